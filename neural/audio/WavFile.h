@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace neural
+{
+
+/** Audio read from a WAV file: samples as floats in -1..1 (integer formats) or as stored (float formats). */
+struct WavData
+{
+    double sampleRate = 0.0;
+    int channels = 0;
+    /** Interleaved samples, frames() * channels of them. */
+    std::vector<float> samples;
+
+    std::size_t frames() const noexcept { return channels > 0 ? samples.size() / (std::size_t) channels : 0; }
+
+    /** One channel's samples; empty when `index` is out of range. */
+    std::vector<float> channel (int index) const;
+};
+
+/** The most frames readWav accepts by default: ten minutes at 192 kHz, far beyond any cabinet or test signal. */
+inline constexpr std::size_t kMaxWavFrames = std::size_t (192000) * 600;
+
+/** Reads a RIFF/WAVE file: integer PCM of 16, 24 or 32 bits and IEEE float of 32 or 64 bits, plain or in
+    WAVE_FORMAT_EXTENSIBLE form, any number of channels. Anything else (8-bit, A-law, compressed, RF64,
+    truncated or malformed files, more than `maxFrames` frames) is refused: the function returns false and
+    `error` holds one sentence saying why. Never throws. Message thread or worker thread only. */
+bool readWav (const std::filesystem::path& file, WavData& out, std::string& error,
+              std::size_t maxFrames = kMaxWavFrames);
+
+/** The same as readWav, for a file already in memory. */
+bool readWavFromMemory (const void* data, std::size_t size, WavData& out, std::string& error,
+                        std::size_t maxFrames = kMaxWavFrames);
+
+/** Writes interleaved samples as a 32-bit IEEE float WAV file (format tag 3). Returns false with a sentence in
+    `error` when the file cannot be written. */
+bool writeWavFloat32 (const std::filesystem::path& file, const float* interleaved, std::size_t frames, int channels,
+                      double sampleRate, std::string& error);
+
+} // namespace neural

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Starts a stand-alone program with a temporary home, checks it is still alive after two seconds,
+# then asks it to quit with SIGINT and expects a clean exit (status 0).
+set -u
+program="$1"
+[ -x "$program" ] || { echo "not executable: $program"; exit 1; }
+[ -n "${DISPLAY:-}" ] || { echo "no display: run under xvfb-run"; exit 1; }
+
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+mkdir -p "$home/.config"
+
+HOME="$home" XDG_CONFIG_HOME="$home/.config" TOLVANE_NO_UPDATE_CHECK=1 "$program" >"$home/out.log" 2>&1 &
+pid=$!
+sleep 2
+if ! kill -0 "$pid" 2>/dev/null; then
+    wait "$pid"; status=$?
+    echo "the program ended within two seconds (status $status):"; cat "$home/out.log"
+    exit 1
+fi
+kill -INT "$pid"
+for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+    echo "the program did not quit within ten seconds of SIGINT"; kill -KILL "$pid"; cat "$home/out.log"; exit 1
+fi
+wait "$pid"; status=$?
+[ "$status" -eq 0 ] || { echo "exit status $status after SIGINT:"; cat "$home/out.log"; exit 1; }
+echo "started, stayed up for two seconds and quit cleanly"

@@ -1,0 +1,8 @@
+// The main of the test binaries that need no JUCE.
+#include <gtest/gtest.h>
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    return RUN_ALL_TESTS();
+}
