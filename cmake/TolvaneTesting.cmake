@@ -37,6 +37,8 @@ function(tolvane_add_gtest target)
     if(TOLVANE_SANITIZER)
         list(APPEND labels ${TOLVANE_SANITIZER})
     endif()
+    # A list inside PROPERTIES must keep its semicolons, or only the first label survives.
+    string(REPLACE ";" "\\;" labels "${labels}")
     gtest_discover_tests(${target}
         DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS "${labels}" TIMEOUT 600)
