@@ -37,9 +37,16 @@ function(tolvane_add_gtest target)
     if(TOLVANE_SANITIZER)
         list(APPEND labels ${TOLVANE_SANITIZER})
     endif()
-    # A list inside PROPERTIES must keep its semicolons, or only the first label survives.
-    string(REPLACE ";" "\\;" labels "${labels}")
     gtest_discover_tests(${target}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${labels}" TIMEOUT 600)
+        TEST_LIST ${target}_TESTS
+        PROPERTIES TIMEOUT 600)
+    # gtest_discover_tests keeps only the first of several labels, so the labels are set by a file that
+    # CTest reads after the discovered tests.
+    set(label_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake")
+    file(WRITE "${label_file}"
+        "foreach(test_name IN LISTS ${target}_TESTS)\n"
+        "  set_tests_properties(\"\${test_name}\" PROPERTIES LABELS \"${labels}\")\n"
+        "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${label_file}")
 endfunction()
