@@ -1,0 +1,126 @@
+#include "neural/ir/ImpulseResponse.h"
+
+#include "neural/audio/WavFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <immintrin.h>
+#define NEURAL_IR_HAS_MXCSR 1
+#endif
+
+namespace neural::ir
+{
+namespace
+{
+constexpr double kReferenceRate = 48000.0;
+constexpr double kMinus18Db = 0.12589254117941673; // 10^(-18/20)
+
+/** Flushes denormal numbers to zero for the scope of one block, restoring the caller's mode afterwards. */
+class ScopedFlushDenormals
+{
+public:
+    ScopedFlushDenormals() noexcept
+    {
+#if NEURAL_IR_HAS_MXCSR
+        saved = _mm_getcsr();
+        _mm_setcsr (saved | 0x8040u); // flush-to-zero and denormals-are-zero
+#endif
+    }
+
+    ~ScopedFlushDenormals()
+    {
+#if NEURAL_IR_HAS_MXCSR
+        _mm_setcsr (saved);
+#endif
+    }
+
+    ScopedFlushDenormals (const ScopedFlushDenormals&) = delete;
+    ScopedFlushDenormals& operator= (const ScopedFlushDenormals&) = delete;
+
+private:
+    unsigned int saved = 0;
+};
+
+double usableRate (double rate) noexcept { return std::isfinite (rate) && rate > 0.0 ? rate : kReferenceRate; }
+
+std::string formatNumber (const char* format, double value)
+{
+    char text[64];
+    std::snprintf (text, sizeof (text), format, value);
+    return text;
+}
+} // namespace
+
+ImpulseResponse::ImpulseResponse (std::vector<float> samples, double sampleRate)
+    : taps (std::move (samples)), rate (sampleRate), outputGain (cabinetGain (sampleRate))
+{
+}
+
+float ImpulseResponse::cabinetGain (double rate) noexcept
+{
+    return (float) (kMinus18Db * kReferenceRate / usableRate (rate));
+}
+
+std::unique_ptr<ImpulseResponse> ImpulseResponse::fromFile (const std::filesystem::path& file, std::string& error)
+{
+    WavData wav;
+    if (! readWav (file, wav, error))
+        return nullptr;
+    return fromWav (wav, error);
+}
+
+std::unique_ptr<ImpulseResponse> ImpulseResponse::fromWav (const WavData& wav, std::string& error)
+{
+    // A cabinet is a mono filter: the first channel is the impulse response, any others are ignored.
+    return fromSamples (wav.channel (0), wav.sampleRate, error);
+}
+
+std::unique_ptr<ImpulseResponse> ImpulseResponse::fromSamples (std::vector<float> samples, double sampleRate,
+                                                               std::string& error)
+{
+    const double rate = usableRate (sampleRate);
+    if (samples.empty())
+    {
+        error = "That impulse response holds no samples.";
+        return nullptr;
+    }
+    if (rate > maxSampleRate)
+    {
+        error = "That impulse response is recorded at " + formatNumber ("%.0f", rate)
+                + " Hz; cabinets are played at rates up to " + formatNumber ("%.0f", maxSampleRate) + " Hz.";
+        return nullptr;
+    }
+    const double seconds = (double) samples.size() / rate;
+    if (seconds > maxSeconds)
+    {
+        error = "That impulse response lasts " + formatNumber ("%.2f", seconds) + " seconds ("
+                + std::to_string (samples.size()) + " samples at " + formatNumber ("%.0f", rate)
+                + " Hz); a cabinet may last at most 2 seconds (" + formatNumber ("%.0f", std::floor (maxSeconds * rate))
+                + " samples).";
+        return nullptr;
+    }
+    if (! std::all_of (samples.begin(), samples.end(), [] (float v) { return std::isfinite (v); }))
+    {
+        error = "That impulse response holds samples that are not finite numbers.";
+        return nullptr;
+    }
+    error.clear();
+    return std::unique_ptr<ImpulseResponse> (new ImpulseResponse (std::move (samples), rate));
+}
+
+void ImpulseResponse::reset (double /*sampleRate*/, int /*maxBlockSize*/)
+{
+    convolver.prepare (taps.data(), length(), outputGain, requestedPartition);
+}
+
+void ImpulseResponse::process (const float* in, float* out, int numSamples) noexcept
+{
+    const ScopedFlushDenormals noDenormals;
+    convolver.process (in, out, numSamples);
+}
+
+} // namespace neural::ir
