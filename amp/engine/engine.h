@@ -1,0 +1,23 @@
+#pragma once
+
+/** The amp engine: what the folder offers.
+
+    - Model.h          `vantrel::Model` (the playable model interface), `ModelInfo`, `KnobSpec`, `LoadResult`,
+                       `Slot`, `pimmet::EngineConfig`, the -18 dB loudness target and `loudnessGain`
+    - KnobBank.h       `vantrel::KnobBank`: knob targets and smoothing shared by the knob-capable models
+    - KWeighting.h     `vantrel::Biquad` and `vantrel::KWeighting`: the ITU-R BS.1770 K-weighting chain
+    - Smoother.h       `vantrel::Smoother`: one-pole smoothed value that lands on its target
+    - ToneStack.h      `vantrel::ToneStack`: bass, mid and treble between amp and cabinet
+    - NoiseGate.h      `vantrel::NoiseGate`: the rig's Soft/Tight noise gate
+    - VantrelEngine.h  `vantrel::VantrelEngine`: one rig (amp, tone stack, cabinet, gate, mix, output) with the
+                       lock-free model hand-over, loudness matching and cross-fades
+
+    Everything here is plain C++20 without JUCE (library `vantrel_engine_core`). */
+
+#include "amp/engine/KWeighting.h"
+#include "amp/engine/KnobBank.h"
+#include "amp/engine/Model.h"
+#include "amp/engine/NoiseGate.h"
+#include "amp/engine/Smoother.h"
+#include "amp/engine/ToneStack.h"
+#include "amp/engine/VantrelEngine.h"
