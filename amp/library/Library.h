@@ -1,0 +1,146 @@
+#pragma once
+
+#include "amp/engine/Model.h"
+#include "amp/library/ImportResult.h"
+#include "amp/library/LibraryEntry.h"
+
+#include <juce_core/juce_core.h>
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vantrel
+{
+
+/** The library folder: the value of TOLVANE_VANTREL_LIBRARY when it is set and not empty (an absolute path, a
+    leading "~" standing for the home folder), otherwise the application-data folder, then "Tolvane", "Vantrel"
+    and "Captures". Only computes the path; the folder is made by the first write into it. Any thread. */
+std::filesystem::path vantrelLibraryRoot();
+
+/** Reads one model file for the library and completes its loudness: a built model (status 0) or a sentence.
+    The library calls it for new, changed or broken files during a scan and for every import. */
+using ModelLoader = std::function<LoadResult(const std::filesystem::path&)>;
+
+/** The loader a `Library` uses when it was given none: the program's model readers. */
+LoadResult loadLibraryModel(const std::filesystem::path& file);
+
+/** The player's model library: one folder of model files, a JSON sidecar beside each, the state file
+    ".library.json" and the pictures in ".tone_pictures".
+
+    A small value type that holds only the folder's path (and the model loader). Every operation works on the
+    files afresh at each call; there is no cache. Message thread; copies handed to background jobs are used
+    there only to compute paths and to test whether a picture exists. */
+class Library
+{
+public:
+    using Source = LibraryEntry::Source;
+
+    /** A library over `root`; `loader` reads model files (empty: `loadLibraryModel`). */
+    explicit Library(std::filesystem::path root, ModelLoader loader = {});
+
+    /** The library folder. */
+    std::filesystem::path root;
+
+    //==================================================================================================================
+    // Folder, entries and sidecars
+
+    /** Scans the folder: one entry per model file (sidecars read, or models loaded and sidecars written for new,
+        changed or broken files), with the state merged in, sorted by name ignoring ASCII case. Empty when the
+        folder does not exist. */
+    std::vector<LibraryEntry> entries() const;
+
+    /** The entries of one kind, in `entries()` order: amp models (`amps` true: every format other than "IR") or
+        cabinets ("IR"). */
+    std::vector<LibraryEntry> filtered(bool amps) const;
+
+    /** Full path of the library file `name`, or "" when the name is unsafe or no regular file (a link to one
+        counts) of that name lies in the folder. */
+    juce::String resolve(const std::string& name) const;
+
+    /** False for "", "." and "..", and for names holding a slash or a backslash: a name that passes names a
+        file directly inside the library folder. */
+    static bool isSafeName(const std::string& name);
+
+    /** The path's extension with its dot, ASCII letters lowered; "" when there is none and for a name that
+        starts with its only dot. */
+    static std::string lowerExt(const std::filesystem::path& path);
+
+    /** The model's sidecar: its path text followed by ".json". */
+    static std::filesystem::path sidecarPath(const std::filesystem::path& modelPath);
+
+    /** An entry named `name` from a loaded model's information and the size of the file at `modelPath`;
+        `importedAt` 0 (the caller sets it). */
+    static LibraryEntry
+    entryFrom(const std::string& name, const ModelInfo& info, const std::filesystem::path& modelPath);
+
+    /** Writes the sidecar of the library file `entry.name` (through a temporary sibling). Never replaces a model
+        file that happens to carry the sidecar's name. Failures are silent. */
+    void writeSidecar(const LibraryEntry& entry) const;
+
+    //==================================================================================================================
+    // State file, sources and pictures
+
+    /** The state file, ".library.json" in the library folder. */
+    std::filesystem::path statePath() const;
+
+    /** The "entries" object of the state file; an empty object when the file is missing, unreadable, broken or
+        holds no "entries" object. */
+    nlohmann::json readState() const;
+
+    /** Replaces the state file with {"entries": entries, "version": 1} through a temporary sibling. A state file
+        that cannot be understood is first moved aside to ".library.json.broken-<unix time>". True when the new
+        file is in place. */
+    bool writeState(const nlohmann::json& entries) const;
+
+    /** Records now as the entry's last load into a slot. Does nothing for a name that does not resolve. */
+    void markLoaded(const std::string& name) const;
+
+    /** Marks or unmarks the entry as a favourite. Does nothing for a name that does not resolve. */
+    void setFavorite(const std::string& name, bool on) const;
+
+    /** The entry's stored source; empty when the state holds none. */
+    Source source(const std::string& name) const;
+
+    /** Reads a "source" object; missing keys take their defaults, a value that is no object gives an empty
+        source. */
+    static Source sourceFrom(const nlohmann::json& value);
+
+    /** Stores `source` as the entry's source, replacing the old one whole. Does nothing for a name that does not
+        resolve. */
+    void setSource(const std::string& name, const Source& source) const;
+
+    /** The first name, in byte order, of a library model whose source has this service and model identifier
+        and whose file is still there; "" when there is none. */
+    std::string findSource(const std::string& service, std::int64_t modelId) const;
+
+    /** Path of a tone's picture: ".tone_pictures/<toneId>.jpg" in the library folder. Computes the path only. */
+    std::filesystem::path picturePath(std::int64_t toneId) const;
+
+    /** Stores a tone's picture bytes as they are (through a temporary sibling); true when the file is in place.
+        False without writing anything for no bytes or a tone identifier not above 0. */
+    bool setPicture(std::int64_t toneId, const void* bytes, std::size_t length) const;
+
+    //==================================================================================================================
+    // Import
+
+    /** Imports one model file: loads it, copies it into the folder under a free name (never overwriting), writes
+        its sidecar and records `pack` when it is not empty. The source is only read. */
+    ImportResult import(const std::filesystem::path& source, const std::string& pack) const;
+
+private:
+    LoadResult load(const std::filesystem::path& file) const;
+    bool holdsFile(const std::string& name) const;
+
+    /** Sets one key of the state member `name` and writes the state back; nothing for a name that does not
+        resolve. */
+    void setMemberKey(const std::string& name, const char* key, nlohmann::json value) const;
+
+    ModelLoader loader;
+};
+
+} // namespace vantrel

@@ -1,0 +1,190 @@
+#include "amp/library/Library.h"
+
+#include "amp/library/LibraryFiles.h"
+
+#include <string>
+#include <system_error>
+
+namespace vantrel
+{
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+constexpr int kStateVersion = 1;
+
+/** A parsed state file this program can read: an object whose "entries", if present, is an object, and which is
+    not a model file that somehow carries the state file's name. */
+bool isStateFile(const nlohmann::json& root)
+{
+    if (!root.is_object() || detail::looksLikeModel(root))
+        return false;
+    const auto entries = root.find("entries");
+    return entries == root.end() || entries->is_object();
+}
+
+/** Moves a state file that cannot be understood out of the way, so that writing a fresh one never silently loses
+    the favourites, packs and sources it may hold. False when such a file is there and could not be moved. */
+bool moveAsideIfBroken(const fs::path& statePath)
+{
+    std::error_code error;
+    if (!fs::is_regular_file(fs::symlink_status(statePath, error)))
+        return true;
+    if (const auto parsed = detail::readJsonFile(statePath); parsed && isStateFile(*parsed))
+        return true;
+    const auto base = statePath.string() + ".broken-" + std::to_string(detail::unixNow());
+    for (int attempt = 1; attempt < 1000; ++attempt)
+    {
+        const fs::path aside = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+        if (fs::exists(fs::symlink_status(aside, error)))
+            continue;
+        fs::rename(statePath, aside, error);
+        return !error;
+    }
+    return false;
+}
+
+nlohmann::json sourceJson(const LibraryEntry::Source& source)
+{
+    return {
+        {"service", source.service}, {"toneId", source.toneId},
+        {"modelId", source.modelId}, {"toneTitle", source.toneTitle},
+        {"creator", source.creator}, {"creatorName", source.creatorName},
+        {"gear", source.gear},       {"format", source.format},
+        {"license", source.license}, {"url", source.url},
+        {"image", source.image},
+    };
+}
+
+} // namespace
+
+fs::path Library::statePath() const
+{
+    return root / ".library.json";
+}
+
+nlohmann::json Library::readState() const
+{
+    const auto parsed = detail::readJsonFile(statePath());
+    if (!parsed || !isStateFile(*parsed))
+        return nlohmann::json::object();
+    const auto entries = parsed->find("entries");
+    return entries != parsed->end() ? *entries : nlohmann::json::object();
+}
+
+bool Library::writeState(const nlohmann::json& entries) const
+{
+    std::error_code error;
+    fs::create_directories(root, error);
+    if (!fs::is_directory(root, error))
+        return false;
+    const nlohmann::json state = {{"version", kStateVersion}, {"entries", entries}};
+    const auto text = detail::compactJson(state);
+    const auto path = statePath();
+    auto temporary = path;
+    temporary += ".tmp";
+    // A failed write leaves the temporary file behind; its leading dot keeps it out of the scan.
+    if (!detail::writeWholeFile(temporary, text.data(), text.size()))
+        return false;
+    if (!moveAsideIfBroken(path))
+        return false;
+    fs::rename(temporary, path, error);
+    return !error;
+}
+
+void Library::setMemberKey(const std::string& name, const char* key, nlohmann::json value) const
+{
+    // Only names of files in the folder ever gain state.
+    if (!holdsFile(name))
+        return;
+    auto state = readState();
+    auto& member = state[name];
+    if (!member.is_object())
+        member = nlohmann::json::object();
+    member[key] = std::move(value);
+    writeState(state);
+}
+
+void Library::markLoaded(const std::string& name) const
+{
+    setMemberKey(name, "lastLoadedAt", detail::unixNow());
+}
+
+void Library::setFavorite(const std::string& name, bool on) const
+{
+    setMemberKey(name, "favorite", on);
+}
+
+void Library::setSource(const std::string& name, const Source& source) const
+{
+    setMemberKey(name, "source", sourceJson(source));
+}
+
+Library::Source Library::source(const std::string& name) const
+{
+    const auto state = readState();
+    const auto it = state.find(name);
+    if (it == state.end() || !it->is_object())
+        return {};
+    const auto value = it->find("source");
+    return value != it->end() ? sourceFrom(*value) : Source{};
+}
+
+Library::Source Library::sourceFrom(const nlohmann::json& value)
+{
+    if (!value.is_object())
+        return {};
+    using namespace detail;
+    Source source;
+    source.service = jsonString(value, "service");
+    source.toneId = jsonInt(value, "toneId");
+    source.modelId = jsonInt(value, "modelId");
+    source.toneTitle = jsonString(value, "toneTitle");
+    source.creator = jsonString(value, "creator");
+    source.creatorName = jsonString(value, "creatorName");
+    source.gear = jsonString(value, "gear");
+    source.format = jsonString(value, "format");
+    source.license = jsonString(value, "license");
+    source.url = jsonString(value, "url");
+    source.image = jsonString(value, "image");
+    return source;
+}
+
+std::string Library::findSource(const std::string& service, std::int64_t modelId) const
+{
+    // The state's members come in ascending byte order of their names.
+    const auto state = readState();
+    for (const auto& [name, member] : state.items())
+    {
+        if (!member.is_object())
+            continue;
+        const auto value = member.find("source");
+        if (value == member.end())
+            continue;
+        const auto stored = sourceFrom(*value);
+        if (stored.service == service && stored.modelId == modelId && holdsFile(name))
+            return name;
+    }
+    return {};
+}
+
+fs::path Library::picturePath(std::int64_t toneId) const
+{
+    return root / ".tone_pictures" / (std::to_string(toneId) + ".jpg");
+}
+
+bool Library::setPicture(std::int64_t toneId, const void* bytes, std::size_t length) const
+{
+    if (length == 0 || bytes == nullptr || toneId <= 0)
+        return false;
+    std::error_code error;
+    fs::create_directories(root, error);
+    if (!fs::is_directory(root, error))
+        return false;
+    fs::create_directories(root / ".tone_pictures", error);
+    return detail::replaceFile(picturePath(toneId), bytes, length);
+}
+
+} // namespace vantrel
