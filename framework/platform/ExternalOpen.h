@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace tolvane
+{
+
+/** Whether `url` is an address the programs may hand to the desktop: "https://" with a host, "mailto:"
+    with a recipient, or "http://" to this machine (localhost, 127.x.x.x, [::1]). Whitespace and control
+    characters are refused anywhere, as is a backslash in an http address. Case of the scheme is ignored. */
+bool isAllowedExternalAddress(const juce::String& url);
+
+/** Opens `url` in the user's browser or mail program: the only way any program does so. Addresses from the
+    versions feed, the update cache and other outside input come through here, so anything that
+    `isAllowedExternalAddress` refuses is dropped. The address is passed to `xdg-open` as one argument of
+    an argument list, never through a shell. Fire-and-forget: returns whether the program was started.
+    Any thread. */
+bool openExternal(const juce::String& url);
+
+/** Starts a program with an argument list (`argv[0]` is looked up on PATH), returning whether it started. */
+using ExternalLauncher = std::function<bool(const juce::StringArray& argv)>;
+
+/** Replaces what `openExternal` uses to start `xdg-open` (tests record the arguments in place of opening a
+    browser); an empty function restores the real launcher. Returns the launcher that was installed. */
+ExternalLauncher setExternalLauncher(ExternalLauncher launcher);
+
+/** The real launcher: `posix_spawnp` with the arguments as given, in a new session, with no descriptor
+    beyond standard input, output and error passed on (an open audio device or socket must not end up held
+    by a browser). The child is reaped in the background; the caller does not wait for it. */
+bool spawnDetached(const juce::StringArray& argv);
+
+} // namespace tolvane

@@ -1,0 +1,12 @@
+#pragma once
+
+/** Linux services of the shared framework: what the folder offers.
+
+    - ExternalOpen.h  `tolvane::openExternal` (the only way a program opens a browser or mail program),
+                      `isAllowedExternalAddress`, the injectable launcher and `spawnDetached`
+    - SafeFiles.h     `tolvane::replaceFileAtomically` (temporary sibling and rename) and `moveAsideBroken`
+    - InputDevice.h   `tolvane::classifyInputDevice`: built-in or external audio input, by the card's bus */
+
+#include "framework/platform/ExternalOpen.h"
+#include "framework/platform/InputDevice.h"
+#include "framework/platform/SafeFiles.h"
