@@ -1,13 +1,15 @@
 #pragma once
 
 #include <cmath>
+#include <numbers>
 
 namespace vantrel
 {
 
 /** One biquad in transposed direct form II with double coefficients and state.
 
-    Coefficients are already divided by a0. Designing allocates nothing, so any thread may design; one
+    Header-only and standard-library-only, so that small parts built on their own (the second player) can
+    use it. Coefficients are already divided by a0. Designing allocates nothing, so any thread may design; one
     thread at a time runs a given filter. */
 struct Biquad
 {
@@ -34,10 +36,47 @@ struct Biquad
     bool isFinite() const noexcept { return std::isfinite(s1) && std::isfinite(s2); }
 
     /** Audio-EQ-cookbook high shelf (state cleared). */
-    static Biquad highShelf(double sampleRate, double f0, double gainDb, double q) noexcept;
+    static Biquad highShelf(double sampleRate, double f0, double gainDb, double q) noexcept
+    {
+        const double a = std::pow(10.0, gainDb / 40.0);
+        const double w = 2.0 * std::numbers::pi * f0 / sampleRate;
+        const double cosw = std::cos(w);
+        const double alpha = std::sin(w) / (2.0 * q);
+        const double twoSqrtAAlpha = 2.0 * std::sqrt(a) * alpha;
+
+        const double a0 = (a + 1.0) - (a - 1.0) * cosw + twoSqrtAAlpha;
+        Biquad f;
+        f.b0 = a * ((a + 1.0) + (a - 1.0) * cosw + twoSqrtAAlpha) / a0;
+        f.b1 = -2.0 * a * ((a - 1.0) + (a + 1.0) * cosw) / a0;
+        f.b2 = a * ((a + 1.0) + (a - 1.0) * cosw - twoSqrtAAlpha) / a0;
+        f.a1 = 2.0 * ((a - 1.0) - (a + 1.0) * cosw) / a0;
+        f.a2 = ((a + 1.0) - (a - 1.0) * cosw - twoSqrtAAlpha) / a0;
+        return f;
+    }
 
     /** Audio-EQ-cookbook second-order high pass (state cleared). */
-    static Biquad highPass(double sampleRate, double f0, double q) noexcept;
+    static Biquad highPass(double sampleRate, double f0, double q) noexcept { return pass(sampleRate, f0, q, true); }
+
+    /** Audio-EQ-cookbook second-order low pass (state cleared). */
+    static Biquad lowPass(double sampleRate, double f0, double q) noexcept { return pass(sampleRate, f0, q, false); }
+
+private:
+    static Biquad pass(double sampleRate, double f0, double q, bool high) noexcept
+    {
+        const double w = 2.0 * std::numbers::pi * f0 / sampleRate;
+        const double cosw = std::cos(w);
+        const double alpha = std::sin(w) / (2.0 * q);
+
+        const double a0 = 1.0 + alpha;
+        const double edge = high ? 1.0 + cosw : 1.0 - cosw;
+        Biquad f;
+        f.b0 = edge / 2.0 / a0;
+        f.b1 = (high ? -edge : edge) / a0;
+        f.b2 = f.b0;
+        f.a1 = -2.0 * cosw / a0;
+        f.a2 = (1.0 - alpha) / a0;
+        return f;
+    }
 };
 
 /** The ITU-R BS.1770 K-weighting: a high-shelf pre-filter followed by the RLB high pass.
@@ -63,7 +102,12 @@ struct KWeighting
     Biquad highPass;
 
     /** Designs both stages for `sampleRate` (48 kHz when not above 0 or not finite) and clears the state. */
-    void design(double sampleRate) noexcept;
+    void design(double sampleRate) noexcept
+    {
+        const double rate = sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : 48000.0;
+        shelf = Biquad::highShelf(rate, kShelfHz, kShelfGainDb, kShelfQ);
+        highPass = Biquad::highPass(rate, kHighPassHz, kHighPassQ);
+    }
 
     /** K-weights one sample in double precision throughout. */
     double process(double x) noexcept { return highPass.process(shelf.process(x)); }

@@ -11,13 +11,23 @@
     - NoiseGate.h      `vantrel::NoiseGate`: the rig's Soft/Tight noise gate
     - VantrelEngine.h  `vantrel::VantrelEngine`: one rig (amp, tone stack, cabinet, gate, mix, output) with the
                        lock-free model hand-over, loudness matching and cross-fades
+    - SecondPlayer.h   `vantrel::SecondPlayer`: the synthetic second guitarist (builds on its own, library
+                       `vantrel_second_player`)
+    - RigAlign.h       `vantrel::RigAlign` (the rig alignment) and `vantrel::AlignmentStore` (its publication)
+    - RigLevelTracker.h `vantrel::RigLevelTracker`: rig B's live level match against rig A
+    - DualRig.h        `vantrel::RigParams` and `vantrel::DualRig`: one amp, two amps or two players, the
+                       alignment hand-over and analysis, and the safety limiter
 
     Everything here is plain C++20 without JUCE (library `vantrel_engine_core`). */
 
+#include "amp/engine/DualRig.h"
 #include "amp/engine/KWeighting.h"
 #include "amp/engine/KnobBank.h"
 #include "amp/engine/Model.h"
 #include "amp/engine/NoiseGate.h"
+#include "amp/engine/RigAlign.h"
+#include "amp/engine/RigLevelTracker.h"
+#include "amp/engine/SecondPlayer.h"
 #include "amp/engine/Smoother.h"
 #include "amp/engine/ToneStack.h"
 #include "amp/engine/VantrelEngine.h"

@@ -131,6 +131,26 @@ public:
     int write = 0;
 };
 
+/** A model that plays tanh(drive x): a stand-in for an amp whose tone depends on how hard it is driven. */
+class TanhModel : public CountedModel
+{
+public:
+    explicit TanhModel(float driveToUse, Lifetimes* lifetimes = nullptr)
+        : CountedModel("NAM", lifetimes), drive(driveToUse)
+    {
+    }
+
+    void reset(double sampleRate, int) override { record.sampleRate = sampleRate; }
+
+    void process(const float* in, float* out, int numSamples) noexcept override
+    {
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = std::tanh(drive * in[i]);
+    }
+
+    float drive;
+};
+
 /** A knob capture stand-in: its gain follows the first knob through a `KnobBank`. */
 class KnobModel : public CountedModel
 {
