@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Starts a stand-alone program with a temporary home, checks it is still alive after two seconds,
-# then asks it to quit with SIGINT and expects a clean exit (status 0).
+# Starts a stand-alone program with a temporary home, checks it is still alive after two seconds and
+# shows its window, then asks it to quit with SIGINT and expects a clean exit (status 0).
 set -u
 program="$1"
 [ -x "$program" ] || { echo "not executable: $program"; exit 1; }
@@ -17,6 +17,11 @@ if ! kill -0 "$pid" 2>/dev/null; then
     wait "$pid"; status=$?
     echo "the program ended within two seconds (status $status):"; cat "$home/out.log"
     exit 1
+fi
+# The program's main window carries its name (xwininfo comes with x11-utils, which scripts/setup installs).
+name=$(basename "$program")
+if ! xwininfo -root -tree | grep -q "\"$name\": ("; then
+    echo "no window named $name is shown:"; xwininfo -root -tree; kill -KILL "$pid"; cat "$home/out.log"; exit 1
 fi
 kill -INT "$pid"
 for _ in $(seq 1 100); do

@@ -1,0 +1,171 @@
+#include "amp/processor/PresetStore.h"
+
+#include "amp/library/Library.h"
+#include "framework/platform/SafeFiles.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace vantrel
+{
+
+namespace
+{
+const juce::Identifier kRootTag{"VantrelUserPresets"};
+constexpr const char* kPresetTag = "preset";
+constexpr int kMaxNameLength = 40;
+
+/** The parsed document when `text` is a presets file (its root named as ours, in any letter case). */
+std::unique_ptr<juce::XmlElement> parsePresets(const juce::String& text)
+{
+    auto root = juce::parseXML(text);
+    if (root == nullptr || !root->getTagName().equalsIgnoreCase(kRootTag.toString()))
+        return nullptr;
+    return root;
+}
+
+/** The first child that is an element rather than text, or nullptr. */
+const juce::XmlElement* firstElementChild(const juce::XmlElement& element)
+{
+    for (auto* child : element.getChildIterator())
+        if (!child->isTextElement())
+            return child;
+    return nullptr;
+}
+} // namespace
+
+PresetStore::PresetStore(juce::File presetsFile) : file(std::move(presetsFile)) {}
+
+juce::File PresetStore::defaultFile()
+{
+    const char* overridden = std::getenv("TOLVANE_VANTREL_PRESETS");
+    if (overridden != nullptr && *overridden != '\0')
+        // Resolved like the library folder's variable: "~" is the home folder, and a relative value is taken
+        // from the working folder rather than tripping JUCE's absolute-path check.
+        return juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(overridden));
+
+    const juce::File libraryFolder(juce::String(vantrelLibraryRoot().string()));
+    return libraryFolder.getSiblingFile("Presets.xml");
+}
+
+juce::String PresetStore::cleanName(const juce::String& text)
+{
+    auto name = text.replaceCharacters("\r\n\t", "   ").trim();
+    if (name.length() > kMaxNameLength)
+        name = name.substring(0, kMaxNameLength).trimEnd();
+    return name;
+}
+
+void PresetStore::reload()
+{
+    presets.clear();
+    if (file == juce::File() || !file.existsAsFile())
+        return;
+
+    const auto root = parsePresets(file.loadFileAsString());
+    if (root == nullptr)
+        return;
+
+    for (auto* element : root->getChildIterator())
+    {
+        if (!element->getTagName().equalsIgnoreCase(kPresetTag))
+            continue;
+
+        UserPreset preset;
+        preset.name = cleanName(element->getStringAttribute("name"));
+        if (const auto* stateXml = firstElementChild(*element))
+            preset.state = juce::ValueTree::fromXml(*stateXml);
+
+        if (preset.name.isNotEmpty() && preset.state.isValid() && find(preset.name) == nullptr)
+            presets.push_back(std::move(preset));
+    }
+}
+
+bool PresetStore::write()
+{
+    if (file == juce::File())
+        return false;
+
+    juce::XmlElement root(kRootTag);
+    root.setAttribute("version", "1");
+    for (const auto& preset : presets)
+    {
+        auto* element = root.createNewChildElement(kPresetTag);
+        element->setAttribute("name", preset.name);
+        if (preset.state.isValid())
+            element->addChildElement(preset.state.createXml().release());
+    }
+
+    if (!file.getParentDirectory().createDirectory())
+        return false;
+
+    // Another program's file, or one damaged by a crash elsewhere, is kept beside ours rather than lost.
+    if (file.existsAsFile() && parsePresets(file.loadFileAsString()) == nullptr
+        && tolvane::moveAsideBroken(file) == juce::File())
+        return false;
+
+    const auto temporary = file.getSiblingFile(file.getFileName() + ".tmp");
+    bool written = false;
+    {
+        juce::FileOutputStream out(temporary);
+        if (!out.openedOk())
+            return false;
+        // The stream appends to an existing file: a left-over temporary must not show through.
+        written = out.setPosition(0) && out.truncate().wasOk();
+        if (written)
+        {
+            root.writeTo(out, juce::XmlElement::TextFormat());
+            out.flush();
+            written = out.getStatus().wasOk();
+        }
+    }
+
+    if (!written)
+    {
+        temporary.deleteFile();
+        return false;
+    }
+    // A rename within the folder: the file is always either the old one or the whole new one.
+    if (!temporary.replaceFileIn(file))
+    {
+        temporary.deleteFile();
+        return false;
+    }
+    return true;
+}
+
+juce::String PresetStore::save(const juce::String& name, const juce::ValueTree& state)
+{
+    reload();
+
+    auto cleaned = cleanName(name);
+    if (cleaned.isEmpty())
+        cleaned = "Untitled";
+
+    auto copy = state.createCopy();
+    copy.removeProperty("preset", nullptr);
+    for (int i = copy.getNumChildren(); --i >= 0;)
+    {
+        const auto id = copy.getChild(i).getProperty("id").toString();
+        if (id == "engaged" || id == "split")
+            copy.removeChild(i, nullptr);
+    }
+
+    auto existing = std::find_if(presets.begin(), presets.end(), [&](const auto& p) { return p.name == cleaned; });
+    if (existing != presets.end())
+        existing->state = copy;
+    else
+        presets.push_back({cleaned, copy});
+
+    return write() ? cleaned : juce::String();
+}
+
+const UserPreset* PresetStore::find(const juce::String& name) const
+{
+    for (const auto& preset : presets)
+        if (preset.name == name)
+            return &preset;
+    return nullptr;
+}
+
+} // namespace vantrel

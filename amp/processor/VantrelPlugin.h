@@ -1,0 +1,273 @@
+#pragma once
+
+#include "amp/engine/DualRig.h"
+#include "amp/engine/Model.h"
+#include "amp/library/Library.h"
+#include "amp/library/PreviewStore.h"
+#include "amp/processor/Latency.h"
+#include "amp/processor/PresetStore.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vantrel
+{
+
+/** Vantrel's plug-in processor: the 27 parameters, the dual rig that renders the audio, the model library, the
+    user presets, the preview store and the bookkeeping of the four model slots.
+
+    The stand-alone wrapper constructs one at start; the pedal board constructs one as its embedded amp, sets
+    `dryDelayMode` right after construction and drives it like a host (its callback lock held around
+    `processBlock`).
+
+    Threads. Construction, destruction, `prepareToPlay`, `refreshLatency`, `latencyInputs` and the private
+    callbacks run on the message thread. `processBlock` runs on the audio thread with the callback lock held by
+    the caller; it takes no lock of its own, allocates nothing and reads the parameters through the tree's
+    atomic values; a block longer than announced is rendered in pieces of the announced size. The message thread
+    holds the callback lock only for short hand-overs (`prepareToPlay` holds it while it prepares the rig, when
+    no block runs). `refreshLatency` must never be called with the callback lock held: it reaches the
+    processor's listeners synchronously. */
+class VantrelProcessor : public juce::AudioProcessor,
+                         private juce::AsyncUpdater,
+                         private juce::Timer,
+                         private juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    /** The program the processor is built into. The two differ only in the face: its caption and a few details. */
+    enum class Edition
+    {
+        /** The amp program Vantrel. */
+        amp,
+        /** The amp embedded in the pedal board Quorrel. */
+        board
+    };
+
+    /** Builds the whole amp (see the class comment); never fails: a missing or unreadable file only leaves what
+        it would have filled empty. Writes the parameter list to the file named by TOLVANE_DUMP_PARAMS when that
+        is set. Message thread. */
+    explicit VantrelProcessor(Edition edition = Edition::amp);
+
+    /** Stops the alignment work, releases the preview folder and frees the rig's models. Message thread. */
+    ~VantrelProcessor() override;
+
+    /** The 27 parameters in host order. */
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout();
+
+    //==================================================================================================================
+    // juce::AudioProcessor
+
+    const juce::String getName() const override;
+    /** Prepares the rig under the callback lock, then refreshes the latency and sizes the dry path. */
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    /** One block in place on the first two channels. Audio thread, callback lock held by the caller. */
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    /** A host-bypassed block: fades to the (delayed) dry signal like the "engaged" switch. */
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
+    void changeProgramName(int index, const juce::String& newName) override;
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    //==================================================================================================================
+    // Rig parameters and latency
+
+    /** The rig's parameter record read from the parameter tree; a missing parameter reads as 0 or false. Any
+        thread (reads atomics only). */
+    RigParams rigParams() const noexcept;
+
+    /** The inputs of the latency rule at this moment. Message thread. */
+    LatencyInputs latencyInputs() const;
+
+    /** Applies the latency rule: stores the rig delays, the dual rig's dry latency and compensation flag, rig A's
+        amp-off delay and `currentLatency`, and reports the latency to the host (listeners hear of a change at
+        once). Safe before `prepareToPlay`. Message thread, never under the callback lock. */
+    void refreshLatency();
+
+    /** True when the dry path is delayed by the latency: `dryDelayMode` above 0, or -1 in a plug-in wrapper. */
+    bool hostCompensates() const noexcept;
+
+    //==================================================================================================================
+    // For the face, the board and the TONE3000 client
+
+    /** Asks for a new rig alignment at the next asynchronous update (which also refreshes the latency). Any
+        thread. */
+    void requestRemeasure();
+
+    /** Whether the slot's engine stage holds a model. Rig B's slots count only while rig B has an amp of its
+        own (otherwise its stages play copies of rig A's). Lock-free; any thread. */
+    bool slotHasModel(Slot slot) const noexcept;
+
+    /** The processor plays into a single output channel (set by `prepareToPlay`). Lock-free; any thread. */
+    bool isMonoOutput() const noexcept;
+
+    /** The caption of the face's skin: empty for the amp program, "QUORREL" for the board's amp. */
+    juce::String skinCaption() const;
+
+    /** The program this processor is built into. */
+    const Edition edition;
+
+    /** All parameters (state type "PARAMS", no undo manager). */
+    juce::AudioProcessorValueTreeState parameters;
+
+    /** The whole signal path: engines A, B and the twin, the second player and the stored alignment. */
+    DualRig rig;
+
+    /** -1: delay the dry path when running in a plug-in wrapper; 0: never; above 0: always. The amp program
+        never writes it; an embedding board sets it right after construction. */
+    int dryDelayMode = -1;
+
+    /** Latency of the processor's own dry path in samples (what a compensating host sees), as last computed by
+        `refreshLatency`. Read every block by the audio path and by an embedding board. */
+    std::atomic<int> currentLatency{0};
+
+    /** Set by every host-bypassed block, cleared by the next ordinary block. Audio thread writes. */
+    std::atomic<bool> hostBypassed{false};
+
+    /** A rig alignment measurement is wanted at the next asynchronous update. */
+    std::atomic<bool> remeasurePending{false};
+
+    /** Full path of the file in each slot; empty when empty (and for rig B while it copies rig A). */
+    std::array<juce::String, 4> slotPath;
+
+    /** The last sentence for the player from a slot operation, and the slot it concerns. */
+    juce::String lastError;
+    int lastErrorSlot = 0;
+
+    /** The library name each slot was filled with; empty when it was filled from a path. */
+    std::array<juce::String, 4> slotName;
+
+    /** Per amp slot: identity and TONE3000 model identifier of the model whose knob labels were worked out. */
+    mutable std::array<juce::String, 4> knobSourceKey;
+    mutable std::array<std::int64_t, 4> knobSourceModel{};
+
+    /** The model library. */
+    Library library;
+
+    /** The user presets. */
+    PresetStore presets;
+
+    /** Name of the chosen user preset; empty when none. */
+    juce::String currentPreset;
+
+    /** The TONE3000 preview each slot plays. */
+    std::array<PreviewInfo, 4> preview;
+
+    /** This instance's preview folders. */
+    PreviewStore previewStore;
+
+    /** Counts changes the face must show. */
+    std::atomic<int> stateCounter{0};
+
+    /** Decaying output peak for the face's meter (linear). Written by the audio thread. */
+    std::atomic<float> outputPeak{0.0f};
+
+    /** Current knob values of each rig's amp, one per knob spec. */
+    std::array<std::vector<float>, 2> rigKnobs;
+
+    /** Knob settings of a restored state waiting for each rig's amp to load. */
+    std::array<std::map<std::string, float>, 2> pendingKnobs;
+
+    /** Loads take knob values from `pendingKnobs` (during a restore). */
+    bool usePendingKnobs = false;
+
+    /** The current alignment came from the player's own playing. */
+    bool measuredFromPlaying = false;
+
+    /** Number of the latest alignment measurement. */
+    int measureGeneration = 0;
+
+protected:
+    /** The steady clock in nanoseconds, for the playback gap rule. */
+    virtual std::int64_t clockNanos() const noexcept;
+
+private:
+    void handleAsyncUpdate() override;
+    void parameterChanged(const juce::String& parameterID, float newValue) override;
+    void timerCallback() override;
+
+    /** Starts a new rig alignment measurement. Message thread. */
+    void remeasure();
+
+    void dumpParameters() const;
+    bool engagedNow() const noexcept;
+    void renderChunk(float* left, float* right, int numSamples, float target, bool delayDry) noexcept;
+    void delayDryInto(const float* left, const float* right, float* dryLeft, float* dryRight, int numSamples) noexcept;
+
+    /** Raw values of the parameters the audio path reads, looked up once (null for a missing parameter). */
+    struct RawParameters
+    {
+        std::atomic<float>* input = nullptr;
+        std::atomic<float>* output = nullptr;
+        std::atomic<float>* mix = nullptr;
+        std::atomic<float>* engaged = nullptr;
+        std::atomic<float>* gate = nullptr;
+        std::atomic<float>* normalise = nullptr;
+        std::atomic<float>* cabOn = nullptr;
+        std::atomic<float>* ampOn = nullptr;
+        std::atomic<float>* bass = nullptr;
+        std::atomic<float>* mid = nullptr;
+        std::atomic<float>* treble = nullptr;
+        std::atomic<float>* second = nullptr;
+        std::atomic<float>* spread = nullptr;
+        std::atomic<float>* time = nullptr;
+        std::atomic<float>* feel = nullptr;
+        std::atomic<float>* tune = nullptr;
+        std::atomic<float>* attack = nullptr;
+        std::atomic<float>* hand = nullptr;
+        std::atomic<float>* pickup = nullptr;
+        std::atomic<float>* levelB = nullptr;
+        std::atomic<float>* autoAmount = nullptr;
+        std::atomic<float>* ampOnB = nullptr;
+        std::atomic<float>* cabOnB = nullptr;
+        std::atomic<float>* bassB = nullptr;
+        std::atomic<float>* midB = nullptr;
+        std::atomic<float>* trebleB = nullptr;
+        std::atomic<float>* split = nullptr;
+    };
+
+    static constexpr int kDryRingSize = 8192;
+    static constexpr int kDryRingMask = kDryRingSize - 1;
+
+    RawParameters raw;
+
+    // Dry path and bypass blend (audio thread, sized in prepareToPlay).
+    juce::AudioBuffer<float> dry;
+    std::vector<float> dryDelayLeft, dryDelayRight;
+    int dryWritePos = 0;
+    int dryDelay = 0;
+    int dryPrevDelay = 0;
+    int dryFadeLeft = 0;
+    int dryFadeLength = 240;
+    bool inHostBypass = false;
+    std::int64_t lastBlockNanos = 0;
+    float bypassGain = 1.0f;
+    float bypassCoeff = 0.01f;
+
+    double sampleRate = 48000.0;
+
+    // Alignment jobs: the liveness token they hold a share of, and their one-thread pool.
+    std::shared_ptr<std::atomic<bool>> alignerAlive;
+    juce::ThreadPool alignerPool;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VantrelProcessor)
+};
+
+} // namespace vantrel
