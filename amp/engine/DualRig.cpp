@@ -518,24 +518,37 @@ void DualRig::oneRigOutput(float* outLeft, float* outRight, int n, const BlockFl
     }
 }
 
-std::vector<float> DualRig::recentPlaying() const
+bool DualRig::recentPlaying(std::vector<float>& into) const
 {
     const std::size_t length = recent.size();
     if (length == 0)
-        return {};
+    {
+        into.clear();
+        return false;
+    }
     const std::size_t start = static_cast<std::size_t>(recentPublished.load(std::memory_order_acquire) % length);
 
-    std::vector<float> out(length);
+    // Count first: most calls find too little playing and then copy nothing.
     std::size_t playing = 0;
     for (std::size_t i = 0; i < length; ++i)
-    {
-        const float x = recent[(start + i) % length];
-        out[i] = x;
-        if (std::fabs(x) > kPlayingLevel)
+        if (std::fabs(recent[i]) > kPlayingLevel)
             ++playing;
-    }
     if (static_cast<double>(playing) < kPlayingSeconds * config.sampleRate)
-        return {};
+    {
+        into.clear();
+        return false;
+    }
+
+    into.resize(length);
+    for (std::size_t i = 0; i < length; ++i)
+        into[i] = recent[(start + i) % length];
+    return true;
+}
+
+std::vector<float> DualRig::recentPlaying() const
+{
+    std::vector<float> out;
+    recentPlaying(out);
     return out;
 }
 

@@ -140,6 +140,14 @@ public:
         worth of its samples exceed 0.003 in magnitude. Message thread, under the callback lock. */
     std::vector<float> recentPlaying() const;
 
+    /** The same into `into`, which keeps its capacity: a caller that reserves `recentLength()` samples once
+        (in prepareToPlay) copies under the callback lock without allocating. Returns false, with `into`
+        emptied, when there was too little playing; then nothing is copied. Message thread. */
+    bool recentPlaying(std::vector<float>& into) const;
+
+    /** Samples held by the recent-input ring (8 seconds at the prepared rate). */
+    std::size_t recentLength() const noexcept { return recent.size(); }
+
     /** Forwards a knob turn to rig B's amp model and its twin (`right`), or to rig A's, each only when the
         stage holds a model. Message thread under the callback lock. */
     void setAmpKnob(bool right, int index, float value) noexcept;

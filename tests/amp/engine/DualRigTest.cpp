@@ -260,6 +260,16 @@ TEST(DualRig, RecentPlayingNeedsThreeSecondsOfPlayingInTheLastEight)
     EXPECT_EQ(recent.back(), ramp.back());
     EXPECT_EQ(recent[4 * second], ramp.front());
     EXPECT_EQ(recent[0], x[4 * second]);
+
+    // Into storage reserved beforehand, the copy allocates nothing (it runs under the callback lock).
+    std::vector<float> storage;
+    storage.reserve(r.rig.recentLength());
+    {
+        tolvane::test::AllocationGuard guard;
+        ASSERT_TRUE(r.rig.recentPlaying(storage));
+        EXPECT_EQ(guard.allocations(), 0u);
+    }
+    EXPECT_EQ(storage, recent);
 }
 
 TEST(DualRig, ModeChangesBlendWithoutClicks)
