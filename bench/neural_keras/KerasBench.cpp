@@ -1,5 +1,5 @@
 // Real-time factors of the AIDA-X and Proteus networks: audio seconds per second of processing, one thread,
-// one sample at a time (the counter "x_realtime"). Reference figures (RTNeural, -O2, this machine): AIDA-X
+// blocks of 64 samples (the counter "x_realtime"). Reference figures (RTNeural, -O2, this machine): AIDA-X
 // LSTM-12 78x, Proteus-layout LSTM-8 103x at 44.1 kHz.
 
 #include "neural/keras/Network.h"
@@ -72,32 +72,35 @@ json readModel(const char* name, json fallback)
     return json::parse(in);
 }
 
-void runNetwork(benchmark::State& state, Network& network, double rate)
+/** Runs blocks of kBlock frames through forwardBlock() (the way a player runs a model), or one forward() call
+    per sample when `perSample`. Extra inputs (knobs) sit at 0.5. */
+void runNetwork(benchmark::State& state, Network& network, double rate, bool perSample = false)
 {
-    std::vector<float> input(kBlock);
+    const int inputs = network.inputSize();
+    std::vector<float> frames((std::size_t)(kBlock * inputs), 0.5f);
     for (int i = 0; i < kBlock; ++i)
-        input[(std::size_t)i] = 0.4f * (float)std::sin(0.05 * i);
-    std::vector<float> features((std::size_t)network.inputSize(), 0.5f);
+        frames[(std::size_t)(i * inputs)] = 0.4f * (float)std::sin(0.05 * i);
+    std::vector<float> output(kBlock);
     network.reset();
     for (auto _ : state)
     {
-        float sum = 0.0f;
-        for (float x : input)
-        {
-            features[0] = x;
-            sum += network.forward(features.data());
-        }
-        benchmark::DoNotOptimize(sum);
+        if (perSample)
+            for (int i = 0; i < kBlock; ++i)
+                output[(std::size_t)i] = network.forward(frames.data() + i * inputs);
+        else
+            network.forwardBlock(frames.data(), output.data(), kBlock);
+        benchmark::DoNotOptimize(output.data());
+        benchmark::ClobberMemory();
     }
     const auto samples = (double)state.iterations() * kBlock;
     state.counters["x_realtime"] = benchmark::Counter(samples / rate, benchmark::Counter::kIsRate);
     state.SetItemsProcessed((int64_t)samples);
 }
 
-void aidaTw40(benchmark::State& state, NetworkForm form)
+void aidaTw40(benchmark::State& state, NetworkForm form, bool perSample = false)
 {
     auto network = parseKerasNetwork(readModel("tw40_blues_deluxe_deerinkstudios.json", aidaLstm12()), form);
-    runNetwork(state, *network, 48000.0);
+    runNetwork(state, *network, 48000.0, perSample);
 }
 
 void proteusLstm40(benchmark::State& state, NetworkForm form)
@@ -106,16 +109,20 @@ void proteusLstm40(benchmark::State& state, NetworkForm form)
     runNetwork(state, *network, 44100.0);
 }
 
-void proteusLayoutLstm8(benchmark::State& state)
+void proteusLayoutLstm8(benchmark::State& state, NetworkForm form)
 {
     const json document = readModel("lstm8_ts9_pytorch.json", json{{"state_dict", torchStateDict(1, 8)}});
-    auto network = buildTorchLstmNetwork(document.at("state_dict"), 1, 8);
+    auto network = buildTorchLstmNetwork(document.at("state_dict"), 1, 8, form);
     runNetwork(state, *network, 44100.0);
 }
 
 void BM_AidaLstm12_Fixed(benchmark::State& state)
 {
     aidaTw40(state, NetworkForm::fastest);
+}
+void BM_AidaLstm12_FixedPerSample(benchmark::State& state)
+{
+    aidaTw40(state, NetworkForm::fastest, true);
 }
 void BM_AidaLstm12_RunTime(benchmark::State& state)
 {
@@ -129,15 +136,21 @@ void BM_ProteusLstm40_RunTime(benchmark::State& state)
 {
     proteusLstm40(state, NetworkForm::runTime);
 }
+void BM_ProteusLayoutLstm8_Fixed(benchmark::State& state)
+{
+    proteusLayoutLstm8(state, NetworkForm::fastest);
+}
 void BM_ProteusLayoutLstm8_RunTime(benchmark::State& state)
 {
-    proteusLayoutLstm8(state);
+    proteusLayoutLstm8(state, NetworkForm::runTime);
 }
 
 BENCHMARK(BM_AidaLstm12_Fixed);
+BENCHMARK(BM_AidaLstm12_FixedPerSample);
 BENCHMARK(BM_AidaLstm12_RunTime);
 BENCHMARK(BM_ProteusLstm40_Fixed)->Arg(1)->Arg(2)->ArgName("inputs");
 BENCHMARK(BM_ProteusLstm40_RunTime)->Arg(1)->ArgName("inputs");
+BENCHMARK(BM_ProteusLayoutLstm8_Fixed);
 BENCHMARK(BM_ProteusLayoutLstm8_RunTime);
 
 } // namespace

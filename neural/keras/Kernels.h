@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
-#if defined(__AVX2__) && defined(__FMA__)
+#if defined(__SSE2__)
 #include <immintrin.h>
+#endif
+#if defined(__AVX2__) && defined(__FMA__)
 #define NEURAL_KERAS_AVX2 1
 #endif
 
@@ -27,6 +30,31 @@ namespace neural::keras::kernels
 
 template <int N>
 using Size = std::integral_constant<int, N>;
+
+/** Flushes denormal numbers to zero (and reads them as zero) while it lives, for one block of processing; the
+    caller's mode comes back afterwards. A decaying recurrent state would otherwise crawl through them. */
+class ScopedFlushDenormals
+{
+public:
+    ScopedFlushDenormals() noexcept
+    {
+#if defined(__SSE2__)
+        saved = _mm_getcsr();
+        _mm_setcsr(saved | 0x8040u); // flush to zero, denormals are zero
+#endif
+    }
+    ~ScopedFlushDenormals()
+    {
+#if defined(__SSE2__)
+        _mm_setcsr(saved);
+#endif
+    }
+    ScopedFlushDenormals(const ScopedFlushDenormals&) = delete;
+    ScopedFlushDenormals& operator=(const ScopedFlushDenormals&) = delete;
+
+private:
+    unsigned int saved = 0;
+};
 
 /** Floats per vector, and the unit the padded layouts round to. */
 inline constexpr int kLanes = 8;
@@ -64,8 +92,9 @@ inline constexpr float kTanhClamp = 8.0f;
     depend on each other). */
 inline float tanh(float x) noexcept
 {
+    // The square is clamped apart from the argument (the same values), so the polynomials need not wait for both.
+    const float t = std::min(kTanhClamp * kTanhClamp, x * x);
     x = std::min(std::max(x, -kTanhClamp), kTanhClamp);
-    const float t = x * x;
     const float t2 = t * t;
     const float t4 = t2 * t2;
     const float numerator =
@@ -84,8 +113,8 @@ inline float sigmoid(float x) noexcept
 #if NEURAL_KERAS_AVX2
 inline __m256 tanh8(__m256 x) noexcept
 {
+    const __m256 t = _mm256_min_ps(_mm256_mul_ps(x, x), _mm256_set1_ps(kTanhClamp * kTanhClamp));
     x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-kTanhClamp)), _mm256_set1_ps(kTanhClamp));
-    const __m256 t = _mm256_mul_ps(x, x);
     const __m256 t2 = _mm256_mul_ps(t, t);
     const __m256 t4 = _mm256_mul_ps(t2, t2);
     const __m256 one = _mm256_set1_ps(1.0f);
@@ -276,24 +305,33 @@ inline void dense(const float* x, float* out, const float* weights, const float*
 #if NEURAL_KERAS_AVX2
 /** The cell update for 8 units from the tanh of their gate pre-activations, the i, f and o ones halved, so
     that sigmoid z = (1 + tanh (z / 2)) / 2: c <- f c + i g; h <- o tanh c. Returns h. */
-inline __m256 lstmCell8(__m256 ti, __m256 tf, __m256 tg, __m256 to, float* c) noexcept
+inline __m256 lstmCell8(__m256 ti, __m256 tf, __m256 tg, __m256 to, __m256& cell) noexcept
 {
     const __m256 half = _mm256_set1_ps(0.5f);
     const __m256 input = _mm256_fmadd_ps(half, ti, half);
     const __m256 forget = _mm256_fmadd_ps(half, tf, half);
     const __m256 output = _mm256_fmadd_ps(half, to, half);
-    const __m256 cell = _mm256_fmadd_ps(forget, _mm256_loadu_ps(c), _mm256_mul_ps(input, tg));
-    _mm256_storeu_ps(c, cell);
+    cell = _mm256_fmadd_ps(forget, cell, _mm256_mul_ps(input, tg));
     return _mm256_mul_ps(output, tanh8(cell));
 }
 
+/** lstmCell8 with the cell state in memory (any alignment). */
+inline __m256 lstmCell8(__m256 ti, __m256 tf, __m256 tg, __m256 to, float* c) noexcept
+{
+    __m256 cell = _mm256_loadu_ps(c);
+    const __m256 h = lstmCell8(ti, tf, tg, to, cell);
+    _mm256_storeu_ps(c, cell);
+    return h;
+}
+
 /** The same for up to 4 units packed as [i | f] and [g | o] (4 lanes each); lanes 0..3 of the result are h,
-    and c holds 8 floats (the last 4 are scratch). */
-inline __m256 lstmCellPacked(__m256 inputAndForget, __m256 candidateAndOutput, float* c) noexcept
+    and the cell state holds 8 floats (the last 4 are scratch). */
+template <typename Cell>
+inline __m256 lstmCellPacked(__m256 inputAndForget, __m256 candidateAndOutput, Cell&& cell) noexcept
 {
     const __m256 forget = _mm256_permute2f128_ps(inputAndForget, inputAndForget, 0x01);
     const __m256 output = _mm256_permute2f128_ps(candidateAndOutput, candidateAndOutput, 0x01);
-    return lstmCell8(inputAndForget, forget, candidateAndOutput, output, c);
+    return lstmCell8(inputAndForget, forget, candidateAndOutput, output, cell);
 }
 #endif
 
@@ -347,6 +385,77 @@ inline void gemvTanhRegisters(const float* v, const float* m, const float* bias,
     gemvColumns<V>(v, m, bias, rows, V * kLanes, 0, out);
     for (int k = 0; k < V; ++k)
         out[k] = tanh8(out[k]);
+}
+#endif
+
+#if NEURAL_KERAS_AVX2
+/** Value `Lane` of `v` in every lane, from a vector whose 128-bit halves are both the one holding it: a shuffle,
+    so the row values of a matrix product take no load slot from the weights. */
+template <int Lane>
+inline __m256 broadcastLane(__m256 halves) noexcept
+{
+    return _mm256_permute_ps(halves, (Lane % 4) * 0x55);
+}
+
+/** The value of row R of an LSTM step's product: input R, or hidden value R - In (from the loaded vectors). */
+template <int In, int R>
+inline __m256 lstmRowValue(const float* in, const float* hidden) noexcept
+{
+    if constexpr (R < In)
+        return _mm256_broadcast_ss(in + R);
+    else
+    {
+        constexpr int j = R - In;
+        const __m256 v = _mm256_load_ps(hidden + j / kLanes * kLanes);
+        return broadcastLane<j % kLanes>(_mm256_permute2f128_ps(v, v, j % kLanes < 4 ? 0x00 : 0x11));
+    }
+}
+
+template <int In, int Rows, int V, int... Pair>
+inline void lstmGateRows(const float* in,
+                         const float* hidden,
+                         const float* m,
+                         __m256 (&sums)[V],
+                         __m256 (&odd)[V],
+                         std::integer_sequence<int, Pair...>) noexcept
+{
+    constexpr int width = V * kLanes;
+    auto pair = [&]<int R>(std::integral_constant<int, R>)
+    {
+        const __m256 s0 = lstmRowValue<In, R>(in, hidden);
+        const __m256 s1 = lstmRowValue<In, R + 1>(in, hidden);
+        for (int k = 0; k < V; ++k)
+        {
+            sums[k] = _mm256_fmadd_ps(s0, _mm256_load_ps(m + R * width + kLanes * k), sums[k]);
+            odd[k] = _mm256_fmadd_ps(s1, _mm256_load_ps(m + (R + 1) * width + kLanes * k), odd[k]);
+        }
+    };
+    (pair(std::integral_constant<int, 2 * Pair>{}), ...);
+}
+
+/** gemv() for an LSTM step, columns held in registers: V vectors of gate pre-activations from Rows rows of
+    m (8V columns each; m, bias and hidden 32-byte aligned), the row values being the In inputs `in` followed
+    by the hidden state `hidden`. The same operations per value as gemv() on the joined input and hidden
+    state. */
+template <int In, int Rows, int V>
+inline void lstmGateSums(const float* in, const float* hidden, const float* m, const float* bias, __m256 (&sums)[V]) noexcept
+{
+    constexpr int width = V * kLanes;
+    __m256 odd[V];
+    for (int k = 0; k < V; ++k)
+    {
+        sums[k] = _mm256_load_ps(bias + kLanes * k); // aligned: split unaligned loads would stall here
+        odd[k] = _mm256_setzero_ps();
+    }
+    lstmGateRows<In, Rows, V>(in, hidden, m, sums, odd, std::make_integer_sequence<int, Rows / 2>{});
+    if constexpr (Rows % 2 == 1)
+    {
+        const __m256 s = lstmRowValue<In, Rows - 1>(in, hidden);
+        for (int k = 0; k < V; ++k)
+            sums[k] = _mm256_fmadd_ps(s, _mm256_load_ps(m + (Rows - 1) * width + kLanes * k), sums[k]);
+    }
+    for (int k = 0; k < V; ++k)
+        sums[k] = _mm256_add_ps(sums[k], odd[k]);
 }
 #endif
 

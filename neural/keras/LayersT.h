@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace neural::keras
 {
@@ -17,7 +19,11 @@ namespace neural::keras
 
     The gates are laid out by groups of 8 units, [i f g o] of 8 lanes each, so the cell update reads whole
     vectors with no padding; a last group of up to 4 units is packed into two vectors ([i f], [g o]), so
-    12 units take 48 gate values, not 64.
+    12 units take 48 gate values, not 64. One pass over the rows computes the gates of every group whose
+    pre-activations fit in registers together (all of them up to 12 units); larger layers take one pass per
+    group, so a group's activations and cell update overlap the next group's products. The weights are stored
+    pass by pass, each pass's rows contiguous. The hidden state is double-buffered: a step reads one buffer and
+    writes the other.
 
     Threading: setWeights() may throw (message or worker thread); reset() and forward() allocate nothing and
     never throw (the audio thread). */
@@ -38,103 +44,176 @@ public:
                              "-unit layer");
         std::vector<float> arranged, arrangedBias;
         arrangeLstmWeights(w, kColumns, column, arranged, arrangedBias);
-        std::copy(arranged.begin(), arranged.end(), weights.begin());
+        for (int first = 0; first < kGroups; first += kGroupsPerPass)
+        {
+            const int c0 = groupColumn(first);
+            const int width = passEnd(first) - c0;
+            for (int r = 0; r < kRows; ++r)
+                for (int k = 0; k < width; ++k)
+                    weights[(std::size_t)(kRows * c0 + r * width + k)] =
+                        arranged[(std::size_t)(r * kColumns + c0 + k)];
+        }
         std::copy(arrangedBias.begin(), arrangedBias.end(), bias.begin());
         reset();
     }
 
     void reset() noexcept
     {
-        inputAndHidden.fill(0.0f);
+        hidden.fill(0.0f);
         cell.fill(0.0f);
+        front = 0;
     }
 
     /** One step from In values; the new hidden state is outputs(). */
     void forward(const float* in) noexcept
     {
-        std::copy(in, in + In, inputAndHidden.begin());
+        const float* h = hidden.data() + front * kStateSize;
+        float* next = hidden.data() + (front ^ 1) * kStateSize;
 #if NEURAL_KERAS_AVX2
-        if constexpr (kColumns <= kRegisterColumns)
+        if constexpr (kGroupsPerPass == kGroups)
+            passes<0>(in, h, next);
+        else
+            groupPasses(in, h, next);
+#else
+        alignas(32) float inputAndHidden[kRows];
+        std::copy(in, in + In, inputAndHidden);
+        std::copy(h, h + H, inputAndHidden + In);
+        for (int first = 0; first < kGroups; first += kGroupsPerPass)
         {
-            // Few enough gates to stay in registers from the products to the cell update.
-            constexpr int vectors = kColumns / kLanes;
-            __m256 g[vectors];
-            kernels::gemvTanhRegisters<vectors>(inputAndHidden.data(), weights.data(), bias.data(), In + H, g);
-            float* hidden = inputAndHidden.data() + In;
-            for (int group = 0; group < kFullGroups; ++group)
-                _mm256_storeu_ps(hidden + group * kLanes,
-                                 kernels::lstmCell8(g[4 * group], g[4 * group + 1], g[4 * group + 2], g[4 * group + 3],
-                                                    cell.data() + group * kLanes));
-            if constexpr (kRest > 0)
-            {
-                constexpr int last = kFullGroups * 4;
-                float* h = hidden + kFullGroups * kLanes;
-                float* c = cell.data() + kFullGroups * kLanes;
-                if constexpr (kPackedRest)
-                    _mm256_storeu_ps(h, kernels::lstmCellPacked(g[last], g[last + 1], c)); // lanes past H: unused
-                else
-                    _mm256_storeu_ps(h, kernels::lstmCell8(g[last], g[last + 1], g[last + 2], g[last + 3], c));
-            }
-            return;
+            const int c0 = groupColumn(first);
+            const int width = passEnd(first) - c0;
+            kernels::gemv(inputAndHidden, weights.data() + kRows * c0, bias.data() + c0, gates.data() + c0,
+                          kernels::Size<kRows>{}, width);
+        }
+        kernels::tanhInPlace(gates.data(), kernels::Size<kColumns>{});
+        for (int g = 0; g < kGroups; ++g)
+        {
+            const float* group = gates.data() + groupColumn(g);
+            float* c = cell.data() + g * kLanes;
+            if (isPacked(g))
+                kernels::lstmCellUpdatePacked(group, c, next + g * kLanes, kRest);
+            else
+                kernels::lstmCellUpdate(group, group + kLanes, group + 2 * kLanes, group + 3 * kLanes, c,
+                                        next + g * kLanes, kernels::Size<kLanes>{});
         }
 #endif
-        kernels::gemv(inputAndHidden.data(), weights.data(), bias.data(), gates.data(), kernels::Size<In + H>{},
-                      kernels::Size<kColumns>{});
-        kernels::tanhInPlace(gates.data(), kernels::Size<kColumns>{});
-        float* hidden = inputAndHidden.data() + In;
-        for (int g = 0; g < kFullGroups; ++g)
-        {
-            const float* group = gates.data() + g * kGroupColumns;
-            kernels::lstmCellUpdate(group, group + kLanes, group + 2 * kLanes, group + 3 * kLanes,
-                                    cell.data() + g * kLanes, hidden + g * kLanes, kernels::Size<kLanes>{});
-        }
-        if constexpr (kRest > 0)
-        {
-            const float* group = gates.data() + kFullGroups * kGroupColumns;
-            float* c = cell.data() + kFullGroups * kLanes;
-            float* h = hidden + kFullGroups * kLanes;
-            if constexpr (kPackedRest)
-                kernels::lstmCellUpdatePacked(group, c, h, kRest);
-            else
-                kernels::lstmCellUpdate(group, group + kLanes, group + 2 * kLanes, group + 3 * kLanes, c, h,
-                                        kernels::Size<kLanes>{}); // writes up to 8 values: see inputAndHidden
-        }
+        front ^= 1;
     }
 
     const float* outputs() const noexcept
     {
-        return inputAndHidden.data() + In;
+        return hidden.data() + front * kStateSize;
     }
 
 private:
     static constexpr int kLanes = kernels::kLanes;
+    static constexpr int kRows = In + H;
     static constexpr int kGroupColumns = 4 * kLanes;
     static constexpr int kFullGroups = H / kLanes;
     static constexpr int kRest = H % kLanes;
     static constexpr bool kPackedRest = kRest > 0 && kRest <= kLanes / 2;
+    static constexpr int kGroups = kFullGroups + (kRest > 0 ? 1 : 0);
     static constexpr int kColumns = kFullGroups * kGroupColumns + (kRest == 0    ? 0
                                                                    : kPackedRest ? 2 * kLanes
                                                                                  : kGroupColumns);
     /** Up to this many gate values (6 vectors, twice for the two accumulator chains) stay in registers. */
     static constexpr int kRegisterColumns = 6 * kLanes;
+    static constexpr int kGroupsPerPass = kColumns <= kRegisterColumns ? kGroups : 1;
+    /** Floats per hidden-state buffer: whole vectors, as the cell updates store them. */
+    static constexpr int kStateSize = kGroups * kLanes;
+
+    static constexpr bool isPacked(int group) noexcept
+    {
+        return kPackedRest && group == kFullGroups;
+    }
+
+    /** The first of the kColumns gate columns of group `group`. */
+    static constexpr int groupColumn(int group) noexcept
+    {
+        return group * kGroupColumns;
+    }
+
+    /** One past the last gate column of the pass that starts with group `first`. */
+    static constexpr int passEnd(int first) noexcept
+    {
+        const int last = std::min(first + kGroupsPerPass, kGroups) - 1;
+        return groupColumn(last) + (isPacked(last) ? 2 * kLanes : kGroupColumns);
+    }
 
     /** Where gate `gate` (0 i, 1 f, 2 g, 3 o) of unit `unit` sits among the kColumns gate values. */
     static constexpr int column(int gate, int unit) noexcept
     {
         const int group = unit / kLanes;
         const int lane = unit % kLanes;
-        if (group < kFullGroups || !kPackedRest)
+        if (!isPacked(group))
             return group * kGroupColumns + gate * kLanes + lane;
         return kFullGroups * kGroupColumns + gate * (kLanes / 2) + lane;
     }
 
-    alignas(32) std::array<float, (In + H) * kColumns> weights{};
-    alignas(32) std::array<float, kColumns> bias{};
+#if NEURAL_KERAS_AVX2
+    /** The passes from group `First` on: products, activations and cell updates, kept in registers. */
+    template <int First>
+    void passes(const float* in, const float* h, float* next) noexcept
+    {
+        constexpr int end = std::min(First + kGroupsPerPass, kGroups);
+        constexpr int c0 = groupColumn(First);
+        constexpr int vectors = (passEnd(First) - c0) / kLanes;
+        __m256 g[vectors];
+        kernels::lstmGateSums<In, kRows, vectors>(in, h, weights.data() + kRows * c0, bias.data() + c0, g);
+        for (int k = 0; k < vectors; ++k)
+            g[k] = kernels::tanh8(g[k]);
+        [&]<int... k>(std::integer_sequence<int, k...>)
+        {
+            (updateGroup<First + k, c0>(g, next), ...);
+        }(std::make_integer_sequence<int, end - First>{});
+        if constexpr (end < kGroups)
+            passes<end>(in, h, next);
+    }
+
+    /** One pass per full group, as a loop (unrolled, the passes would share row values through the stack),
+        then the rest. */
+    void groupPasses(const float* in, const float* h, float* next) noexcept
+    {
+#pragma GCC unroll 1
+        for (int group = 0; group < kFullGroups; ++group)
+        {
+            __m256 g[4];
+            const int c0 = groupColumn(group);
+            kernels::lstmGateSums<In, kRows, 4>(in, h, weights.data() + kRows * c0, bias.data() + c0, g);
+            for (int k = 0; k < 4; ++k)
+                g[k] = kernels::tanh8(g[k]);
+            float* c = cell.data() + group * kLanes;
+            __m256 state = _mm256_load_ps(c);
+            _mm256_store_ps(next + group * kLanes, kernels::lstmCell8(g[0], g[1], g[2], g[3], state));
+            _mm256_store_ps(c, state);
+        }
+        if constexpr (kRest > 0)
+            passes<kFullGroups>(in, h, next);
+    }
+
+    template <int Group, int C0, int V>
+    void updateGroup(const __m256 (&g)[V], float* next) noexcept
+    {
+        constexpr int v = (groupColumn(Group) - C0) / kLanes;
+        // Aligned loads and stores: the generic tuning splits unaligned 32-byte ones, which stalls the next step.
+        float* c = cell.data() + Group * kLanes;
+        __m256 state = _mm256_load_ps(c);
+        if constexpr (isPacked(Group))
+            _mm256_store_ps(next + Group * kLanes, kernels::lstmCellPacked(g[v], g[v + 1], state)); // lanes past H: unused
+        else
+            _mm256_store_ps(next + Group * kLanes, kernels::lstmCell8(g[v], g[v + 1], g[v + 2], g[v + 3], state));
+        _mm256_store_ps(c, state);
+    }
+#else
     alignas(32) std::array<float, kColumns> gates{};
-    // The input, the hidden state, and room for a last group's full vector of 8 (beyond the rows read; the
-    // packed group's spare lanes are written there and never read).
-    alignas(32) std::array<float, In + H + kLanes> inputAndHidden{};
-    alignas(32) std::array<float, (kFullGroups + (kRest > 0 ? 1 : 0)) * kLanes> cell{};
+#endif
+
+    alignas(32) std::array<float, kRows * kColumns> weights{};
+    alignas(32) std::array<float, kColumns> bias{};
+    // Two hidden-state buffers of whole vectors (a packed group's spare lanes are written and never read).
+    alignas(32) std::array<float, 2 * kStateSize> hidden{};
+    alignas(32) std::array<float, kStateSize> cell{};
+    int front = 0;
 };
 
 /** Compile-time twin of DenseLayer (bit-for-bit the same output). */

@@ -252,6 +252,18 @@ std::unique_ptr<Network> fixedLstmDense(const LstmWeights& lstm, const DenseWeig
             return nullptr;
         }
     }
+    if (lstm.hidden == 8)
+    {
+        switch (lstm.in)
+        {
+        case 1:
+            return makeTwin<1, 8>(lstm, dense);
+        case 2:
+            return makeTwin<2, 8>(lstm, dense);
+        default:
+            return nullptr;
+        }
+    }
     if (lstm.hidden == 40)
     {
         switch (lstm.in)
@@ -322,6 +334,14 @@ float LayerNetwork::forward(const float* input) noexcept
         front.swap(back);
     }
     return front[0];
+}
+
+void LayerNetwork::forwardBlock(const float* inputs, float* outputs, int frames) noexcept
+{
+    const kernels::ScopedFlushDenormals flush;
+    const int n = layers.empty() ? 0 : layers.front()->inSize();
+    for (int i = 0; i < frames; ++i)
+        outputs[i] = LayerNetwork::forward(inputs + (std::ptrdiff_t)i * n);
 }
 
 std::unique_ptr<Network> parseKerasNetwork(const json& document, NetworkForm form)

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cmath>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +53,12 @@ public:
         output. */
     virtual float forward(const float* input) noexcept = 0;
 
+    /** `frames` steps at once, the same outputs as forward() one frame at a time: `inputs` holds the frames one
+        after the other (inputSize() values each), `outputs` receives one value per frame. Denormal numbers are
+        flushed to zero for the call. The compile-time twins run the whole block without a virtual call per
+        step: this is the fast way to run a network. */
+    virtual void forwardBlock(const float* inputs, float* outputs, int frames) noexcept = 0;
+
     /** Checks that the layers chain up when the network is fed `inputs` values: empty when they do, else the
         first problem: "layer 1 takes 8, is given 16", "layer 0 gives no output" or "no layer". */
     std::string chainProblem(int inputs) const;
@@ -68,6 +76,7 @@ public:
     const Layer& layerAt(int index) const { return *layers[(std::size_t)index]; }
     void reset() noexcept override;
     float forward(const float* input) noexcept override;
+    void forwardBlock(const float* inputs, float* outputs, int frames) noexcept override;
 
 private:
     std::vector<std::unique_ptr<Layer>> layers;
@@ -75,7 +84,8 @@ private:
 };
 
 /** Compile-time twin of an LSTM of H units on In inputs followed by a dense layer to one output: the shape of
-    AIDA-X's common models (H = 12) and of Proteus files (H = 40). */
+    AIDA-X's common models (H = 12), of Proteus files (H = 40) and of smaller files in the Proteus layout
+    (H = 8). */
 template <int In, int H>
 class LstmDenseNetworkT final : public Network
 {
@@ -95,6 +105,13 @@ public:
     void reset() noexcept override { lstm.reset(); }
 
     float forward(const float* input) noexcept override { return step(input); }
+
+    void forwardBlock(const float* inputs, float* outputs, int frames) noexcept override
+    {
+        const kernels::ScopedFlushDenormals flush;
+        for (int i = 0; i < frames; ++i)
+            outputs[i] = step(inputs + (std::ptrdiff_t)i * In);
+    }
 
     /** forward() without the virtual call, for owners that hold the concrete type. */
     float step(const float* input) noexcept
@@ -136,7 +153,7 @@ std::unique_ptr<Network> parseKerasNetwork(const nlohmann::json& document, Netwo
     PyTorch-layout tensors (a Proteus "state_dict"): "rec.weight_ih_l0" (4H rows of inputSize),
     "rec.weight_hh_l0" (4H rows of H), "rec.bias_ih_l0" and "rec.bias_hh_l0" (4H each, summed),
     "lin.weight" (1 row of H) and "lin.bias" (1). Gate order i, f, g, o. A missing or misshapen tensor or sizes
-    beyond the limits throw ModelError. Hidden size 40 on 1 or 2 inputs gives the compile-time twin. */
+    beyond the limits throw ModelError. Hidden size 8 or 40 on 1 or 2 inputs gives the compile-time twin. */
 std::unique_ptr<Network> buildTorchLstmNetwork(const nlohmann::json& stateDict,
                                                int inputSize,
                                                int hiddenSize,

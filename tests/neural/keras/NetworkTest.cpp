@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
@@ -35,14 +36,34 @@ std::vector<float> run(Network& network, const std::vector<float>& x, int inputs
     return y;
 }
 
+/** run() through forwardBlock() in blocks of 37 frames (the last one shorter). */
+std::vector<float> runBlocks(Network& network, const std::vector<float>& x, int inputs)
+{
+    network.reset();
+    constexpr std::size_t block = 37;
+    std::vector<float> y(x.size());
+    std::vector<float> frames(block * (std::size_t)inputs, 0.25f);
+    for (std::size_t start = 0; start < x.size(); start += block)
+    {
+        const std::size_t n = std::min(block, x.size() - start);
+        for (std::size_t i = 0; i < n; ++i)
+            frames[i * (std::size_t)inputs] = x[start + i];
+        network.forwardBlock(frames.data(), y.data() + start, (int)n);
+    }
+    return y;
+}
+
 TEST(Network, TwinsGiveTheRunTimeOutputExactly)
 {
     const auto x = keras_test::signal(6000, 1);
     std::vector<std::pair<std::string, std::function<std::unique_ptr<Network>(NetworkForm)>>> builds;
-    for (int inputs : {1, 2})
-        builds.emplace_back(
-            "torch LSTM 40, inputs " + std::to_string(inputs), [inputs](NetworkForm form)
-            { return buildTorchLstmNetwork(keras_test::torchStateDict(inputs, 40, 3), inputs, 40, form); });
+    for (int hidden : {8, 40})
+        for (int inputs : {1, 2})
+            builds.emplace_back("torch LSTM " + std::to_string(hidden) + ", inputs " + std::to_string(inputs),
+                                [inputs, hidden](NetworkForm form) {
+                                    return buildTorchLstmNetwork(keras_test::torchStateDict(inputs, hidden, 3), inputs,
+                                                                 hidden, form);
+                                });
     for (int inputs : {1, 3})
         builds.emplace_back("Keras LSTM 12, inputs " + std::to_string(inputs),
                             [inputs](NetworkForm form)
@@ -61,6 +82,14 @@ TEST(Network, TwinsGiveTheRunTimeOutputExactly)
                                                                       "tw40_blues_deluxe_deerinkstudios.json"),
                                                          form);
                             });
+    if (!tolvane::test::testdataDir().empty())
+        builds.emplace_back("lstm8_ts9_pytorch",
+                            [](NetworkForm form)
+                            {
+                                const auto document = readJsonFile(tolvane::test::testdataDir() / "models" /
+                                                                   "lstm8_ts9_pytorch.json");
+                                return buildTorchLstmNetwork(document.at("state_dict"), 1, 8, form);
+                            });
 
     for (const auto& [name, build] : builds)
     {
@@ -68,17 +97,20 @@ TEST(Network, TwinsGiveTheRunTimeOutputExactly)
         auto runTime = build(NetworkForm::runTime);
         ASSERT_TRUE(twin->isFixedSize()) << name;
         ASSERT_FALSE(runTime->isFixedSize()) << name;
-        EXPECT_EQ(run(*twin, x, twin->inputSize()), run(*runTime, x, runTime->inputSize())) << name;
+        const auto expected = run(*runTime, x, runTime->inputSize());
+        EXPECT_EQ(run(*twin, x, twin->inputSize()), expected) << name;
+        EXPECT_EQ(runBlocks(*twin, x, twin->inputSize()), expected) << name << ", in blocks";
+        EXPECT_EQ(runBlocks(*runTime, x, runTime->inputSize()), expected) << name << ", run-time form in blocks";
     }
 }
 
 TEST(Network, OtherSizesRunAsRunTimeLayers)
 {
-    auto lstm8 = buildTorchLstmNetwork(keras_test::torchStateDict(1, 8, 2), 1, 8);
-    EXPECT_FALSE(lstm8->isFixedSize());
-    EXPECT_EQ(lstm8->layerCount(), 2);
-    EXPECT_EQ(lstm8->layer(0).kind, "lstm");
-    EXPECT_EQ(lstm8->layer(1).in, 8);
+    auto lstm16 = buildTorchLstmNetwork(keras_test::torchStateDict(1, 16, 2), 1, 16);
+    EXPECT_FALSE(lstm16->isFixedSize());
+    EXPECT_EQ(lstm16->layerCount(), 2);
+    EXPECT_EQ(lstm16->layer(0).kind, "lstm");
+    EXPECT_EQ(lstm16->layer(1).in, 16);
 
     // A dense layer with an activation becomes two layers, as the format's reader makes it.
     std::mt19937 rng(1);
@@ -216,6 +248,9 @@ TEST(Network, RunsWithoutAllocatingAndTakesNonFiniteInputAsSilence)
             got = network->forward(nonFinite);
             for (int i = 0; i < 1000; ++i)
                 network->forward(silence);
+            float frames[2 * 64] = {};
+            float outputs[64];
+            network->forwardBlock(frames, outputs, 64);
             network->reset();
             EXPECT_EQ(guard.allocations(), 0u);
         }
