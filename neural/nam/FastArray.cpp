@@ -1,0 +1,586 @@
+#include "neural/nam/FastArray.h"
+
+#include "neural/nam/Convolution.h"
+#include "neural/nam/Simd.h"
+#include "neural/nam/WideSimd.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+
+namespace neural::nam::detail
+{
+std::atomic<bool> wideAllowed{true};
+
+namespace
+{
+using simd::Vec;
+
+inline wide::V8 reciprocal (wide::V8 d) noexcept
+{
+    return simd::reciprocal (d);
+}
+#if NEURAL_NAM_HAS_AVX512_PATH
+NEURAL_NAM_AVX512 inline wide::V16 reciprocal (wide::V16 d) noexcept
+{
+    const wide::V16 r = (wide::V16)_mm512_maskz_rcp14_ps ((__mmask16)0xffff, (__m512)d);
+    return r * (2.0f - d * r);
+}
+#endif
+
+// Activations as small function objects, so each layer loop is compiled with its activation inlined. They work on
+// 8- and 16-float vectors alike.
+struct IdentityFn
+{
+    template <class V>
+    V operator() (V x) const noexcept
+    {
+        return x;
+    }
+};
+struct TanhFn
+{
+    template <class V>
+    V operator() (V x) const noexcept
+    {
+        return wide::tanh (x);
+    }
+};
+struct FastTanhFn
+{
+    template <class V>
+    V operator() (V x) const noexcept
+    {
+        V num, den;
+        wide::fastTanhParts (x, num, den);
+        return num / den;
+    }
+};
+struct FastTanhQuickFn
+{
+    template <class V>
+    V operator() (V x) const noexcept
+    {
+        V num, den;
+        wide::fastTanhParts (x, num, den);
+        return num * reciprocal (den);
+    }
+};
+struct SigmoidFn
+{
+    template <class V>
+    V operator() (V x) const noexcept
+    {
+        return wide::sigmoid (x);
+    }
+};
+struct ReluFn
+{
+    template <class V>
+    V operator() (V x) const noexcept
+    {
+        return wide::max (x, V{});
+    }
+};
+struct LeakyReluFn
+{
+    float slope;
+    template <class V>
+    V operator() (V x) const noexcept
+    {
+        return x > 0.0f ? x : x * slope;
+    }
+};
+struct HardtanhFn
+{
+    float lo, hi;
+    template <class V>
+    V operator() (V x) const noexcept
+    {
+        return wide::min (wide::max (x, wide::splat<V> (lo)), wide::splat<V> (hi));
+    }
+};
+struct LeakyHardtanhFn
+{
+    float lo, hi, loSlope, hiSlope;
+    template <class V>
+    V operator() (V x) const noexcept
+    {
+        return x < lo ? (x - lo) * loSlope + lo : (x > hi ? (x - hi) * hiSlope + hi : x);
+    }
+};
+struct SiluFn
+{
+    template <class V>
+    V operator() (V x) const noexcept
+    {
+        return x * wide::sigmoid (x);
+    }
+};
+struct HardswishFn
+{
+    template <class V>
+    V operator() (V x) const noexcept
+    {
+        return x * wide::min (wide::max (x + 3.0f, V{}), wide::splat<V> (6.0f)) / 6.0f;
+    }
+};
+struct SoftsignFn
+{
+    template <class V>
+    V operator() (V x) const noexcept
+    {
+        return x / (1.0f + wide::abs (x));
+    }
+};
+
+template <bool Strict, typename Body>
+void withActivation (const Activation& a, Body&& body)
+{
+    using K = Activation::Kind;
+    switch (a.kind)
+    {
+    case K::identity:
+        return body (IdentityFn{});
+    case K::tanh:
+        return body (TanhFn{});
+    case K::fastTanh:
+        if constexpr (Strict)
+            return body (FastTanhFn{});
+        else
+            return body (FastTanhQuickFn{});
+    case K::sigmoid:
+        return body (SigmoidFn{});
+    case K::relu:
+        return body (ReluFn{});
+    case K::leakyRelu:
+        return body (LeakyReluFn{a.slope});
+    case K::prelu:
+        return body (LeakyReluFn{a.slope}); // single slope only: per-channel PReLU is not plain
+    case K::hardtanh:
+        return body (HardtanhFn{a.minValue, a.maxValue});
+    case K::leakyHardtanh:
+        return body (LeakyHardtanhFn{a.minValue, a.maxValue, a.minSlope, a.maxSlope});
+    case K::silu:
+        return body (SiluFn{});
+    case K::hardswish:
+        return body (HardswishFn{});
+    case K::softsign:
+        return body (SoftsignFn{});
+    }
+}
+
+/** Output rows handled together: the inputs loaded for one time vector serve all of them. */
+template <int C>
+constexpr int rowBlock() noexcept
+{
+    return C % 4 == 0 ? 4 : (C % 3 == 0 ? 3 : (C % 2 == 0 ? 2 : 1));
+}
+
+/** One layer's weights in the order the tile loops read them. */
+template <int C>
+struct LayerData
+{
+    static constexpr int R = rowBlock<C>();
+    int kernel = 1, dilation = 1;
+    Activation activation;
+    std::vector<float> conv;     // [tap][row block][input][row in block]
+    std::vector<float> mixin;    // [condition channel][row]
+    std::vector<float> oneByOne; // [row block][input][row in block]
+    float bias[C]{}, oneByOneBias[C]{};
+    History input;
+};
+
+/** One tile of R rows x T vectors from frame t: a = conv (x) + bias + mixin (condition), with fused
+    multiply-adds. */
+template <int C, class V, int T>
+inline void
+fusedConvolveTile (const LayerData<C>& layer, Rows x, Rows condition, int conditionSize, Rows a, int ob, int t) noexcept
+{
+    constexpr int R = LayerData<C>::R;
+    constexpr int L = wide::Traits<V>::lanes;
+    const int k = layer.kernel;
+    V acc[R][T];
+    for (int q = 0; q < R; ++q)
+        for (int v = 0; v < T; ++v)
+            acc[q][v] = wide::splat<V> (layer.bias[ob * R + q]);
+    for (int c = 0; c < conditionSize; ++c)
+        for (int v = 0; v < T; ++v)
+        {
+            const V cv = wide::load<V> (condition.row (c) + t + v * L);
+            for (int q = 0; q < R; ++q)
+                acc[q][v] += layer.mixin[(std::size_t) (c * C + ob * R + q)] * cv;
+        }
+    for (int j = 0; j < k; ++j)
+    {
+        const long delay = (long)(k - 1 - j) * layer.dilation;
+        const float* w = layer.conv.data() + ((std::size_t)j * (C / R) + (std::size_t)ob) * C * R;
+#pragma GCC unroll 16
+        for (int i = 0; i < C; ++i)
+        {
+            V xv[T];
+            for (int v = 0; v < T; ++v)
+                xv[v] = wide::load<V> (x.row (i) + t - delay + v * L);
+            for (int q = 0; q < R; ++q)
+            {
+                const V wv = wide::splat<V> (w[i * R + q]);
+                for (int v = 0; v < T; ++v)
+                    acc[q][v] += wv * xv[v];
+            }
+        }
+    }
+    for (int q = 0; q < R; ++q)
+        for (int v = 0; v < T; ++v)
+            wide::store<V> (a.row (ob * R + q) + t + v * L, acc[q][v]);
+}
+
+template <int C, class V, int T, class Fn>
+inline void fusedConvolveActivate (
+    const LayerData<C>& layer, Rows x, Rows condition, int conditionSize, Rows headSum, Rows a, int n, Fn fn) noexcept
+{
+    constexpr int L = wide::Traits<V>::lanes;
+    for (int ob = 0; ob < C / LayerData<C>::R; ++ob)
+    {
+        int t = 0;
+        for (; t + T * L <= n; t += T * L)
+            fusedConvolveTile<C, V, T> (layer, x, condition, conditionSize, a, ob, t);
+        for (; t < n; t += L)
+            fusedConvolveTile<C, V, 1> (layer, x, condition, conditionSize, a, ob, t);
+    }
+    // The activation in its own pass keeps the tile loops free of its constants.
+    for (int o = 0; o < C; ++o)
+    {
+        float* ar = a.row (o);
+        float* hr = headSum.row (o);
+        for (int t = 0; t < n; t += L)
+        {
+            const V act = fn (wide::load<V> (ar + t));
+            wide::store<V> (ar + t, act);
+            wide::store<V> (hr + t, wide::load<V> (hr + t) + act);
+        }
+    }
+}
+
+/** One tile of out = x + oneByOne (activations) + bias. */
+template <int C, class V, int T>
+inline void fusedMixTile (const LayerData<C>& layer, Rows x, Rows a, Rows out, int ob, int t) noexcept
+{
+    constexpr int R = LayerData<C>::R;
+    constexpr int L = wide::Traits<V>::lanes;
+    const float* w = layer.oneByOne.data() + (std::size_t)ob * C * R;
+    V acc[R][T];
+    for (int q = 0; q < R; ++q)
+        for (int v = 0; v < T; ++v)
+            acc[q][v] = wide::load<V> (x.row (ob * R + q) + t + v * L) + layer.oneByOneBias[ob * R + q];
+#pragma GCC unroll 16
+    for (int i = 0; i < C; ++i)
+    {
+        V av[T];
+        for (int v = 0; v < T; ++v)
+            av[v] = wide::load<V> (a.row (i) + t + v * L);
+        for (int q = 0; q < R; ++q)
+        {
+            const V wv = wide::splat<V> (w[i * R + q]);
+            for (int v = 0; v < T; ++v)
+                acc[q][v] += wv * av[v];
+        }
+    }
+    for (int q = 0; q < R; ++q)
+        for (int v = 0; v < T; ++v)
+            wide::store<V> (out.row (ob * R + q) + t + v * L, acc[q][v]);
+}
+
+template <int C, class V, int T>
+inline void fusedMixResidual (const LayerData<C>& layer, Rows x, Rows a, Rows out, int n) noexcept
+{
+    constexpr int L = wide::Traits<V>::lanes;
+    for (int ob = 0; ob < C / LayerData<C>::R; ++ob)
+    {
+        int t = 0;
+        for (; t + T * L <= n; t += T * L)
+            fusedMixTile<C, V, T> (layer, x, a, out, ob, t);
+        for (; t < n; t += L)
+            fusedMixTile<C, V, 1> (layer, x, a, out, ob, t);
+    }
+}
+
+/** One fused layer on 8-float vectors (tiles of 16 frames, then 8). */
+template <int C, class Fn>
+void fusedLayer (const LayerData<C>& layer,
+                 Rows x,
+                 Rows condition,
+                 int conditionSize,
+                 Rows headSum,
+                 Rows a,
+                 Rows out,
+                 int n,
+                 Fn fn) noexcept
+{
+    fusedConvolveActivate<C, wide::V8, 2> (layer, x, condition, conditionSize, headSum, a, n, fn);
+    fusedMixResidual<C, wide::V8, 2> (layer, x, a, out, n);
+}
+
+#if NEURAL_NAM_HAS_AVX512_PATH
+/** The same on 16-float vectors, compiled for AVX-512 (tiles of 64 frames, then 16). */
+template <int C, class Fn>
+NEURAL_NAM_AVX512 __attribute__ ((flatten)) void fusedLayerWide (const LayerData<C>& layer,
+                                                                 Rows x,
+                                                                 Rows condition,
+                                                                 int conditionSize,
+                                                                 Rows headSum,
+                                                                 Rows a,
+                                                                 Rows out,
+                                                                 int n,
+                                                                 Fn fn) noexcept
+{
+    fusedConvolveActivate<C, wide::V16, 4> (layer, x, condition, conditionSize, headSum, a, n, fn);
+    fusedMixResidual<C, wide::V16, 4> (layer, x, a, out, n);
+}
+#endif
+
+/** A plain layer array with C channels. Strict arrays keep the reference order of roundings (taps summed
+    separately, then the bias, then the condition mix); the others fuse multiply-adds freely. */
+template <int C, bool Strict>
+class FixedArray final : public FastArray
+{
+    static constexpr int R = rowBlock<C>();
+    using Layer = LayerData<C>;
+
+public:
+    FixedArray (const LayerArraySpec& spec,
+                const ConvWeights& rechannelWeights,
+                const std::vector<LayerWeights>& weights)
+        : rechannel (rechannelWeights), conditionSize (spec.conditionSize)
+    {
+        for (std::size_t l = 0; l < weights.size(); ++l)
+        {
+            const auto& w = weights[l];
+            Layer layer;
+            layer.kernel = w.conv->kernel;
+            layer.dilation = w.conv->dilation;
+            layer.activation = spec.activations[l];
+            layer.conv.resize ((std::size_t)layer.kernel * C * C);
+            for (int j = 0; j < layer.kernel; ++j)
+                for (int o = 0; o < C; ++o)
+                    for (int i = 0; i < C; ++i)
+                        layer.conv[(((std::size_t)j * (C / R) + (std::size_t) (o / R)) * C + (std::size_t)i) * R +
+                                   (std::size_t) (o % R)] =
+                            w.conv->weights[((std::size_t)o * C + (std::size_t)i) * (std::size_t)layer.kernel +
+                                            (std::size_t)j];
+            std::copy (w.conv->bias.begin(), w.conv->bias.end(), layer.bias);
+            layer.mixin.resize ((std::size_t)C * (std::size_t)conditionSize);
+            for (int c = 0; c < conditionSize; ++c)
+                for (int o = 0; o < C; ++o)
+                    layer.mixin[(std::size_t) (c * C + o)] = w.mixin->weights[(std::size_t) (o * conditionSize + c)];
+            layer.oneByOne.resize ((std::size_t)C * C);
+            for (int o = 0; o < C; ++o)
+                for (int i = 0; i < C; ++i)
+                    layer.oneByOne[((std::size_t) (o / R) * C + (std::size_t)i) * R + (std::size_t) (o % R)] =
+                        w.layer1x1->weights[(std::size_t) (o * C + i)];
+            std::copy (w.layer1x1->bias.begin(), w.layer1x1->bias.end(), layer.oneByOneBias);
+            layers.push_back (std::move (layer));
+        }
+    }
+
+    bool fused() const noexcept override { return !Strict; }
+
+    void prepare (int blockCapacity, int span) override
+    {
+        for (auto& l : layers)
+            l.input.resize (C, (l.kernel - 1) * l.dilation, span);
+        activations.resize (C, blockCapacity);
+        wide = !Strict && wide::avx512Available();
+    }
+
+    void rewind (long position) noexcept override
+    {
+        for (auto& l : layers)
+            l.input.rewind (position);
+    }
+
+    void run (Rows input, Rows condition, Rows headSum, Rows output, long position, int n) noexcept override
+    {
+        if constexpr (Strict)
+            convolve (rechannel, input, layers.front().input.at (position), n);
+        else
+            convolveFused (rechannel, input, layers.front().input.at (position), n);
+        Rows a = activations.rows();
+        for (std::size_t l = 0; l < layers.size(); ++l)
+        {
+            Layer& layer = layers[l];
+            Rows x = layer.input.at (position);
+            Rows out = l + 1 < layers.size() ? layers[l + 1].input.at (position) : output;
+            if constexpr (Strict)
+            {
+                withActivation<true> (layer.activation,
+                                      [&] (auto fn) { strictConvolveActivate (layer, x, condition, headSum, n, fn); });
+                strictMixResidual (layer, x, out, n);
+            }
+            else
+            {
+#if NEURAL_NAM_HAS_AVX512_PATH
+                if (wide)
+                {
+                    withActivation<false> (
+                        layer.activation, [&] (auto fn)
+                        { fusedLayerWide<C> (layer, x, condition, conditionSize, headSum, a, out, n, fn); });
+                    continue;
+                }
+#endif
+                withActivation<false> (layer.activation, [&] (auto fn)
+                                       { fusedLayer<C> (layer, x, condition, conditionSize, headSum, a, out, n, fn); });
+            }
+        }
+    }
+
+private:
+    ConvWeights rechannel;
+    int conditionSize = 1;
+    std::vector<Layer> layers;
+    BlockBuffer activations;
+    bool wide = false;
+
+    /** activations = act(conv(x) + bias + mixin(condition)); headSum += activations, rounding as the reference. */
+    template <typename Fn>
+    void strictConvolveActivate (const Layer& layer, Rows x, Rows condition, Rows headSum, int n, Fn fn) noexcept
+    {
+        Rows a = activations.rows();
+        const int k = layer.kernel;
+        for (int ob = 0; ob < C / R; ++ob)
+        {
+            for (int t = 0; t < n; t += simd::width)
+            {
+                Vec acc[R];
+                for (int j = 0; j < k; ++j)
+                {
+                    const long delay = (long)(k - 1 - j) * layer.dilation;
+                    const float* w = layer.conv.data() + ((std::size_t)j * (C / R) + (std::size_t)ob) * C * R;
+                    Vec s[R];
+                    {
+                        const Vec xv = simd::load (x.row (0) + t - delay);
+                        for (int q = 0; q < R; ++q)
+                            s[q] = rounded (w[q] * xv);
+                    }
+                    for (int i = 1; i < C; ++i)
+                    {
+                        const Vec xv = simd::load (x.row (i) + t - delay);
+                        for (int q = 0; q < R; ++q)
+                            s[q] = s[q] + rounded (w[i * R + q] * xv);
+                    }
+                    for (int q = 0; q < R; ++q)
+                        acc[q] = j == 0 ? s[q] : acc[q] + s[q];
+                }
+                for (int q = 0; q < R; ++q)
+                {
+                    const int o = ob * R + q;
+                    acc[q] = acc[q] + layer.bias[o];
+                    Vec m = rounded (layer.mixin[(std::size_t)o] * simd::load (condition.row (0) + t));
+                    for (int c = 1; c < conditionSize; ++c)
+                        m = m + rounded (layer.mixin[(std::size_t) (c * C + o)] * simd::load (condition.row (c) + t));
+                    acc[q] = acc[q] + m;
+                    const Vec act = fn (acc[q]);
+                    simd::store (a.row (o) + t, act);
+                    simd::store (headSum.row (o) + t, simd::load (headSum.row (o) + t) + act);
+                }
+            }
+        }
+    }
+
+    /** out = x + oneByOne (activations) + bias, rounding as the reference. */
+    void strictMixResidual (const Layer& layer, Rows x, Rows out, int n) noexcept
+    {
+        Rows a = activations.rows();
+        for (int ob = 0; ob < C / R; ++ob)
+        {
+            const float* w = layer.oneByOne.data() + (std::size_t)ob * C * R;
+            for (int t = 0; t < n; t += simd::width)
+            {
+                Vec acc[R];
+                const Vec a0 = simd::load (a.row (0) + t);
+                for (int q = 0; q < R; ++q)
+                    acc[q] = rounded (w[q] * a0);
+                for (int i = 1; i < C; ++i)
+                {
+                    const Vec av = simd::load (a.row (i) + t);
+                    for (int q = 0; q < R; ++q)
+                        acc[q] = acc[q] + rounded (w[i * R + q] * av);
+                }
+                for (int q = 0; q < R; ++q)
+                {
+                    const int o = ob * R + q;
+                    simd::store (out.row (o) + t, simd::load (x.row (o) + t) + (acc[q] + layer.oneByOneBias[o]));
+                }
+            }
+        }
+    }
+};
+
+template <int C>
+std::unique_ptr<FastArray>
+make (const LayerArraySpec& spec, const ConvWeights& rechannel, const std::vector<FastArray::LayerWeights>& layers)
+{
+    // Wide arrays carry trained captures, where fused multiply-adds change nothing audible and speed counts;
+    // narrow ones are cheap either way and keep the reference rounding.
+    if constexpr (C >= 8)
+        return std::make_unique<FixedArray<C, false>> (spec, rechannel, layers);
+    else
+        return std::make_unique<FixedArray<C, true>> (spec, rechannel, layers);
+}
+} // namespace
+
+std::unique_ptr<FastArray>
+FastArray::create (const LayerArraySpec& spec, const ConvWeights& rechannel, const std::vector<LayerWeights>& layers)
+{
+    if (!spec.isPlain())
+        return nullptr;
+    switch (spec.channels)
+    {
+    case 2:
+        return make<2> (spec, rechannel, layers);
+    case 3:
+        return make<3> (spec, rechannel, layers);
+    case 4:
+        return make<4> (spec, rechannel, layers);
+    case 6:
+        return make<6> (spec, rechannel, layers);
+    case 8:
+        return make<8> (spec, rechannel, layers);
+    case 12:
+        return make<12> (spec, rechannel, layers);
+    case 16:
+        return make<16> (spec, rechannel, layers);
+    case 20:
+        return make<20> (spec, rechannel, layers);
+    case 24:
+        return make<24> (spec, rechannel, layers);
+    case 32:
+        return make<32> (spec, rechannel, layers);
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace neural::nam::detail
+
+namespace neural::nam::wide
+{
+
+bool avx512Available() noexcept
+{
+#if NEURAL_NAM_HAS_AVX512_PATH
+    // NEURAL_NAM_NO_AVX512 in the environment keeps the baseline kernels (for measurements).
+    static const bool cpu = __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl") &&
+                            __builtin_cpu_supports ("avx512bw") && __builtin_cpu_supports ("avx512dq") &&
+                            std::getenv ("NEURAL_NAM_NO_AVX512") == nullptr;
+    return cpu && detail::wideAllowed.load (std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
+void allowAvx512 (bool allowed) noexcept
+{
+    detail::wideAllowed.store (allowed, std::memory_order_relaxed);
+}
+
+} // namespace neural::nam::wide

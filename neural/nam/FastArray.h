@@ -1,0 +1,47 @@
+#pragma once
+
+#include "neural/nam/Buffers.h"
+#include "neural/nam/WaveNetConfig.h"
+
+#include <memory>
+#include <vector>
+
+namespace neural::nam::detail
+{
+
+struct ConvWeights;
+
+/** A plain WaveNet layer array (no bottleneck, gating, groups, FiLM or head 1x1; one activation) with a channel
+    count known at compile time, run on fused multiply-add kernels with the weights laid out for them. */
+class FastArray
+{
+public:
+    struct LayerWeights
+    {
+        const ConvWeights* conv;
+        const ConvWeights* mixin;
+        const ConvWeights* layer1x1;
+    };
+
+    virtual ~FastArray() = default;
+
+    /** A fixed-size array for `spec`, or none when its shape has no fixed-size kernel. */
+    static std::unique_ptr<FastArray>
+    create (const LayerArraySpec& spec, const ConvWeights& rechannel, const std::vector<LayerWeights>& layers);
+
+    /** True when the array's arithmetic is fused (its neighbours may use fused kernels too). */
+    virtual bool fused() const noexcept = 0;
+
+    /** Sizes the delay lines for blocks of up to blockCapacity frames and `span` frames between rewinds. */
+    virtual void prepare (int blockCapacity, int span) = 0;
+
+    /** Moves every delay line's history to the front (the network's position becomes 0). */
+    virtual void rewind (long position) noexcept = 0;
+
+    /** Runs the array over one block of n (a multiple of 8) frames at `position`: rechannels `input`, runs the
+        layers with `condition`, adds every layer's activation to `headSum` and leaves the residual stream in
+        `output`. */
+    virtual void run (Rows input, Rows condition, Rows headSum, Rows output, long position, int n) noexcept = 0;
+};
+
+} // namespace neural::nam::detail

@@ -1,0 +1,371 @@
+#include "neural/nam/Lstm.h"
+
+#include "neural/nam/Simd.h"
+#include "neural/nam/WeightReader.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace neural::nam
+{
+using simd::Vec;
+
+std::size_t LstmSpec::weightCount() const noexcept
+{
+    const std::size_t h = (std::size_t)hiddenSize, i = (std::size_t)inputSize, l = (std::size_t)numLayers;
+    return h * (4 * h + 4 * i + 6) + (l - 1) * h * (8 * h + 6) + (std::size_t)outChannels * (h + 1);
+}
+
+/** The recurrence. Gate rows are padded to whole vectors; the weights are stored by column (one column per input
+    and hidden unit), so each step is a sum of scaled columns. */
+class Lstm::Kernel
+{
+public:
+    virtual ~Kernel() = default;
+    virtual void prepare (int blockCapacity) = 0;
+    virtual void reset() noexcept = 0;
+    virtual void run (Rows inputs, float* const* outputs, int n) noexcept = 0;
+};
+
+namespace
+{
+struct LayerWeights
+{
+    int inputs = 0;
+    std::vector<float> columns; // (inputs + hidden) columns of gateRows floats
+    std::vector<float> bias;    // gateRows
+    std::vector<float> h0, c0;  // hidden (padded to whole vectors)
+};
+
+inline int roundUp (int n)
+{
+    return (n + simd::width - 1) / simd::width * simd::width;
+}
+
+/** Any size: gates computed column by column, both nonlinearities over every gate, then picked. */
+class GeneralKernel final : public Lstm::Kernel
+{
+public:
+    GeneralKernel (const LstmSpec& s, const std::vector<float>& weights, bool fast) : spec (s), fastTanh (fast)
+    {
+        const int h = s.hiddenSize;
+        gateRows = roundUp (4 * h);
+        hiddenPadded = roundUp (h);
+        WeightReader reader (weights);
+        for (int l = 0; l < s.numLayers; ++l)
+        {
+            LayerWeights lw;
+            lw.inputs = l == 0 ? s.inputSize : h;
+            const int cols = lw.inputs + h;
+            lw.columns.assign ((std::size_t)cols * (std::size_t)gateRows, 0.0f);
+            const float* w = reader.take ((std::size_t) (4 * h) * (std::size_t)cols);
+            for (int r = 0; r < 4 * h; ++r)
+                for (int c = 0; c < cols; ++c)
+                    lw.columns[(std::size_t)c * (std::size_t)gateRows + (std::size_t)r] = w[r * cols + c];
+            lw.bias.assign ((std::size_t)gateRows, 0.0f);
+            const float* b = reader.take ((std::size_t) (4 * h));
+            std::copy (b, b + 4 * h, lw.bias.begin());
+            lw.h0.assign ((std::size_t)hiddenPadded, 0.0f);
+            lw.c0.assign ((std::size_t)hiddenPadded, 0.0f);
+            const float* h0 = reader.take ((std::size_t)h);
+            std::copy (h0, h0 + h, lw.h0.begin());
+            const float* c0 = reader.take ((std::size_t)h);
+            std::copy (c0, c0 + h, lw.c0.begin());
+            layers.push_back (std::move (lw));
+        }
+        headWeights.assign ((std::size_t)s.outChannels * (std::size_t)h, 0.0f);
+        const float* hw = reader.take ((std::size_t)s.outChannels * (std::size_t)h);
+        std::copy (hw, hw + s.outChannels * h, headWeights.begin());
+        const float* hb = reader.take ((std::size_t)s.outChannels);
+        headBias.assign (hb, hb + s.outChannels);
+    }
+
+    void prepare (int) override
+    {
+        const std::size_t n = layers.size();
+        hidden.assign (n, std::vector<float> ((std::size_t)hiddenPadded, 0.0f));
+        cell.assign (n, std::vector<float> ((std::size_t)hiddenPadded, 0.0f));
+        gates.assign ((std::size_t)gateRows, 0.0f);
+        sig.assign ((std::size_t)gateRows, 0.0f);
+        tnh.assign ((std::size_t)gateRows, 0.0f);
+        cellTanh.assign ((std::size_t)hiddenPadded, 0.0f);
+        reset();
+    }
+
+    void reset() noexcept override
+    {
+        for (std::size_t l = 0; l < layers.size(); ++l)
+        {
+            std::copy (layers[l].h0.begin(), layers[l].h0.end(), hidden[l].begin());
+            std::copy (layers[l].c0.begin(), layers[l].c0.end(), cell[l].begin());
+        }
+    }
+
+    void run (Rows inputs, float* const* outputs, int n) noexcept override
+    {
+        const int h = spec.hiddenSize;
+        float x[64];
+        for (int t = 0; t < n; ++t)
+        {
+            for (int i = 0; i < spec.inputSize; ++i)
+                x[i] = inputs.row (i)[t];
+            const float* layerInput = x;
+            for (std::size_t l = 0; l < layers.size(); ++l)
+            {
+                const auto& lw = layers[l];
+                std::copy (lw.bias.begin(), lw.bias.end(), gates.begin());
+                const auto addColumns = [&] (const float* column, const float* values, int count)
+                {
+                    for (int c = 0; c < count; ++c)
+                    {
+                        const float v = values[c];
+                        const float* col = column + (std::size_t)c * (std::size_t)gateRows;
+                        for (int r = 0; r < gateRows; r += simd::width)
+                            simd::store (gates.data() + r, simd::load (gates.data() + r) + simd::load (col + r) * v);
+                    }
+                };
+                addColumns (lw.columns.data(), layerInput, lw.inputs);
+                addColumns (lw.columns.data() + (std::size_t)lw.inputs * (std::size_t)gateRows, hidden[l].data(), h);
+                for (int r = 0; r < gateRows; r += simd::width)
+                {
+                    const Vec g = simd::load (gates.data() + r);
+                    simd::store (sig.data() + r, fastTanh ? simd::fastSigmoid (g) : simd::sigmoid (g));
+                    simd::store (tnh.data() + r, fastTanh ? simd::fastTanh (g) : simd::tanh (g));
+                }
+                float* c = cell[l].data();
+                for (int k = 0; k < h; ++k)
+                    c[k] = sig[(std::size_t) (h + k)] * c[k] + sig[(std::size_t)k] * tnh[(std::size_t) (2 * h + k)];
+                for (int k = 0; k < hiddenPadded; k += simd::width)
+                {
+                    const Vec cv = simd::load (c + k);
+                    simd::store (cellTanh.data() + k, fastTanh ? simd::fastTanh (cv) : simd::tanh (cv));
+                }
+                float* hv = hidden[l].data();
+                for (int k = 0; k < h; ++k)
+                    hv[k] = sig[(std::size_t) (3 * h + k)] * cellTanh[(std::size_t)k];
+                layerInput = hv;
+            }
+            for (int o = 0; o < spec.outChannels; ++o)
+            {
+                float y = headBias[(std::size_t)o];
+                const float* w = headWeights.data() + (std::size_t)o * (std::size_t)h;
+                for (int k = 0; k < h; ++k)
+                    y += w[k] * layerInput[k];
+                outputs[o][t] = y;
+            }
+        }
+    }
+
+private:
+    LstmSpec spec;
+    bool fastTanh;
+    int gateRows = 8, hiddenPadded = 8;
+    std::vector<LayerWeights> layers;
+    std::vector<float> headWeights, headBias;
+    std::vector<std::vector<float>> hidden, cell;
+    std::vector<float> gates, sig, tnh, cellTanh;
+};
+
+/** Hidden sizes up to 8 * G: every gate block padded to G vectors (padded units keep zero weights, so their cell
+    and hidden state stay 0), the state in registers and the weights streamed from L1 once per step. */
+template <int G, bool Fast>
+class FixedKernel final : public Lstm::Kernel
+{
+    static constexpr int P = G * simd::width; // padded hidden size
+    static constexpr int V = 4 * G;           // gate vectors
+
+public:
+    FixedKernel (const LstmSpec& s, const std::vector<float>& weights) : spec (s)
+    {
+        const int h = s.hiddenSize;
+        WeightReader reader (weights);
+        for (int l = 0; l < s.numLayers; ++l)
+        {
+            Layer layer;
+            layer.inputs = l == 0 ? s.inputSize : h;
+            const int cols = layer.inputs + h;
+            layer.columns.assign ((std::size_t)cols * 4 * P, 0.0f);
+            const float* w = reader.take ((std::size_t) (4 * h) * (std::size_t)cols);
+            // Row r of gate q (input, forget, cell, output) goes to padded row q * P + r.
+            for (int q = 0; q < 4; ++q)
+                for (int r = 0; r < h; ++r)
+                    for (int c = 0; c < cols; ++c)
+                        layer.columns[(std::size_t)c * 4 * P + (std::size_t) (q * P + r)] = w[(q * h + r) * cols + c];
+            layer.bias.assign (4 * P, 0.0f);
+            const float* b = reader.take ((std::size_t) (4 * h));
+            for (int q = 0; q < 4; ++q)
+                std::copy (b + q * h, b + (q + 1) * h, layer.bias.begin() + q * P);
+            layer.h0.assign (P, 0.0f);
+            layer.c0.assign (P, 0.0f);
+            const float* h0 = reader.take ((std::size_t)h);
+            std::copy (h0, h0 + h, layer.h0.begin());
+            const float* c0 = reader.take ((std::size_t)h);
+            std::copy (c0, c0 + h, layer.c0.begin());
+            layers.push_back (std::move (layer));
+        }
+        head.assign ((std::size_t)s.outChannels * P, 0.0f);
+        const float* hw = reader.take ((std::size_t)s.outChannels * (std::size_t)h);
+        for (int o = 0; o < s.outChannels; ++o)
+            std::copy (hw + o * h, hw + (o + 1) * h, head.begin() + o * P);
+        const float* hb = reader.take ((std::size_t)s.outChannels);
+        headBias.assign (hb, hb + s.outChannels);
+    }
+
+    void prepare (int blockCapacity) override
+    {
+        state.assign (layers.size() * 2 * P, 0.0f);
+        lastHidden.assign ((std::size_t)blockCapacity * P, 0.0f);
+        reset();
+    }
+
+    void reset() noexcept override
+    {
+        for (std::size_t l = 0; l < layers.size(); ++l)
+        {
+            std::copy (layers[l].h0.begin(), layers[l].h0.end(), state.begin() + (long)(l * 2 * P));
+            std::copy (layers[l].c0.begin(), layers[l].c0.end(), state.begin() + (long)(l * 2 * P + P));
+        }
+    }
+
+    void run (Rows inputs, float* const* outputs, int n) noexcept override
+    {
+        const int h = spec.hiddenSize;
+        for (int t = 0; t < n; ++t)
+        {
+            float x[64];
+            for (int i = 0; i < spec.inputSize; ++i)
+                x[i] = inputs.row (i)[t];
+            const float* in = x;
+            for (std::size_t l = 0; l < layers.size(); ++l)
+            {
+                const Layer& layer = layers[l];
+                float* hidden = state.data() + l * 2 * P;
+                float* cell = hidden + P;
+                Vec acc[V];
+                for (int v = 0; v < V; ++v)
+                    acc[v] = simd::load (layer.bias.data() + v * simd::width);
+                const float* column = layer.columns.data();
+                for (int k = 0; k < layer.inputs; ++k, column += 4 * P)
+                {
+                    const Vec xk = simd::splat (in[k]);
+                    for (int v = 0; v < V; ++v)
+                        acc[v] += simd::load (column + v * simd::width) * xk;
+                }
+#pragma GCC unroll 16
+                for (int k = 0; k < h; ++k, column += 4 * P)
+                {
+                    const Vec hk = simd::splat (hidden[k]);
+                    for (int v = 0; v < V; ++v)
+                        acc[v] += simd::load (column + v * simd::width) * hk;
+                }
+                for (int g = 0; g < G; ++g)
+                {
+                    const Vec i = sigmoid (acc[g]), f = sigmoid (acc[G + g]), c = tanh (acc[2 * G + g]),
+                              o = sigmoid (acc[3 * G + g]);
+                    const Vec cellNow = f * simd::load (cell + g * simd::width) + i * c;
+                    simd::store (cell + g * simd::width, cellNow);
+                    simd::store (hidden + g * simd::width, o * tanh (cellNow));
+                }
+                in = hidden;
+            }
+            std::copy (in, in + P, lastHidden.data() + (std::size_t)t * P);
+        }
+        // The output head, off the recurrence.
+        for (int o = 0; o < spec.outChannels; ++o)
+        {
+            const float* w = head.data() + (std::size_t)o * P;
+            for (int t = 0; t < n; ++t)
+            {
+                const float* hv = lastHidden.data() + (std::size_t)t * P;
+                Vec sum = simd::load (w) * simd::load (hv);
+                for (int g = 1; g < G; ++g)
+                    sum += simd::load (w + g * simd::width) * simd::load (hv + g * simd::width);
+                float y = headBias[(std::size_t)o];
+                for (int e = 0; e < simd::width; ++e)
+                    y += sum[e];
+                outputs[o][t] = y;
+            }
+        }
+    }
+
+private:
+    struct Layer
+    {
+        int inputs = 1;
+        std::vector<float> columns, bias, h0, c0;
+    };
+
+    // The recurrence is bound by latency, where a division is quicker than a refined reciprocal.
+    static Vec sigmoid (Vec x) noexcept
+    {
+        return Fast ? simd::fastSigmoid (x) : simd::sigmoid (x);
+    }
+    static Vec tanh (Vec x) noexcept
+    {
+        return Fast ? simd::fastTanh (x) : simd::tanh (x);
+    }
+
+    LstmSpec spec;
+    std::vector<Layer> layers;
+    std::vector<float> head, headBias, state, lastHidden;
+};
+
+template <int G>
+std::unique_ptr<Lstm::Kernel> makeFixed (const LstmSpec& s, const std::vector<float>& weights, bool fast)
+{
+    if (fast)
+        return std::make_unique<FixedKernel<G, true>> (s, weights);
+    return std::make_unique<FixedKernel<G, false>> (s, weights);
+}
+} // namespace
+
+Lstm::Lstm (const LstmSpec& spec, const std::vector<float>& weights, bool fastTanh)
+    : Dsp (spec.inputSize, spec.outChannels), shape (spec)
+{
+    if (weights.size() != spec.weightCount())
+        throwWeightMismatch ("LSTM", spec.weightCount(), weights.size());
+    switch ((spec.hiddenSize + simd::width - 1) / simd::width)
+    {
+    case 1:
+        kernel = makeFixed<1> (spec, weights, fastTanh);
+        break;
+    case 2:
+        kernel = makeFixed<2> (spec, weights, fastTanh);
+        break;
+    case 3:
+        kernel = makeFixed<3> (spec, weights, fastTanh);
+        break;
+    case 4:
+        kernel = makeFixed<4> (spec, weights, fastTanh);
+        break;
+    default:
+        kernel = std::make_unique<GeneralKernel> (spec, weights, fastTanh);
+        break;
+    }
+}
+
+Lstm::~Lstm() = default;
+
+int Lstm::prewarmFrames() const noexcept
+{
+    // Half a second at the trained rate settles the recurrence; without a rate, one block.
+    const double rate = expectedSampleRate();
+    return rate > 0.0 ? (int)std::min (0.5 * rate, 1.0e9) : 1;
+}
+
+void Lstm::prepare (double, int maxBlock)
+{
+    inputBlock.resize (shape.inputSize, maxBlock);
+    kernel->prepare (paddedFrames (maxBlock));
+    kernel->reset();
+}
+
+void Lstm::processBlock (const float* const* inputs, float* const* outputs, int n) noexcept
+{
+    Rows in = inputBlock.rows();
+    for (int c = 0; c < shape.inputSize; ++c)
+        sanitiseInto (in.row (c), inputs[c], n);
+    kernel->run (in, outputs, n);
+}
+
+} // namespace neural::nam

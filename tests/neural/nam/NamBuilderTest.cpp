@@ -1,0 +1,348 @@
+// Building networks from small model objects of our own: exact weight counts, versions, architectures, limits
+// against hostile files, and the behaviour of the small architectures and containers.
+
+#include "neural/nam/Activation.h"
+#include "neural/nam/Dsp.h"
+#include "neural/nam/ModelBuilder.h"
+#include "neural/nam/ModelError.h"
+#include "neural/nam/Slimmable.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+using nlohmann::json;
+
+json model (const std::string& architecture, json config, std::size_t weights, const std::string& version = "0.5.4")
+{
+    json w = json::array();
+    for (std::size_t i = 0; i < weights; ++i)
+        w.push_back (0.01 * (double)((i * 7) % 13) - 0.05);
+    return {{"version", version}, {"architecture", architecture}, {"config", std::move (config)}, {"weights", w}};
+}
+
+json smallWaveNet()
+{
+    return json::parse (R"({"layers": [{"input_size": 1, "condition_size": 1, "head_size": 1, "channels": 2,
+        "kernel_size": 2, "dilations": [1], "activation": "Tanh", "gated": false, "head_bias": true}],
+        "head": null, "head_scale": 0.02})");
+}
+
+/** Every feature of the newer WaveNets in one small array (FiLM, groups, gating, head 1x1, bottleneck). */
+json featureWaveNet()
+{
+    return json::parse (R"({"layers": [{"input_size": 1, "condition_size": 2, "head_size": 1, "channels": 4,
+        "bottleneck": 2, "kernel_size": 3, "dilations": [1, 2], "activation": ["ReLU", "Softsign"],
+        "gating_mode": ["gated", "blended"], "secondary_activation": [null, "Sigmoid"], "head_bias": true,
+        "groups_input": 2, "groups_input_mixin": 2, "head1x1": {"active": true, "out_channels": 2, "groups": 2},
+        "layer1x1": {"active": true, "groups": 2}, "conv_pre_film": {"active": true, "shift": true, "groups": 2},
+        "activation_post_film": {"active": true, "shift": false, "groups": 1}}],
+        "condition_dsp": null, "head": null, "head_scale": 0.02})");
+}
+
+struct CountCase
+{
+    const char* name;
+    std::string architecture;
+    json config;
+    std::size_t weights; // worked out by hand from the format
+};
+
+std::vector<CountCase> countCases()
+{
+    // featureWaveNet without its condition network takes one input, so its condition is 1 channel wide.
+    json feature = featureWaveNet();
+    feature["layers"][0]["condition_size"] = 1;
+    feature["layers"][0]["groups_input_mixin"] = 1;
+    feature["layers"][0]["conv_pre_film"]["groups"] = 1;
+    return {
+        // rechannel 2 + conv 2*2*2+2 + mixin 2 + 1x1 4+2 + head 2+1 + scale 1
+        {"WaveNet", "WaveNet", smallWaveNet(), 24},
+        // rechannel 4; per layer: conv 4*(4/2)*3+4 = 28, mixin 4, layer1x1 4*(2/2)+4 = 8, head1x1 2*(2/2)+2 = 4,
+        // conv_pre_film 8*1+8 = 16, activation_post_film 2+2 = 4 -> 64; head 2+1; scale 1
+        {"WaveNet with every feature", "WaveNet", feature, 4 + 2 * 64 + 3 + 1},
+        // 16 * (64 + 4 + 6) + 17
+        {"LSTM 1x16", "LSTM", json{{"num_layers", 1}, {"input_size", 1}, {"hidden_size", 16}}, 1201},
+        // layer 1: 4*(2*(1+2)) + 8 + 4 = 36; layer 2: 4*2*4 + 8 + 4 = 44; head 2 * 3
+        {"LSTM 2x2 with two outputs", "LSTM",
+         json{{"num_layers", 2}, {"input_size", 1}, {"hidden_size", 2}, {"out_channels", 2}}, 86},
+        // conv 2*1*2+2, conv 2*2*2+2, head 2+1
+        {"ConvNet", "ConvNet",
+         json{{"channels", 2}, {"dilations", {1, 2}}, {"batchnorm", false}, {"activation", "Tanh"}}, 19},
+        // conv 4 + norm 9, conv 8 + norm 9, head 3
+        {"ConvNet with batchnorm", "ConvNet",
+         json{{"channels", 2}, {"dilations", {1, 2}}, {"batchnorm", true}, {"activation", "ReLU"}}, 33},
+        {"Linear", "Linear", json{{"receptive_field", 4}, {"bias", true}}, 5},
+    };
+}
+
+void expectWeightMismatch (const json& m)
+{
+    try
+    {
+        neural::nam::buildModel (m, {});
+        ADD_FAILURE() << "built a model whose weights do not fit";
+    }
+    catch (const neural::nam::ModelError& e)
+    {
+        const std::string message = e.what();
+        EXPECT_NE (message.find ("Weight mismatch"), std::string::npos) << message;
+        EXPECT_NE (message.find ("weight stream"), std::string::npos) << message;
+        EXPECT_NE (message.find ("touch all the weights"), std::string::npos) << message;
+    }
+}
+
+std::string buildError (const json& m)
+{
+    try
+    {
+        neural::nam::buildModel (m, {});
+    }
+    catch (const neural::nam::ModelError& e)
+    {
+        return e.what();
+    }
+    return "";
+}
+
+std::vector<float> run (neural::nam::Dsp& dsp, const std::vector<float>& input)
+{
+    std::vector<float> out (input.size());
+    const float* in[] = {input.data()};
+    float* o[] = {out.data()};
+    dsp.process (in, o, (int)input.size());
+    return out;
+}
+
+TEST (NamBuilder, WeightCountsMustFitExactly)
+{
+    for (const auto& c : countCases())
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_NO_THROW (neural::nam::buildModel (model (c.architecture, c.config, c.weights), {}));
+        expectWeightMismatch (model (c.architecture, c.config, c.weights - 1));
+        expectWeightMismatch (model (c.architecture, c.config, c.weights + 1));
+        expectWeightMismatch (model (c.architecture, c.config, 0));
+    }
+}
+
+TEST (NamBuilder, VersionsOutsideThePlayedRangeAreRefused)
+{
+    for (const char* version : {"0.5.0", "0.5.4", "0.6.0", "0.7.3"})
+        EXPECT_NO_THROW (neural::nam::buildModel (model ("WaveNet", smallWaveNet(), 24, version), {})) << version;
+    for (const char* version : {"0.4.9", "0.8.0", "1.0.0", "0.5", "", "zero.five.one", "0.5.1-beta"})
+    {
+        const auto message = buildError (model ("WaveNet", smallWaveNet(), 24, version));
+        EXPECT_NE (message.find ("version"), std::string::npos) << version << ": " << message;
+    }
+}
+
+TEST (NamBuilder, UnknownArchitecturesAndMissingKeysAreClearErrors)
+{
+    EXPECT_NE (buildError (model ("Transformer", json::object(), 0)).find ("unknown architecture \"Transformer\""),
+               std::string::npos);
+    auto noWeights = model ("WaveNet", smallWaveNet(), 24);
+    noWeights.erase ("weights");
+    EXPECT_NE (buildError (noWeights).find ("\"weights\""), std::string::npos);
+    auto textWeights = model ("Linear", json{{"receptive_field", 1}}, 1);
+    textWeights["weights"][0] = "0.5";
+    EXPECT_FALSE (buildError (textWeights).empty());
+    EXPECT_FALSE (buildError (json::array()).empty());
+    EXPECT_NE (buildError (model ("WaveNet", json::parse (R"({"layers": [{"channels": 2}]})"), 0)).find ("missing"),
+               std::string::npos);
+}
+
+TEST (NamBuilder, HostileSizesAreRefusedBeforeMemoryIsTaken)
+{
+    auto wide = smallWaveNet();
+    wide["layers"][0]["channels"] = 100000;
+    auto deep = smallWaveNet();
+    deep["layers"][0]["dilations"] = json::array ({1 << 30});
+    auto longKernel = smallWaveNet();
+    longKernel["layers"][0]["kernel_size"] = 1 << 20;
+    auto manyLayers = smallWaveNet();
+    manyLayers["layers"][0]["dilations"] = std::vector<int> (100000, 1);
+    const json cases[] = {
+        model ("WaveNet", wide, 0),
+        model ("WaveNet", deep, 0),
+        model ("WaveNet", longKernel, 0),
+        model ("WaveNet", manyLayers, 0),
+        model ("LSTM", json{{"num_layers", 1}, {"input_size", 1}, {"hidden_size", 4097}}, 0),
+        model ("LSTM", json{{"num_layers", 65}, {"input_size", 1}, {"hidden_size", 2}}, 0),
+        model ("LSTM", json{{"num_layers", 1}, {"input_size", -1}, {"hidden_size", 2}}, 0),
+        model ("Linear", json{{"receptive_field", 1 << 30}}, 0),
+        model ("ConvNet", json{{"channels", 1 << 20}, {"dilations", {1}}}, 0),
+    };
+    for (const auto& m : cases)
+        EXPECT_FALSE (buildError (m).empty()) << m["config"].dump().substr (0, 120);
+
+    // Containers inside containers, far deeper than any real file.
+    json nested = model ("Linear", json{{"receptive_field", 1}}, 1);
+    for (int i = 0; i < 12; ++i)
+        nested =
+            model ("SlimmableContainer", json{{"submodels", {{{"max_value", 1.0}, {"model", nested}}}}}, 0, "0.7.0");
+    EXPECT_NE (buildError (nested).find ("nested"), std::string::npos);
+
+    // A container's own weight list must be empty.
+    json container = model (
+        "SlimmableContainer",
+        json{{"submodels", {{{"max_value", 1.0}, {"model", model ("Linear", json{{"receptive_field", 1}}, 1)}}}}}, 3,
+        "0.7.0");
+    EXPECT_NE (buildError (container).find ("Weight mismatch"), std::string::npos);
+}
+
+TEST (NamBuilder, LinearFilterAppliesItsTapsOldestFirst)
+{
+    auto m = model ("Linear", json{{"receptive_field", 3}, {"bias", true}}, 4);
+    m["weights"] = {0.5, 0.25, 2.0, 0.125};
+    auto dsp = neural::nam::buildModel (m, {});
+    dsp->reset (48000.0, 16);
+    EXPECT_EQ (dsp->prewarmSamples(), 0);
+    const auto out = run (*dsp, {1.0f, 0.0f, 0.0f, 0.0f});
+    // y[n] = 0.5 x[n-2] + 0.25 x[n-1] + 2 x[n] + 0.125
+    EXPECT_EQ (out, (std::vector<float>{2.125f, 0.375f, 0.625f, 0.125f}));
+}
+
+TEST (NamBuilder, ConvNetFoldsBatchNormalisationIntoItsBlocks)
+{
+    // One channel, one block of dilation 2: y = head_w * relu (s * (w0 x[n-2] + w1 x[n]) + offset) + head_b,
+    // s = gamma / sqrt (var + eps), offset = beta - s * mean.
+    auto m =
+        model ("ConvNet", json{{"channels", 1}, {"dilations", {2}}, {"batchnorm", true}, {"activation", "ReLU"}}, 9);
+    m["weights"] = {0.5,
+                    2.0,
+                    /* mean */ 0.1,
+                    /* var */ 3.0,
+                    /* gamma */ 2.0,
+                    /* beta */ 0.3,
+                    /* eps */ 1.0,
+                    /* head */ -1.5,
+                    0.25};
+    auto dsp = neural::nam::buildModel (m, {});
+    EXPECT_EQ (dsp->prewarmSamples(), 3);
+    dsp->reset (48000.0, 8);
+    const std::vector<float> x{0.2f, -0.4f, 0.6f, 0.1f, -0.9f};
+    const auto out = run (*dsp, x);
+    const double s = 2.0 / std::sqrt (4.0), offset = 0.3 - s * 0.1;
+    for (std::size_t n = 0; n < x.size(); ++n)
+    {
+        const double older = n >= 2 ? x[n - 2] : 0.0;
+        const double z = s * (0.5 * older + 2.0 * x[n]) + offset;
+        EXPECT_NEAR (out[n], -1.5 * std::max (z, 0.0) + 0.25, 1e-6) << n;
+    }
+}
+
+TEST (NamBuilder, ContainersPickTheSubmodelForTheSizeAndListTheirBreakpoints)
+{
+    const auto gain = [] (double g)
+    {
+        auto m = model ("Linear", json{{"receptive_field", 1}, {"bias", false}}, 1);
+        m["weights"] = {g};
+        return m;
+    };
+    auto c = model ("SlimmableContainer",
+                    json{{"submodels",
+                          {{{"max_value", 0.3}, {"model", gain (1.0)}},
+                           {{"max_value", 0.6}, {"model", gain (2.0)}},
+                           {{"max_value", 1.0}, {"model", gain (3.0)}}}}},
+                    0, "0.7.0");
+    c["sample_rate"] = 44100;
+    c["metadata"] = {{"loudness", -12.5}, {"input_level_dbu", 9.0}};
+    auto dsp = neural::nam::buildModel (c, {});
+    auto* slim = dynamic_cast<neural::nam::SlimmableModel*> (dsp.get());
+    ASSERT_NE (slim, nullptr);
+    EXPECT_EQ (slim->slimmableSizeBreakpoints(), (std::vector<double>{0.3, 0.6}));
+    EXPECT_DOUBLE_EQ (dsp->expectedSampleRate(), 44100.0);
+    EXPECT_TRUE (dsp->hasLoudness());
+    EXPECT_DOUBLE_EQ (dsp->loudness(), -12.5);
+    EXPECT_TRUE (dsp->hasInputLevel());
+    EXPECT_FALSE (dsp->hasOutputLevel());
+
+    const std::pair<double, float> picks[] = {{-1.0, 1.0f}, {0.0, 1.0f}, {0.3, 1.0f}, {0.31, 2.0f},
+                                              {0.6, 2.0f},  {0.9, 3.0f}, {1.0, 3.0f}, {7.0, 3.0f}};
+    dsp->reset (44100.0, 4);
+    EXPECT_EQ (run (*dsp, {1.0f})[0], 3.0f); // the largest until a size is chosen
+    for (const auto& [size, expected] : picks)
+    {
+        slim->setSlimmableSize (size);
+        dsp->reset (44100.0, 4);
+        EXPECT_EQ (run (*dsp, {1.0f})[0], expected) << size;
+    }
+}
+
+TEST (NamBuilder, KnobCaptureWaveNetsTakeOneInputPerKnob)
+{
+    auto config = smallWaveNet();
+    config["in_channels"] = 3;
+    config["layers"][0]["input_size"] = 3;
+    config["layers"][0]["condition_size"] = 3;
+    // rechannel 2*3 + conv 10 + mixin 2*3 + 1x1 6 + head 3 + scale 1
+    auto dsp = neural::nam::buildModel (model ("WaveNet", config, 32), {});
+    ASSERT_EQ (dsp->numInputChannels(), 3);
+    dsp->reset (48000.0, 8);
+    std::vector<float> audio (8, 0.1f), knobA (8, 0.0f), knobB (8, 0.9f), out1 (8), out2 (8);
+    const float* first[] = {audio.data(), knobA.data(), knobA.data()};
+    const float* second[] = {audio.data(), knobA.data(), knobB.data()};
+    float* o1[] = {out1.data()};
+    float* o2[] = {out2.data()};
+    dsp->process (first, o1, 8);
+    dsp->reset (48000.0, 8);
+    dsp->process (second, o2, 8);
+    EXPECT_NE (out1, out2);
+}
+
+TEST (NamBuilder, FeatureWaveNetRunsAndItsOutputDoesNotDependOnBlocks)
+{
+    auto config = featureWaveNet();
+    // A two-channel condition from a small WaveNet condition network.
+    auto conditionConfig = smallWaveNet();
+    conditionConfig["layers"][0]["head_size"] = 2;
+    config["condition_dsp"] = model ("WaveNet", conditionConfig, 27, "0.6.0"); // head 2*2 + 2 biases
+    // With a two-wide condition: mixin 4*(2/2) = 4, conv_pre_film 8*(2/2)+8 = 16 and activation_post_film
+    // 2*2+2 = 6, so 66 per layer.
+    auto dsp = neural::nam::buildModel (model ("WaveNet", config, 4 + 2 * 66 + 3 + 1, "0.6.0"), {});
+    EXPECT_EQ (dsp->prewarmSamples(), (1 + 1) + (2 + 4));
+    std::vector<float> x (200);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = 0.5f * std::sin (0.05f * (float)i);
+    dsp->reset (48000.0, 200);
+    const auto whole = run (*dsp, x);
+    dsp->reset (48000.0, 13);
+    std::vector<float> pieces (x.size());
+    for (std::size_t done = 0; done < x.size(); done += 13)
+    {
+        const int n = (int)std::min<std::size_t> (13, x.size() - done);
+        const float* in[] = {x.data() + done};
+        float* out[] = {pieces.data() + done};
+        dsp->process (in, out, n);
+    }
+    for (std::size_t i = 0; i < x.size(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (whole[i]));
+        EXPECT_NEAR (whole[i], pieces[i], 1e-6) << i;
+    }
+}
+
+TEST (NamBuilder, TheFastTanhSwitchStaysOnAndAppliesToLaterBuilds)
+{
+    const auto m = model ("WaveNet", smallWaveNet(), 24);
+    auto exact = neural::nam::buildModel (m, {false});
+    neural::nam::enableFastTanh();
+    EXPECT_TRUE (neural::nam::fastTanhEnabled());
+    auto fast = neural::nam::buildModel (m);
+    auto explicitFast = neural::nam::buildModel (m, {true});
+    std::vector<float> x (64);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = 2.0f * std::sin (0.3f * (float)i);
+    for (auto* d : {exact.get(), fast.get(), explicitFast.get()})
+        d->reset (48000.0, 64);
+    const auto a = run (*exact, x), b = run (*fast, x), c = run (*explicitFast, x);
+    EXPECT_EQ (b, c);
+    EXPECT_NE (a, b);
+}
+} // namespace

@@ -1,0 +1,12 @@
+#include "RenderModel.h"
+
+namespace tolvane::render
+{
+
+const std::vector<FamilyLoader>& modelFamilies()
+{
+    static const std::vector<FamilyLoader> families{&loadNamFamily};
+    return families;
+}
+
+} // namespace tolvane::render
