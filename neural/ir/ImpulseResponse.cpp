@@ -1,16 +1,13 @@
 #include "neural/ir/ImpulseResponse.h"
 
+#include "neural/audio/Denormals.h"
+
 #include "neural/audio/WavFile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
-
-#if defined(__SSE__) || defined(__x86_64__)
-#include <immintrin.h>
-#define NEURAL_IR_HAS_MXCSR 1
-#endif
 
 namespace neural::ir
 {
@@ -19,31 +16,6 @@ namespace
 constexpr double kReferenceRate = 48000.0;
 constexpr double kMinus18Db = 0.12589254117941673; // 10^(-18/20)
 
-/** Flushes denormal numbers to zero for the scope of one block, restoring the caller's mode afterwards. */
-class ScopedFlushDenormals
-{
-public:
-    ScopedFlushDenormals() noexcept
-    {
-#if NEURAL_IR_HAS_MXCSR
-        saved = _mm_getcsr();
-        _mm_setcsr (saved | 0x8040u); // flush-to-zero and denormals-are-zero
-#endif
-    }
-
-    ~ScopedFlushDenormals()
-    {
-#if NEURAL_IR_HAS_MXCSR
-        _mm_setcsr (saved);
-#endif
-    }
-
-    ScopedFlushDenormals (const ScopedFlushDenormals&) = delete;
-    ScopedFlushDenormals& operator= (const ScopedFlushDenormals&) = delete;
-
-private:
-    unsigned int saved = 0;
-};
 
 double usableRate (double rate) noexcept { return std::isfinite (rate) && rate > 0.0 ? rate : kReferenceRate; }
 
@@ -119,7 +91,7 @@ void ImpulseResponse::reset (double /*sampleRate*/, int /*maxBlockSize*/)
 
 void ImpulseResponse::process (const float* in, float* out, int numSamples) noexcept
 {
-    const ScopedFlushDenormals noDenormals;
+    const neural::ScopedFlushDenormals noDenormals;
     convolver.process (in, out, numSamples);
 }
 
