@@ -18,7 +18,15 @@
     - DualRig.h        `vantrel::RigParams` and `vantrel::DualRig`: one amp, two amps or two players, the
                        alignment hand-over and analysis, and the safety limiter
 
-    Everything here is plain C++20 without JUCE (library `vantrel_engine_core`). */
+    The headers above form the library `vantrel_engine_core`. Beside it, each with its own library:
+
+    - StreamResampler.h, AntiAliasFir.h   native-rate resampling and its latency cache (`vantrel_resampling`)
+    - Knobs.h          knob keys, the knob state text and the knob panel layout (`vantrel_knobs`)
+    - VantrelNam.h     `vantrel::VantrelNam`: the runner of .nam networks and cabinets (`vantrel_runner`)
+    - ModelLoading.h, Loudness.h   one entry point from a file to a playable model at the right level
+                       (`vantrel_loading`)
+
+    Everything here is plain C++20 without JUCE. */
 
 #include "amp/engine/DualRig.h"
 #include "amp/engine/KWeighting.h"
