@@ -17,7 +17,7 @@ struct KnobLayout
     /** Panel positions, in the order they are drawn. */
     static constexpr int kPanelPositions = 6;
 
-    /** Index of the spec shown at each panel position (GAIN, BASS, MID, TREBLE, PRESENCE, MASTER); -1 when none. */
+    /** Index of the knob shown at each panel position (GAIN, BASS, MID, TREBLE, PRESENCE, MASTER); -1 when none. */
     std::array<std::int32_t, kPanelPositions> panel{-1, -1, -1, -1, -1, -1};
 
     /** Indices of the specs shown beyond the panel positions, in display order. */
@@ -26,7 +26,7 @@ struct KnobLayout
     /** The display label of each entry of `extra`. */
     std::vector<std::string> extraLabels;
 
-    /** One label per spec, in spec order: the panel word or the extra label. */
+    /** One label per knob, in the knobs' order: the panel word or the extra label. */
     std::vector<std::string> labels;
 };
 
@@ -44,7 +44,7 @@ std::string panelWord(int position);
     counts the unnamed knobs up to and including `i`. Empty when `i` is not an index of `specs`. */
 std::string knobKey(const std::vector<KnobSpec>& specs, int i);
 
-/** The knob state text: "key=value" per knob in spec order (as far as both vectors reach), joined by "|". Keys are
+/** The knob state text: "key=value" per knob in the knobs' order (as far as both vectors reach), joined by "|". Keys are
     escaped ("%XX" for bytes 0-31, "%", "=" and "|"); values are written with at most four decimals, trailing zeros
     dropped, and a negative zero as "0". Empty when `specs` is empty. */
 std::string knobStateText(const std::vector<KnobSpec>& specs, const std::vector<float>& values);
@@ -54,7 +54,7 @@ std::string knobStateText(const std::vector<KnobSpec>& specs, const std::vector<
     input text. */
 std::map<std::string, float> parseKnobState(const std::string& text);
 
-/** One value per spec for a freshly loaded model: the saved value clamped to the spec's range, or the spec's
+/** One value per knob for a freshly loaded model: the saved value clamped to the knob's range, or the knob's
     default when the state has none (or no finite one), rounded to four decimals, halves away from zero. */
 std::vector<float> knobValuesFrom(const std::vector<KnobSpec>& specs, const std::map<std::string, float>& state);
 
