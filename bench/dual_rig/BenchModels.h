@@ -5,8 +5,11 @@
 // by our impulse-response engine.
 
 #include "amp/engine/Model.h"
+#include "amp/engine/VantrelNam.h"
 #include "bench/BenchSupport.h"
 #include "neural/ir/ImpulseResponse.h"
+#include "neural/nam/Activation.h"
+#include "neural/nam/ModelBuilder.h"
 
 #include <Eigen/Dense>
 
@@ -202,6 +205,36 @@ inline std::unique_ptr<Model> makeCabinet()
         ir = neural::ir::ImpulseResponse::fromSamples(std::move(taps), 48000.0, error);
     }
     return std::make_unique<Cabinet>(std::move(ir));
+}
+
+/** The real "standard" WaveNet capture of the shared data, played by our engine with fast tanh as the amp
+    plays it, or (without the shared data) the stand-in of the same arithmetic. */
+inline std::unique_ptr<Model> makeAmp()
+{
+    const auto dir = tolvane::bench::testdataDir();
+    if (!dir.empty())
+    {
+        neural::nam::enableFastTanh();
+        std::unique_ptr<neural::nam::Dsp> network;
+        try
+        {
+            network = neural::nam::loadModel(dir / "models" / "BossWN-standard.nam");
+        }
+        catch (const std::exception&)
+        {
+        }
+        if (network != nullptr)
+        {
+            ModelInfo info;
+            info.name = "BossWN-standard.nam";
+            info.format = "NAM";
+            info.trainedSampleRate = network->expectedSampleRate();
+            info.hasLoudness = network->hasLoudness();
+            info.loudnessDb = network->loudness();
+            return std::make_unique<VantrelNam>(std::move(network), std::move(info));
+        }
+    }
+    return std::make_unique<StandardWaveNetStandIn>();
 }
 
 } // namespace vantrel::bench

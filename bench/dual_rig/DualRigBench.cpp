@@ -52,7 +52,7 @@ void twoPlayersWorstCase(benchmark::State& state, bool withModels)
     {
         if (withModels)
         {
-            install(*engine, engine->amp, std::make_unique<vantrel::bench::StandardWaveNetStandIn>());
+            install(*engine, engine->amp, vantrel::bench::makeAmp());
             install(*engine, engine->cabinet, vantrel::bench::makeCabinet());
         }
         else
@@ -122,7 +122,7 @@ void alignmentAnalysis(benchmark::State& state)
         if (path.ends_with(".wav"))
             result.model = vantrel::bench::makeCabinet();
         else
-            result.model = std::make_unique<vantrel::bench::StandardWaveNetStandIn>();
+            result.model = vantrel::bench::makeAmp();
         return result;
     };
     const DualRig::ChainPaths a{"a.nam", "a.wav", false, 0};
