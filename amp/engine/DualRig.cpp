@@ -579,6 +579,12 @@ void DualRig::markNotStarted() noexcept
     twinActive = false;
 }
 
+void DualRig::snapLevels(float mixControl, float outputControl) noexcept
+{
+    mix.jumpTo(clamp01(mixControl, 1.0f));
+    outputGain.jumpTo(levelGain(outputControl));
+}
+
 void DualRig::snapSplit() noexcept
 {
     if (blockFlags().splitOn)

@@ -156,6 +156,11 @@ public:
         level tracking holds and starts its measurements afresh until a new alignment is published. */
     void noteChainChange() noexcept;
 
+    /** Puts the mix and the output gain straight at the values of the mix control (0..1) and the output control
+        (0..1 for -12..+12 dB), without gliding, so that a new rig A amp starts at the levels the controls ask for.
+        Audio thread or under the callback lock. */
+    void snapLevels(float mixControl, float outputControl) noexcept;
+
     /** Marks the rig not started after a playback gap: the next block takes the stored alignment at once and
         the engines adopt pending models and switch states without fading. */
     void markNotStarted() noexcept;

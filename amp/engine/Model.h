@@ -185,8 +185,9 @@ struct LoadResult
     std::string detail;
 };
 
-/** The target of a model operation. Amp slots are even; slots 2 and 3 belong to rig B. */
-enum class Slot : std::int32_t
+/** The target of a model operation. Amp slots are even; slots 2 and 3 belong to rig B. Unscoped, so that a slot
+    is also its number (state keys, preview folders and the face count slots 0 to 3). */
+enum Slot : int
 {
     AmpA = 0,
     CabinetA = 1,

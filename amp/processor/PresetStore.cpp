@@ -168,4 +168,15 @@ const UserPreset* PresetStore::find(const juce::String& name) const
     return nullptr;
 }
 
+bool statesMatch(const juce::ValueTree& a, const juce::ValueTree& b)
+{
+    for (int i = 0; i < a.getNumProperties(); ++i)
+    {
+        const auto name = a.getPropertyName(i);
+        if (name.toString() != "preset" && a[name].toString() != b[name].toString())
+            return false;
+    }
+    return true;
+}
+
 } // namespace vantrel

@@ -54,4 +54,8 @@ public:
     std::vector<UserPreset> presets;
 };
 
+/** Whether every property of `a` but "preset" has the same text in `b` (a property `b` lacks counts as empty).
+    Children are not compared. One direction only: a preset matches a sound when both directions hold. */
+bool statesMatch(const juce::ValueTree& a, const juce::ValueTree& b);
+
 } // namespace vantrel

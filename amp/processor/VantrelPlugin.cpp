@@ -154,10 +154,6 @@ const juce::String VantrelProcessor::getProgramName(int)
 
 void VantrelProcessor::changeProgramName(int, const juce::String&) {}
 
-void VantrelProcessor::getStateInformation(juce::MemoryBlock&) {}
-
-void VantrelProcessor::setStateInformation(const void*, int) {}
-
 bool VantrelProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
     const auto in = layouts.getMainInputChannelSet();
@@ -214,18 +210,11 @@ void VantrelProcessor::handleAsyncUpdate()
 void VantrelProcessor::timerCallback()
 {
     // The audio thread writes the recording, so it is read between blocks.
-    std::vector<float> playing;
-    {
-        const juce::ScopedLock lock(getCallbackLock());
-        playing = rig.recentPlaying();
-    }
-    if (playing.empty())
+    if (copyRecentPlaying().empty())
         return;
     stopTimer();
     remeasure();
 }
-
-void VantrelProcessor::remeasure() {}
 
 std::int64_t VantrelProcessor::clockNanos() const noexcept
 {

@@ -4,6 +4,7 @@
 #include "amp/engine/Model.h"
 #include "amp/library/Library.h"
 #include "amp/library/PreviewStore.h"
+#include "amp/processor/FaceState.h"
 #include "amp/processor/Latency.h"
 #include "amp/processor/PresetStore.h"
 
@@ -12,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -121,6 +123,101 @@ public:
     /** The caption of the face's skin: empty for the amp program, "QUORREL" for the board's amp. */
     juce::String skinCaption() const;
 
+    //==================================================================================================================
+    // Model slots. Message thread. A slot operation reads and builds its models before it takes the callback lock,
+    // holds the lock only while an engine stage takes a model, and destroys what the stage hands back after
+    // releasing it: no model is ever destroyed on the audio thread.
+
+    /** Loads the model file `file` into `slot`; true when it plays. On refusal `lastError` says why (for
+        `lastErrorSlot`), and the slot and its stages stay as they were. Calls neither `syncRight` nor
+        `requestRemeasure`. */
+    bool load(const juce::File& file, Slot slot);
+
+    /** Loads the library model `name` into `slot` through `load`; on success the slot remembers the name. */
+    bool loadNamed(const juce::String& name, Slot slot);
+
+    /** Hands `model` (may be none) to the stage of `slot`, and `twin` (may be none) to the twin engine's stage for
+        slots 2 and 3, both already prepared; then refreshes the latency and counts a change. */
+    void swapModel(std::unique_ptr<Model> model, Slot slot, std::unique_ptr<Model> twin);
+
+    /** `swapModel`; when `model` is none, the slot also forgets its path, name, knob values and preview. */
+    void swapIn(std::unique_ptr<Model> model, Slot slot, std::unique_ptr<Model> twin);
+
+    /** A second, independently read copy of the model file at `path` with `knobs` applied when there is one
+        value per knob, prepared for rig B's engine; none for an empty path or a file that does not load. */
+    std::unique_ptr<Model> twinOf(const juce::String& path, const std::vector<float>& knobs = {});
+
+    /** Brings rig B in line with the slots: fresh copies of rig A's models (with rig A's knob values) while
+        slot 2 is empty, otherwise no copied cabinet without a slot 3 of its own. */
+    void syncRight();
+
+    /** Empties `slot`; emptying slot 2 empties slot 3 too. Then rig B follows (`syncRight`, except for slot 3)
+        and a new alignment is asked for. */
+    void clearSlot(Slot slot);
+
+    /** Keeps the TONE3000 preview playing in `slot` as a library model (or names the library model it already
+        is) and makes the slot library-filled without reloading it. */
+    ImportResult keepPreview(Slot slot);
+
+    /** `keepPreview` of every slot that plays a preview, slots 0 to 3; the results are dropped. */
+    void keepPreviews();
+
+    //==================================================================================================================
+    // Saved state. Message thread.
+
+    /** Per-slot keys of the session tree, indexed by slot. */
+    static constexpr std::array<const char*, 4> kSlotKeys{"ampPath", "cabPath", "ampBPath", "cabBPath"};
+    static constexpr std::array<const char*, 4> kNameKeys{"ampName", "cabName", "ampBName", "cabBName"};
+    static constexpr std::array<const char*, 4> kPreviewKeys{"ampPreview", "cabPreview", "ampBPreview", "cabBPreview"};
+    static constexpr std::array<const char*, 4> kPreviewPathKeys{"ampPreviewPath", "cabPreviewPath", "ampBPreviewPath",
+                                                                 "cabBPreviewPath"};
+
+    /** A new, independent tree of the whole state: the parameters ("PARAMS" with one "PARAM" per parameter) and,
+        on the root, what the slots hold, the knob texts and the current preset. */
+    juce::ValueTree sessionTree();
+
+    /** Makes the processor match `tree`: preset name, parameters (one missing from the tree goes to its default),
+        slots with their knob settings, then rig B. Library names win over paths; a saved path is loaded only
+        when it is an absolute path naming a regular file. `tree` itself is not changed. */
+    void restoreTree(const juce::ValueTree& tree);
+
+    /** Sets the "value" of the child of `tree` whose "id" is `id`, appending a "PARAM" child when there is none. */
+    static void setParamChild(juce::ValueTree& tree, const juce::String& id, float value);
+
+    //==================================================================================================================
+    // User presets. Message thread.
+
+    /** Makes the processor sound like the user preset `name`, read afresh from the file: its parameters, slots and
+        knob settings, while "engaged" and "split" keep their current values; the preset becomes `currentPreset`.
+        A name that is not in the file does nothing. */
+    void applyPreset(const juce::String& name);
+
+    /** Whether the sound still equals the preset named by `currentPreset` in the list as last read: every saved
+        parameter equal as a 32-bit float and every session property equal as text, leaving out "engaged",
+        "split" and the preset name. What an older preset lacks counts as being at its default. */
+    bool currentPresetMatches();
+
+    //==================================================================================================================
+    // Knob controls and the face snapshot. Message thread.
+
+    /** The controls of rig `rigIndex`'s amp (0 rig A; 1 rig B, only while it has an amp of its own), with the
+        unnamed knobs of known TONE3000 captures labelled. Updates the knob-source caches. */
+    std::vector<KnobSpec> knobSpecs(int rigIndex) const;
+
+    /** Turns control `index` of rig `rigIndex`'s amp to `value` (clamped into its range, four decimals); rig A's
+        turn also reaches rig B's copies while rig B has no amp of its own. */
+    void setKnob(int rigIndex, int index, float value);
+
+    /** The snapshot of the four slots for the face. */
+    FaceState state() const;
+
+    /** The line the face shows for a model: its embedded name, else its file name without the extension. */
+    static juce::String displayName(const ModelInfo& info);
+
+    /** The second line: the format, the trained rate in kHz ("48 kHz", "44.1 kHz") and "RESAMPLED" when it runs
+        through a resampler, two spaces apart. */
+    static juce::String subtitle(const ModelInfo& info);
+
     /** The program this processor is built into. */
     const Edition edition;
 
@@ -198,13 +295,55 @@ protected:
     /** The steady clock in nanoseconds, for the playback gap rule. */
     virtual std::int64_t clockNanos() const noexcept;
 
+    /** How the slot operations read a model file: the program's readers, then the loudness completed. Message
+        thread. Tests put their own models in here. */
+    virtual LoadResult readModel(const std::filesystem::path& file) const;
+
+    /** How the alignment jobs read model files: the program's readers, with the loudness completed. Each job
+        takes a copy when it is queued and calls it on the aligner thread. A test may replace it right after
+        construction. */
+    DualRig::ModelLoader alignmentLoader = &VantrelProcessor::loadAlignmentModel;
+
 private:
     void handleAsyncUpdate() override;
     void parameterChanged(const juce::String& parameterID, float newValue) override;
     void timerCallback() override;
 
-    /** Starts a new rig alignment measurement. Message thread. */
+    /** Starts a new rig alignment measurement of the current rigs (with the player's recent playing when there is
+        enough, else the synthetic test signal), or publishes the neutral alignment when there is nothing to
+        line up. Message thread. */
     void remeasure();
+
+    /** Queues one measurement on the aligner thread. Nothing is cancelled: an older job still completes, and its
+        result is dropped when its generation is no longer current. Message thread. */
+    void launchMeasure(int generation,
+                       DualRig::ChainPaths a,
+                       DualRig::ChainPaths b,
+                       VantrelEngine::Params params,
+                       double rate,
+                       std::vector<float> played,
+                       std::vector<float> secondPass);
+
+    /** A measurement's completion, back on the message thread while the processor exists: publishes a current
+        result, starts or stops the retry timer and queues the second pass. */
+    void measureFinished(int generation,
+                         RigAlign result,
+                         DualRig::ChainPaths a,
+                         DualRig::ChainPaths b,
+                         VantrelEngine::Params params,
+                         double rate,
+                         std::vector<float> secondPass);
+
+    /** Stores `record` for the dual rig with the delays the latency rule gives its lag, then refreshes the
+        latency. Message thread. */
+    void publishAlignment(RigAlign record);
+
+    /** The dual rig's recent playing (empty unless there is enough of it), copied under the callback lock into
+        storage made beforehand. Message thread. */
+    std::vector<float> copyRecentPlaying() const;
+
+    /** The alignment jobs' default model reader. Any thread but the audio thread. */
+    static LoadResult loadAlignmentModel(const std::string& path);
 
     void dumpParameters() const;
     bool engagedNow() const noexcept;

@@ -74,6 +74,34 @@ TEST(PresetStoreNames, CleanName)
         EXPECT_EQ(PresetStore::cleanName(c.input), c.expected) << c.input;
 }
 
+// Session properties compare as text, one direction at a time; the preset name and the children are left out.
+TEST(PresetStates, StatesMatchComparesPropertiesAsText)
+{
+    juce::ValueTree a("PARAMS"), b("PARAMS");
+    a.setProperty("ampPath", "/m/a.nam", nullptr);
+    a.setProperty("ampKnobs", "drive=0.5", nullptr);
+    a.setProperty("preset", "Mine", nullptr);
+    b.setProperty("ampPath", "/m/a.nam", nullptr);
+    b.setProperty("ampKnobs", "drive=0.5", nullptr);
+    b.setProperty("cabPath", "", nullptr);
+    b.appendChild(juce::ValueTree("PARAM"), nullptr);
+    EXPECT_TRUE(vantrel::statesMatch(a, b));
+    EXPECT_TRUE(vantrel::statesMatch(b, a)) << "an empty property equals a missing one";
+
+    b.setProperty("cabPath", "/m/c.wav", nullptr);
+    EXPECT_TRUE(vantrel::statesMatch(a, b));
+    EXPECT_FALSE(vantrel::statesMatch(b, a));
+
+    a.setProperty("cabPath", "/m/c.wav", nullptr);
+    a.setProperty("ampKnobs", "drive=0.6", nullptr);
+    EXPECT_FALSE(vantrel::statesMatch(a, b));
+
+    // A number and its text are the same property value.
+    a.setProperty("ampKnobs", 2.5, nullptr);
+    b.setProperty("ampKnobs", "2.5", nullptr);
+    EXPECT_TRUE(vantrel::statesMatch(a, b));
+}
+
 TEST_F(PresetStoreTest, FileFormat)
 {
     // A stale temporary from an interrupted write, longer than the new file, must not leak into it.

@@ -1,0 +1,206 @@
+// The rig alignment jobs: when to measure, what a measurement takes from the processor, the aligner thread,
+// dropping results that are no longer current, publishing the record and retrying with the player's own playing.
+#include "amp/processor/VantrelPlugin.h"
+
+#include "amp/engine/Loudness.h"
+#include "amp/engine/ModelLoading.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+namespace vantrel
+{
+namespace
+{
+constexpr int kRetryMillis = 1000;          // the retry timer's period while it waits for playing
+constexpr double kExcerptSeconds = 2.5;     // the first pass measures this much of the latest playing
+constexpr float kPlayingThreshold = 0.003f; // a sample this loud counts as playing
+
+bool above(const std::atomic<float>* parameter) noexcept
+{
+    return parameter != nullptr && parameter->load(std::memory_order_relaxed) > 0.5f;
+}
+
+VantrelEngine::Params engineParamsOf(const RigParams& rigParams) noexcept
+{
+    VantrelEngine::Params p;
+    p.input = rigParams.input;
+    p.output = rigParams.output;
+    p.mix = rigParams.mix;
+    p.normalise = rigParams.normalise;
+    p.cabOn = rigParams.cabOn;
+    p.ampOn = rigParams.ampOn;
+    p.gate = rigParams.gate;
+    p.bass = rigParams.bass;
+    p.mid = rigParams.mid;
+    p.treble = rigParams.treble;
+    return p;
+}
+} // namespace
+
+LoadResult VantrelProcessor::loadAlignmentModel(const std::string& path)
+{
+    LoadResult result = loadModelUnmeasured(path);
+    detail::ensureLoudness(result, path);
+    return result;
+}
+
+std::vector<float> VantrelProcessor::copyRecentPlaying() const
+{
+    // The storage is made before the callback lock is taken, so the audio thread waits only for the copy.
+    std::vector<float> recent;
+    recent.reserve(rig.recentLength());
+    const juce::ScopedLock lock(getCallbackLock());
+    rig.recentPlaying(recent);
+    return recent;
+}
+
+void VantrelProcessor::remeasure()
+{
+    const int generation = ++measureGeneration;
+
+    // Nothing to line up: no amp in rig A, or nothing in rig B's amp stage to line it up with.
+    if (slotPath[0].isEmpty() || rig.engineB.amp.requested.load() == nullptr)
+    {
+        publishAlignment(RigAlign{});
+        measuredFromPlaying = false;
+        stopTimer();
+        refreshLatency();
+        ++stateCounter;
+        return;
+    }
+
+    DualRig::ChainPaths chainA;
+    chainA.amp = slotPath[0].toStdString();
+    chainA.cab = above(raw.cabOn) ? slotPath[1].toStdString() : std::string();
+    chainA.ampBypassed = !above(raw.ampOn);
+    if (chainA.ampBypassed)
+    {
+        // With its amp off, rig A still plays late by the amp's latency where a host compensates for it.
+        const LatencyInputs in = latencyInputs();
+        chainA.padSamples = in.compensated ? in.ampLatencyA : 0;
+    }
+
+    DualRig::ChainPaths chainB;
+    if (slotPath[2].isNotEmpty())
+    {
+        chainB.amp = slotPath[2].toStdString();
+        chainB.cab = above(raw.cabOnB) ? slotPath[3].toStdString() : std::string();
+        chainB.ampBypassed = !above(raw.ampOnB);
+    }
+    else
+    {
+        chainB.amp = chainA.amp;
+        chainB.cab = chainA.cab;
+        chainB.ampBypassed = chainA.ampBypassed;
+    }
+
+    const VantrelEngine::Params params = engineParamsOf(rigParams());
+    const double rate = rig.engineA.sampleRate();
+
+    std::vector<float> recent = copyRecentPlaying();
+
+    // Enough playing in the last few seconds: measure that first, for a quick answer, then all of it.
+    const auto excerptLength = static_cast<std::size_t>(std::floor(kExcerptSeconds * std::max(rate, 0.0)));
+    if (excerptLength > 0 && recent.size() > excerptLength)
+    {
+        std::vector<float> excerpt(recent.end() - static_cast<std::ptrdiff_t>(excerptLength), recent.end());
+        const auto playing = std::count_if(
+            excerpt.begin(), excerpt.end(), [](float x) { return std::fabs(x) > kPlayingThreshold; });
+        if (static_cast<double>(playing) >= rate)
+        {
+            launchMeasure(generation, chainA, chainB, params, rate, std::move(excerpt), std::move(recent));
+            return;
+        }
+    }
+    launchMeasure(generation, chainA, chainB, params, rate, std::move(recent), {});
+}
+
+void VantrelProcessor::launchMeasure(int generation,
+                                     DualRig::ChainPaths a,
+                                     DualRig::ChainPaths b,
+                                     VantrelEngine::Params params,
+                                     double rate,
+                                     std::vector<float> played,
+                                     std::vector<float> secondPass)
+{
+    const int lead = maxLead(latencyInputs());
+
+    // The job owns copies of everything it needs and reads nothing of the processor; its completion reaches
+    // the processor only while the shared liveness flag says it still exists.
+    alignerPool.addJob(
+        [processor = this,
+         alive = alignerAlive,
+         load = alignmentLoader,
+         generation,
+         a = std::move(a),
+         b = std::move(b),
+         params,
+         rate,
+         played = std::move(played),
+         secondPass = std::move(secondPass),
+         lead]() mutable
+        {
+            RigAlign result = DualRig::measure(a, b, params, rate, played, lead, load);
+            juce::MessageManager::callAsync(
+                [processor,
+                 alive,
+                 generation,
+                 result = std::move(result),
+                 a = std::move(a),
+                 b = std::move(b),
+                 params,
+                 rate,
+                 secondPass = std::move(secondPass)]() mutable
+                {
+                    if (!alive->load())
+                        return;
+                    processor->measureFinished(
+                        generation, std::move(result), std::move(a), std::move(b), params, rate, std::move(secondPass));
+                });
+        });
+}
+
+void VantrelProcessor::measureFinished(int generation,
+                                       RigAlign result,
+                                       DualRig::ChainPaths a,
+                                       DualRig::ChainPaths b,
+                                       VantrelEngine::Params params,
+                                       double rate,
+                                       std::vector<float> secondPass)
+{
+    // A newer measurement was started meanwhile: this one describes rigs that are gone.
+    if (generation != measureGeneration)
+        return;
+
+    const bool fromPlaying = result.fromPlaying;
+    publishAlignment(result.valid ? std::move(result) : RigAlign{});
+
+    // A synthetic measurement is a stand-in: retry with the player's own playing once there is enough of it.
+    measuredFromPlaying = fromPlaying;
+    if (fromPlaying)
+        stopTimer();
+    else if (!isTimerRunning())
+        startTimer(kRetryMillis);
+
+    refreshLatency();
+    ++stateCounter;
+
+    if (!secondPass.empty())
+        launchMeasure(generation, std::move(a), std::move(b), params, rate, std::move(secondPass), {});
+}
+
+void VantrelProcessor::publishAlignment(RigAlign record)
+{
+    LatencyInputs in = latencyInputs();
+    in.lag = record.lag;
+    const LatencyPlan plan = planLatency(in);
+    record.delayA = plan.delayA;
+    record.delayB = plan.delayB;
+    rig.storedAlignment.publish(std::move(record));
+    refreshLatency();
+}
+
+} // namespace vantrel

@@ -1,0 +1,339 @@
+// The four model slots: loading files and library models, handing them to the engine stages, keeping rig B in step
+// with rig A, emptying slots and keeping TONE3000 previews in the library.
+#include "amp/processor/VantrelPlugin.h"
+
+#include "amp/engine/Knobs.h"
+#include "amp/engine/Loudness.h"
+#include "amp/engine/ModelLoading.h"
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+namespace vantrel
+{
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr const char* kSecondAmpFirst = "Choose the second guitarist's amp first";
+constexpr const char* kCabinetInAmpSlot = "That is a cabinet, not an amp capture. Load it on the CABINET plate.";
+constexpr const char* kAmpInCabinetSlot = "That is an amp capture, not a cabinet. Load it on the CAPTURE plate.";
+constexpr const char* kNothingPreviewed = "Nothing is being previewed here.";
+
+bool validSlot(Slot slot) noexcept
+{
+    return slot >= AmpA && slot <= CabinetB;
+}
+
+/** Stores a sentence for the player against `slot` and counts the change; always false, for `return fail(...)`. */
+bool fail(VantrelProcessor& processor, Slot slot, const juce::String& text)
+{
+    processor.lastError = text;
+    processor.lastErrorSlot = slot;
+    ++processor.stateCounter;
+    return false;
+}
+
+VantrelEngine::Stage& stageOf(VantrelEngine& engine, Slot slot) noexcept
+{
+    return isAmpSlot(slot) ? engine.amp : engine.cabinet;
+}
+
+/** Applies one value per knob with `snap`, when the counts agree. */
+void applyKnobs(Model& model, const std::vector<float>& values)
+{
+    if (values.size() != model.info().knobs.size())
+        return;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        model.setKnob(static_cast<int>(i), values[i], true);
+}
+
+/** `path` lies inside `folder` once both are lexically normalised: the folder's text is a prefix of it and the next
+    character separates a component. */
+bool liesInside(const fs::path& path, const fs::path& folder)
+{
+    if (folder.empty())
+        return false;
+    std::string inner = path.lexically_normal().string();
+    std::string outer = folder.lexically_normal().string();
+    while (outer.size() > 1 && (outer.back() == '/' || outer.back() == '\\'))
+        outer.pop_back();
+    return inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+           (inner[outer.size()] == '/' || inner[outer.size()] == '\\');
+}
+
+std::filesystem::path toPath(const juce::String& text)
+{
+    return fs::path(text.toStdString());
+}
+} // namespace
+
+LoadResult VantrelProcessor::readModel(const std::filesystem::path& file) const
+{
+    LoadResult result = loadModelUnmeasured(file);
+    detail::ensureLoudness(result, file);
+    return result;
+}
+
+bool VantrelProcessor::load(const juce::File& file, Slot slot)
+{
+    if (!validSlot(slot))
+        return false;
+    if (slot == CabinetB && slotPath[AmpB].isEmpty())
+        return fail(*this, slot, kSecondAmpFirst);
+
+    const juce::String path = file.getFullPathName();
+    LoadResult result = readModel(toPath(path));
+    if (result.status != LoadResult::kBuilt || result.model == nullptr)
+        return fail(*this, slot, juce::String::fromUTF8(result.message.c_str()));
+
+    std::unique_ptr<Model> model = std::move(result.model);
+    if (isCabinet(model->info()) != !isAmpSlot(slot))
+        // The refused model goes here, on the message thread, without having touched a stage.
+        return fail(*this, slot, isAmpSlot(slot) ? kCabinetInAmpSlot : kAmpInCabinetSlot);
+
+    std::vector<float> knobs;
+    if (isAmpSlot(slot) && !model->info().knobs.empty())
+    {
+        static const std::map<std::string, float> noSettings;
+        knobs = knobValuesFrom(model->info().knobs, usePendingKnobs ? pendingKnobs[rigOf(slot)] : noSettings);
+        applyKnobs(*model, knobs);
+    }
+    model->reset(rig.engineA.sampleRate(), rig.engineA.maxBlockSize());
+
+    // Rig B, now with an amp of its own, must not keep playing the cabinet it copied from rig A.
+    if (slot == AmpB && slotPath[CabinetB].isEmpty() && rig.engineB.cabinet.requested.load() != nullptr)
+        swapModel(nullptr, CabinetB, nullptr);
+
+    if (isAmpSlot(slot))
+        rigKnobs[static_cast<std::size_t>(rigOf(slot))] = knobs;
+
+    std::unique_ptr<Model> twin;
+    if (rigOf(slot) == 1)
+        twin = twinOf(path, slot == AmpB ? knobs : std::vector<float>{});
+
+    swapIn(std::move(model), slot, std::move(twin));
+    slotPath[slot] = path;
+    slotName[slot] = {};
+
+    PreviewInfo& previewed = preview[slot];
+    if (!previewed.path.empty() && previewed.path != path.toStdString())
+    {
+        // The slot leaves its preview: its folders go, except the one the new file lies in.
+        const fs::path newFile = toPath(path);
+        previewStore.prune(slot, liesInside(newFile, previewStore.dir) ? newFile : fs::path());
+        previewed = PreviewInfo{};
+    }
+
+    if (lastErrorSlot == slot)
+        lastError = {};
+    return true;
+}
+
+bool VantrelProcessor::loadNamed(const juce::String& name, Slot slot)
+{
+    if (!validSlot(slot))
+        return false;
+    const juce::String path = library.resolve(name.toStdString());
+    if (path.isEmpty())
+        return fail(*this, slot, "\"" + name + "\" is not in the library");
+    if (!load(juce::File(path), slot))
+        return false;
+    slotName[slot] = name;
+    return true;
+}
+
+void VantrelProcessor::swapModel(std::unique_ptr<Model> model, Slot slot, std::unique_ptr<Model> twin)
+{
+    if (!validSlot(slot))
+        return;
+    const bool rigB = rigOf(slot) == 1;
+    // Rig A has no twin: one handed in is never installed, so it goes before the lock is taken.
+    if (!rigB)
+        twin.reset();
+
+    const auto control = [this](const char* id, float fallback)
+    {
+        const std::atomic<float>* value = parameters.getRawParameterValue(id);
+        return value != nullptr ? value->load() : fallback;
+    };
+    const float mixControl = control("mix", 1.0f);
+    const float outputControl = control("output", 0.5f);
+
+    std::unique_ptr<VantrelEngine::RetiredModels> retired, retiredTwin;
+    {
+        const juce::ScopedLock lock(getCallbackLock());
+        VantrelEngine& engine = rigB ? rig.engineB : rig.engineA;
+        retired = engine.install(stageOf(engine, slot), std::move(model), true);
+        if (rigB)
+            retiredTwin = rig.twin.install(stageOf(rig.twin, slot), std::move(twin), true);
+        rig.noteChainChange();
+        if (slot == AmpA)
+            rig.snapLevels(mixControl, outputControl);
+    }
+    // Models the stages let go of are destroyed here, after the lock.
+    retired.reset();
+    retiredTwin.reset();
+
+    refreshLatency();
+    ++stateCounter;
+}
+
+void VantrelProcessor::swapIn(std::unique_ptr<Model> model, Slot slot, std::unique_ptr<Model> twin)
+{
+    if (!validSlot(slot))
+        return;
+    const bool emptying = model == nullptr;
+    swapModel(std::move(model), slot, std::move(twin));
+    if (!emptying)
+        return;
+    slotPath[slot] = {};
+    slotName[slot] = {};
+    if (isAmpSlot(slot))
+        rigKnobs[static_cast<std::size_t>(rigOf(slot))].clear();
+    if (!preview[slot].path.empty())
+    {
+        previewStore.prune(slot, {});
+        preview[slot] = PreviewInfo{};
+    }
+}
+
+std::unique_ptr<Model> VantrelProcessor::twinOf(const juce::String& path, const std::vector<float>& knobs)
+{
+    if (path.isEmpty())
+        return nullptr;
+    LoadResult result = readModel(toPath(path));
+    if (result.status != LoadResult::kBuilt || result.model == nullptr)
+        return nullptr;
+    applyKnobs(*result.model, knobs);
+    result.model->reset(rig.engineB.sampleRate(), rig.engineB.maxBlockSize());
+    return std::move(result.model);
+}
+
+void VantrelProcessor::syncRight()
+{
+    const bool ownAmp = slotPath[AmpB].isNotEmpty();
+    rig.rigBOwnAmp.store(ownAmp);
+
+    if (ownAmp)
+    {
+        if (slotPath[CabinetB].isEmpty() && rig.engineB.cabinet.requested.load() != nullptr)
+            swapModel(nullptr, CabinetB, nullptr);
+        return;
+    }
+
+    // Rig B copies rig A: every copy is a fresh read of rig A's file, never a share of a playing model.
+    for (const auto& [source, target] : {std::pair{AmpA, AmpB}, std::pair{CabinetA, CabinetB}})
+    {
+        std::unique_ptr<Model> copy, twin;
+        const juce::String& path = slotPath[source];
+        if (path.isNotEmpty())
+        {
+            LoadResult result = readModel(toPath(path));
+            if (result.status == LoadResult::kBuilt && result.model != nullptr)
+            {
+                const bool amp = source == AmpA;
+                copy = std::move(result.model);
+                if (amp)
+                    applyKnobs(*copy, rigKnobs[0]);
+                copy->reset(rig.engineB.sampleRate(), rig.engineB.maxBlockSize());
+                twin = twinOf(path, amp ? rigKnobs[0] : std::vector<float>{});
+            }
+        }
+        swapModel(std::move(copy), target, std::move(twin));
+    }
+}
+
+void VantrelProcessor::clearSlot(Slot slot)
+{
+    if (!validSlot(slot))
+        return;
+    if (lastErrorSlot == slot && lastError.isNotEmpty())
+    {
+        lastError = {};
+        ++stateCounter;
+    }
+    swapIn(nullptr, slot, nullptr);
+    if (slot == AmpB)
+    {
+        // A second guitarist without an amp has no cabinet of his own either.
+        slotPath[CabinetB] = {};
+        swapIn(nullptr, CabinetB, nullptr);
+    }
+    if (slot != CabinetB)
+        syncRight();
+    requestRemeasure();
+}
+
+ImportResult VantrelProcessor::keepPreview(Slot slot)
+{
+    ImportResult result;
+    if (!validSlot(slot))
+        return result;
+    const PreviewInfo kept = preview[slot];
+    if (kept.path.empty())
+    {
+        result.error = kNothingPreviewed;
+        return result;
+    }
+
+    const LibraryEntry::Source& source = kept.source;
+    std::string existing;
+    if (source.modelId > 0 && !source.service.empty())
+        existing = library.findSource(source.service, source.modelId);
+    if (!existing.empty())
+    {
+        result.ok = true;
+        result.name = existing;
+    }
+    else
+    {
+        result = library.import(fs::path(kept.path), source.toneTitle);
+        if (!result.ok)
+        {
+            fail(*this, slot, juce::String::fromUTF8(result.error.c_str()));
+            return result;
+        }
+        if (!source.service.empty())
+            library.setSource(result.name, source);
+    }
+
+    if (source.toneId > 0 && !kept.picture.empty())
+    {
+        std::error_code error;
+        if (!fs::is_regular_file(library.picturePath(source.toneId), error))
+        {
+            // A picture that cannot be read is skipped: the model is kept all the same.
+            std::ifstream in(kept.picture, std::ios::binary);
+            if (in.is_open())
+            {
+                const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+                if (!in.bad() && !bytes.empty())
+                    library.setPicture(source.toneId, bytes.data(), bytes.size());
+            }
+        }
+    }
+
+    // The playing model stays: only what the slot says about itself changes.
+    slotPath[slot] = library.resolve(result.name);
+    slotName[slot] = juce::String::fromUTF8(result.name.c_str());
+    previewStore.prune(slot, {});
+    preview[slot] = PreviewInfo{};
+    if (lastErrorSlot == slot)
+        lastError = {};
+
+    library.markLoaded(result.name);
+    ++stateCounter;
+    triggerAsyncUpdate();
+    return result;
+}
+
+void VantrelProcessor::keepPreviews()
+{
+    for (const Slot slot : {AmpA, CabinetA, AmpB, CabinetB})
+        if (!preview[slot].path.empty())
+            keepPreview(slot);
+}
+
+} // namespace vantrel

@@ -1,0 +1,273 @@
+// The saved state: the block the host stores, the session tree, and restoring both in a fresh processor.
+#include "tests/amp/processor/SlotFixtures.h"
+
+#include <sys/stat.h>
+
+namespace
+{
+namespace fs = std::filesystem;
+using namespace vantrel;
+using namespace vantrel::test;
+
+using SavedState = SlotTest;
+
+juce::MemoryBlock saved(VantrelProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation(block);
+    return block;
+}
+
+void restore(VantrelProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+}
+
+float parameterValue(VantrelProcessor& processor, const char* id)
+{
+    return processor.parameters.getRawParameterValue(id)->load();
+}
+
+TEST_F(SavedState, TheBlockIsOneLineOfXmlInTheBinaryContainer)
+{
+    writeLibrary("Plexi.nam", kKnobAmp);
+    ASSERT_TRUE(processor->loadNamed("Plexi.nam", AmpA));
+    const juce::MemoryBlock block = saved(*processor);
+    ASSERT_GT(block.getSize(), 9u);
+    const auto* bytes = static_cast<const std::uint8_t*>(block.getData());
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + 4), (std::vector<std::uint8_t>{0x56, 0x43, 0x32, 0x21}));
+    const std::uint32_t length = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | static_cast<std::uint32_t>(bytes[7]) << 24;
+    EXPECT_EQ(length, block.getSize() - 9);
+    EXPECT_EQ(bytes[block.getSize() - 1], 0);
+    const std::string text(reinterpret_cast<const char*>(bytes) + 8, length);
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS", 0), 0u) << text;
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+    EXPECT_NE(text.find("ampKnobs=\"Gain=5|#1=0.5|Tone=0\""), std::string::npos) << text;
+    EXPECT_NE(text.find("ampName=\"Plexi.nam\""), std::string::npos);
+}
+
+TEST_F(SavedState, AFreshProcessorGetsBackSlotsNamesKnobsParametersAndPreset)
+{
+    writeLibrary("Plexi.nam", kKnobAmp);
+    writeLibrary("Second.nam", kKnobAmp);
+    const auto cab = write("cabs/Room.wav", kCab);
+    const auto cabB = write("cabs/Hall.wav", kCab);
+    ASSERT_TRUE(processor->loadNamed("Plexi.nam", AmpA));
+    ASSERT_TRUE(processor->load(fileOf(cab), CabinetA));
+    ASSERT_TRUE(processor->loadNamed("Second.nam", AmpB));
+    ASSERT_TRUE(processor->load(fileOf(cabB), CabinetB));
+    processor->syncRight();
+    processor->setKnob(0, 0, 7.25f);
+    processor->setKnob(0, 1, 0.125f);
+    processor->setKnob(1, 2, -0.5f);
+    setParameter(*processor, "bass", 4.5f);
+    setParameter(*processor, "second", 2.0f);
+    processor->currentPreset = "Gig";
+    const juce::MemoryBlock block = saved(*processor);
+
+    processor.reset();
+    auto fresh = makeProcessor();
+    restore(*fresh, block);
+    EXPECT_EQ(fresh->slotName[AmpA], "Plexi.nam");
+    EXPECT_EQ(fresh->slotPath[AmpA].toStdString(), (libraryRoot / "Plexi.nam").string());
+    EXPECT_TRUE(fresh->slotName[CabinetA].isEmpty());
+    EXPECT_EQ(fresh->slotPath[CabinetA].toStdString(), cab.string());
+    EXPECT_EQ(fresh->slotName[AmpB], "Second.nam");
+    EXPECT_EQ(fresh->slotPath[CabinetB].toStdString(), cabB.string());
+    EXPECT_TRUE(fresh->rig.rigBOwnAmp.load());
+    EXPECT_EQ(fresh->rigKnobs[0], (std::vector<float>{7.25f, 0.125f, 0.0f}));
+    EXPECT_EQ(fresh->rigKnobs[1], (std::vector<float>{5.0f, 0.5f, -0.5f}));
+    EXPECT_EQ(amp(fresh->rig.engineA)->knobValues, fresh->rigKnobs[0]);
+    EXPECT_EQ(amp(fresh->rig.engineB)->knobValues, fresh->rigKnobs[1]);
+    EXPECT_EQ(amp(fresh->rig.twin)->knobValues, fresh->rigKnobs[1]);
+    EXPECT_FLOAT_EQ(parameterValue(*fresh, "bass"), 4.5f);
+    EXPECT_FLOAT_EQ(parameterValue(*fresh, "second"), 2.0f);
+    EXPECT_EQ(fresh->currentPreset, "Gig");
+    EXPECT_TRUE(fresh->lastError.isEmpty()) << fresh->lastError;
+    EXPECT_FALSE(fresh->usePendingKnobs);
+    EXPECT_TRUE(fresh->pendingKnobs[0].empty());
+
+    // A load after the restore starts from the knob defaults again.
+    ASSERT_TRUE(fresh->loadNamed("Plexi.nam", AmpA));
+    EXPECT_EQ(fresh->rigKnobs[0], (std::vector<float>{5.0f, 0.5f, 0.0f}));
+}
+
+TEST_F(SavedState, ARestoreAfterTheLibraryMovedFindsModelsByName)
+{
+    writeLibrary("Plexi.nam", kKnobAmp);
+    ASSERT_TRUE(processor->loadNamed("Plexi.nam", AmpA));
+    processor->setKnob(0, 0, 2.5f);
+    const juce::MemoryBlock block = saved(*processor);
+    processor.reset();
+
+    const fs::path moved = folder / "Elsewhere" / "Library";
+    fs::create_directories(moved.parent_path());
+    fs::rename(libraryRoot, moved);
+    const ScopedVariable movedLibrary("TOLVANE_VANTREL_LIBRARY", moved.string());
+    auto fresh = makeProcessor();
+    restore(*fresh, block);
+    EXPECT_TRUE(fresh->lastError.isEmpty()) << fresh->lastError;
+    EXPECT_EQ(fresh->slotPath[AmpA].toStdString(), (moved / "Plexi.nam").string());
+    EXPECT_EQ(fresh->rigKnobs[0], (std::vector<float>{2.5f, 0.5f, 0.0f}));
+}
+
+TEST_F(SavedState, ANameGoneFromTheLibraryFallsBackToThePathThenToASentence)
+{
+    writeLibrary("Plexi.nam", kAmp);
+    ASSERT_TRUE(processor->loadNamed("Plexi.nam", AmpA));
+    const juce::MemoryBlock block = saved(*processor);
+
+    // The file stays where the state says, but the library no longer knows the name: the path is used.
+    const ScopedVariable otherLibrary("TOLVANE_VANTREL_LIBRARY", (folder / "Empty").string());
+    auto fresh = makeProcessor();
+    restore(*fresh, block);
+    EXPECT_EQ(fresh->slotPath[AmpA].toStdString(), (libraryRoot / "Plexi.nam").string());
+    EXPECT_TRUE(fresh->slotName[AmpA].isEmpty());
+
+    fs::remove(libraryRoot / "Plexi.nam");
+    auto third = makeProcessor();
+    restore(*third, block);
+    EXPECT_EQ(third->lastError, "\"Plexi.nam\" is not in the library");
+    EXPECT_EQ(third->lastErrorSlot, 0);
+    EXPECT_EQ(amp(third->rig.engineA), nullptr);
+}
+
+TEST_F(SavedState, ASavedPathIsOpenedOnlyWhenItNamesARegularFile)
+{
+    const fs::path fifo = folder / "pipe.nam";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path directory = folder / "folder.nam";
+    fs::create_directories(directory);
+    const auto link = folder / "link.nam";
+    fs::create_symlink(write("real.nam", kAmp), link);
+
+    for (const std::string& path : {fifo.string(), directory.string(), std::string("relative/amp.nam")})
+    {
+        juce::ValueTree tree = processor->sessionTree();
+        tree.setProperty("ampPath", juce::String(path), nullptr);
+        processor->restoreTree(tree); // a FIFO would block here for ever if it were opened
+        EXPECT_EQ(processor->lastError, "That file could not be opened.") << path;
+        EXPECT_EQ(processor->reads.count(path), 0u) << path;
+        EXPECT_TRUE(processor->slotPath[AmpA].isEmpty()) << path;
+    }
+
+    juce::ValueTree tree = processor->sessionTree();
+    tree.setProperty("ampPath", juce::String(link.string()), nullptr);
+    processor->restoreTree(tree);
+    EXPECT_EQ(processor->slotPath[AmpA].toStdString(), link.string()) << "a link to a regular file counts";
+
+    tree.setProperty("ampPath", juce::String((folder / "gone.nam").string()), nullptr);
+    processor->restoreTree(tree);
+    EXPECT_EQ(processor->lastError, "That file is no longer where it was.") << "a missing file keeps its own sentence";
+}
+
+TEST_F(SavedState, APreviewDoesNotComeBackInANewRun)
+{
+    processor->previewStore.claim();
+    const fs::path previewFolder = processor->previewStore.newPreviewFolder(CabinetA);
+    const fs::path file = write(previewFolder / "Boutique Cab.wav", kCab);
+    ASSERT_TRUE(processor->load(fileOf(file), CabinetA));
+    processor->preview[CabinetA] = PreviewInfo{file.string(), "Boutique Cab", {}, {}};
+    const juce::ValueTree tree = processor->sessionTree();
+    EXPECT_EQ(tree.getProperty("cabPreview").toString(), "Boutique Cab");
+    EXPECT_EQ(tree.getProperty("cabPreviewPath").toString().toStdString(), file.string());
+    EXPECT_EQ(tree.getProperty("cabPath").toString(), "");
+    EXPECT_FALSE(tree.hasProperty("ampPreview"));
+
+    // The same run still plays it: nothing changes.
+    processor->restoreTree(tree);
+    EXPECT_EQ(processor->preview[CabinetA].path, file.string());
+    EXPECT_TRUE(processor->lastError.isEmpty());
+
+    auto fresh = makeProcessor();
+    const auto own = write("own.wav", kCab);
+    ASSERT_TRUE(fresh->load(fileOf(own), CabinetA));
+    fresh->restoreTree(tree);
+    EXPECT_EQ(fresh->lastError, "\"Boutique Cab\" was a preview, not kept. Find it in TONE3000.");
+    EXPECT_EQ(fresh->lastErrorSlot, 1);
+    EXPECT_TRUE(fresh->slotPath[CabinetA].isEmpty());
+    EXPECT_EQ(cab(fresh->rig.engineA), nullptr);
+
+    juce::ValueTree unnamed = tree.createCopy();
+    unnamed.removeProperty("cabPreview", nullptr);
+    fresh->restoreTree(unnamed);
+    EXPECT_EQ(fresh->lastError, "A preview was not kept. Find it in TONE3000.");
+}
+
+TEST_F(SavedState, EmptyRigBKeysMakeRigBCopyRigAAgain)
+{
+    const auto ampA = write("a.nam", kAmp);
+    const auto ampB = write("b.nam", kAmp);
+    ASSERT_TRUE(processor->load(fileOf(ampA), AmpA));
+    const juce::ValueTree withoutRigB = processor->sessionTree();
+    ASSERT_TRUE(processor->load(fileOf(ampB), AmpB));
+    processor->syncRight();
+    ASSERT_TRUE(processor->rig.rigBOwnAmp.load());
+
+    processor->restoreTree(withoutRigB);
+    EXPECT_TRUE(processor->slotPath[AmpB].isEmpty());
+    EXPECT_FALSE(processor->rig.rigBOwnAmp.load());
+    EXPECT_EQ(amp(processor->rig.engineB)->file, ampA.string());
+}
+
+TEST_F(SavedState, KnobsAndParametersMissingFromTheStateTakeTheirDefaults)
+{
+    const auto knobAmp = write("k.nam", kKnobAmp);
+    setParameter(*processor, "treble", 6.0f);
+    setParameter(*processor, "mix", 0.25f);
+    juce::ValueTree tree = processor->sessionTree();
+    tree.removeChild(tree.getChildWithProperty("id", "treble"), nullptr);
+    tree.setProperty("ampPath", juce::String(knobAmp.string()), nullptr);
+    tree.setProperty("ampKnobs", "Tone=0.75|#1=9|Gain=oops", nullptr);
+    const juce::String before = tree.toXmlString();
+
+    setParameter(*processor, "mix", 0.5f);
+    processor->restoreTree(tree);
+    // The framework stores values normalised, so the default comes back to within its rounding.
+    EXPECT_NEAR(parameterValue(*processor, "treble"), 0.0f, 1e-5f) << "missing: the default, not the current value";
+    EXPECT_FLOAT_EQ(parameterValue(*processor, "mix"), 0.25f);
+    EXPECT_EQ(processor->rigKnobs[0], (std::vector<float>{5.0f, 1.0f, 0.75f})) << "clamped, or the default";
+    EXPECT_EQ(tree.toXmlString(), before) << "the given tree is not changed";
+}
+
+TEST_F(SavedState, BlocksThatAreNotStatesChangeNothing)
+{
+    writeLibrary("Plexi.nam", kAmp);
+    ASSERT_TRUE(processor->loadNamed("Plexi.nam", AmpA));
+    setParameter(*processor, "bass", 3.0f);
+    const juce::MemoryBlock good = saved(*processor);
+    const auto* bytes = static_cast<const char*>(good.getData());
+
+    std::vector<std::string> blocks{
+        std::string(bytes, 8),                                            // header only
+        std::string("XC2!") + std::string(bytes + 4, good.getSize() - 4), // another magic number
+        std::string(bytes, 4) + std::string(4, '\0') + std::string(bytes + 8, good.getSize() - 8), // zero length
+        std::string(bytes, 8) + "not xml at all" + std::string(1, '\0'),
+    };
+    setParameter(*processor, "bass", -2.0f);
+    for (const std::string& block : blocks)
+    {
+        processor->setStateInformation(block.data(), static_cast<int>(block.size()));
+        EXPECT_FLOAT_EQ(parameterValue(*processor, "bass"), -2.0f);
+        EXPECT_EQ(processor->slotName[AmpA], "Plexi.nam");
+    }
+    processor->setStateInformation(nullptr, 0);
+    processor->setStateInformation(good.getData(), static_cast<int>(good.getSize()));
+    EXPECT_FLOAT_EQ(parameterValue(*processor, "bass"), 3.0f);
+}
+
+TEST_F(SavedState, SetParamChildUpdatesOrAppends)
+{
+    juce::ValueTree tree("PARAMS");
+    VantrelProcessor::setParamChild(tree, "bass", 1.5f);
+    VantrelProcessor::setParamChild(tree, "mid", -3.0f);
+    VantrelProcessor::setParamChild(tree, "bass", 2.5f);
+    ASSERT_EQ(tree.getNumChildren(), 2);
+    EXPECT_EQ(tree.getChild(0).getType().toString(), "PARAM");
+    EXPECT_EQ(tree.getChild(0).getProperty("id").toString(), "bass");
+    EXPECT_TRUE(tree.getChild(0).getProperty("value").isDouble());
+    EXPECT_DOUBLE_EQ(static_cast<double>(tree.getChild(0).getProperty("value")), 2.5);
+    EXPECT_EQ(tree.getChild(1).getProperty("id").toString(), "mid");
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+// User presets on a whole processor: calling one up, and telling whether the sound still equals it.
+#include "tests/amp/processor/SlotFixtures.h"
+
+namespace
+{
+using namespace vantrel;
+using namespace vantrel::test;
+
+using UserPresets = SlotTest;
+
+float valueOf(VantrelProcessor& processor, const char* id)
+{
+    return processor.parameters.getRawParameterValue(id)->load();
+}
+
+/** Saves the current sound the way the preset panel does, and makes it the current preset. */
+void saveAs(VantrelProcessor& processor, const juce::String& name)
+{
+    processor.keepPreviews();
+    ASSERT_EQ(processor.presets.save(name, processor.sessionTree()), name);
+    processor.currentPreset = name;
+}
+
+// A preset never switches the amp on or off, nor the separate tracks: both keep the values they have when it is
+// applied, whatever they were when it was saved. Everything else comes back.
+TEST_F(UserPresets, ApplyingKeepsEngagedAndSplit)
+{
+    const auto plexi = write("Plexi.nam", kAmp);
+    const auto other = write("Other.nam", kAmp);
+    for (const float savedSwitches : {0.0f, 1.0f})
+    {
+        ASSERT_TRUE(processor->load(fileOf(plexi), AmpA));
+        setParameter(*processor, "engaged", savedSwitches);
+        setParameter(*processor, "split", savedSwitches);
+        setParameter(*processor, "bass", 4.5f);
+        saveAs(*processor, "Crunch");
+
+        processor->currentPreset.clear();
+        ASSERT_TRUE(processor->load(fileOf(other), AmpA));
+        setParameter(*processor, "engaged", 1.0f - savedSwitches);
+        setParameter(*processor, "split", 1.0f - savedSwitches);
+        setParameter(*processor, "bass", -3.0f);
+
+        processor->applyPreset("Crunch");
+        EXPECT_EQ(valueOf(*processor, "engaged"), 1.0f - savedSwitches);
+        EXPECT_EQ(valueOf(*processor, "split"), 1.0f - savedSwitches);
+        EXPECT_FLOAT_EQ(valueOf(*processor, "bass"), 4.5f);
+        EXPECT_EQ(processor->slotPath[AmpA], fileOf(plexi).getFullPathName());
+        EXPECT_EQ(processor->currentPreset, "Crunch");
+        EXPECT_TRUE(processor->currentPresetMatches());
+    }
+}
+
+// The preset is looked up in the file as it is now, and a name that is not there changes nothing.
+TEST_F(UserPresets, ApplyingReadsTheFileAndIgnoresUnknownNames)
+{
+    const auto plexi = write("Plexi.nam", kAmp);
+    ASSERT_TRUE(processor->load(fileOf(plexi), AmpA));
+    setParameter(*processor, "mid", 2.0f);
+    PresetStore elsewhere(processor->presets.file); // another instance sharing the file
+    ASSERT_EQ(elsewhere.save("From elsewhere", processor->sessionTree()), "From elsewhere");
+    processor->clearSlot(AmpA);
+    setParameter(*processor, "mid", 0.0f);
+
+    processor->applyPreset("Nowhere");
+    EXPECT_TRUE(processor->currentPreset.isEmpty());
+    EXPECT_TRUE(processor->slotPath[AmpA].isEmpty());
+
+    processor->applyPreset("From elsewhere");
+    EXPECT_EQ(processor->currentPreset, "From elsewhere");
+    EXPECT_FLOAT_EQ(valueOf(*processor, "mid"), 2.0f);
+    EXPECT_EQ(processor->slotPath[AmpA], fileOf(plexi).getFullPathName());
+}
+
+// Parameters and session properties count; the on/off switch, the track split and the preset's name do not.
+TEST_F(UserPresets, MatchingFollowsParametersAndSlots)
+{
+    const auto plexi = write("Plexi.nam", kAmp);
+    const auto room = write("Room.wav", kCab);
+    ASSERT_TRUE(processor->load(fileOf(plexi), AmpA));
+    setParameter(*processor, "treble", 1.25f);
+    EXPECT_FALSE(processor->currentPresetMatches()) << "no preset chosen";
+    saveAs(*processor, "Clean");
+    EXPECT_TRUE(processor->currentPresetMatches());
+
+    setParameter(*processor, "treble", 1.26f);
+    EXPECT_FALSE(processor->currentPresetMatches());
+    setParameter(*processor, "treble", 1.25f);
+    EXPECT_TRUE(processor->currentPresetMatches());
+
+    setParameter(*processor, "engaged", 0.0f);
+    setParameter(*processor, "split", 1.0f);
+    EXPECT_TRUE(processor->currentPresetMatches());
+
+    ASSERT_TRUE(processor->load(fileOf(room), CabinetA));
+    EXPECT_FALSE(processor->currentPresetMatches()) << "a cabinet the preset does not have";
+    processor->clearSlot(CabinetA);
+    EXPECT_TRUE(processor->currentPresetMatches());
+
+    processor->currentPreset = "Deleted meanwhile";
+    EXPECT_FALSE(processor->currentPresetMatches());
+}
+
+// A preset written before a parameter or the knob texts existed still matches while those sit at their defaults.
+TEST_F(UserPresets, WhatAnOlderPresetLacksCountsAsItsDefault)
+{
+    const auto capture = write("Capture.nam", kKnobAmp);
+    ASSERT_TRUE(processor->load(fileOf(capture), AmpA));
+    saveAs(*processor, "Old");
+
+    // Make it an older preset: no "levelb" parameter and no knob text.
+    auto& state = processor->presets.presets.front().state;
+    state.removeChild(state.getChildWithProperty("id", "levelb"), nullptr);
+    state.removeProperty("ampKnobs", nullptr);
+    ASSERT_TRUE(processor->presets.write());
+    processor->presets.reload();
+    EXPECT_TRUE(processor->currentPresetMatches());
+
+    setParameter(*processor, "levelb", 3.0f);
+    EXPECT_FALSE(processor->currentPresetMatches());
+    setParameter(*processor, "levelb", 0.0f);
+    processor->setKnob(0, 0, 6.0f);
+    EXPECT_FALSE(processor->currentPresetMatches());
+}
+
+// Turning a knob of a knob capture after calling its preset up changes the sound; turning it back restores it.
+TEST_F(UserPresets, KnobTurnsCount)
+{
+    const auto capture = write("Capture.nam", kKnobAmp);
+    ASSERT_TRUE(processor->load(fileOf(capture), AmpA));
+    processor->setKnob(0, 2, 0.5f);
+    saveAs(*processor, "Toned");
+    processor->setKnob(0, 2, -0.25f);
+
+    processor->applyPreset("Toned");
+    ASSERT_TRUE(processor->currentPresetMatches());
+    processor->setKnob(0, 0, 7.0f);
+    EXPECT_FALSE(processor->currentPresetMatches());
+    processor->setKnob(0, 0, 5.0f);
+    EXPECT_TRUE(processor->currentPresetMatches());
+}
+} // namespace
