@@ -397,7 +397,7 @@ inline __m256 broadcastLane(__m256 halves) noexcept
     return _mm256_permute_ps(halves, (Lane % 4) * 0x55);
 }
 
-/** The value of row R of an LSTM step's product: input R, or hidden value R - In (from the loaded vectors). */
+/** The value of row R of an LSTM step's product: input R, or hidden value R - In (from the stored vectors). */
 template <int In, int R>
 inline __m256 lstmRowValue(const float* in, const float* hidden) noexcept
 {
@@ -411,9 +411,22 @@ inline __m256 lstmRowValue(const float* in, const float* hidden) noexcept
     }
 }
 
-template <int In, int Rows, int V, int... Pair>
-inline void lstmGateRows(const float* in,
-                         const float* hidden,
+/** The same with the hidden state in registers, 8 values a vector: one cross-lane shuffle, no trip through
+    memory (a store followed by a load of part of it would wait for the store on every step). */
+template <int In, int R, int G>
+inline __m256 lstmRowValue(const float* in, const __m256 (&hidden)[G]) noexcept
+{
+    if constexpr (R < In)
+        return _mm256_broadcast_ss(in + R);
+    else
+    {
+        constexpr int j = R - In;
+        return _mm256_permutevar8x32_ps(hidden[j / kLanes], _mm256_set1_epi32(j % kLanes));
+    }
+}
+
+template <int Rows, int V, typename RowValue, int... Pair>
+inline void lstmGateRows(RowValue& row,
                          const float* m,
                          __m256 (&sums)[V],
                          __m256 (&odd)[V],
@@ -422,8 +435,8 @@ inline void lstmGateRows(const float* in,
     constexpr int width = V * kLanes;
     auto pair = [&]<int R>(std::integral_constant<int, R>)
     {
-        const __m256 s0 = lstmRowValue<In, R>(in, hidden);
-        const __m256 s1 = lstmRowValue<In, R + 1>(in, hidden);
+        const __m256 s0 = row(std::integral_constant<int, R>{});
+        const __m256 s1 = row(std::integral_constant<int, R + 1>{});
         for (int k = 0; k < V; ++k)
         {
             sums[k] = _mm256_fmadd_ps(s0, _mm256_load_ps(m + R * width + kLanes * k), sums[k]);
@@ -434,11 +447,11 @@ inline void lstmGateRows(const float* in,
 }
 
 /** gemv() for an LSTM step, columns held in registers: V vectors of gate pre-activations from Rows rows of
-    m (8V columns each; m, bias and hidden 32-byte aligned), the row values being the In inputs `in` followed
-    by the hidden state `hidden`. The same operations per value as gemv() on the joined input and hidden
-    state. */
-template <int In, int Rows, int V>
-inline void lstmGateSums(const float* in, const float* hidden, const float* m, const float* bias, __m256 (&sums)[V]) noexcept
+    m (8V columns each; m and bias 32-byte aligned). `row` gives the value of row R for
+    std::integral_constant<int, R> (see lstmRowValue: the inputs, then the hidden state). The same operations
+    per value as gemv() on the joined input and hidden state. */
+template <int Rows, int V, typename RowValue>
+inline void lstmGateSums(RowValue&& row, const float* m, const float* bias, __m256 (&sums)[V]) noexcept
 {
     constexpr int width = V * kLanes;
     __m256 odd[V];
@@ -447,15 +460,29 @@ inline void lstmGateSums(const float* in, const float* hidden, const float* m, c
         sums[k] = _mm256_load_ps(bias + kLanes * k); // aligned: split unaligned loads would stall here
         odd[k] = _mm256_setzero_ps();
     }
-    lstmGateRows<In, Rows, V>(in, hidden, m, sums, odd, std::make_integer_sequence<int, Rows / 2>{});
+    lstmGateRows<Rows, V>(row, m, sums, odd, std::make_integer_sequence<int, Rows / 2>{});
     if constexpr (Rows % 2 == 1)
     {
-        const __m256 s = lstmRowValue<In, Rows - 1>(in, hidden);
+        const __m256 s = row(std::integral_constant<int, Rows - 1>{});
         for (int k = 0; k < V; ++k)
             sums[k] = _mm256_fmadd_ps(s, _mm256_load_ps(m + (Rows - 1) * width + kLanes * k), sums[k]);
     }
     for (int k = 0; k < V; ++k)
         sums[k] = _mm256_add_ps(sums[k], odd[k]);
+}
+
+/** dot() of G vectors in registers with w (8G floats, 32-byte aligned, zero past the real length; the lanes
+    of x there must be finite): the same partial sums and the same pairwise tree, so the same result. */
+template <int G>
+inline float dot(const __m256 (&x)[G], const float* w) noexcept
+{
+    __m256 partial = _mm256_fmadd_ps(_mm256_load_ps(w), x[0], _mm256_setzero_ps());
+    for (int k = 1; k < G; ++k)
+        partial = _mm256_fmadd_ps(_mm256_load_ps(w + kLanes * k), x[k], partial);
+    // (p0 + p1) + (p2 + p3) in lane 0, (p4 + p5) + (p6 + p7) in lane 4.
+    const __m256 pairs = _mm256_hadd_ps(partial, partial);
+    const __m256 quads = _mm256_hadd_ps(pairs, pairs);
+    return _mm_cvtss_f32(_mm256_castps256_ps128(quads)) + _mm_cvtss_f32(_mm256_extractf128_ps(quads, 1));
 }
 #endif
 

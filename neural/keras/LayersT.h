@@ -105,6 +105,48 @@ public:
         return hidden.data() + front * kStateSize;
     }
 
+#if NEURAL_KERAS_AVX2
+    /** Vectors of 8 hidden values that run() hands on. */
+    static constexpr int stateVectors = kernels::padded(H) / kernels::kLanes;
+
+    /** True when the gates of a step fit in registers together (up to 12 units), so run() can keep the state
+        there. */
+    static constexpr bool keepsStateInRegisters() noexcept
+    {
+        return kGroupsPerPass == kGroups;
+    }
+
+    /** `frames` steps with the hidden and cell state in registers all along (only when
+        keepsStateInRegisters()): before step i, `input (i, x)` writes the step's In inputs to x; after it,
+        `visit (i, h)` gets the new hidden state as stateVectors vectors (lanes past H hold finite values of no
+        meaning). The same outputs as forward() step by step. */
+    template <typename Input, typename Visit>
+    [[gnu::always_inline]] void run(int frames, Input&& input, Visit&& visit) noexcept
+    {
+        static_assert(keepsStateInRegisters());
+        const float* stateIn = hidden.data() + front * kStateSize;
+        __m256 h[kGroups], c[kGroups];
+        for (int g = 0; g < kGroups; ++g)
+        {
+            h[g] = _mm256_load_ps(stateIn + g * kLanes);
+            c[g] = _mm256_load_ps(cell.data() + g * kLanes);
+        }
+        for (int i = 0; i < frames; ++i)
+        {
+            float x[In];
+            input(i, x);
+            stepInRegisters(x, h, c);
+            visit(i, std::as_const(h));
+        }
+        float* stateOut = hidden.data() + front * kStateSize;
+        for (int g = 0; g < kGroups; ++g)
+        {
+            _mm256_store_ps(stateOut + g * kLanes, h[g]);
+            _mm256_store_ps(cell.data() + g * kLanes, c[g]);
+        }
+    }
+#endif
+
 private:
     static constexpr int kLanes = kernels::kLanes;
     static constexpr int kRows = In + H;
@@ -159,7 +201,7 @@ private:
         constexpr int c0 = groupColumn(First);
         constexpr int vectors = (passEnd(First) - c0) / kLanes;
         __m256 g[vectors];
-        kernels::lstmGateSums<In, kRows, vectors>(in, h, weights.data() + kRows * c0, bias.data() + c0, g);
+        kernels::lstmGateSums<kRows, vectors>(stored(in, h), weights.data() + kRows * c0, bias.data() + c0, g);
         for (int k = 0; k < vectors; ++k)
             g[k] = kernels::tanh8(g[k]);
         [&]<int... k>(std::integer_sequence<int, k...>)
@@ -179,7 +221,7 @@ private:
         {
             __m256 g[4];
             const int c0 = groupColumn(group);
-            kernels::lstmGateSums<In, kRows, 4>(in, h, weights.data() + kRows * c0, bias.data() + c0, g);
+            kernels::lstmGateSums<kRows, 4>(stored(in, h), weights.data() + kRows * c0, bias.data() + c0, g);
             for (int k = 0; k < 4; ++k)
                 g[k] = kernels::tanh8(g[k]);
             float* c = cell.data() + group * kLanes;
@@ -189,6 +231,31 @@ private:
         }
         if constexpr (kRest > 0)
             passes<kFullGroups>(in, h, next);
+    }
+
+    /** The row values of a step from the inputs and a stored hidden state. */
+    static auto stored(const float* in, const float* h) noexcept
+    {
+        return [in, h]<int R>(std::integral_constant<int, R>) { return kernels::lstmRowValue<In, R>(in, h); };
+    }
+
+    /** One step with the hidden and cell state in registers (layers whose gates fit in one pass): the same
+        operations as forward(). */
+    [[gnu::always_inline]] void stepInRegisters(const float* in, __m256 (&h)[kGroups], __m256 (&c)[kGroups]) const noexcept
+    {
+        constexpr int vectors = kColumns / kLanes;
+        __m256 g[vectors];
+        kernels::lstmGateSums<kRows, vectors>([in, &h]<int R>(std::integral_constant<int, R>)
+                                              { return kernels::lstmRowValue<In, R>(in, h); },
+                                              weights.data(), bias.data(), g);
+        for (int k = 0; k < vectors; ++k)
+            g[k] = kernels::tanh8(g[k]);
+        for (int group = 0; group < kGroups; ++group)
+        {
+            const int v = groupColumn(group) / kLanes;
+            h[group] = isPacked(group) ? kernels::lstmCellPacked(g[v], g[v + 1], c[group])
+                                       : kernels::lstmCell8(g[v], g[v + 1], g[v + 2], g[v + 3], c[group]);
+        }
     }
 
     template <int Group, int C0, int V>
@@ -235,6 +302,7 @@ public:
             for (int o = 0; o < Out; ++o)
                 rows[(std::size_t)(o * In + i)] = w.kernel[(std::size_t)(i * Out + o)];
         std::copy(w.bias.begin(), w.bias.end(), bias.begin());
+        std::copy_n(rows.begin(), In, firstRow.begin());
     }
 
     void forward(const float* in, float* out) const noexcept
@@ -242,9 +310,19 @@ public:
         kernels::dense(in, out, rows.data(), bias.data(), kernels::Size<In>{}, kernels::Size<Out>{});
     }
 
+#if NEURAL_KERAS_AVX2
+    /** The first output of forward() from the input held in vectors of 8 (lanes past In: any finite value),
+        the same value. */
+    float forwardFirst(const __m256 (&in)[kernels::padded(In) / kernels::kLanes]) const noexcept
+    {
+        return bias[0] + kernels::dot(in, firstRow.data());
+    }
+#endif
+
 private:
     alignas(32) std::array<float, In * Out> rows{};
     std::array<float, Out> bias{};
+    alignas(32) std::array<float, kernels::padded(In)> firstRow{}; // zero past In
 };
 
 } // namespace neural::keras

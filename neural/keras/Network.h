@@ -109,6 +109,16 @@ public:
     void forwardBlock(const float* inputs, float* outputs, int frames) noexcept override
     {
         const kernels::ScopedFlushDenormals flush;
+#if NEURAL_KERAS_AVX2
+        if constexpr (LstmLayerT<In, H>::keepsStateInRegisters())
+        {
+            // The head reads the state the step leaves in registers; nothing waits for it but the output.
+            lstm.run(
+                frames, [inputs](int i, float* x) { finiteInputs(inputs + (std::ptrdiff_t)i * In, x); },
+                [this, outputs](int i, const auto& h) { outputs[i] = dense.forwardFirst(h); });
+            return;
+        }
+#endif
         for (int i = 0; i < frames; ++i)
             outputs[i] = step(inputs + (std::ptrdiff_t)i * In);
     }
@@ -117,8 +127,7 @@ public:
     float step(const float* input) noexcept
     {
         float x[In];
-        for (int i = 0; i < In; ++i)
-            x[i] = std::isfinite(input[i]) ? input[i] : 0.0f;
+        finiteInputs(input, x);
         lstm.forward(x);
         float y;
         dense.forward(lstm.outputs(), &y);
@@ -126,6 +135,13 @@ public:
     }
 
 private:
+    /** The inputs with non-finite values as 0. */
+    static void finiteInputs(const float* input, float* x) noexcept
+    {
+        for (int i = 0; i < In; ++i)
+            x[i] = std::isfinite(input[i]) ? input[i] : 0.0f;
+    }
+
     LstmLayerT<In, H> lstm;
     DenseLayerT<H, 1> dense;
 };

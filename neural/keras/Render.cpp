@@ -22,6 +22,7 @@ constexpr double kProteusRate = 44100.0;
 /** AIDA-X's plug-in runs this much silence through the network after every reset; the references do too. */
 constexpr int kAidaWarmupSamples = 2048;
 constexpr float kKnobFullScale = 10.0f;
+constexpr int kMaxRenderBlock = 4096; // larger blocks are split
 
 bool readJson(const std::filesystem::path& file, json& document, std::string& error)
 {
@@ -278,19 +279,33 @@ bool renderRaw(const std::filesystem::path& model,
             inputs[(std::size_t)index + 1] = std::clamp(value / kKnobFullScale, 0.0f, 1.0f);
         }
 
+        // Blocks through forwardBlock(), the way a player runs the network; the output does not depend on their size.
         auto& network = *chain.network;
-        auto step = [&](float sample)
+        const int width = chain.inputs;
+        const std::size_t frames = (std::size_t)std::clamp(block, 1, kMaxRenderBlock);
+        std::vector<float> frameInputs(frames * (std::size_t)width), gained(frames), outputs(frames);
+        for (std::size_t i = 0; i < frames; ++i)
+            std::copy(inputs.begin(), inputs.end(), frameInputs.begin() + (std::ptrdiff_t)(i * (std::size_t)width));
+        // Renders `count` samples of `source` (silence when null) to `target` (discarded when null).
+        auto render = [&](const float* source, float* target, std::size_t count)
         {
-            const float x = sample * chain.inputGain;
-            inputs[0] = x;
-            const float y = network.forward(inputs.data());
-            return (chain.skip ? y + x : y) * chain.outputGain;
+            for (std::size_t start = 0; start < count; start += frames)
+            {
+                const std::size_t m = std::min(frames, count - start);
+                for (std::size_t i = 0; i < m; ++i)
+                {
+                    gained[i] = source != nullptr ? source[start + i] * chain.inputGain : 0.0f;
+                    frameInputs[i * (std::size_t)width] = gained[i];
+                }
+                network.forwardBlock(frameInputs.data(), outputs.data(), (int)m);
+                if (target != nullptr)
+                    for (std::size_t i = 0; i < m; ++i)
+                        target[start + i] = (chain.skip ? outputs[i] + gained[i] : outputs[i]) * chain.outputGain;
+            }
         };
         network.reset();
-        for (int i = 0; i < chain.warmup; ++i)
-            step(0.0f);
-        for (std::size_t i = 0; i < n; ++i)
-            out[i] = step(in[i]);
+        render(nullptr, nullptr, (std::size_t)std::max(chain.warmup, 0));
+        render(in, out, n);
         return true;
     }
     catch (const std::exception& e)

@@ -37,8 +37,8 @@ double kerasModelSampleRate(const std::filesystem::path& file);
     `knobs` are (index from 0, value) pairs in the knob's own units, 0 to 10; the network sees value / 10
     clamped to 0..1. Knobs not given sit at their defaults (AIDA-X 0, Proteus 5); indices the model does not
     have are refused. `rate` is the rate of `in`: when above 0 and the model states a rate 1 Hz or more away
-    from it, the render is refused (a raw render never resamples); 0 skips the check. The networks run one
-    sample at a time, so `block` does not change the output.
+    from it, the render is refused (a raw render never resamples); 0 skips the check. The network runs in
+    blocks of `block` samples (clamped to 1 .. 4096); the output does not depend on their size.
 
     Returns false with one sentence in `error` when the file cannot be read or built. Never throws. */
 bool renderRaw(const std::filesystem::path& model,

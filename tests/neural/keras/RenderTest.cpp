@@ -58,6 +58,17 @@ TEST(RenderRaw, MatchesTheReferenceRenders)
             worst = std::max(worst, (double)std::abs(y[i] - expected[i]));
         EXPECT_LT(worst, 1e-4) << ref.model;
         RecordProperty(std::string(ref.model) + "_max_abs_diff", std::to_string(worst));
+
+        // Other block sizes (one sample; more than the largest block, so split, with a short last one) give
+        // the same samples.
+        for (int block : {1, 10000})
+        {
+            std::vector<float> other(x.size());
+            ASSERT_TRUE(renderRaw(dir / "models" / (std::string(ref.model) + ".json"), x.data(), other.data(),
+                                  other.size(), ref.rate, {}, block, error))
+                << error;
+            EXPECT_EQ(other, y) << ref.model << ", blocks of " << block;
+        }
     }
 }
 
