@@ -1,5 +1,6 @@
 #include "neural/nam/Lstm.h"
 
+#include "neural/keras/Kernels.h"
 #include "neural/nam/Simd.h"
 #include "neural/nam/WeightReader.h"
 
@@ -29,17 +30,59 @@ public:
 
 namespace
 {
-struct LayerWeights
-{
-    int inputs = 0;
-    std::vector<float> columns; // (inputs + hidden) columns of gateRows floats
-    std::vector<float> bias;    // gateRows
-    std::vector<float> h0, c0;  // hidden (padded to whole vectors)
-};
-
 inline int roundUp (int n)
 {
     return (n + simd::width - 1) / simd::width * simd::width;
+}
+
+/** One layer in the padded layout: (inputs + H) columns of 4P floats (gate q's unit r at q P + r; padded rows
+    stay 0, so padded units keep a zero cell and hidden state), the bias likewise, initial states padded to P. */
+struct PaddedLayer
+{
+    int inputs = 1;
+    std::vector<float> columns, bias, h0, c0;
+};
+
+/** Reads one layer's weights into the padded layout; `halveSigmoidGates` stores the input, forget and output rows
+    halved (for sigmoids through tanh (z / 2)). */
+PaddedLayer readPaddedLayer (WeightReader& reader, int inputs, int h, int p, bool halveSigmoidGates)
+{
+    PaddedLayer layer;
+    layer.inputs = inputs;
+    const int cols = inputs + h;
+    const auto scale = [&] (int q) { return halveSigmoidGates && q != 2 ? 0.5f : 1.0f; };
+    layer.columns.assign ((std::size_t)cols * 4 * (std::size_t)p, 0.0f);
+    const float* w = reader.take ((std::size_t) (4 * h) * (std::size_t)cols);
+    for (int q = 0; q < 4; ++q)
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < cols; ++c)
+                layer.columns[(std::size_t)c * 4 * (std::size_t)p + (std::size_t) (q * p + r)] =
+                    scale (q) * w[(q * h + r) * cols + c];
+    layer.bias.assign (4 * (std::size_t)p, 0.0f);
+    const float* b = reader.take ((std::size_t) (4 * h));
+    for (int q = 0; q < 4; ++q)
+        for (int r = 0; r < h; ++r)
+            layer.bias[(std::size_t) (q * p + r)] = scale (q) * b[q * h + r];
+    layer.h0.assign ((std::size_t)p, 0.0f);
+    layer.c0.assign ((std::size_t)p, 0.0f);
+    const float* h0 = reader.take ((std::size_t)h);
+    std::copy (h0, h0 + h, layer.h0.begin());
+    const float* c0 = reader.take ((std::size_t)h);
+    std::copy (c0, c0 + h, layer.c0.begin());
+    return layer;
+}
+
+/** Reads the output head, each channel's weights padded to P. */
+void readPaddedHead (
+    WeightReader& reader, const LstmSpec& s, int p, std::vector<float>& head, std::vector<float>& headBias)
+{
+    const int h = s.hiddenSize;
+    head.assign ((std::size_t)s.outChannels * (std::size_t)p, 0.0f);
+    const float* hw = reader.take ((std::size_t)s.outChannels * (std::size_t)h);
+    for (int o = 0; o < s.outChannels; ++o)
+        std::copy (hw + o * h, hw + (o + 1) * h, head.begin() + (long)o * p);
+    const float* hb = reader.take ((std::size_t)s.outChannels);
+    headBias.assign (hb, hb + s.outChannels);
 }
 
 /** Any size: gates computed column by column, both nonlinearities over every gate, then picked. */
@@ -49,35 +92,12 @@ public:
     GeneralKernel (const LstmSpec& s, const std::vector<float>& weights, bool fast) : spec (s), fastTanh (fast)
     {
         const int h = s.hiddenSize;
-        gateRows = roundUp (4 * h);
         hiddenPadded = roundUp (h);
+        gateRows = 4 * hiddenPadded;
         WeightReader reader (weights);
         for (int l = 0; l < s.numLayers; ++l)
-        {
-            LayerWeights lw;
-            lw.inputs = l == 0 ? s.inputSize : h;
-            const int cols = lw.inputs + h;
-            lw.columns.assign ((std::size_t)cols * (std::size_t)gateRows, 0.0f);
-            const float* w = reader.take ((std::size_t) (4 * h) * (std::size_t)cols);
-            for (int r = 0; r < 4 * h; ++r)
-                for (int c = 0; c < cols; ++c)
-                    lw.columns[(std::size_t)c * (std::size_t)gateRows + (std::size_t)r] = w[r * cols + c];
-            lw.bias.assign ((std::size_t)gateRows, 0.0f);
-            const float* b = reader.take ((std::size_t) (4 * h));
-            std::copy (b, b + 4 * h, lw.bias.begin());
-            lw.h0.assign ((std::size_t)hiddenPadded, 0.0f);
-            lw.c0.assign ((std::size_t)hiddenPadded, 0.0f);
-            const float* h0 = reader.take ((std::size_t)h);
-            std::copy (h0, h0 + h, lw.h0.begin());
-            const float* c0 = reader.take ((std::size_t)h);
-            std::copy (c0, c0 + h, lw.c0.begin());
-            layers.push_back (std::move (lw));
-        }
-        headWeights.assign ((std::size_t)s.outChannels * (std::size_t)h, 0.0f);
-        const float* hw = reader.take ((std::size_t)s.outChannels * (std::size_t)h);
-        std::copy (hw, hw + s.outChannels * h, headWeights.begin());
-        const float* hb = reader.take ((std::size_t)s.outChannels);
-        headBias.assign (hb, hb + s.outChannels);
+            layers.push_back (readPaddedLayer (reader, l == 0 ? s.inputSize : h, h, hiddenPadded, false));
+        readPaddedHead (reader, s, hiddenPadded, headWeights, headBias);
     }
 
     void prepare (int) override
@@ -133,8 +153,9 @@ public:
                     simd::store (tnh.data() + r, fastTanh ? simd::fastTanh (g) : simd::tanh (g));
                 }
                 float* c = cell[l].data();
+                const std::size_t p = (std::size_t)hiddenPadded;
                 for (int k = 0; k < h; ++k)
-                    c[k] = sig[(std::size_t) (h + k)] * c[k] + sig[(std::size_t)k] * tnh[(std::size_t) (2 * h + k)];
+                    c[k] = sig[p + (std::size_t)k] * c[k] + sig[(std::size_t)k] * tnh[2 * p + (std::size_t)k];
                 for (int k = 0; k < hiddenPadded; k += simd::width)
                 {
                     const Vec cv = simd::load (c + k);
@@ -142,13 +163,13 @@ public:
                 }
                 float* hv = hidden[l].data();
                 for (int k = 0; k < h; ++k)
-                    hv[k] = sig[(std::size_t) (3 * h + k)] * cellTanh[(std::size_t)k];
+                    hv[k] = sig[3 * p + (std::size_t)k] * cellTanh[(std::size_t)k];
                 layerInput = hv;
             }
             for (int o = 0; o < spec.outChannels; ++o)
             {
                 float y = headBias[(std::size_t)o];
-                const float* w = headWeights.data() + (std::size_t)o * (std::size_t)h;
+                const float* w = headWeights.data() + (std::size_t)o * (std::size_t)hiddenPadded;
                 for (int k = 0; k < h; ++k)
                     y += w[k] * layerInput[k];
                 outputs[o][t] = y;
@@ -160,7 +181,7 @@ private:
     LstmSpec spec;
     bool fastTanh;
     int gateRows = 8, hiddenPadded = 8;
-    std::vector<LayerWeights> layers;
+    std::vector<PaddedLayer> layers;
     std::vector<float> headWeights, headBias;
     std::vector<std::vector<float>> hidden, cell;
     std::vector<float> gates, sig, tnh, cellTanh;
@@ -177,38 +198,10 @@ class FixedKernel final : public Lstm::Kernel
 public:
     FixedKernel (const LstmSpec& s, const std::vector<float>& weights) : spec (s)
     {
-        const int h = s.hiddenSize;
         WeightReader reader (weights);
         for (int l = 0; l < s.numLayers; ++l)
-        {
-            Layer layer;
-            layer.inputs = l == 0 ? s.inputSize : h;
-            const int cols = layer.inputs + h;
-            layer.columns.assign ((std::size_t)cols * 4 * P, 0.0f);
-            const float* w = reader.take ((std::size_t) (4 * h) * (std::size_t)cols);
-            // Row r of gate q (input, forget, cell, output) goes to padded row q * P + r.
-            for (int q = 0; q < 4; ++q)
-                for (int r = 0; r < h; ++r)
-                    for (int c = 0; c < cols; ++c)
-                        layer.columns[(std::size_t)c * 4 * P + (std::size_t) (q * P + r)] = w[(q * h + r) * cols + c];
-            layer.bias.assign (4 * P, 0.0f);
-            const float* b = reader.take ((std::size_t) (4 * h));
-            for (int q = 0; q < 4; ++q)
-                std::copy (b + q * h, b + (q + 1) * h, layer.bias.begin() + q * P);
-            layer.h0.assign (P, 0.0f);
-            layer.c0.assign (P, 0.0f);
-            const float* h0 = reader.take ((std::size_t)h);
-            std::copy (h0, h0 + h, layer.h0.begin());
-            const float* c0 = reader.take ((std::size_t)h);
-            std::copy (c0, c0 + h, layer.c0.begin());
-            layers.push_back (std::move (layer));
-        }
-        head.assign ((std::size_t)s.outChannels * P, 0.0f);
-        const float* hw = reader.take ((std::size_t)s.outChannels * (std::size_t)h);
-        for (int o = 0; o < s.outChannels; ++o)
-            std::copy (hw + o * h, hw + (o + 1) * h, head.begin() + o * P);
-        const float* hb = reader.take ((std::size_t)s.outChannels);
-        headBias.assign (hb, hb + s.outChannels);
+            layers.push_back (readPaddedLayer (reader, l == 0 ? s.inputSize : s.hiddenSize, s.hiddenSize, P, false));
+        readPaddedHead (reader, s, P, head, headBias);
     }
 
     void prepare (int blockCapacity) override
@@ -238,7 +231,7 @@ public:
             const float* in = x;
             for (std::size_t l = 0; l < layers.size(); ++l)
             {
-                const Layer& layer = layers[l];
+                const PaddedLayer& layer = layers[l];
                 float* hidden = state.data() + l * 2 * P;
                 float* cell = hidden + P;
                 Vec acc[V];
@@ -289,12 +282,6 @@ public:
     }
 
 private:
-    struct Layer
-    {
-        int inputs = 1;
-        std::vector<float> columns, bias, h0, c0;
-    };
-
     // The recurrence is bound by latency, where a division is quicker than a refined reciprocal.
     static Vec sigmoid (Vec x) noexcept
     {
@@ -306,7 +293,7 @@ private:
     }
 
     LstmSpec spec;
-    std::vector<Layer> layers;
+    std::vector<PaddedLayer> layers;
     std::vector<float> head, headBias, state, lastHidden;
 };
 
@@ -317,6 +304,371 @@ std::unique_ptr<Lstm::Kernel> makeFixed (const LstmSpec& s, const std::vector<fl
         return std::make_unique<FixedKernel<G, true>> (s, weights);
     return std::make_unique<FixedKernel<G, false>> (s, weights);
 }
+
+// ---------------------------------------------------------------------------------------------------------------
+// Register-resident recurrence for the common shapes (hidden 16, 8 or 3; one or two layers).
+//
+// A step is one chain: h(t-1) -> gate sums -> activations -> cell -> tanh -> h(t), so its latency sets the speed
+// as much as the number of multiply-adds does. What shortens it:
+// - the weights by column, the four gates side by side, so one pass over h(t-1) leaves all 4H sums in registers;
+// - the input term (bias + W_x x(t)) of the first layer made for the whole block before the recurrence;
+// - each gate sum split into S partial sums over alternating hidden units, added at the end;
+// - the i, f and o rows stored halved, so one tanh pass over all gates gives the sigmoids as 0.5 + 0.5 tanh(z/2)
+//   (halving is exact, so the fast form gives the very values of fastSigmoid);
+// - h and c kept in registers for the whole block; h(t-1)[k] reaches every lane by a shuffle, not through memory.
+
+using wide::V16;
+using wide::V8;
+
+inline V8 fma (V8 a, V8 b, V8 c) noexcept
+{
+#if defined(__FMA__)
+    return (V8)_mm256_fmadd_ps ((__m256)a, (__m256)b, (__m256)c);
+#else
+    return a * b + c;
+#endif
+}
+
+#if NEURAL_NAM_HAS_AVX512_PATH
+/** Only reached inside functions compiled for AVX-512 (the intrinsic's target check would refuse the generic
+    template it is inlined through). */
+inline V16 fma (V16 a, V16 b, V16 c) noexcept
+{
+    return a * b + c; // contracted to one instruction (GCC's default for C++)
+}
+#endif
+
+/** a / b through the reciprocal estimate and one Newton step (within about 2 ulp): the divider takes a new
+    16-float division only every 10-16 cycles, and a step needs five or more. */
+inline V8 quotient (V8 a, V8 b) noexcept
+{
+#if defined(__AVX__)
+    const V8 r = (V8)_mm256_rcp_ps ((__m256)b);
+    const V8 q = a * r;
+    return fma (fma (-b, q, a), r, q);
+#else
+    return a / b;
+#endif
+}
+
+#if NEURAL_NAM_HAS_AVX512_PATH
+inline V16 quotient (V16 a, V16 b) noexcept
+{
+    V16 r;
+    asm("vrcp14ps %1, %0" : "=v"(r) : "v"(b));
+    const V16 q = a * r;
+    return fma (fma (-b, q, a), r, q);
+}
+#endif
+
+template <class V>
+inline V splatOf (float x) noexcept
+{
+    V v = {};
+    return v + x;
+}
+
+/** Lane k of v in every lane. */
+template <class V, int K>
+inline V laneOf (V v) noexcept
+{
+    using I = typename wide::Traits<V>::Int;
+    return __builtin_shuffle (v, I{} + K);
+}
+
+/** tanh to within about 3e-7 by the rational function the Keras engine uses (x P(x^2) / Q(x^2), argument
+    clamped to 8, Estrin's scheme so few steps wait on each other). No exponential: short latency. */
+template <class V>
+inline V rationalTanh (V x) noexcept
+{
+    namespace k = neural::keras::kernels;
+    const V one = splatOf<V> (1.0f);
+    const V t = wide::min (x * x, splatOf<V> (k::kTanhClamp * k::kTanhClamp));
+    x = wide::min (wide::max (x, splatOf<V> (-k::kTanhClamp)), splatOf<V> (k::kTanhClamp));
+    const V t2 = t * t;
+    const V t4 = t2 * t2;
+    const V num = fma (
+        splatOf<V> (k::kTanhP4), t4,
+        fma (fma (splatOf<V> (k::kTanhP3), t, splatOf<V> (k::kTanhP2)), t2, fma (splatOf<V> (k::kTanhP1), t, one)));
+    const V den = fma (
+        splatOf<V> (k::kTanhQ4), t4,
+        fma (fma (splatOf<V> (k::kTanhQ3), t, splatOf<V> (k::kTanhQ2)), t2, fma (splatOf<V> (k::kTanhQ1), t, one)));
+    return quotient (x * num, den);
+}
+
+template <class V, bool Fast>
+inline V gateTanh (V x) noexcept
+{
+    if constexpr (Fast)
+    {
+        V num, den;
+        wide::fastTanhParts (x, num, den);
+        return quotient (num, den);
+    }
+    else
+        return rationalTanh (x);
+}
+
+/** The recurrence over n frames for V-float vectors, S partial sums per gate vector. `pre` holds the first
+    layer's input term, 4P floats a frame; `state` h then c per layer (P floats each); the last layer's h for each
+    frame goes to `lastHidden` (P floats a frame). */
+template <class V, int H, int P, int L, bool Fast, int S>
+__attribute__ ((always_inline)) inline void
+recurrence (const PaddedLayer* layers, const float* pre, float* state, float* lastHidden, int n) noexcept
+{
+    constexpr int W = wide::Traits<V>::lanes;
+    constexpr int G = P / W;
+    constexpr int NV = 4 * G;
+    V h[L][G], c[L][G];
+    for (int l = 0; l < L; ++l)
+        for (int g = 0; g < G; ++g)
+        {
+            h[l][g] = wide::load<V> (state + (2 * l) * P + g * W);
+            c[l][g] = wide::load<V> (state + (2 * l + 1) * P + g * W);
+        }
+    const V half = splatOf<V> (0.5f);
+
+    for (int t = 0; t < n; ++t)
+    {
+#pragma GCC unroll 4
+        for (int l = 0; l < L; ++l)
+        {
+            const PaddedLayer& layer = layers[l];
+            V acc[S][NV];
+            for (int s = 0; s < S; ++s)
+                for (int v = 0; v < NV; ++v)
+                    acc[s][v] = V{};
+            const float* column = layer.columns.data();
+            if (l == 0)
+            {
+                for (int v = 0; v < NV; ++v)
+                    acc[0][v] = wide::load<V> (pre + (std::size_t)t * 4 * P + v * W);
+                column += (std::size_t)layer.inputs * 4 * P;
+            }
+            else
+            {
+                for (int v = 0; v < NV; ++v)
+                    acc[0][v] = wide::load<V> (layer.bias.data() + v * W);
+                // The previous layer's new h, unit by unit (the same unrolled pattern as the recurrent part).
+                [&]<int... K> (std::integer_sequence<int, K...>)
+                {
+                    (
+                        [&]
+                        {
+                            const V x = laneOf<V, K % W> (h[l > 0 ? l - 1 : 0][K / W]);
+                            for (int v = 0; v < NV; ++v)
+                                acc[(K + 1) % S][v] =
+                                    fma (wide::load<V> (column + K * 4 * P + v * W), x, acc[(K + 1) % S][v]);
+                        }(),
+                        ...);
+                }
+                (std::make_integer_sequence<int, H>{});
+                column += (std::size_t)H * 4 * P;
+            }
+            // The recurrent products of gates [First, Last) of the 4G gate vectors.
+            const auto recurrentPass = [&]<int First, int Last>
+            {
+                [&]<int... K> (std::integer_sequence<int, K...>)
+                {
+                    (
+                        [&]
+                        {
+                            const V x = laneOf<V, K % W> (h[l][K / W]);
+                            for (int v = First; v < Last; ++v)
+                                acc[K % S][v] = fma (wide::load<V> (column + K * 4 * P + v * W), x, acc[K % S][v]);
+                        }(),
+                        ...);
+                }
+                (std::make_integer_sequence<int, H>{});
+            };
+            // Pairwise sum of the partial sums, then the activation.
+            const auto activate = [&] (int v)
+            {
+                V sum;
+                if constexpr (S == 1)
+                    sum = acc[0][v];
+                else if constexpr (S == 2)
+                    sum = acc[0][v] + acc[1][v];
+                else if constexpr (S == 3)
+                    sum = (acc[0][v] + acc[1][v]) + acc[2][v];
+                else
+                    sum = (acc[0][v] + acc[1][v]) + (acc[2][v] + acc[3][v]);
+                return gateTanh<V, Fast> (sum);
+            };
+            // The input, forget and cell gates first: the output gate's products then fill the time the cell
+            // update waits for its activations.
+            recurrentPass.template operator()<0, 3 * G>();
+            V cellTanh[G];
+            for (int g = 0; g < G; ++g)
+            {
+                const V i = fma (half, activate (g), half), f = fma (half, activate (G + g), half);
+                c[l][g] = fma (f, c[l][g], i * activate (2 * G + g));
+                cellTanh[g] = gateTanh<V, Fast> (c[l][g]);
+            }
+            recurrentPass.template operator()<3 * G, 4 * G>();
+            for (int g = 0; g < G; ++g)
+                h[l][g] = fma (half, activate (3 * G + g), half) * cellTanh[g];
+        }
+        for (int g = 0; g < G; ++g)
+            wide::store (lastHidden + (std::size_t)t * P + g * W, h[L - 1][g]);
+    }
+    for (int l = 0; l < L; ++l)
+        for (int g = 0; g < G; ++g)
+        {
+            wide::store (state + (2 * l) * P + g * W, h[l][g]);
+            wide::store (state + (2 * l + 1) * P + g * W, c[l][g]);
+        }
+}
+
+/** Hidden size H (P padded to whole 8-float vectors, or 16 floats for the AVX-512 form), L layers. */
+template <int H, int L, bool Fast>
+class RegisterKernel final : public Lstm::Kernel
+{
+    static constexpr int P = (H + 7) / 8 * 8;
+
+public:
+    RegisterKernel (const LstmSpec& s, const std::vector<float>& weights) : spec (s)
+    {
+        WeightReader reader (weights);
+        for (int l = 0; l < L; ++l)
+            layers[l] = readPaddedLayer (reader, l == 0 ? s.inputSize : H, H, P, true);
+        readPaddedHead (reader, s, P, head, headBias);
+    }
+
+    void prepare (int blockCapacity) override
+    {
+        state.assign ((std::size_t)L * 2 * P, 0.0f);
+        pre.assign ((std::size_t)blockCapacity * 4 * P, 0.0f);
+        lastHidden.assign ((std::size_t)blockCapacity * P, 0.0f);
+        useWide = wide::avx512Available();
+        reset();
+    }
+
+    void reset() noexcept override
+    {
+        for (int l = 0; l < L; ++l)
+        {
+            std::copy (layers[l].h0.begin(), layers[l].h0.end(), state.begin() + (long)(l * 2 * P));
+            std::copy (layers[l].c0.begin(), layers[l].c0.end(), state.begin() + (long)(l * 2 * P + P));
+        }
+    }
+
+    void run (Rows inputs, float* const* outputs, int n) noexcept override
+    {
+        // The first layer's input term for the whole block, off the recurrence.
+        const PaddedLayer& first = layers[0];
+        constexpr int NV = 4 * P / simd::width;
+        Vec bias[NV];
+        for (int v = 0; v < NV; ++v)
+            bias[v] = simd::load (first.bias.data() + v * simd::width);
+        if (first.inputs == 1)
+        {
+            Vec column[NV];
+            for (int v = 0; v < NV; ++v)
+                column[v] = simd::load (first.columns.data() + v * simd::width);
+            const float* x = inputs.row (0);
+            for (int t = 0; t < n; ++t)
+            {
+                const Vec xt = simd::splat (x[t]);
+                for (int v = 0; v < NV; ++v)
+                    simd::store (pre.data() + (std::size_t)t * 4 * P + v * simd::width, fma (column[v], xt, bias[v]));
+            }
+        }
+        else
+        {
+            for (int t = 0; t < n; ++t)
+                for (int v = 0; v < NV; ++v)
+                {
+                    Vec sum = bias[v];
+                    for (int i = 0; i < first.inputs; ++i)
+                        sum = fma (simd::load (first.columns.data() + (std::size_t)i * 4 * P + v * simd::width),
+                                   simd::splat (inputs.row (i)[t]), sum);
+                    simd::store (pre.data() + (std::size_t)t * 4 * P + v * simd::width, sum);
+                }
+        }
+#if NEURAL_NAM_HAS_AVX512_PATH
+        if (useWide)
+            runWide (n);
+        else
+#endif
+            runBase (n);
+        // The output head, off the recurrence: eight frames' dot products summed across lanes together.
+        for (int o = 0; o < spec.outChannels; ++o)
+        {
+            const float* w = head.data() + (std::size_t)o * P;
+            const auto products = [&] (int t)
+            {
+                const float* hv = lastHidden.data() + (std::size_t)t * P;
+                Vec sum = simd::load (w) * simd::load (hv);
+                for (int g = 1; g < P / simd::width; ++g)
+                    sum = fma (simd::load (w + g * simd::width), simd::load (hv + g * simd::width), sum);
+                return sum;
+            };
+            int t = 0;
+#if defined(__AVX__)
+            const Vec b = simd::splat (headBias[(std::size_t)o]);
+            for (; t + 8 <= n; t += 8)
+            {
+                const __m256 a = _mm256_hadd_ps ((__m256)products (t), (__m256)products (t + 1));
+                const __m256 c = _mm256_hadd_ps ((__m256)products (t + 2), (__m256)products (t + 3));
+                const __m256 d = _mm256_hadd_ps ((__m256)products (t + 4), (__m256)products (t + 5));
+                const __m256 e = _mm256_hadd_ps ((__m256)products (t + 6), (__m256)products (t + 7));
+                const __m256 low = _mm256_hadd_ps (a, c), high = _mm256_hadd_ps (d, e);
+                const Vec sums = (Vec)_mm256_add_ps (_mm256_permute2f128_ps (low, high, 0x20),
+                                                     _mm256_permute2f128_ps (low, high, 0x31));
+                simd::store (outputs[o] + t, sums + b);
+            }
+#endif
+            for (; t < n; ++t)
+            {
+                const Vec sum = products (t);
+                float y = headBias[(std::size_t)o];
+                for (int e = 0; e < simd::width; ++e)
+                    y += sum[e];
+                outputs[o][t] = y;
+            }
+        }
+    }
+
+private:
+    // 16 vector registers: two partial sums per gate vector where they fit.
+    __attribute__ ((flatten)) void runBase (int n) noexcept
+    {
+        recurrence<V8, H, P, L, Fast, (P > 8 ? 1 : (H >= 4 ? 2 : 1))> (layers, pre.data(), state.data(),
+                                                                       lastHidden.data(), n);
+    }
+
+#if NEURAL_NAM_HAS_AVX512_PATH
+    // 32 vector registers: room for four partial sums per gate vector; hidden 16 as one 16-float vector per gate.
+    NEURAL_NAM_AVX512 __attribute__ ((flatten)) void runWide (int n) noexcept
+    {
+        if constexpr (P == 16)
+            recurrence<V16, H, P, L, Fast, 2> (layers, pre.data(), state.data(), lastHidden.data(), n);
+        else
+            recurrence<V8, H, P, L, Fast, (H >= 8 ? 4 : (H >= 4 ? 2 : 1))> (layers, pre.data(), state.data(),
+                                                                            lastHidden.data(), n);
+    }
+#endif
+
+    LstmSpec spec;
+    PaddedLayer layers[L];
+    std::vector<float> head, headBias, state, pre, lastHidden;
+    bool useWide = false;
+};
+
+template <int H>
+std::unique_ptr<Lstm::Kernel> makeRegister (const LstmSpec& s, const std::vector<float>& weights, bool fast)
+{
+    if (s.numLayers == 1)
+    {
+        if (fast)
+            return std::make_unique<RegisterKernel<H, 1, true>> (s, weights);
+        return std::make_unique<RegisterKernel<H, 1, false>> (s, weights);
+    }
+    if (fast)
+        return std::make_unique<RegisterKernel<H, 2, true>> (s, weights);
+    return std::make_unique<RegisterKernel<H, 2, false>> (s, weights);
+}
 } // namespace
 
 Lstm::Lstm (const LstmSpec& spec, const std::vector<float>& weights, bool fastTanh)
@@ -324,6 +676,13 @@ Lstm::Lstm (const LstmSpec& spec, const std::vector<float>& weights, bool fastTa
 {
     if (weights.size() != spec.weightCount())
         throwWeightMismatch ("LSTM", spec.weightCount(), weights.size());
+    if (spec.numLayers <= 2 && (spec.hiddenSize == 16 || spec.hiddenSize == 8 || spec.hiddenSize == 3))
+    {
+        kernel = spec.hiddenSize == 16  ? makeRegister<16> (spec, weights, fastTanh)
+                 : spec.hiddenSize == 8 ? makeRegister<8> (spec, weights, fastTanh)
+                                        : makeRegister<3> (spec, weights, fastTanh);
+        return;
+    }
     switch ((spec.hiddenSize + simd::width - 1) / simd::width)
     {
     case 1:

@@ -7,6 +7,7 @@
 #include "neural/nam/ImpulseResponseDsp.h"
 #include "neural/nam/ModelBuilder.h"
 #include "neural/nam/Slimmable.h"
+#include "neural/nam/WideSimd.h"
 
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/TestData.h"
@@ -132,6 +133,27 @@ TEST (NamRender, EveryModelMatchesItsReferenceRenderInBothTanhFormsAndSizes)
             }
         }
     }
+}
+
+// The recurrent networks run on AVX-512 kernels where the CPU has them; the baseline ones must match as well.
+TEST (NamRender, RecurrentModelsMatchTheirReferenceRendersOnTheBaselineKernels)
+{
+    TOLVANE_REQUIRE_TESTDATA();
+    const auto dir = tolvane::test::testdataDir();
+    const auto meta = metadata()["models"];
+    const auto input = readMono (dir / "test_signal_48k.wav");
+    neural::nam::wide::allowAvx512 (false);
+    for (const char* model : {"BossLSTM-1x16.nam", "BossLSTM-2x8.nam", "lstm.nam"})
+        for (const bool fast : {false, true})
+        {
+            SCOPED_TRACE (std::string (model) + (fast ? " fast tanh" : " exact tanh"));
+            const auto reference =
+                readMono (dir / "renders" /
+                          meta.at (model).at (fast ? "render_fast_tanh" : "render_exact_tanh").get<std::string>());
+            auto dsp = load (model, fast, false);
+            EXPECT_LE (maxAbsDifference (render (*dsp, input), reference), 1e-4);
+        }
+    neural::nam::wide::allowAvx512 (true);
 }
 
 // The fixture with every newer WaveNet feature at once (FiLM in all eight places, gated and blended layers with
