@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -28,6 +29,29 @@ struct Rows
     }
 };
 
+/** Zeroed floats starting on a cache line: a 16-float vector never straddles two lines, which costs a load or
+    store twice over. */
+class AlignedFloats
+{
+public:
+    void assign (std::size_t count, float value)
+    {
+        buffer.assign (count + 16, value);
+        const auto address = reinterpret_cast<std::uintptr_t> (buffer.data());
+        start = buffer.data() + ((64 - address % 64) % 64) / sizeof (float);
+        size = count;
+    }
+
+    float* data() noexcept { return start; }
+    float* begin() noexcept { return start; }
+    float* end() noexcept { return start + size; }
+
+private:
+    std::vector<float> buffer;
+    float* start = nullptr;
+    std::size_t size = 0;
+};
+
 /** Signals of one block: rows x columns floats, each row contiguous. */
 class BlockBuffer
 {
@@ -43,7 +67,7 @@ public:
     int numRowsAllocated() const noexcept { return numRows; }
 
 private:
-    std::vector<float> storage;
+    AlignedFloats storage;
     int numRows = 0;
     long stride = 0;
 };
@@ -82,10 +106,67 @@ public:
     bool empty() const noexcept { return numRows == 0; }
 
 private:
-    std::vector<float> storage;
+    AlignedFloats storage;
     int numRows = 0;
     long history = 0;
     long stride = 0;
+};
+
+/** A circular delay line for `rows` signals holding `history` past frames and a block of up to `maxBlock`, with a
+    guard after the ring that repeats its first frames, so the block and each delayed view of it are contiguous
+    wherever they fall. The line is only as long as it must be (it stays in the core's cache) and nothing is ever
+    moved but the few frames that cross the ring's end. Frames are counted from the start (`frame`); the block
+    of frame f sits at slot (f). */
+class Ring
+{
+public:
+    void resize (int rows, int historyFrames, int maxBlock)
+    {
+        numRows = rows;
+        guard = paddedFrames (std::max (1, maxBlock));
+        // A short ring would wrap (and copy a block into its guard) nearly every block.
+        period = std::max<long> (paddedFrames (historyFrames) + guard, 4 * guard);
+        stride = period + guard;
+        if ((stride / 16) % 2 == 0) // an odd number of cache lines between rows keeps them in different sets
+            stride += 16;
+        storage.assign ((std::size_t)rows * (std::size_t)stride, 0.0f);
+    }
+
+    long slot (long frame) const noexcept { return frame % period; }
+
+    /** The block at `slot`. */
+    Rows at (long slot) noexcept { return {storage.data() + slot, stride}; }
+
+    /** The block at `slot` seen `delay` (at most the history) frames earlier. */
+    Rows delayed (long slot, long delay) noexcept
+    {
+        const long s = slot - delay;
+        return at (s < 0 ? s + period : s);
+    }
+
+    /** Call after writing n (at most maxBlock) frames at `slot`: repeats them between the ring's front and the
+        guard. */
+    void mirror (long slot, int n) noexcept
+    {
+        const long end = slot + n;
+        const long wrapped = end - period;
+        const long front = std::min (end, guard) - slot;
+        if (wrapped <= 0 && front <= 0)
+            return;
+        for (int r = 0; r < numRows; ++r)
+        {
+            float* row = storage.data() + (long)r * stride;
+            if (wrapped > 0)
+                std::memcpy (row, row + period, (std::size_t)wrapped * sizeof (float));
+            if (front > 0)
+                std::memcpy (row + slot + period, row + slot, (std::size_t)front * sizeof (float));
+        }
+    }
+
+private:
+    AlignedFloats storage;
+    int numRows = 0;
+    long guard = 0, period = 1, stride = 0;
 };
 
 } // namespace neural::nam

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <type_traits>
 
 namespace neural::nam::detail
 {
@@ -170,6 +171,14 @@ void withActivation (const Activation& a, Body&& body)
     }
 }
 
+/** Short activations run on the tile's sums while they are in registers; long ones (built on exp) in a pass of
+    their own, which keeps the tile loops free of their constants. */
+template <class Fn>
+constexpr bool activatesInTile() noexcept
+{
+    return !std::is_same_v<Fn, TanhFn> && !std::is_same_v<Fn, SigmoidFn> && !std::is_same_v<Fn, SiluFn>;
+}
+
 /** Output rows handled together: the inputs loaded for one time vector serve all of them. */
 template <int C>
 constexpr int rowBlock() noexcept
@@ -188,18 +197,27 @@ struct LayerData
     std::vector<float> mixin;    // [condition channel][row]
     std::vector<float> oneByOne; // [row block][input][row in block]
     float bias[C]{}, oneByOneBias[C]{};
-    History input;
+    Ring input;
 };
 
 /** One tile of R rows x T vectors from frame t: a = conv (x) + bias + mixin (condition), with fused
-    multiply-adds. */
-template <int C, class V, int T>
-inline void
-fusedConvolveTile (const LayerData<C>& layer, Rows x, Rows condition, int conditionSize, Rows a, int ob, int t) noexcept
+    multiply-adds; taps[j] is the input as tap j sees it (oldest first). */
+template <int C, class V, int T, int K, int S, class Fn>
+inline void fusedConvolveTile (const LayerData<C>& layer,
+                               const Rows* taps,
+                               Rows condition,
+                               int conditionSize,
+                               Rows headSum,
+                               Rows a,
+                               int ob,
+                               int t,
+                               Fn fn) noexcept
 {
     constexpr int R = LayerData<C>::R;
     constexpr int L = wide::Traits<V>::lanes;
-    const int k = layer.kernel;
+    const int k = K > 0 ? K : layer.kernel;
+    if constexpr (S > 0)
+        conditionSize = S;
     V acc[R][T];
     for (int q = 0; q < R; ++q)
         for (int v = 0; v < T; ++v)
@@ -213,14 +231,14 @@ fusedConvolveTile (const LayerData<C>& layer, Rows x, Rows condition, int condit
         }
     for (int j = 0; j < k; ++j)
     {
-        const long delay = (long)(k - 1 - j) * layer.dilation;
+        const Rows x = taps[j];
         const float* w = layer.conv.data() + ((std::size_t)j * (C / R) + (std::size_t)ob) * C * R;
 #pragma GCC unroll 16
         for (int i = 0; i < C; ++i)
         {
             V xv[T];
             for (int v = 0; v < T; ++v)
-                xv[v] = wide::load<V> (x.row (i) + t - delay + v * L);
+                xv[v] = wide::load<V> (x.row (i) + t + v * L);
             for (int q = 0; q < R; ++q)
             {
                 const V wv = wide::splat<V> (w[i * R + q]);
@@ -231,34 +249,61 @@ fusedConvolveTile (const LayerData<C>& layer, Rows x, Rows condition, int condit
     }
     for (int q = 0; q < R; ++q)
         for (int v = 0; v < T; ++v)
-            wide::store<V> (a.row (ob * R + q) + t + v * L, acc[q][v]);
+        {
+            if constexpr (!activatesInTile<Fn>())
+            {
+                wide::store<V> (a.row (ob * R + q) + t + v * L, acc[q][v]);
+                continue;
+            }
+            const V act = fn (acc[q][v]);
+            wide::store<V> (a.row (ob * R + q) + t + v * L, act);
+            float* h = headSum.row (ob * R + q) + t + v * L;
+            wide::store<V> (h, wide::load<V> (h) + act);
+        }
 }
 
+/** activations = act(conv(x) + bias + mixin(condition)); headSum += activations. The common shape (kernel 3, one
+    condition channel) gets loops of fixed length. */
 template <int C, class V, int T, class Fn>
-inline void fusedConvolveActivate (
-    const LayerData<C>& layer, Rows x, Rows condition, int conditionSize, Rows headSum, Rows a, int n, Fn fn) noexcept
+inline void fusedConvolveActivate (const LayerData<C>& layer,
+                                   const Rows* taps,
+                                   Rows condition,
+                                   int conditionSize,
+                                   Rows headSum,
+                                   Rows a,
+                                   int n,
+                                   Fn fn) noexcept
 {
     constexpr int L = wide::Traits<V>::lanes;
-    for (int ob = 0; ob < C / LayerData<C>::R; ++ob)
+    auto tiles = [&] (auto kernel, auto conditions)
     {
-        int t = 0;
-        for (; t + T * L <= n; t += T * L)
-            fusedConvolveTile<C, V, T> (layer, x, condition, conditionSize, a, ob, t);
-        for (; t < n; t += L)
-            fusedConvolveTile<C, V, 1> (layer, x, condition, conditionSize, a, ob, t);
-    }
-    // The activation in its own pass keeps the tile loops free of its constants.
-    for (int o = 0; o < C; ++o)
-    {
-        float* ar = a.row (o);
-        float* hr = headSum.row (o);
-        for (int t = 0; t < n; t += L)
+        constexpr int K = decltype (kernel)::value, S = decltype (conditions)::value;
+        for (int ob = 0; ob < C / LayerData<C>::R; ++ob)
         {
-            const V act = fn (wide::load<V> (ar + t));
-            wide::store<V> (ar + t, act);
-            wide::store<V> (hr + t, wide::load<V> (hr + t) + act);
+            int t = 0;
+            for (; t + T * L <= n; t += T * L)
+                fusedConvolveTile<C, V, T, K, S> (layer, taps, condition, conditionSize, headSum, a, ob, t, fn);
+            for (; t < n; t += L)
+                fusedConvolveTile<C, V, 1, K, S> (layer, taps, condition, conditionSize, headSum, a, ob, t, fn);
         }
-    }
+    };
+    if (layer.kernel == 3 && conditionSize == 1)
+        tiles (std::integral_constant<int, 3>{}, std::integral_constant<int, 1>{});
+    else
+        tiles (std::integral_constant<int, 0>{}, std::integral_constant<int, 0>{});
+
+    if constexpr (!activatesInTile<Fn>())
+        for (int o = 0; o < C; ++o)
+        {
+            float* ar = a.row (o);
+            float* hr = headSum.row (o);
+            for (int t = 0; t < n; t += L)
+            {
+                const V act = fn (wide::load<V> (ar + t));
+                wide::store<V> (ar + t, act);
+                wide::store<V> (hr + t, wide::load<V> (hr + t) + act);
+            }
+        }
 }
 
 /** One tile of out = x + oneByOne (activations) + bias. */
@@ -307,7 +352,7 @@ inline void fusedMixResidual (const LayerData<C>& layer, Rows x, Rows a, Rows ou
 /** One fused layer on 8-float vectors (tiles of 16 frames, then 8). */
 template <int C, class Fn>
 void fusedLayer (const LayerData<C>& layer,
-                 Rows x,
+                 const Rows* taps,
                  Rows condition,
                  int conditionSize,
                  Rows headSum,
@@ -316,15 +361,15 @@ void fusedLayer (const LayerData<C>& layer,
                  int n,
                  Fn fn) noexcept
 {
-    fusedConvolveActivate<C, wide::V8, 2> (layer, x, condition, conditionSize, headSum, a, n, fn);
-    fusedMixResidual<C, wide::V8, 2> (layer, x, a, out, n);
+    fusedConvolveActivate<C, wide::V8, 2> (layer, taps, condition, conditionSize, headSum, a, n, fn);
+    fusedMixResidual<C, wide::V8, 2> (layer, taps[layer.kernel - 1], a, out, n);
 }
 
 #if NEURAL_NAM_HAS_AVX512_PATH
 /** The same on 16-float vectors, compiled for AVX-512 (tiles of 64 frames, then 16). */
 template <int C, class Fn>
 NEURAL_NAM_AVX512 __attribute__ ((flatten)) void fusedLayerWide (const LayerData<C>& layer,
-                                                                 Rows x,
+                                                                 const Rows* taps,
                                                                  Rows condition,
                                                                  int conditionSize,
                                                                  Rows headSum,
@@ -333,8 +378,8 @@ NEURAL_NAM_AVX512 __attribute__ ((flatten)) void fusedLayerWide (const LayerData
                                                                  int n,
                                                                  Fn fn) noexcept
 {
-    fusedConvolveActivate<C, wide::V16, 4> (layer, x, condition, conditionSize, headSum, a, n, fn);
-    fusedMixResidual<C, wide::V16, 4> (layer, x, a, out, n);
+    fusedConvolveActivate<C, wide::V16, 4> (layer, taps, condition, conditionSize, headSum, a, n, fn);
+    fusedMixResidual<C, wide::V16, 4> (layer, taps[layer.kernel - 1], a, out, n);
 }
 #endif
 
@@ -384,52 +429,45 @@ public:
 
     bool fused() const noexcept override { return !Strict; }
 
-    void prepare (int blockCapacity, int span) override
+    void prepare (int blockCapacity) override
     {
+        std::size_t maxKernel = 1;
         for (auto& l : layers)
-            l.input.resize (C, (l.kernel - 1) * l.dilation, span);
+        {
+            l.input.resize (C, (l.kernel - 1) * l.dilation, blockCapacity);
+            maxKernel = std::max (maxKernel, (std::size_t)l.kernel);
+        }
+        taps.resize (maxKernel);
         activations.resize (C, blockCapacity);
         wide = !Strict && wide::avx512Available();
+        framesBeforeRewinds = 0;
     }
 
-    void rewind (long position) noexcept override
-    {
-        for (auto& l : layers)
-            l.input.rewind (position);
-    }
+    // The delay lines are rings that count frames on their own: a rewind only shifts the count.
+    void rewind (long position) noexcept override { framesBeforeRewinds += position; }
 
     void run (Rows input, Rows condition, Rows headSum, Rows output, long position, int n) noexcept override
     {
+        const long frame = framesBeforeRewinds + position;
+        long slot = layers.front().input.slot (frame);
         if constexpr (Strict)
-            convolve (rechannel, input, layers.front().input.at (position), n);
+            convolve (rechannel, input, layers.front().input.at (slot), n);
         else
-            convolveFused (rechannel, input, layers.front().input.at (position), n);
+            convolveFused (rechannel, input, layers.front().input.at (slot), n);
+        layers.front().input.mirror (slot, n);
         Rows a = activations.rows();
         for (std::size_t l = 0; l < layers.size(); ++l)
         {
             Layer& layer = layers[l];
-            Rows x = layer.input.at (position);
-            Rows out = l + 1 < layers.size() ? layers[l + 1].input.at (position) : output;
-            if constexpr (Strict)
-            {
-                withActivation<true> (layer.activation,
-                                      [&] (auto fn) { strictConvolveActivate (layer, x, condition, headSum, n, fn); });
-                strictMixResidual (layer, x, out, n);
-            }
-            else
-            {
-#if NEURAL_NAM_HAS_AVX512_PATH
-                if (wide)
-                {
-                    withActivation<false> (
-                        layer.activation, [&] (auto fn)
-                        { fusedLayerWide<C> (layer, x, condition, conditionSize, headSum, a, out, n, fn); });
-                    continue;
-                }
-#endif
-                withActivation<false> (layer.activation, [&] (auto fn)
-                                       { fusedLayer<C> (layer, x, condition, conditionSize, headSum, a, out, n, fn); });
-            }
+            for (int j = 0; j < layer.kernel; ++j)
+                taps[(std::size_t)j] = layer.input.delayed (slot, (long)(layer.kernel - 1 - j) * layer.dilation);
+            const bool last = l + 1 == layers.size();
+            const long nextSlot = last ? 0 : layers[l + 1].input.slot (frame);
+            Rows out = last ? output : layers[l + 1].input.at (nextSlot);
+            runLayer (layer, taps.data(), condition, headSum, a, out, n);
+            if (!last)
+                layers[l + 1].input.mirror (nextSlot, n);
+            slot = nextSlot;
         }
     }
 
@@ -437,12 +475,35 @@ private:
     ConvWeights rechannel;
     int conditionSize = 1;
     std::vector<Layer> layers;
+    std::vector<Rows> taps;
     BlockBuffer activations;
     bool wide = false;
+    long framesBeforeRewinds = 0;
+
+    void runLayer (const Layer& layer, const Rows* x, Rows condition, Rows headSum, Rows a, Rows out, int n) noexcept
+    {
+        if constexpr (Strict)
+        {
+            withActivation<true> (layer.activation,
+                                  [&] (auto fn) { strictConvolveActivate (layer, x, condition, headSum, n, fn); });
+            strictMixResidual (layer, x[layer.kernel - 1], out, n);
+        }
+        else
+        {
+#if NEURAL_NAM_HAS_AVX512_PATH
+            if (wide)
+                return withActivation<false> (
+                    layer.activation, [&] (auto fn)
+                    { fusedLayerWide<C> (layer, x, condition, conditionSize, headSum, a, out, n, fn); });
+#endif
+            withActivation<false> (layer.activation, [&] (auto fn)
+                                   { fusedLayer<C> (layer, x, condition, conditionSize, headSum, a, out, n, fn); });
+        }
+    }
 
     /** activations = act(conv(x) + bias + mixin(condition)); headSum += activations, rounding as the reference. */
     template <typename Fn>
-    void strictConvolveActivate (const Layer& layer, Rows x, Rows condition, Rows headSum, int n, Fn fn) noexcept
+    void strictConvolveActivate (const Layer& layer, const Rows* x, Rows condition, Rows headSum, int n, Fn fn) noexcept
     {
         Rows a = activations.rows();
         const int k = layer.kernel;
@@ -453,17 +514,17 @@ private:
                 Vec acc[R];
                 for (int j = 0; j < k; ++j)
                 {
-                    const long delay = (long)(k - 1 - j) * layer.dilation;
+                    const Rows tap = x[j];
                     const float* w = layer.conv.data() + ((std::size_t)j * (C / R) + (std::size_t)ob) * C * R;
                     Vec s[R];
                     {
-                        const Vec xv = simd::load (x.row (0) + t - delay);
+                        const Vec xv = simd::load (tap.row (0) + t);
                         for (int q = 0; q < R; ++q)
                             s[q] = rounded (w[q] * xv);
                     }
                     for (int i = 1; i < C; ++i)
                     {
-                        const Vec xv = simd::load (x.row (i) + t - delay);
+                        const Vec xv = simd::load (tap.row (i) + t);
                         for (int q = 0; q < R; ++q)
                             s[q] = s[q] + rounded (w[i * R + q] * xv);
                     }

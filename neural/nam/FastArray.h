@@ -32,10 +32,10 @@ public:
     /** True when the array's arithmetic is fused (its neighbours may use fused kernels too). */
     virtual bool fused() const noexcept = 0;
 
-    /** Sizes the delay lines for blocks of up to blockCapacity frames and `span` frames between rewinds. */
-    virtual void prepare (int blockCapacity, int span) = 0;
+    /** Sizes the delay lines for blocks of up to blockCapacity frames and clears them. */
+    virtual void prepare (int blockCapacity) = 0;
 
-    /** Moves every delay line's history to the front (the network's position becomes 0). */
+    /** Tells the array that the network's position goes back from `position` to 0. */
     virtual void rewind (long position) noexcept = 0;
 
     /** Runs the array over one block of n (a multiple of 8) frames at `position`: rechannels `input`, runs the

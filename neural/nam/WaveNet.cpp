@@ -130,7 +130,7 @@ void WaveNet::prepare (double rate, int maxBlock)
         a.output.resize (s.channels, blockCapacity);
         a.headOutput.resize (s.headOutChannels, blockCapacity);
         if (a.fast != nullptr)
-            a.fast->prepare (blockCapacity, span);
+            a.fast->prepare (blockCapacity);
     }
     for (auto& p : postLayers)
     {
