@@ -1,5 +1,6 @@
 #pragma once
 
+#include "neural/audio/Denormals.h"
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -31,30 +32,8 @@ namespace neural::keras::kernels
 template <int N>
 using Size = std::integral_constant<int, N>;
 
-/** Flushes denormal numbers to zero (and reads them as zero) while it lives, for one block of processing; the
-    caller's mode comes back afterwards. A decaying recurrent state would otherwise crawl through them. */
-class ScopedFlushDenormals
-{
-public:
-    ScopedFlushDenormals() noexcept
-    {
-#if defined(__SSE2__)
-        saved = _mm_getcsr();
-        _mm_setcsr(saved | 0x8040u); // flush to zero, denormals are zero
-#endif
-    }
-    ~ScopedFlushDenormals()
-    {
-#if defined(__SSE2__)
-        _mm_setcsr(saved);
-#endif
-    }
-    ScopedFlushDenormals(const ScopedFlushDenormals&) = delete;
-    ScopedFlushDenormals& operator=(const ScopedFlushDenormals&) = delete;
-
-private:
-    unsigned int saved = 0;
-};
+/** Flushes denormals for one block; a decaying recurrent state would otherwise crawl through them. */
+using neural::ScopedFlushDenormals;
 
 /** Floats per vector, and the unit the padded layouts round to. */
 inline constexpr int kLanes = 8;

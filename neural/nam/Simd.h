@@ -1,5 +1,6 @@
 #pragma once
 
+#include "neural/audio/Denormals.h"
 #include "neural/nam/WideSimd.h"
 
 #include <cstdint>
@@ -7,7 +8,6 @@
 
 #if defined(__SSE__) || defined(__x86_64__)
 #include <immintrin.h>
-#define NEURAL_NAM_HAS_MXCSR 1
 #endif
 
 /** Eight-float vectors (GCC/Clang vector extensions: AVX registers on x86-64-v3, pairs of SSE or NEON registers
@@ -72,30 +72,6 @@ inline Vec fastSigmoid (Vec x) noexcept
     return 0.5f * (fastTanh (0.5f * x) + 1.0f);
 }
 
-/** Flushes denormal numbers to zero for the scope of one block, restoring the caller's mode afterwards. */
-class ScopedFlushDenormals
-{
-public:
-    ScopedFlushDenormals() noexcept
-    {
-#if NEURAL_NAM_HAS_MXCSR
-        saved = _mm_getcsr();
-        _mm_setcsr (saved | 0x8040u); // flush-to-zero and denormals-are-zero
-#endif
-    }
-
-    ~ScopedFlushDenormals()
-    {
-#if NEURAL_NAM_HAS_MXCSR
-        _mm_setcsr (saved);
-#endif
-    }
-
-    ScopedFlushDenormals (const ScopedFlushDenormals&) = delete;
-    ScopedFlushDenormals& operator= (const ScopedFlushDenormals&) = delete;
-
-private:
-    unsigned int saved = 0;
-};
+using neural::ScopedFlushDenormals;
 
 } // namespace neural::nam::simd
