@@ -41,6 +41,7 @@ function(tolvane_add_gtest target)
         DISCOVERY_TIMEOUT 60
         TEST_LIST ${target}_TESTS
         TEST_PREFIX "${target}."
+        NO_PRETTY_VALUES
         PROPERTIES TIMEOUT 600)
     # gtest_discover_tests keeps only the first of several labels, so the labels are set by a file that
     # CTest reads after the discovered tests.

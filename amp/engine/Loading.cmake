@@ -8,4 +8,4 @@ add_library(vantrel_loading STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ModelReaders.cpp)
 target_link_libraries(vantrel_loading
     PUBLIC vantrel_engine_core nlohmann_json::nlohmann_json neural_ir
-    PRIVATE neural_audio Threads::Threads)
+    PRIVATE neural_audio vantrel_readers Threads::Threads)

@@ -1,5 +1,9 @@
 #include "amp/engine/ModelLoading.h"
 
+#include "amp/engine/AidaModel.h"
+#include "amp/engine/NamReader.h"
+#include "amp/engine/ProteusModel.h"
+
 namespace vantrel::detail
 {
 
@@ -7,7 +11,14 @@ namespace vantrel::detail
 // that kind of file." until its reader is linked in here.
 const ModelReaders& builtInReaders()
 {
-    static const ModelReaders readers{};
+    static const ModelReaders readers = []
+    {
+        ModelReaders r;
+        r.nam = &loadNam;
+        r.proteus = &loadProteusFile;
+        r.aida = &loadAidaFile;
+        return r;
+    }();
     return readers;
 }
 

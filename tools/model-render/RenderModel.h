@@ -34,6 +34,9 @@ public:
 
     /** Renders one block of mono input into mono output (the model's first output channel). */
     virtual void process (const float* in, float* out, int n) = 0;
+
+    /** Lines of "key=value" describing the model as prepared, printed before the timing; none by default. */
+    virtual std::vector<std::string> describe() const { return {}; }
 };
 
 /** A model family's loader: returns a model, or nothing with a sentence in `error` when the file is of this family
@@ -42,6 +45,13 @@ using FamilyLoader = std::unique_ptr<RenderModel> (*) (const std::filesystem::pa
                                                        const RenderOptions& options,
                                                        bool& recognised,
                                                        std::string& error);
+
+/** The file as the amp plays it: read by the amp's own loader (`vantrel::loadModelUnmeasured`), its loudness
+    measured when the file carries none, then played at the host rate with resampling, offset removal, knob
+    smoothing and quality steps. `options.knobs` are in the knobs' own units; `options.slim` is the quality.
+    Returns nothing when the amp refuses the file: `sentence` is what the player reads, `detail` the reason. */
+std::unique_ptr<RenderModel> loadThroughAmp (const std::filesystem::path& file, const RenderOptions& options,
+                                             std::string& sentence, std::string& detail);
 
 /** Every family the tool knows, tried in order. A new family is one more entry in RenderModel.cpp. */
 const std::vector<FamilyLoader>& modelFamilies();

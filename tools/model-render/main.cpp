@@ -3,7 +3,10 @@
 //
 // Renders IN through a model file and writes the result as a float32 WAV. --raw gives the raw network output at
 // the model's own rate (the way the team's reference renders are made): no offset removal, no output gain, no
-// resampling. --seconds loops the input to that length for timing. The last line printed is
+// resampling. Without --raw the file goes through the amp's own loader and plays as the amp plays it, at --rate
+// (the input's rate when not given), with its information printed as key=value lines; a file the amp refuses
+// prints the player's sentence and exits with 2. --knob values are in the network's units with --raw and in the
+// knob's own units without. --seconds loops the input to that length for timing. The last line printed is
 // rtf=<audio seconds / processing seconds>.
 
 #include "RenderModel.h"
@@ -121,31 +124,39 @@ int main (int argc, char** argv)
     if (!parseArguments (argc, argv, args, problem))
         return usage (problem);
 
-    if (!args.options.raw)
-    {
-        std::cerr << "model-render: only --raw (the raw network output) is available so far; rendering through the "
-                     "amp's own loader comes with the amp's model readers.\n";
-        return 2;
-    }
-
     std::unique_ptr<tolvane::render::RenderModel> model;
     std::string error;
-    bool recognised = false;
-    for (const auto family : tolvane::render::modelFamilies())
+    if (!args.options.raw)
     {
-        model = family (args.model, args.options, recognised, error);
-        if (recognised)
-            break;
+        std::string detail;
+        model = tolvane::render::loadThroughAmp (args.model, args.options, error, detail);
+        if (model == nullptr)
+        {
+            std::printf ("%s\n", error.c_str());
+            if (!detail.empty())
+                std::cerr << "model-render: " << args.model.string() << ": " << detail << "\n";
+            return 2;
+        }
     }
-    if (!recognised)
+    else
     {
-        std::cerr << "model-render: " << args.model.string() << " is not a model file this tool knows\n";
-        return 1;
-    }
-    if (model == nullptr)
-    {
-        std::cerr << "model-render: " << args.model.string() << ": " << error << "\n";
-        return 1;
+        bool recognised = false;
+        for (const auto family : tolvane::render::modelFamilies())
+        {
+            model = family (args.model, args.options, recognised, error);
+            if (recognised)
+                break;
+        }
+        if (!recognised)
+        {
+            std::cerr << "model-render: " << args.model.string() << " is not a model file this tool knows\n";
+            return 1;
+        }
+        if (model == nullptr)
+        {
+            std::cerr << "model-render: " << args.model.string() << ": " << error << "\n";
+            return 1;
+        }
     }
 
     neural::WavData in;
@@ -155,7 +166,9 @@ int main (int argc, char** argv)
         return 1;
     }
     const std::vector<float> source = in.channel (0);
-    const double rate = args.rate > 0.0 ? args.rate : model->nativeRate();
+    // Raw renders run at the model's own rate; the amp runs at the host's, here the input's.
+    const double defaultRate = args.options.raw || !(in.sampleRate > 0.0) ? model->nativeRate() : in.sampleRate;
+    const double rate = args.rate > 0.0 ? args.rate : defaultRate;
     if (std::abs (in.sampleRate - rate) >= 1.0)
         std::cerr << "model-render: the input is at " << in.sampleRate << " Hz, the model runs at " << rate
                   << " Hz; samples are fed unchanged\n";
@@ -182,6 +195,8 @@ int main (int argc, char** argv)
         std::cerr << "model-render: " << args.output.string() << ": " << error << "\n";
         return 1;
     }
+    for (const std::string& line : model->describe())
+        std::printf ("%s\n", line.c_str());
     const double audioSeconds = (double)frames / rate;
     std::printf ("rtf=%.2f\n", elapsed > 0.0 ? audioSeconds / elapsed : 0.0);
     return 0;
