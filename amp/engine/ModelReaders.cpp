@@ -3,6 +3,9 @@
 #include "amp/engine/AidaModel.h"
 #include "amp/engine/NamReader.h"
 #include "amp/engine/ProteusModel.h"
+#include "amp/engine/VantrelNam.h"
+#include "neural/ir/ImpulseResponse.h"
+#include "neural/nam/ImpulseResponseDsp.h"
 
 namespace vantrel::detail
 {
@@ -17,6 +20,12 @@ const ModelReaders& builtInReaders()
         r.nam = &loadNam;
         r.proteus = &loadProteusFile;
         r.aida = &loadAidaFile;
+        // The impulse response applies the cabinet gain itself, so the runner adds none.
+        r.cabinet = [](std::unique_ptr<neural::ir::ImpulseResponse> response, ModelInfo info) -> std::unique_ptr<Model>
+        {
+            auto network = std::make_unique<neural::nam::ImpulseResponseDsp>(std::move(response));
+            return std::make_unique<VantrelNam>(std::move(network), std::move(info), 1.0f);
+        };
         return r;
     }();
     return readers;

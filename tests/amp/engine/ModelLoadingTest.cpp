@@ -436,3 +436,25 @@ TEST_F(ModelLoading, AMissingOrFailingReaderBecomesASentence)
 
 } // namespace
 } // namespace vantrel
+
+TEST(ModelLoadingBuiltIn, AShippedCabinetPlaysThroughTheAmpsOwnReadersWithItsGainAppliedOnce)
+{
+    TOLVANE_REQUIRE_TESTDATA();
+    const auto file = tolvane::test::testdataDir() / "models" / "synthetic_cab_48k_pcm24.wav";
+    vantrel::LoadResult result = vantrel::loadModelUnmeasured(file);
+    ASSERT_EQ(result.status, 0) << result.message << " " << result.detail;
+    EXPECT_EQ(result.model->info().format, "IR");
+
+    std::string error;
+    auto direct = neural::ir::ImpulseResponse::fromFile(file, error);
+    ASSERT_NE(direct, nullptr) << error;
+    result.model->reset(48000.0, 64);
+    direct->reset(48000.0, 64);
+
+    std::vector<float> in(64, 0.0f), played(64), expected(64);
+    in[0] = 1.0f;
+    result.model->process(in.data(), played.data(), 64);
+    direct->process(in.data(), expected.data(), 64);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_NEAR(played[(std::size_t) i], expected[(std::size_t) i], 1e-7f) << "sample " << i;
+}
