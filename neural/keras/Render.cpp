@@ -228,21 +228,30 @@ double kerasModelSampleRate(const std::filesystem::path& file)
     return 0.0;
 }
 
-bool renderRaw(const std::filesystem::path& model,
-               const float* in,
-               float* out,
-               std::size_t n,
-               double rate,
-               const std::vector<std::pair<int, float>>& knobs,
-               int block,
-               std::string& error)
+struct RawRenderer::State
 {
+    Chain chain;
+    std::size_t frames = 0;
+    std::vector<float> frameInputs, gained, outputs;
+};
+
+RawRenderer::RawRenderer() = default;
+RawRenderer::~RawRenderer() = default;
+
+bool RawRenderer::open(const std::filesystem::path& model,
+                       double rate,
+                       const std::vector<std::pair<int, float>>& knobs,
+                       int block,
+                       std::string& error)
+{
+    state.reset();
     try
     {
         json document;
         if (!readJson(model, document, error))
             return false;
-        Chain chain;
+        auto fresh = std::make_unique<State>();
+        Chain& chain = fresh->chain;
         const auto kind = kindOf(document);
         if (kind == KerasFileKind::aidaX)
             loadAida(document, chain);
@@ -280,32 +289,17 @@ bool renderRaw(const std::filesystem::path& model,
         }
 
         // Blocks through forwardBlock(), the way a player runs the network; the output does not depend on their size.
-        auto& network = *chain.network;
         const int width = chain.inputs;
-        const std::size_t frames = (std::size_t)std::clamp(block, 1, kMaxRenderBlock);
-        std::vector<float> frameInputs(frames * (std::size_t)width), gained(frames), outputs(frames);
-        for (std::size_t i = 0; i < frames; ++i)
-            std::copy(inputs.begin(), inputs.end(), frameInputs.begin() + (std::ptrdiff_t)(i * (std::size_t)width));
-        // Renders `count` samples of `source` (silence when null) to `target` (discarded when null).
-        auto render = [&](const float* source, float* target, std::size_t count)
-        {
-            for (std::size_t start = 0; start < count; start += frames)
-            {
-                const std::size_t m = std::min(frames, count - start);
-                for (std::size_t i = 0; i < m; ++i)
-                {
-                    gained[i] = source != nullptr ? source[start + i] * chain.inputGain : 0.0f;
-                    frameInputs[i * (std::size_t)width] = gained[i];
-                }
-                network.forwardBlock(frameInputs.data(), outputs.data(), (int)m);
-                if (target != nullptr)
-                    for (std::size_t i = 0; i < m; ++i)
-                        target[start + i] = (chain.skip ? outputs[i] + gained[i] : outputs[i]) * chain.outputGain;
-            }
-        };
-        network.reset();
-        render(nullptr, nullptr, (std::size_t)std::max(chain.warmup, 0));
-        render(in, out, n);
+        fresh->frames = (std::size_t)std::clamp(block, 1, kMaxRenderBlock);
+        fresh->frameInputs.resize(fresh->frames * (std::size_t)width);
+        fresh->gained.resize(fresh->frames);
+        fresh->outputs.resize(fresh->frames);
+        for (std::size_t i = 0; i < fresh->frames; ++i)
+            std::copy(inputs.begin(), inputs.end(),
+                      fresh->frameInputs.begin() + (std::ptrdiff_t)(i * (std::size_t)width));
+        chain.network->reset();
+        state = std::move(fresh);
+        process(nullptr, nullptr, (std::size_t)std::max(state->chain.warmup, 0));
         return true;
     }
     catch (const std::exception& e)
@@ -313,6 +307,52 @@ bool renderRaw(const std::filesystem::path& model,
         error = "The model " + model.filename().string() + " could not be built: " + e.what() + ".";
         return false;
     }
+}
+
+double RawRenderer::modelRate() const noexcept
+{
+    return state != nullptr ? state->chain.rate : 0.0;
+}
+
+void RawRenderer::process(const float* in, float* out, std::size_t n) noexcept
+{
+    if (state == nullptr)
+    {
+        if (out != nullptr)
+            std::fill(out, out + n, 0.0f);
+        return;
+    }
+    State& s = *state;
+    const std::size_t width = (std::size_t)s.chain.inputs;
+    for (std::size_t start = 0; start < n; start += s.frames)
+    {
+        const std::size_t m = std::min(s.frames, n - start);
+        for (std::size_t i = 0; i < m; ++i)
+        {
+            s.gained[i] = in != nullptr ? in[start + i] * s.chain.inputGain : 0.0f;
+            s.frameInputs[i * width] = s.gained[i];
+        }
+        s.chain.network->forwardBlock(s.frameInputs.data(), s.outputs.data(), (int)m);
+        if (out != nullptr)
+            for (std::size_t i = 0; i < m; ++i)
+                out[start + i] = (s.chain.skip ? s.outputs[i] + s.gained[i] : s.outputs[i]) * s.chain.outputGain;
+    }
+}
+
+bool renderRaw(const std::filesystem::path& model,
+               const float* in,
+               float* out,
+               std::size_t n,
+               double rate,
+               const std::vector<std::pair<int, float>>& knobs,
+               int block,
+               std::string& error)
+{
+    RawRenderer renderer;
+    if (!renderer.open(model, rate, knobs, block, error))
+        return false;
+    renderer.process(in, out, n);
+    return true;
 }
 
 } // namespace neural::keras

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,33 @@ bool isKerasModelFile(const std::filesystem::path& file);
 /** The rate the file's model runs at: AIDA-X "metadata"."samplerate" (a number or a numeric text; 0 when
     absent or unusable, meaning "any rate"), Proteus always 44100; 0 for other files. Never throws. */
 double kerasModelSampleRate(const std::filesystem::path& file);
+
+/** The raw render of an AIDA-X or Proteus file as a stream (the conventions of renderRaw below): `open` builds
+    the network, checks rate and knobs as renderRaw does, resets it and runs its warm-up; `process` then renders
+    any number of samples, in blocks of the size given to `open`. Off the audio thread (a tool's renderer). */
+class RawRenderer
+{
+public:
+    RawRenderer();
+    ~RawRenderer();
+
+    /** False with one sentence in `error` when the file cannot be read or built. Never throws. */
+    bool open(const std::filesystem::path& model,
+              double rate,
+              const std::vector<std::pair<int, float>>& knobs,
+              int block,
+              std::string& error);
+
+    /** The model's stated rate (0: any), once opened. */
+    double modelRate() const noexcept;
+
+    /** `n` samples of `in` (silence when null) to `out` (discarded when null); silence before `open`. */
+    void process(const float* in, float* out, std::size_t n) noexcept;
+
+private:
+    struct State;
+    std::unique_ptr<State> state;
+};
 
 /** Renders `n` samples of `in` through an AIDA-X or Proteus file to `out`, raw: the network at its own rate,
     no resampling, no offset removal, no loudness matching.

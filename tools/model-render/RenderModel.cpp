@@ -5,7 +5,7 @@ namespace tolvane::render
 
 const std::vector<FamilyLoader>& modelFamilies()
 {
-    static const std::vector<FamilyLoader> families{&loadNamFamily};
+    static const std::vector<FamilyLoader> families{&loadNamFamily, &loadKerasFamily};
     return families;
 }
 

@@ -56,6 +56,11 @@ std::unique_ptr<RenderModel> loadThroughAmp (const std::filesystem::path& file, 
 /** Every family the tool knows, tried in order. A new family is one more entry in RenderModel.cpp. */
 const std::vector<FamilyLoader>& modelFamilies();
 
+/** The AIDA-X and Proteus family (raw mode): the network at its own rate with the file's gains, skip and
+    warm-up, knob inputs held through `options.knobs`. */
+std::unique_ptr<RenderModel>
+    loadKerasFamily (const std::filesystem::path& file, const RenderOptions& options, bool& recognised, std::string& error);
+
 /** The NAM family: .nam files and JSON files holding "architecture" and "weights" (raw mode), WAV impulse
     responses when the impulse-response engine is built in. */
 std::unique_ptr<RenderModel>
