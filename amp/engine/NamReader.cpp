@@ -262,12 +262,6 @@ long long lstmSize(const json& config, const char* key, bool required, long long
             std::min<std::uint64_t>(it->get<std::uint64_t>(), std::numeric_limits<long long>::max()));
     if (it->is_number_integer())
         return it->get<long long>();
-    if (it->is_number_float())
-    {
-        const double v = it->get<double>();
-        if (v == std::trunc(v) && std::abs(v) < 9.0e18)
-            return static_cast<long long>(v);
-    }
     throw std::runtime_error(std::string("LSTM config \"") + key + "\" is not a whole number");
 }
 

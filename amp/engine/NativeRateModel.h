@@ -4,6 +4,8 @@
 #include "amp/engine/Model.h"
 #include "amp/engine/StreamResampler.h"
 
+#include "neural/audio/Denormals.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -114,26 +116,6 @@ bool knobsSettled(const KnobBank& knobs) noexcept;
 int prepareResampler(std::unique_ptr<StreamResampler>& resampler, bool resample, double renderRate, double hostRate,
                      int maxBlock);
 
-/** Runs one host block through `resampler` with `runModel(in, out, n)` at the model's own rate, or straight
-    through `runModel` without a resampler. Nothing for n <= 0. Audio thread; allocation-free (the callback the
-    resampler is given holds one pointer). */
-template <typename RunModel>
-void processAtNativeRate(StreamResampler* resampler, const float* in, float* out, int n, RunModel& runModel) noexcept
-{
-    if (n <= 0)
-        return;
-    if (resampler == nullptr)
-    {
-        runModel(in, out, n);
-        return;
-    }
-    float* inputs[] = {const_cast<float*>(in)}; // only read
-    float* outputs[] = {out};
-    RunModel* run = &runModel;
-    resampler->ProcessBlock(inputs, outputs, n,
-                            [run](float** renderIn, float** renderOut, int m) { (*run)(renderIn[0], renderOut[0], m); });
-}
-
 } // namespace detail
 
 /** What the recurrent amp models share (the AIDA-X and the Proteus model): the network runs one sample at a time
@@ -167,8 +149,20 @@ public:
 
     void process(const float* in, float* out, int numSamples) noexcept override
     {
-        auto run = [this](const float* i, float* o, int n) { runModel(i, o, n); };
-        detail::processAtNativeRate(resampler.get(), in, out, numSamples, run);
+        if (numSamples <= 0)
+            return;
+        const neural::ScopedFlushDenormals noDenormals;
+        if (resampler == nullptr)
+        {
+            runModel(in, out, numSamples);
+            return;
+        }
+        float* inputs[] = {const_cast<float*>(in)}; // only read
+        float* outputs[] = {out};
+        // A callback holding one pointer fits the std::function's own storage: nothing is allocated.
+        resampler->ProcessBlock(inputs, outputs, numSamples,
+                                [this](float** renderIn, float** renderOut, int n)
+                                { runModel(renderIn[0], renderOut[0], n); });
     }
 
     // Observers for tests and tools; not while the audio thread plays the model.
@@ -214,12 +208,14 @@ protected:
     /** Warms the cleared network up on silence (at most `limit` steps) and keeps its output as the offset. */
     void settle(int limit) noexcept
     {
+        const neural::ScopedFlushDenormals noDenormals; // a long run of silence decays towards denormal numbers
         warmup = detail::settleOnSilence([this] { return self().step(0.0f); }, limit, offsetAtSilence);
     }
 
     /** Runs the cleared probe as many steps as the warm-up took, then follows the offset from here on. */
     void startTracking(std::int32_t generation, int warmupLength, int probeLimit, float coefficient) noexcept
     {
+        const neural::ScopedFlushDenormals noDenormals;
         for (int i = 0; i < warmup; ++i)
             self().probeStep();
         tracker.start(offsetAtSilence, generation, warmupLength, probeLimit, coefficient);

@@ -8,4 +8,4 @@ add_library(vantrel_readers STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ReaderSupport.cpp)
 target_link_libraries(vantrel_readers
     PUBLIC vantrel_runner vantrel_knobs vantrel_resampling neural_nam neural_keras vantrel_engine_core
-           nlohmann_json::nlohmann_json)
+           nlohmann_json::nlohmann_json neural_audio)

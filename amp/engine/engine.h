@@ -23,6 +23,8 @@
     - StreamResampler.h, AntiAliasFir.h   native-rate resampling and its latency cache (`vantrel_resampling`)
     - Knobs.h          knob keys, the knob state text and the knob panel layout (`vantrel_knobs`)
     - VantrelNam.h     `vantrel::VantrelNam`: the runner of .nam networks and cabinets (`vantrel_runner`)
+    - NamReader.h, AidaModel.h, ProteusModel.h   the readers of .nam, AIDA-X and Proteus files
+                       (`vantrel_readers`)
     - ModelLoading.h, Loudness.h   one entry point from a file to a playable model at the right level
                        (`vantrel_loading`)
 
