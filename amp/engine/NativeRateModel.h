@@ -149,20 +149,8 @@ public:
 
     void process(const float* in, float* out, int numSamples) noexcept override
     {
-        if (numSamples <= 0)
-            return;
-        const neural::ScopedFlushDenormals noDenormals;
-        if (resampler == nullptr)
-        {
-            runModel(in, out, numSamples);
-            return;
-        }
-        float* inputs[] = {const_cast<float*>(in)}; // only read
-        float* outputs[] = {out};
-        // A callback holding one pointer fits the std::function's own storage: nothing is allocated.
-        resampler->ProcessBlock(inputs, outputs, numSamples,
-                                [this](float** renderIn, float** renderOut, int n)
-                                { runModel(renderIn[0], renderOut[0], n); });
+        processAtModelRate(resampler.get(), in, out, numSamples,
+                           [this](const float* i, float* o, int n) { runModel(i, o, n); });
     }
 
     // Observers for tests and tools; not while the audio thread plays the model.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "neural/audio/Denormals.h"
 #include "amp/engine/AntiAliasFir.h"
 
 #include "neural/resample/ResamplingContainer.h"
@@ -80,5 +81,28 @@ namespace detail
 /** How many times measuredResamplerLatency has measured since the process started (the cache's misses). */
 int resamplerLatencyMeasurements();
 } // namespace detail
+
+/** One mono block of a model that may run at its own rate: straight through `runModel(in, out, n)` when
+    `resampler` is null, else through the resampler with `runModel` as its render-rate callback. Denormals are
+    flushed for the block. `runModel` must capture no more than a pointer, so the callback allocates nothing.
+    Audio thread. */
+template <typename RunModel>
+void processAtModelRate(StreamResampler* resampler, const float* in, float* out, int numSamples,
+                        RunModel runModel) noexcept
+{
+    if (numSamples <= 0)
+        return;
+    const neural::ScopedFlushDenormals noDenormals;
+    if (resampler == nullptr)
+    {
+        runModel(in, out, numSamples);
+        return;
+    }
+    float* inputs[] = {const_cast<float*>(in)}; // only read
+    float* outputs[] = {out};
+    resampler->ProcessBlock(inputs, outputs, numSamples,
+                            [runModel](float** renderIn, float** renderOut, int n)
+                            { runModel(renderIn[0], renderOut[0], n); });
+}
 
 } // namespace vantrel

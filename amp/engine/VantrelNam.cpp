@@ -148,21 +148,9 @@ void VantrelNam::reset(double hostRate, int maxBlockSize)
 
 void VantrelNam::process(const float* in, float* out, int numSamples) noexcept
 {
-    if (numSamples <= 0)
-        return;
     // The resampler's filters and the offset glide run here too, not only inside the network.
-    const neural::ScopedFlushDenormals noDenormals;
-    if (resampler == nullptr)
-    {
-        runModel(in, out, numSamples);
-        return;
-    }
-    float* inputs[] = {const_cast<float*>(in)}; // only read
-    float* outputs[] = {out};
-    // A lambda holding one pointer fits the std::function's own storage: nothing is allocated.
-    resampler->ProcessBlock(inputs, outputs, numSamples,
-                            [this](float** renderIn, float** renderOut, int n)
-                            { runModel(renderIn[0], renderOut[0], n); });
+    processAtModelRate(resampler.get(), in, out, numSamples,
+                       [this](const float* i, float* o, int n) { runModel(i, o, n); });
 }
 
 void VantrelNam::runModel(const float* in, float* out, int numSamples) noexcept
