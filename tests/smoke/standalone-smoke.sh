@@ -19,8 +19,16 @@ if ! kill -0 "$pid" 2>/dev/null; then
     exit 1
 fi
 # The program's main window carries its name (xwininfo comes with x11-utils, which scripts/setup installs).
+# Other tests share the display and open and close windows while the tree is walked, which makes a single
+# walk fail now and then; so the tree is read again until the window shows or ten seconds have passed.
 name=$(basename "$program")
-if ! xwininfo -root -tree | grep -q "\"$name\": ("; then
+shown=no
+for _ in $(seq 1 50); do
+    if xwininfo -root -tree 2>/dev/null | grep -q "\"$name\": ("; then shown=yes; break; fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+done
+if [ "$shown" != yes ]; then
     echo "no window named $name is shown:"; xwininfo -root -tree; kill -KILL "$pid"; cat "$home/out.log"; exit 1
 fi
 kill -INT "$pid"
