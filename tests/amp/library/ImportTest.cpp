@@ -86,10 +86,10 @@ using LibraryImportFiles = ImportFixture;
 TEST_F(LibraryImport, copiesUnderAFreeNameWithItsSidecarAndPack)
 {
     const auto source = file("Plexi.nam", namedModel("Plexi"));
-    const auto before = static_cast<std::int64_t>(std::time(nullptr));
+    const auto before = unixSeconds();
     const auto first = t.library.import(source, "");
     const auto second = t.library.import(source, "Big Pack");
-    const auto after = static_cast<std::int64_t>(std::time(nullptr));
+    const auto after = unixSeconds();
 
     EXPECT_TRUE(first.ok);
     EXPECT_EQ(first.name, "Plexi.nam");

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,14 @@
 
 namespace vantrel::test
 {
+
+/** Now in whole Unix seconds, from the clock the library stamps with (time() reads a coarser clock that can
+    still show the previous second, so bounds taken with it fail now and then). */
+inline std::int64_t unixSeconds()
+{
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
 
 class FakeModel final : public Model
 {

@@ -84,9 +84,9 @@ TEST(LibraryState, markLoadedRecordsNowInWholeSeconds)
 {
     TestLibrary t;
     t.add("a.nam", namText());
-    const auto before = static_cast<std::int64_t>(std::time(nullptr));
+    const auto before = unixSeconds();
     t.library.markLoaded("a.nam");
-    const auto after = static_cast<std::int64_t>(std::time(nullptr));
+    const auto after = unixSeconds();
     const auto stored = t.library.readState()["a.nam"]["lastLoadedAt"];
     ASSERT_TRUE(stored.is_number_integer());
     EXPECT_GE(stored.get<std::int64_t>(), before);
@@ -154,9 +154,9 @@ TEST(LibraryState, aStateFileThatCannotBeReadIsMovedAsideBeforeAFreshOneIsWritte
         EXPECT_TRUE(t.library.readState().empty()) << text;
         EXPECT_EQ(t.library.findSource("", 0), "") << text;
 
-        const auto before = static_cast<std::int64_t>(std::time(nullptr));
+        const auto before = unixSeconds();
         t.library.setFavorite("a.nam", true);
-        const auto after = static_cast<std::int64_t>(std::time(nullptr));
+        const auto after = unixSeconds();
 
         EXPECT_EQ(readText(t.library.statePath()), R"({"entries":{"a.nam":{"favorite":true}},"version":1})") << text;
         std::vector<std::string> aside;

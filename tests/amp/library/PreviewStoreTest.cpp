@@ -24,7 +24,7 @@ constexpr std::int64_t kTwoDaysAgo = 2 * 86400;
 
 std::int64_t secondsAgo(std::int64_t seconds)
 {
-    return static_cast<std::int64_t>(std::time(nullptr)) - seconds;
+    return unixSeconds() - seconds;
 }
 
 TEST(PreviewStore, nothingExistsUntilClaimThenTheMarkerIsHeld)
