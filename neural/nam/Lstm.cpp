@@ -308,13 +308,16 @@ std::unique_ptr<Lstm::Kernel> makeFixed (const LstmSpec& s, const std::vector<fl
 // ---------------------------------------------------------------------------------------------------------------
 // Register-resident recurrence for the common shapes (hidden 16, 8 or 3; one or two layers).
 //
-// A step is one chain: h(t-1) -> gate sums -> activations -> cell -> tanh -> h(t), so its latency sets the speed
-// as much as the number of multiply-adds does. What shortens it:
+// A step is one chain: h(t-1) -> gate sums -> activations -> cell -> tanh -> h(t), and on a core that runs one
+// recurrence nothing else can fill the gaps, so both its length and its instruction count set the speed. What
+// shortens it:
 // - the weights by column, the four gates side by side, so one pass over h(t-1) leaves all 4H sums in registers;
-// - the input term (bias + W_x x(t)) of the first layer made for the whole block before the recurrence;
+// - the first layer's input term (bias + W_x x(t)) made beside the chain, from x(t) alone;
 // - each gate sum split into S partial sums over alternating hidden units, added at the end;
-// - the i, f and o rows stored halved, so one tanh pass over all gates gives the sigmoids as 0.5 + 0.5 tanh(z/2)
-//   (halving is exact, so the fast form gives the very values of fastSigmoid);
+// - the i, f and o rows stored halved, so each sigmoid is the tanh form at z / 2: 0.5 + 0.5 n / d, computed as the
+//   single quotient (n + d) / 2d with the 2 folded into the denominator's coefficients (exact: a power of two);
+// - every quotient from the reciprocal estimate and one Newton step that waits for the estimate only once;
+// - c <- i g + f c with f c ready before the product, h = (o n) / d for tanh c = n / d (one quotient, not two);
 // - h and c kept in registers for the whole block; h(t-1)[k] reaches every lane by a shuffle, not through memory.
 
 using wide::V16;
@@ -338,34 +341,42 @@ inline V16 fma (V16 a, V16 b, V16 c) noexcept
 }
 #endif
 
-/** a / b through the reciprocal estimate and one Newton step (within about 2 ulp): the divider takes a new
-    16-float division only every 10-16 cycles, and a step needs five or more. */
-inline V8 quotient (V8 a, V8 b) noexcept
+inline V8 reciprocalEstimate (V8 b) noexcept
 {
 #if defined(__AVX__)
-    const V8 r = (V8)_mm256_rcp_ps ((__m256)b);
-    const V8 q = a * r;
-    return fma (fma (-b, q, a), r, q);
+    return (V8)_mm256_rcp_ps ((__m256)b);
 #else
-    return a / b;
+    return 1.0f / b;
 #endif
 }
 
 #if NEURAL_NAM_HAS_AVX512_PATH
-inline V16 quotient (V16 a, V16 b) noexcept
+inline V16 reciprocalEstimate (V16 b) noexcept
 {
     V16 r;
     asm("vrcp14ps %1, %0" : "=v"(r) : "v"(b));
-    const V16 q = a * r;
-    return fma (fma (-b, q, a), r, q);
+    return r;
 }
 #endif
 
+/** x in every lane (a broadcast; adding x to a zero vector would cost an addition). */
 template <class V>
 inline V splatOf (float x) noexcept
 {
-    V v = {};
-    return v + x;
+    using I = typename wide::Traits<V>::Int;
+    return __builtin_shuffle (V{x}, I{});
+}
+
+/** a / b through the reciprocal estimate r and one Newton step, q (2 - b r) with q = a r: a few ulp (the divider
+    takes a new 16-float division only every 10-16 cycles, and a step needs five). The product and the residual
+    1 - b r are made side by side, so the step adds two multiply-adds after the estimate. */
+template <class V>
+inline V quotient (V a, V b) noexcept
+{
+    const V r = reciprocalEstimate (b);
+    const V q = a * r;
+    const V e = fma (-b, r, splatOf<V> (1.0f));
+    return fma (q, e, q);
 }
 
 /** Lane k of v in every lane. */
@@ -376,45 +387,62 @@ inline V laneOf (V v) noexcept
     return __builtin_shuffle (v, I{} + K);
 }
 
-/** tanh to within about 3e-7 by the rational function the Keras engine uses (x P(x^2) / Q(x^2), argument
-    clamped to 8, Estrin's scheme so few steps wait on each other). No exponential: short latency. */
-template <class V>
-inline V rationalTanh (V x) noexcept
+/** The numerator and denominator of tanh x, the denominator times `Scale` (1 or 2, exact). Fast: the rational
+    approximation NAM files are rendered with (|x + E x |x|| written as |x| + E x^2, equal in exact arithmetic).
+    Exact: the rational function the Keras engine uses, x P(x^2) / Q(x^2) on |x| <= 8 (within about 3e-7 of tanh),
+    Estrin's scheme so few steps wait on each other. No exponential: short latency. */
+template <class V, bool Fast, int Scale>
+inline void tanhParts (V x, V& num, V& den) noexcept
 {
-    namespace k = neural::keras::kernels;
-    const V one = splatOf<V> (1.0f);
-    const V t = wide::min (x * x, splatOf<V> (k::kTanhClamp * k::kTanhClamp));
-    x = wide::min (wide::max (x, splatOf<V> (-k::kTanhClamp)), splatOf<V> (k::kTanhClamp));
-    const V t2 = t * t;
-    const V t4 = t2 * t2;
-    const V num = fma (
-        splatOf<V> (k::kTanhP4), t4,
-        fma (fma (splatOf<V> (k::kTanhP3), t, splatOf<V> (k::kTanhP2)), t2, fma (splatOf<V> (k::kTanhP1), t, one)));
-    const V den = fma (
-        splatOf<V> (k::kTanhQ4), t4,
-        fma (fma (splatOf<V> (k::kTanhQ3), t, splatOf<V> (k::kTanhQ2)), t2, fma (splatOf<V> (k::kTanhQ1), t, one)));
-    return quotient (x * num, den);
+    constexpr float s = (float)Scale;
+    if constexpr (Fast)
+    {
+        const V ax = wide::abs (x);
+        const V x2 = x * x;
+        num = x * fma (fma (splatOf<V> (0.821226666969744f), ax, splatOf<V> (0.893229853513558f)), x2,
+                       fma (splatOf<V> (2.45550750702956f), ax, splatOf<V> (2.45550750702956f)));
+        den = fma (fma (splatOf<V> (s), x2, splatOf<V> (s * 2.44506634652299f)),
+                   fma (splatOf<V> (0.814642734961073f), x2, ax), splatOf<V> (s * 2.44506634652299f));
+    }
+    else
+    {
+        namespace k = neural::keras::kernels;
+        const V t = wide::min (x * x, splatOf<V> (k::kTanhClamp * k::kTanhClamp));
+        const V xc = wide::min (wide::max (x, splatOf<V> (-k::kTanhClamp)), splatOf<V> (k::kTanhClamp));
+        const V t2 = t * t;
+        const V t4 = t2 * t2;
+        num = xc * fma (splatOf<V> (k::kTanhP4), t4,
+                        fma (fma (splatOf<V> (k::kTanhP3), t, splatOf<V> (k::kTanhP2)), t2,
+                             fma (splatOf<V> (k::kTanhP1), t, splatOf<V> (1.0f))));
+        den = fma (splatOf<V> (s * k::kTanhQ4), t4,
+                   fma (fma (splatOf<V> (s * k::kTanhQ3), t, splatOf<V> (s * k::kTanhQ2)), t2,
+                        fma (splatOf<V> (s * k::kTanhQ1), t, splatOf<V> (s))));
+    }
 }
 
 template <class V, bool Fast>
 inline V gateTanh (V x) noexcept
 {
-    if constexpr (Fast)
-    {
-        V num, den;
-        wide::fastTanhParts (x, num, den);
-        return quotient (num, den);
-    }
-    else
-        return rationalTanh (x);
+    V num, den;
+    tanhParts<V, Fast, 1> (x, num, den);
+    return quotient (num, den);
 }
 
-/** The recurrence over n frames for V-float vectors, S partial sums per gate vector. `pre` holds the first
-    layer's input term, 4P floats a frame; `state` h then c per layer (P floats each); the last layer's h for each
-    frame goes to `lastHidden` (P floats a frame). */
+/** sigmoid (2 z) = (1 + tanh z) / 2 = (n + d) / 2d for tanh z = n / d. */
+template <class V, bool Fast>
+inline V gateSigmoidOfHalf (V z) noexcept
+{
+    V num, twiceDen;
+    tanhParts<V, Fast, 2> (z, num, twiceDen);
+    return quotient (fma (splatOf<V> (0.5f), twiceDen, num), twiceDen);
+}
+
+/** The recurrence over n frames for V-float vectors, S partial sums per gate vector. `inputs` holds the first
+    layer's input rows; `state` h then c per layer (P floats each); the last layer's h for each frame goes to
+    `lastHidden` (P floats a frame). */
 template <class V, int H, int P, int L, bool Fast, int S>
 __attribute__ ((always_inline)) inline void
-recurrence (const PaddedLayer* layers, const float* pre, float* state, float* lastHidden, int n) noexcept
+recurrence (const PaddedLayer* layers, Rows inputs, float* state, float* lastHidden, int n) noexcept
 {
     constexpr int W = wide::Traits<V>::lanes;
     constexpr int G = P / W;
@@ -426,88 +454,81 @@ recurrence (const PaddedLayer* layers, const float* pre, float* state, float* la
             h[l][g] = wide::load<V> (state + (2 * l) * P + g * W);
             c[l][g] = wide::load<V> (state + (2 * l + 1) * P + g * W);
         }
-    const V half = splatOf<V> (0.5f);
+    const int firstInputs = layers[0].inputs;
+    const float* bias[L];
+    const float* columns[L];
+    for (int l = 0; l < L; ++l)
+    {
+        bias[l] = layers[l].bias.data();
+        columns[l] = layers[l].columns.data();
+    }
 
     for (int t = 0; t < n; ++t)
     {
 #pragma GCC unroll 4
         for (int l = 0; l < L; ++l)
         {
-            const PaddedLayer& layer = layers[l];
             V acc[S][NV];
-            for (int s = 0; s < S; ++s)
+            for (int v = 0; v < NV; ++v)
+                acc[0][v] = wide::load<V> (bias[l] + v * W);
+            for (int s = 1; s < S; ++s)
                 for (int v = 0; v < NV; ++v)
                     acc[s][v] = V{};
-            const float* column = layer.columns.data();
-            if (l == 0)
+            const float* column = columns[l];
+            // Adds the products of H units (lane k of vectors `x`) with the next H columns.
+            const auto products = [&] (const V (&x)[G], int offset)
             {
-                for (int v = 0; v < NV; ++v)
-                    acc[0][v] = wide::load<V> (pre + (std::size_t)t * 4 * P + v * W);
-                column += (std::size_t)layer.inputs * 4 * P;
-            }
-            else
-            {
-                for (int v = 0; v < NV; ++v)
-                    acc[0][v] = wide::load<V> (layer.bias.data() + v * W);
-                // The previous layer's new h, unit by unit (the same unrolled pattern as the recurrent part).
                 [&]<int... K> (std::integer_sequence<int, K...>)
                 {
                     (
                         [&]
                         {
-                            const V x = laneOf<V, K % W> (h[l > 0 ? l - 1 : 0][K / W]);
+                            const V xk = laneOf<V, K % W> (x[K / W]);
                             for (int v = 0; v < NV; ++v)
-                                acc[(K + 1) % S][v] =
-                                    fma (wide::load<V> (column + K * 4 * P + v * W), x, acc[(K + 1) % S][v]);
+                                acc[(K + offset) % S][v] =
+                                    fma (wide::load<V> (column + K * 4 * P + v * W), xk, acc[(K + offset) % S][v]);
                         }(),
                         ...);
                 }
                 (std::make_integer_sequence<int, H>{});
                 column += (std::size_t)H * 4 * P;
-            }
-            // The recurrent products of gates [First, Last) of the 4G gate vectors.
-            const auto recurrentPass = [&]<int First, int Last>
+            };
+            if (l == 0)
             {
-                [&]<int... K> (std::integer_sequence<int, K...>)
+                // x(t) is known before the step starts: these products wait for nothing.
+                for (int i = 0; i < firstInputs; ++i, column += 4 * P)
                 {
-                    (
-                        [&]
-                        {
-                            const V x = laneOf<V, K % W> (h[l][K / W]);
-                            for (int v = First; v < Last; ++v)
-                                acc[K % S][v] = fma (wide::load<V> (column + K * 4 * P + v * W), x, acc[K % S][v]);
-                        }(),
-                        ...);
+                    const V x = splatOf<V> (inputs.row (i)[t]);
+                    for (int v = 0; v < NV; ++v)
+                        acc[0][v] = fma (wide::load<V> (column + v * W), x, acc[0][v]);
                 }
-                (std::make_integer_sequence<int, H>{});
-            };
-            // Pairwise sum of the partial sums, then the activation.
-            const auto activate = [&] (int v)
-            {
-                V sum;
-                if constexpr (S == 1)
-                    sum = acc[0][v];
-                else if constexpr (S == 2)
-                    sum = acc[0][v] + acc[1][v];
-                else if constexpr (S == 3)
-                    sum = (acc[0][v] + acc[1][v]) + acc[2][v];
-                else
-                    sum = (acc[0][v] + acc[1][v]) + (acc[2][v] + acc[3][v]);
-                return gateTanh<V, Fast> (sum);
-            };
-            // The input, forget and cell gates first: the output gate's products then fill the time the cell
-            // update waits for its activations.
-            recurrentPass.template operator()<0, 3 * G>();
-            V cellTanh[G];
-            for (int g = 0; g < G; ++g)
-            {
-                const V i = fma (half, activate (g), half), f = fma (half, activate (G + g), half);
-                c[l][g] = fma (f, c[l][g], i * activate (2 * G + g));
-                cellTanh[g] = gateTanh<V, Fast> (c[l][g]);
             }
-            recurrentPass.template operator()<3 * G, 4 * G>();
+            else
+                products (h[l > 0 ? l - 1 : 0], 1); // the previous layer's new h
+            products (h[l], 0);
+            // Pairwise sum of the partial sums.
+            const auto sum = [&] (int v)
+            {
+                if constexpr (S == 1)
+                    return acc[0][v];
+                else if constexpr (S == 2)
+                    return acc[0][v] + acc[1][v];
+                else if constexpr (S == 3)
+                    return (acc[0][v] + acc[1][v]) + acc[2][v];
+                else
+                    return (acc[0][v] + acc[1][v]) + (acc[2][v] + acc[3][v]);
+            };
             for (int g = 0; g < G; ++g)
-                h[l][g] = fma (half, activate (3 * G + g), half) * cellTanh[g];
+            {
+                const V forget = gateSigmoidOfHalf<V, Fast> (sum (G + g));
+                const V input = gateSigmoidOfHalf<V, Fast> (sum (g));
+                const V candidate = gateTanh<V, Fast> (sum (2 * G + g));
+                const V output = gateSigmoidOfHalf<V, Fast> (sum (3 * G + g));
+                c[l][g] = fma (input, candidate, forget * c[l][g]);
+                V num, den;
+                tanhParts<V, Fast, 1> (c[l][g], num, den);
+                h[l][g] = quotient (output * num, den);
+            }
         }
         for (int g = 0; g < G; ++g)
             wide::store (lastHidden + (std::size_t)t * P + g * W, h[L - 1][g]);
@@ -538,7 +559,6 @@ public:
     void prepare (int blockCapacity) override
     {
         state.assign ((std::size_t)L * 2 * P, 0.0f);
-        pre.assign ((std::size_t)blockCapacity * 4 * P, 0.0f);
         lastHidden.assign ((std::size_t)blockCapacity * P, 0.0f);
         useWide = wide::avx512Available();
         reset();
@@ -555,43 +575,12 @@ public:
 
     void run (Rows inputs, float* const* outputs, int n) noexcept override
     {
-        // The first layer's input term for the whole block, off the recurrence.
-        const PaddedLayer& first = layers[0];
-        constexpr int NV = 4 * P / simd::width;
-        Vec bias[NV];
-        for (int v = 0; v < NV; ++v)
-            bias[v] = simd::load (first.bias.data() + v * simd::width);
-        if (first.inputs == 1)
-        {
-            Vec column[NV];
-            for (int v = 0; v < NV; ++v)
-                column[v] = simd::load (first.columns.data() + v * simd::width);
-            const float* x = inputs.row (0);
-            for (int t = 0; t < n; ++t)
-            {
-                const Vec xt = simd::splat (x[t]);
-                for (int v = 0; v < NV; ++v)
-                    simd::store (pre.data() + (std::size_t)t * 4 * P + v * simd::width, fma (column[v], xt, bias[v]));
-            }
-        }
-        else
-        {
-            for (int t = 0; t < n; ++t)
-                for (int v = 0; v < NV; ++v)
-                {
-                    Vec sum = bias[v];
-                    for (int i = 0; i < first.inputs; ++i)
-                        sum = fma (simd::load (first.columns.data() + (std::size_t)i * 4 * P + v * simd::width),
-                                   simd::splat (inputs.row (i)[t]), sum);
-                    simd::store (pre.data() + (std::size_t)t * 4 * P + v * simd::width, sum);
-                }
-        }
 #if NEURAL_NAM_HAS_AVX512_PATH
         if (useWide)
-            runWide (n);
+            runWide (inputs, n);
         else
 #endif
-            runBase (n);
+            runBase (inputs, n);
         // The output head, off the recurrence: eight frames' dot products summed across lanes together.
         for (int o = 0; o < spec.outChannels; ++o)
         {
@@ -632,27 +621,27 @@ public:
 
 private:
     // 16 vector registers: two partial sums per gate vector where they fit.
-    __attribute__ ((flatten)) void runBase (int n) noexcept
+    __attribute__ ((flatten)) void runBase (Rows inputs, int n) noexcept
     {
-        recurrence<V8, H, P, L, Fast, (P > 8 ? 1 : (H >= 4 ? 2 : 1))> (layers, pre.data(), state.data(),
+        recurrence<V8, H, P, L, Fast, (P > 8 ? 1 : (H >= 4 ? 2 : 1))> (layers, inputs, state.data(),
                                                                        lastHidden.data(), n);
     }
 
 #if NEURAL_NAM_HAS_AVX512_PATH
     // 32 vector registers: room for four partial sums per gate vector; hidden 16 as one 16-float vector per gate.
-    NEURAL_NAM_AVX512 __attribute__ ((flatten)) void runWide (int n) noexcept
+    NEURAL_NAM_AVX512 __attribute__ ((flatten)) void runWide (Rows inputs, int n) noexcept
     {
         if constexpr (P == 16)
-            recurrence<V16, H, P, L, Fast, 2> (layers, pre.data(), state.data(), lastHidden.data(), n);
+            recurrence<V16, H, P, L, Fast, 2> (layers, inputs, state.data(), lastHidden.data(), n);
         else
-            recurrence<V8, H, P, L, Fast, (H >= 8 ? 4 : (H >= 4 ? 2 : 1))> (layers, pre.data(), state.data(),
+            recurrence<V8, H, P, L, Fast, (H >= 8 ? 4 : (H >= 4 ? 2 : 1))> (layers, inputs, state.data(),
                                                                             lastHidden.data(), n);
     }
 #endif
 
     LstmSpec spec;
     PaddedLayer layers[L];
-    std::vector<float> head, headBias, state, pre, lastHidden;
+    std::vector<float> head, headBias, state, lastHidden;
     bool useWide = false;
 };
 
