@@ -41,11 +41,13 @@ WaveNet::WaveNet (WaveNetSpec spec, const std::vector<float>& weights, std::uniq
                 if (!fs.active)
                     continue;
                 auto& film = layer.films[f];
-                film.active = true;
                 film.shift = fs.shift;
                 film.channels = s.filmChannels ((FilmSlot)f, l);
                 film.conv =
                     readConv (reader, (fs.shift ? 2 : 1) * film.channels, s.conditionSize, fs.groups, 1, 1, true);
+                // The layer 1x1's modulation only takes effect in blended layers: gated and plain layers read its
+                // weights (the stream stays in step) and leave them unused, as the reference renders show.
+                film.active = f != layer1x1PostFilm || s.gating[(std::size_t)l] == GatingMode::blended;
             }
             layer.activation = s.activations[(std::size_t)l];
             layer.secondary = s.secondaries[(std::size_t)l];

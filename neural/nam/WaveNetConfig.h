@@ -22,7 +22,8 @@ enum class GatingMode
 };
 
 /** The places a layer can modulate a signal by the condition (feature-wise scale and optional shift), in the
-    order their weights follow the layer's own. */
+    order their weights follow the layer's own. `layer1x1PostFilm` always has its weights read but acts in blended
+    layers only. */
 enum FilmSlot
 {
     convPreFilm,

@@ -31,14 +31,6 @@ using nlohmann::json;
     closer; the accumulated error of the recurrent ones sets the bound). */
 constexpr float kTolerance = 1e-4f;
 
-/** Files the NAM engine builds but does not yet play like the references (its every-feature fixture is still
-    about 1.2 away; the engine's own render test holds it back the same way). They load and report their
-    information; their renders are compared once the engine matches them. */
-bool engineStillDiffers(const std::string& name)
-{
-    return name == "wavenet_a2_max.nam";
-}
-
 json readJson(const fs::path& file)
 {
     std::ifstream stream(file);
@@ -168,8 +160,6 @@ TEST_F(ReaderReferences, NeuralAmpModelsLoadReportTheirInfoAndPlayTheirRenders)
         EXPECT_EQ(model.latencySamples(), 0);
 
         ++checked;
-        if (engineStillDiffers(name))
-            continue;
 
         // The network the reader built plays the reference made with the fast tanh (the reader switches it on).
         const auto reference = readMono(root / "renders" / entry.at("render_fast_tanh").get<std::string>());

@@ -328,6 +328,48 @@ TEST (NamBuilder, FeatureWaveNetRunsAndItsOutputDoesNotDependOnBlocks)
     }
 }
 
+TEST (NamBuilder, TheLayer1x1ModulationActsInBlendedLayersOnly)
+{
+    auto config = featureWaveNet();
+    auto& array = config["layers"][0];
+    array["condition_size"] = 1;
+    array["groups_input_mixin"] = 1;
+    array["conv_pre_film"]["groups"] = 1;
+    array["dilations"] = {1, 2, 1};
+    array["activation"] = {"Softsign", "Softsign", "Softsign"};
+    array["gating_mode"] = {"blended", "gated", "gated"};
+    array["secondary_activation"] = {"Sigmoid", nullptr, nullptr};
+    array["layer1x1_post_film"] = {{"active", true}, {"shift", true}, {"groups", 1}};
+    // Per layer: the 64 weights counted above, then this modulation's 8 + 8 -> 80. Rechannel 4 first; head 3 and
+    // scale 1 last. A layer's modulation weights start 64 into it.
+    auto m = model ("WaveNet", config, 4 + 3 * 80 + 3 + 1, "0.6.0");
+    // Weights of a trained network's size, so every path carries a signal well above rounding.
+    for (std::size_t i = 0; i < m["weights"].size(); ++i)
+        m["weights"][i] = 0.9 * std::sin (12.9898 * (double)(i + 1));
+    const std::size_t blended = 4 + 64, gated = 4 + 80 + 64;
+
+    std::vector<float> x (96);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = 0.5f * std::sin (0.07f * (float)i);
+    const auto render = [&] (const json& file)
+    {
+        auto dsp = neural::nam::buildModel (file, {false});
+        dsp->reset (48000.0, (int)x.size());
+        return run (*dsp, x);
+    };
+    const auto plain = render (m);
+    const auto changed = [&] (std::size_t first)
+    {
+        auto other = m;
+        for (std::size_t i = first; i < first + 16; ++i)
+            other["weights"][i] = other["weights"][i].get<double>() + 0.5;
+        return render (other);
+    };
+    // Both layers feed later ones, so either modulation would show in the output if it acted.
+    EXPECT_NE (changed (blended), plain);
+    EXPECT_EQ (changed (gated), plain);
+}
+
 TEST (NamBuilder, TheFastTanhSwitchStaysOnAndAppliesToLaterBuilds)
 {
     const auto m = model ("WaveNet", smallWaveNet(), 24);

@@ -157,10 +157,9 @@ TEST (NamRender, RecurrentModelsMatchTheirReferenceRendersOnTheBaselineKernels)
 }
 
 // The fixture with every newer WaveNet feature at once (FiLM in all eight places, gated and blended layers with
-// secondary activations, grouped convolutions, head 1x1s, a condition network) builds with the right weight count,
-// prewarm and figures, but its output is still about 1.2 from the reference (the features are each checked for
-// consistency in NamBuilderTest). Enable once its layer semantics match.
-TEST (NamRender, DISABLED_EveryFeatureFixtureMatchesItsReferenceRender)
+// secondary activations, grouped convolutions, head 1x1s, a condition network). Its layer 1x1 modulation acts in the
+// blended layer only; applied everywhere, the output lands about 1.2 away.
+TEST (NamRender, EveryFeatureFixtureMatchesItsReferenceRender)
 {
     TOLVANE_REQUIRE_TESTDATA();
     const auto dir = tolvane::test::testdataDir();
