@@ -63,7 +63,7 @@ struct FastTanhQuickFn
     V operator() (V x) const noexcept
     {
         V num, den;
-        wide::fastTanhParts (x, num, den);
+        wide::fastTanhTerms (x, num, den);
         return num * reciprocal (den);
     }
 };
@@ -200,25 +200,34 @@ struct LayerData
     Ring input;
 };
 
-/** One tile of R rows x T vectors from frame t: a = conv (x) + bias + mixin (condition), with fused
-    multiply-adds; taps[j] is the input as tap j sees it (oldest first). */
-template <int C, class V, int T, int K, int S, class Fn>
-inline void fusedConvolveTile (const LayerData<C>& layer,
-                               const Rows* taps,
-                               Rows condition,
-                               int conditionSize,
-                               Rows headSum,
-                               Rows a,
-                               int ob,
-                               int t,
-                               Fn fn) noexcept
+/** The pointer as the compiler cannot see through: addresses from it are then plain offsets, not one induction
+    variable per address (which runs the loops out of registers). */
+template <class T>
+inline T* opaque (T* p) noexcept
+{
+#if defined(__GNUC__)
+    asm("" : "+r"(p));
+#endif
+    return p;
+}
+
+/** Row block ob of one tile of T vectors from frame t: acc = conv (x) + bias + mixin (condition), with fused
+    multiply-adds; taps[j] is the input as tap j sees it (oldest first). Each tap's rows are walked with one
+    pointer, so every input vector loaded serves the R rows and every weight broadcast the T vectors. */
+template <int C, class V, int T, int K, int S>
+inline void convolveTile (const LayerData<C>& layer,
+                          const Rows* taps,
+                          Rows condition,
+                          int conditionSize,
+                          int ob,
+                          int t,
+                          V (&acc)[LayerData<C>::R][T]) noexcept
 {
     constexpr int R = LayerData<C>::R;
     constexpr int L = wide::Traits<V>::lanes;
     const int k = K > 0 ? K : layer.kernel;
     if constexpr (S > 0)
         conditionSize = S;
-    V acc[R][T];
     for (int q = 0; q < R; ++q)
         for (int v = 0; v < T; ++v)
             acc[q][v] = wide::splat<V> (layer.bias[ob * R + q]);
@@ -229,16 +238,18 @@ inline void fusedConvolveTile (const LayerData<C>& layer,
             for (int q = 0; q < R; ++q)
                 acc[q][v] += layer.mixin[(std::size_t) (c * C + ob * R + q)] * cv;
         }
+    const long stride = taps[0].stride;
     for (int j = 0; j < k; ++j)
     {
-        const Rows x = taps[j];
-        const float* w = layer.conv.data() + ((std::size_t)j * (C / R) + (std::size_t)ob) * C * R;
-#pragma GCC unroll 16
+        const float* x = opaque (taps[j].data + t);
+        const float* w = opaque (layer.conv.data() + ((std::size_t)j * (C / R) + (std::size_t)ob) * C * R);
+#pragma GCC unroll 32
         for (int i = 0; i < C; ++i)
         {
             V xv[T];
             for (int v = 0; v < T; ++v)
-                xv[v] = wide::load<V> (x.row (i) + t + v * L);
+                xv[v] = wide::load<V> (x + v * L);
+            x = opaque (x + stride);
             for (int q = 0; q < R; ++q)
             {
                 const V wv = wide::splat<V> (w[i * R + q]);
@@ -247,82 +258,31 @@ inline void fusedConvolveTile (const LayerData<C>& layer,
             }
         }
     }
-    for (int q = 0; q < R; ++q)
-        for (int v = 0; v < T; ++v)
-        {
-            if constexpr (!activatesInTile<Fn>())
-            {
-                wide::store<V> (a.row (ob * R + q) + t + v * L, acc[q][v]);
-                continue;
-            }
-            const V act = fn (acc[q][v]);
-            wide::store<V> (a.row (ob * R + q) + t + v * L, act);
-            float* h = headSum.row (ob * R + q) + t + v * L;
-            wide::store<V> (h, wide::load<V> (h) + act);
-        }
 }
 
-/** activations = act(conv(x) + bias + mixin(condition)); headSum += activations. The common shape (kernel 3, one
-    condition channel) gets loops of fixed length. */
-template <int C, class V, int T, class Fn>
-inline void fusedConvolveActivate (const LayerData<C>& layer,
-                                   const Rows* taps,
-                                   Rows condition,
-                                   int conditionSize,
-                                   Rows headSum,
-                                   Rows a,
-                                   int n,
-                                   Fn fn) noexcept
-{
-    constexpr int L = wide::Traits<V>::lanes;
-    auto tiles = [&] (auto kernel, auto conditions)
-    {
-        constexpr int K = decltype (kernel)::value, S = decltype (conditions)::value;
-        for (int ob = 0; ob < C / LayerData<C>::R; ++ob)
-        {
-            int t = 0;
-            for (; t + T * L <= n; t += T * L)
-                fusedConvolveTile<C, V, T, K, S> (layer, taps, condition, conditionSize, headSum, a, ob, t, fn);
-            for (; t < n; t += L)
-                fusedConvolveTile<C, V, 1, K, S> (layer, taps, condition, conditionSize, headSum, a, ob, t, fn);
-        }
-    };
-    if (layer.kernel == 3 && conditionSize == 1)
-        tiles (std::integral_constant<int, 3>{}, std::integral_constant<int, 1>{});
-    else
-        tiles (std::integral_constant<int, 0>{}, std::integral_constant<int, 0>{});
-
-    if constexpr (!activatesInTile<Fn>())
-        for (int o = 0; o < C; ++o)
-        {
-            float* ar = a.row (o);
-            float* hr = headSum.row (o);
-            for (int t = 0; t < n; t += L)
-            {
-                const V act = fn (wide::load<V> (ar + t));
-                wide::store<V> (ar + t, act);
-                wide::store<V> (hr + t, wide::load<V> (hr + t) + act);
-            }
-        }
-}
-
-/** One tile of out = x + oneByOne (activations) + bias. */
-template <int C, class V, int T>
-inline void fusedMixTile (const LayerData<C>& layer, Rows x, Rows a, Rows out, int ob, int t) noexcept
+/** Row block ob of one tile of a 1x1 convolution from I inputs (0: `inputs`, known at run time):
+    out = w (in) + bias (+ x when x has data). w holds the block's weights as [input][row in block]. */
+template <int C, class V, int T, int I>
+inline void mixTile (const float* w, const float* bias, int inputs, Rows x, Rows in, Rows out, int ob, int t) noexcept
 {
     constexpr int R = LayerData<C>::R;
     constexpr int L = wide::Traits<V>::lanes;
-    const float* w = layer.oneByOne.data() + (std::size_t)ob * C * R;
+    if constexpr (I > 0)
+        inputs = I;
+    w = opaque (w);
     V acc[R][T];
     for (int q = 0; q < R; ++q)
         for (int v = 0; v < T; ++v)
-            acc[q][v] = wide::load<V> (x.row (ob * R + q) + t + v * L) + layer.oneByOneBias[ob * R + q];
-#pragma GCC unroll 16
-    for (int i = 0; i < C; ++i)
+            acc[q][v] = x.data != nullptr ? wide::load<V> (x.row (ob * R + q) + t + v * L) + bias[ob * R + q]
+                                          : wide::splat<V> (bias[ob * R + q]);
+    const float* ar = opaque (in.data + t);
+#pragma GCC unroll 32
+    for (int i = 0; i < inputs; ++i)
     {
         V av[T];
         for (int v = 0; v < T; ++v)
-            av[v] = wide::load<V> (a.row (i) + t + v * L);
+            av[v] = wide::load<V> (ar + v * L);
+        ar = opaque (ar + in.stride);
         for (int q = 0; q < R; ++q)
         {
             const V wv = wide::splat<V> (w[i * R + q]);
@@ -335,18 +295,98 @@ inline void fusedMixTile (const LayerData<C>& layer, Rows x, Rows a, Rows out, i
             wide::store<V> (out.row (ob * R + q) + t + v * L, acc[q][v]);
 }
 
+/** A whole 1x1 convolution over n frames in tiles of T vectors (then single vectors), no residual. */
 template <int C, class V, int T>
-inline void fusedMixResidual (const LayerData<C>& layer, Rows x, Rows a, Rows out, int n) noexcept
+inline void mixTiles (const float* w, const float* bias, int inputs, Rows in, Rows out, int n) noexcept
+{
+    constexpr int R = LayerData<C>::R;
+    constexpr int L = wide::Traits<V>::lanes;
+    int t = 0;
+    for (; t + T * L <= n; t += T * L)
+        for (int ob = 0; ob < C / R; ++ob)
+            mixTile<C, V, T, 0> (w + (std::size_t)ob * inputs * R, bias, inputs, Rows{}, in, out, ob, t);
+    for (; t < n; t += L)
+        for (int ob = 0; ob < C / R; ++ob)
+            mixTile<C, V, 1, 0> (w + (std::size_t)ob * inputs * R, bias, inputs, Rows{}, in, out, ob, t);
+}
+
+/** One tile of T vectors from frame t through the whole layer: the convolution of every row block, the
+    activation (added to headSum), then the 1x1 and the residual, while the tile's activations are in the
+    core's cache. */
+template <int C, class V, int T, int K, int S, class Fn>
+inline void layerTile (const LayerData<C>& layer,
+                       const Rows* taps,
+                       Rows condition,
+                       int conditionSize,
+                       Rows headSum,
+                       Rows a,
+                       Rows out,
+                       int t,
+                       Fn fn) noexcept
+{
+    constexpr int R = LayerData<C>::R;
+    constexpr int L = wide::Traits<V>::lanes;
+    for (int ob = 0; ob < C / R; ++ob)
+    {
+        V acc[R][T];
+        convolveTile<C, V, T, K, S> (layer, taps, condition, conditionSize, ob, t, acc);
+        for (int q = 0; q < R; ++q)
+            for (int v = 0; v < T; ++v)
+            {
+                float* ar = a.row (ob * R + q) + t + v * L;
+                if constexpr (!activatesInTile<Fn>())
+                {
+                    wide::store<V> (ar, acc[q][v]);
+                    continue;
+                }
+                const V act = fn (acc[q][v]);
+                wide::store<V> (ar, act);
+                float* h = headSum.row (ob * R + q) + t + v * L;
+                wide::store<V> (h, wide::load<V> (h) + act);
+            }
+    }
+    if constexpr (!activatesInTile<Fn>())
+        for (int o = 0; o < C; ++o)
+            for (int v = 0; v < T; ++v)
+            {
+                float* ar = a.row (o) + t + v * L;
+                float* h = headSum.row (o) + t + v * L;
+                const V act = fn (wide::load<V> (ar));
+                wide::store<V> (ar, act);
+                wide::store<V> (h, wide::load<V> (h) + act);
+            }
+    for (int ob = 0; ob < C / R; ++ob)
+        mixTile<C, V, T, C> (layer.oneByOne.data() + (std::size_t)ob * C * R, layer.oneByOneBias, C,
+                             taps[layer.kernel - 1], a, out, ob, t);
+}
+
+/** One layer over n frames in tiles of T vectors (then single vectors). The common shape (kernel 3, one condition
+    channel) gets loops of fixed length. */
+template <int C, class V, int T, class Fn>
+inline void fusedLayerTiles (const LayerData<C>& layer,
+                             const Rows* taps,
+                             Rows condition,
+                             int conditionSize,
+                             Rows headSum,
+                             Rows a,
+                             Rows out,
+                             int n,
+                             Fn fn) noexcept
 {
     constexpr int L = wide::Traits<V>::lanes;
-    for (int ob = 0; ob < C / LayerData<C>::R; ++ob)
+    auto tiles = [&] (auto kernel, auto conditions)
     {
+        constexpr int K = decltype (kernel)::value, S = decltype (conditions)::value;
         int t = 0;
         for (; t + T * L <= n; t += T * L)
-            fusedMixTile<C, V, T> (layer, x, a, out, ob, t);
+            layerTile<C, V, T, K, S> (layer, taps, condition, conditionSize, headSum, a, out, t, fn);
         for (; t < n; t += L)
-            fusedMixTile<C, V, 1> (layer, x, a, out, ob, t);
-    }
+            layerTile<C, V, 1, K, S> (layer, taps, condition, conditionSize, headSum, a, out, t, fn);
+    };
+    if (layer.kernel == 3 && conditionSize == 1)
+        tiles (std::integral_constant<int, 3>{}, std::integral_constant<int, 1>{});
+    else
+        tiles (std::integral_constant<int, 0>{}, std::integral_constant<int, 0>{});
 }
 
 /** One fused layer on 8-float vectors (tiles of 16 frames, then 8). */
@@ -361,8 +401,14 @@ void fusedLayer (const LayerData<C>& layer,
                  int n,
                  Fn fn) noexcept
 {
-    fusedConvolveActivate<C, wide::V8, 2> (layer, taps, condition, conditionSize, headSum, a, n, fn);
-    fusedMixResidual<C, wide::V8, 2> (layer, taps[layer.kernel - 1], a, out, n);
+    fusedLayerTiles<C, wide::V8, 2> (layer, taps, condition, conditionSize, headSum, a, out, n, fn);
+}
+
+/** The array's input, rechannelled: a 1x1 from `inputs` channels (weights as the layers' 1x1s lay them out). */
+template <int C>
+void fusedRechannel (const float* w, const float* bias, int inputs, Rows in, Rows out, int n) noexcept
+{
+    mixTiles<C, wide::V8, 2> (w, bias, inputs, in, out, n);
 }
 
 #if NEURAL_NAM_HAS_AVX512_PATH
@@ -378,8 +424,14 @@ NEURAL_NAM_AVX512 __attribute__ ((flatten)) void fusedLayerWide (const LayerData
                                                                  int n,
                                                                  Fn fn) noexcept
 {
-    fusedConvolveActivate<C, wide::V16, 4> (layer, taps, condition, conditionSize, headSum, a, n, fn);
-    fusedMixResidual<C, wide::V16, 4> (layer, taps[layer.kernel - 1], a, out, n);
+    fusedLayerTiles<C, wide::V16, 4> (layer, taps, condition, conditionSize, headSum, a, out, n, fn);
+}
+
+template <int C>
+NEURAL_NAM_AVX512 __attribute__ ((flatten)) void
+fusedRechannelWide (const float* w, const float* bias, int inputs, Rows in, Rows out, int n) noexcept
+{
+    mixTiles<C, wide::V16, 4> (w, bias, inputs, in, out, n);
 }
 #endif
 
@@ -397,6 +449,14 @@ public:
                 const std::vector<LayerWeights>& weights)
         : rechannel (rechannelWeights), conditionSize (spec.conditionSize)
     {
+        const int inputs = rechannel.in;
+        rechannelTiles.resize ((std::size_t)C * (std::size_t)inputs);
+        for (int o = 0; o < C; ++o)
+            for (int i = 0; i < inputs; ++i)
+                rechannelTiles[((std::size_t) (o / R) * (std::size_t)inputs + (std::size_t)i) * R + (std::size_t) (o % R)] =
+                    rechannel.weights[(std::size_t)o * (std::size_t)inputs + (std::size_t)i];
+        if (rechannel.hasBias)
+            std::copy (rechannel.bias.begin(), rechannel.bias.end(), rechannelBias);
         for (std::size_t l = 0; l < weights.size(); ++l)
         {
             const auto& w = weights[l];
@@ -453,7 +513,7 @@ public:
         if constexpr (Strict)
             convolve (rechannel, input, layers.front().input.at (slot), n);
         else
-            convolveFused (rechannel, input, layers.front().input.at (slot), n);
+            runRechannel (input, layers.front().input.at (slot), n);
         layers.front().input.mirror (slot, n);
         Rows a = activations.rows();
         for (std::size_t l = 0; l < layers.size(); ++l)
@@ -473,12 +533,23 @@ public:
 
 private:
     ConvWeights rechannel;
+    std::vector<float> rechannelTiles; // [row block][input][row in block]
+    float rechannelBias[C]{};
     int conditionSize = 1;
     std::vector<Layer> layers;
     std::vector<Rows> taps;
     BlockBuffer activations;
     bool wide = false;
     long framesBeforeRewinds = 0;
+
+    void runRechannel (Rows input, Rows out, int n) noexcept
+    {
+#if NEURAL_NAM_HAS_AVX512_PATH
+        if (wide)
+            return fusedRechannelWide<C> (rechannelTiles.data(), rechannelBias, rechannel.in, input, out, n);
+#endif
+        fusedRechannel<C> (rechannelTiles.data(), rechannelBias, rechannel.in, input, out, n);
+    }
 
     void runLayer (const Layer& layer, const Rows* x, Rows condition, Rows headSum, Rows a, Rows out, int n) noexcept
     {
