@@ -120,6 +120,13 @@ void BM_AidaLstm12_Fixed(benchmark::State& state)
 {
     aidaTw40(state, NetworkForm::fastest);
 }
+void BM_AidaLstm12_FixedAvx2Only(benchmark::State& state)
+{
+    // The baseline kernels, as a CPU without AVX-512 runs them.
+    kernels::allowWideVectors(false);
+    aidaTw40(state, NetworkForm::fastest);
+    kernels::allowWideVectors(true);
+}
 void BM_AidaLstm12_FixedPerSample(benchmark::State& state)
 {
     aidaTw40(state, NetworkForm::fastest, true);
@@ -146,6 +153,7 @@ void BM_ProteusLayoutLstm8_RunTime(benchmark::State& state)
 }
 
 BENCHMARK(BM_AidaLstm12_Fixed);
+BENCHMARK(BM_AidaLstm12_FixedAvx2Only);
 BENCHMARK(BM_AidaLstm12_FixedPerSample);
 BENCHMARK(BM_AidaLstm12_RunTime);
 BENCHMARK(BM_ProteusLstm40_Fixed)->Arg(1)->Arg(2)->ArgName("inputs");

@@ -17,12 +17,13 @@
 #define NEURAL_KERAS_AVX2 1
 #endif
 
-/** Inner loops shared by the run-time layers and their compile-time twins.
+/** Inner loops shared by the run-time layers and their compile-time twins (the register twins of small LSTMs
+    have their own, in LstmRegisters.h).
 
     Every function takes its sizes either as plain ints (run-time layers) or as std::integral_constant
     (twins, so the loops unroll); the operations done for each value depend only on the sizes, never on which
-    form calls, so a twin gives bit-for-bit the output of its run-time form. With AVX2 and FMA the hot loops
-    use 8-wide vectors; the scalar forms perform exactly the same operations per value.
+    form calls, so a twin built on them gives bit-for-bit the output of its run-time form. With AVX2 and FMA the
+    hot loops use 8-wide vectors; the scalar forms perform exactly the same operations per value.
 
     The activations are accurate to float precision, not coarse approximations: tanh by a rational function
     within 3.5e-7 of the exact value, sigmoid through it within 2e-7. */
@@ -357,17 +358,6 @@ inline void lstmCellUpdatePacked(const float* gates, float* c, float* h, int n) 
 }
 
 #if NEURAL_KERAS_AVX2
-/** gemv() for V vectors of columns, left in registers with tanh applied. */
-template <int V>
-inline void gemvTanhRegisters(const float* v, const float* m, const float* bias, int rows, __m256 (&out)[V]) noexcept
-{
-    gemvColumns<V>(v, m, bias, rows, V * kLanes, 0, out);
-    for (int k = 0; k < V; ++k)
-        out[k] = tanh8(out[k]);
-}
-#endif
-
-#if NEURAL_KERAS_AVX2
 /** Value `Lane` of `v` in every lane, from a vector whose 128-bit halves are both the one holding it: a shuffle,
     so the row values of a matrix product take no load slot from the weights. */
 template <int Lane>
@@ -387,20 +377,6 @@ inline __m256 lstmRowValue(const float* in, const float* hidden) noexcept
         constexpr int j = R - In;
         const __m256 v = _mm256_load_ps(hidden + j / kLanes * kLanes);
         return broadcastLane<j % kLanes>(_mm256_permute2f128_ps(v, v, j % kLanes < 4 ? 0x00 : 0x11));
-    }
-}
-
-/** The same with the hidden state in registers, 8 values a vector: one cross-lane shuffle, no trip through
-    memory (a store followed by a load of part of it would wait for the store on every step). */
-template <int In, int R, int G>
-inline __m256 lstmRowValue(const float* in, const __m256 (&hidden)[G]) noexcept
-{
-    if constexpr (R < In)
-        return _mm256_broadcast_ss(in + R);
-    else
-    {
-        constexpr int j = R - In;
-        return _mm256_permutevar8x32_ps(hidden[j / kLanes], _mm256_set1_epi32(j % kLanes));
     }
 }
 
@@ -450,19 +426,6 @@ inline void lstmGateSums(RowValue&& row, const float* m, const float* bias, __m2
         sums[k] = _mm256_add_ps(sums[k], odd[k]);
 }
 
-/** dot() of G vectors in registers with w (8G floats, 32-byte aligned, zero past the real length; the lanes
-    of x there must be finite): the same partial sums and the same pairwise tree, so the same result. */
-template <int G>
-inline float dot(const __m256 (&x)[G], const float* w) noexcept
-{
-    __m256 partial = _mm256_fmadd_ps(_mm256_load_ps(w), x[0], _mm256_setzero_ps());
-    for (int k = 1; k < G; ++k)
-        partial = _mm256_fmadd_ps(_mm256_load_ps(w + kLanes * k), x[k], partial);
-    // (p0 + p1) + (p2 + p3) in lane 0, (p4 + p5) + (p6 + p7) in lane 4.
-    const __m256 pairs = _mm256_hadd_ps(partial, partial);
-    const __m256 quads = _mm256_hadd_ps(pairs, pairs);
-    return _mm_cvtss_f32(_mm256_castps256_ps128(quads)) + _mm_cvtss_f32(_mm256_extractf128_ps(quads, 1));
-}
 #endif
 
 /** One step of an LSTM cell in the padded layout, Keras gate order i, f, c (g), o.

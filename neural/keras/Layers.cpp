@@ -86,6 +86,15 @@ void applyActivation(Activation activation, float* v, int n) noexcept
     }
 }
 
+void checkLstmWeights(const LstmWeights& w, int in, int hidden)
+{
+    const auto h = (std::size_t)hidden;
+    if (w.in != in || w.hidden != hidden || w.kernel.size() != (std::size_t)in * 4 * h ||
+        w.recurrent.size() != h * 4 * h || w.bias.size() != 4 * h)
+        throw ModelError("the LSTM weights do not fit a " + std::to_string(in) + "-input, " + std::to_string(hidden) +
+                         "-unit layer");
+}
+
 void arrangeLstmWeights(const LstmWeights& w,
                         int columns,
                         const std::function<int(int gate, int unit)>& column,

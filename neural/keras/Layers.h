@@ -122,6 +122,9 @@ private:
     std::vector<float> alphas;
 };
 
+/** Throws ModelError unless `w` holds the tensors of an LSTM of `in` inputs and `hidden` units. */
+void checkLstmWeights(const LstmWeights& w, int in, int hidden);
+
 /** The LSTM tensors arranged for the kernels: `weights` gets the kernel's rows, then the recurrent kernel's
     (in + H rows), of `columns` columns, gate `gate` (0 i, 1 f, 2 g, 3 o) of unit `unit` in column
     column (gate, unit) and 0 elsewhere; `bias` likewise. The i, f and o values are halved (see

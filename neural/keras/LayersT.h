@@ -8,27 +8,139 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace neural::keras
 {
+namespace kernels
+{
+/** True when this CPU runs AVX-512 and the AVX-512 kernels have not been switched off (allowWideVectors, or
+    NEURAL_KERAS_NO_AVX512 in the environment): register twins built then use its instructions and registers. */
+bool wideVectorsAvailable() noexcept;
 
-/** Compile-time twin of LstmLayer: sizes are template arguments, storage is inline, the loops unroll. Gives
-    bit-for-bit the output of LstmLayer with the same weights.
+/** Switches the AVX-512 kernels off (or back on where available) for twins built afterwards; for tests and
+    measurements of the baseline kernels. */
+void allowWideVectors(bool allowed) noexcept;
+
+/** Floats of state an LstmRegisterLayerT keeps, and hands on per frame: the hidden values, then zeros. */
+inline constexpr int kRegisterStateFloats = 16;
+
+/** Gate columns an LstmRegisterLayerT keeps room for (16 units: 4 x 16; the layout takes at most that). */
+inline constexpr int kRegisterLstmColumns = 64;
+
+/** Copies an LSTM's weights (H units, `w.in` inputs) into the layout of the register steps: `weights` gets
+    w.in + H rows of gate columns one after the other, `bias` the gate columns (at most kRegisterLstmColumns
+    each). Compiled for H 8 and 12. */
+template <int H>
+void arrangeRegisterLstm(const LstmWeights& w, float* weights, float* bias);
+
+/** The weights and state of an LstmRegisterLayerT, for its compiled steps. */
+struct RegisterLstmState
+{
+    const float* weights; // In + H rows (see arrangeRegisterLstm)
+    const float* bias;
+    float* hidden;        // kRegisterStateFloats
+    float* cell;          // kRegisterStateFloats
+    bool wide;            // AVX-512 instructions
+};
+
+/** `frames` LSTM steps with the state in registers: `x` holds In finite inputs per frame, `out` receives each
+    frame's hidden state (kRegisterStateFloats floats a frame). Compiled for the sizes the builders make twins
+    of: In 1 or 2 with H 8, In 1 to 3 with H 12. */
+template <int In, int H>
+void lstmRegisterSteps(const RegisterLstmState& state, const float* x, int frames, float* out) noexcept;
+
+/** y[t] = bias + the dot product of `row` (kRegisterStateFloats floats, 0 past the units) with frame t's hidden
+    state in `hidden` (kRegisterStateFloats floats a frame), for `frames` frames; a frame's output does not
+    depend on the others in the call. */
+void denseFirstOutputs(const float* hidden, const float* row, float bias, float* y, int frames) noexcept;
+
+} // namespace kernels
+
+/** Compile-time twin of LstmLayer for up to 16 units, its state in registers over whole blocks (steps(), see
+    neural/keras/LstmRegisters.h). Within rounding of LstmLayer with the same weights (a few 1e-7 per step): the
+    quotients of the activations come from the reciprocal estimate and one Newton step, and the products are
+    summed in another order.
+
+    The gates lie packed in 8-float vectors, [i] [f] [g] [o] per 8 units and [i | f] [g | o] for a last 4 (12
+    units take 48 columns, not 64), the rows of the kernel then the recurrent kernel's; the i, f and o columns
+    are halved, as for LstmLayer. On AVX-512 CPUs the steps use its instructions (chosen when the weights are
+    set).
+
+    Threading: setWeights() may throw (message or worker thread); reset(), forward() and steps() allocate
+    nothing and never throw (the audio thread). */
+template <int In, int H>
+class LstmRegisterLayerT
+{
+public:
+    static_assert(In >= 1 && H >= 1 && H <= 16);
+    static constexpr int inSize = In;
+    static constexpr int outSize = H;
+    /** Floats per frame of steps()'s output. */
+    static constexpr int frameFloats = kernels::kRegisterStateFloats;
+
+    /** Copies the weights; throws ModelError when their sizes are not In and H. */
+    void setWeights(const LstmWeights& w)
+    {
+        checkLstmWeights(w, In, H);
+        weights.fill(0.0f);
+        bias.fill(0.0f);
+        wide = kernels::wideVectorsAvailable();
+        kernels::arrangeRegisterLstm<H>(w, weights.data(), bias.data());
+        reset();
+    }
+
+    void reset() noexcept
+    {
+        hidden.fill(0.0f);
+        cell.fill(0.0f);
+    }
+
+    /** One step from In finite values; the new hidden state is outputs(). */
+    void forward(const float* in) noexcept
+    {
+        steps(in, 1, hidden.data());
+    }
+
+    const float* outputs() const noexcept
+    {
+        return hidden.data();
+    }
+
+    /** `frames` steps: `x` holds In finite values per frame, `out` receives each frame's hidden state
+        (frameFloats floats a frame: H values, then zeros). The same outputs as forward() frame by frame. */
+    void steps(const float* x, int frames, float* out) noexcept
+    {
+        kernels::lstmRegisterSteps<In, H>({weights.data(), bias.data(), hidden.data(), cell.data(), wide}, x, frames,
+                                          out);
+    }
+
+private:
+    static constexpr int kColumns = kernels::kRegisterLstmColumns;
+
+    alignas(64) std::array<float, (In + H) * kColumns> weights{};
+    alignas(64) std::array<float, kColumns> bias{};
+    alignas(64) std::array<float, frameFloats> hidden{};
+    alignas(64) std::array<float, frameFloats> cell{};
+    bool wide = false;
+};
+
+/** Compile-time twin of LstmLayer for more than 16 units: sizes are template arguments, storage is inline, the
+    loops unroll. Gives bit-for-bit the output of LstmLayer with the same weights.
 
     The gates are laid out by groups of 8 units, [i f g o] of 8 lanes each, so the cell update reads whole
-    vectors with no padding; a last group of up to 4 units is packed into two vectors ([i f], [g o]), so
-    12 units take 48 gate values, not 64. One pass over the rows computes the gates of every group whose
-    pre-activations fit in registers together (all of them up to 12 units); larger layers take one pass per
-    group, so a group's activations and cell update overlap the next group's products. The weights are stored
-    pass by pass, each pass's rows contiguous. The hidden state is double-buffered: a step reads one buffer and
-    writes the other.
+    vectors with no padding; a last group of up to 4 units is packed into two vectors ([i f], [g o]). One pass
+    over the rows computes the gates of every group whose pre-activations fit in registers together; larger
+    layers take one pass per group, so a group's activations and cell update overlap the next group's
+    products. The weights are stored pass by pass, each pass's rows contiguous. The hidden state is
+    double-buffered: a step reads one buffer and writes the other.
 
     Threading: setWeights() may throw (message or worker thread); reset() and forward() allocate nothing and
     never throw (the audio thread). */
 template <int In, int H>
-class LstmLayerT
+class LstmGroupLayerT
 {
 public:
     static_assert(In >= 1 && H >= 1);
@@ -38,10 +150,7 @@ public:
     /** Copies the weights; throws ModelError when their sizes are not In and H. */
     void setWeights(const LstmWeights& w)
     {
-        if (w.in != In || w.hidden != H || w.kernel.size() != (std::size_t)(In * 4 * H) ||
-            w.recurrent.size() != (std::size_t)(H * 4 * H) || w.bias.size() != (std::size_t)(4 * H))
-            throw ModelError("the LSTM weights do not fit a " + std::to_string(In) + "-input, " + std::to_string(H) +
-                             "-unit layer");
+        checkLstmWeights(w, In, H);
         std::vector<float> arranged, arrangedBias;
         arrangeLstmWeights(w, kColumns, column, arranged, arrangedBias);
         for (int first = 0; first < kGroups; first += kGroupsPerPass)
@@ -104,48 +213,6 @@ public:
     {
         return hidden.data() + front * kStateSize;
     }
-
-#if NEURAL_KERAS_AVX2
-    /** Vectors of 8 hidden values that run() hands on. */
-    static constexpr int stateVectors = kernels::padded(H) / kernels::kLanes;
-
-    /** True when the gates of a step fit in registers together (up to 12 units), so run() can keep the state
-        there. */
-    static constexpr bool keepsStateInRegisters() noexcept
-    {
-        return kGroupsPerPass == kGroups;
-    }
-
-    /** `frames` steps with the hidden and cell state in registers all along (only when
-        keepsStateInRegisters()): before step i, `input (i, x)` writes the step's In inputs to x; after it,
-        `visit (i, h)` gets the new hidden state as stateVectors vectors (lanes past H hold finite values of no
-        meaning). The same outputs as forward() step by step. */
-    template <typename Input, typename Visit>
-    [[gnu::always_inline]] void run(int frames, Input&& input, Visit&& visit) noexcept
-    {
-        static_assert(keepsStateInRegisters());
-        const float* stateIn = hidden.data() + front * kStateSize;
-        __m256 h[kGroups], c[kGroups];
-        for (int g = 0; g < kGroups; ++g)
-        {
-            h[g] = _mm256_load_ps(stateIn + g * kLanes);
-            c[g] = _mm256_load_ps(cell.data() + g * kLanes);
-        }
-        for (int i = 0; i < frames; ++i)
-        {
-            float x[In];
-            input(i, x);
-            stepInRegisters(x, h, c);
-            visit(i, std::as_const(h));
-        }
-        float* stateOut = hidden.data() + front * kStateSize;
-        for (int g = 0; g < kGroups; ++g)
-        {
-            _mm256_store_ps(stateOut + g * kLanes, h[g]);
-            _mm256_store_ps(cell.data() + g * kLanes, c[g]);
-        }
-    }
-#endif
 
 private:
     static constexpr int kLanes = kernels::kLanes;
@@ -239,25 +306,6 @@ private:
         return [in, h]<int R>(std::integral_constant<int, R>) { return kernels::lstmRowValue<In, R>(in, h); };
     }
 
-    /** One step with the hidden and cell state in registers (layers whose gates fit in one pass): the same
-        operations as forward(). */
-    [[gnu::always_inline]] void stepInRegisters(const float* in, __m256 (&h)[kGroups], __m256 (&c)[kGroups]) const noexcept
-    {
-        constexpr int vectors = kColumns / kLanes;
-        __m256 g[vectors];
-        kernels::lstmGateSums<kRows, vectors>([in, &h]<int R>(std::integral_constant<int, R>)
-                                              { return kernels::lstmRowValue<In, R>(in, h); },
-                                              weights.data(), bias.data(), g);
-        for (int k = 0; k < vectors; ++k)
-            g[k] = kernels::tanh8(g[k]);
-        for (int group = 0; group < kGroups; ++group)
-        {
-            const int v = groupColumn(group) / kLanes;
-            h[group] = isPacked(group) ? kernels::lstmCellPacked(g[v], g[v + 1], c[group])
-                                       : kernels::lstmCell8(g[v], g[v + 1], g[v + 2], g[v + 3], c[group]);
-        }
-    }
-
     template <int Group, int C0, int V>
     void updateGroup(const __m256 (&g)[V], float* next) noexcept
     {
@@ -283,7 +331,11 @@ private:
     int front = 0;
 };
 
-/** Compile-time twin of DenseLayer (bit-for-bit the same output). */
+/** The compile-time twin of LstmLayer for In inputs and H units. */
+template <int In, int H>
+using LstmLayerT = std::conditional_t<(H <= 16), LstmRegisterLayerT<In, H>, LstmGroupLayerT<In, H>>;
+
+/** Compile-time twin of DenseLayer (bit-for-bit the same output from forward()). */
 template <int In, int Out>
 class DenseLayerT
 {
@@ -310,19 +362,17 @@ public:
         kernels::dense(in, out, rows.data(), bias.data(), kernels::Size<In>{}, kernels::Size<Out>{});
     }
 
-#if NEURAL_KERAS_AVX2
-    /** The first output of forward() from the input held in vectors of 8 (lanes past In: any finite value),
-        the same value. */
-    float forwardFirst(const __m256 (&in)[kernels::padded(In) / kernels::kLanes]) const noexcept
+    /** The first output for each of `frames` inputs as LstmRegisterLayerT::steps() gives them
+        (kernels::kRegisterStateFloats floats a frame, 0 past In); within rounding of forward(). */
+    void firstOutputs(const float* in, int frames, float* y) const noexcept
     {
-        return bias[0] + kernels::dot(in, firstRow.data());
+        kernels::denseFirstOutputs(in, firstRow.data(), bias[0], y, frames);
     }
-#endif
 
 private:
     alignas(32) std::array<float, In * Out> rows{};
     std::array<float, Out> bias{};
-    alignas(32) std::array<float, kernels::padded(In)> firstRow{}; // zero past In
+    alignas(32) std::array<float, std::max(kernels::padded(In), kernels::kRegisterStateFloats)> firstRow{}; // 0 past In
 };
 
 } // namespace neural::keras

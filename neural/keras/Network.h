@@ -5,6 +5,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -85,7 +87,9 @@ private:
 
 /** Compile-time twin of an LSTM of H units on In inputs followed by a dense layer to one output: the shape of
     AIDA-X's common models (H = 12), of Proteus files (H = 40) and of smaller files in the Proteus layout
-    (H = 8). */
+    (H = 8). Up to 16 units the LSTM runs a block at a time with its state in registers (LstmRegisterLayerT),
+    within rounding of the run-time layers; forward() and forwardBlock() give the same outputs however a signal
+    is split into calls. Larger ones give the run-time layers' output exactly. */
 template <int In, int H>
 class LstmDenseNetworkT final : public Network
 {
@@ -109,32 +113,35 @@ public:
     void forwardBlock(const float* inputs, float* outputs, int frames) noexcept override
     {
         const kernels::ScopedFlushDenormals flush;
-#if NEURAL_KERAS_AVX2
-        if constexpr (LstmLayerT<In, H>::keepsStateInRegisters())
-        {
-            // The head reads the state the step leaves in registers; nothing waits for it but the output.
-            lstm.run(
-                frames, [inputs](int i, float* x) { finiteInputs(inputs + (std::ptrdiff_t)i * In, x); },
-                [this, outputs](int i, const auto& h) { outputs[i] = dense.forwardFirst(h); });
-            return;
-        }
-#endif
-        for (int i = 0; i < frames; ++i)
-            outputs[i] = step(inputs + (std::ptrdiff_t)i * In);
+        if constexpr (kInRegisters)
+            run(inputs, outputs, frames);
+        else
+            for (int i = 0; i < frames; ++i)
+                outputs[i] = step(inputs + (std::ptrdiff_t)i * In);
     }
 
     /** forward() without the virtual call, for owners that hold the concrete type. */
     float step(const float* input) noexcept
     {
-        float x[In];
-        finiteInputs(input, x);
-        lstm.forward(x);
         float y;
-        dense.forward(lstm.outputs(), &y);
+        if constexpr (kInRegisters)
+            run(input, &y, 1);
+        else
+        {
+            float x[In];
+            finiteInputs(input, x);
+            lstm.forward(x);
+            dense.forward(lstm.outputs(), &y);
+        }
         return y;
     }
 
 private:
+    /** Up to 16 units: the LSTM runs a block at a time with its state in registers, the head after it. */
+    static constexpr bool kInRegisters = H <= 16;
+    /** Frames per pass of the register form (the hidden states of a pass are kept for the head). */
+    static constexpr int kChunk = 64;
+
     /** The inputs with non-finite values as 0. */
     static void finiteInputs(const float* input, float* x) noexcept
     {
@@ -142,8 +149,25 @@ private:
             x[i] = std::isfinite(input[i]) ? input[i] : 0.0f;
     }
 
+    /** The register form over `frames` frames, kChunk at a time: the same output for a frame whichever way the
+        frames are split into calls. */
+    void run(const float* inputs, float* outputs, int frames) noexcept
+    {
+        for (int start = 0; start < frames; start += kChunk)
+        {
+            const int n = std::min(kChunk, frames - start);
+            float x[kChunk * In];
+            for (int i = 0; i < n; ++i)
+                finiteInputs(inputs + (std::ptrdiff_t)(start + i) * In, x + i * In);
+            lstm.steps(x, n, hidden.data());
+            dense.firstOutputs(hidden.data(), n, outputs + start);
+        }
+    }
+
     LstmLayerT<In, H> lstm;
     DenseLayerT<H, 1> dense;
+    /** The hidden states of a pass of the register form. */
+    alignas(64) std::array<float, kInRegisters ? kChunk * kernels::kRegisterStateFloats : 1> hidden{};
 };
 
 /** Which implementation the builders return. */

@@ -1,11 +1,12 @@
 #include "neural/nam/Lstm.h"
 
-#include "neural/keras/Kernels.h"
+#include "neural/keras/LstmRegisters.h"
 #include "neural/nam/Simd.h"
 #include "neural/nam/WeightReader.h"
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace neural::nam
 {
@@ -306,136 +307,40 @@ std::unique_ptr<Lstm::Kernel> makeFixed (const LstmSpec& s, const std::vector<fl
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// Register-resident recurrence for the common shapes (hidden 16, 8 or 3; one or two layers).
-//
-// A step is one chain: h(t-1) -> gate sums -> activations -> cell -> tanh -> h(t), and on a core that runs one
-// recurrence nothing else can fill the gaps, so both its length and its instruction count set the speed. What
-// shortens it:
-// - the weights by column, the four gates side by side, so one pass over h(t-1) leaves all 4H sums in registers;
-// - the first layer's input term (bias + W_x x(t)) made beside the chain, from x(t) alone;
-// - each gate sum split into S partial sums over alternating hidden units, added at the end;
-// - the i, f and o rows stored halved, so each sigmoid is the tanh form at z / 2: 0.5 + 0.5 n / d, computed as the
-//   single quotient (n + d) / 2d with the 2 folded into the denominator's coefficients (exact: a power of two);
-// - every quotient from the reciprocal estimate and one Newton step that waits for the estimate only once;
-// - c <- i g + f c with f c ready before the product, h = (o n) / d for tanh c = n / d (one quotient, not two);
-// - h and c kept in registers for the whole block; h(t-1)[k] reaches every lane by a shuffle, not through memory.
+// Register-resident recurrence for the common shapes (hidden 16, 8 or 3; one or two layers), on the LSTM steps
+// shared with the Keras twins (neural/keras/LstmRegisters.h says what shortens them): the weights by column
+// (one column per input and hidden unit, the four gates side by side, each padded to P), the first layer's input
+// term beside the chain, S partial sums per gate vector, single-quotient sigmoids and one Newton step per
+// reciprocal, h and c in registers for the whole block; h(t-1)[k] reaches every lane by a shuffle.
 
+namespace reg = neural::keras::registers;
+using reg::fma;
 using wide::V16;
 using wide::V8;
 
-inline V8 fma (V8 a, V8 b, V8 c) noexcept
+/** The rational tanh approximation NAM files are rendered with when fast tanh is on (the constants of
+    simd::fastTanh; |x + E x |x|| written as |x| + E x^2, equal in exact arithmetic). No exponential: short
+    latency. */
+struct FastTanh
 {
-#if defined(__FMA__)
-    return (V8)_mm256_fmadd_ps ((__m256)a, (__m256)b, (__m256)c);
-#else
-    return a * b + c;
-#endif
-}
+    using Isa = reg::Isa<false>;
 
-#if NEURAL_NAM_HAS_AVX512_PATH
-/** Only reached inside functions compiled for AVX-512 (the intrinsic's target check would refuse the generic
-    template it is inlined through). */
-inline V16 fma (V16 a, V16 b, V16 c) noexcept
-{
-    return a * b + c; // contracted to one instruction (GCC's default for C++)
-}
-#endif
-
-inline V8 reciprocalEstimate (V8 b) noexcept
-{
-#if defined(__AVX__)
-    return (V8)_mm256_rcp_ps ((__m256)b);
-#else
-    return 1.0f / b;
-#endif
-}
-
-#if NEURAL_NAM_HAS_AVX512_PATH
-inline V16 reciprocalEstimate (V16 b) noexcept
-{
-    V16 r;
-    asm("vrcp14ps %1, %0" : "=v"(r) : "v"(b));
-    return r;
-}
-#endif
-
-/** x in every lane (a broadcast; adding x to a zero vector would cost an addition). */
-template <class V>
-inline V splatOf (float x) noexcept
-{
-    using I = typename wide::Traits<V>::Int;
-    return __builtin_shuffle (V{x}, I{});
-}
-
-/** a / b through the reciprocal estimate r and one Newton step, q (2 - b r) with q = a r: a few ulp (the divider
-    takes a new 16-float division only every 10-16 cycles, and a step needs five). The product and the residual
-    1 - b r are made side by side, so the step adds two multiply-adds after the estimate. */
-template <class V>
-inline V quotient (V a, V b) noexcept
-{
-    const V r = reciprocalEstimate (b);
-    const V q = a * r;
-    const V e = fma (-b, r, splatOf<V> (1.0f));
-    return fma (q, e, q);
-}
-
-/** Lane k of v in every lane. */
-template <class V, int K>
-inline V laneOf (V v) noexcept
-{
-    using I = typename wide::Traits<V>::Int;
-    return __builtin_shuffle (v, I{} + K);
-}
-
-/** The numerator and denominator of tanh x, the denominator times `Scale` (1 or 2, exact). Fast: the rational
-    approximation NAM files are rendered with (|x + E x |x|| written as |x| + E x^2, equal in exact arithmetic).
-    Exact: the rational function the Keras engine uses, x P(x^2) / Q(x^2) on |x| <= 8 (within about 3e-7 of tanh),
-    Estrin's scheme so few steps wait on each other. No exponential: short latency. */
-template <class V, bool Fast, int Scale>
-inline void tanhParts (V x, V& num, V& den) noexcept
-{
-    constexpr float s = (float)Scale;
-    if constexpr (Fast)
+    template <class V>
+    static reg::TanhParts<V> of (V x) noexcept
     {
         const V ax = wide::abs (x);
         const V x2 = x * x;
-        num = x * fma (fma (splatOf<V> (0.821226666969744f), ax, splatOf<V> (0.893229853513558f)), x2,
-                       fma (splatOf<V> (2.45550750702956f), ax, splatOf<V> (2.45550750702956f)));
-        den = fma (fma (splatOf<V> (s), x2, splatOf<V> (s * 2.44506634652299f)),
-                   fma (splatOf<V> (0.814642734961073f), x2, ax), splatOf<V> (s * 2.44506634652299f));
+        const V num = fma (fma (reg::splatOf<V> (0.821226666969744f), ax, reg::splatOf<V> (0.893229853513558f)), x2,
+                           fma (reg::splatOf<V> (2.45550750702956f), ax, reg::splatOf<V> (2.45550750702956f)));
+        const V den = fma (fma (reg::splatOf<V> (1.0f), x2, reg::splatOf<V> (2.44506634652299f)),
+                           fma (reg::splatOf<V> (0.814642734961073f), x2, ax), reg::splatOf<V> (2.44506634652299f));
+        return {x, num, den};
     }
-    else
-    {
-        namespace k = neural::keras::kernels;
-        const V t = wide::min (x * x, splatOf<V> (k::kTanhClamp * k::kTanhClamp));
-        const V xc = wide::min (wide::max (x, splatOf<V> (-k::kTanhClamp)), splatOf<V> (k::kTanhClamp));
-        const V t2 = t * t;
-        const V t4 = t2 * t2;
-        num = xc * fma (splatOf<V> (k::kTanhP4), t4,
-                        fma (fma (splatOf<V> (k::kTanhP3), t, splatOf<V> (k::kTanhP2)), t2,
-                             fma (splatOf<V> (k::kTanhP1), t, splatOf<V> (1.0f))));
-        den = fma (splatOf<V> (s * k::kTanhQ4), t4,
-                   fma (fma (splatOf<V> (s * k::kTanhQ3), t, splatOf<V> (s * k::kTanhQ2)), t2,
-                        fma (splatOf<V> (s * k::kTanhQ1), t, splatOf<V> (s))));
-    }
-}
+};
 
-template <class V, bool Fast>
-inline V gateTanh (V x) noexcept
-{
-    V num, den;
-    tanhParts<V, Fast, 1> (x, num, den);
-    return quotient (num, den);
-}
-
-/** sigmoid (2 z) = (1 + tanh z) / 2 = (n + d) / 2d for tanh z = n / d. */
-template <class V, bool Fast>
-inline V gateSigmoidOfHalf (V z) noexcept
-{
-    V num, twiceDen;
-    tanhParts<V, Fast, 2> (z, num, twiceDen);
-    return quotient (fma (splatOf<V> (0.5f), twiceDen, num), twiceDen);
-}
+/** The tanh form: fast (above) or the Keras engine's accurate one. */
+template <bool Fast>
+using TanhOf = std::conditional_t<Fast, FastTanh, reg::KerasTanh<reg::Isa<false>>>;
 
 /** The recurrence over n frames for V-float vectors, S partial sums per gate vector. `inputs` holds the first
     layer's input rows; `state` h then c per layer (P floats each); the last layer's h for each frame goes to
@@ -444,9 +349,9 @@ template <class V, int H, int P, int L, bool Fast, int S>
 __attribute__ ((always_inline)) inline void
 recurrence (const PaddedLayer* layers, Rows inputs, float* state, float* lastHidden, int n) noexcept
 {
-    constexpr int W = wide::Traits<V>::lanes;
+    using Tanh = TanhOf<Fast>;
+    constexpr int W = reg::lanesOf<V>;
     constexpr int G = P / W;
-    constexpr int NV = 4 * G;
     V h[L][G], c[L][G];
     for (int l = 0; l < L; ++l)
         for (int g = 0; g < G; ++g)
@@ -455,80 +360,29 @@ recurrence (const PaddedLayer* layers, Rows inputs, float* state, float* lastHid
             c[l][g] = wide::load<V> (state + (2 * l + 1) * P + g * W);
         }
     const int firstInputs = layers[0].inputs;
-    const float* bias[L];
-    const float* columns[L];
-    for (int l = 0; l < L; ++l)
-    {
-        bias[l] = layers[l].bias.data();
-        columns[l] = layers[l].columns.data();
-    }
 
     for (int t = 0; t < n; ++t)
     {
 #pragma GCC unroll 4
         for (int l = 0; l < L; ++l)
         {
-            V acc[S][NV];
-            for (int v = 0; v < NV; ++v)
-                acc[0][v] = wide::load<V> (bias[l] + v * W);
-            for (int s = 1; s < S; ++s)
-                for (int v = 0; v < NV; ++v)
-                    acc[s][v] = V{};
-            const float* column = columns[l];
-            // Adds the products of H units (lane k of vectors `x`) with the next H columns.
-            const auto products = [&] (const V (&x)[G], int offset)
-            {
-                [&]<int... K> (std::integer_sequence<int, K...>)
-                {
-                    (
-                        [&]
-                        {
-                            const V xk = laneOf<V, K % W> (x[K / W]);
-                            for (int v = 0; v < NV; ++v)
-                                acc[(K + offset) % S][v] =
-                                    fma (wide::load<V> (column + K * 4 * P + v * W), xk, acc[(K + offset) % S][v]);
-                        }(),
-                        ...);
-                }
-                (std::make_integer_sequence<int, H>{});
-                column += (std::size_t)H * 4 * P;
-            };
+            reg::GateSums<V, 4 * P, S> sums (layers[l].bias.data());
+            const float* column = layers[l].columns.data();
             if (l == 0)
             {
                 // x(t) is known before the step starts: these products wait for nothing.
                 for (int i = 0; i < firstInputs; ++i, column += 4 * P)
-                {
-                    const V x = splatOf<V> (inputs.row (i)[t]);
-                    for (int v = 0; v < NV; ++v)
-                        acc[0][v] = fma (wide::load<V> (column + v * W), x, acc[0][v]);
-                }
+                    sums.addRow (column, reg::splatOf<V> (inputs.row (i)[t]));
             }
             else
-                products (h[l > 0 ? l - 1 : 0], 1); // the previous layer's new h
-            products (h[l], 0);
-            // Pairwise sum of the partial sums.
-            const auto sum = [&] (int v)
             {
-                if constexpr (S == 1)
-                    return acc[0][v];
-                else if constexpr (S == 2)
-                    return acc[0][v] + acc[1][v];
-                else if constexpr (S == 3)
-                    return (acc[0][v] + acc[1][v]) + acc[2][v];
-                else
-                    return (acc[0][v] + acc[1][v]) + (acc[2][v] + acc[3][v]);
-            };
-            for (int g = 0; g < G; ++g)
-            {
-                const V forget = gateSigmoidOfHalf<V, Fast> (sum (G + g));
-                const V input = gateSigmoidOfHalf<V, Fast> (sum (g));
-                const V candidate = gateTanh<V, Fast> (sum (2 * G + g));
-                const V output = gateSigmoidOfHalf<V, Fast> (sum (3 * G + g));
-                c[l][g] = fma (input, candidate, forget * c[l][g]);
-                V num, den;
-                tanhParts<V, Fast, 1> (c[l][g], num, den);
-                h[l][g] = quotient (output * num, den);
+                sums.template addRows<H> (column, h[l > 0 ? l - 1 : 0], 1); // the previous layer's new h
+                column += (std::size_t)H * 4 * P;
             }
+            sums.template addRows<H> (column, h[l]);
+            for (int g = 0; g < G; ++g)
+                reg::updateCellFromSums<Tanh> (sums.sum (g), sums.sum (G + g), sums.sum (2 * G + g),
+                                               sums.sum (3 * G + g), c[l][g], h[l][g]);
         }
         for (int g = 0; g < G; ++g)
             wide::store (lastHidden + (std::size_t)t * P + g * W, h[L - 1][g]);
@@ -581,42 +435,10 @@ public:
         else
 #endif
             runBase (inputs, n);
-        // The output head, off the recurrence: eight frames' dot products summed across lanes together.
+        // The output head, off the recurrence.
         for (int o = 0; o < spec.outChannels; ++o)
-        {
-            const float* w = head.data() + (std::size_t)o * P;
-            const auto products = [&] (int t)
-            {
-                const float* hv = lastHidden.data() + (std::size_t)t * P;
-                Vec sum = simd::load (w) * simd::load (hv);
-                for (int g = 1; g < P / simd::width; ++g)
-                    sum = fma (simd::load (w + g * simd::width), simd::load (hv + g * simd::width), sum);
-                return sum;
-            };
-            int t = 0;
-#if defined(__AVX__)
-            const Vec b = simd::splat (headBias[(std::size_t)o]);
-            for (; t + 8 <= n; t += 8)
-            {
-                const __m256 a = _mm256_hadd_ps ((__m256)products (t), (__m256)products (t + 1));
-                const __m256 c = _mm256_hadd_ps ((__m256)products (t + 2), (__m256)products (t + 3));
-                const __m256 d = _mm256_hadd_ps ((__m256)products (t + 4), (__m256)products (t + 5));
-                const __m256 e = _mm256_hadd_ps ((__m256)products (t + 6), (__m256)products (t + 7));
-                const __m256 low = _mm256_hadd_ps (a, c), high = _mm256_hadd_ps (d, e);
-                const Vec sums = (Vec)_mm256_add_ps (_mm256_permute2f128_ps (low, high, 0x20),
-                                                     _mm256_permute2f128_ps (low, high, 0x31));
-                simd::store (outputs[o] + t, sums + b);
-            }
-#endif
-            for (; t < n; ++t)
-            {
-                const Vec sum = products (t);
-                float y = headBias[(std::size_t)o];
-                for (int e = 0; e < simd::width; ++e)
-                    y += sum[e];
-                outputs[o][t] = y;
-            }
-        }
+            reg::denseHead<P> (lastHidden.data(), P, head.data() + (std::size_t)o * P, headBias[(std::size_t)o],
+                               outputs[o], n);
     }
 
 private:

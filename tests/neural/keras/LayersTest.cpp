@@ -156,32 +156,46 @@ TEST(GruLayer, FollowsKerasWithTheResetGateAfterOrBefore)
     }
 }
 
-TEST(LayersT, TwinsMatchTheirRunTimeFormsExactly)
+// The LSTM twin takes its quotients from a refined reciprocal estimate and sums in another order, so it follows
+// its run-time form to within rounding; the dense twin gives the same values.
+TEST(LayersT, TwinsMatchTheirRunTimeForms)
 {
     const auto w = randomLstm(3, 12, 4);
-    LstmLayer runTime(w);
-    LstmLayerT<3, 12> twin;
-    twin.setWeights(w);
-
     std::mt19937 rng(9);
     DenseWeights d{12, 2, randomValues(24, rng, 0.5f), randomValues(2, rng, 0.5f)};
     DenseLayer denseRunTime(d);
     DenseLayerT<12, 2> denseTwin;
     denseTwin.setWeights(d);
-
     const auto inputs = randomValues(3 * 500, rng, 1.0f);
-    float h[12], y1[2], y2[2];
-    for (int t = 0; t < 500; ++t)
+
+    std::vector<bool> widths{false};
+    if (kernels::wideVectorsAvailable())
+        widths.push_back(true);
+    for (const bool wide : widths)
     {
-        runTime.forward(&inputs[(std::size_t)(3 * t)], h);
-        twin.forward(&inputs[(std::size_t)(3 * t)]);
-        for (int k = 0; k < 12; ++k)
-            ASSERT_EQ(h[k], twin.outputs()[k]) << "step " << t;
-        denseRunTime.forward(h, y1);
-        denseTwin.forward(h, y2);
-        ASSERT_EQ(y1[0], y2[0]);
-        ASSERT_EQ(y1[1], y2[1]);
+        kernels::allowWideVectors(wide);
+        LstmLayer runTime(w);
+        LstmLayerT<3, 12> twin;
+        twin.setWeights(w);
+        float h[12], y1[2], y2[2];
+        double worst = 0.0;
+        for (int t = 0; t < 500; ++t)
+        {
+            runTime.forward(&inputs[(std::size_t)(3 * t)], h);
+            twin.forward(&inputs[(std::size_t)(3 * t)]);
+            for (int k = 0; k < 12; ++k)
+                worst = std::max(worst, (double)std::abs(h[k] - twin.outputs()[k]));
+            denseRunTime.forward(h, y1);
+            denseTwin.forward(h, y2);
+            ASSERT_EQ(y1[0], y2[0]);
+            ASSERT_EQ(y1[1], y2[1]);
+        }
+        EXPECT_LE(worst, 1e-5) << (wide ? "AVX-512" : "AVX2");
+        // The padded units stay at 0.
+        for (int k = 12; k < LstmLayerT<3, 12>::frameFloats; ++k)
+            EXPECT_EQ(twin.outputs()[k], 0.0f) << k;
     }
+    kernels::allowWideVectors(true);
     LstmLayerT<2, 12> wrongSize;
     EXPECT_THROW(wrongSize.setWeights(w), ModelError);
 }

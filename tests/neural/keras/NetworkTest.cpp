@@ -9,8 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <fstream>
 #include <functional>
+#include <iomanip>
+#include <sstream>
 
 namespace
 {
@@ -53,7 +57,17 @@ std::vector<float> runBlocks(Network& network, const std::vector<float>& x, int 
     return y;
 }
 
-TEST(Network, TwinsGiveTheRunTimeOutputExactly)
+double maxAbsDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    double worst = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        worst = std::max(worst, (double)std::abs(a[i] - b[i]));
+    return worst;
+}
+
+// The twins may take their quotients from a refined reciprocal estimate and sum in another order: they follow
+// the run-time layers to within rounding, and give one output whichever way a signal is split into blocks.
+TEST(Network, TwinsGiveTheRunTimeOutputWithinRounding)
 {
     const auto x = keras_test::signal(6000, 1);
     std::vector<std::pair<std::string, std::function<std::unique_ptr<Network>(NetworkForm)>>> builds;
@@ -91,17 +105,34 @@ TEST(Network, TwinsGiveTheRunTimeOutputExactly)
                                 return buildTorchLstmNetwork(document.at("state_dict"), 1, 8, form);
                             });
 
-    for (const auto& [name, build] : builds)
+    // Both vector widths where the CPU has the wider one.
+    std::vector<bool> widths{false};
+    if (kernels::wideVectorsAvailable())
+        widths.push_back(true);
+    for (const bool wide : widths)
     {
-        auto twin = build(NetworkForm::fastest);
-        auto runTime = build(NetworkForm::runTime);
-        ASSERT_TRUE(twin->isFixedSize()) << name;
-        ASSERT_FALSE(runTime->isFixedSize()) << name;
-        const auto expected = run(*runTime, x, runTime->inputSize());
-        EXPECT_EQ(run(*twin, x, twin->inputSize()), expected) << name;
-        EXPECT_EQ(runBlocks(*twin, x, twin->inputSize()), expected) << name << ", in blocks";
-        EXPECT_EQ(runBlocks(*runTime, x, runTime->inputSize()), expected) << name << ", run-time form in blocks";
+        kernels::allowWideVectors(wide);
+        for (const auto& [name, build] : builds)
+        {
+            const std::string label = name + (wide ? ", AVX-512" : "");
+            auto twin = build(NetworkForm::fastest);
+            auto runTime = build(NetworkForm::runTime);
+            ASSERT_TRUE(twin->isFixedSize()) << label;
+            ASSERT_FALSE(runTime->isFixedSize()) << label;
+            const auto expected = run(*runTime, x, runTime->inputSize());
+            const auto got = run(*twin, x, twin->inputSize());
+            const double difference = maxAbsDifference(got, expected);
+            EXPECT_LE(difference, 1e-5) << label;
+            std::string key = label + "_max_abs_diff";
+            std::replace_if(key.begin(), key.end(), [](char ch) { return !std::isalnum((unsigned char)ch); }, '_');
+            std::ostringstream figure;
+            figure << std::setprecision(3) << difference;
+            RecordProperty(key, figure.str());
+            EXPECT_EQ(runBlocks(*twin, x, twin->inputSize()), got) << label << ", in blocks";
+            EXPECT_EQ(runBlocks(*runTime, x, runTime->inputSize()), expected) << label << ", run-time form in blocks";
+        }
     }
+    kernels::allowWideVectors(true);
 }
 
 TEST(Network, OtherSizesRunAsRunTimeLayers)

@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <fstream>
+#include <iomanip>
+#include <sstream>
 
 namespace
 {
@@ -57,7 +59,9 @@ TEST(RenderRaw, MatchesTheReferenceRenders)
         for (std::size_t i = 0; i < y.size(); ++i)
             worst = std::max(worst, (double)std::abs(y[i] - expected[i]));
         EXPECT_LT(worst, 1e-4) << ref.model;
-        RecordProperty(std::string(ref.model) + "_max_abs_diff", std::to_string(worst));
+        std::ostringstream figure;
+        figure << std::setprecision(3) << worst;
+        RecordProperty(std::string(ref.model) + "_max_abs_diff", figure.str());
 
         // Other block sizes (one sample; more than the largest block, so split, with a short last one) give
         // the same samples.
