@@ -389,30 +389,9 @@ inline void fusedLayerTiles (const LayerData<C>& layer,
         tiles (std::integral_constant<int, 0>{}, std::integral_constant<int, 0>{});
 }
 
-/** One fused layer on 8-float vectors (tiles of 16 frames, then 8). */
-template <int C, class Fn>
-void fusedLayer (const LayerData<C>& layer,
-                 const Rows* taps,
-                 Rows condition,
-                 int conditionSize,
-                 Rows headSum,
-                 Rows a,
-                 Rows out,
-                 int n,
-                 Fn fn) noexcept
-{
-    fusedLayerTiles<C, wide::V8, 2> (layer, taps, condition, conditionSize, headSum, a, out, n, fn);
-}
-
-/** The array's input, rechannelled: a 1x1 from `inputs` channels (weights as the layers' 1x1s lay them out). */
-template <int C>
-void fusedRechannel (const float* w, const float* bias, int inputs, Rows in, Rows out, int n) noexcept
-{
-    mixTiles<C, wide::V8, 2> (w, bias, inputs, in, out, n);
-}
-
 #if NEURAL_NAM_HAS_AVX512_PATH
-/** The same on 16-float vectors, compiled for AVX-512 (tiles of 64 frames, then 16). */
+/** A layer on 16-float vectors, compiled for AVX-512 (tiles of 64 frames, then 16; the baseline runs
+    fusedLayerTiles on 8-float vectors in tiles of 16 frames). */
 template <int C, class Fn>
 NEURAL_NAM_AVX512 __attribute__ ((flatten)) void fusedLayerWide (const LayerData<C>& layer,
                                                                  const Rows* taps,
@@ -427,6 +406,7 @@ NEURAL_NAM_AVX512 __attribute__ ((flatten)) void fusedLayerWide (const LayerData
     fusedLayerTiles<C, wide::V16, 4> (layer, taps, condition, conditionSize, headSum, a, out, n, fn);
 }
 
+/** The array's input, rechannelled: a 1x1 from `inputs` channels (weights laid out as the layers' 1x1s). */
 template <int C>
 NEURAL_NAM_AVX512 __attribute__ ((flatten)) void
 fusedRechannelWide (const float* w, const float* bias, int inputs, Rows in, Rows out, int n) noexcept
@@ -449,12 +429,11 @@ public:
                 const std::vector<LayerWeights>& weights)
         : rechannel (rechannelWeights), conditionSize (spec.conditionSize)
     {
-        const int inputs = rechannel.in;
-        rechannelTiles.resize ((std::size_t)C * (std::size_t)inputs);
-        for (int o = 0; o < C; ++o)
-            for (int i = 0; i < inputs; ++i)
-                rechannelTiles[((std::size_t) (o / R) * (std::size_t)inputs + (std::size_t)i) * R + (std::size_t) (o % R)] =
-                    rechannel.weights[(std::size_t)o * (std::size_t)inputs + (std::size_t)i];
+        const auto inputs = (std::size_t)rechannel.in;
+        rechannelTiles.resize (C * inputs);
+        for (std::size_t o = 0; o < C; ++o)
+            for (std::size_t i = 0; i < inputs; ++i)
+                rechannelTiles[((o / R) * inputs + i) * R + o % R] = rechannel.weights[o * inputs + i];
         if (rechannel.hasBias)
             std::copy (rechannel.bias.begin(), rechannel.bias.end(), rechannelBias);
         for (std::size_t l = 0; l < weights.size(); ++l)
@@ -548,7 +527,7 @@ private:
         if (wide)
             return fusedRechannelWide<C> (rechannelTiles.data(), rechannelBias, rechannel.in, input, out, n);
 #endif
-        fusedRechannel<C> (rechannelTiles.data(), rechannelBias, rechannel.in, input, out, n);
+        mixTiles<C, wide::V8, 2> (rechannelTiles.data(), rechannelBias, rechannel.in, input, out, n);
     }
 
     void runLayer (const Layer& layer, const Rows* x, Rows condition, Rows headSum, Rows a, Rows out, int n) noexcept
@@ -567,8 +546,9 @@ private:
                     layer.activation, [&] (auto fn)
                     { fusedLayerWide<C> (layer, x, condition, conditionSize, headSum, a, out, n, fn); });
 #endif
-            withActivation<false> (layer.activation, [&] (auto fn)
-                                   { fusedLayer<C> (layer, x, condition, conditionSize, headSum, a, out, n, fn); });
+            withActivation<false> (
+                layer.activation, [&] (auto fn)
+                { fusedLayerTiles<C, wide::V8, 2> (layer, x, condition, conditionSize, headSum, a, out, n, fn); });
         }
     }
 
