@@ -62,9 +62,9 @@ struct FastTanhQuickFn
     template <class V>
     V operator() (V x) const noexcept
     {
-        V num, den;
-        wide::fastTanhTerms (x, num, den);
-        return num * reciprocal (den);
+        V numOverX, den;
+        wide::fastTanhFactors (x, numOverX, den);
+        return x * numOverX * reciprocal (den);
     }
 };
 struct SigmoidFn

@@ -328,12 +328,8 @@ struct FastTanh
     template <class V>
     static reg::TanhParts<V> of (V x) noexcept
     {
-        const V ax = wide::abs (x);
-        const V x2 = x * x;
-        const V num = fma (fma (reg::splatOf<V> (0.821226666969744f), ax, reg::splatOf<V> (0.893229853513558f)), x2,
-                           fma (reg::splatOf<V> (2.45550750702956f), ax, reg::splatOf<V> (2.45550750702956f)));
-        const V den = fma (fma (reg::splatOf<V> (1.0f), x2, reg::splatOf<V> (2.44506634652299f)),
-                           fma (reg::splatOf<V> (0.814642734961073f), x2, ax), reg::splatOf<V> (2.44506634652299f));
+        V num, den;
+        wide::fastTanhFactors (x, num, den);
         return {x, num, den};
     }
 };

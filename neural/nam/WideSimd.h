@@ -153,15 +153,16 @@ inline void fastTanhParts (V x, V& num, V& den) noexcept
     den = 2.44506634652299f + (2.44506634652299f + x2) * abs (x + 0.814642734961073f * x * ax);
 }
 
-/** The same numerator and denominator in fewer operations, a few ulp from fastTanhParts: the numerator's
-    polynomial in |x| by Horner's rule, and |x + c x |x|| as |x| + c x^2 (both terms have the sign of x). */
+/** The same approximation as the numerator over x and the denominator, in few steps that wait on each other:
+    the numerator's polynomial in |x| split in two halves, and |x + c x |x|| as |x| + c x^2 (both terms have the
+    sign of x). A few ulp from fastTanhParts. */
 template <class V>
-inline void fastTanhTerms (V x, V& num, V& den) noexcept
+inline void fastTanhFactors (V x, V& numOverX, V& den) noexcept
 {
     const V ax = abs (x);
     const V x2 = x * x;
-    num = x * ((((0.821226666969744f * ax + 0.893229853513558f) * ax + 2.45550750702956f) * ax) + 2.45550750702956f);
-    den = (2.44506634652299f + x2) * (0.814642734961073f * x2 + ax) + 2.44506634652299f;
+    numOverX = (0.821226666969744f * ax + 0.893229853513558f) * x2 + (2.45550750702956f * ax + 2.45550750702956f);
+    den = (x2 + 2.44506634652299f) * (0.814642734961073f * x2 + ax) + 2.44506634652299f;
 }
 
 } // namespace neural::nam::wide

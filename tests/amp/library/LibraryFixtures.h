@@ -8,6 +8,7 @@
 // extension, then by content.
 
 #include "amp/library/Library.h"
+#include "amp/library/LibraryFiles.h"
 #include "tests/support/TestData.h"
 
 #include <nlohmann/json.hpp>
@@ -16,7 +17,6 @@
 #include <sys/stat.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -31,8 +31,7 @@ namespace vantrel::test
     still show the previous second, so bounds taken with it fail now and then). */
 inline std::int64_t unixSeconds()
 {
-    using namespace std::chrono;
-    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+    return detail::unixNow();
 }
 
 class FakeModel final : public Model
