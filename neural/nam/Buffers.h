@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace neural::nam
@@ -29,28 +30,36 @@ struct Rows
     }
 };
 
-/** Zeroed floats starting on a cache line: a 16-float vector never straddles two lines, which costs a load or
-    store twice over. */
-class AlignedFloats
+/** Allocates on 64-byte boundaries: a 16-float vector load from such storage never straddles two cache lines,
+    which costs it twice over (the kernels make dozens per sample). */
+template <class T>
+struct CacheLineAllocator
 {
-public:
-    void assign (std::size_t count, float value)
+    using value_type = T;
+    static constexpr std::align_val_t alignment{64};
+
+    CacheLineAllocator() noexcept = default;
+    template <class U>
+    CacheLineAllocator (const CacheLineAllocator<U>&) noexcept
     {
-        buffer.assign (count + 16, value);
-        const auto address = reinterpret_cast<std::uintptr_t> (buffer.data());
-        start = buffer.data() + ((64 - address % 64) % 64) / sizeof (float);
-        size = count;
     }
 
-    float* data() noexcept { return start; }
-    float* begin() noexcept { return start; }
-    float* end() noexcept { return start + size; }
+    T* allocate (std::size_t n) { return static_cast<T*> (::operator new (n * sizeof (T), alignment)); }
+    void deallocate (T* p, std::size_t) noexcept { ::operator delete (p, alignment); }
 
-private:
-    std::vector<float> buffer;
-    float* start = nullptr;
-    std::size_t size = 0;
+    template <class U>
+    bool operator== (const CacheLineAllocator<U>&) const noexcept
+    {
+        return true;
+    }
 };
+
+/** A std::vector whose data starts on a cache line. */
+template <class T>
+using AlignedVector = std::vector<T, CacheLineAllocator<T>>;
+
+/** Floats starting on a cache line. */
+using AlignedFloats = AlignedVector<float>;
 
 /** Signals of one block: rows x columns floats, each row contiguous. */
 class BlockBuffer

@@ -41,7 +41,7 @@ inline int roundUp (int n)
 struct PaddedLayer
 {
     int inputs = 1;
-    std::vector<float> columns, bias, h0, c0;
+    AlignedVector<float> columns, bias, h0, c0;
 };
 
 /** Reads one layer's weights into the padded layout; `halveSigmoidGates` stores the input, forget and output rows
@@ -75,7 +75,7 @@ PaddedLayer readPaddedLayer (WeightReader& reader, int inputs, int h, int p, boo
 
 /** Reads the output head, each channel's weights padded to P. */
 void readPaddedHead (
-    WeightReader& reader, const LstmSpec& s, int p, std::vector<float>& head, std::vector<float>& headBias)
+    WeightReader& reader, const LstmSpec& s, int p, AlignedVector<float>& head, AlignedVector<float>& headBias)
 {
     const int h = s.hiddenSize;
     head.assign ((std::size_t)s.outChannels * (std::size_t)p, 0.0f);
@@ -104,8 +104,8 @@ public:
     void prepare (int) override
     {
         const std::size_t n = layers.size();
-        hidden.assign (n, std::vector<float> ((std::size_t)hiddenPadded, 0.0f));
-        cell.assign (n, std::vector<float> ((std::size_t)hiddenPadded, 0.0f));
+        hidden.assign (n, AlignedVector<float> ((std::size_t)hiddenPadded, 0.0f));
+        cell.assign (n, AlignedVector<float> ((std::size_t)hiddenPadded, 0.0f));
         gates.assign ((std::size_t)gateRows, 0.0f);
         sig.assign ((std::size_t)gateRows, 0.0f);
         tnh.assign ((std::size_t)gateRows, 0.0f);
@@ -183,9 +183,9 @@ private:
     bool fastTanh;
     int gateRows = 8, hiddenPadded = 8;
     std::vector<PaddedLayer> layers;
-    std::vector<float> headWeights, headBias;
-    std::vector<std::vector<float>> hidden, cell;
-    std::vector<float> gates, sig, tnh, cellTanh;
+    AlignedVector<float> headWeights, headBias;
+    std::vector<AlignedVector<float>> hidden, cell;
+    AlignedVector<float> gates, sig, tnh, cellTanh;
 };
 
 /** Hidden sizes up to 8 * G: every gate block padded to G vectors (padded units keep zero weights, so their cell
@@ -295,7 +295,7 @@ private:
 
     LstmSpec spec;
     std::vector<PaddedLayer> layers;
-    std::vector<float> head, headBias, state, lastHidden;
+    AlignedVector<float> head, headBias, state, lastHidden;
 };
 
 template <int G>
@@ -391,6 +391,127 @@ recurrence (const PaddedLayer* layers, Rows inputs, float* state, float* lastHid
         }
 }
 
+#if NEURAL_NAM_HAS_AVX512_PATH
+/** h rotated by J lanes: lane r holds h[(r + J) % 16]. One instruction with the count in it (a permutation by an
+    index vector would hold sixteen index registers or rebuild them every step). */
+template <int J>
+inline V16 rotatedBy (V16 h) noexcept
+{
+    if constexpr (J == 0)
+        return h;
+    else
+    {
+        V16 r;
+        asm ("valignd %2, %1, %1, %0" : "=v"(r) : "v"(h), "i"(J));
+        return r;
+    }
+}
+
+/** The weights a block of 16 hidden values (the layer's own h, or the layer below's) meets, by diagonal: for
+    rotation j and gate q, lane r holds the weight of unit r's gate q on hidden value (r + j) % 16, so h rotated
+    by j lanes meets them lane for lane. `rows` holds the block's 16 rows in the padded layout (4 x 16 floats
+    each). */
+AlignedVector<float> diagonalWeights (const float* rows)
+{
+    AlignedVector<float> d (16 * 4 * 16);
+    for (int j = 0; j < 16; ++j)
+        for (int q = 0; q < 4; ++q)
+            for (int r = 0; r < 16; ++r)
+                d[(std::size_t) ((j * 4 + q) * 16 + r)] = rows[((r + j) % 16) * 64 + q * 16 + r];
+    return d;
+}
+
+/** Hidden 16 on AVX-512, one 16-float vector per gate. h(t-1) reaches every lane as 16 rotations (no index
+    registers), and the gate sums are made one gate after another, f, i, g, then o (needed last), so the first
+    gates' activations run while the later gates' sums are still being made. `diagonals[l]` holds layer l's
+    weights from diagonalWeights: the layer below's h first (layers above the first), then its own. */
+template <int L, bool Fast, int S>
+__attribute__ ((always_inline)) inline void rotatedRecurrence (
+    const PaddedLayer* layers, const AlignedVector<float>* diagonals, Rows inputs, float* state, float* lastHidden,
+    int n) noexcept
+{
+    using Tanh = TanhOf<Fast>;
+    constexpr int blockFloats = 16 * 4 * 16;
+    V16 h[L], c[L];
+    for (int l = 0; l < L; ++l)
+    {
+        h[l] = wide::load<V16> (state + (2 * l) * 16);
+        c[l] = wide::load<V16> (state + (2 * l + 1) * 16);
+    }
+    const int firstInputs = layers[0].inputs;
+
+    // Adds the 16 rotations of x times their diagonals to the gates' partial sums (rotation j to partial j % S).
+    const auto addBlock = [] (V16 (&sums)[S][4], V16 x, const float* diagonal) NEURAL_KERAS_INLINE
+    {
+        V16 r[16];
+        [&]<int... J> (std::integer_sequence<int, J...>) NEURAL_KERAS_INLINE
+        {
+            ((r[J] = rotatedBy<J> (x)), ...);
+        }
+        (std::make_integer_sequence<int, 16>{});
+        constexpr int order[4] = {1, 0, 2, 3};
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
+        {
+            const int q = order[k];
+#pragma GCC unroll 16
+            for (int j = 0; j < 16; ++j)
+                sums[j % S][q] = fma (wide::load<V16> (diagonal + (j * 4 + q) * 16), r[j], sums[j % S][q]);
+        }
+    };
+
+    for (int t = 0; t < n; ++t)
+    {
+#pragma GCC unroll 4
+        for (int l = 0; l < L; ++l)
+        {
+            V16 sums[S][4];
+            for (int q = 0; q < 4; ++q)
+            {
+                sums[0][q] = wide::load<V16> (layers[l].bias.data() + q * 16);
+                for (int s = 1; s < S; ++s)
+                    sums[s][q] = V16{};
+            }
+            const float* diagonal = diagonals[l].data();
+            if (l == 0)
+            {
+                // x(t) is known before the step starts: these products wait for nothing.
+                const float* column = layers[0].columns.data();
+                for (int i = 0; i < firstInputs; ++i, column += 64)
+                {
+                    const V16 x = reg::splatOf<V16> (inputs.row (i)[t]);
+                    for (int q = 0; q < 4; ++q)
+                        sums[0][q] = fma (wide::load<V16> (column + q * 16), x, sums[0][q]);
+                }
+                addBlock (sums, h[0], diagonal);
+            }
+            else
+            {
+                // The layer's own h(t-1) was ready before the layer below finished: its products go first.
+                addBlock (sums, h[l], diagonal + blockFloats);
+                addBlock (sums, h[l > 0 ? l - 1 : 0], diagonal);
+            }
+            const auto total = [&] (int q) NEURAL_KERAS_INLINE
+            {
+                if constexpr (S == 1)
+                    return sums[0][q];
+                else if constexpr (S == 2)
+                    return sums[0][q] + sums[1][q];
+                else
+                    return (sums[0][q] + sums[1][q]) + (sums[2][q] + sums[3][q]);
+            };
+            reg::updateCellFromSums<Tanh> (total (0), total (1), total (2), total (3), c[l], h[l]);
+        }
+        wide::store (lastHidden + (std::size_t)t * 16, h[L - 1]);
+    }
+    for (int l = 0; l < L; ++l)
+    {
+        wide::store (state + (2 * l) * 16, h[l]);
+        wide::store (state + (2 * l + 1) * 16, c[l]);
+    }
+}
+#endif
+
 /** Hidden size H (P padded to whole 8-float vectors, or 16 floats for the AVX-512 form), L layers. */
 template <int H, int L, bool Fast>
 class RegisterKernel final : public Lstm::Kernel
@@ -404,6 +525,18 @@ public:
         for (int l = 0; l < L; ++l)
             layers[l] = readPaddedLayer (reader, l == 0 ? s.inputSize : H, H, P, true);
         readPaddedHead (reader, s, P, head, headBias);
+#if NEURAL_NAM_HAS_AVX512_PATH
+        if constexpr (P == 16)
+            for (int l = 0; l < L; ++l)
+            {
+                const float* rows = layers[l].columns.data();
+                const int own = layers[l].inputs;
+                if (l > 0)
+                    diagonals[l] = diagonalWeights (rows);
+                const auto ownBlock = diagonalWeights (rows + (std::size_t)own * 4 * P);
+                diagonals[l].insert (diagonals[l].end(), ownBlock.begin(), ownBlock.end());
+            }
+#endif
     }
 
     void prepare (int blockCapacity) override
@@ -450,7 +583,7 @@ private:
     NEURAL_NAM_AVX512 __attribute__ ((flatten)) void runWide (Rows inputs, int n) noexcept
     {
         if constexpr (P == 16)
-            recurrence<V16, H, P, L, Fast, 2> (layers, inputs, state.data(), lastHidden.data(), n);
+            rotatedRecurrence<L, Fast, 2> (layers, diagonals, inputs, state.data(), lastHidden.data(), n);
         else
             recurrence<V8, H, P, L, Fast, (H >= 8 ? 4 : (H >= 4 ? 2 : 1))> (layers, inputs, state.data(),
                                                                             lastHidden.data(), n);
@@ -459,7 +592,8 @@ private:
 
     LstmSpec spec;
     PaddedLayer layers[L];
-    std::vector<float> head, headBias, state, lastHidden;
+    AlignedVector<float> diagonals[L]; // hidden 16 on AVX-512: the weights by diagonal (diagonalWeights)
+    AlignedVector<float> head, headBias, state, lastHidden;
     bool useWide = false;
 };
 

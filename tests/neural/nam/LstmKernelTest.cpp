@@ -84,7 +84,8 @@ referenceLstm (const LstmSpec& s, const std::vector<float>& w, const std::vector
 TEST (LstmKernels, EveryShapeMatchesAPlainLstmInBothVectorForms)
 {
     const LstmSpec shapes[] = {
-        {1, 1, 3, 1}, {2, 1, 8, 1}, {1, 1, 16, 1}, {1, 2, 5, 2}, {3, 1, 8, 1}, {2, 1, 20, 1}, {1, 1, 40, 1},
+        {1, 1, 3, 1}, {2, 1, 8, 1}, {1, 1, 16, 1}, {2, 3, 16, 2}, {1, 2, 5, 2}, {3, 1, 8, 1}, {2, 1, 20, 1},
+        {1, 1, 40, 1},
     };
     constexpr int frames = 301, maxBlock = 64, block = 37;
     std::mt19937 random (7);
