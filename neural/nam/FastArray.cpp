@@ -310,20 +310,23 @@ inline void mixTiles (const float* w, const float* bias, int inputs, Rows in, Ro
             mixTile<C, V, 1, 0> (w + (std::size_t)ob * inputs * R, bias, inputs, Rows{}, in, out, ob, t);
 }
 
+/** What a layer reads and writes over a block: its input at each kernel tap, the condition rows, the head sum its
+    activations are added to, the activations, and its output. */
+struct LayerRows
+{
+    const Rows* taps;
+    Rows condition;
+    int conditionSize;
+    Rows headSum, a, out;
+};
+
 /** One tile of T vectors from frame t through the whole layer: the convolution of every row block, the
     activation (added to headSum), then the 1x1 and the residual, while the tile's activations are in the
     core's cache. */
 template <int C, class V, int T, int K, int S, class Fn>
-inline void layerTile (const LayerData<C>& layer,
-                       const Rows* taps,
-                       Rows condition,
-                       int conditionSize,
-                       Rows headSum,
-                       Rows a,
-                       Rows out,
-                       int t,
-                       Fn fn) noexcept
+inline void layerTile (const LayerData<C>& layer, const LayerRows& io, int t, Fn fn) noexcept
 {
+    const auto& [taps, condition, conditionSize, headSum, a, out] = io;
     constexpr int R = LayerData<C>::R;
     constexpr int L = wide::Traits<V>::lanes;
     for (int ob = 0; ob < C / R; ++ob)
@@ -363,15 +366,7 @@ inline void layerTile (const LayerData<C>& layer,
 /** One layer over n frames in tiles of T vectors (then single vectors). The common shape (kernel 3, one condition
     channel) gets loops of fixed length. */
 template <int C, class V, int T, class Fn>
-inline void fusedLayerTiles (const LayerData<C>& layer,
-                             const Rows* taps,
-                             Rows condition,
-                             int conditionSize,
-                             Rows headSum,
-                             Rows a,
-                             Rows out,
-                             int n,
-                             Fn fn) noexcept
+inline void fusedLayerTiles (const LayerData<C>& layer, LayerRows io, int n, Fn fn) noexcept
 {
     constexpr int L = wide::Traits<V>::lanes;
     auto tiles = [&] (auto kernel, auto conditions)
@@ -379,11 +374,11 @@ inline void fusedLayerTiles (const LayerData<C>& layer,
         constexpr int K = decltype (kernel)::value, S = decltype (conditions)::value;
         int t = 0;
         for (; t + T * L <= n; t += T * L)
-            layerTile<C, V, T, K, S> (layer, taps, condition, conditionSize, headSum, a, out, t, fn);
+            layerTile<C, V, T, K, S> (layer, io, t, fn);
         for (; t < n; t += L)
-            layerTile<C, V, 1, K, S> (layer, taps, condition, conditionSize, headSum, a, out, t, fn);
+            layerTile<C, V, 1, K, S> (layer, io, t, fn);
     };
-    if (layer.kernel == 3 && conditionSize == 1)
+    if (layer.kernel == 3 && io.conditionSize == 1)
         tiles (std::integral_constant<int, 3>{}, std::integral_constant<int, 1>{});
     else
         tiles (std::integral_constant<int, 0>{}, std::integral_constant<int, 0>{});
@@ -393,17 +388,10 @@ inline void fusedLayerTiles (const LayerData<C>& layer,
 /** A layer on 16-float vectors, compiled for AVX-512 (tiles of 64 frames, then 16; the baseline runs
     fusedLayerTiles on 8-float vectors in tiles of 16 frames). */
 template <int C, class Fn>
-NEURAL_NAM_AVX512 __attribute__ ((flatten)) void fusedLayerWide (const LayerData<C>& layer,
-                                                                 const Rows* taps,
-                                                                 Rows condition,
-                                                                 int conditionSize,
-                                                                 Rows headSum,
-                                                                 Rows a,
-                                                                 Rows out,
-                                                                 int n,
-                                                                 Fn fn) noexcept
+NEURAL_NAM_AVX512 __attribute__ ((flatten)) void
+fusedLayerWide (const LayerData<C>& layer, LayerRows io, int n, Fn fn) noexcept
 {
-    fusedLayerTiles<C, wide::V16, 4> (layer, taps, condition, conditionSize, headSum, a, out, n, fn);
+    fusedLayerTiles<C, wide::V16, 4> (layer, io, n, fn);
 }
 
 /** The array's input, rechannelled: a 1x1 from `inputs` channels (weights laid out as the layers' 1x1s). */
@@ -544,11 +532,11 @@ private:
             if (wide)
                 return withActivation<false> (
                     layer.activation, [&] (auto fn)
-                    { fusedLayerWide<C> (layer, x, condition, conditionSize, headSum, a, out, n, fn); });
+                    { fusedLayerWide<C> (layer, {x, condition, conditionSize, headSum, a, out}, n, fn); });
 #endif
             withActivation<false> (
                 layer.activation, [&] (auto fn)
-                { fusedLayerTiles<C, wide::V8, 2> (layer, x, condition, conditionSize, headSum, a, out, n, fn); });
+                { fusedLayerTiles<C, wide::V8, 2> (layer, {x, condition, conditionSize, headSum, a, out}, n, fn); });
         }
     }
 
