@@ -440,8 +440,9 @@ __attribute__ ((always_inline)) inline void rotatedRecurrence (
     }
     const int firstInputs = layers[0].inputs;
 
+    using Sums = reg::GateSums<V16, 64, S>;
     // Adds the 16 rotations of x times their diagonals to the gates' partial sums (rotation j to partial j % S).
-    const auto addBlock = [] (V16 (&sums)[S][4], V16 x, const float* diagonal) NEURAL_KERAS_INLINE
+    const auto addBlock = [] (Sums& sums, V16 x, const float* diagonal) NEURAL_KERAS_INLINE
     {
         V16 r[16];
         [&]<int... J> (std::integer_sequence<int, J...>) NEURAL_KERAS_INLINE
@@ -456,7 +457,8 @@ __attribute__ ((always_inline)) inline void rotatedRecurrence (
             const int q = order[k];
 #pragma GCC unroll 16
             for (int j = 0; j < 16; ++j)
-                sums[j % S][q] = fma (wide::load<V16> (diagonal + (j * 4 + q) * 16), r[j], sums[j % S][q]);
+                sums.partial[j % S][q] =
+                    fma (wide::load<V16> (diagonal + (j * 4 + q) * 16), r[j], sums.partial[j % S][q]);
         }
     };
 
@@ -465,24 +467,14 @@ __attribute__ ((always_inline)) inline void rotatedRecurrence (
 #pragma GCC unroll 4
         for (int l = 0; l < L; ++l)
         {
-            V16 sums[S][4];
-            for (int q = 0; q < 4; ++q)
-            {
-                sums[0][q] = wide::load<V16> (layers[l].bias.data() + q * 16);
-                for (int s = 1; s < S; ++s)
-                    sums[s][q] = V16{};
-            }
+            Sums sums (layers[l].bias.data());
             const float* diagonal = diagonals[l].data();
             if (l == 0)
             {
                 // x(t) is known before the step starts: these products wait for nothing.
                 const float* column = layers[0].columns.data();
                 for (int i = 0; i < firstInputs; ++i, column += 64)
-                {
-                    const V16 x = reg::splatOf<V16> (inputs.row (i)[t]);
-                    for (int q = 0; q < 4; ++q)
-                        sums[0][q] = fma (wide::load<V16> (column + q * 16), x, sums[0][q]);
-                }
+                    sums.addRow (column, reg::splatOf<V16> (inputs.row (i)[t]));
                 addBlock (sums, h[0], diagonal);
             }
             else
@@ -491,16 +483,7 @@ __attribute__ ((always_inline)) inline void rotatedRecurrence (
                 addBlock (sums, h[l], diagonal + blockFloats);
                 addBlock (sums, h[l > 0 ? l - 1 : 0], diagonal);
             }
-            const auto total = [&] (int q) NEURAL_KERAS_INLINE
-            {
-                if constexpr (S == 1)
-                    return sums[0][q];
-                else if constexpr (S == 2)
-                    return sums[0][q] + sums[1][q];
-                else
-                    return (sums[0][q] + sums[1][q]) + (sums[2][q] + sums[3][q]);
-            };
-            reg::updateCellFromSums<Tanh> (total (0), total (1), total (2), total (3), c[l], h[l]);
+            reg::updateCellFromSums<Tanh> (sums.sum (0), sums.sum (1), sums.sum (2), sums.sum (3), c[l], h[l]);
         }
         wide::store (lastHidden + (std::size_t)t * 16, h[L - 1]);
     }
