@@ -92,9 +92,8 @@ bool wideVectorsAvailable() noexcept
 {
 #if NEURAL_KERAS_AVX512_PATH
     // NEURAL_KERAS_NO_AVX512 in the environment keeps the baseline kernels (for measurements).
-    static const bool cpu = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-                            __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
-                            std::getenv("NEURAL_KERAS_NO_AVX512") == nullptr;
+    static const bool cpu =
+        neural::nam::wide::cpuRunsAvx512() && std::getenv("NEURAL_KERAS_NO_AVX512") == nullptr;
     return cpu && wideAllowed.load(std::memory_order_relaxed);
 #else
     return false;

@@ -31,14 +31,10 @@
     The activations are the Keras engine's rational tanh (kernels::tanh), within about 4e-7 of tanh and 2e-7 of
     the sigmoid in floats with either reciprocal estimate. 16-float vectors are only used inside functions
     compiled for AVX-512 (chosen at run time): the helpers here are always inlined into them. */
-#if defined(__x86_64__) && defined(__GNUC__)
-#define NEURAL_KERAS_AVX512_PATH 1
-/** Compiles a function for AVX-512 CPUs (called only after kernels::wideVectorsAvailable() said yes). */
-#define NEURAL_KERAS_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq")))
-#else
-#define NEURAL_KERAS_AVX512_PATH 0
-#define NEURAL_KERAS_AVX512
-#endif
+/** The NAM engine's AVX-512 build switches: one set of target instructions for both engines. A function marked
+    NEURAL_KERAS_AVX512 is called only after kernels::wideVectorsAvailable() said yes. */
+#define NEURAL_KERAS_AVX512_PATH NEURAL_NAM_HAS_AVX512_PATH
+#define NEURAL_KERAS_AVX512 NEURAL_NAM_AVX512
 
 /** Marks the lambdas of the kernels as always inlined (unrolled code must not become calls). */
 #define NEURAL_KERAS_INLINE __attribute__((always_inline))

@@ -669,9 +669,7 @@ bool avx512Available() noexcept
 {
 #if NEURAL_NAM_HAS_AVX512_PATH
     // NEURAL_NAM_NO_AVX512 in the environment keeps the baseline kernels (for measurements).
-    static const bool cpu = __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl") &&
-                            __builtin_cpu_supports ("avx512bw") && __builtin_cpu_supports ("avx512dq") &&
-                            std::getenv ("NEURAL_NAM_NO_AVX512") == nullptr;
+    static const bool cpu = cpuRunsAvx512() && std::getenv ("NEURAL_NAM_NO_AVX512") == nullptr;
     return cpu && detail::wideAllowed.load (std::memory_order_relaxed);
 #else
     return false;

@@ -179,6 +179,19 @@ inline void fastTanhFactors (V x, V& numOverX, V& den) noexcept
 namespace neural::nam::wide
 {
 
+/** True when this CPU (and its operating system) run the AVX-512 instructions NEURAL_NAM_AVX512 compiles for; the
+    engines' own switches (avx512Available here, the Keras engine's wideVectorsAvailable) start from this. */
+inline bool cpuRunsAvx512() noexcept
+{
+#if NEURAL_NAM_HAS_AVX512_PATH
+    static const bool runs = __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl") &&
+                             __builtin_cpu_supports ("avx512bw") && __builtin_cpu_supports ("avx512dq");
+    return runs;
+#else
+    return false;
+#endif
+}
+
 /** True when this CPU (and its operating system) run AVX-512 and the wide kernels have not been switched off. */
 bool avx512Available() noexcept;
 
