@@ -4,6 +4,7 @@
 
 #include "tests/neural/keras/KerasTestModels.h"
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/Signals.h"
 #include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
@@ -55,14 +56,6 @@ std::vector<float> runBlocks(Network& network, const std::vector<float>& x, int 
         network.forwardBlock(frames.data(), y.data() + start, (int)n);
     }
     return y;
-}
-
-double maxAbsDifference(const std::vector<float>& a, const std::vector<float>& b)
-{
-    double worst = 0.0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        worst = std::max(worst, (double)std::abs(a[i] - b[i]));
-    return worst;
 }
 
 // The twins may take their quotients from a refined reciprocal estimate and sum in another order: they follow
@@ -121,7 +114,7 @@ TEST(Network, TwinsGiveTheRunTimeOutputWithinRounding)
             ASSERT_FALSE(runTime->isFixedSize()) << label;
             const auto expected = run(*runTime, x, runTime->inputSize());
             const auto got = run(*twin, x, twin->inputSize());
-            const double difference = maxAbsDifference(got, expected);
+            const double difference = tolvane::test::maxAbsDifference(got, expected);
             EXPECT_LE(difference, 1e-5) << label;
             std::string key = label + "_max_abs_diff";
             std::replace_if(key.begin(), key.end(), [](char ch) { return !std::isalnum((unsigned char)ch); }, '_');

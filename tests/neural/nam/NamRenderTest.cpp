@@ -10,6 +10,7 @@
 #include "neural/nam/WideSimd.h"
 
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/Signals.h"
 #include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
@@ -77,13 +78,11 @@ std::vector<float> render (Dsp& dsp, const std::vector<float>& input, int block 
     return output;
 }
 
+/** The renders compared here must also be of one length. */
 double maxAbsDifference (const std::vector<float>& a, const std::vector<float>& b)
 {
     EXPECT_EQ (a.size(), b.size());
-    double worst = 0.0;
-    for (std::size_t i = 0; i < std::min (a.size(), b.size()); ++i)
-        worst = std::max (worst, std::abs ((double)a[i] - (double)b[i]));
-    return worst;
+    return tolvane::test::maxAbsDifference (a, b);
 }
 
 struct RenderCase

@@ -2,6 +2,7 @@
 #include "neural/audio/WavFile.h"
 
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/Signals.h"
 #include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 namespace
 {
 using neural::resample::ResamplingContainer;
+using tolvane::test::maxAbsDifference;
 
 std::vector<float> readMono(const std::filesystem::path& file)
 {
@@ -50,14 +52,6 @@ Render render(ResamplingContainer& container, const std::vector<float>& input, c
         pos += (std::size_t)n;
     }
     return r;
-}
-
-double maxAbsDiff(const std::vector<float>& a, const std::vector<float>& b)
-{
-    double worst = 0.0;
-    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-        worst = std::max(worst, (double)std::abs(a[i] - b[i]));
-    return worst;
 }
 
 struct Reference
@@ -105,9 +99,9 @@ TEST(ResamplingContainer, MatchesTheReferenceRendersAtEveryBlockSize)
             container.reset(ref.hostRate, *std::max_element(pattern.begin(), pattern.end()));
             const auto r = render(container, input, pattern);
             SCOPED_TRACE(std::string(ref.stem) + ", first block " + std::to_string(pattern[0]));
-            EXPECT_LT(maxAbsDiff(r.host, hostRef), 1e-5);
+            EXPECT_LT(maxAbsDifference(r.host, hostRef), 1e-5);
             ASSERT_EQ(r.inner.size(), innerRef.size());
-            EXPECT_LT(maxAbsDiff(r.inner, innerRef), 1e-5);
+            EXPECT_LT(maxAbsDifference(r.inner, innerRef), 1e-5);
             EXPECT_LE(r.largestCallback, container.maxCallbackBlock());
         }
     }
@@ -137,7 +131,7 @@ TEST(ResamplingContainer, KeepsItsCallbackBoundAndStreamAtExtremeRatios)
             ResamplingContainer container(pair[1]);
             container.reset(pair[0], maxBlock);
             const auto r = render(container, input, {maxBlock, 1, maxBlock, maxBlock / 2 + 1});
-            EXPECT_LT(maxAbsDiff(r.host, reference.host), 1e-6);
+            EXPECT_LT(maxAbsDifference(r.host, reference.host), 1e-6);
             EXPECT_LE(r.largestCallback, (int)std::ceil(std::max(pair[1] / pair[0], 1.0) * maxBlock) + 8);
         }
     }
