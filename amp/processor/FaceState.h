@@ -1,6 +1,6 @@
 #pragma once
 
-#include "amp/engine/Model.h"
+#include "amp/engine/core/Model.h"
 
 #include <juce_core/juce_core.h>
 

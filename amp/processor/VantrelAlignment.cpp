@@ -2,8 +2,8 @@
 // dropping results that are no longer current, publishing the record and retrying with the player's own playing.
 #include "amp/processor/VantrelPlugin.h"
 
-#include "amp/engine/Loudness.h"
-#include "amp/engine/ModelLoading.h"
+#include "amp/engine/loading/Loudness.h"
+#include "amp/engine/loading/ModelLoading.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // the rig parameter record and the latency rule.
 #include "amp/processor/VantrelPlugin.h"
 
-#include "amp/engine/AudioThread.h"
+#include "amp/engine/core/AudioThread.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "amp/engine/DualRig.h"
-#include "amp/engine/Model.h"
+#include "amp/engine/dual_rig/DualRig.h"
+#include "amp/engine/core/Model.h"
 #include "amp/library/Library.h"
 #include "amp/library/PreviewStore.h"
 #include "amp/processor/FaceState.h"

@@ -1,7 +1,7 @@
 // User presets on the processor's side: calling a preset up, and telling whether the sound still equals it.
 #include "amp/processor/VantrelPlugin.h"
 
-#include "amp/engine/Knobs.h"
+#include "amp/engine/knobs/Knobs.h"
 
 namespace vantrel
 {

@@ -2,9 +2,9 @@
 // with rig A, emptying slots and keeping TONE3000 previews in the library.
 #include "amp/processor/VantrelPlugin.h"
 
-#include "amp/engine/Knobs.h"
-#include "amp/engine/Loudness.h"
-#include "amp/engine/ModelLoading.h"
+#include "amp/engine/knobs/Knobs.h"
+#include "amp/engine/loading/Loudness.h"
+#include "amp/engine/loading/ModelLoading.h"
 
 #include <cmath>
 #include <fstream>

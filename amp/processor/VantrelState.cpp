@@ -2,7 +2,7 @@
 // bringing a tree back.
 #include "amp/processor/VantrelPlugin.h"
 
-#include "amp/engine/Knobs.h"
+#include "amp/engine/knobs/Knobs.h"
 
 #include <set>
 #include <sys/stat.h>

@@ -4,8 +4,8 @@
 // layer arrays of ten dilated layers, 16 and 8 channels, kernel 3, dilations 1..512, tanh), and cabinets played
 // by our impulse-response engine.
 
-#include "amp/engine/Model.h"
-#include "amp/engine/VantrelNam.h"
+#include "amp/engine/core/Model.h"
+#include "amp/engine/runner/VantrelNam.h"
 #include "bench/BenchSupport.h"
 #include "neural/ir/ImpulseResponse.h"
 #include "neural/nam/Activation.h"

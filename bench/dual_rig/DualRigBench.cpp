@@ -2,7 +2,7 @@
 // the pickup filter and the automatic performance, at 48 kHz in blocks of 128. The "core" counter is the share
 // of one core the rig takes (processing time per second of audio). Also the alignment analysis of two such
 // rigs, per call.
-#include "amp/engine/DualRig.h"
+#include "amp/engine/dual_rig/DualRig.h"
 #include "bench/dual_rig/BenchModels.h"
 
 #include <benchmark/benchmark.h>

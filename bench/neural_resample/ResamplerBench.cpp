@@ -5,7 +5,7 @@
 #include "neural/resample/ResamplingContainer.h"
 
 #if TOLVANE_HAVE_STREAM_RESAMPLER
-#include "amp/engine/StreamResampler.h"
+#include "amp/engine/resampling/StreamResampler.h"
 #endif
 
 #include <benchmark/benchmark.h>

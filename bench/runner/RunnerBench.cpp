@@ -7,7 +7,7 @@
 
 #include "bench/BenchSupport.h"
 
-#include "amp/engine/VantrelNam.h"
+#include "amp/engine/runner/VantrelNam.h"
 #include "neural/nam/Dsp.h"
 #include "neural/nam/ModelBuilder.h"
 

@@ -1,7 +1,7 @@
 #include "RenderModel.h"
 
-#include "amp/engine/Loudness.h"
-#include "amp/engine/ModelLoading.h"
+#include "amp/engine/loading/Loudness.h"
+#include "amp/engine/loading/ModelLoading.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 
 // A dual rig prepared for tests, its models and a block-by-block player.
 
-#include "amp/engine/DualRig.h"
+#include "amp/engine/dual_rig/DualRig.h"
 #include "tests/amp/engine/TestModels.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 
 // Small models and signal helpers for the engine tests; the neural models live elsewhere.
 
-#include "amp/engine/KnobBank.h"
-#include "amp/engine/Model.h"
+#include "amp/engine/core/KnobBank.h"
+#include "amp/engine/core/Model.h"
 
 #include <algorithm>
 #include <atomic>

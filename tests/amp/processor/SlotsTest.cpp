@@ -1,5 +1,5 @@
 // The four model slots: loading, refusing, rig B following rig A, clearing, and keeping previews.
-#include "amp/engine/ModelLoading.h"
+#include "amp/engine/loading/ModelLoading.h"
 #include "tests/amp/processor/SlotFixtures.h"
 
 namespace

@@ -1,0 +1,110 @@
+#include "amp/engine/core/NoiseGate.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantrel
+{
+namespace
+{
+struct GateTimes
+{
+    double detectorAttack, detectorRelease, slowFollower, peakDecay;
+    float ratio, floor, ceiling, exponent;
+    double gainAttack, gainRelease, hold;
+};
+
+// Soft (also behind Off, so switching on again resumes with sensible coefficients) and Tight.
+constexpr GateTimes kSoft{0.001, 0.1, 0.025, 4.0, 0.003981f, 0.0007f, 0.0028f, 2.0f, 0.002, 0.25, 0.2};
+constexpr GateTimes kTight{0.001, 0.035, 0.025, 4.0, 0.019953f, 0.0014f, 0.006f, 1.6f, 0.0015, 0.04, 0.04};
+
+constexpr float kOpenThresholdScale = 0.7071f;   // an open gate lets go only well below the threshold
+constexpr float kClosedThresholdScale = 1.4142f; // a closed one opens only well above it
+constexpr float kOpenGain = 0.5f;
+constexpr float kCloseGain = 0.25f;
+} // namespace
+
+void NoiseGate::configure(int mode, double sampleRate, bool force) noexcept
+{
+    mode = std::clamp(mode, 0, 2);
+    if (!force && mode == madeMode && sampleRate == madeRate)
+        return;
+    madeMode = mode;
+    madeRate = sampleRate;
+
+    const double r = sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : 48000.0;
+    const GateTimes& t = mode == Tight ? kTight : kSoft;
+    const auto retain = [r](double seconds) { return static_cast<float>(std::exp(-1.0 / (seconds * r))); };
+    attack = retain(t.detectorAttack);
+    release = retain(t.detectorRelease);
+    slowCoefficient = retain(t.slowFollower);
+    peakDecay = retain(t.peakDecay);
+    ratio = t.ratio;
+    floor = t.floor;
+    ceiling = t.ceiling;
+    exponent = t.exponent;
+    gainAttack = retain(t.gainAttack);
+    gainRelease = retain(t.gainRelease);
+    holdLength = static_cast<int>(t.hold * r);
+}
+
+void NoiseGate::restart() noexcept
+{
+    fast = slow = peak = 0.0f;
+    gateGain = 1.0f;
+    open = true;
+    holdLeft = 0;
+}
+
+void NoiseGate::process(float* work, const float* detector, int n) noexcept
+{
+    if (madeMode == Off)
+    {
+        gateGain = 1.0f;
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = detector[i];
+        fast = x + (fast - x) * (x > fast ? attack : release);
+        slow = fast + (slow - fast) * slowCoefficient;
+        const float e = std::max(fast, slow);
+        peak = e > peak ? e : peak * peakDecay;
+
+        float threshold = peak * ratio;
+        if (threshold < floor)
+            threshold = floor;
+        else if (threshold > ceiling)
+            threshold = ceiling;
+        threshold *= open ? kOpenThresholdScale : kClosedThresholdScale;
+
+        const float share = (e * e) / (threshold * threshold + e * e + 1e-12f);
+        float g = exponent == 2.0f ? share * share : std::pow(share, exponent);
+        if (g > kOpenGain)
+        {
+            open = true;
+            holdLeft = holdLength;
+        }
+        else if (holdLeft > 0)
+        {
+            --holdLeft;
+            g = std::max(gateGain, g);
+        }
+        else if (g < kCloseGain)
+        {
+            open = false;
+        }
+        gateGain = g + (gateGain - g) * (g > gateGain ? gainAttack : gainRelease);
+        work[i] *= gateGain;
+    }
+}
+
+bool NoiseGate::recoverIfNonFinite() noexcept
+{
+    if (std::isfinite(fast) && std::isfinite(slow) && std::isfinite(peak) && std::isfinite(gateGain))
+        return false;
+    restart();
+    return true;
+}
+
+} // namespace vantrel

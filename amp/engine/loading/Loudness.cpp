@@ -1,0 +1,115 @@
+#include "amp/engine/loading/Loudness.h"
+
+#include "amp/engine/core/AudioThread.h"
+#include "amp/engine/loading/ModelLoading.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <limits>
+#include <system_error>
+#include <vector>
+
+namespace vantrel::detail
+{
+
+double measureLoudnessDb(Model& model)
+{
+    assert(!AudioThreadScope::active() && "loudness is never measured on the audio thread");
+    if (AudioThreadScope::active())
+        return std::numeric_limits<double>::quiet_NaN();
+
+    constexpr float toFloat = 1.0f / 8388608.0f; // 2^-23: exact for every 24-bit value
+    std::vector<float> input(kLoudnessInputLength);
+    std::vector<float> output(kLoudnessInputLength, 0.0f);
+    for (int i = 0; i < kLoudnessInputLength; ++i)
+        input[i] = static_cast<float>(kLoudnessInput24[i]) * toFloat;
+
+    if (!model.renderNative(input.data(), output.data(), kLoudnessInputLength))
+        return std::numeric_limits<double>::quiet_NaN();
+
+    double sumOfSquares = 0.0;
+    for (const float y : output)
+        sumOfSquares += static_cast<double>(y) * y;
+    const double rms = std::sqrt(sumOfSquares / kLoudnessInputLength);
+    // A silent model measures -240 dB; a non-finite output stays non-finite, so it is never stored.
+    return 20.0 * std::log10(std::isnan(rms) ? rms : std::max(rms, 1e-12));
+}
+
+void ensureLoudness(LoadResult& result, const std::filesystem::path& file)
+{
+    ensureLoudness(result, file, builtInReaders());
+}
+
+void ensureLoudness(LoadResult& result, const std::filesystem::path& file, const ModelReaders& readers)
+{
+    if (result.status != LoadResult::kBuilt || result.model == nullptr)
+        return;
+    Model& model = *result.model;
+    if (model.info().hasLoudness || isCabinet(model.info()))
+        return;
+    assert(!AudioThreadScope::active() && "models are loaded and measured off the audio thread");
+    if (AudioThreadScope::active())
+        return;
+
+    try
+    {
+        const LoudnessKey key = loudnessKeyFor(file);
+        LoudnessMemory& memory = loudnessMemory();
+        {
+            const std::lock_guard lock(memory.mutex);
+            if (const auto known = memory.figures.find(key); known != memory.figures.end())
+            {
+                model.setMeasuredLoudness(known->second);
+                return;
+            }
+        }
+
+        // Measured on a second instance, unlocked: the model that will play keeps its state as loaded. Two
+        // threads meeting the same new file both measure it; the later store replaces the same figure.
+        double db = std::numeric_limits<double>::quiet_NaN();
+        {
+            LoadResult second = loadModelUnmeasured(file, readers);
+            if (second.status == LoadResult::kBuilt && second.model != nullptr)
+                db = measureLoudnessDb(*second.model);
+        }
+        if (!std::isfinite(db))
+            return;
+        model.setMeasuredLoudness(db);
+        const std::lock_guard lock(memory.mutex);
+        memory.figures[key] = db;
+    }
+    catch (const std::exception&)
+    {
+        // Out of memory while measuring: the model plays without a loudness, unmatched.
+    }
+}
+
+LoudnessKey loudnessKeyFor(const std::filesystem::path& file)
+{
+    LoudnessKey key;
+    std::error_code error;
+    auto absolute = std::filesystem::absolute(file, error);
+    if (error)
+        absolute = file;
+    key.path = absolute.lexically_normal().string();
+
+    key.size = std::filesystem::file_size(file, error);
+    if (error)
+    {
+        key.size = static_cast<std::uintmax_t>(-1);
+        key.modified = 0;
+        return key;
+    }
+    const auto modified = std::filesystem::last_write_time(file, error);
+    key.modified = error ? 0 : static_cast<std::int64_t>(modified.time_since_epoch().count());
+    return key;
+}
+
+LoudnessMemory& loudnessMemory()
+{
+    static LoudnessMemory memory;
+    return memory;
+}
+
+} // namespace vantrel::detail

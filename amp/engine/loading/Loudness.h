@@ -1,0 +1,80 @@
+#pragma once
+
+#include "amp/engine/core/Model.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace vantrel::detail
+{
+
+struct ModelReaders;
+
+/** Samples in the loudness reference signal: one second at 48 kHz. */
+inline constexpr int kLoudnessInputLength = 48000;
+
+/** The loudness reference signal: one second of pink noise (Gaussian, 50 Hz to 20 kHz, RMS 0.1785 = -14.97 dBFS,
+    peak 0.712 = -2.95 dBFS) as signed 24-bit values; value * 2^-23 is the sample fed to a model. Made once by
+    tools/pink-noise and never changed, since every measured loudness depends on it. */
+extern const std::array<std::int32_t, kLoudnessInputLength> kLoudnessInput24;
+
+/** The loudness of a model in dB: the plain RMS level (no weighting, gating or window) of the model's answer to
+    the reference signal, rendered in one call of `renderNative` at the model's own rate. A silent model measures
+    -240 dB; NaN when the model cannot render.
+
+    Off the audio thread only: it allocates two one-second buffers and renders a second of audio. Called on an
+    audio thread (see `AudioThreadScope`) it renders nothing and returns NaN. The model must be reset before it
+    plays. */
+double measureLoudnessDb(Model& model);
+
+/** Completes a successful load in place: an amp model that carries no loudness gets a measured one. Never fails.
+
+    Results with a non-zero status or no model, models whose file gives a loudness, and cabinets are left as
+    they are. Otherwise the figure comes from the process-wide loudness memory, or, the first time a version of
+    the file is seen, from measuring a second, independent instance loaded from `file` (the model that will play
+    is never rendered through). A figure that is not finite is neither kept nor stored: the model stays
+    without a loudness.
+
+    Call it right after `loadModelUnmeasured` with the same path, on the message thread or a worker thread
+    (several at once is fine), never on the audio thread: there it does nothing. */
+void ensureLoudness(LoadResult& result, const std::filesystem::path& file);
+
+/** The same, loading the second instance through `readers` (tests and tools). */
+void ensureLoudness(LoadResult& result, const std::filesystem::path& file, const ModelReaders& readers);
+
+/** What the loudness memory files a figure under: one version of one file. Compared field by field. */
+struct LoudnessKey
+{
+    /** The file's absolute, lexically normalised path (links are not resolved). */
+    std::string path;
+
+    /** Its size in bytes; all ones when it cannot be read. */
+    std::uintmax_t size = 0;
+
+    /** Its last write time in file-clock ticks; 0 when the size cannot be read. */
+    std::int64_t modified = 0;
+
+    auto operator<=>(const LoudnessKey&) const = default;
+};
+
+/** The key of the file as it is on disk now. */
+LoudnessKey loudnessKeyFor(const std::filesystem::path& file);
+
+/** Measured loudness per file version, for the whole process. Only grows; nothing is written to disk. */
+struct LoudnessMemory
+{
+    /** Guards `figures`; held only for a look-up or a store, never while a model loads or renders. */
+    std::mutex mutex;
+
+    /** Loudness in dB per file version. */
+    std::map<LoudnessKey, double> figures;
+};
+
+/** The process-wide loudness memory, made at first use and destroyed at process exit. */
+LoudnessMemory& loudnessMemory();
+
+} // namespace vantrel::detail

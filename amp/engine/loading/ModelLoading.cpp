@@ -1,0 +1,282 @@
+#include "amp/engine/loading/ModelLoading.h"
+
+#include "neural/audio/WavFile.h"
+#include "neural/ir/ImpulseResponse.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <exception>
+#include <fstream>
+#include <utility>
+
+namespace vantrel
+{
+namespace detail
+{
+namespace
+{
+// The player reads these sentences as they stand.
+constexpr const char* kGone = "That file is no longer where it was.";
+constexpr const char* kExportAsWav = "Cabinets load as WAV. Export this one as a WAV and try again.";
+constexpr const char* kWhatWePlay = "Vantrel plays NAM captures, AIDA-X models and WAV cabinets.";
+constexpr const char* kCannotOpen = "That file could not be opened.";
+constexpr const char* kNotReadable = "That file is not readable as a model.";
+constexpr const char* kNotACapture = "That file is not a capture this pedal plays.";
+constexpr const char* kCabinetUnbuilt = "That cabinet file could not be read.";
+constexpr const char* kCabinetUnreadable =
+    "That cabinet file could not be read. Cabinets load as WAV impulse responses.";
+constexpr const char* kNoReader = "This build of Vantrel cannot play that kind of file.";
+
+LoadResult refusal(std::int32_t status, std::string message, std::string detail = {})
+{
+    LoadResult result;
+    result.status = status;
+    result.message = std::move(message);
+    result.detail = std::move(detail);
+    return result;
+}
+
+Route refuse(std::int32_t status, const char* message)
+{
+    Route route;
+    route.status = status;
+    route.message = message;
+    return route;
+}
+
+Route routeTo(Reader reader)
+{
+    Route route;
+    route.reader = reader;
+    return route;
+}
+
+LoadResult noReader(const char* kind)
+{
+    return refusal(LoadResult::kUnsupported, kNoReader, std::string("no ") + kind + " reader in this build");
+}
+
+std::string fileNameOf(const std::filesystem::path& file)
+{
+    return file.filename().string();
+}
+
+/** Runs a reader, turning an exception it should not have let out into a refusal. */
+template <typename Read>
+LoadResult runReader(const char* kind, bool present, Read&& read)
+{
+    if (!present)
+        return noReader(kind);
+    try
+    {
+        return read();
+    }
+    catch (const std::exception& e)
+    {
+        return refusal(LoadResult::kDamaged, kNotReadable, e.what());
+    }
+}
+
+LoadResult dispatch(const Route& route, const std::filesystem::path& file, const ModelReaders& readers);
+
+LoadResult loadCabinet(const std::filesystem::path& file, const ModelReaders& readers)
+{
+    try
+    {
+        neural::WavData wav;
+        std::string error;
+        if (!neural::readWav(file, wav, error))
+            return refusal(LoadResult::kDamaged, kCabinetUnreadable, error);
+
+        const double seconds = cabinetSeconds(wav.samples.size(), wav.channels, wav.sampleRate);
+        if (seconds > kLongestCabinetSeconds)
+            return refusal(LoadResult::kUnsupported, cabinetTooLongSentence(seconds),
+                           std::to_string(wav.frames()) + " frames at " + std::to_string(std::llround(wav.sampleRate)) +
+                               " Hz");
+
+        // The response carries the cabinet level 10^(-18/20) * 48000 / rate in its own output: a cabinet
+        // recorded at 96 kHz (twice the samples per second of response) plays at half the 48 kHz level.
+        auto response = neural::ir::ImpulseResponse::fromWav(wav, error);
+        if (response == nullptr)
+            return refusal(LoadResult::kDamaged, kCabinetUnbuilt, error);
+
+        ModelInfo info;
+        info.name = fileNameOf(file);
+        info.format = "IR";
+        info.trainedSampleRate = response->sampleRate();
+        info.outputChannels = 1; // a cabinet is a mono filter: the response plays its first channel
+
+        if (!readers.cabinet)
+            return noReader("cabinet");
+        LoadResult result;
+        result.model = readers.cabinet(std::move(response), std::move(info));
+        if (result.model == nullptr)
+            return refusal(LoadResult::kDamaged, kCabinetUnbuilt, "the cabinet model was not built");
+        result.status = LoadResult::kBuilt;
+        return result;
+    }
+    catch (const std::exception& e)
+    {
+        return refusal(LoadResult::kDamaged, kCabinetUnreadable, e.what());
+    }
+}
+
+LoadResult loadJson(const std::filesystem::path& file, const ModelReaders& readers)
+{
+    Route route;
+    {
+        std::ifstream stream(file, std::ios::binary);
+        if (!stream.is_open())
+            return refusal(LoadResult::kCannotOpen, kCannotOpen);
+        try
+        {
+            // One value from the start of the file; whatever follows it is not looked at. No comments.
+            nlohmann::json root;
+            stream >> root;
+            route = routeJson(root, file);
+        }
+        catch (const std::exception& e)
+        {
+            return refusal(LoadResult::kDamaged, kNotReadable, e.what());
+        }
+    }
+    // The reader opens and reads the file again itself.
+    return dispatch(route, file, readers);
+}
+
+LoadResult dispatch(const Route& route, const std::filesystem::path& file, const ModelReaders& readers)
+{
+    switch (route.reader)
+    {
+    case Reader::Nam:
+        return runReader("NAM", static_cast<bool>(readers.nam), [&] { return readers.nam(file); });
+    case Reader::Proteus:
+        return runReader("Proteus", static_cast<bool>(readers.proteus),
+                         [&] { return readers.proteus(file, fileNameOf(file)); });
+    case Reader::Aida:
+        return runReader("AIDA-X", static_cast<bool>(readers.aida), [&] { return readers.aida(file, route.aida); });
+    case Reader::Cabinet:
+        return loadCabinet(file, readers);
+    case Reader::Json:
+        return loadJson(file, readers);
+    case Reader::Refuse:
+        break;
+    }
+    return refusal(route.status, route.message);
+}
+
+} // namespace
+
+std::string lowerExtension(const std::filesystem::path& file)
+{
+    const std::string name = file.filename().string();
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return {};
+    std::string extension = name.substr(dot);
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return extension;
+}
+
+Route routeByExtension(const std::filesystem::path& file)
+{
+    const std::string extension = lowerExtension(file);
+    if (extension == ".nam")
+        return routeTo(Reader::Nam);
+    if (extension == ".wav")
+        return routeTo(Reader::Cabinet);
+    if (extension == ".json" || extension == ".aidax")
+        return routeTo(Reader::Json);
+    if (extension == ".aif" || extension == ".aiff")
+        return refuse(LoadResult::kNotPlayable, kExportAsWav);
+    return refuse(LoadResult::kNotPlayable, kWhatWePlay);
+}
+
+Route routeJson(const nlohmann::json& root, const std::filesystem::path& file)
+{
+    if (!root.is_object())
+        return refuse(LoadResult::kNotPlayable, kNotACapture);
+    const auto has = [&](const char* key) { return root.contains(key); };
+
+    if (has("architecture") && has("weights"))
+        return routeTo(Reader::Nam);
+    if (has("model_data") && has("state_dict"))
+        return routeTo(Reader::Proteus);
+    if (!(has("in_shape") && has("layers")))
+        return refuse(LoadResult::kNotPlayable, kNotACapture);
+
+    Route route = routeTo(Reader::Aida);
+    route.aida.fileName = fileNameOf(file);
+    const auto metadata = root.find("metadata");
+    if (metadata != root.end() && metadata->is_object())
+    {
+        const auto name = metadata->find("name");
+        if (name != metadata->end() && name->is_string())
+            route.aida.embeddedName = name->get<std::string>();
+        const auto rate = metadata->find("samplerate");
+        if (rate != metadata->end() && rate->is_number())
+            route.aida.sampleRate = rate->get<double>();
+        else if (rate != metadata->end() && rate->is_string())
+            route.aida.sampleRate = leadingNumber(rate->get_ref<const std::string&>());
+    }
+    return route;
+}
+
+double leadingNumber(std::string_view text)
+{
+    std::size_t start = 0;
+    while (start < text.size() && (text[start] == ' ' || text[start] == '\t'))
+        ++start;
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data() + start, text.data() + text.size(), value);
+    if (error != std::errc() || end == text.data() + start || !std::isfinite(value))
+        return -1.0;
+    return value;
+}
+
+double cabinetSeconds(std::size_t sampleCount, int channels, double sampleRate) noexcept
+{
+    if (!(sampleRate > 0.0))
+        return 0.0;
+    const std::size_t frames = channels > 0 ? sampleCount / static_cast<std::size_t>(channels) : sampleCount;
+    return static_cast<double>(frames) / sampleRate;
+}
+
+std::string cabinetTooLongSentence(double seconds)
+{
+    const auto rounded = static_cast<long long>(seconds + 0.5);
+    return "That WAV is " + std::to_string(rounded) +
+           " seconds long. A cabinet is a short impulse response, not a recording.";
+}
+
+} // namespace detail
+
+LoadResult loadModelUnmeasured(const std::filesystem::path& file)
+{
+    return loadModelUnmeasured(file, detail::builtInReaders());
+}
+
+LoadResult loadModelUnmeasured(const std::filesystem::path& file, const detail::ModelReaders& readers)
+{
+    using namespace detail;
+    try
+    {
+        // Tested first, so a file deleted between listing and loading always gets this sentence.
+        std::error_code error;
+        const auto status = std::filesystem::status(file, error);
+        if (error || !std::filesystem::exists(status))
+            return refusal(LoadResult::kCannotOpen, kGone);
+
+        return dispatch(routeByExtension(file), file, readers);
+    }
+    catch (const std::exception& e)
+    {
+        return refusal(LoadResult::kDamaged, kNotReadable, e.what());
+    }
+}
+
+} // namespace vantrel

@@ -1,0 +1,77 @@
+#pragma once
+
+// What the model file readers share: reading a model file as JSON within bounds, the bounds on trained rates, and
+// the shape of a refusal.
+
+#include "amp/engine/core/Model.h"
+#include "framework/text/Nesting.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vantrel::detail
+{
+
+/** The largest model file the JSON readers take. Real captures are far smaller (a standard WaveNet is about
+    300 KB, a slimmable container under 1 MB); a parsed document takes several times the file's size. */
+inline constexpr std::uintmax_t kMaxModelFileBytes = std::uintmax_t(64) << 20;
+
+/** The deepest nesting of arrays and objects a model file may have. A five-level container with a conditioned
+    WaveNet inside stays under 40; the readers walk documents recursively, so this bounds their stack. */
+inline constexpr int kMaxJsonNesting = tolvane::kModelFileNesting;
+
+/** Trained sample rates a model file may state: the stream resampler's range. A model runs at its trained rate,
+    and the buffers around it are sized by the ratio to the host rate, so a wild rate is refused. */
+inline constexpr double kLowestTrainedRate = 1000.0;
+inline constexpr double kHighestTrainedRate = 768000.0;
+
+/** What became of reading a model file as JSON. */
+enum class JsonReadStatus
+{
+    ok,
+    /** The file is not there or could not be opened or read. */
+    cannotOpen,
+    /** Larger than kMaxModelFileBytes. */
+    tooLarge,
+    /** Nested deeper than kMaxJsonNesting. */
+    tooDeep,
+    /** Not one JSON value (the parser's message is the detail). */
+    notJson
+};
+
+struct JsonRead
+{
+    JsonReadStatus status = JsonReadStatus::cannotOpen;
+    nlohmann::json value;
+    /** Why it failed, for reports; empty on success. */
+    std::string detail;
+};
+
+/** Reads a whole model file as one JSON value, within the bounds above. Never throws for bad input (only
+    std::bad_alloc could escape). Off the audio thread. */
+JsonRead readModelJson(const std::filesystem::path& file);
+
+/** A result holding a built model (status 0, no sentence). */
+LoadResult built(std::unique_ptr<Model> model);
+
+/** A result without a model: `status`, the sentence for the player and the detail for reports. */
+LoadResult refusal(std::int32_t status, const char* sentence, std::string detail);
+
+/** The object a successful read holds; throws std::runtime_error with the reason when the read failed or the
+    file's root is not a JSON object. */
+const nlohmann::json& modelObject(const JsonRead& read);
+
+/** A number written plainly for detail texts: 48000, 0.5, 1e+30. */
+std::string plainNumber(double value);
+
+/** The detail text refusing a model trained at `rate` Hz. */
+std::string trainedRateDetail(double rate);
+
+using tolvane::jsonNesting;
+
+} // namespace vantrel::detail

@@ -1,0 +1,562 @@
+#include "amp/engine/second_player/SecondPlayer.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <numbers>
+
+namespace vantrel
+{
+namespace
+{
+constexpr std::uint32_t kSeedStep = 7919u;
+constexpr std::uint32_t kPairSalt = 0x9E3779B9u; // the second stream of the pair starts from seed ^ this
+constexpr std::uint32_t kPickStreamStart = 0x47493487u;
+
+// Rows of the pick-to-pick timing (Voss-McCartney pink noise) at the start: a fixed, already-mixed state.
+constexpr std::array<float, 8> kPinkStart{1.3418268f,  0.3241913f,  -0.4111991f, 1.6060354f,
+                                          -0.3921331f, -0.8076794f, -0.2070915f, -0.1023868f};
+constexpr float kPinkScale = 2.8284271f; // sqrt(8): eight unit-variance rows summed back to unit variance
+
+// Automatic performance: default value, and how far it reaches up and down at full wander.
+struct Reach
+{
+    float centre, up, down;
+};
+constexpr Reach kTimeReach{8.0f, 22.0f, 4.0f};  // 4..30 ms
+constexpr Reach kFeelReach{4.0f, 16.0f, 4.0f};  // 0..20 ms
+constexpr Reach kTuneReach{5.0f, 15.0f, 5.0f};  // 0..20 cents
+constexpr Reach kAttackReach{1.2f, 4.8f, 1.2f}; // 0..6 dB
+constexpr float kHandReachDb = 12.0f;
+
+// Pick timing and read-head limits.
+constexpr float kShortestPickDelayMs = 4.0f;
+constexpr float kLongestPickDelayMs = 45.0f;
+constexpr float kFeelRoom = 2.5f;         // the pick delay stays within time + 2.5 x feel
+constexpr float kLeadInSeconds = 0.0013f; // a new read starts at least this long before the pick began
+constexpr float kClearanceSeconds = 0.0003f;
+constexpr float kLeastSlackSeconds = 0.0005f;
+constexpr float kVoiceFadeSeconds = 0.004f;
+constexpr float kShortestDelaySeconds = 0.001f;
+constexpr float kLongestDelaySeconds = 0.08f;
+constexpr float kStopSpeedingUpSeconds = 0.003f;
+constexpr float kStopSlowingDownSeconds = 0.078f;
+constexpr float kOnsetShare = 0.2f; // a pick began where the envelope first rose 20% of the way to its peak
+constexpr float kCentsLimit = 12.0f;
+constexpr float kAttackLimitDb = 18.0f;
+
+// Pickup tone: the guitar's own pickup resonance and where the setting moves it.
+constexpr double kPickupHz = 3200.0;
+constexpr double kPickupQ = 1.5;
+constexpr double kHighestResonanceShare = 0.45; // of the sample rate
+constexpr int kRedesignEvery = 16;
+
+std::uint32_t xorshift(std::uint32_t& x) noexcept
+{
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+/** Uniform in (-1, 1) from the top 24 bits (worked out exactly, then rounded once). */
+float uniformSigned(std::uint32_t x) noexcept
+{
+    return static_cast<float>((static_cast<double>(x >> 8) + 0.5) * 0x1p-23 - 1.0);
+}
+
+/** Uniform in (0, 1) from the top 24 bits. */
+float uniformUnit(std::uint32_t x) noexcept
+{
+    return static_cast<float>((static_cast<double>(x >> 8) + 0.5) * 0x1p-24);
+}
+
+/** One step of a smoothed value toward its target; it takes the target once a step makes no progress (in
+    single precision a slow glide would otherwise stall short of it) or comes within `tolerance`. */
+void glide(float& value, float target, float coefficient, float tolerance) noexcept
+{
+    const float next = value + (target - value) * coefficient;
+    value = next == value || std::fabs(target - next) < tolerance ? target : next;
+}
+
+float gaussian(std::uint32_t& state) noexcept
+{
+    const float u1 = uniformUnit(xorshift(state));
+    const float u2 = uniformUnit(xorshift(state));
+    return std::sqrt(-2.0f * std::log(u1)) * std::cos(2.0f * std::numbers::pi_v<float> * u2);
+}
+
+float smoothstep(float x) noexcept
+{
+    return x * x * (3.0f - 2.0f * x);
+}
+
+std::int32_t periodFrom(std::uint32_t x, const SecondPlayer::WanderUnit& unit, float fs) noexcept
+{
+    const float seconds = unit.shortest + (unit.longest - unit.shortest) * (0.5f * uniformSigned(x) + 0.5f);
+    return std::max<std::int32_t>(1, static_cast<std::int32_t>(fs * seconds));
+}
+
+float reach(const Reach& r, float amount, float z) noexcept
+{
+    return r.centre + amount * z * (z >= 0.0f ? r.up : r.down);
+}
+
+float finiteOr(float v, float fallback) noexcept
+{
+    return std::isfinite(v) ? v : fallback;
+}
+} // namespace
+
+std::uint32_t SecondPlayer::seedForInstance(std::uint32_t instancesBefore) noexcept
+{
+    const std::uint32_t s = kFirstSeed + kSeedStep * instancesBefore; // unsigned: wraps modulo 2^32
+    return s != 0 ? s : 1u;
+}
+
+float SecondPlayer::WanderUnit::value() const noexcept
+{
+    const float t = static_cast<float>(counter) / static_cast<float>(std::max<std::int32_t>(1, period));
+    return current + (target - current) * smoothstep(t);
+}
+
+float SecondPlayer::rate() const noexcept
+{
+    return sampleRate > 0.0f && std::isfinite(sampleRate) ? sampleRate : 48000.0f;
+}
+
+void SecondPlayer::resetWander() noexcept
+{
+    const float fs = rate();
+    for (int j = 0; j < kUnits; ++j)
+    {
+        WanderUnit& u = units[static_cast<std::size_t>(j)];
+        u.shortest = j == 0 ? 1.5f : 2.0f;
+        u.longest = j == 0 ? 4.0f : 6.0f;
+        u.current = 0.0f;
+        u.counter = 0;
+    }
+
+    // Stream A draws units 0, 1 and 2 in turn (target, then period)...
+    std::uint32_t a = seed != 0 ? seed : 1u;
+    for (int j = 0; j < 3; ++j)
+    {
+        units[j].target = uniformSigned(xorshift(a));
+        units[j].period = periodFrom(xorshift(a), units[j], fs);
+    }
+
+    // ...then two streams stepped side by side draw units 3 and 4 (first) and 5 and 6 (second).
+    std::uint32_t b = seed ^ kPairSalt;
+    if (b == 0)
+        b = 1;
+    for (int pair = 0; pair < 2; ++pair)
+    {
+        WanderUnit& first = units[static_cast<std::size_t>(3 + pair)];
+        WanderUnit& second = units[static_cast<std::size_t>(5 + pair)];
+        first.target = uniformSigned(xorshift(a));
+        second.target = uniformSigned(xorshift(b));
+        first.period = periodFrom(xorshift(a), first, fs);
+        second.period = periodFrom(xorshift(b), second, fs);
+    }
+    rngA = a;
+    rngB = b;
+
+    timeGliding = false;
+    effTime = settingTime();
+}
+
+SecondPlayer::Automatic SecondPlayer::automatic() const noexcept
+{
+    const float shared = units[0].value();
+    std::array<float, kUnits> z{};
+    for (int j = 1; j < kUnits; ++j)
+        z[static_cast<std::size_t>(j)] =
+            std::clamp(0.75f * shared + 0.5f * units[static_cast<std::size_t>(j)].value(), -1.0f, 1.0f);
+    const float a = wanderAmount;
+    return Automatic{reach(kTimeReach, a, z[1]),   reach(kFeelReach, a, z[2]), reach(kTuneReach, a, z[3]),
+                     reach(kAttackReach, a, z[4]), kHandReachDb * a * z[5],    a * z[6]};
+}
+
+float SecondPlayer::settingTime() const noexcept
+{
+    return wanderAmount > 0.0f ? automatic().time : offsetMs;
+}
+
+void SecondPlayer::prepare()
+{
+    const float fs = rate();
+    const auto envelope = [fs](float ms) { return std::exp(-1.0f / (ms * 0.001f * fs)); };
+    fastRise = envelope(fastRiseMs);
+    fastFall = envelope(fastFallMs);
+    slowRise = envelope(slowRiseMs);
+    slowFall = envelope(slowFallMs);
+    floorLevel = std::pow(10.0f, floorDb / 20.0f);
+
+    // Audio-EQ-cookbook high pass with alpha = sin(w) / 1.4142137 (Q just under 1/sqrt 2).
+    const Biquad hp = Biquad::highPass(fs, highPassHz, 1.4142137 / 2.0);
+    hpB0 = static_cast<float>(hp.b0);
+    hpB1 = static_cast<float>(hp.b1);
+    hpB2 = static_cast<float>(hp.b2);
+    hpA1 = static_cast<float>(hp.a1);
+    hpA2 = static_cast<float>(hp.a2);
+
+    rateGlide = 1.0f - std::exp(-1.0f / (0.03f * fs));
+    pinkRows = kPinkStart;
+    rngC = kPickStreamStart;
+    onsetCount = 0;
+    pickDelayMs = 0.0f;
+    history.assign(kHistoryMask + 1, 0.0f);
+    delayLine.assign(kDelayMask + 1, 0.0f);
+    resetDetector();
+    written = 0;
+
+    resetWander();
+    resetVoices();
+
+    tone.smoothing = 1.0f - std::exp(-1.0f / (0.25f * fs));
+    tone.powerCoefficient = 1.0 - std::exp(-1.0 / (0.4 * fs));
+    tone.gainCoefficient = 1.0f - std::exp(-1.0f / (0.06f * fs));
+    tone.dryWeighting.design(fs);
+    tone.wetWeighting.design(fs);
+    tone.smoothed = 0.0f;
+    restPickup();
+    chunkStep();
+}
+
+void SecondPlayer::resetDetector() noexcept
+{
+    hpS1 = hpS2 = 0.0f;
+    fastEnv = slowEnv = 0.0f;
+    holdOff = 0;
+    std::fill(history.begin(), history.end(), 0.0f);
+}
+
+void SecondPlayer::resetVoices() noexcept
+{
+    const float delay = settingTime() * 0.001f * rate();
+    voices[0] = Voice{-delay, 1.0f, 1.0f, 1.0f};
+    voices[1] = voices[0];
+    current = 0;
+    fadeRemaining = 0;
+    fadeLength = 1;
+}
+
+void SecondPlayer::blockStep(int numSamples) noexcept
+{
+    const bool automaticMode = wanderAmount > 0.0f;
+    const float target = automaticMode ? automatic().time : offsetMs;
+    if (!automaticMode && !timeGliding)
+    {
+        effTime = target;
+        return;
+    }
+    effTime += (target - effTime) * (1.0f - std::exp(-static_cast<float>(numSamples) / (0.25f * rate())));
+    timeGliding = true;
+    if (!automaticMode && std::fabs(target - effTime) < 0.01f)
+    {
+        effTime = target;
+        timeGliding = false;
+    }
+}
+
+void SecondPlayer::chunkStep() noexcept
+{
+    const bool automaticMode = wanderAmount > 0.0f;
+    const Automatic a = automaticMode ? automatic() : Automatic{};
+    effHand = std::clamp(finiteOr(automaticMode ? a.hand : hand, 0.0f), -12.0f, 12.0f);
+    effPickup = std::clamp(finiteOr(automaticMode ? a.pickup : pickup, 0.0f), -1.0f, 1.0f);
+}
+
+void SecondPlayer::advanceWander() noexcept
+{
+    const float fs = rate();
+    for (int j = 0; j < kUnits; ++j)
+    {
+        WanderUnit& u = units[static_cast<std::size_t>(j)];
+        if (++u.counter < u.period)
+            continue;
+        std::uint32_t& stream = j < 5 ? rngA : rngB;
+        u.current = u.value();
+        u.target = uniformSigned(xorshift(stream));
+        u.period = periodFrom(xorshift(stream), u, fs);
+        u.counter = 0;
+    }
+}
+
+float SecondPlayer::processSample(float x) noexcept
+{
+    if (delayLine.empty())
+        return 0.0f;
+
+    advanceWander();
+
+    const std::uint64_t w = written;
+    delayLine[w & kDelayMask] = x;
+
+    // Pick detector: a high pass, then a fast envelope against a slow one.
+    const float y = hpB0 * x + hpS1;
+    hpS1 = hpB1 * x - hpA1 * y + hpS2;
+    hpS2 = hpB2 * x - hpA2 * y;
+    const float level = std::fabs(y);
+    fastEnv = level + (fastEnv - level) * (level > fastEnv ? fastRise : fastFall);
+    slowEnv = fastEnv + (slowEnv - fastEnv) * (fastEnv > slowEnv ? slowRise : slowFall);
+    history[w & kHistoryMask] = fastEnv;
+
+    if (holdOff > 0)
+        --holdOff;
+    else if (fastEnv > onsetRatio * slowEnv && fastEnv > floorLevel)
+        onPick(fastEnv, slowEnv);
+
+    written = w + 1;
+    return render(w); // read against the sample just written: an offset of -d samples is a delay of d samples
+}
+
+void SecondPlayer::onPick(float fast, float slow) noexcept
+{
+    const float fs = rate();
+    holdOff = static_cast<std::int32_t>(holdMs * 0.001f * fs);
+
+    // Pink timing: row r is renewed every 2^r picks, so the timing error wanders with a 1/f spectrum.
+    const std::uint32_t count = onsetCount++;
+    const int row = std::min(std::countr_zero(count + 1u), 7);
+    pinkRows[static_cast<std::size_t>(row)] = gaussian(rngC);
+    float pink = 0.0f;
+    for (float r : pinkRows)
+        pink += r;
+    pink /= kPinkScale;
+
+    float time = offsetMs, feel = spreadMs, tune = detuneCents, attack = levelDb;
+    if (wanderAmount > 0.0f)
+    {
+        const Automatic a = automatic();
+        time = a.time;
+        feel = a.feel;
+        tune = a.tune;
+        attack = a.attack;
+    }
+
+    const float wanted = time + feel * pink;
+    const float upper = std::min(kLongestPickDelayMs, std::max(kShortestPickDelayMs, time + kFeelRoom * feel));
+    const float delayMs = wanted < kShortestPickDelayMs ? kShortestPickDelayMs : std::min(upper, wanted);
+    pickDelayMs = delayMs;
+
+    const float centsLimit = tune <= 14.0f ? kCentsLimit : kCentsLimit + 6.0f * (tune - 14.0f);
+    const float cents = std::clamp(gaussian(rngC) * tune, -centsLimit, centsLimit);
+    const float attackDb = std::clamp(gaussian(rngC) * attack, -kAttackLimitDb, kAttackLimitDb);
+    const float targetRate = std::exp2(cents / 1200.0f);
+    const float gain = std::pow(10.0f, attackDb / 20.0f);
+
+    // How far back the pick began: the run of envelope values above 20% of the way from the floor of the
+    // two envelopes to the fast one.
+    const float base = std::min(fast, slow);
+    const float threshold = base + kOnsetShare * (fast - base);
+    int since = 0;
+    while (since < static_cast<int>(kHistoryMask) &&
+           history[(written - static_cast<std::uint64_t>(since)) & kHistoryMask] > threshold)
+        ++since;
+
+    const float k = static_cast<float>(since);
+    const float candidate = std::max(k + kLeadInSeconds * fs, delayMs * 0.001f * fs);
+    Voice& playing = voices[static_cast<std::size_t>(current)];
+    const float slack = std::min(candidate, -playing.offset) - k - kClearanceSeconds * fs;
+
+    if (slack < kLeastSlackSeconds * fs)
+    {
+        // No room to restart before the old head reaches the pick: the playing head just takes the new feel.
+        playing.targetRate = targetRate;
+        playing.gain = gain;
+        return;
+    }
+    current ^= 1;
+    voices[static_cast<std::size_t>(current)] = Voice{-candidate, 1.0f, targetRate, gain};
+    fadeLength = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::min(kVoiceFadeSeconds * fs, slack)));
+    fadeRemaining = fadeLength;
+}
+
+float SecondPlayer::render(std::uint64_t w) noexcept
+{
+    const float fs = rate();
+    const float longest = -kLongestDelaySeconds * fs;
+    const float shortest = -kShortestDelaySeconds * fs;
+    float out = 0.0f;
+
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const bool isCurrent = pass == 0;
+        if (!isCurrent && fadeRemaining <= 0)
+            break;
+        Voice& v = voices[static_cast<std::size_t>(isCurrent ? current : current ^ 1)];
+
+        // Catmull-Rom interpolation at w + offset.
+        const float whole = std::floor(v.offset);
+        const float f = v.offset - whole;
+        const std::uint64_t i = w + static_cast<std::uint64_t>(static_cast<std::int64_t>(whole));
+        const float ym1 = delayLine[(i - 1) & kDelayMask];
+        const float y0 = delayLine[i & kDelayMask];
+        const float y1 = delayLine[(i + 1) & kDelayMask];
+        const float y2 = delayLine[(i + 2) & kDelayMask];
+        const float c1 = 0.5f * (y1 - ym1);
+        const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+        const float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
+        const float value = ((c3 * f + c2) * f + c1) * f + y0;
+
+        // A detuned head drifts in delay; it stops drifting near the shortest and longest delays.
+        const float delay = -v.offset;
+        const bool tooShort = v.targetRate > 1.0f && delay < kStopSpeedingUpSeconds * fs;
+        const bool tooLong = v.targetRate < 1.0f && delay > kStopSlowingDownSeconds * fs;
+        const float wanted = tooShort || tooLong ? 1.0f : v.targetRate;
+        glide(v.rate, wanted, rateGlide, 0.0f);
+        v.offset = std::clamp(v.offset + v.rate - 1.0f, longest, shortest);
+
+        const float share = static_cast<float>(fadeRemaining) / static_cast<float>(fadeLength);
+        const float weight = fadeRemaining > 0 ? (isCurrent ? 1.0f - share : share) : 1.0f;
+        out += value * v.gain * weight;
+    }
+    if (fadeRemaining > 0)
+        --fadeRemaining;
+    return out;
+}
+
+void SecondPlayer::restPickup() noexcept
+{
+    tone.active = false;
+    tone.designedFor = 0.0f;
+    tone.counter = 0;
+    tone.b0 = 1.0f;
+    tone.b1 = tone.b2 = tone.a1 = tone.a2 = 0.0f;
+    tone.s1 = tone.s2 = 0.0f;
+    tone.dryWeighting.clear();
+    tone.wetWeighting.clear();
+    tone.dryPower = tone.wetPower = 0.0;
+    tone.gain = 1.0f;
+}
+
+void SecondPlayer::designPickup(float setting) noexcept
+{
+    tone.designedFor = setting;
+    if (setting == 0.0f)
+    {
+        tone.b0 = 1.0f;
+        tone.b1 = tone.b2 = tone.a1 = tone.a2 = 0.0f;
+        return;
+    }
+
+    // Moves the pickup's resonance (3200 Hz, Q 1.5) to (fc, Q): darker and softer below 0, brighter and
+    // peakier above; unity at 0 Hz. Bilinear transform of the analogue ratio, prewarped at both corners.
+    const double fs = rate();
+    const double s = std::fabs(setting);
+    const double fc = setting < 0.0f ? kPickupHz * std::pow(0.625, s) : kPickupHz * std::pow(1.5625, s);
+    const double q = setting < 0.0f ? 1.5 - 0.5 * s : 1.5 + 1.5 * s;
+    const double highest = kHighestResonanceShare * fs;
+    const double w0 = 2.0 * fs * std::tan(std::numbers::pi * std::min(kPickupHz, highest) / fs);
+    const double w1 = 2.0 * fs * std::tan(std::numbers::pi * std::min(fc, highest) / fs);
+    const double c = 2.0 * fs;
+    const double c2 = c * c;
+    const double a0 = c2 + (w1 / q) * c + w1 * w1;
+    const double g = (w1 * w1) / (w0 * w0);
+    tone.b0 = static_cast<float>(g * (c2 + (w0 / kPickupQ) * c + w0 * w0) / a0);
+    tone.b1 = static_cast<float>(g * (2.0 * w0 * w0 - 2.0 * c2) / a0);
+    tone.b2 = static_cast<float>(g * (c2 - (w0 / kPickupQ) * c + w0 * w0) / a0);
+    tone.a1 = static_cast<float>((2.0 * w1 * w1 - 2.0 * c2) / a0);
+    tone.a2 = static_cast<float>((c2 - (w1 / q) * c + w1 * w1) / a0);
+}
+
+void SecondPlayer::jumpPickup() noexcept
+{
+    tone.smoothed = effPickup;
+    if (effPickup == 0.0f)
+    {
+        restPickup();
+        return;
+    }
+    tone.active = true;
+    if (tone.designedFor != effPickup)
+        designPickup(effPickup);
+}
+
+float SecondPlayer::pickupTone(float p) noexcept
+{
+    PickupFilter& t = tone;
+    const float target = effPickup;
+    if (target == 0.0f && !t.active)
+        return p;
+
+    bool reached = false;
+    if (t.smoothed != target)
+    {
+        glide(t.smoothed, target, t.smoothing, 1e-4f);
+        reached = t.smoothed == target;
+    }
+
+    if (target == 0.0f && t.smoothed == 0.0f && std::fabs(t.gain - 1.0f) < 1e-4f)
+    {
+        restPickup();
+        return p;
+    }
+    t.active = true;
+
+    if (++t.counter >= kRedesignEvery || reached)
+    {
+        t.counter = 0;
+        if (t.designedFor != t.smoothed && (std::fabs(t.smoothed - t.designedFor) > 1e-4f || t.smoothed == target))
+            designPickup(t.smoothed);
+    }
+
+    const float q = t.b0 * p + t.s1;
+    t.s1 = t.b1 * p - t.a1 * q + t.s2;
+    t.s2 = t.b2 * p - t.a2 * q;
+
+    // Loudness compensation: the pickup changes the tone, not the K-weighted loudness.
+    const double kp = t.dryWeighting.process(p);
+    const double kq = t.wetWeighting.process(q);
+    t.dryPower += (kp * kp - t.dryPower) * t.powerCoefficient;
+    t.wetPower += (kq * kq - t.wetPower) * t.powerCoefficient;
+    float gainTarget = t.gain;
+    if (target == 0.0f && t.smoothed == 0.0f)
+        gainTarget = 1.0f;
+    else if (t.dryPower > 1e-9 && t.wetPower > 1e-12)
+        gainTarget = std::clamp(static_cast<float>(std::sqrt(t.dryPower / t.wetPower)), 0.5f, 2.0f);
+    glide(t.gain, gainTarget, t.gainCoefficient, 0.0f);
+
+    const float out = q * t.gain;
+    if (!std::isfinite(out) || !std::isfinite(t.s1) || !std::isfinite(t.s2) || !std::isfinite(t.dryPower) ||
+        !std::isfinite(t.wetPower) || !std::isfinite(t.gain) || !t.dryWeighting.isFinite() ||
+        !t.wetWeighting.isFinite())
+    {
+        const float setting = std::isfinite(t.smoothed) ? t.smoothed : 0.0f;
+        restPickup();
+        t.smoothed = setting;
+        t.active = setting != 0.0f;
+        designPickup(setting);
+        return 0.0f;
+    }
+    return out;
+}
+
+void SecondPlayer::recoverNonFinite() noexcept
+{
+    if (!std::isfinite(hpS1) || !std::isfinite(hpS2) || !std::isfinite(fastEnv) || !std::isfinite(slowEnv))
+        resetDetector();
+
+    bool voicesFinite = true;
+    for (const Voice& v : voices)
+        voicesFinite = voicesFinite && std::isfinite(v.offset) && std::isfinite(v.rate) &&
+                       std::isfinite(v.targetRate) && std::isfinite(v.gain);
+    if (!voicesFinite)
+        restartAfterNonFiniteVoice();
+}
+
+void SecondPlayer::restartAfterNonFiniteVoice() noexcept
+{
+    fastEnv = slowEnv = 0.0f;
+    holdOff = 0;
+    onsetCount = 0;
+    std::fill(history.begin(), history.end(), 0.0f);
+    std::fill(delayLine.begin(), delayLine.end(), 0.0f);
+    written = 0;
+    resetWander();
+    resetVoices();
+    chunkStep();
+}
+
+} // namespace vantrel
