@@ -56,6 +56,31 @@ auto percentReader(float lowest)
     { return std::clamp(static_cast<float>(leadingNumber(text) / 100.0), lowest, 1.0f); };
 }
 
+/** A linear range in steps of `step`, whose values are whole multiples of the step worked out in double
+    precision. The framework's own snapping (start + step · n in float, often fused into one multiply-add) turns
+    a default of 0 on a −12..12 range into −2.68e-7, which a control shows as "-0.00 dB". */
+juce::NormalisableRange<float> steppedRange(float lowest, float highest, float step)
+{
+    // Steps are decimal fractions (0.01, 0.001): n ÷ 100 in double is the decimal value to the last bit,
+    // where n · 0.01f carries the float step's own error.
+    const double perUnit = std::round(1.0 / static_cast<double>(step));
+    const bool fraction = step < 1.0f && std::abs(perUnit * step - 1.0) < 1e-6;
+    const auto snap = [perUnit, fraction, stepSize = static_cast<double>(step)](float start, float end, float value)
+    {
+        const double snapped = fraction ? std::floor(value * perUnit + 0.5) / perUnit
+                                        : std::floor(value / stepSize + 0.5) * stepSize;
+        // Casting the exact multiple lands on the float nearest the decimal value, and 0 stays exactly 0.
+        return std::clamp(static_cast<float>(snapped), start, end);
+    };
+    const auto from0to1 = [snap](float start, float end, float proportion)
+    { return snap(start, end, static_cast<float>(start + (static_cast<double>(end) - start) * proportion)); };
+    const auto to0to1 = [](float start, float end, float value)
+    { return static_cast<float>((static_cast<double>(value) - start) / (static_cast<double>(end) - start)); };
+    juce::NormalisableRange<float> range(lowest, highest, from0to1, to0to1, snap);
+    range.interval = step; // read by hosts and sliders for their step; the functions above do the snapping
+    return range;
+}
+
 void addFloat(Layout& layout,
               const char* id,
               const char* name,
@@ -66,7 +91,7 @@ void addFloat(Layout& layout,
               juce::AudioParameterFloatAttributes attributes = {})
 {
     layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID{id, kVersionHint}, name,
-                                                           juce::NormalisableRange<float>(lowest, highest, step),
+                                                           steppedRange(lowest, highest, step),
                                                            defaultValue, attributes));
 }
 

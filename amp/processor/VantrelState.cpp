@@ -3,8 +3,14 @@
 #include "amp/processor/VantrelPlugin.h"
 
 #include "amp/engine/knobs/Knobs.h"
+#include "framework/text/Nesting.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <set>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace vantrel
@@ -18,6 +24,41 @@ constexpr const char* kCannotOpen = "That file could not be opened.";
 
 const juce::Identifier kIdProperty{"id"};
 const juce::Identifier kValueProperty{"value"};
+const juce::Identifier kStateType{"PARAMS"};
+
+/** A saved value's text as a number, or NaN when the text is not wholly one. Locale-free, like the text the
+    framework writes. */
+double numberOrNaN(const juce::String& text)
+{
+    const std::string trimmed = text.trim().toStdString();
+    const char* first = trimmed.data();
+    const char* last = first + trimmed.size();
+    if (first != last && *first == '+')
+        ++first;
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(first, last, value);
+    return error == std::errc() && end == last && first != last ? value : std::nan("");
+}
+
+/** The XML text inside a host's state block (the framework's binary container: magic number, length, text),
+    or an empty view when the block is not one. Mirrors what `getXmlFromBinary` reads, so the text can be
+    checked before the framework's parser (which recurses once per element) sees it. */
+std::string_view xmlTextOfBlock(const void* data, int sizeInBytes)
+{
+    constexpr std::uint32_t kMagic = 0x21324356;
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    const auto word = [bytes](int at)
+    {
+        return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
+               static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+    };
+    const auto length = static_cast<int>(word(4));
+    if (word(0) != kMagic || length <= 0)
+        return {};
+    return {reinterpret_cast<const char*>(bytes) + 8, static_cast<std::size_t>(std::min(sizeInBytes - 8, length))};
+}
 
 /** A saved path is opened only when it is absolute and names a regular file (a link to one counts): a FIFO would
     block the message thread on open, a device or a folder is no model. Missing files go to the loader, which has
@@ -62,7 +103,9 @@ void VantrelProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void VantrelProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    if (data == nullptr)
+    // A text nested deeper than any state we write is broken (or hostile): parsing it could overflow the stack.
+    const std::string_view text = xmlTextOfBlock(data, sizeInBytes);
+    if (text.empty() || !tolvane::xmlNestingWithin(text))
         return;
     if (const std::unique_ptr<juce::XmlElement> xml = getXmlFromBinary(data, sizeInBytes))
     {
@@ -118,11 +161,36 @@ juce::ValueTree VantrelProcessor::sessionTree()
 
 void VantrelProcessor::restoreTree(const juce::ValueTree& tree)
 {
+    // Only our own tree is a state: any other root would become the parameter tree's type (and ride into every
+    // later save) while resetting every parameter and emptying every slot.
+    if (!tree.hasType(kStateType))
+        return;
+
     currentPreset = tree.getProperty("preset").toString();
     ++stateCounter;
 
-    // The parameter tree takes a copy: a preset's stored tree must not become the live one.
-    parameters.replaceState(tree.createCopy());
+    // The parameter tree takes a copy: a preset's stored tree must not become the live one. A value that is
+    // not a finite number gets the parameter's default; a finite one outside the range is brought into it.
+    juce::ValueTree restored = tree.createCopy();
+    for (juce::ValueTree child : restored)
+    {
+        if (!child.hasProperty(kIdProperty))
+            continue;
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(
+            parameters.getParameter(child.getProperty(kIdProperty).toString()));
+        if (ranged == nullptr || !child.hasProperty(kValueProperty))
+            continue; // a child without a value takes the default in the parameter tree itself
+        const juce::var& stored = child.getProperty(kValueProperty);
+        const double value = stored.isString() ? numberOrNaN(stored.toString()) : static_cast<double>(stored);
+        const juce::Range<float> range = ranged->getNormalisableRange().getRange();
+        const double sane = std::isfinite(value)
+                                ? std::clamp(value, static_cast<double>(range.getStart()),
+                                             static_cast<double>(range.getEnd()))
+                                : static_cast<double>(ranged->convertFrom0to1(ranged->getDefaultValue()));
+        if (!stored.isDouble() || sane != value)
+            child.setProperty(kValueProperty, sane, nullptr);
+    }
+    parameters.replaceState(restored);
     // A parameter the tree does not mention would keep its current value: it goes to its default instead.
     std::set<juce::String> mentioned;
     for (const juce::ValueTree& child : tree)

@@ -1,6 +1,7 @@
 // The saved state: the block the host stores, the session tree, and restoring both in a fresh processor.
 #include "tests/amp/processor/SlotFixtures.h"
 
+#include <cmath>
 #include <sys/stat.h>
 
 namespace
@@ -223,8 +224,7 @@ TEST_F(SavedState, KnobsAndParametersMissingFromTheStateTakeTheirDefaults)
 
     setParameter(*processor, "mix", 0.5f);
     processor->restoreTree(tree);
-    // The framework stores values normalised, so the default comes back to within its rounding.
-    EXPECT_NEAR(parameterValue(*processor, "treble"), 0.0f, 1e-5f) << "missing: the default, not the current value";
+    EXPECT_EQ(parameterValue(*processor, "treble"), 0.0f) << "missing: the default, not the current value";
     EXPECT_FLOAT_EQ(parameterValue(*processor, "mix"), 0.25f);
     EXPECT_EQ(processor->rigKnobs[0], (std::vector<float>{5.0f, 1.0f, 0.75f})) << "clamped, or the default";
     EXPECT_EQ(tree.toXmlString(), before) << "the given tree is not changed";
@@ -254,6 +254,107 @@ TEST_F(SavedState, BlocksThatAreNotStatesChangeNothing)
     processor->setStateInformation(nullptr, 0);
     processor->setStateInformation(good.getData(), static_cast<int>(good.getSize()));
     EXPECT_FLOAT_EQ(parameterValue(*processor, "bass"), 3.0f);
+}
+
+/** A state block around the given XML text, as the framework's container holds it. */
+juce::MemoryBlock blockOf(const std::string& xml)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out(block, false);
+    out.writeInt(0x21324356);
+    out.writeInt(static_cast<int>(xml.size()));
+    out.write(xml.data(), xml.size());
+    out.writeByte(0);
+    out.flush();
+    return block;
+}
+
+TEST_F(SavedState, AStateNestedTooDeeplyIsRefusedWithoutCrashing)
+{
+    writeLibrary("Plexi.nam", kAmp);
+    ASSERT_TRUE(processor->loadNamed("Plexi.nam", AmpA));
+    setParameter(*processor, "bass", 3.0f);
+    juce::MemoryBlock good = saved(*processor);
+
+    // The saved text with 100,000 nested elements inside its root.
+    std::string xml(static_cast<const char*>(good.getData()) + 8, good.getSize() - 9);
+    const auto close = xml.rfind("</PARAMS>");
+    ASSERT_NE(close, std::string::npos);
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 100000; ++i)
+        deep += "</a>";
+    xml.insert(close, deep);
+
+    setParameter(*processor, "bass", -2.0f);
+    restore(*processor, blockOf(xml));
+    EXPECT_FLOAT_EQ(parameterValue(*processor, "bass"), -2.0f);
+    EXPECT_EQ(processor->slotName[AmpA], "Plexi.nam");
+
+    // The depth of what we save is far from the limit: a state of our own comes back.
+    restore(*processor, good);
+    EXPECT_FLOAT_EQ(parameterValue(*processor, "bass"), 3.0f);
+}
+
+TEST_F(SavedState, AForeignRootLeavesTheProcessorAsItWas)
+{
+    writeLibrary("Plexi.nam", kAmp);
+    ASSERT_TRUE(processor->loadNamed("Plexi.nam", AmpA));
+    setParameter(*processor, "bass", 3.0f);
+    setParameter(*processor, "mix", 0.25f);
+    processor->currentPreset = "Gig";
+    const int counter = processor->stateCounter.load();
+
+    const std::string foreign = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <OTHER ampPath=\"\" ampName=\"\">"
+                                "<PARAM id=\"bass\" value=\"-6\"/></OTHER>";
+    restore(*processor, blockOf(foreign));
+    processor->restoreTree(juce::ValueTree("SOMETHING"));
+    EXPECT_FLOAT_EQ(parameterValue(*processor, "bass"), 3.0f);
+    EXPECT_FLOAT_EQ(parameterValue(*processor, "mix"), 0.25f);
+    EXPECT_EQ(processor->slotName[AmpA], "Plexi.nam");
+    EXPECT_EQ(processor->currentPreset, "Gig");
+    EXPECT_EQ(processor->stateCounter.load(), counter);
+
+    const juce::MemoryBlock after = saved(*processor);
+    const std::string text(static_cast<const char*>(after.getData()) + 8, after.getSize() - 9);
+    EXPECT_NE(text.find("?> <PARAMS "), std::string::npos) << text;
+    EXPECT_EQ(text.find("OTHER"), std::string::npos) << text;
+    EXPECT_EQ(processor->parameters.state.getType().toString(), "PARAMS");
+}
+
+TEST_F(SavedState, ValuesThatAreNotFiniteGetTheDefaultAndOthersAreClamped)
+{
+    struct Case
+    {
+        const char* id;
+        const char* saved;
+        float restored;
+    };
+    const Case cases[] = {
+        {"input", "nan", 0.5f},  {"output", "inf", 0.5f}, {"mix", "-inf", 1.0f},  {"spread", "NaN", 0.7f},
+        {"time", "1e999", 8.0f}, {"bass", "40", 12.0f},   {"mid", "-1e9", -12.0f}, {"treble", "oops", 0.0f},
+        {"gate", "7", 2.0f},     {"feel", "12.5", 12.5f}, {"pickup", "-3", -1.0f},
+    };
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS>";
+    for (const Case& c : cases)
+        xml += std::string("<PARAM id=\"") + c.id + "\" value=\"" + c.saved + "\"/>";
+    xml += "</PARAMS>";
+
+    for (const Case& c : cases)
+        setParameter(*processor, c.id, c.restored == 0.0f ? 1.0f : 0.0f); // anything but what should come back
+    restore(*processor, blockOf(xml));
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(parameterValue(*processor, c.id), c.restored) << c.id << " saved as " << c.saved;
+
+    // What is saved next holds numbers only.
+    const juce::ValueTree tree = processor->sessionTree();
+    for (const Case& c : cases)
+    {
+        const double value = tree.getChildWithProperty("id", c.id).getProperty("value");
+        EXPECT_TRUE(std::isfinite(value)) << c.id;
+        EXPECT_FLOAT_EQ(static_cast<float>(value), c.restored) << c.id;
+    }
 }
 
 TEST_F(SavedState, SetParamChildUpdatesOrAppends)

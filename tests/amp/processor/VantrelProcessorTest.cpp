@@ -115,6 +115,35 @@ TEST(VantrelProcessor, ParametersHaveTheirRangesDefaultsAndUnits)
     EXPECT_EQ(processor.parameters.state.getType().toString(), "PARAMS");
 }
 
+TEST(VantrelProcessor, ParametersWhoseDefaultIsZeroHoldExactlyZero)
+{
+    VantrelProcessor processor;
+    for (const char* id : {"bass", "mid", "treble", "hand", "pickup", "levelb", "bassb", "midb", "trebleb", "auto"})
+    {
+        auto* parameter = processor.parameters.getParameter(id);
+        ASSERT_NE(parameter, nullptr) << id;
+        EXPECT_EQ(processor.parameters.getRawParameterValue(id)->load(), 0.0f) << id << ": fresh";
+        EXPECT_EQ(parameter->convertFrom0to1(parameter->getDefaultValue()), 0.0f) << id;
+        EXPECT_FALSE(parameter->getCurrentValueAsText().startsWith("-")) << id << ": "
+                                                                          << parameter->getCurrentValueAsText();
+
+        // Turned away and back, and reset to the default as a host does it.
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(3.0f));
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(0.0f));
+        EXPECT_EQ(processor.parameters.getRawParameterValue(id)->load(), 0.0f) << id << ": turned back";
+        parameter->setValueNotifyingHost(parameter->getDefaultValue());
+        EXPECT_EQ(processor.parameters.getRawParameterValue(id)->load(), 0.0f) << id << ": default";
+    }
+    // Steps still land on their decimal values at both ends and in between.
+    auto* bass = processor.parameters.getParameter("bass");
+    for (const float value : {-12.0f, -0.01f, 0.01f, 4.5f, 12.0f})
+    {
+        bass->setValueNotifyingHost(bass->convertTo0to1(value));
+        EXPECT_EQ(processor.parameters.getRawParameterValue("bass")->load(), value);
+    }
+    EXPECT_EQ(processor.parameters.getParameter("bass")->getText(0.5f, 100), "0.00");
+}
+
 TEST(VantrelProcessor, PickupAndAutoReadAsPercent)
 {
     VantrelProcessor processor;
