@@ -42,6 +42,10 @@ set(TOLVANE_JUCE_DEFINITIONS
     JUCE_PLUGINHOST_VST3=0
     JUCE_PLUGINHOST_LADSPA=0
     JUCE_PLUGINHOST_LV2=0
+    # Players on Linux run JACK (or PipeWire's JACK server) as well as plain ALSA. JUCE needs only the
+    # headers to build this; it opens libjack at run time, so a machine without JACK still starts.
+    JUCE_ALSA=1
+    JUCE_JACK=1
 )
 
 add_library(juce_shared STATIC)
