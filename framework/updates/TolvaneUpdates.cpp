@@ -2,6 +2,7 @@
 
 #include "framework/jobs/Jobs.h"
 #include "framework/platform/SafeFiles.h"
+#include "framework/text/Nesting.h"
 
 #include <juce_events/juce_events.h>
 
@@ -33,6 +34,13 @@ juce::String environment(const char* name)
 bool isObject(const juce::var& value)
 {
     return value.getDynamicObject() != nullptr;
+}
+
+/** Parses a JSON text of ours (the feed, the cache). A text nested deeper than they ever are is broken input:
+    JUCE's parser recurses once per level, and a few hundred thousand "[" fit well under the feed's size cap. */
+bool parseJson(const juce::String& text, juce::var& parsed)
+{
+    return text.isNotEmpty() && tolvane::jsonNestingWithin(text.toStdString()) && juce::JSON::parse(text, parsed).wasOk();
 }
 
 /** `object[name]`, or void when `object` is not a JSON object. */
@@ -207,7 +215,7 @@ juce::var TolvaneUpdates::readCache(const juce::File& file)
 {
     const auto text = file.loadFileAsString();
     juce::var parsed;
-    if (text.isNotEmpty() && juce::JSON::parse(text, parsed).wasOk() && isObject(parsed))
+    if (parseJson(text, parsed) && isObject(parsed))
         return parsed;
     return juce::var(new juce::DynamicObject());
 }
@@ -221,7 +229,7 @@ void TolvaneUpdates::writeCache(const juce::File& file, const juce::var& cache)
     if (file.existsAsFile() && file.getSize() > 0)
     {
         juce::var existing;
-        const bool usable = juce::JSON::parse(file.loadFileAsString(), existing).wasOk() && isObject(existing);
+        const bool usable = parseJson(file.loadFileAsString(), existing) && isObject(existing);
         if (!usable && moveAsideBroken(file) == juce::File())
             return;
     }
@@ -280,7 +288,7 @@ juce::var TolvaneUpdates::fetch(const juce::String& address)
         return {};
 
     juce::var parsed;
-    if (juce::JSON::parse(text, parsed).failed())
+    if (!parseJson(text, parsed))
         return {};
     return parsed;
 }

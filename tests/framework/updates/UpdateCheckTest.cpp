@@ -286,6 +286,28 @@ TEST_F(UpdateCheckTest, FetchRejectsBodiesThatAreNotWholeJson)
     EXPECT_TRUE(TolvaneUpdates::fetch(feed.getFullPathName() + "-missing").isVoid());
 }
 
+TEST_F(UpdateCheckTest, AFeedNestedTooDeeplyIsAFailedFetch)
+{
+    // Well under the size cap, and deep enough to overflow the job thread's stack in a recursive parser.
+    const std::string deep = R"({"products":)" + std::string(150000, '[');
+    ASSERT_LT(deep.size(), kMaxFeedBytes);
+    LoopbackServer server([&deep](const LoopbackServer::Request&) { return ok(deep); });
+    ScopedEnvironment address{"TOLVANE_VERSIONS_URL", server.url("/versions.json")};
+
+    start();
+    ASSERT_TRUE(runMessagesUntil([&] { return !server.requests().empty(); }));
+    Jobs::shutdown(); // waits for the job
+    EXPECT_FALSE(TolvaneUpdates::readCache(cache).hasProperty("fetched"));
+    EXPECT_TRUE(TolvaneUpdates::readCache(cache).hasProperty("attempted"));
+    EXPECT_TRUE(results->empty());
+
+    // The same text from a file, and a feed of ordinary depth still reads.
+    ASSERT_TRUE(feed.replaceWithText(juce::String(deep)));
+    EXPECT_TRUE(TolvaneUpdates::fetch(feed.getFullPathName()).isVoid());
+    ASSERT_TRUE(feed.replaceWithText(feedText()));
+    EXPECT_TRUE(TolvaneUpdates::fetch(feed.getFullPathName())["products"].isObject());
+}
+
 TEST_F(UpdateCheckTest, AStallingFeedIsCancelledAtShutdown)
 {
     LoopbackServer server(
@@ -334,6 +356,20 @@ TEST_F(UpdateCheckTest, CacheIsWrittenWholeAsCrLfJsonAndABrokenOneIsKeptAside)
                   juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"),
               2);
     EXPECT_EQ(cache.getParentDirectory().getNumberOfChildFiles(juce::File::findFilesAndDirectories, ".*"), 0);
+}
+
+TEST_F(UpdateCheckTest, ACacheNestedTooDeeplyIsBrokenAndKeptAside)
+{
+    const std::string deep = R"({"snooze":)" + std::string(150000, '[') + std::string(150000, ']') + "}";
+    writeCacheText(juce::String(deep));
+    EXPECT_EQ(TolvaneUpdates::readCache(cache).getDynamicObject()->getProperties().size(), 0);
+
+    TolvaneUpdates::writeSnooze("tervish", "0.2.0");
+    EXPECT_TRUE(TolvaneUpdates::readCache(cache)["snooze"]["tervish"].isObject());
+    const auto aside =
+        cache.getParentDirectory().findChildFiles(juce::File::findFiles, false, "update_check.json.broken-*");
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(aside[0].getSize(), static_cast<juce::int64>(deep.size()));
 }
 
 TEST_F(UpdateCheckTest, SnoozeWritesASevenDayEntryAndKeepsTheRest)
