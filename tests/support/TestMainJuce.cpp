@@ -1,10 +1,12 @@
 // The main of the test binaries that use JUCE.
 //
-// - The whole binary runs inside one JUCE GUI initialiser (message manager, fonts, look-and-feel).
+// - The whole binary runs inside one JUCE GUI initialiser (message manager, fonts, look-and-feel), with the
+//   embedded fonts installed, so that text in snapshots is drawn the same on every machine.
 // - JUCE assertion messages become test failures.
 // - No test ever touches the real home: HOME and XDG_CONFIG_HOME point into a temporary folder.
 // - JUCEApplicationBase::createInstance is set before anything can open a window, since a component
 //   window in a binary without an application object otherwise dies on an X error.
+#include "framework/fonts/Fonts.h"
 #include "tests/support/TestData.h"
 
 #include <JuceModules.h>
@@ -35,6 +37,7 @@ public:
     {
         juce::Logger::setCurrentLogger (&logger);
         initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        tolvane::fonts::install();
     }
 
     void TearDown() override

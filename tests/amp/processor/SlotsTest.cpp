@@ -353,9 +353,6 @@ TEST(SlotsWithRealModels, CapturesAndCabinetsLoadIntoBothRigs)
 {
     TOLVANE_REQUIRE_TESTDATA();
     const fs::path models = tolvane::test::testdataDir() / "models";
-    if (loadModelUnmeasured(models / "lstm.nam").status != LoadResult::kBuilt)
-        GTEST_SKIP() << "this build has no reader for captures yet";
-    const bool cabinets = loadModelUnmeasured(models / "synthetic_cab_48k_pcm24.wav").status == LoadResult::kBuilt;
 
     VantrelProcessor processor;
     const juce::File lstm((models / "lstm.nam").string());
@@ -364,10 +361,7 @@ TEST(SlotsWithRealModels, CapturesAndCabinetsLoadIntoBothRigs)
     EXPECT_FALSE(processor.load(lstm, CabinetA));
     EXPECT_EQ(processor.lastError, "That is an amp capture, not a cabinet. Load it on the CAPTURE plate.");
     ASSERT_TRUE(processor.load(lstm, AmpA)) << processor.lastError;
-    if (cabinets)
-    {
-        ASSERT_TRUE(processor.load(cab, CabinetA)) << processor.lastError;
-    }
+    ASSERT_TRUE(processor.load(cab, CabinetA)) << processor.lastError;
     processor.syncRight();
     EXPECT_NE(processor.rig.engineB.amp.requested.load(), nullptr) << "rig B copies rig A's capture";
     ASSERT_TRUE(processor.load(wavenet, AmpB)) << processor.lastError;
@@ -380,11 +374,8 @@ TEST(SlotsWithRealModels, CapturesAndCabinetsLoadIntoBothRigs)
     EXPECT_EQ(face.ampFile, "lstm.nam");
     EXPECT_EQ(face.ampBFile, "wavenet.nam");
     EXPECT_TRUE(face.ampSub.startsWith("NAM")) << face.ampSub;
-    if (cabinets)
-    {
-        EXPECT_EQ(face.cabFile, "synthetic_cab_48k_pcm24.wav");
-        EXPECT_TRUE(face.cabSub.startsWith("IR"));
-    }
+    EXPECT_EQ(face.cabFile, "synthetic_cab_48k_pcm24.wav");
+    EXPECT_TRUE(face.cabSub.startsWith("IR"));
 
     // The saved state brings the same files back in a fresh processor.
     juce::MemoryBlock block;

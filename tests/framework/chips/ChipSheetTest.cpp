@@ -1,9 +1,13 @@
 // Renders a sheet of chips and two preset bars to a PNG in the build tree, for looking at.
+#include "framework/fonts/Fonts.h"
 #include "framework/materials/Chips.h"
 #include "framework/materials/PresetBarLookAndFeel.h"
 #include "tests/framework/chips/LightPalette.h"
 
 #include <gtest/gtest.h>
+
+#include <numeric>
+#include <vector>
 
 namespace
 {
@@ -130,6 +134,46 @@ struct Sheet : juce::Component
         return y;
     }
 };
+
+/** Ink rows of `text` drawn large in the default look's sans font, top to bottom: how many dark pixels each row
+    of the glyph's ink has. */
+std::vector<int> inkRows (const juce::String& text)
+{
+    juce::Image image (juce::Image::RGB, 120, 120, true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::white);
+        g.setColour (juce::Colours::black);
+        g.setFont (juce::Font (80.0f));
+        g.drawText (text, image.getBounds(), juce::Justification::centred, false);
+    }
+    std::vector<int> rows;
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        int ink = 0;
+        for (int x = 0; x < image.getWidth(); ++x)
+            ink += image.getPixelAt (x, y).getBrightness() < 0.5f ? 1 : 0;
+        if (ink > 0 || ! rows.empty())
+            rows.push_back (ink);
+    }
+    while (! rows.empty() && rows.back() == 0)
+        rows.pop_back();
+    return rows;
+}
+
+TEST (ChipSheet, TheMenuTriangleIsDrawnAsATriangleNotABox)
+{
+    // The test main installs the embedded fonts, as every program does at start.
+    EXPECT_TRUE (tolvane::fonts::isInstalled());
+
+    // A missing glyph draws the font's box, as wide at its foot as at its top; "▾" narrows to a point.
+    const auto rows = inkRows (juce::String::fromUTF8 ("\xe2\x96\xbe"));
+    ASSERT_GE (rows.size(), 6u);
+    const auto third = rows.size() / 3;
+    const int top = std::accumulate (rows.begin(), rows.begin() + (long) third, 0);
+    const int bottom = std::accumulate (rows.end() - (long) third, rows.end(), 0);
+    EXPECT_GT (top, 2 * bottom) << "top third " << top << ", bottom third " << bottom;
+}
 
 TEST (ChipSheet, RendersChipsAndPresetBarsToAPng)
 {

@@ -1,4 +1,5 @@
 #include "amp/engine/knobs/Knobs.h"
+#include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +7,13 @@
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <locale>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -261,27 +265,58 @@ struct CommaDecimals : std::numpunct<char>
 };
 
 /** Sets the C locale to one with a decimal comma for the test's lifetime; `active` is false when this machine
-    has none. */
+    has none and cannot make one. A machine without an installed comma locale (a fresh CI machine) gets German
+    compiled from the locale sources of Debian's `locales` package into a folder of the test's own, found
+    through LOCPATH. */
 struct CommaCLocale
 {
     std::string previous = std::setlocale(LC_ALL, nullptr);
+    std::optional<std::string> previousLocPath;
     bool active = false;
 
     CommaCLocale()
     {
+        if (const char* path = std::getenv("LOCPATH"))
+            previousLocPath = path;
         for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8", "fr_FR",
                                  "nl_NL.UTF-8", "it_IT.UTF-8", "es_ES.UTF-8", "ru_RU.UTF-8"})
-            if (std::setlocale(LC_ALL, name) != nullptr)
-            {
-                char buffer[16];
-                std::snprintf(buffer, sizeof buffer, "%.1f", 6.5);
-                active = std::string(buffer) == "6,5";
-                if (active)
-                    return;
-            }
-        std::setlocale(LC_ALL, previous.c_str());
+            if (tryLocale(name))
+                return;
+
+        // The folder name carries the codeset as the C library normalises it.
+        const auto folder = tolvane::test::temporaryFolder() / "locales";
+        std::filesystem::create_directories(folder);
+        const std::string command = "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.utf8").string() +
+                                    "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) == 0)
+        {
+            ::setenv("LOCPATH", folder.c_str(), 1);
+            if (tryLocale("de_DE.UTF-8"))
+                return;
+        }
+        restore();
     }
-    ~CommaCLocale() { std::setlocale(LC_ALL, previous.c_str()); }
+
+    ~CommaCLocale() { restore(); }
+
+    bool tryLocale(const char* name)
+    {
+        if (std::setlocale(LC_ALL, name) == nullptr)
+            return false;
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "%.1f", 6.5);
+        active = std::string(buffer) == "6,5";
+        return active;
+    }
+
+    void restore()
+    {
+        std::setlocale(LC_ALL, previous.c_str());
+        if (previousLocPath)
+            ::setenv("LOCPATH", previousLocPath->c_str(), 1);
+        else
+            ::unsetenv("LOCPATH");
+    }
 };
 
 void expectLocaleFreeText()
@@ -307,7 +342,7 @@ TEST(Knobs, StateTextIsTheSameInACommaDecimalCLocale)
 {
     CommaCLocale comma;
     if (!comma.active)
-        GTEST_SKIP() << "no locale with a decimal comma is installed on this machine";
+        GTEST_SKIP() << "no locale with a decimal comma here, and none can be made (Debian's locales package)";
     expectLocaleFreeText();
 }
 
