@@ -7,8 +7,9 @@ namespace tolvane::test
 
 /** Counts the heap allocations made by the calling thread while the guard is alive.
 
-    Every test binary links a replaced global operator new that reports to the active guard of its
-    thread, so a test can prove that an audio-thread path allocates nothing:
+    Every test binary links a replaced global operator new and its own malloc, calloc, realloc,
+    aligned_alloc, posix_memalign, memalign, valloc and pvalloc, which all report to the active guard of
+    their thread, so a test can prove that an audio-thread path allocates nothing:
 
         AllocationGuard guard;
         engine.process (...);
@@ -27,6 +28,10 @@ public:
 
     /** Allocations made by this thread since the guard was created. */
     std::size_t allocations() const noexcept;
+
+    /** False in the sanitizer builds: their runtimes own the C allocation functions, so there only operator
+        new is counted. */
+    static bool countsCAllocations() noexcept;
 
 private:
     std::size_t startCount;
