@@ -67,8 +67,8 @@ juce::NormalisableRange<float> steppedRange(float lowest, float highest, float s
     const bool fraction = step < 1.0f && std::abs(perUnit * step - 1.0) < 1e-6;
     const auto snap = [perUnit, fraction, stepSize = static_cast<double>(step)](float start, float end, float value)
     {
-        const double snapped = fraction ? std::floor(value * perUnit + 0.5) / perUnit
-                                        : std::floor(value / stepSize + 0.5) * stepSize;
+        const double snapped =
+            fraction ? std::floor(value * perUnit + 0.5) / perUnit : std::floor(value / stepSize + 0.5) * stepSize;
         // Casting the exact multiple lands on the float nearest the decimal value, and 0 stays exactly 0.
         return std::clamp(static_cast<float>(snapped), start, end);
     };
@@ -90,9 +90,8 @@ void addFloat(Layout& layout,
               float defaultValue,
               juce::AudioParameterFloatAttributes attributes = {})
 {
-    layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID{id, kVersionHint}, name,
-                                                           steppedRange(lowest, highest, step),
-                                                           defaultValue, attributes));
+    layout.add(std::make_unique<juce::AudioParameterFloat>(
+        juce::ParameterID{id, kVersionHint}, name, steppedRange(lowest, highest, step), defaultValue, attributes));
 }
 
 void addDecibels(Layout& layout, const char* id, const char* name)

@@ -183,10 +183,10 @@ void VantrelProcessor::restoreTree(const juce::ValueTree& tree)
         const juce::var& stored = child.getProperty(kValueProperty);
         const double value = stored.isString() ? numberOrNaN(stored.toString()) : static_cast<double>(stored);
         const juce::Range<float> range = ranged->getNormalisableRange().getRange();
-        const double sane = std::isfinite(value)
-                                ? std::clamp(value, static_cast<double>(range.getStart()),
-                                             static_cast<double>(range.getEnd()))
-                                : static_cast<double>(ranged->convertFrom0to1(ranged->getDefaultValue()));
+        const double sane =
+            std::isfinite(value)
+                ? std::clamp(value, static_cast<double>(range.getStart()), static_cast<double>(range.getEnd()))
+                : static_cast<double>(ranged->convertFrom0to1(ranged->getDefaultValue()));
         if (!stored.isDouble() || sane != value)
             child.setProperty(kValueProperty, sane, nullptr);
     }

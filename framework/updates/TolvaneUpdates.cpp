@@ -40,7 +40,8 @@ bool isObject(const juce::var& value)
     JUCE's parser recurses once per level, and a few hundred thousand "[" fit well under the feed's size cap. */
 bool parseJson(const juce::String& text, juce::var& parsed)
 {
-    return text.isNotEmpty() && tolvane::jsonNestingWithin(text.toStdString()) && juce::JSON::parse(text, parsed).wasOk();
+    return text.isNotEmpty() && tolvane::jsonNestingWithin(text.toStdString()) &&
+           juce::JSON::parse(text, parsed).wasOk();
 }
 
 /** `object[name]`, or void when `object` is not a JSON object. */

@@ -49,7 +49,8 @@ TEST(AllocationGuard, CountsTheCLibraryFunctions)
         {"calloc", [] { return opaque(&std::calloc)(8, 4); }},
         {"realloc of nothing", [] { return opaque(&std::realloc)(nullptr, 32); }},
         {"aligned_alloc", [] { return opaque(&std::aligned_alloc)(64, 128); }},
-        {"posix_memalign", []
+        {"posix_memalign",
+         []
          {
              void* block = nullptr;
              return opaque(&posix_memalign)(&block, 64, 128) == 0 ? block : nullptr;
@@ -61,15 +62,15 @@ TEST(AllocationGuard, CountsTheCLibraryFunctions)
         void* block = c.allocate();
         EXPECT_NE(block, nullptr) << c.name;
         EXPECT_EQ(guard.allocations(), 1u) << c.name;
-        opaque(&std::free)(block);
+        opaque (&std::free)(block);
     }
 
-    // Growing a block counts; handing it back through realloc does not.
+    // Growing a block counts; freeing it does not.
     void* block = opaque(&std::malloc)(16);
     AllocationGuard guard;
     block = opaque(&std::realloc)(block, 4096);
     EXPECT_EQ(guard.allocations(), 1u);
-    opaque(&std::free)(block);
+    opaque (&std::free)(block);
     EXPECT_EQ(guard.allocations(), 1u);
 }
 

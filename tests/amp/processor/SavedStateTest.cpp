@@ -332,7 +332,7 @@ TEST_F(SavedState, ValuesThatAreNotFiniteGetTheDefaultAndOthersAreClamped)
         float restored;
     };
     const Case cases[] = {
-        {"input", "nan", 0.5f},  {"output", "inf", 0.5f}, {"mix", "-inf", 1.0f},  {"spread", "NaN", 0.7f},
+        {"input", "nan", 0.5f},  {"output", "inf", 0.5f}, {"mix", "-inf", 1.0f},   {"spread", "NaN", 0.7f},
         {"time", "1e999", 8.0f}, {"bass", "40", 12.0f},   {"mid", "-1e9", -12.0f}, {"treble", "oops", 0.0f},
         {"gate", "7", 2.0f},     {"feel", "12.5", 12.5f}, {"pickup", "-3", -1.0f},
     };

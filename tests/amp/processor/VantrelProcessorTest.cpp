@@ -124,8 +124,8 @@ TEST(VantrelProcessor, ParametersWhoseDefaultIsZeroHoldExactlyZero)
         ASSERT_NE(parameter, nullptr) << id;
         EXPECT_EQ(processor.parameters.getRawParameterValue(id)->load(), 0.0f) << id << ": fresh";
         EXPECT_EQ(parameter->convertFrom0to1(parameter->getDefaultValue()), 0.0f) << id;
-        EXPECT_FALSE(parameter->getCurrentValueAsText().startsWith("-")) << id << ": "
-                                                                          << parameter->getCurrentValueAsText();
+        EXPECT_FALSE(parameter->getCurrentValueAsText().startsWith("-"))
+            << id << ": " << parameter->getCurrentValueAsText();
 
         // Turned away and back, and reset to the default as a host does it.
         parameter->setValueNotifyingHost(parameter->convertTo0to1(3.0f));

@@ -286,8 +286,8 @@ struct CommaCLocale
         // The folder name carries the codeset as the C library normalises it.
         const auto folder = tolvane::test::temporaryFolder() / "locales";
         std::filesystem::create_directories(folder);
-        const std::string command = "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.utf8").string() +
-                                    "' >/dev/null 2>&1";
+        const std::string command =
+            "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.utf8").string() + "' >/dev/null 2>&1";
         if (std::system(command.c_str()) == 0)
         {
             ::setenv("LOCPATH", folder.c_str(), 1);
