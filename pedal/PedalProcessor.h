@@ -1,0 +1,132 @@
+#pragma once
+
+#include "pedal/Programs.h"
+#include "pedal/SafetyLimiter.h"
+#include "pedal/StateCodec.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+namespace tolvane::pedal
+{
+
+/** Who handles "bypass": the shell passes the dry signal on (`dryCopy`), or the engine fades itself out in
+    `renderStereo` (`engine`), in which case the shell runs the engine as usual. */
+enum class BypassMode
+{
+    dryCopy,
+    engine
+};
+
+/** The processor every single-effect pedal runs on: one input and one output bus (mono or stereo each), a
+    parameter tree with state type "PARAMS", the factory programs as the host's programs, a block callback that
+    reads the parameters once and runs the pedal's engine, a safety limiter in the stand-alone program and a
+    saved state made of the parameter tree.
+
+    A block, in order: MIDI goes to `handleMidi`; every non-finite input sample becomes 0; with denormals
+    flushed, either the bypass copy (`dryCopy` only: a mono input feeding a stereo output is copied to the right
+    channel, nothing else happens) or, when there are input and output channels, `readBlockParams` once and the
+    engine over chunks no longer than the prepared block size, each followed by `afterRender`; last, the safety
+    limiter when the program is the stand-alone one and `limiterMayRun`, else the limiter rests at unity and
+    any non-finite sample the engine made is written as 0.
+
+    The engine renders in place on a stereo output (a mono input is first copied to the right channel), or, on
+    a mono output, from a scratch channel into two scratch channels whose average becomes the output. The
+    scratch is sized in `prepareToPlay`; nothing is allocated on the audio thread, whatever the block length.
+
+    Threads: `processBlock` runs on the audio thread under the wrapper's callback lock, takes no lock and
+    allocates nothing; the subclass's hooks called from it must do the same. Everything else (construction,
+    `prepareToPlay`, state, programs) runs on the message thread. */
+class PedalProcessor : public juce::AudioProcessor
+{
+public:
+    ~PedalProcessor() override;
+
+    const juce::String getName() const override { return pedalName; }
+
+    /** Prepares the engine and the scratch for blocks of up to max(1, maximumBlockSize) samples. */
+    void prepareToPlay(double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override {}
+
+    /** Accepts (mono, mono), (mono, stereo), (stereo, mono) and (stereo, stereo); refuses disabled buses and
+        every other layout. */
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) final;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return tailSeconds; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+
+    /** The number of factory programs (at least 1, as hosts expect). */
+    int getNumPrograms() override;
+    int getCurrentProgram() override { return currentProgram; }
+    /** Out of range: nothing changes. Otherwise the index is stored and the program written (`applyProgram`). */
+    void setCurrentProgram(int index) override;
+    /** The program's name, or empty text out of range. */
+    const juce::String getProgramName(int index) override { return programs.name(index); }
+    void changeProgramName(int, const juce::String&) override {}
+
+    void getStateInformation(juce::MemoryBlock& destination) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    /** The parameter tree (state type "PARAMS", no undo manager). */
+    juce::AudioProcessorValueTreeState apvts;
+    /** The stand-alone program's output limiter. */
+    SafetyLimiter limiter;
+
+protected:
+    /** Builds the buses ("Input" and "Output", stereo by default) and the parameter tree from `layout`. */
+    PedalProcessor(const juce::String& name,
+                   juce::AudioProcessorValueTreeState::ParameterLayout layout,
+                   ProgramTable programs,
+                   BypassMode bypassMode,
+                   double tailSeconds = 0.0);
+
+    /** Prepares the engine (message thread, may allocate); `maxBlock` is at least 1 and no chunk is longer. */
+    virtual void prepareEngine(double sampleRate, int maxBlock) = 0;
+    /** Reads the parameters into the engine, once per host block, from atomics looked up at construction. */
+    virtual void readBlockParams() noexcept = 0;
+    /** Renders n samples; the outputs may be the inputs (in place). */
+    virtual void renderStereo(float* left, float* right, const float* inLeft, const float* inRight, int n) noexcept = 0;
+    /** Runs after each rendered chunk over the buffer's samples start..start + n - 1 of its first `channels`
+        output channels (a user cabinet, for one). */
+    virtual void afterRender(juce::AudioBuffer<float>& buffer, int channels, int start, int n) noexcept
+    {
+        juce::ignoreUnused(buffer, channels, start, n);
+    }
+    /** Receives the block's MIDI before anything else happens to the block. */
+    virtual void handleMidi(juce::MidiBuffer& midi) { juce::ignoreUnused(midi); }
+    /** Default: "bypass" is above 0.5 (false when the tree has no "bypass"). */
+    virtual bool bypassRequested() const noexcept;
+    /** Default: not bypassed. */
+    virtual bool limiterMayRun() const noexcept { return !bypassRequested(); }
+    /** Called on each block the shell passes on dry (`dryCopy` mode). */
+    virtual void onBypassedBlock() noexcept {}
+    /** What the pedal adds to the saved state. Default: the bare tree. */
+    virtual StateHooks stateHooks() { return {}; }
+    /** Writes program `index` (already checked to be in range). Default: the table's row. */
+    virtual void applyProgram(int index) { programs.write(index, apvts); }
+
+    /** The factory programs. */
+    const ProgramTable& programTable() const noexcept { return programs; }
+
+private:
+    void renderChunks(juce::AudioBuffer<float>& buffer, int ins, int outs, int n) noexcept;
+
+    juce::String pedalName;
+    ProgramTable programs;
+    BypassMode bypassMode;
+    double tailSeconds;
+    std::atomic<float>* bypassValue = nullptr;
+    int currentProgram = 0;
+    int preparedBlock = 0; // 0 until prepareToPlay: the engine does not run before
+    juce::AudioBuffer<float> monoScratch;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PedalProcessor)
+};
+
+} // namespace tolvane::pedal

@@ -1,0 +1,88 @@
+// The factory programs as the host sees them, through the shell and Sodrin's table.
+#include "tests/pedal/TestPedal.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using tolvane::test::CopyPedal;
+
+/** Counts the host notifications of one parameter. */
+struct ChangeCounter final : juce::AudioProcessorParameter::Listener
+{
+    int changes = 0;
+    void parameterValueChanged(int, float) override { ++changes; }
+    void parameterGestureChanged(int, bool) override {}
+};
+
+TEST(Programs, NamesAndOutOfRange)
+{
+    CopyPedal pedal;
+    EXPECT_EQ(pedal.getNumPrograms(), 14);
+    EXPECT_EQ(pedal.getProgramName(0), "Clean Edge");
+    EXPECT_EQ(pedal.getProgramName(9), "No Cab (use IR)");
+    EXPECT_EQ(pedal.getProgramName(13), "Wall");
+    EXPECT_EQ(pedal.getProgramName(14), "");
+    EXPECT_EQ(pedal.getProgramName(-1), "");
+
+    pedal.setCurrentProgram(3);
+    const float drive = pedal.get("drive");
+    for (const int outside : {-1, 14, 1000})
+    {
+        pedal.setCurrentProgram(outside);
+        EXPECT_EQ(pedal.getCurrentProgram(), 3) << outside;
+        EXPECT_EQ(pedal.get("drive"), drive) << outside;
+    }
+}
+
+TEST(Programs, NoCabProgramLeavesDoublerModeAndBypassAlone)
+{
+    CopyPedal pedal;
+    pedal.set("dblmode", 2.0f);
+    pedal.set("bypass", 1.0f);
+    pedal.set("mix", 0.3f);
+    ChangeCounter cabChanges;
+    pedal.apvts.getParameter("cab")->addListener(&cabChanges);
+
+    pedal.setCurrentProgram(9);
+
+    EXPECT_EQ(pedal.getCurrentProgram(), 9);
+    EXPECT_EQ(pedal.get("cab"), 0.0f) << "the built-in cabinet is off";
+    EXPECT_EQ(pedal.get("mix"), 1.0f);
+    EXPECT_EQ(pedal.get("dblmode"), 2.0f);
+    EXPECT_EQ(pedal.get("bypass"), 1.0f);
+    EXPECT_EQ(cabChanges.changes, 1) << "the host and the face hear of each write";
+    pedal.apvts.getParameter("cab")->removeListener(&cabChanges);
+}
+
+TEST(Programs, EveryRowLandsInTheTree)
+{
+    CopyPedal pedal;
+    for (int index = 0; index < 14; ++index)
+    {
+        pedal.setCurrentProgram(index);
+        const auto& row = sodrin_ui::kFactoryPresets[static_cast<std::size_t>(index)];
+        for (std::size_t knob = 0; knob < sodrin_ui::kParamIDs.size(); ++knob)
+            EXPECT_NEAR(pedal.get(sodrin_ui::kParamIDs[knob]), row.knobs[knob], 0.0005f) << row.name;
+        EXPECT_EQ(pedal.get("mode"), static_cast<float>(row.mode)) << row.name;
+        EXPECT_EQ(pedal.get("gate"), static_cast<float>(row.gate)) << row.name;
+        EXPECT_EQ(pedal.get("cab"), static_cast<float>(row.cab)) << row.name;
+        EXPECT_EQ(pedal.get("dbl"), static_cast<float>(row.dbl)) << row.name;
+    }
+}
+
+TEST(Programs, TableClampsSkipsBypassAndUnknownIds)
+{
+    CopyPedal pedal;
+    const tolvane::pedal::ProgramTable table(
+        {{"Odd", {{"drive", 1.7f}, {"bypass", 1.0f}, {"nothing", 0.5f}, {"mode", 9.0f}, {"low", -3.0f}}}});
+    table.write(0, pedal.apvts);
+    EXPECT_EQ(pedal.get("drive"), 1.0f);
+    EXPECT_EQ(pedal.get("low"), 0.0f);
+    EXPECT_EQ(pedal.get("mode"), 3.0f);
+    EXPECT_EQ(pedal.get("bypass"), 0.0f) << "a program never switches the pedal";
+    table.write(1, pedal.apvts); // out of range: nothing
+    EXPECT_EQ(table.name(1), "");
+}
+
+} // namespace
