@@ -154,12 +154,17 @@ bool carriesLineBreak(const juce::String& text)
     value holds a line break could smuggle further headers in and is left out. */
 juce::String headerBlock(const juce::StringPairArray& headers, const juce::String& contentType, bool hasBody)
 {
+    // One header per name whatever its case, with the later value, even from a record built case-sensitively.
+    juce::StringPairArray unique(true);
+    for (int i = 0; i < headers.size(); ++i)
+        unique.set(headers.getAllKeys()[i].trim(), headers.getAllValues()[i]);
+
     juce::String block;
     bool namesContentType = false;
-    for (int i = 0; i < headers.size(); ++i)
+    for (int i = 0; i < unique.size(); ++i)
     {
-        const auto name = headers.getAllKeys()[i].trim();
-        const auto value = headers.getAllValues()[i];
+        const auto name = unique.getAllKeys()[i];
+        const auto value = unique.getAllValues()[i];
         if (name.isEmpty() || name.containsChar(':') || carriesLineBreak(name) || carriesLineBreak(value))
             continue;
         namesContentType = namesContentType || name.equalsIgnoreCase("Content-Type");
@@ -403,7 +408,9 @@ RawResponse fetchBlocking(const HttpRequest& request, const ExchangeLimits& limi
 
             // The bearer token belongs to the origin it was given for.
             if (!(from == to))
-                headers.remove("Authorization");
+                for (int i = headers.size(); --i >= 0;)
+                    if (headers.getAllKeys()[i].trim().equalsIgnoreCase("Authorization"))
+                        headers.remove(i);
 
             // As browsers do: 303 always, and 301 and 302 after a POST, continue as a GET without a body.
             if (status == 303 || ((status == 301 || status == 302) && method == "POST"))

@@ -172,7 +172,7 @@ TEST(HttpClient, RedirectsKeepTheTokenOnlyWithinTheOrigin)
     const auto withToken = [&](const std::string& path)
     {
         auto request = get(server.url(path));
-        request.headers.set("Authorization", "Bearer secret-token");
+        request.headers.set("authorization", "Bearer secret-token"); // dropped whatever its case
         request.headers.set("X-Trace", "kept");
         return request;
     };
