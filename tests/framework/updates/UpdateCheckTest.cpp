@@ -2,7 +2,7 @@
 #include "framework/updates/TolvaneUpdates.h"
 
 #include "tests/framework/common/TestHelpers.h"
-#include "tests/framework/updates/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "tests/framework/updates/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -6,6 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace tolvane::test
@@ -27,6 +30,12 @@ bool sendAll(int fd, const std::string& data)
     return true;
 }
 
+std::string lowerCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return (char)std::tolower(c); });
+    return text;
+}
+
 const char* reason(int status)
 {
     switch (status)
@@ -37,6 +46,8 @@ const char* reason(int status)
         return "Found";
     case 404:
         return "Not Found";
+    case 500:
+        return "Internal Server Error";
     default:
         return "Status";
     }
@@ -113,7 +124,25 @@ void LoopbackServer::answer(int connection)
     }
 
     Request request;
-    request.head = head.substr(0, head.find("\r\n\r\n") + 2);
+    const auto headEnd = head.find("\r\n\r\n");
+    request.head = head.substr(0, headEnd + 2);
+    request.body = head.substr(headEnd + 4);
+
+    size_t announced = 0;
+    for (const auto& value : headerValues(request, "Content-Length"))
+        announced = (size_t)std::strtoull(value.c_str(), nullptr, 10);
+    while (request.body.size() < announced)
+    {
+        if (stopping.load() || std::chrono::steady_clock::now() >= deadline)
+            return;
+        pollfd readable{connection, POLLIN, 0};
+        if (::poll(&readable, 1, kPollMs) <= 0)
+            continue;
+        const auto n = ::recv(connection, buffer, sizeof(buffer), 0);
+        if (n <= 0)
+            return;
+        request.body.append(buffer, (size_t)n);
+    }
     const auto firstSpace = head.find(' ');
     const auto secondSpace = head.find(' ', firstSpace + 1);
     request.method = head.substr(0, firstSpace);
@@ -146,6 +175,27 @@ void LoopbackServer::answer(int connection)
             return; // the client hung up
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+}
+
+std::vector<std::string> headerValues(const LoopbackServer::Request& request, const std::string& name)
+{
+    std::vector<std::string> values;
+    const auto wanted = lowerCase(name) + ":";
+    size_t start = request.head.find("\r\n");
+    while (start != std::string::npos && start + 2 < request.head.size())
+    {
+        const auto lineStart = start + 2;
+        const auto lineEnd = request.head.find("\r\n", lineStart);
+        const auto line = request.head.substr(lineStart, lineEnd - lineStart);
+        if (lowerCase(line.substr(0, wanted.size())) == wanted)
+        {
+            auto value = line.substr(wanted.size());
+            value.erase(0, value.find_first_not_of(' '));
+            values.push_back(value);
+        }
+        start = lineEnd;
+    }
+    return values;
 }
 
 LoopbackServer::Response redirectTo(const std::string& location)

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -20,6 +21,7 @@ public:
     struct Request
     {
         std::string method, path, head; // head: the request line and headers as received
+        std::string body;               // as many bytes as Content-Length announced
     };
 
     struct Response
@@ -56,6 +58,10 @@ private:
     std::vector<Request> received;
     std::thread thread;
 };
+
+/** The value of the header `name` (compared without regard to case) in a request's head, or nothing. Every
+    value when the header came more than once, in order. */
+std::vector<std::string> headerValues(const LoopbackServer::Request& request, const std::string& name);
 
 /** A 302 to `location`. */
 LoopbackServer::Response redirectTo(const std::string& location);
