@@ -7,6 +7,26 @@
 namespace tolvane::tuner::detail
 {
 
+namespace
+{
+/** One block of radix-2 butterflies: the low and high halves (`span` values each) never overlap, which the
+    restrict-qualified parameters tell the compiler, so the spans run in vector registers. */
+[[gnu::noinline]] void butterflies (float* __restrict loR, float* __restrict loI, float* __restrict hiR,
+                                    float* __restrict hiI, const float* __restrict c, const float* __restrict w,
+                                    int span) noexcept
+{
+    for (int k = 0; k < span; ++k)
+    {
+        const float tr = hiR[k] * c[k] - hiI[k] * w[k];
+        const float ti = hiR[k] * w[k] + hiI[k] * c[k];
+        hiR[k] = loR[k] - tr;
+        hiI[k] = loI[k] - ti;
+        loR[k] += tr;
+        loI[k] += ti;
+    }
+}
+} // namespace
+
 void RealAcf::init (int size)
 {
     int p = 4;
@@ -69,11 +89,17 @@ void RealAcf::transform() noexcept
     {
         const float* const c = stageCos.data() + (s - 1);
         const float* const w = stageSin.data() + (s - 1);
+        if (s >= 8)
+        {
+            for (int j = 0; j < half; j += 2 * s)
+                butterflies (xr + j, xi + j, xr + j + s, xi + j + s, c, w, s);
+            continue;
+        }
+        // Spans too short for vector registers: the same butterflies without a call per block.
         for (int j = 0; j < half; j += 2 * s)
             for (int k = 0; k < s; ++k)
             {
-                const int a = j + k;
-                const int b = a + s;
+                const int a = j + k, b = a + s;
                 const float tr = xr[b] * c[k] - xi[b] * w[k];
                 const float ti = xr[b] * w[k] + xi[b] * c[k];
                 xr[b] = xr[a] - tr;
@@ -87,19 +113,25 @@ void RealAcf::transform() noexcept
 void RealAcf::autocorrelate (const float* frame, int count, float* r, int maxLag) noexcept
 {
     // Pack the real window as half complex values: even samples real, odd samples imaginary.
-    for (int q = 0; q < half; ++q)
+    const int pairs = std::min (count / 2, half);
+    for (int q = 0; q < pairs; ++q)
+    {
+        re[(std::size_t) q] = frame[2 * q];
+        im[(std::size_t) q] = frame[2 * q + 1];
+    }
+    for (int q = pairs; q < half; ++q)
     {
         const int i = 2 * q;
         re[(std::size_t) q] = i < count ? frame[i] : 0.0f;
-        im[(std::size_t) q] = i + 1 < count ? frame[i + 1] : 0.0f;
+        im[(std::size_t) q] = 0.0f;
     }
     transform();
 
     // Split the packed spectrum into the spectrum of the real window and take its power.
     for (int k = 0; k <= half; ++k)
     {
-        const int a = k % half;
-        const int b = (half - k) % half;
+        const int a = k < half ? k : 0;
+        const int b = k > 0 ? half - k : 0;
         const float reA = re[(std::size_t) a], imA = im[(std::size_t) a];
         const float reB = re[(std::size_t) b], imB = im[(std::size_t) b];
         const float u = (imA + imB) * 0.5f;

@@ -9,6 +9,12 @@
     #include <immintrin.h>
 #endif
 
+// ThreadSanitizer does not model stand-alone fences and GCC says so at every one. Every field of the published
+// reading is an atomic, so the sanitizer still sees no race; the fences are what order the fields on real hardware.
+#if defined(__SANITIZE_THREAD__) && defined(__GNUC__) && !defined(__clang__)
+    #pragma GCC diagnostic ignored "-Wtsan"
+#endif
+
 namespace tolvane::tuner
 {
 
@@ -368,42 +374,57 @@ detail::McLeod::Result Tuner::refine (const detail::Ring& ring, double period, d
     const double norm = 1.0 / (1.0 + alpha);
     const double b0 = alpha * norm, b2 = -alpha * norm;
     const double a1 = -2.0 * std::cos (w0) * norm, a2 = (1.0 - alpha) * norm;
-    for (int pass = 0; pass < 2; ++pass)
+    // Both passes in one sweep, the first pass's output rounded to float as if it had been stored in between:
+    // the two recursions do not wait on each other, so the processor overlaps them.
+    double s1 = 0.0, s2 = 0.0, t1 = 0.0, t2 = 0.0;
+    for (int i = 0; i < n; ++i)
     {
-        double s1 = 0.0, s2 = 0.0;
-        for (int i = 0; i < n; ++i)
-        {
-            const double in = x[i];
-            const double out = b0 * in + s1;
-            s1 = flushTiny (-a1 * out + s2);
-            s2 = flushTiny (b2 * in - a2 * out);
-            x[i] = (float) out;
-        }
+        const double in = x[i];
+        const double first = b0 * in + s1;
+        s1 = flushTiny (-a1 * first + s2);
+        s2 = flushTiny (b2 * in - a2 * first);
+        const double mid = (float) first;
+        const double second = b0 * mid + t1;
+        t1 = flushTiny (-a1 * second + t2);
+        t2 = flushTiny (b2 * mid - a2 * second);
+        x[i] = (float) second;
     }
 
-    // NSDF over the `span` newest pairs at a lag.
+    // NSDF over the `span` newest pairs at a lag. Four partial sums keep the additions from waiting on each other.
     const auto nsdfAt = [x, n, span] (long tau) -> double
     {
         const long end = n - tau;
         if (tau < 0 || end - span < 0)
             return 0.0;
-        double r = 0.0, m = 0.0;
-        for (long j = end - span; j < end; ++j)
+        const float* const a = x + (end - span);
+        const float* const b = a + tau;
+        double r[4] {}, m[4] {};
+        int j = 0;
+        for (; j + 4 <= span; j += 4)
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const double p = a[j + lane], q = b[j + lane];
+                r[lane] += p * q;
+                m[lane] += p * p + q * q;
+            }
+        for (; j < span; ++j)
         {
-            const double a = x[j], b = x[j + tau];
-            r += a * b;
-            m += a * a + b * b;
+            const double p = a[j], q = b[j];
+            r[0] += p * q;
+            m[0] += p * p + q * q;
         }
-        return m > 1e-30 ? 2.0 * r / m : 0.0;
+        const double rs = (r[0] + r[1]) + (r[2] + r[3]);
+        const double ms = (m[0] + m[1]) + (m[2] + m[3]);
+        return ms > 1e-30 ? 2.0 * rs / ms : 0.0;
     };
 
-    // Hill climb to the nearest NSDF peak and place it on a parabola.
+    // Hill climb to the nearest NSDF peak and place it on a parabola. A move reuses two of the three values.
     const auto climb = [&nsdfAt] (double from, double& clarity) -> double
     {
         long tau = std::max (2L, std::lround (from));
+        double left = nsdfAt (tau - 1), c = nsdfAt (tau), right = nsdfAt (tau + 1);
         for (int moves = 0;; ++moves)
         {
-            const double c = nsdfAt (tau), left = nsdfAt (tau - 1), right = nsdfAt (tau + 1);
             int step = 0;
             if (left > c && left >= right)
                 step = -1;
@@ -423,6 +444,18 @@ detail::McLeod::Result Tuner::refine (const detail::Ring& ring, double period, d
                 return (double) tau;
             }
             tau += step;
+            if (step < 0)
+            {
+                right = c;
+                c = left;
+                left = nsdfAt (tau - 1);
+            }
+            else
+            {
+                left = c;
+                c = right;
+                right = nsdfAt (tau + 1);
+            }
         }
     };
 
