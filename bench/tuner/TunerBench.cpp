@@ -3,6 +3,7 @@
 // BM_Feed: one second of audio fed in blocks of 128 while a steady 660 Hz tone with harmonics sounds, so every hop
 // runs both analysers (the decimated estimate lies above 180 Hz) and refines at the full rate. The time per
 // iteration is the cost per second of audio.
+// BM_WorstBlock: the slowest single block of that stream (a block that ends a hop), mean and worst over 50 seconds.
 // BM_Hop: one analysis hop on rings already holding a tone, for a low, a middle and a high note: the cost of the
 // hop that ends a block (both analysers and the refinement, or the decimated analyser alone below 180 Hz).
 
@@ -11,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -54,6 +57,42 @@ void BM_Feed (benchmark::State& state)
     state.counters["x_realtime"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK (BM_Feed)->Arg (44100)->Arg (48000)->Arg (96000)->ArgName ("rate")->Unit (benchmark::kMillisecond);
+
+// The slowest 128-sample block of each second of BM_Feed's stream (a block that ends a hop), timed one by one: the
+// hop's cost as the audio thread meets it, caches shared with the front end.
+void BM_WorstBlock (benchmark::State& state)
+{
+    const auto rate = (double) state.range (0);
+    const auto x = toneSecond (rate, 660.0);
+    tolvane::tuner::Tuner tuner;
+    tuner.prepare (rate);
+    neural::ScopedFlushDenormals flush;
+    tuner.feed (x.data(), (int) x.size());
+
+    double worst = 0.0;
+    for (auto _ : state)
+    {
+        double slowest = 0.0;
+        for (std::size_t pos = 0; pos + kBlock <= x.size(); pos += kBlock)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            tuner.feed (x.data() + pos, kBlock);
+            const auto end = std::chrono::steady_clock::now();
+            slowest = std::max (slowest, std::chrono::duration<double> (end - start).count());
+        }
+        state.SetIterationTime (slowest);
+        worst = std::max (worst, slowest);
+    }
+    state.counters["worst_us"] = worst * 1e6;
+}
+BENCHMARK (BM_WorstBlock)
+    ->Arg (44100)
+    ->Arg (48000)
+    ->Arg (96000)
+    ->ArgName ("rate")
+    ->UseManualTime()
+    ->Iterations (50)
+    ->Unit (benchmark::kMicrosecond);
 
 void BM_Hop (benchmark::State& state)
 {
