@@ -386,6 +386,41 @@ TEST (Tuner, TreatsNonFiniteInputAsSilence)
     EXPECT_NEAR (r.hz, 330.0, 0.05);
 }
 
+// Whatever arrives (absurd levels, denormal-sized values, noise) at whatever rate, every published field stays
+// finite and a tone afterwards still reads.
+TEST (Tuner, KeepsEveryReadingFinite)
+{
+    for (const double rate : { 8000.0, 22050.0, 44100.0, 192000.0 })
+    {
+        Tuner tuner;
+        tuner.prepare (rate);
+        std::vector<float> x;
+        for (const double level : { 1e30, 1e12, 1e-38, 1.0 })
+        {
+            auto noise = std::vector<float> ((std::size_t) (0.3 * rate), 0.0f);
+            addNoise (noise, level, (unsigned) rate);
+            x.insert (x.end(), noise.begin(), noise.end());
+            const auto tone = makeTone (Timbre::pluck, 220.0, rate, 0.0, 0.3);
+            for (const float s : tone)
+                x.push_back ((float) (s * level));
+        }
+        const auto tail = makeTone (Timbre::sine, 220.0, rate, 0.0, 0.5);
+        x.insert (x.end(), tail.begin(), tail.end());
+
+        const auto hops = feedAndCollect (tuner, x);
+        for (const auto& h : hops)
+        {
+            const auto& r = h.reading;
+            ASSERT_TRUE (std::isfinite (r.hz) && std::isfinite (r.note) && std::isfinite (r.centsNearest)
+                         && std::isfinite (r.centsTarget) && std::isfinite (r.clarity))
+                << rate << " Hz at " << h.seconds << " s";
+            ASSERT_TRUE (r.clarity >= 0.0f && r.clarity <= 1.0f) << rate << " Hz at " << h.seconds << " s";
+        }
+        ASSERT_TRUE (hops.back().reading.valid) << rate;
+        EXPECT_NEAR (hops.back().reading.hz, 220.0, 0.05) << rate;
+    }
+}
+
 TEST (Tuner, FeedsWithoutAllocating)
 {
     for (const double rate : { 44100.0, 96000.0 })
