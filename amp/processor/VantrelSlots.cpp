@@ -3,8 +3,6 @@
 #include "amp/processor/VantrelPlugin.h"
 
 #include "amp/engine/knobs/Knobs.h"
-#include "amp/engine/loading/Loudness.h"
-#include "amp/engine/loading/ModelLoading.h"
 
 #include <cmath>
 #include <fstream>
@@ -71,9 +69,8 @@ std::filesystem::path toPath(const juce::String& text)
 
 LoadResult VantrelProcessor::readModel(const std::filesystem::path& file) const
 {
-    LoadResult result = loadModelUnmeasured(file);
-    detail::ensureLoudness(result, file);
-    return result;
+    // The library lists and imports through the same reading, so whatever it shows, a slot loads.
+    return loadLibraryModel(file);
 }
 
 bool VantrelProcessor::load(const juce::File& file, Slot slot)

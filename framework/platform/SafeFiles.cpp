@@ -1,27 +1,201 @@
 #include "framework/platform/SafeFiles.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <random>
+#include <system_error>
+#include <thread>
+
 namespace tolvane
 {
 
-bool replaceFileAtomically(const juce::File& target, const juce::String& text)
+namespace fs = std::filesystem;
+
+namespace
 {
-    if (!target.getParentDirectory().createDirectory())
+
+constexpr int kNameAttempts = 100;
+
+/** A random suffix of 12 letters and digits for a temporary file's name. */
+std::string randomSuffix()
+{
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 generator{std::random_device{}() ^
+                                           static_cast<std::uint64_t>(
+                                               std::chrono::steady_clock::now().time_since_epoch().count())};
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof(kAlphabet)) - 2);
+    std::string suffix(12, 'x');
+    for (auto& c : suffix)
+        c = kAlphabet[pick(generator)];
+    return suffix;
+}
+
+bool writeAll(int fd, const char* bytes, std::size_t length)
+{
+    while (length > 0)
+    {
+        const auto put = ::write(fd, bytes, length);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        bytes += put;
+        length -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+} // namespace
+
+bool replaceFileAtomically(const fs::path& target, const void* bytes, std::size_t length, mode_t mode)
+{
+    if (target.filename().empty() || (bytes == nullptr && length > 0))
+        return false;
+    const auto folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (!fs::is_directory(folder, error))
         return false;
 
-    juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
+    // A name of our own, created exclusively: nobody else writes into it, and no link planted under a
+    // predictable name is followed.
+    // The target's name, shortened so that the temporary name stays within the file system's limit.
+    const auto stem = target.filename().string().substr(0, 160);
+    fs::path temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt)
     {
-        juce::FileOutputStream out(temporary.getFile());
-        if (!out.openedOk())
-            return false;
-
-        const bool written = out.writeText(text, false, false, nullptr);
-        out.flush();
-        if (!written || out.getStatus().failed())
+        std::string name(1, '.');
+        name.append(stem).append(".tmp-").append(randomSuffix());
+        temporary = folder / name;
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd < 0 && errno != EEXIST)
             return false;
     }
+    if (fd < 0)
+        return false;
 
+    bool ok = writeAll(fd, static_cast<const char*>(bytes), length);
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
     // A rename within the folder: the target is either the old file or the whole new one.
-    return temporary.overwriteTargetFileWithTemporary();
+    if (ok && ::rename(temporary.c_str(), target.c_str()) == 0)
+        return true;
+    ::unlink(temporary.c_str());
+    return false;
+}
+
+bool replaceFileAtomically(const juce::File& target, const juce::String& text)
+{
+    const char* utf8 = text.toRawUTF8();
+    return replaceFileAtomically(fs::path(target.getFullPathName().toStdString()), utf8,
+                                 text.getNumBytesAsUTF8());
+}
+
+std::optional<std::string> readRegularFile(const fs::path& path, struct stat* status)
+{
+    // Without O_NONBLOCK, opening a named pipe waits until something writes into it: forever, in a scan.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0)
+    {
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (status != nullptr)
+        *status = info;
+    if (!S_ISREG(info.st_mode))
+    {
+        ::close(fd);
+        return std::nullopt;
+    }
+
+    std::string text;
+    const auto expected = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0);
+    text.reserve(expected);
+    char buffer[16384];
+    bool ok = true;
+    for (;;)
+    {
+        const auto got = ::read(fd, buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+        {
+            ok = false;
+            break;
+        }
+        if (got == 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+bool isRegularFile(const fs::path& path)
+{
+    struct stat info = {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+fs::path FileLock::lockPathFor(const fs::path& target)
+{
+    auto lock = target;
+    lock += ".lock";
+    return lock;
+}
+
+FileLock::FileLock(const fs::path& target)
+{
+    const auto path = lockPathFor(target);
+    std::error_code error;
+    if (!path.parent_path().empty())
+        fs::create_directories(path.parent_path(), error);
+    // Never a link, never blocking on something that is not a file.
+    const int opened = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (opened < 0)
+        return;
+    struct stat info = {};
+    if (::fstat(opened, &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        ::close(opened);
+        return;
+    }
+
+    // Polled rather than a blocking flock, so a holder that never lets go costs a bounded wait.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWaitSeconds);
+    auto pause = std::chrono::microseconds(50);
+    for (;;)
+    {
+        if (::flock(opened, LOCK_EX | LOCK_NB) == 0)
+        {
+            fd = opened;
+            return;
+        }
+        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(5000));
+    }
+    ::close(opened);
+}
+
+FileLock::~FileLock()
+{
+    if (fd < 0)
+        return;
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
 }
 
 juce::File moveAsideBroken(const juce::File& file)

@@ -2,13 +2,68 @@
 
 #include <juce_core/juce_core.h>
 
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+
 namespace tolvane
 {
 
-/** Replaces `target` with `text` (written as UTF-8, as given) through a hidden temporary sibling that is
-    renamed over it, so a reader never sees half a file and a failed write leaves the old file alone.
-    Creates the parent folder when missing. Returns false when anything fails. */
+/** Replaces `target` with `length` bytes through a temporary sibling that is renamed over it, so a reader never
+    sees half a file and a failed write leaves the old file alone.
+
+    The temporary file gets a fresh random name (".<name>.tmp-<random>", hidden) and is created exclusively, so
+    two programs replacing the same file at once never write into each other's copy: the last rename wins with a
+    whole file. It is synced before the rename, so a crash cannot leave an empty file behind. `mode` is the new
+    file's permission bits before the umask. Creates the parent folder when missing. Returns false when anything
+    fails; the temporary file is then removed. Any thread. */
+bool replaceFileAtomically(const std::filesystem::path& target, const void* bytes, std::size_t length,
+                           mode_t mode = 0644);
+
+/** The same for `text`, written as UTF-8 as given. */
 bool replaceFileAtomically(const juce::File& target, const juce::String& text);
+
+/** Reads a whole file, but only a regular one: it is opened without blocking (a named pipe never waits for a
+    writer) and read only when its `fstat` shows a regular file. nullopt when the file cannot be opened or read,
+    or is anything but a regular file (after following links). When `status` is given it receives the open
+    file's `fstat`, also for a file of another kind. Any thread. */
+std::optional<std::string> readRegularFile(const std::filesystem::path& path, struct stat* status = nullptr);
+
+/** True when `path` (after following links) is a regular file. */
+bool isRegularFile(const std::filesystem::path& path);
+
+/** An advisory lock held around a read-modify-write of a file that several programs share (the library state,
+    the presets): an exclusive `flock` on the lock file "<name>.lock" beside it, created when missing.
+
+    Waits for another holder for at most `kWaitSeconds`; a program that holds the lock longer (stopped in a
+    debugger, say) is then ignored rather than freezing this one, and `held()` is false. Locks of the same file
+    taken by two threads of one program exclude each other too; one thread must never take the same lock twice.
+    Released when destroyed. */
+class FileLock
+{
+public:
+    /** Longest wait for another holder. */
+    static constexpr double kWaitSeconds = 3.0;
+
+    /** Locks the lock file of `target` (creating its folder when missing). */
+    explicit FileLock(const std::filesystem::path& target);
+    ~FileLock();
+
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    /** Whether the lock was obtained. */
+    bool held() const noexcept { return fd >= 0; }
+
+    /** The lock file of `target`: "<name>.lock" in the same folder. */
+    static std::filesystem::path lockPathFor(const std::filesystem::path& target);
+
+private:
+    int fd = -1;
+};
 
 /** Moves a file that exists but cannot be used out of the way, to "<name>.broken-<unix time>" beside it,
     before something writes a fresh one. Returns the new location, or a default `juce::File` when the file

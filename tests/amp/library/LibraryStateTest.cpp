@@ -13,11 +13,13 @@ namespace
 
 namespace fs = std::filesystem;
 
+/** The names in the folder, sorted, leaving out the state's lock file (it stays for the next writer). */
 std::vector<std::string> filesIn(const fs::path& folder)
 {
     std::vector<std::string> names;
     for (const auto& item : fs::directory_iterator(folder))
-        names.push_back(item.path().filename().string());
+        if (item.path().filename() != ".library.json.lock")
+            names.push_back(item.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdlib>
 
 namespace
@@ -105,7 +108,8 @@ TEST(PresetStates, StatesMatchComparesPropertiesAsText)
 TEST_F(PresetStoreTest, FileFormat)
 {
     // A stale temporary from an interrupted write, longer than the new file, must not leak into it.
-    presetsFile.getSiblingFile("Presets.xml.tmp").replaceWithText(juce::String::repeatedString("stale ", 500));
+    const auto stale = presetsFile.getSiblingFile(".Presets.xml.tmp-000000000000");
+    stale.replaceWithText(juce::String::repeatedString("stale ", 500));
 
     juce::ValueTree small("PARAMS");
     juce::ValueTree param("PARAM");
@@ -133,7 +137,8 @@ TEST_F(PresetStoreTest, FileFormat)
                                   "  <preset name=\"Lead\"/>\r\n"
                                   "</VantrelUserPresets>\r\n";
     EXPECT_EQ(presetsFile.loadFileAsString(), expected);
-    EXPECT_FALSE(presetsFile.getSiblingFile("Presets.xml.tmp").exists());
+    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, ".Presets.xml.tmp-*"), juce::Array<juce::File>{stale})
+        << "no temporary file of ours is left behind";
 
     // Read back: the state-less preset is dropped, the other comes back whole.
     store.reload();
@@ -248,13 +253,23 @@ TEST_F(PresetStoreTest, FailedWritesLeaveTheFileWhole)
     ASSERT_EQ(store.save("Kept", sessionTree(1.0f)), "Kept");
     const auto before = presetsFile.loadFileAsString();
 
-    // The temporary cannot be created (a folder is in its place).
-    const auto temporary = presetsFile.getSiblingFile("Presets.xml.tmp");
-    ASSERT_TRUE(temporary.getChildFile("inside").create().wasOk());
-    EXPECT_EQ(store.save("Lost", sessionTree(2.0f)), "");
+    // The new file cannot be written whole (a file size limit stops it part way).
+    {
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit previous{};
+        ::getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit small = previous;
+        small.rlim_cur = 64;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const auto saved = store.save("Lost", sessionTree(2.0f));
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+        EXPECT_EQ(saved, "");
+    }
     EXPECT_EQ(presetsFile.loadFileAsString(), before);
     EXPECT_NE(store.find("Lost"), nullptr); // the list in memory keeps the change
-    EXPECT_TRUE(temporary.isDirectory());   // and nothing of someone else's was deleted
+    EXPECT_TRUE(folder.findChildFiles(juce::File::findFiles, false, ".Presets.xml.tmp-*").isEmpty())
+        << "the partial copy is removed";
 
     // The folder cannot be created (a file is in its place).
     const auto blocker = folder.getChildFile("blocker");
