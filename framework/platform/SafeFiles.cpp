@@ -9,7 +9,6 @@
 #include <chrono>
 #include <random>
 #include <system_error>
-#include <thread>
 
 namespace tolvane
 {
@@ -172,20 +171,17 @@ FileLock::FileLock(const fs::path& target)
         return;
     }
 
-    // Polled rather than a blocking flock, so a holder that never lets go costs a bounded wait.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWaitSeconds);
-    auto pause = std::chrono::microseconds(50);
+    // A blocking wait: the kernel wakes a waiter as soon as the holder lets go, so two programs changing the
+    // file over and over take turns. A holder keeps the lock only for one read-modify-write.
     for (;;)
     {
-        if (::flock(opened, LOCK_EX | LOCK_NB) == 0)
+        if (::flock(opened, LOCK_EX) == 0)
         {
             fd = opened;
             return;
         }
-        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline)
+        if (errno != EINTR)
             break;
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::microseconds(5000));
     }
     ::close(opened);
 }

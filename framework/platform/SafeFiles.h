@@ -38,16 +38,13 @@ bool isRegularFile(const std::filesystem::path& path);
 /** An advisory lock held around a read-modify-write of a file that several programs share (the library state,
     the presets): an exclusive `flock` on the lock file "<name>.lock" beside it, created when missing.
 
-    Waits for another holder for at most `kWaitSeconds`; a program that holds the lock longer (stopped in a
-    debugger, say) is then ignored rather than freezing this one, and `held()` is false. Locks of the same file
-    taken by two threads of one program exclude each other too; one thread must never take the same lock twice.
-    Released when destroyed. */
+    Waits as long as another holder keeps it; every holder keeps it only for one read-modify-write. Locks of the
+    same file taken by two threads of one program exclude each other too; one thread must never take the same
+    lock twice. When the lock file cannot be made (a read-only folder) the change goes ahead without it and
+    `held()` is false. Released when destroyed. */
 class FileLock
 {
 public:
-    /** Longest wait for another holder. */
-    static constexpr double kWaitSeconds = 3.0;
-
     /** Locks the lock file of `target` (creating its folder when missing). */
     explicit FileLock(const std::filesystem::path& target);
     ~FileLock();

@@ -1,13 +1,17 @@
 #include "amp/processor/PresetStore.h"
 
+#include "tests/amp/library/LibraryFixtures.h"
 #include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <iostream>
+#include <thread>
 
 namespace
 {
@@ -32,6 +36,13 @@ juce::ValueTree sessionTree(float bass, bool engaged = true)
     tree.setProperty("ampName", "Plexi", nullptr);
     tree.setProperty("preset", "Old name", nullptr);
     return tree;
+}
+
+/** A presets file whose one preset nests `depth` elements deep: well formed, but far deeper than ours ever are. */
+juce::String deepPresets(int depth)
+{
+    return "<VantrelUserPresets version=\"1\"><preset name=\"Deep\">" + juce::String::repeatedString("<a>", depth) +
+           juce::String::repeatedString("</a>", depth) + "</preset></VantrelUserPresets>";
 }
 
 class PresetStoreTest : public ::testing::Test
@@ -213,11 +224,13 @@ TEST_F(PresetStoreTest, MissingForeignOrBrokenFilesGiveNoPresets)
     store.reload(); // no file
     EXPECT_TRUE(store.presets.empty());
 
-    for (const char* text : {"", "<notclosed", "<?xml version=\"1.0\"?><Other><preset name=\"x\"><P/></preset></Other>"})
+    for (const juce::String text : {juce::String(), juce::String("<notclosed"),
+                                    juce::String("<?xml version=\"1.0\"?><Other><preset name=\"x\"><P/></preset></Other>"),
+                                    deepPresets(200000)})
     {
         presetsFile.replaceWithText(text);
         store.reload();
-        EXPECT_TRUE(store.presets.empty()) << text;
+        EXPECT_TRUE(store.presets.empty()) << text.substring(0, 80);
     }
 
     presetsFile.deleteFile();
@@ -228,14 +241,15 @@ TEST_F(PresetStoreTest, MissingForeignOrBrokenFilesGiveNoPresets)
 
 TEST_F(PresetStoreTest, UnreadableFileIsMovedAsideBeforeWriting)
 {
-    for (const juce::String text : {"<VantrelUserPresets><preset name=\"Half", "<Other/>"})
+    for (const juce::String text : {juce::String("<VantrelUserPresets><preset name=\"Half"), juce::String("<Other/>"),
+                                    deepPresets(200000)})
     {
         presetsFile.replaceWithText(text);
-        ASSERT_EQ(store.save("Fresh", sessionTree(1.0f)), "Fresh") << text;
+        ASSERT_EQ(store.save("Fresh", sessionTree(1.0f)), "Fresh") << text.substring(0, 80);
 
         const auto aside = folder.findChildFiles(juce::File::findFiles, false, "Presets.xml.broken-*");
-        ASSERT_EQ(aside.size(), 1) << text;
-        EXPECT_EQ(aside[0].loadFileAsString(), text);
+        ASSERT_EQ(aside.size(), 1) << text.substring(0, 80);
+        EXPECT_TRUE(aside[0].loadFileAsString() == text) << "the copy aside is the file as it was";
         EXPECT_EQ(namesOnDisk(), std::vector<juce::String>{"Fresh"});
 
         aside[0].deleteFile();
@@ -277,6 +291,54 @@ TEST_F(PresetStoreTest, FailedWritesLeaveTheFileWhole)
     PresetStore nowhere(blocker.getChildFile("Presets.xml"));
     EXPECT_EQ(nowhere.save("Any", sessionTree(1.0f)), "");
     EXPECT_FALSE(PresetStore().write());
+}
+
+TEST_F(PresetStoreTest, ANamedPipeInPlaceOfTheFileIsNeverWaitedOn)
+{
+    const auto pipe = std::filesystem::path(presetsFile.getFullPathName().toStdString());
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    juce::String saved;
+    EXPECT_TRUE(vantrel::test::finishesWithoutWaitingOnPipes(
+        [&]
+        {
+            store.reload();
+            saved = store.save("Fresh", sessionTree(1.0f));
+        },
+        {pipe}));
+    EXPECT_EQ(saved, "Fresh");
+    EXPECT_EQ(namesOnDisk(), std::vector<juce::String>{"Fresh"});
+}
+
+TEST_F(PresetStoreTest, TwoProgramsSavingAtOnceKeepEveryPreset)
+{
+    // The amp program and the amp inside the board, each with a store of its own over the one file, save preset
+    // after preset at the same time.
+    constexpr int kRounds = 100;
+    const auto writer = [this](const juce::String& prefix)
+    {
+        PresetStore own(presetsFile);
+        for (int i = 0; i < kRounds; ++i)
+            own.save(prefix + juce::String(i), sessionTree(static_cast<float>(i)));
+    };
+    std::thread first(writer, "Amp ");
+    std::thread second(writer, "Board ");
+    first.join();
+    second.join();
+
+    PresetStore reader(presetsFile);
+    reader.reload();
+    int found = 0;
+    for (int i = 0; i < kRounds; ++i)
+        for (const char* prefix : {"Amp ", "Board "})
+            if (const auto* preset = reader.find(prefix + juce::String(i));
+                preset != nullptr && static_cast<float>(preset->state.getChildWithProperty("id", "bass")["value"]) == i)
+                ++found;
+    EXPECT_EQ(found, 2 * kRounds) << "no preset of either program is lost";
+    EXPECT_TRUE(folder.findChildFiles(juce::File::findFiles, false, "Presets.xml.broken-*").isEmpty())
+        << "the file was never found broken";
+    EXPECT_TRUE(folder.findChildFiles(juce::File::findFiles, false, "*.tmp*").isEmpty());
+    std::cout << "two writers, " << kRounds << " saves each: " << found << " of " << 2 * kRounds
+              << " presets kept, no broken copy\n";
 }
 
 TEST_F(PresetStoreTest, MissingFolderIsCreated)
