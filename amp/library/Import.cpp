@@ -46,6 +46,22 @@ juce::File juceFile(const fs::path& path)
     return juce::File(juce::String::fromUTF8(fs::absolute(path).c_str()));
 }
 
+/** Writes all `length` bytes to `fd`; false when a write fails. */
+bool writeAll(int fd, const char* bytes, std::size_t length)
+{
+    while (length > 0)
+    {
+        const auto put = ::write(fd, bytes, length);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        bytes += put;
+        length -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
 enum class Copy
 {
     done,
@@ -85,14 +101,7 @@ Copy copyNew(const fs::path& source, const fs::path& target)
             ok = got == 0;
             break;
         }
-        for (ssize_t done = 0; ok && done < got;)
-        {
-            const auto put = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
-            if (put < 0 && errno == EINTR)
-                continue;
-            ok = put > 0;
-            done += put > 0 ? put : 0;
-        }
+        ok = writeAll(out, buffer.data(), static_cast<std::size_t>(got));
         if (!ok)
             break;
     }
@@ -291,11 +300,13 @@ Unzipped unzip(const fs::path& archive, const fs::path& scratch, const ZipLimits
             continue;
 
         std::unique_ptr<juce::InputStream> in(zip.createStreamForEntry(i));
-        auto out = std::make_unique<juce::FileOutputStream>(target, kCopyBufferBytes);
-        if (in == nullptr || out->failedToOpen())
+        // Scratch copies last only until the import is done: written plainly, without the sync a file stream adds
+        // to every file, and never through a link or over a file that appeared meanwhile.
+        const int out = in == nullptr ? -1
+                                      : ::open(target.getFullPathName().toRawUTF8(),
+                                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (out < 0)
         {
-            out.reset();
-            target.deleteFile();
             result.error = kZipNotUnpacked;
             return result;
         }
@@ -314,15 +325,13 @@ Unzipped unzip(const fs::path& archive, const fs::path& scratch, const ZipLimits
                 tooLarge = true;
                 break;
             }
-            if (!out->write(buffer.data(), static_cast<std::size_t>(got)))
+            if (!writeAll(out, buffer.data(), static_cast<std::size_t>(got)))
             {
                 writeFailed = true;
                 break;
             }
         }
-        out->flush();
-        writeFailed = writeFailed || out->getStatus().failed();
-        out.reset();
+        writeFailed = ::close(out) != 0 || writeFailed;
         if (writeFailed || tooLarge)
         {
             target.deleteFile();

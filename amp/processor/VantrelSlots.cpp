@@ -3,10 +3,9 @@
 #include "amp/processor/VantrelPlugin.h"
 
 #include "amp/engine/knobs/Knobs.h"
+#include "framework/platform/SafeFiles.h"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 namespace vantrel
 {
@@ -301,14 +300,9 @@ ImportResult VantrelProcessor::keepPreview(Slot slot)
         std::error_code error;
         if (!fs::is_regular_file(library.picturePath(source.toneId), error))
         {
-            // A picture that cannot be read is skipped: the model is kept all the same.
-            std::ifstream in(kept.picture, std::ios::binary);
-            if (in.is_open())
-            {
-                const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-                if (!in.bad() && !bytes.empty())
-                    library.setPicture(source.toneId, bytes.data(), bytes.size());
-            }
+            // A picture that cannot be read (or is no regular file) is skipped: the model is kept all the same.
+            if (const auto bytes = tolvane::readRegularFile(kept.picture); bytes && !bytes->empty())
+                library.setPicture(source.toneId, bytes->data(), bytes->size());
         }
     }
 

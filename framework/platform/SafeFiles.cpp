@@ -69,7 +69,8 @@ bool replaceFileAtomically(const fs::path& target, const void* bytes, std::size_
     int fd = -1;
     for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt)
     {
-        std::string name(1, '.');
+        // Hidden, so that folder scans pass it over.
+        std::string name = stem.front() == '.' ? std::string() : std::string(1, '.');
         name.append(stem).append(".tmp-").append(randomSuffix());
         temporary = folder / name;
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);

@@ -15,11 +15,12 @@ namespace tolvane
 /** Replaces `target` with `length` bytes through a temporary sibling that is renamed over it, so a reader never
     sees half a file and a failed write leaves the old file alone.
 
-    The temporary file gets a fresh random name (".<name>.tmp-<random>", hidden) and is created exclusively, so
-    two programs replacing the same file at once never write into each other's copy: the last rename wins with a
-    whole file. It is synced before the rename, so a crash cannot leave an empty file behind. `mode` is the new
-    file's permission bits before the umask. Creates the parent folder when missing. Returns false when anything
-    fails; the temporary file is then removed. Any thread. */
+    The temporary file gets a fresh random name ("<name>.tmp-<random>", with a leading dot added to a name that
+    has none, so scans pass it over) and is created exclusively, so two programs replacing the same file at once
+    never write into each other's copy: the last rename wins with a whole file. It is synced before the rename,
+    so a crash cannot leave an empty file behind. `mode` is the new file's permission bits before the umask.
+    Creates the parent folder when missing. Returns false when anything fails; the temporary file is then
+    removed. Any thread. */
 bool replaceFileAtomically(const std::filesystem::path& target, const void* bytes, std::size_t length,
                            mode_t mode = 0644);
 
