@@ -224,7 +224,7 @@ TEST_F(PresetStoreTest, MissingForeignOrBrokenFilesGiveNoPresets)
     store.reload(); // no file
     EXPECT_TRUE(store.presets.empty());
 
-    for (const juce::String text : {juce::String(), juce::String("<notclosed"),
+    for (const juce::String& text : {juce::String(), juce::String("<notclosed"),
                                     juce::String("<?xml version=\"1.0\"?><Other><preset name=\"x\"><P/></preset></Other>"),
                                     deepPresets(200000)})
     {
@@ -241,7 +241,7 @@ TEST_F(PresetStoreTest, MissingForeignOrBrokenFilesGiveNoPresets)
 
 TEST_F(PresetStoreTest, UnreadableFileIsMovedAsideBeforeWriting)
 {
-    for (const juce::String text : {juce::String("<VantrelUserPresets><preset name=\"Half"), juce::String("<Other/>"),
+    for (const juce::String& text : {juce::String("<VantrelUserPresets><preset name=\"Half"), juce::String("<Other/>"),
                                     deepPresets(200000)})
     {
         presetsFile.replaceWithText(text);
