@@ -168,7 +168,7 @@ void Library::writeSidecar(const LibraryEntry& entry) const
         {"toneType", entry.toneType},
     };
     const auto text = detail::compactJson(sidecar);
-    detail::replaceFile(path, text.data(), text.size());
+    tolvane::replaceFileAtomically(path, text.data(), text.size());
 }
 
 std::vector<LibraryEntry> Library::entries() const

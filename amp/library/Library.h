@@ -81,7 +81,7 @@ public:
     static LibraryEntry
     entryFrom(const std::string& name, const ModelInfo& info, const std::filesystem::path& modelPath);
 
-    /** Writes the sidecar of the library file `entry.name` (through a temporary sibling). Never replaces a model
+    /** Writes the sidecar of the library file `entry.name` (`tolvane::replaceFileAtomically`). Never replaces a model
         file that happens to carry the sidecar's name. Failures are silent. */
     void writeSidecar(const LibraryEntry& entry) const;
 

@@ -118,11 +118,6 @@ std::string compactJson(const nlohmann::json& value)
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-bool replaceFile(const fs::path& path, const void* bytes, std::size_t length)
-{
-    return tolvane::replaceFileAtomically(path, bytes, length);
-}
-
 std::string jsonString(const nlohmann::json& object, const char* key, const std::string& fallback)
 {
     const auto it = object.find(key);

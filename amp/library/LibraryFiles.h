@@ -61,10 +61,6 @@ std::optional<nlohmann::json> readJsonFile(const std::filesystem::path& path,
 /** Compact JSON text; object keys come out in ascending byte order, invalid UTF-8 is replaced. */
 std::string compactJson(const nlohmann::json& value);
 
-/** Replaces the file at `path` with `bytes` through `tolvane::replaceFileAtomically`; true when the new file is
-    in place. */
-bool replaceFile(const std::filesystem::path& path, const void* bytes, std::size_t length);
-
 /** Typed reads of an object member: the default when the key is missing or holds another JSON type. */
 std::string jsonString(const nlohmann::json& object, const char* key, const std::string& fallback = {});
 bool jsonBool(const nlohmann::json& object, const char* key, bool fallback = false);

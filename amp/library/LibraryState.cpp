@@ -86,7 +86,7 @@ bool Library::writeState(const nlohmann::json& entries) const
     const auto text = detail::compactJson(state);
     if (!moveAsideIfBroken(statePath()))
         return false;
-    return detail::replaceFile(statePath(), text.data(), text.size());
+    return tolvane::replaceFileAtomically(statePath(), text.data(), text.size());
 }
 
 tolvane::FileLock Library::lockState() const
@@ -197,7 +197,7 @@ bool Library::setPicture(std::int64_t toneId, const void* bytes, std::size_t len
     fs::create_directories(root, error);
     if (!fs::is_directory(root, error))
         return false;
-    return detail::replaceFile(picturePath(toneId), bytes, length);
+    return tolvane::replaceFileAtomically(picturePath(toneId), bytes, length);
 }
 
 } // namespace vantrel

@@ -224,9 +224,8 @@ TEST_F(PresetStoreTest, MissingForeignOrBrokenFilesGiveNoPresets)
     store.reload(); // no file
     EXPECT_TRUE(store.presets.empty());
 
-    for (const juce::String& text : {juce::String(), juce::String("<notclosed"),
-                                    juce::String("<?xml version=\"1.0\"?><Other><preset name=\"x\"><P/></preset></Other>"),
-                                    deepPresets(200000)})
+    const juce::String foreign("<?xml version=\"1.0\"?><Other><preset name=\"x\"><P/></preset></Other>");
+    for (const juce::String& text : {juce::String(), juce::String("<notclosed"), foreign, deepPresets(200000)})
     {
         presetsFile.replaceWithText(text);
         store.reload();

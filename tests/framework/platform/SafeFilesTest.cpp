@@ -45,14 +45,16 @@ TEST(SafeFiles, ReplacingWritesAWholeNewFileAndLeavesNothingElse)
     const auto target = folder / "sub" / "state.json";
     ASSERT_TRUE(tolvane::replaceFileAtomically(target, "first", 5)) << "the missing folder is made";
     const auto before = fs::status(target).permissions();
-    ASSERT_TRUE(tolvane::replaceFileAtomically(juce::File(target.string()), juce::String::fromUTF8("zweite Fassung \xc3\xa4")));
+    const auto text = juce::String::fromUTF8("zweite Fassung \xc3\xa4");
+    ASSERT_TRUE(tolvane::replaceFileAtomically(juce::File(target.string()), text));
     EXPECT_EQ(readText(target), "zweite Fassung \xc3\xa4");
     EXPECT_EQ(fs::status(target).permissions(), before);
     EXPECT_EQ((fs::status(target).permissions() & fs::perms::owner_read), fs::perms::owner_read);
     EXPECT_EQ(namesIn(target.parent_path()), std::vector<std::string>{"state.json"});
 
     ASSERT_TRUE(tolvane::replaceFileAtomically(folder / "secret", "s", 1, 0600));
-    EXPECT_EQ(fs::status(folder / "secret").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(folder / "secret").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 
     // A folder in the target's place: nothing is replaced, and the temporary copy goes.
     fs::create_directories(folder / "taken" / "state.json" / "inside");
