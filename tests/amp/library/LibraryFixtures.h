@@ -98,6 +98,18 @@ inline std::string deepJson(std::size_t depth, bool closed = true)
     return std::string(depth, '[') + (closed ? std::string(depth, ']') : std::string());
 }
 
+/** A valid JSON object nested `depth` levels deep: {"a":{"a":...1...}}. */
+inline std::string deepObject(std::size_t depth)
+{
+    std::string text;
+    text.reserve(depth * 6 + 1);
+    for (std::size_t i = 0; i < depth; ++i)
+        text += "{\"a\":";
+    text += '1';
+    text.append(depth, '}');
+    return text;
+}
+
 /** A neural amp model file text with the given metadata. */
 inline std::string namText(const nlohmann::json& metadata = nlohmann::json::object())
 {

@@ -153,6 +153,7 @@ TEST(LibraryState, aStateFileThatCannotBeReadIsMovedAsideBeforeAFreshOneIsWritte
         R"({"entries":["a.nam"],"version":1})",
         aidaText("Hidden model"),
         R"({"entries":{"a.nam":{"favorite":)" + deepJson(100000) + "}},\"version\":1}",
+        R"({"entries":{"a.nam":)" + deepObject(100000) + R"(},"version":1})",
         R"({"entries":{"a.nam":{"favorite":)" + deepJson(100000, false),
     };
     for (const auto& text : unreadable)
