@@ -3,14 +3,17 @@
 #include "amp/library/LibraryFiles.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <fstream>
 #include <memory>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 namespace vantrel
 {
@@ -22,6 +25,7 @@ namespace
 
 constexpr int kMaxNumberedName = 9999;
 constexpr int kCopyBufferBytes = 16384;
+constexpr int kMaxNameClashes = 100;
 
 const char* const kLibraryNotCreated = "The capture library could not be created.";
 const char* const kFileGone = "That file is no longer where it was.";
@@ -42,18 +46,48 @@ juce::File juceFile(const fs::path& path)
     return juce::File(juce::String::fromUTF8(fs::absolute(path).c_str()));
 }
 
-/** Copies `source` to `target`, which must not exist yet: the copy never overwrites, even when another process
-    takes the same name at the same moment. A partial copy is removed. */
-bool copyNew(const fs::path& source, const fs::path& target)
+/** Writes all `length` bytes to `fd`; false when a write fails. */
+bool writeAll(int fd, const char* bytes, std::size_t length)
 {
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    while (length > 0)
+    {
+        const auto put = ::write(fd, bytes, length);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        bytes += put;
+        length -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+enum class Copy
+{
+    done,
+    nameTaken,
+    failed
+};
+
+/** Copies `source` to `target`, which must not exist yet: the copy never overwrites, even when another process
+    takes the same name at the same moment (`Copy::nameTaken`). A partial copy is removed. */
+Copy copyNew(const fs::path& source, const fs::path& target)
+{
+    const int in = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0)
-        return false;
+        return Copy::failed;
+    struct stat info = {};
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        ::close(in);
+        return Copy::failed;
+    }
     const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (out < 0)
     {
+        const bool taken = errno == EEXIST;
         ::close(in);
-        return false;
+        return taken ? Copy::nameTaken : Copy::failed;
     }
     std::array<char, 65536> buffer;
     bool ok = true;
@@ -67,14 +101,7 @@ bool copyNew(const fs::path& source, const fs::path& target)
             ok = got == 0;
             break;
         }
-        for (ssize_t done = 0; ok && done < got;)
-        {
-            const auto put = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
-            if (put < 0 && errno == EINTR)
-                continue;
-            ok = put > 0;
-            done += put > 0 ? put : 0;
-        }
+        ok = writeAll(out, buffer.data(), static_cast<std::size_t>(got));
         if (!ok)
             break;
     }
@@ -82,8 +109,61 @@ bool copyNew(const fs::path& source, const fs::path& target)
     ok = ::close(out) == 0 && ok;
     if (!ok)
         ::unlink(target.c_str());
-    return ok;
+    return ok ? Copy::done : Copy::failed;
 }
+
+/** The names an import may not give a file: everything in the library folder, listed once when the import
+    starts, and every name given out since. A name is also taken when the library would read the file as
+    something else: the state file, the picture folder or a sidecar, or when a model file sits where its
+    sidecar goes. */
+class FreeNames
+{
+public:
+    explicit FreeNames(fs::path folder) : root(std::move(folder))
+    {
+        std::error_code error;
+        for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error))
+            present.insert(it->path().filename().string());
+    }
+
+    /** A free name for the file `wanted`: itself, else "<stem> (<n>)<extension>" for the lowest free n from 2,
+        else the name followed by ".copy". */
+    std::string choose(const std::string& wanted)
+    {
+        if (!taken(wanted))
+            return wanted;
+        const auto [stem, extension] = detail::splitExtension(wanted);
+        // Numbers below the last one given for this name are known to be taken: a pack of many files of one
+        // name costs one look-up each, not one per earlier copy.
+        int& next = nextNumber[wanted];
+        for (next = std::max(next, 2); next <= kMaxNumberedName; ++next)
+        {
+            auto numbered = stem + " (" + std::to_string(next) + ")" + extension;
+            if (!taken(numbered))
+                return numbered;
+        }
+        return wanted + ".copy";
+    }
+
+    /** Marks `name` as taken. */
+    void take(const std::string& name) { present.insert(name); }
+
+private:
+    bool taken(const std::string& candidate) const
+    {
+        if (present.count(candidate) != 0 || detail::isReservedName(candidate) || detail::isSidecarName(candidate))
+            return true;
+        const auto sidecarName = candidate + ".json";
+        if (present.count(sidecarName) == 0)
+            return false;
+        const auto sidecar = detail::readJsonFile(root / sidecarName, nullptr, tolvane::kModelFileNesting);
+        return sidecar && detail::looksLikeModel(*sidecar);
+    }
+
+    fs::path root;
+    std::unordered_set<std::string> present;
+    std::unordered_map<std::string, int> nextNumber;
+};
 
 /** The name's leaf: the text after its last slash or backslash, "capture" when that is empty or a dot name. */
 std::string leafName(const std::string& name)
@@ -95,65 +175,80 @@ std::string leafName(const std::string& name)
 
 bool startsWithZipSignature(const fs::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info = {};
     std::array<char, 4> head{};
-    return in.read(head.data(), head.size()) && head == std::array<char, 4>{'P', 'K', '\x03', '\x04'};
+    const bool read = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                      ::read(fd, head.data(), head.size()) == static_cast<ssize_t>(head.size());
+    ::close(fd);
+    return read && head == std::array<char, 4>{'P', 'K', '\x03', '\x04'};
 }
 
 } // namespace
 
 ImportResult Library::import(const fs::path& source, const std::string& pack) const
 {
+    return importAll({{source, pack}}).front();
+}
+
+std::vector<ImportResult> Library::importAll(const std::vector<std::pair<fs::path, std::string>>& files) const
+{
+    std::vector<ImportResult> results;
+    results.reserve(files.size());
     std::error_code error;
     fs::create_directories(root, error);
     if (!fs::is_directory(root, error))
-        return failed(kLibraryNotCreated);
-    const auto facts = detail::examine(source);
-    if (!facts || !facts->regular)
-        return failed(kFileGone);
-
-    auto loaded = load(source);
-    if (loaded.status != LoadResult::kBuilt || loaded.model == nullptr)
-        return failed(loaded.message.empty() ? kUnreadable : loaded.message);
-
-    // A name is taken by anything already there, and also when the library would read the file as something
-    // else: the state file, the picture folder or a sidecar, or when a model file sits where its sidecar goes.
-    const auto taken = [this](const std::string& candidate)
     {
-        std::error_code ignored;
-        if (fs::exists(fs::symlink_status(root / candidate, ignored)) || detail::isReservedName(candidate) ||
-            detail::isSidecarName(candidate))
-            return true;
-        const auto sidecar = detail::readJsonFile(sidecarPath(root / candidate));
-        return sidecar && detail::looksLikeModel(*sidecar);
-    };
-    const auto wanted = leafName(source.filename().string());
-    auto chosen = wanted;
-    if (taken(chosen))
-    {
-        const auto [stem, extension] = detail::splitExtension(wanted);
-        chosen = wanted + ".copy";
-        for (int n = 2; n <= kMaxNumberedName; ++n)
-        {
-            auto numbered = stem + " (" + std::to_string(n) + ")" + extension;
-            if (!taken(numbered))
-            {
-                chosen = std::move(numbered);
-                break;
-            }
-        }
+        results.assign(files.size(), failed(kLibraryNotCreated));
+        return results;
     }
 
-    const auto copy = root / chosen;
-    if (!copyNew(source, copy))
-        return failed(kCopyFailed);
+    FreeNames names(root);
+    std::vector<std::pair<std::string, nlohmann::json>> packs;
+    for (const auto& [source, pack] : files)
+    {
+        const auto facts = detail::examine(source);
+        if (!facts || !facts->regular)
+        {
+            results.push_back(failed(kFileGone));
+            continue;
+        }
+        auto loaded = load(source);
+        if (loaded.status != LoadResult::kBuilt || loaded.model == nullptr)
+        {
+            results.push_back(failed(loaded.message.empty() ? kUnreadable : loaded.message));
+            continue;
+        }
 
-    auto entry = entryFrom(chosen, loaded.model->info(), copy);
-    entry.importedAt = detail::unixNow();
-    writeSidecar(entry);
-    if (!pack.empty())
-        setMemberKey(chosen, "pack", pack);
-    return {true, chosen, {}};
+        const auto wanted = leafName(source.filename().string());
+        std::string chosen;
+        auto copied = Copy::nameTaken;
+        // Another program importing into the folder at the same moment may take the chosen name first.
+        for (int attempt = 0; attempt < kMaxNameClashes && copied == Copy::nameTaken; ++attempt)
+        {
+            chosen = names.choose(wanted);
+            copied = copyNew(source, root / chosen);
+            names.take(chosen);
+        }
+        if (copied != Copy::done)
+        {
+            results.push_back(failed(kCopyFailed));
+            continue;
+        }
+
+        const auto copy = root / chosen;
+        auto entry = entryFrom(chosen, loaded.model->info(), copy);
+        entry.importedAt = detail::unixNow();
+        writeSidecar(entry);
+        if (!pack.empty())
+            packs.emplace_back(chosen, pack);
+        results.push_back({true, chosen, {}});
+    }
+    // One write of the state for the whole batch, however many files it brought.
+    setMemberKeys("pack", std::move(packs));
+    return results;
 }
 
 namespace detail
@@ -205,11 +300,13 @@ Unzipped unzip(const fs::path& archive, const fs::path& scratch, const ZipLimits
             continue;
 
         std::unique_ptr<juce::InputStream> in(zip.createStreamForEntry(i));
-        auto out = std::make_unique<juce::FileOutputStream>(target, kCopyBufferBytes);
-        if (in == nullptr || out->failedToOpen())
+        // Scratch copies last only until the import is done: written plainly, without the sync a file stream adds
+        // to every file, and never through a link or over a file that appeared meanwhile.
+        const int out = in == nullptr ? -1
+                                      : ::open(target.getFullPathName().toRawUTF8(),
+                                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (out < 0)
         {
-            out.reset();
-            target.deleteFile();
             result.error = kZipNotUnpacked;
             return result;
         }
@@ -228,15 +325,13 @@ Unzipped unzip(const fs::path& archive, const fs::path& scratch, const ZipLimits
                 tooLarge = true;
                 break;
             }
-            if (!out->write(buffer.data(), static_cast<std::size_t>(got)))
+            if (!writeAll(out, buffer.data(), static_cast<std::size_t>(got)))
             {
                 writeFailed = true;
                 break;
             }
         }
-        out->flush();
-        writeFailed = writeFailed || out->getStatus().failed();
-        out.reset();
+        writeFailed = ::close(out) != 0 || writeFailed;
         if (writeFailed || tooLarge)
         {
             target.deleteFile();
@@ -260,24 +355,41 @@ ImportBatch importFiles(const Library& library, const std::vector<fs::path>& fil
     const bool several = batch.requested >= 2;
     const auto scratchBase = library.root.parent_path() / "import";
 
+    // Plain model files are imported together, in runs between archives, so that a choice of many files lists
+    // the folder once rather than once per file.
+    std::vector<std::pair<fs::path, std::string>> plain;
+    const auto importPlain = [&]
+    {
+        if (plain.empty())
+            return;
+        const auto results = library.importAll(plain);
+        for (std::size_t i = 0; i < results.size(); ++i)
+        {
+            if (results[i].ok)
+                batch.imported.push_back(results[i].name);
+            else
+                batch.errors.push_back(several ? plain[i].first.filename().string() + ": " + results[i].error
+                                               : results[i].error);
+        }
+        plain.clear();
+    };
+
     for (const auto& file : files)
     {
         const auto fileName = file.filename().string();
         const auto facts = examine(file);
         if (!facts || !facts->regular)
         {
+            importPlain();
             batch.errors.push_back(several ? fileName + ": " + kFileGone : kFileGone);
             continue;
         }
         if (!startsWithZipSignature(file))
         {
-            const auto result = library.import(file, {});
-            if (result.ok)
-                batch.imported.push_back(result.name);
-            else
-                batch.errors.push_back(several ? fileName + ": " + result.error : result.error);
+            plain.emplace_back(file, std::string());
             continue;
         }
+        importPlain();
 
         const auto scratch = scratchBase / juce::Uuid().toString().toStdString();
         auto unzipped = unzip(file, scratch, limits);
@@ -292,18 +404,24 @@ ImportBatch importFiles(const Library& library, const std::vector<fs::path>& fil
                              return juce::String::fromUTF8(a.filename().c_str())
                                         .compareNatural(juce::String::fromUTF8(b.filename().c_str()), false) < 0;
                          });
+        // The whole archive is one import: one listing of the folder and one write of the state file.
         const auto pack = splitExtension(fileName).first;
+        std::vector<std::pair<fs::path, std::string>> members;
+        members.reserve(unzipped.files.size());
         for (const auto& unpacked : unzipped.files)
+            members.emplace_back(unpacked, pack);
+        const auto results = library.importAll(members);
+        for (std::size_t i = 0; i < results.size(); ++i)
         {
-            const auto result = library.import(unpacked, pack);
-            if (result.ok)
-                batch.imported.push_back(result.name);
+            if (results[i].ok)
+                batch.imported.push_back(results[i].name);
             else
-                batch.errors.push_back(unpacked.filename().string() + ": " + result.error);
+                batch.errors.push_back(members[i].first.filename().string() + ": " + results[i].error);
         }
         std::error_code ignored;
         fs::remove_all(scratch, ignored);
     }
+    importPlain();
 
     // Removes the scratch folder only when nothing else (another import under way) is in it.
     std::error_code ignored;

@@ -1,5 +1,7 @@
 #include "amp/library/Library.h"
 
+#include "amp/engine/loading/Loudness.h"
+#include "amp/engine/loading/ModelLoading.h"
 #include "amp/library/LibraryFiles.h"
 
 #include <algorithm>
@@ -70,11 +72,11 @@ fs::path vantrelLibraryRoot()
     return fs::path(folder.getFullPathName().toStdString());
 }
 
-LoadResult loadLibraryModel(const fs::path&)
+LoadResult loadLibraryModel(const fs::path& file)
 {
-    // The model readers are not linked into the library yet; every file is refused until they are.
-    LoadResult result;
-    result.detail = "no model readers are available";
+    // Exactly what the amp does before it plays a file, so the library lists what the slots will load.
+    LoadResult result = loadModelUnmeasured(file);
+    detail::ensureLoudness(result, file);
     return result;
 }
 
@@ -146,7 +148,8 @@ void Library::writeSidecar(const LibraryEntry& entry) const
         return;
     const auto path = sidecarPath(root / entry.name);
     // A model file (an AIDA-X or Proteus JSON) may carry the name this sidecar would get; it is never replaced.
-    if (const auto existing = detail::readJsonFile(path); existing && detail::looksLikeModel(*existing))
+    if (const auto existing = detail::readJsonFile(path, nullptr, tolvane::kModelFileNesting);
+        existing && detail::looksLikeModel(*existing))
         return;
     const nlohmann::json sidecar = {
         {"version", kSidecarVersion},
@@ -165,7 +168,7 @@ void Library::writeSidecar(const LibraryEntry& entry) const
         {"toneType", entry.toneType},
     };
     const auto text = detail::compactJson(sidecar);
-    detail::replaceFile(path, text.data(), text.size());
+    tolvane::replaceFileAtomically(path, text.data(), text.size());
 }
 
 std::vector<LibraryEntry> Library::entries() const
@@ -200,7 +203,9 @@ std::vector<LibraryEntry> Library::entries() const
         const auto path = root / model.name;
         const auto sidecar = sidecarPath(path);
         std::optional<detail::FileFacts> sidecarFacts;
-        if (const auto json = detail::readJsonFile(sidecar, &sidecarFacts); json && isUsableSidecar(*json))
+        // The file where the sidecar goes may be a model file (an AIDA-X "Amp.nam.json"): read with the models' limit.
+        if (const auto json = detail::readJsonFile(sidecar, &sidecarFacts, tolvane::kModelFileNesting);
+            json && isUsableSidecar(*json))
         {
             knownSidecars.insert(sidecar.filename().string());
             if (sidecarFacts && sidecarFacts->modifiedNs && model.facts.modifiedNs &&
@@ -227,7 +232,8 @@ std::vector<LibraryEntry> Library::entries() const
     {
         if (knownSidecars.count(candidate.name) != 0)
             continue;
-        if (const auto json = detail::readJsonFile(root / candidate.name); json && detail::looksLikeModel(*json))
+        if (const auto json = detail::readJsonFile(root / candidate.name, nullptr, tolvane::kModelFileNesting);
+            json && detail::looksLikeModel(*json))
             take(candidate);
     }
 

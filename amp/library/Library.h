@@ -3,6 +3,7 @@
 #include "amp/engine/core/Model.h"
 #include "amp/library/ImportResult.h"
 #include "amp/library/LibraryEntry.h"
+#include "framework/platform/SafeFiles.h"
 
 #include <juce_core/juce_core.h>
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vantrel
@@ -26,7 +28,8 @@ std::filesystem::path vantrelLibraryRoot();
     The library calls it for new, changed or broken files during a scan and for every import. */
 using ModelLoader = std::function<LoadResult(const std::filesystem::path&)>;
 
-/** The loader a `Library` uses when it was given none: the program's model readers. */
+/** The loader a `Library` uses when it was given none: the amp's own reading of a file (`loadModelUnmeasured`,
+    then `detail::ensureLoudness` for a model that carries no loudness). */
 LoadResult loadLibraryModel(const std::filesystem::path& file);
 
 /** The player's model library: one folder of model files, a JSON sidecar beside each, the state file
@@ -78,7 +81,7 @@ public:
     static LibraryEntry
     entryFrom(const std::string& name, const ModelInfo& info, const std::filesystem::path& modelPath);
 
-    /** Writes the sidecar of the library file `entry.name` (through a temporary sibling). Never replaces a model
+    /** Writes the sidecar of the library file `entry.name` (`tolvane::replaceFileAtomically`). Never replaces a model
         file that happens to carry the sidecar's name. Failures are silent. */
     void writeSidecar(const LibraryEntry& entry) const;
 
@@ -92,10 +95,14 @@ public:
         holds no "entries" object. */
     nlohmann::json readState() const;
 
-    /** Replaces the state file with {"entries": entries, "version": 1} through a temporary sibling. A state file
-        that cannot be understood is first moved aside to ".library.json.broken-<unix time>". True when the new
-        file is in place. */
+    /** Replaces the state file with {"entries": entries, "version": 1} (`tolvane::replaceFileAtomically`). A state
+        file that cannot be understood is first moved aside to ".library.json.broken-<unix time>". True when the
+        new file is in place. A read-modify-write holds `lockState()` from the read to this write. */
     bool writeState(const nlohmann::json& entries) const;
+
+    /** The advisory lock of the state file (".library.json.lock"), shared with every program using the folder.
+        Every change of the state below takes it; never take it twice in one thread. */
+    tolvane::FileLock lockState() const;
 
     /** Records now as the entry's last load into a slot. Does nothing for a name that does not resolve. */
     void markLoaded(const std::string& name) const;
@@ -132,13 +139,21 @@ public:
         its sidecar and records `pack` when it is not empty. The source is only read. */
     ImportResult import(const std::filesystem::path& source, const std::string& pack) const;
 
+    /** `import` of several files, each with its pack (may be ""), as one batch: free names come from one listing
+        of the folder, and the packs go into the state file in one write. One result per file, in order. */
+    std::vector<ImportResult>
+    importAll(const std::vector<std::pair<std::filesystem::path, std::string>>& files) const;
+
 private:
     LoadResult load(const std::filesystem::path& file) const;
     bool holdsFile(const std::string& name) const;
 
-    /** Sets one key of the state member `name` and writes the state back; nothing for a name that does not
-        resolve. */
+    /** Sets one key of the state member `name` and writes the state back, under the state's lock; nothing for a
+        name that does not resolve. */
     void setMemberKey(const std::string& name, const char* key, nlohmann::json value) const;
+
+    /** `setMemberKey` for several members in one read and one write of the state. */
+    void setMemberKeys(const char* key, std::vector<std::pair<std::string, nlohmann::json>> values) const;
 
     ModelLoader loader;
 };

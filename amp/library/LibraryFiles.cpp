@@ -1,14 +1,11 @@
 #include "amp/library/LibraryFiles.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "framework/platform/SafeFiles.h"
 
-#include <cerrno>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <system_error>
 
 namespace vantrel::detail
@@ -27,17 +24,6 @@ FileFacts factsOf(const struct stat& info)
     facts.modifiedNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     return facts;
 }
-
-/** Closes a descriptor when it goes out of scope. */
-struct Descriptor
-{
-    int fd;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 } // namespace
 
@@ -111,36 +97,17 @@ bool looksLikeModel(const nlohmann::json& value)
            (has("in_shape") && has("layers"));
 }
 
-std::optional<nlohmann::json> readJsonFile(const fs::path& path, std::optional<FileFacts>* facts)
+std::optional<nlohmann::json> readJsonFile(const fs::path& path, std::optional<FileFacts>* facts, int nesting)
 {
-    // Plain system calls rather than a stream: the scan reads one small sidecar per model.
-    const Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0)
-        return std::nullopt;
     struct stat info = {};
-    if (::fstat(file.fd, &info) != 0)
-        return std::nullopt;
-    if (facts != nullptr)
+    info.st_mode = 0;
+    const auto text = tolvane::readRegularFile(path, &info);
+    if (facts != nullptr && info.st_mode != 0)
         *facts = factsOf(info);
-    if (!S_ISREG(info.st_mode))
+    // The parser recurses once per level: a hostile file nested thousands of levels deep is refused unparsed.
+    if (!text || !tolvane::jsonNestingWithin(*text, nesting))
         return std::nullopt;
-    std::string text;
-    char buffer[16384];
-    // Stops at the size the stat gave, which spares the final empty read for every sidecar of a scan.
-    const auto expected = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0);
-    text.reserve(expected);
-    while (expected == 0 || text.size() < expected)
-    {
-        const auto got = ::read(file.fd, buffer, sizeof(buffer));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return std::nullopt;
-        if (got == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    auto parsed = nlohmann::json::parse(text, nullptr, false);
+    auto parsed = nlohmann::json::parse(*text, nullptr, false);
     if (parsed.is_discarded())
         return std::nullopt;
     return parsed;
@@ -149,27 +116,6 @@ std::optional<nlohmann::json> readJsonFile(const fs::path& path, std::optional<F
 std::string compactJson(const nlohmann::json& value)
 {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-bool writeWholeFile(const fs::path& path, const void* bytes, std::size_t length)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
-    out.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(length));
-    out.flush();
-    return static_cast<bool>(out);
-}
-
-bool replaceFile(const fs::path& path, const void* bytes, std::size_t length)
-{
-    auto temporary = path;
-    temporary += ".tmp";
-    if (!writeWholeFile(temporary, bytes, length))
-        return false;
-    std::error_code error;
-    fs::rename(temporary, path, error);
-    return !error;
 }
 
 std::string jsonString(const nlohmann::json& object, const char* key, const std::string& fallback)

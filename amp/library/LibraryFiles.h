@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/text/Nesting.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
@@ -48,20 +50,16 @@ bool isReservedName(const std::string& name);
     the model readers recognise. */
 bool looksLikeModel(const nlohmann::json& value);
 
-/** Parses the JSON file at `path`; nullopt when it cannot be opened, read or parsed. When `facts` is given it
-    receives what the open file's stat says (and stays untouched when the file cannot be opened). */
+/** Parses the JSON file at `path`; nullopt when it is no regular file (a named pipe is never waited on), cannot
+    be read, nests deeper than `nesting` or cannot be parsed. When `facts` is given it receives what the open
+    file's stat says (and stays untouched when the file cannot be opened). Sidecars and the state file are ours
+    (`tolvane::kOwnFormatNesting`); a file that may be a model gets the model files' limit. */
 std::optional<nlohmann::json> readJsonFile(const std::filesystem::path& path,
-                                           std::optional<FileFacts>* facts = nullptr);
+                                           std::optional<FileFacts>* facts = nullptr,
+                                           int nesting = tolvane::kOwnFormatNesting);
 
 /** Compact JSON text; object keys come out in ascending byte order, invalid UTF-8 is replaced. */
 std::string compactJson(const nlohmann::json& value);
-
-/** Writes `bytes` to `path`, truncating it; true when every byte was written. */
-bool writeWholeFile(const std::filesystem::path& path, const void* bytes, std::size_t length);
-
-/** Writes `bytes` to `path` + ".tmp" and renames that over `path`. True when the new file is in place; on a
-    failed write the temporary file stays behind. */
-bool replaceFile(const std::filesystem::path& path, const void* bytes, std::size_t length);
 
 /** Typed reads of an object member: the default when the key is missing or holds another JSON type. */
 std::string jsonString(const nlohmann::json& object, const char* key, const std::string& fallback = {});

@@ -3,6 +3,8 @@
 #include "amp/library/LibraryFiles.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 #include <system_error>
 
 namespace vantrel
@@ -82,28 +84,40 @@ bool Library::writeState(const nlohmann::json& entries) const
         return false;
     const nlohmann::json state = {{"version", kStateVersion}, {"entries", entries}};
     const auto text = detail::compactJson(state);
-    const auto path = statePath();
-    auto temporary = path;
-    temporary += ".tmp";
-    // A failed write leaves the temporary file behind; its leading dot keeps it out of the scan.
-    if (!detail::writeWholeFile(temporary, text.data(), text.size()))
+    if (!moveAsideIfBroken(statePath()))
         return false;
-    if (!moveAsideIfBroken(path))
-        return false;
-    fs::rename(temporary, path, error);
-    return !error;
+    return tolvane::replaceFileAtomically(statePath(), text.data(), text.size());
+}
+
+tolvane::FileLock Library::lockState() const
+{
+    return tolvane::FileLock(statePath());
 }
 
 void Library::setMemberKey(const std::string& name, const char* key, nlohmann::json value) const
 {
+    std::vector<std::pair<std::string, nlohmann::json>> values;
+    values.emplace_back(name, std::move(value));
+    setMemberKeys(key, std::move(values));
+}
+
+void Library::setMemberKeys(const char* key, std::vector<std::pair<std::string, nlohmann::json>> values) const
+{
     // Only names of files in the folder ever gain state.
-    if (!holdsFile(name))
+    std::erase_if(values, [this](const auto& value) { return !holdsFile(value.first); });
+    if (values.empty())
         return;
+    // Another program sharing the folder may change the state between our read and our write: the lock keeps
+    // its change and ours.
+    const auto lock = lockState();
     auto state = readState();
-    auto& member = state[name];
-    if (!member.is_object())
-        member = nlohmann::json::object();
-    member[key] = std::move(value);
+    for (auto& [name, value] : values)
+    {
+        auto& member = state[name];
+        if (!member.is_object())
+            member = nlohmann::json::object();
+        member[key] = std::move(value);
+    }
     writeState(state);
 }
 
@@ -183,8 +197,7 @@ bool Library::setPicture(std::int64_t toneId, const void* bytes, std::size_t len
     fs::create_directories(root, error);
     if (!fs::is_directory(root, error))
         return false;
-    fs::create_directories(root / ".tone_pictures", error);
-    return detail::replaceFile(picturePath(toneId), bytes, length);
+    return tolvane::replaceFileAtomically(picturePath(toneId), bytes, length);
 }
 
 } // namespace vantrel

@@ -2,9 +2,13 @@
 
 #include "amp/library/Library.h"
 #include "framework/platform/SafeFiles.h"
+#include "framework/text/Nesting.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
 
 namespace vantrel
 {
@@ -15,13 +19,21 @@ const juce::Identifier kRootTag{"VantrelUserPresets"};
 constexpr const char* kPresetTag = "preset";
 constexpr int kMaxNameLength = 40;
 
-/** The parsed document when `text` is a presets file (its root named as ours, in any letter case). */
-std::unique_ptr<juce::XmlElement> parsePresets(const juce::String& text)
+/** The parsed document when `text` is a presets file (its root named as ours, in any letter case). A text nested
+    deeper than our formats ever are is not parsed at all: the parser recurses once per level. */
+std::unique_ptr<juce::XmlElement> parsePresets(const std::string& text)
 {
-    auto root = juce::parseXML(text);
+    if (!tolvane::xmlNestingWithin(text, tolvane::kOwnFormatNesting))
+        return nullptr;
+    auto root = juce::parseXML(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
     if (root == nullptr || !root->getTagName().equalsIgnoreCase(kRootTag.toString()))
         return nullptr;
     return root;
+}
+
+std::filesystem::path pathOf(const juce::File& file)
+{
+    return std::filesystem::path(file.getFullPathName().toStdString());
 }
 
 /** The first child that is an element rather than text, or nullptr. */
@@ -59,10 +71,14 @@ juce::String PresetStore::cleanName(const juce::String& text)
 void PresetStore::reload()
 {
     presets.clear();
-    if (file == juce::File() || !file.existsAsFile())
+    if (file == juce::File())
         return;
 
-    const auto root = parsePresets(file.loadFileAsString());
+    // Only a regular file is read: a named pipe in its place must not stop the program at start.
+    const auto text = tolvane::readRegularFile(pathOf(file));
+    if (!text)
+        return;
+    const auto root = parsePresets(*text);
     if (root == nullptr)
         return;
 
@@ -100,42 +116,20 @@ bool PresetStore::write()
         return false;
 
     // Another program's file, or one damaged by a crash elsewhere, is kept beside ours rather than lost.
-    if (file.existsAsFile() && parsePresets(file.loadFileAsString()) == nullptr
-        && tolvane::moveAsideBroken(file) == juce::File())
+    if (const auto existing = tolvane::readRegularFile(pathOf(file));
+        existing && parsePresets(*existing) == nullptr && tolvane::moveAsideBroken(file) == juce::File())
         return false;
 
-    const auto temporary = file.getSiblingFile(file.getFileName() + ".tmp");
-    bool written = false;
-    {
-        juce::FileOutputStream out(temporary);
-        if (!out.openedOk())
-            return false;
-        // The stream appends to an existing file: a left-over temporary must not show through.
-        written = out.setPosition(0) && out.truncate().wasOk();
-        if (written)
-        {
-            root.writeTo(out, juce::XmlElement::TextFormat());
-            out.flush();
-            written = out.getStatus().wasOk();
-        }
-    }
-
-    if (!written)
-    {
-        temporary.deleteFile();
-        return false;
-    }
-    // A rename within the folder: the file is always either the old one or the whole new one.
-    if (!temporary.replaceFileIn(file))
-    {
-        temporary.deleteFile();
-        return false;
-    }
-    return true;
+    return tolvane::replaceFileAtomically(file, root.toString());
 }
 
 juce::String PresetStore::save(const juce::String& name, const juce::ValueTree& state)
 {
+    // The amp program and the amp inside the board share the file: the lock keeps the other's presets that
+    // arrive between this read and this write.
+    std::optional<tolvane::FileLock> lock;
+    if (file != juce::File())
+        lock.emplace(pathOf(file));
     reload();
 
     auto cleaned = cleanName(name);

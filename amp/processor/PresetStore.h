@@ -34,13 +34,16 @@ public:
         name is cut to 40 characters. */
     static juce::String cleanName(const juce::String& text);
 
-    /** Replaces `presets` with the contents of the file (empty when it is missing or not a presets file). */
+    /** Replaces `presets` with the contents of the file (empty when it is missing, no regular file, nested deeper
+        than our formats or not a presets file). */
     void reload();
 
-    /** Writes `presets` to the file through a temporary sibling; true when the file is in place. */
+    /** Writes `presets` to the file (`tolvane::replaceFileAtomically`); true when the file is in place. A file
+        there that is not a presets file is first moved aside to "Presets.xml.broken-<unix time>". */
     bool write();
 
-    /** Adds or replaces the preset `name` (cleaned) and writes the file; the name saved under, or "" when
+    /** Adds or replaces the preset `name` (cleaned) in the file as it is now and writes it back, holding the
+        file's advisory lock ("Presets.xml.lock") from the read to the write; the name saved under, or "" when
         writing failed. */
     juce::String save(const juce::String& name, const juce::ValueTree& state);
 

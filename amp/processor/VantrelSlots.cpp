@@ -3,12 +3,9 @@
 #include "amp/processor/VantrelPlugin.h"
 
 #include "amp/engine/knobs/Knobs.h"
-#include "amp/engine/loading/Loudness.h"
-#include "amp/engine/loading/ModelLoading.h"
+#include "framework/platform/SafeFiles.h"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 namespace vantrel
 {
@@ -71,9 +68,8 @@ std::filesystem::path toPath(const juce::String& text)
 
 LoadResult VantrelProcessor::readModel(const std::filesystem::path& file) const
 {
-    LoadResult result = loadModelUnmeasured(file);
-    detail::ensureLoudness(result, file);
-    return result;
+    // The library lists and imports through the same reading, so whatever it shows, a slot loads.
+    return loadLibraryModel(file);
 }
 
 bool VantrelProcessor::load(const juce::File& file, Slot slot)
@@ -304,14 +300,9 @@ ImportResult VantrelProcessor::keepPreview(Slot slot)
         std::error_code error;
         if (!fs::is_regular_file(library.picturePath(source.toneId), error))
         {
-            // A picture that cannot be read is skipped: the model is kept all the same.
-            std::ifstream in(kept.picture, std::ios::binary);
-            if (in.is_open())
-            {
-                const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-                if (!in.bad() && !bytes.empty())
-                    library.setPicture(source.toneId, bytes.data(), bytes.size());
-            }
+            // A picture that cannot be read (or is no regular file) is skipped: the model is kept all the same.
+            if (const auto bytes = tolvane::readRegularFile(kept.picture); bytes && !bytes->empty())
+                library.setPicture(source.toneId, bytes->data(), bytes->size());
         }
     }
 

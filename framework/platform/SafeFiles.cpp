@@ -1,87 +1,199 @@
 #include "framework/platform/SafeFiles.h"
 
-#include <cerrno>
-#include <cstdio>
-
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <random>
+#include <system_error>
 
 namespace tolvane
 {
+
+namespace fs = std::filesystem;
+
 namespace
 {
-/** The write with a given mode: a uniquely named sibling created exclusively with that mode (the umask can
-    only narrow it), written in full and flushed to disk, then renamed over the target. */
-bool replaceWithMode(const juce::File& target, const juce::String& text, int fileMode)
+
+constexpr int kNameAttempts = 100;
+
+/** A random suffix of 12 letters and digits for a temporary file's name. */
+std::string randomSuffix()
 {
-    if (!target.getParentDirectory().createDirectory())
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 generator{std::random_device{}() ^
+                                           static_cast<std::uint64_t>(
+                                               std::chrono::steady_clock::now().time_since_epoch().count())};
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof(kAlphabet)) - 2);
+    std::string suffix(12, 'x');
+    for (auto& c : suffix)
+        c = kAlphabet[pick(generator)];
+    return suffix;
+}
+
+bool writeAll(int fd, const char* bytes, std::size_t length)
+{
+    while (length > 0)
+    {
+        const auto put = ::write(fd, bytes, length);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        bytes += put;
+        length -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+} // namespace
+
+bool replaceFileAtomically(const fs::path& target, const void* bytes, std::size_t length, mode_t mode)
+{
+    if (target.filename().empty() || (bytes == nullptr && length > 0))
+        return false;
+    const auto folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (!fs::is_directory(folder, error))
         return false;
 
-    const auto* bytes = text.toRawUTF8();
-    const auto size = text.getNumBytesAsUTF8();
-
-    for (int attempt = 0; attempt < 16; ++attempt)
+    // A name of our own, created exclusively: nobody else writes into it, and no link planted under a
+    // predictable name is followed.
+    // The target's name, shortened so that the temporary name stays within the file system's limit.
+    const auto stem = target.filename().string().substr(0, 160);
+    fs::path temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt)
     {
-        const auto temporary =
-            target.getSiblingFile("." + target.getFileName() + ".tmp-" +
-                                  juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()));
-        const auto path = temporary.getFullPathName();
-
-        const int fd = ::open(path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, (mode_t)fileMode);
-        if (fd < 0)
-        {
-            if (errno == EEXIST)
-                continue;
+        // Hidden, so that folder scans pass it over.
+        std::string name = stem.front() == '.' ? std::string() : std::string(1, '.');
+        name.append(stem).append(".tmp-").append(randomSuffix());
+        temporary = folder / name;
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd < 0 && errno != EEXIST)
             return false;
-        }
-
-        size_t written = 0;
-        while (written < size)
-        {
-            const auto n = ::write(fd, bytes + written, size - written);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            written += (size_t)n;
-        }
-
-        const bool complete = written == size && ::fsync(fd) == 0;
-        const bool closed = ::close(fd) == 0;
-        if (!complete || !closed || ::rename(path.toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-        {
-            ::unlink(path.toRawUTF8());
-            return false;
-        }
-        return true;
     }
+    if (fd < 0)
+        return false;
+
+    bool ok = writeAll(fd, static_cast<const char*>(bytes), length);
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    // A rename within the folder: the target is either the old file or the whole new one.
+    if (ok && ::rename(temporary.c_str(), target.c_str()) == 0)
+        return true;
+    ::unlink(temporary.c_str());
     return false;
 }
-} // namespace
 
 bool replaceFileAtomically(const juce::File& target, const juce::String& text, int fileMode)
 {
-    if (fileMode != kDefaultFileMode)
-        return replaceWithMode(target, text, fileMode);
+    const char* utf8 = text.toRawUTF8();
+    const auto mode = fileMode == kDefaultFileMode ? mode_t(0644) : static_cast<mode_t>(fileMode);
+    return replaceFileAtomically(fs::path(target.getFullPathName().toStdString()), utf8,
+                                 text.getNumBytesAsUTF8(), mode);
+}
 
-    if (!target.getParentDirectory().createDirectory())
-        return false;
-
-    juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
+std::optional<std::string> readRegularFile(const fs::path& path, struct stat* status)
+{
+    // Without O_NONBLOCK, opening a named pipe waits until something writes into it: forever, in a scan.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0)
     {
-        juce::FileOutputStream out(temporary.getFile());
-        if (!out.openedOk())
-            return false;
-
-        const bool written = out.writeText(text, false, false, nullptr);
-        out.flush();
-        if (!written || out.getStatus().failed())
-            return false;
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (status != nullptr)
+        *status = info;
+    if (!S_ISREG(info.st_mode))
+    {
+        ::close(fd);
+        return std::nullopt;
     }
 
-    // A rename within the folder: the target is either the old file or the whole new one.
-    return temporary.overwriteTargetFileWithTemporary();
+    std::string text;
+    const auto expected = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0);
+    text.reserve(expected);
+    char buffer[16384];
+    bool ok = true;
+    for (;;)
+    {
+        const auto got = ::read(fd, buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+        {
+            ok = false;
+            break;
+        }
+        if (got == 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+bool isRegularFile(const fs::path& path)
+{
+    struct stat info = {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+fs::path FileLock::lockPathFor(const fs::path& target)
+{
+    auto lock = target;
+    lock += ".lock";
+    return lock;
+}
+
+FileLock::FileLock(const fs::path& target)
+{
+    const auto path = lockPathFor(target);
+    std::error_code error;
+    if (!path.parent_path().empty())
+        fs::create_directories(path.parent_path(), error);
+    // Never a link, never blocking on something that is not a file.
+    const int opened = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (opened < 0)
+        return;
+    struct stat info = {};
+    if (::fstat(opened, &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        ::close(opened);
+        return;
+    }
+
+    // A blocking wait: the kernel wakes a waiter as soon as the holder lets go, so two programs changing the
+    // file over and over take turns. A holder keeps the lock only for one read-modify-write.
+    for (;;)
+    {
+        if (::flock(opened, LOCK_EX) == 0)
+        {
+            fd = opened;
+            return;
+        }
+        if (errno != EINTR)
+            break;
+    }
+    ::close(opened);
+}
+
+FileLock::~FileLock()
+{
+    if (fd < 0)
+        return;
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
 }
 
 juce::File moveAsideBroken(const juce::File& file)

@@ -4,7 +4,9 @@
 
     - ExternalOpen.h  `tolvane::openExternal` (the only way a program opens a browser or mail program),
                       `isAllowedExternalAddress`, the injectable launcher and `spawnDetached`
-    - SafeFiles.h     `tolvane::replaceFileAtomically` (temporary sibling and rename) and `moveAsideBroken`
+    - SafeFiles.h     `tolvane::replaceFileAtomically` (uniquely named temporary sibling, sync and rename),
+                      `readRegularFile` (never waits on a named pipe), `FileLock` (advisory lock beside a shared
+                      file) and `moveAsideBroken`
     - InputDevice.h   `tolvane::classifyInputDevice`: built-in or external audio input, by the card's bus */
 
 #include "framework/platform/ExternalOpen.h"

@@ -195,6 +195,48 @@ TEST_F(LibraryImportFiles, packsKeepLeafNamesAndDropFoldersHiddenFilesAndMacMeta
     expectNoScratchLeft();
 }
 
+TEST_F(LibraryImportFiles, aPackOfTwoThousandModelsWritesTheStateOnceAndGivesEachAFreeName)
+{
+    // The most entries an archive may hold. Ten of its names are in the folder already, one of them twice.
+    constexpr int kModels = 2000;
+    std::vector<std::pair<std::string, std::string>> members;
+    for (int i = 0; i < kModels; ++i)
+        members.emplace_back("Pack/Amp " + std::to_string(i) + ".nam", namedModel("Amp " + std::to_string(i)));
+    const auto zip = incoming / "Huge Pack.zip";
+    writeZip(zip, members, true);
+    for (int i = 0; i < 10; ++i)
+        t.add("Amp " + std::to_string(i) + ".nam", namText());
+    t.add("Amp 0 (2).nam", namText());
+
+    // The state file is written once the whole archive is in: no model of it is read after a write.
+    int readsAfterAWrite = 0;
+    const auto fake = t.reader.loader();
+    const Library watched(t.folder,
+                          [&](const fs::path& path)
+                          {
+                              readsAfterAWrite += fs::exists(t.library.statePath()) ? 1 : 0;
+                              return fake(path);
+                          });
+    const auto batch = choose(watched, {zip});
+    EXPECT_TRUE(batch.errors.empty()) << batch.errors.front();
+    EXPECT_EQ(readsAfterAWrite, 0);
+
+    ASSERT_EQ(batch.imported.size(), static_cast<std::size_t>(kModels));
+    EXPECT_EQ(batch.imported[0], "Amp 0 (3).nam");
+    EXPECT_EQ(batch.imported[1], "Amp 1 (2).nam");
+    EXPECT_EQ(batch.imported[10], "Amp 10.nam");
+    EXPECT_EQ(std::set<std::string>(batch.imported.begin(), batch.imported.end()).size(), batch.imported.size());
+    const auto state = t.library.readState();
+    int packed = 0;
+    for (const auto& name : batch.imported)
+        packed += state.value(name, nlohmann::json::object()).value("pack", "") == "Huge Pack" ? 1 : 0;
+    EXPECT_EQ(packed, kModels);
+    const auto entries = t.library.entries();
+    EXPECT_EQ(entries.size(), static_cast<std::size_t>(kModels + 11));
+    EXPECT_EQ(t.reader.count(), kModels + 11) << "every imported model is listed from the sidecar import wrote";
+    expectNoScratchLeft();
+}
+
 TEST_F(LibraryImportFiles, unpackedFilesComeInInNaturalOrder)
 {
     const auto zip = incoming / "Amps.zip";

@@ -15,14 +15,19 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace vantrel::test
 {
@@ -65,6 +70,44 @@ inline void setModified(const std::filesystem::path& path, std::int64_t seconds)
 {
     const timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
     ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+/** Runs `work` on a thread of its own. When it has not finished after a few seconds it is waiting on a named pipe:
+    every pipe of `pipes` is then opened for writing and closed again until it ends (a reader waiting on a pipe
+    then reads its end), so the test fails rather than hangs; the result is false. */
+inline bool finishesWithoutWaitingOnPipes(const std::function<void()>& work,
+                                          const std::vector<std::filesystem::path>& pipes)
+{
+    auto done = std::async(std::launch::async, work);
+    if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready)
+    {
+        done.get();
+        return true;
+    }
+    while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+        for (const auto& pipe : pipes)
+            if (const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                ::close(fd);
+    done.get();
+    return false;
+}
+
+/** A text nested `depth` levels deep: "[[[...]]]" (closed) or only opened. */
+inline std::string deepJson(std::size_t depth, bool closed = true)
+{
+    return std::string(depth, '[') + (closed ? std::string(depth, ']') : std::string());
+}
+
+/** A valid JSON object nested `depth` levels deep: {"a":{"a":...1...}}. */
+inline std::string deepObject(std::size_t depth)
+{
+    std::string text;
+    text.reserve(depth * 6 + 1);
+    for (std::size_t i = 0; i < depth; ++i)
+        text += "{\"a\":";
+    text += '1';
+    text.append(depth, '}');
+    return text;
 }
 
 /** A neural amp model file text with the given metadata. */

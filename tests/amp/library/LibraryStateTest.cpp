@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <iostream>
+#include <thread>
 #include <vector>
 
 namespace vantrel::test
@@ -13,11 +17,13 @@ namespace
 
 namespace fs = std::filesystem;
 
+/** The names in the folder, sorted, leaving out the state's lock file (it stays for the next writer). */
 std::vector<std::string> filesIn(const fs::path& folder)
 {
     std::vector<std::string> names;
     for (const auto& item : fs::directory_iterator(folder))
-        names.push_back(item.path().filename().string());
+        if (item.path().filename() != ".library.json.lock")
+            names.push_back(item.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -139,39 +145,45 @@ TEST(LibraryState, membersOfTheWrongTypeAreReplacedByObjects)
 TEST(LibraryState, aStateFileThatCannotBeReadIsMovedAsideBeforeAFreshOneIsWritten)
 {
     // Not JSON; JSON that is not an object; an object whose entries are not an object; a model file that
-    // carries the state file's name. None of them is understood, and none is silently replaced.
+    // carries the state file's name; a state nested far deeper than ours ever is (it would overflow the stack of
+    // a recursive parser). None of them is understood, and none is silently replaced.
     const std::string unreadable[] = {
         R"({"entries":{"a.nam":{"favorite":true}},"vers)",
         R"([{"a.nam":{"favorite":true}}])",
         R"({"entries":["a.nam"],"version":1})",
         aidaText("Hidden model"),
+        R"({"entries":{"a.nam":{"favorite":)" + deepJson(100000) + "}},\"version\":1}",
+        R"({"entries":{"a.nam":)" + deepObject(100000) + R"(},"version":1})",
+        R"({"entries":{"a.nam":{"favorite":)" + deepJson(100000, false),
     };
     for (const auto& text : unreadable)
     {
         TestLibrary t;
         t.add("a.nam", namText());
         writeText(t.library.statePath(), text);
-        EXPECT_TRUE(t.library.readState().empty()) << text;
-        EXPECT_EQ(t.library.findSource("", 0), "") << text;
+        EXPECT_TRUE(t.library.readState().empty()) << text.substr(0, 80);
+        EXPECT_EQ(t.library.findSource("", 0), "") << text.substr(0, 80);
+        ASSERT_EQ(t.library.entries().size(), 1u);
 
         const auto before = unixSeconds();
         t.library.setFavorite("a.nam", true);
         const auto after = unixSeconds();
 
-        EXPECT_EQ(readText(t.library.statePath()), R"({"entries":{"a.nam":{"favorite":true}},"version":1})") << text;
+        EXPECT_EQ(readText(t.library.statePath()), R"({"entries":{"a.nam":{"favorite":true}},"version":1})")
+            << text.substr(0, 80);
         std::vector<std::string> aside;
         for (const auto& name : filesIn(t.folder))
             if (name.rfind(".library.json.broken-", 0) == 0)
                 aside.push_back(name);
-        ASSERT_EQ(aside.size(), 1u) << text;
+        ASSERT_EQ(aside.size(), 1u) << text.substr(0, 80);
         const auto stamp = std::stoll(aside[0].substr(std::string(".library.json.broken-").size()));
         EXPECT_GE(stamp, before);
         EXPECT_LE(stamp, after);
-        EXPECT_EQ(readText(t.folder / aside[0]), text);
+        EXPECT_TRUE(readText(t.folder / aside[0]) == text) << "the copy aside is the file as it was";
 
         // The moved copy is kept; the fresh file is now understood and is simply replaced from here on.
         t.library.setFavorite("a.nam", false);
-        EXPECT_EQ(filesIn(t.folder), (std::vector<std::string>{".library.json", aside[0], "a.nam"}))
+        EXPECT_EQ(filesIn(t.folder), (std::vector<std::string>{".library.json", aside[0], "a.nam", "a.nam.json"}))
             << "no further copy and no temporary file";
     }
 }
@@ -183,6 +195,74 @@ TEST(LibraryState, aStateWithoutEntriesIsReplacedWithoutACopy)
     writeText(t.library.statePath(), R"({"version":1})");
     t.library.setFavorite("a.nam", true);
     EXPECT_EQ(filesIn(t.folder), (std::vector<std::string>{".library.json", "a.nam"}));
+}
+
+TEST(LibraryState, twoProgramsChangingTheStateAtOnceKeepEveryChange)
+{
+    // Two writers with a library object each over one folder (the amp program and the amp inside the board),
+    // each changing its own models round after round, while a reader reads the file throughout.
+    constexpr int kRounds = 200;
+    TestLibrary t;
+    for (int i = 0; i < kRounds; ++i)
+        for (const char* prefix : {"A", "B"})
+            t.add(prefix + std::to_string(i) + ".nam", namText());
+
+    std::atomic<bool> writing{true};
+    std::atomic<int> reads{0};
+    std::atomic<int> brokenReads{0};
+    std::thread reader(
+        [&]
+        {
+            while (writing.load())
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                const auto text = readText(t.library.statePath());
+                if (text.empty())
+                    continue;
+                ++reads;
+                if (nlohmann::json::parse(text, nullptr, false).is_discarded())
+                    ++brokenReads;
+            }
+        });
+    const auto writer = [&](const std::string& prefix)
+    {
+        const Library library(t.folder, t.reader.loader());
+        for (int i = 0; i < kRounds; ++i)
+        {
+            const auto name = prefix + std::to_string(i) + ".nam";
+            library.setFavorite(name, true);
+            Library::Source source;
+            source.service = "tone3000";
+            source.modelId = i + 1;
+            library.setSource(name, source);
+            library.markLoaded(name);
+        }
+    };
+    std::thread first(writer, "A");
+    std::thread second(writer, "B");
+    first.join();
+    second.join();
+    writing = false;
+    reader.join();
+
+    EXPECT_EQ(brokenReads.load(), 0) << "of " << reads.load() << " reads";
+    const auto state = t.library.readState();
+    int complete = 0;
+    for (int i = 0; i < kRounds; ++i)
+        for (const char* prefix : {"A", "B"})
+        {
+            const auto name = prefix + std::to_string(i) + ".nam";
+            const auto member = state.value(name, nlohmann::json::object());
+            const bool whole = member.value("favorite", false) && member.value("lastLoadedAt", 0) > 0 &&
+                               Library::sourceFrom(member.value("source", nlohmann::json())).modelId == i + 1;
+            complete += whole ? 1 : 0;
+        }
+    EXPECT_EQ(complete, 2 * kRounds) << "every change of both writers is in the file";
+    for (const auto& name : filesIn(t.folder))
+        EXPECT_EQ(name.find(".library.json."), std::string::npos) << "no broken copy, no temporary file: " << name;
+    RecordProperty("rounds", kRounds);
+    std::cout << "two writers, " << kRounds << " rounds of three changes each, " << reads.load()
+              << " reads: no broken copy, " << complete << " of " << 2 * kRounds << " entries whole\n";
 }
 
 TEST(LibraryState, writeStateCreatesTheLibraryFolder)

@@ -299,6 +299,71 @@ TEST(LibraryScan, modelFilesNamedLikeSidecarsAreListedAndNeverOverwritten)
     EXPECT_EQ(readText(t.folder / "Amp.nam.json"), aida);
 }
 
+TEST(LibraryScan, withoutALoaderReadsModelsAsTheAmpDoes)
+{
+    TOLVANE_REQUIRE_TESTDATA();
+    const auto folder = tolvane::test::temporaryFolder() / "Captures";
+    fs::create_directories(folder);
+    fs::copy_file(tolvane::test::testdataDir() / "models" / "lstm.nam", folder / "lstm.nam");
+    writeText(folder / "Notes.nam", "not a model");
+    const Library library(folder);
+
+    const auto entries = library.entries();
+    ASSERT_EQ(namesOf(entries), std::vector<std::string>{"lstm.nam"});
+    EXPECT_EQ(entries[0].format, "NAM");
+    EXPECT_EQ(entries[0].embeddedName, "Test LSTM");
+    EXPECT_EQ(entries[0].trainedSampleRate, 48000.0);
+    EXPECT_TRUE(fs::exists(folder / "lstm.nam.json"));
+    EXPECT_FALSE(fs::exists(folder / "Notes.nam.json")) << "a file the readers refuse gets no sidecar";
+    EXPECT_NE(loadLibraryModel(folder / "Notes.nam").status, LoadResult::kBuilt);
+    EXPECT_FALSE(loadLibraryModel(folder / "Notes.nam").message.empty());
+}
+
+TEST(LibraryScan, namedPipesInTheFolderAreNeverWaitedOn)
+{
+    TestLibrary t;
+    t.add("Plexi.nam", namText());
+    t.add("Lead.nam", namText());
+    const std::vector<fs::path> pipes{t.folder / "Plexi.nam.json", t.folder / ".library.json", t.folder / "Pipe.nam",
+                                      t.folder / "Orphan.nam.json", t.folder / "Lead.nam.json"};
+    for (const auto& pipe : pipes)
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0) << pipe;
+
+    std::vector<LibraryEntry> entries;
+    EXPECT_TRUE(finishesWithoutWaitingOnPipes([&] { entries = t.library.entries(); }, pipes));
+    EXPECT_EQ(namesOf(entries), (std::vector<std::string>{"Lead.nam", "Plexi.nam"}));
+
+    // Reading and changing the state, and an import whose name has a pipe where its sidecar goes, do not wait
+    // either.
+    writeText(t.folder.parent_path() / "Orphan.nam", namText());
+    ImportResult imported;
+    EXPECT_TRUE(finishesWithoutWaitingOnPipes(
+        [&]
+        {
+            t.library.setFavorite("Plexi.nam", true);
+            imported = t.library.import(t.folder.parent_path() / "Orphan.nam", {});
+        },
+        pipes));
+    EXPECT_TRUE(imported.ok) << imported.error;
+    EXPECT_EQ(imported.name, "Orphan.nam");
+    EXPECT_TRUE(t.library.readState()["Plexi.nam"].value("favorite", false));
+}
+
+TEST(LibraryScan, aSidecarNestedTooDeepIsRebuiltFromItsModel)
+{
+    TestLibrary t;
+    t.add("Plexi.nam", namText({{"name", "Plexi Lead"}}));
+    for (const bool closed : {true, false})
+    {
+        t.add("Plexi.nam.json", deepJson(100000, closed));
+        setModified(t.folder / "Plexi.nam", 1700000000);
+        const auto entries = t.library.entries();
+        ASSERT_EQ(namesOf(entries), std::vector<std::string>{"Plexi.nam"});
+        EXPECT_EQ(entries[0].embeddedName, "Plexi Lead");
+        EXPECT_EQ(nlohmann::json::parse(readText(t.folder / "Plexi.nam.json")).value("version", 0), 3);
+    }
+}
+
 TEST(LibraryScan, filteredSplitsAmpsFromCabinets)
 {
     TestLibrary t;

@@ -1,10 +1,17 @@
 #include "amp/processor/PresetStore.h"
 
+#include "tests/amp/library/LibraryFixtures.h"
 #include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
 #include <cstdlib>
+#include <iostream>
+#include <thread>
 
 namespace
 {
@@ -29,6 +36,13 @@ juce::ValueTree sessionTree(float bass, bool engaged = true)
     tree.setProperty("ampName", "Plexi", nullptr);
     tree.setProperty("preset", "Old name", nullptr);
     return tree;
+}
+
+/** A presets file whose one preset nests `depth` elements deep: well formed, but far deeper than ours ever are. */
+juce::String deepPresets(int depth)
+{
+    return "<VantrelUserPresets version=\"1\"><preset name=\"Deep\">" + juce::String::repeatedString("<a>", depth) +
+           juce::String::repeatedString("</a>", depth) + "</preset></VantrelUserPresets>";
 }
 
 class PresetStoreTest : public ::testing::Test
@@ -105,7 +119,8 @@ TEST(PresetStates, StatesMatchComparesPropertiesAsText)
 TEST_F(PresetStoreTest, FileFormat)
 {
     // A stale temporary from an interrupted write, longer than the new file, must not leak into it.
-    presetsFile.getSiblingFile("Presets.xml.tmp").replaceWithText(juce::String::repeatedString("stale ", 500));
+    const auto stale = presetsFile.getSiblingFile(".Presets.xml.tmp-000000000000");
+    stale.replaceWithText(juce::String::repeatedString("stale ", 500));
 
     juce::ValueTree small("PARAMS");
     juce::ValueTree param("PARAM");
@@ -133,7 +148,8 @@ TEST_F(PresetStoreTest, FileFormat)
                                   "  <preset name=\"Lead\"/>\r\n"
                                   "</VantrelUserPresets>\r\n";
     EXPECT_EQ(presetsFile.loadFileAsString(), expected);
-    EXPECT_FALSE(presetsFile.getSiblingFile("Presets.xml.tmp").exists());
+    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, ".Presets.xml.tmp-*"), juce::Array<juce::File>{stale})
+        << "no temporary file of ours is left behind";
 
     // Read back: the state-less preset is dropped, the other comes back whole.
     store.reload();
@@ -208,11 +224,12 @@ TEST_F(PresetStoreTest, MissingForeignOrBrokenFilesGiveNoPresets)
     store.reload(); // no file
     EXPECT_TRUE(store.presets.empty());
 
-    for (const char* text : {"", "<notclosed", "<?xml version=\"1.0\"?><Other><preset name=\"x\"><P/></preset></Other>"})
+    const juce::String foreign("<?xml version=\"1.0\"?><Other><preset name=\"x\"><P/></preset></Other>");
+    for (const juce::String& text : {juce::String(), juce::String("<notclosed"), foreign, deepPresets(200000)})
     {
         presetsFile.replaceWithText(text);
         store.reload();
-        EXPECT_TRUE(store.presets.empty()) << text;
+        EXPECT_TRUE(store.presets.empty()) << text.substring(0, 80);
     }
 
     presetsFile.deleteFile();
@@ -223,14 +240,15 @@ TEST_F(PresetStoreTest, MissingForeignOrBrokenFilesGiveNoPresets)
 
 TEST_F(PresetStoreTest, UnreadableFileIsMovedAsideBeforeWriting)
 {
-    for (const juce::String text : {"<VantrelUserPresets><preset name=\"Half", "<Other/>"})
+    for (const juce::String& text : {juce::String("<VantrelUserPresets><preset name=\"Half"), juce::String("<Other/>"),
+                                    deepPresets(200000)})
     {
         presetsFile.replaceWithText(text);
-        ASSERT_EQ(store.save("Fresh", sessionTree(1.0f)), "Fresh") << text;
+        ASSERT_EQ(store.save("Fresh", sessionTree(1.0f)), "Fresh") << text.substring(0, 80);
 
         const auto aside = folder.findChildFiles(juce::File::findFiles, false, "Presets.xml.broken-*");
-        ASSERT_EQ(aside.size(), 1) << text;
-        EXPECT_EQ(aside[0].loadFileAsString(), text);
+        ASSERT_EQ(aside.size(), 1) << text.substring(0, 80);
+        EXPECT_TRUE(aside[0].loadFileAsString() == text) << "the copy aside is the file as it was";
         EXPECT_EQ(namesOnDisk(), std::vector<juce::String>{"Fresh"});
 
         aside[0].deleteFile();
@@ -248,13 +266,23 @@ TEST_F(PresetStoreTest, FailedWritesLeaveTheFileWhole)
     ASSERT_EQ(store.save("Kept", sessionTree(1.0f)), "Kept");
     const auto before = presetsFile.loadFileAsString();
 
-    // The temporary cannot be created (a folder is in its place).
-    const auto temporary = presetsFile.getSiblingFile("Presets.xml.tmp");
-    ASSERT_TRUE(temporary.getChildFile("inside").create().wasOk());
-    EXPECT_EQ(store.save("Lost", sessionTree(2.0f)), "");
+    // The new file cannot be written whole (a file size limit stops it part way).
+    {
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit previous{};
+        ::getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit small = previous;
+        small.rlim_cur = 64;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const auto saved = store.save("Lost", sessionTree(2.0f));
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+        EXPECT_EQ(saved, "");
+    }
     EXPECT_EQ(presetsFile.loadFileAsString(), before);
     EXPECT_NE(store.find("Lost"), nullptr); // the list in memory keeps the change
-    EXPECT_TRUE(temporary.isDirectory());   // and nothing of someone else's was deleted
+    EXPECT_TRUE(folder.findChildFiles(juce::File::findFiles, false, ".Presets.xml.tmp-*").isEmpty())
+        << "the partial copy is removed";
 
     // The folder cannot be created (a file is in its place).
     const auto blocker = folder.getChildFile("blocker");
@@ -262,6 +290,54 @@ TEST_F(PresetStoreTest, FailedWritesLeaveTheFileWhole)
     PresetStore nowhere(blocker.getChildFile("Presets.xml"));
     EXPECT_EQ(nowhere.save("Any", sessionTree(1.0f)), "");
     EXPECT_FALSE(PresetStore().write());
+}
+
+TEST_F(PresetStoreTest, ANamedPipeInPlaceOfTheFileIsNeverWaitedOn)
+{
+    const auto pipe = std::filesystem::path(presetsFile.getFullPathName().toStdString());
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    juce::String saved;
+    EXPECT_TRUE(vantrel::test::finishesWithoutWaitingOnPipes(
+        [&]
+        {
+            store.reload();
+            saved = store.save("Fresh", sessionTree(1.0f));
+        },
+        {pipe}));
+    EXPECT_EQ(saved, "Fresh");
+    EXPECT_EQ(namesOnDisk(), std::vector<juce::String>{"Fresh"});
+}
+
+TEST_F(PresetStoreTest, TwoProgramsSavingAtOnceKeepEveryPreset)
+{
+    // The amp program and the amp inside the board, each with a store of its own over the one file, save preset
+    // after preset at the same time.
+    constexpr int kRounds = 100;
+    const auto writer = [this](const juce::String& prefix)
+    {
+        PresetStore own(presetsFile);
+        for (int i = 0; i < kRounds; ++i)
+            own.save(prefix + juce::String(i), sessionTree(static_cast<float>(i)));
+    };
+    std::thread first(writer, "Amp ");
+    std::thread second(writer, "Board ");
+    first.join();
+    second.join();
+
+    PresetStore reader(presetsFile);
+    reader.reload();
+    int found = 0;
+    for (int i = 0; i < kRounds; ++i)
+        for (const char* prefix : {"Amp ", "Board "})
+            if (const auto* preset = reader.find(prefix + juce::String(i));
+                preset != nullptr && static_cast<float>(preset->state.getChildWithProperty("id", "bass")["value"]) == i)
+                ++found;
+    EXPECT_EQ(found, 2 * kRounds) << "no preset of either program is lost";
+    EXPECT_TRUE(folder.findChildFiles(juce::File::findFiles, false, "Presets.xml.broken-*").isEmpty())
+        << "the file was never found broken";
+    EXPECT_TRUE(folder.findChildFiles(juce::File::findFiles, false, "*.tmp*").isEmpty());
+    std::cout << "two writers, " << kRounds << " saves each: " << found << " of " << 2 * kRounds
+              << " presets kept, no broken copy\n";
 }
 
 TEST_F(PresetStoreTest, MissingFolderIsCreated)

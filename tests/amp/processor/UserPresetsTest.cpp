@@ -139,4 +139,30 @@ TEST_F(UserPresets, KnobTurnsCount)
     processor->setKnob(0, 0, 5.0f);
     EXPECT_TRUE(processor->currentPresetMatches());
 }
+
+// A presets file nested far deeper than ours ever are would overflow the stack of the XML parser: the program starts
+// without its presets, and the file is moved aside, not lost, when the next preset is saved.
+TEST(UserPresetsFile, ADeeplyNestedFileNeitherStopsTheStartNorIsLost)
+{
+    const auto folder = tolvane::test::temporaryFolder();
+    const juce::File presetsFile((folder / "Presets.xml").string());
+    const ScopedVariable libraryVariable("TOLVANE_VANTREL_LIBRARY", (folder / "Captures").string());
+    const ScopedVariable presetsVariable("TOLVANE_VANTREL_PRESETS", presetsFile.getFullPathName().toStdString());
+    const auto deep = "<VantrelUserPresets version=\"1\"><preset name=\"Deep\">" +
+                      juce::String::repeatedString("<a>", 200000) + juce::String::repeatedString("</a>", 200000) +
+                      "</preset></VantrelUserPresets>";
+    ASSERT_TRUE(presetsFile.replaceWithText(deep));
+
+    VantrelProcessor processor;
+    EXPECT_TRUE(processor.presets.presets.empty());
+    ASSERT_EQ(processor.presets.save("Fresh", processor.sessionTree()), "Fresh");
+    const auto aside = presetsFile.getParentDirectory().findChildFiles(juce::File::findFiles, false,
+                                                                       "Presets.xml.broken-*");
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(aside[0].loadFileAsString() == deep);
+    processor.presets.reload();
+    ASSERT_EQ(processor.presets.presets.size(), 1u);
+    EXPECT_EQ(processor.presets.presets[0].name, "Fresh");
+}
+
 } // namespace
