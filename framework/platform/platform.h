@@ -5,8 +5,10 @@
     - ExternalOpen.h  `tolvane::openExternal` (the only way a program opens a browser or mail program),
                       `isAllowedExternalAddress`, the injectable launcher and `spawnDetached`
     - SafeFiles.h     `tolvane::replaceFileAtomically` (temporary sibling and rename) and `moveAsideBroken`
-    - InputDevice.h   `tolvane::classifyInputDevice`: built-in or external audio input, by the card's bus */
+    - InputDevice.h   `tolvane::classifyInputDevice`: built-in or external audio input, by the card's bus
+    - ParameterDump.h `tolvane::dumpParameterList`: the parameter list written where TOLVANE_DUMP_PARAMS says */
 
 #include "framework/platform/ExternalOpen.h"
 #include "framework/platform/InputDevice.h"
+#include "framework/platform/ParameterDump.h"
 #include "framework/platform/SafeFiles.h"
