@@ -198,6 +198,22 @@ TEST (StennorProcessor, AStringHeldInTuneRingsOneBellAtItsNoteFoldedIntoTheBellR
     }
 }
 
+TEST (StennorProcessor, AfterANewPrepareTheNextLockRingsAgain)
+{
+    // The tracker's lock count starts again from 0 while the processor remembers the last one it saw: the first
+    // block only catches up, and the next lock rings as the first did.
+    auto p = makeProcessor();
+    const auto in = sine (noteHz (40), kRate, 2.5);
+    ASSERT_GT (nonZeroSpan (render (*p, in).left).end, 0u);
+    EXPECT_EQ (p->seenLockCount(), 1);
+    p->prepareToPlay (kRate, 128);
+    const auto again = render (*p, in);
+    const auto span = nonZeroSpan (again.left);
+    ASSERT_GT (span.end, 0u) << "no second bell";
+    EXPECT_EQ (span.end - span.begin, (std::size_t) kBellSamples - 1);
+    EXPECT_EQ (p->seenLockCount(), 1);
+}
+
 TEST (StennorProcessor, UnmutingCutsTheBellAtOnce)
 {
     auto p = makeProcessor();
