@@ -67,8 +67,8 @@ struct Rig
 
 void coreShare(benchmark::State& state, double audioSecondsPerIteration)
 {
-    state.counters["core"] = benchmark::Counter(audioSecondsPerIteration, benchmark::Counter::kIsIterationInvariantRate
-                                                                              | benchmark::Counter::kInvert);
+    state.counters["core"] = benchmark::Counter(
+        audioSecondsPerIteration, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void heldTone(benchmark::State& state)
@@ -120,7 +120,15 @@ void bell(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(heldTone)->Name("stennor/held tone/stereo/block 128")->Arg(48000)->Arg(96000)->ArgName("rate")
+BENCHMARK(heldTone)
+    ->Name("stennor/held tone/stereo/block 128")
+    ->Arg(48000)
+    ->Arg(96000)
+    ->ArgName("rate")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(bell)->Name("stennor/bell/stereo/block 128")->Arg(48000)->Arg(96000)->ArgName("rate")
+BENCHMARK(bell)
+    ->Name("stennor/bell/stereo/block 128")
+    ->Arg(48000)
+    ->Arg(96000)
+    ->ArgName("rate")
     ->Unit(benchmark::kMillisecond);

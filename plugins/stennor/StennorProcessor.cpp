@@ -302,8 +302,9 @@ void StennorProcessor::playBell(juce::AudioBuffer<float>& buffer, int outputs, i
         const double t = static_cast<double>(bellLength - bellRemaining) / sampleRate;
         const double phi = bellPhase;
         const double envelope = std::min(t / kBellAttackSeconds, 1.0) * std::exp(-t / kBellDecaySeconds);
-        const double partials = std::sin(phi) + 0.3 * std::exp(-t / kBellSecondPartialDecaySeconds) * std::sin(2.0 * phi)
-                                + 0.2 * std::sin(2.76 * phi);
+        const double partials = std::sin(phi) +
+                                0.3 * std::exp(-t / kBellSecondPartialDecaySeconds) * std::sin(2.0 * phi) +
+                                0.2 * std::sin(2.76 * phi);
         const float s = static_cast<float>(kBellLevel) * static_cast<float>(envelope * partials);
         bellPhase += bellStep;
         for (int channel = 0; channel < outputs; ++channel)
