@@ -1,7 +1,7 @@
 // The parameter layout, the percent texts of "pickup" and "auto", and the parameter dump.
 #include "amp/processor/VantrelPlugin.h"
 
-#include "framework/platform/SafeFiles.h"
+#include "framework/platform/ParameterDump.h"
 
 #include <algorithm>
 #include <charconv>
@@ -151,20 +151,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout VantrelProcessor::layout()
 
 void VantrelProcessor::dumpParameters() const
 {
-    const char* target = std::getenv("TOLVANE_DUMP_PARAMS");
-    if (target == nullptr || *target == '\0' || !juce::File::isAbsolutePath(target))
-        return;
-    juce::String text;
-    for (const auto* parameter : getParameters())
-    {
-        if (const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*>(parameter))
-            text << withId->paramID << "\t" << (parameter->isAutomatable() ? "1" : "0") << "\r\n";
-    }
-    // Replaced in one rename, so a reader never sees half a list. A place that cannot be written (a missing
-    // folder, no permission) gets nothing; no folder is made for it.
-    const juce::File file(target);
-    if (file.getParentDirectory().isDirectory())
-        tolvane::replaceFileAtomically(file, text);
+    tolvane::dumpParameterList(*this);
 }
 
 } // namespace vantrel

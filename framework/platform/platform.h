@@ -7,8 +7,10 @@
     - SafeFiles.h     `tolvane::replaceFileAtomically` (uniquely named temporary sibling, sync and rename),
                       `readRegularFile` (never waits on a named pipe), `FileLock` (advisory lock beside a shared
                       file) and `moveAsideBroken`
-    - InputDevice.h   `tolvane::classifyInputDevice`: built-in or external audio input, by the card's bus */
+    - InputDevice.h   `tolvane::classifyInputDevice`: built-in or external audio input, by the card's bus
+    - ParameterDump.h `tolvane::dumpParameterList`: the parameter list written where TOLVANE_DUMP_PARAMS says */
 
 #include "framework/platform/ExternalOpen.h"
 #include "framework/platform/InputDevice.h"
+#include "framework/platform/ParameterDump.h"
 #include "framework/platform/SafeFiles.h"
