@@ -10,11 +10,11 @@ namespace vantrel
 
     design() makes a Kaiser-windowed sinc (aiming at 105 dB of stopband attenuation) whose stop edge is the
     lower rate's Nyquist frequency and whose pass edge lies 2050 Hz below it, at most at 20 kHz and at least at
-    a quarter of the stop edge (which only matters below 8200 Hz); it starts at Kaiser's length estimate and
-    lengthens the filter until the response measures at least 105 dB down in the stopband with at most
-    0.001 dB of ripple in the passband, giving up after 32 lengthenings or at 8191 taps, whichever comes first.
-    The delay is (taps - 1) / 2 samples at the filter's rate. A filter without taps (never designed, or
-    cleared) passes samples through untouched.
+    a quarter of the stop edge (which only matters for output rates below about 5.5 kHz); it starts at Kaiser's
+    length estimate and lengthens the filter until the response measures at least 105 dB down in the stopband
+    with at most 0.001 dB of ripple in the passband, giving up after 32 lengthenings or at 8191 taps, whichever
+    comes first. The delay is (taps - 1) / 2 samples at the filter's rate. A filter without taps (never
+    designed, or cleared) passes samples through untouched.
 
     Threading: design() and clear() allocate (message or worker thread); process() allocates nothing and
     never throws (the audio thread). */
