@@ -242,7 +242,8 @@ bool RawRenderer::open(const std::filesystem::path& model,
                        double rate,
                        const std::vector<std::pair<int, float>>& knobs,
                        int block,
-                       std::string& error)
+                       std::string& error,
+                       KnobUnits units)
 {
     state.reset();
     try
@@ -285,7 +286,8 @@ bool RawRenderer::open(const std::filesystem::path& model,
                 error = "A knob value is not a number.";
                 return false;
             }
-            inputs[(std::size_t)index + 1] = std::clamp(value / kKnobFullScale, 0.0f, 1.0f);
+            inputs[(std::size_t)index + 1] =
+                units == KnobUnits::network ? value : std::clamp(value / kKnobFullScale, 0.0f, 1.0f);
         }
 
         // Blocks through forwardBlock(), the way a player runs the network; the output does not depend on their size.

@@ -37,12 +37,22 @@ public:
     RawRenderer();
     ~RawRenderer();
 
+    /** How the values of `open`'s knobs are meant. */
+    enum class KnobUnits
+    {
+        /** The knob's own units, 0 to 10: the network sees value / 10 clamped to 0..1 (as renderRaw does). */
+        knob,
+        /** The network's own input: the value goes to the network unchanged. */
+        network
+    };
+
     /** False with one sentence in `error` when the file cannot be read or built. Never throws. */
     bool open(const std::filesystem::path& model,
               double rate,
               const std::vector<std::pair<int, float>>& knobs,
               int block,
-              std::string& error);
+              std::string& error,
+              KnobUnits units = KnobUnits::knob);
 
     /** The model's stated rate (0: any), once opened. */
     double modelRate() const noexcept;

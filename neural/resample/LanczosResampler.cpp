@@ -88,8 +88,10 @@ void LanczosResampler::makeRoom(int count) noexcept
     const int capacity = (int)buffer.size();
     if (filled + count <= capacity)
         return;
-    // The next output reads from floor(outputTime - 1) - 11 on; one more sample is kept as margin.
-    const int firstNeeded = std::max(0, (int)std::floor(outputTime - 1.0) - kRadius);
+    // The next output reads from floor(outputTime - 1) - 11 on; one more sample is kept as margin. When the
+    // step is long (far more input than output samples) that can lie beyond everything buffered: then the
+    // whole buffer goes, and the next output's time stays counted from the samples still to come.
+    const int firstNeeded = std::clamp((int)std::floor(outputTime - 1.0) - kRadius, 0, filled);
     if (firstNeeded > 0)
     {
         std::memmove(buffer.data(), buffer.data() + firstNeeded, (std::size_t)(filled - firstNeeded) * sizeof(float));

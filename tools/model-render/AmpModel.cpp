@@ -60,6 +60,12 @@ std::unique_ptr<RenderModel> loadThroughAmp (const std::filesystem::path& file, 
         return nullptr;
     }
     vantrel::detail::ensureLoudness (result, file);
+    if (result.status != vantrel::LoadResult::kBuilt || result.model == nullptr) // refused by its measurement
+    {
+        sentence = result.message;
+        detail = result.detail;
+        return nullptr;
+    }
     if (options.hasSlim)
         result.model->setQuality (options.slim);
     for (const auto& [index, value] : options.knobs)

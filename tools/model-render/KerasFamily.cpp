@@ -1,4 +1,5 @@
-// The AIDA-X and Proteus family of the render tool: raw renders as the reference renders were made.
+// The AIDA-X and Proteus family of the render tool: raw renders as the reference renders were made, the knob
+// values handed to the network as they are.
 #include "tools/model-render/RenderModel.h"
 
 #include "neural/keras/Render.h"
@@ -21,12 +22,15 @@ public:
     void reset (double hostRate, int maxBlock) override
     {
         std::string ignored; // the file was opened once already, so it opens again
-        renderer.open (file, hostRate, options.knobs, maxBlock, ignored);
+        renderer.open (file, hostRate, options.knobs, maxBlock, ignored, knobUnits);
     }
 
     void process (const float* in, float* out, int n) override { renderer.process (in, out, (std::size_t) n); }
 
 private:
+    // Raw renders take knob values in the network's units, as the NAM family does.
+    static constexpr auto knobUnits = neural::keras::RawRenderer::KnobUnits::network;
+
     std::filesystem::path file;
     RenderOptions options;
     double rate = 0.0;
@@ -41,7 +45,7 @@ std::unique_ptr<RenderModel>
     if (! recognised)
         return nullptr;
     neural::keras::RawRenderer probe;
-    if (! probe.open (file, 0.0, options.knobs, 64, error))
+    if (! probe.open (file, 0.0, options.knobs, 64, error, neural::keras::RawRenderer::KnobUnits::network))
         return nullptr;
     return std::make_unique<KerasRawModel> (file, options, probe.modelRate());
 }

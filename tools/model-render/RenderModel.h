@@ -57,7 +57,7 @@ std::unique_ptr<RenderModel> loadThroughAmp (const std::filesystem::path& file, 
 const std::vector<FamilyLoader>& modelFamilies();
 
 /** The AIDA-X and Proteus family (raw mode): the network at its own rate with the file's gains, skip and
-    warm-up, knob inputs held through `options.knobs`. */
+    warm-up, knob inputs held at `options.knobs` in the network's units (the amp's knob at 5 of 10 is 0.5). */
 std::unique_ptr<RenderModel>
     loadKerasFamily (const std::filesystem::path& file, const RenderOptions& options, bool& recognised, std::string& error);
 

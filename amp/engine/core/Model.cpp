@@ -10,6 +10,11 @@ bool isCabinet(const ModelInfo& info) noexcept
     return info.format == "IR";
 }
 
+bool isPlausibleLoudness(double db) noexcept
+{
+    return db >= kLowestLoudnessDb && db <= kHighestLoudnessDb;
+}
+
 float loudnessGain(const ModelInfo& info) noexcept
 {
     if (!info.hasLoudness)

@@ -99,6 +99,14 @@ struct ModelInfo
 /** True when the information describes a cabinet impulse response; every other model is an amp model. */
 bool isCabinet(const ModelInfo& info) noexcept;
 
+/** The loudness a file may state for its model, in dB: a figure outside this range (a file's "loudness": 1e300,
+    which would give a gain of 0) is damaged, counts as missing, and the model is measured instead. */
+inline constexpr double kLowestLoudnessDb = -150.0;
+inline constexpr double kHighestLoudnessDb = 50.0;
+
+/** True when `db` lies within kLowestLoudnessDb..kHighestLoudnessDb (never for NaN). */
+bool isPlausibleLoudness(double db) noexcept;
+
 /** Gain that brings a model to `kLoudnessTargetDb`: 1 when the model has no (finite) loudness. Any thread. */
 float loudnessGain(const ModelInfo& info) noexcept;
 

@@ -60,6 +60,12 @@ float limitChannel(float x, double gain) noexcept
 
 void DualRig::Limiter::apply(float& l, float& r, float splitValue) noexcept
 {
+    // The last stage before the player: a sample that is not a number (a model that overflowed) leaves as
+    // silence and never reaches the gains, so the next finite sample is limited as if it had not come.
+    if (!std::isfinite(l))
+        l = 0.0f;
+    if (!std::isfinite(r))
+        r = 0.0f;
     const double pl = std::fabs(l);
     const double pr = std::fabs(r);
     trackPeak(joint, std::max(pl, pr), release);

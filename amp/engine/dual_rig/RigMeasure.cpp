@@ -276,6 +276,9 @@ RigAlign DualRig::measure(const ChainPaths& a,
     if (energyA <= kQuiet || energyB <= kQuiet)
         return result;
     const double norm = std::sqrt(energyA * energyB);
+    // A lead outside the searched lags would leave no candidate at all (or none to forbid): the earliest or the
+    // latest searched lag stands in for it.
+    maxLead = std::clamp(maxLead, -range, range);
     std::vector<double> r(static_cast<std::size_t>(2 * range + 1));
     for (int k = -range; k <= range; ++k)
         r[static_cast<std::size_t>(k + range)] = crossSum(outA, outB, skip, k) / norm;
@@ -325,6 +328,8 @@ RigAlign DualRig::measure(const ChainPaths& a,
         result.candidates.push_back(RigAlign::Candidate{c.lag, c.polarity, c.score, c.bandDb});
         best = std::max(best, c.score);
     }
+    if (accepted.empty())
+        return result;
     const float threshold = kEligibleShare * best;
     const Cand* choice = &accepted.front();
     for (const Cand& c : accepted)

@@ -15,9 +15,16 @@ namespace vantrel::detail
 
 double measureLoudnessDb(Model& model)
 {
+    return measureLoudness(model).db;
+}
+
+LoudnessMeasurement measureLoudness(Model& model)
+{
+    LoudnessMeasurement measurement;
+    measurement.db = std::numeric_limits<double>::quiet_NaN();
     assert(!AudioThreadScope::active() && "loudness is never measured on the audio thread");
     if (AudioThreadScope::active())
-        return std::numeric_limits<double>::quiet_NaN();
+        return measurement;
 
     constexpr float toFloat = 1.0f / 8388608.0f; // 2^-23: exact for every 24-bit value
     std::vector<float> input(kLoudnessInputLength);
@@ -26,14 +33,18 @@ double measureLoudnessDb(Model& model)
         input[i] = static_cast<float>(kLoudnessInput24[i]) * toFloat;
 
     if (!model.renderNative(input.data(), output.data(), kLoudnessInputLength))
-        return std::numeric_limits<double>::quiet_NaN();
+        return measurement;
 
     double sumOfSquares = 0.0;
     for (const float y : output)
+    {
+        measurement.outputFinite = measurement.outputFinite && std::isfinite(y);
         sumOfSquares += static_cast<double>(y) * y;
+    }
     const double rms = std::sqrt(sumOfSquares / kLoudnessInputLength);
     // A silent model measures -240 dB; a non-finite output stays non-finite, so it is never stored.
-    return 20.0 * std::log10(std::isnan(rms) ? rms : std::max(rms, 1e-12));
+    measurement.db = 20.0 * std::log10(std::isnan(rms) ? rms : std::max(rms, 1e-12));
+    return measurement;
 }
 
 void ensureLoudness(LoadResult& result, const std::filesystem::path& file)
@@ -67,12 +78,23 @@ void ensureLoudness(LoadResult& result, const std::filesystem::path& file, const
 
         // Measured on a second instance, unlocked: the model that will play keeps its state as loaded. Two
         // threads meeting the same new file both measure it; the later store replaces the same figure.
-        double db = std::numeric_limits<double>::quiet_NaN();
+        LoudnessMeasurement measured;
+        measured.db = std::numeric_limits<double>::quiet_NaN();
         {
             LoadResult second = loadModelUnmeasured(file, readers);
             if (second.status == LoadResult::kBuilt && second.model != nullptr)
-                db = measureLoudnessDb(*second.model);
+                measured = measureLoudness(*second.model);
         }
+        if (!measured.outputFinite)
+        {
+            // The playing instance would send the same overflow to the player: it is not installed at all.
+            result.model.reset();
+            result.status = LoadResult::kDamaged;
+            result.message = kNoUsableSound;
+            result.detail = "the model's answer to the loudness reference holds samples that are not finite";
+            return;
+        }
+        const double db = measured.db;
         if (!std::isfinite(db))
             return;
         model.setMeasuredLoudness(db);

@@ -22,6 +22,23 @@ inline constexpr int kLoudnessInputLength = 48000;
     tools/pink-noise and never changed, since every measured loudness depends on it. */
 extern const std::array<std::int32_t, kLoudnessInputLength> kLoudnessInput24;
 
+/** The sentence refusing a model whose answer to the loudness reference is not all finite numbers. */
+inline constexpr const char* kNoUsableSound =
+    "That model's output is not a usable sound. Download it again, or try another.";
+
+/** A loudness measurement: the figure, and whether the model's answer held only finite samples. */
+struct LoudnessMeasurement
+{
+    /** As `measureLoudnessDb` gives it. */
+    double db = 0.0;
+
+    /** False when the model rendered and some sample of its answer was NaN or infinite. */
+    bool outputFinite = true;
+};
+
+/** `measureLoudnessDb` with the finiteness of the answer told apart from a model that cannot render. */
+LoudnessMeasurement measureLoudness(Model& model);
+
 /** The loudness of a model in dB: the plain RMS level (no weighting, gating or window) of the model's answer to
     the reference signal, rendered in one call of `renderNative` at the model's own rate. A silent model measures
     -240 dB; NaN when the model cannot render.
@@ -31,13 +48,15 @@ extern const std::array<std::int32_t, kLoudnessInputLength> kLoudnessInput24;
     plays. */
 double measureLoudnessDb(Model& model);
 
-/** Completes a successful load in place: an amp model that carries no loudness gets a measured one. Never fails.
+/** Completes a successful load in place: an amp model that carries no loudness gets a measured one.
 
     Results with a non-zero status or no model, models whose file gives a loudness, and cabinets are left as
     they are. Otherwise the figure comes from the process-wide loudness memory, or, the first time a version of
     the file is seen, from measuring a second, independent instance loaded from `file` (the model that will play
-    is never rendered through). A figure that is not finite is neither kept nor stored: the model stays
-    without a loudness.
+    is never rendered through). A model whose answer to the reference holds a sample that is not finite (a
+    network that overflows) is refused: the result loses its model and gets status 3 and `kNoUsableSound`.
+    Any other figure that is not finite (the second instance did not load or render) is neither kept nor
+    stored: the model stays without a loudness.
 
     Call it right after `loadModelUnmeasured` with the same path, on the message thread or a worker thread
     (several at once is fine), never on the audio thread: there it does nothing. */

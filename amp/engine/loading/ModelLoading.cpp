@@ -1,5 +1,6 @@
 #include "amp/engine/loading/ModelLoading.h"
 
+#include "amp/engine/readers/ReaderSupport.h"
 #include "neural/audio/WavFile.h"
 #include "neural/ir/ImpulseResponse.h"
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <exception>
 #include <fstream>
+#include <sstream>
 #include <utility>
 
 namespace vantrel
@@ -90,6 +92,10 @@ LoadResult loadCabinet(const std::filesystem::path& file, const ModelReaders& re
         if (!neural::readWav(file, wav, error))
             return refusal(LoadResult::kDamaged, kCabinetUnreadable, error);
 
+        if (wav.sampleRate < kLowestTrainedRate)
+            return refusal(LoadResult::kUnsupported, belowLowestRateSentence("That cabinet was recorded", wav.sampleRate),
+                           "recorded at " + plainNumber(wav.sampleRate) + " Hz");
+
         const double seconds = cabinetSeconds(wav.samples.size(), wav.channels, wav.sampleRate);
         if (seconds > kLongestCabinetSeconds)
             return refusal(LoadResult::kUnsupported, cabinetTooLongSentence(seconds),
@@ -127,14 +133,32 @@ LoadResult loadJson(const std::filesystem::path& file, const ModelReaders& reade
 {
     Route route;
     {
+        // The readers' bounds hold here too: the size is known before a byte is read, the nesting before the
+        // parser sees the text. A file that is not a regular file has no size and is not opened.
+        std::error_code error;
+        const auto size = std::filesystem::file_size(file, error);
+        if (error)
+            return refusal(LoadResult::kCannotOpen, kCannotOpen, error.message());
+        if (size > kMaxModelFileBytes)
+            return refusal(LoadResult::kUnsupported, kNotReadable,
+                           "the file is " + std::to_string(size) + " bytes; model files of more than " +
+                               std::to_string(kMaxModelFileBytes >> 20) + " MiB are not read");
         std::ifstream stream(file, std::ios::binary);
         if (!stream.is_open())
             return refusal(LoadResult::kCannotOpen, kCannotOpen);
+        std::string text;
+        text.resize(static_cast<std::size_t>(size));
+        stream.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<std::size_t>(stream.gcount()));
+        if (jsonNesting(text, kMaxJsonNesting) > kMaxJsonNesting)
+            return refusal(LoadResult::kUnsupported, kNotReadable,
+                           "the file nests arrays and objects more than " + std::to_string(kMaxJsonNesting) + " deep");
         try
         {
             // One value from the start of the file; whatever follows it is not looked at. No comments.
+            std::istringstream in(std::move(text));
             nlohmann::json root;
-            stream >> root;
+            in >> root;
             route = routeJson(root, file);
         }
         catch (const std::exception& e)

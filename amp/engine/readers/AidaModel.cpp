@@ -162,7 +162,13 @@ LoadResult loadAidaFile(const std::filesystem::path& path, const AidaMeta& meta)
         const float outputGain = gainOf(document, "out_gain");
 
         const double trained = usableRate(meta.sampleRate) ? meta.sampleRate : -1.0;
-        if (trained > 0.0 && (trained < kLowestTrainedRate || trained > kHighestTrainedRate))
+        if (trained > 0.0 && trained < kLowestTrainedRate)
+        {
+            LoadResult result = refusal(LoadResult::kUnsupported, "", trainedRateDetail(trained));
+            result.message = belowLowestRateSentence("That model was trained", trained);
+            return result;
+        }
+        if (trained > kHighestTrainedRate)
             return refusal(LoadResult::kUnsupported, aidaSentence::kTrainedOtherwise, trainedRateDetail(trained));
 
         std::unique_ptr<neural::keras::Network> network;

@@ -117,7 +117,9 @@ double trainedRateOf(const json& model)
     const double rate = it->get<double>();
     if (!(rate > 0.0))
         return -1.0;
-    if (rate < kLowestTrainedRate || rate > kHighestTrainedRate)
+    if (rate < kLowestTrainedRate)
+        throw NamShapeRefused(belowLowestRateSentence("That capture was trained", rate), trainedRateDetail(rate));
+    if (rate > kHighestTrainedRate)
         throw NamShapeRefused(namSentence::kShape, trainedRateDetail(rate));
     return rate;
 }
@@ -548,8 +550,9 @@ ModelInfo namInfoFrom(const json& file, const std::filesystem::path& path, const
     }
     const double rate = network.expectedSampleRate();
     info.trainedSampleRate = rate > 0.0 ? rate : -1.0;
-    info.hasLoudness = network.hasLoudness();
-    info.loudnessDb = network.hasLoudness() ? network.loudness() : 0.0;
+    // A figure no audio can have is damaged: the model counts as carrying none and gets measured.
+    info.hasLoudness = network.hasLoudness() && isPlausibleLoudness(network.loudness());
+    info.loudnessDb = info.hasLoudness ? network.loudness() : 0.0;
     info.loudnessMeasured = false;
     info.outputChannels = 1;
     return info;

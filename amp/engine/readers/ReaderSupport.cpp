@@ -49,6 +49,11 @@ std::string trainedRateDetail(double rate)
            plainNumber(kLowestTrainedRate) + " to " + plainNumber(kHighestTrainedRate) + " Hz";
 }
 
+std::string belowLowestRateSentence(std::string_view subject, double rate)
+{
+    return std::string(subject) + " at " + plainNumber(rate) + " Hz, below what Vantrel can play.";
+}
+
 JsonRead readModelJson(const std::filesystem::path& file)
 {
     JsonRead read;

@@ -25,9 +25,11 @@ inline constexpr std::uintmax_t kMaxModelFileBytes = std::uintmax_t(64) << 20;
     WaveNet inside stays under 40; the readers walk documents recursively, so this bounds their stack. */
 inline constexpr int kMaxJsonNesting = tolvane::kModelFileNesting;
 
-/** Trained sample rates a model file may state: the stream resampler's range. A model runs at its trained rate,
-    and the buffers around it are sized by the ratio to the host rate, so a wild rate is refused. */
-inline constexpr double kLowestTrainedRate = 1000.0;
+/** Trained sample rates a model file may state. A model runs at its trained rate, and the buffers around it are
+    sized by the ratio to the host rate, so a wild rate is refused. Below 8 kHz a model holds hardly any of a
+    guitar's band, and the anti-alias filter that keeps a host's highs out of it would leave almost nothing;
+    such files (and cabinets recorded that low) are refused with `belowLowestRateSentence`. */
+inline constexpr double kLowestTrainedRate = 8000.0;
 inline constexpr double kHighestTrainedRate = 768000.0;
 
 /** What became of reading a model file as JSON. */
@@ -71,6 +73,10 @@ std::string plainNumber(double value);
 
 /** The detail text refusing a model trained at `rate` Hz. */
 std::string trainedRateDetail(double rate);
+
+/** The sentence refusing a file whose rate is below kLowestTrainedRate: `subject` names the file and how its rate
+    came about ("That capture was trained"), and the sentence goes on " at 4000 Hz, below what Vantrel can play." */
+std::string belowLowestRateSentence(std::string_view subject, double rate);
 
 using tolvane::jsonNesting;
 

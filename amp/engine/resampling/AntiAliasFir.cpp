@@ -23,6 +23,12 @@ constexpr double kLengthDivisor = 2.285;
 constexpr double kTransitionHz = 2050.0;
 constexpr double kAudibleTopHz = 20000.0;
 constexpr int kMeasurePoints = 2049;
+/** For a very low output rate the fixed transition would swallow the whole band: the pass edge then stays at
+    this fraction of the stop edge, so it is never at or below 0 Hz. */
+constexpr double kLowestPassFraction = 0.25;
+/** Lengthenings tried beyond Kaiser's estimate. Real rate pairs meet the target within a few; the bound keeps
+    the design (run on every reset) short whatever the rates. */
+constexpr int kMaxLengthenings = 32;
 
 /** Zeroth-order modified Bessel function of the first kind, by its power series. */
 double besselI0(double x)
@@ -45,16 +51,17 @@ void AntiAliasFir::design(double sampleRate, double outputRate)
 {
     rate = sampleRate;
     stopEdge = 0.5 * outputRate;
-    passEdge = std::min(stopEdge - kTransitionHz, kAudibleTopHz);
+    passEdge = std::max(std::min(stopEdge - kTransitionHz, kAudibleTopHz), kLowestPassFraction * stopEdge);
 
     const double transition = 2.0 * M_PI * (stopEdge - passEdge) / rate;
-    int n = ((int)std::ceil(kLengthNumerator / (kLengthDivisor * transition)) + 1) | 1;
-    for (;;)
+    const double estimate = std::ceil(kLengthNumerator / (kLengthDivisor * transition)) + 1.0;
+    int n = (int)std::min(estimate, (double)maxDesignLength) | 1;
+    for (int tries = 0;; ++tries)
     {
         build(n, kKaiserBeta);
         measure();
         const bool goodEnough = stopbandAttenuationDb >= kTargetAttenuationDb && passbandRippleDb <= kMaxRippleDb;
-        if (goodEnough || n > maxDesignLength)
+        if (goodEnough || n >= maxDesignLength || tries >= kMaxLengthenings)
             break;
         n += 2;
     }

@@ -9,17 +9,19 @@ namespace vantrel
 /** A steep linear-phase low-pass filter for the side of a sample-rate conversion that goes down in rate.
 
     design() makes a Kaiser-windowed sinc (aiming at 105 dB of stopband attenuation) whose stop edge is the
-    lower rate's Nyquist frequency and whose pass edge lies 2050 Hz below it, at most at 20 kHz; it lengthens
-    the filter until the response measures at least 105 dB down in the stopband with at most 0.001 dB of
-    ripple in the passband (or the length passes 8191). The delay is (taps - 1) / 2 samples at the filter's
-    rate. A filter without taps (never designed, or cleared) passes samples through untouched.
+    lower rate's Nyquist frequency and whose pass edge lies 2050 Hz below it, at most at 20 kHz and at least at
+    a quarter of the stop edge (which only matters for output rates below about 5.5 kHz); it starts at Kaiser's
+    length estimate and lengthens the filter until the response measures at least 105 dB down in the stopband
+    with at most 0.001 dB of ripple in the passband, giving up after 32 lengthenings or at 8191 taps, whichever
+    comes first. The delay is (taps - 1) / 2 samples at the filter's rate. A filter without taps (never
+    designed, or cleared) passes samples through untouched.
 
     Threading: design() and clear() allocate (message or worker thread); process() allocates nothing and
     never throws (the audio thread). */
 class AntiAliasFir
 {
 public:
-    /** The longest length design() goes on from; the first length above it is the last one tried. */
+    /** The longest filter design() makes. */
     static constexpr int maxDesignLength = 8191;
 
     /** Designs the filter for samples at `rate` Hz that are going to `outputRate` Hz, and clears the history. */

@@ -16,8 +16,9 @@ constexpr double kSameRateHz = 0.5;
 constexpr double kAudibleTopHz = 20000.0;
 
 constexpr int kProbeBlock = 256;
-constexpr int kProbeBlocks = 8;
 constexpr int kProbeImpulseBlock = 4;
+/** Blocks the probe runs at least after the impulse's; more when the parts' delays add up to more. */
+constexpr int kProbeBlocksAfter = 3;
 
 /** Designs `filter` for `rate` going down to `lowerRate`, or clears it when no filter is needed. */
 void designIfNeeded(AntiAliasFir& filter, double rate, double lowerRate)
@@ -46,10 +47,18 @@ int measureLatency(double renderRate, double hostRate)
     StreamResampler resampler(renderRate);
     resampler.Reset(hostRate, kProbeBlock);
 
+    // The parts' delays in host samples: the peak lies near their sum, so the probe runs to well beyond it
+    // (at a host rate far above the model's, the filters alone delay by thousands of samples).
+    const int postDelayHost = (int)std::lround((double)resampler.postFilter().delay() * resampler.hostSampleRate() /
+                                               resampler.renderSampleRate());
+    const int expected = resampler.preFilter().delay() + resampler.containerLatency() + postDelayHost;
+    const int probeBlocks =
+        kProbeImpulseBlock + 1 + std::max(kProbeBlocksAfter, (2 * expected + kProbeBlock - 1) / kProbeBlock);
+
     std::vector<float> input((std::size_t)kProbeBlock);
-    std::vector<float> output((std::size_t)(kProbeBlock * kProbeBlocks));
+    std::vector<float> output((std::size_t)(kProbeBlock * probeBlocks));
     const StreamResampler::Callback copy = [](float** in, float** out, int n) { std::copy(in[0], in[0] + n, out[0]); };
-    for (int b = 0; b < kProbeBlocks; ++b)
+    for (int b = 0; b < probeBlocks; ++b)
     {
         std::fill(input.begin(), input.end(), 0.0f);
         if (b == kProbeImpulseBlock)
@@ -72,9 +81,7 @@ int measureLatency(double renderRate, double hostRate)
         return peak;
 
     // Nothing came out (cannot happen with working filters): add up the parts instead.
-    const int postDelayHost = (int)std::lround((double)resampler.postFilter().delay() * resampler.hostSampleRate() /
-                                               resampler.renderSampleRate());
-    return resampler.preFilter().delay() + resampler.containerLatency() + postDelayHost;
+    return expected;
 }
 } // namespace
 

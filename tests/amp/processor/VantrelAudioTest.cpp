@@ -1,8 +1,11 @@
 // The processor's audio path, played block by block through the headless harness.
 #include "tests/amp/processor/ProcessorHarness.h"
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/TestData.h"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <numbers>
 
@@ -62,6 +65,49 @@ TEST(VantrelAudio, NonFiniteInputBecomesZeroBeforeTheRigHearsIt)
         for (std::size_t i = 0; i < a.size(); ++i)
             ASSERT_EQ(a[i], b[i]) << "sample " << i << " of channel " << channel;
     }
+}
+
+/** A linear capture of `taps` weights of `weight` each, stating its loudness so that it loads unmeasured. */
+std::filesystem::path writeLinearCapture(const std::string& name, double weight, int taps = 8)
+{
+    std::string weights;
+    for (int i = 0; i < taps; ++i)
+        weights += (i == 0 ? "" : ",") + std::to_string(weight);
+    const auto file = tolvane::test::temporaryFolder() / name;
+    std::ofstream(file) << R"({"version":"0.5.4","architecture":"Linear","config":{"receptive_field":)" << taps
+                        << R"(,"bias":false},"weights":[)" << weights
+                        << R"(],"sample_rate":48000,"metadata":{"loudness":-18}})";
+    return file;
+}
+
+// A capture that overflows while playing (every weight 3e38, a loudness stated so no measurement refuses it),
+// loaded through the processor's own reader: its infinities never reach the host, and a sound capture loaded
+// next plays at once at its level.
+TEST(VantrelAudio, AModelThatOverflowsWhilePlayingSendsSilenceAndTheNextOnePlays)
+{
+    ClockedProcessor processor;
+    Host host{processor};
+    host.prepare();
+    ASSERT_TRUE(processor.load(juce::File(writeLinearCapture("overflow.nam", 3e38).string()), vantrel::AmpA))
+        << processor.lastError;
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const auto out = host.render(sine, channel * 20 * kBlock, 20 * kBlock, channel);
+        for (std::size_t i = 0; i < out.size(); ++i)
+            ASSERT_TRUE(std::isfinite(out[i])) << "sample " << i << " of channel " << channel;
+    }
+    ASSERT_NE(processor.rig.engineA.amp.active.load(), nullptr);
+
+    ASSERT_TRUE(processor.load(juce::File(writeLinearCapture("plain.nam", 0.125).string()), vantrel::AmpA))
+        << processor.lastError;
+    const auto out = host.render(sine, 40 * kBlock, 40 * kBlock);
+    float peak = 0.0f;
+    for (std::size_t i = 20 * kBlock; i < out.size(); ++i)
+    {
+        ASSERT_TRUE(std::isfinite(out[i])) << "sample " << i;
+        peak = std::max(peak, std::fabs(out[i]));
+    }
+    EXPECT_GT(peak, 0.05f);
 }
 
 // At 48 kHz with blocks of 512 the gap threshold is 52 ms. After a gap the rig starts afresh: a model handed to

@@ -38,7 +38,8 @@ TEST(LanczosResampler, FollowsTheKernelDefinition)
     for (auto& s : x)
         s = dist(rng);
 
-    for (double step : {160.0 / 147.0, 147.0 / 160.0, 0.5, 1.0, 2.0, 0.7315})
+    // The long steps (a host far above the model's rate) leave the next output beyond everything buffered.
+    for (double step : {160.0 / 147.0, 147.0 / 160.0, 0.5, 1.0, 2.0, 0.7315, 48.0, 96.0, 250.0})
     {
         LanczosResampler r;
         r.prepare(step, 100);

@@ -387,6 +387,45 @@ TEST(DualRig, NonFiniteStateRecoversByTheNextBlock)
     }
 }
 
+// A model that overflows sends infinities or NaN: the limiter writes 0 for each, and its gain never sees them,
+// so the rig plays on at full level as soon as the model gives numbers again (one amp and two amps alike).
+TEST(DualRig, TheLimiterWritesZeroForSamplesThatAreNotNumbersAndPlaysOn)
+{
+    for (const bool twoAmps : {false, true})
+        for (const float poison : {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
+        {
+            SCOPED_TRACE(std::string(twoAmps ? "two amps, " : "one amp, ") + std::to_string(poison));
+            const auto setUp = [twoAmps](Rig& r)
+            {
+                r.rig.params.twoAmps = twoAmps;
+                r.rig.rigBOwnAmp = twoAmps;
+                if (twoAmps)
+                    r.put(r.rig.engineB, r.rig.engineB.amp, std::make_unique<GainModel>(1.0f));
+                return r.put(r.rig.engineA, r.rig.engineA.amp, std::make_unique<GainModel>(1.0f));
+            };
+            Rig broken, steady;
+            GainModel* model = setUp(broken);
+            setUp(steady);
+            const std::vector<float> x = sine(4800, 220.0, 0.2f);
+            broken.play(x);
+            steady.play(x);
+
+            model->gain = poison;
+            const Stereo during = broken.play(sine(512, 220.0, 0.2f));
+            steady.play(sine(512, 220.0, 0.2f));
+            for (std::size_t i = 0; i < during.left.size(); ++i)
+                ASSERT_TRUE(during.left[i] == 0.0f && during.right[i] == 0.0f) << "sample " << i;
+
+            model->gain = 1.0f;
+            const auto after = sine(9600, 220.0, 0.2f);
+            const Stereo played = broken.play(after);
+            const Stereo expected = steady.play(after);
+            // The first few milliseconds hold what the tone stack and the ring kept of the bad block.
+            EXPECT_LT(largestDifference(played.left, expected.left, 2400, 9600), 1e-4);
+            EXPECT_LT(largestDifference(played.right, expected.right, 2400, 9600), 1e-4);
+        }
+}
+
 TEST(DualRig, ProcessAllocatesNothing)
 {
     Rig r(256);

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -127,6 +131,29 @@ TEST(RigAlignMeasure, MaxLeadZeroForbidsPositiveLags)
     for (const RigAlign::Candidate& c : r.candidates)
         EXPECT_LE(c.lag, 0);
     EXPECT_EQ(r.candidates.front().lag, 0) << "the strongest non-positive lag heads the candidates";
+}
+
+// The search covers 3 ms either way (144 samples at 48 kHz); a lead beyond it in either direction stands for
+// the search's own end instead of leaving no lag to choose from.
+TEST(RigAlignMeasure, ALeadBeyondTheSearchIsClampedToIt)
+{
+    struct Case
+    {
+        int maxLead;
+        int lag;
+    };
+    for (const Case c : {Case{-145, -144}, Case{-100000, -144}, Case{std::numeric_limits<int>::min(), -144},
+                         Case{145, 7}, Case{std::numeric_limits<int>::max(), 7}})
+    {
+        SCOPED_TRACE(c.maxLead);
+        Files files;
+        const RigAlign r = measure(files, {"amp.nam", "cab.wav", false, 0}, {"amp.nam", "late7.wav", false, 0}, c.maxLead);
+        ASSERT_TRUE(r.valid);
+        EXPECT_EQ(r.lag, c.lag);
+        ASSERT_FALSE(r.candidates.empty());
+        for (const RigAlign::Candidate& candidate : r.candidates)
+            EXPECT_LE(candidate.lag, std::clamp(c.maxLead, -144, 144));
+    }
 }
 
 TEST(RigAlignMeasure, MeasuresThePlayersOwnPlayingWhenGiven)

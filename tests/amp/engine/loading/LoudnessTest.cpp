@@ -258,11 +258,6 @@ TEST_F(Loudness, AModelThatCannotBeMeasuredStaysWithoutLoudness)
     const fs::path fixed = write("fixed.nam", "fixed");
     EXPECT_FALSE(loadAndMeasure(fixed).model->info().hasLoudness);
 
-    // Answers with NaN.
-    const fs::path broken = write("broken.nam", "nan");
-    EXPECT_FALSE(loadAndMeasure(broken).model->info().hasLoudness);
-    EXPECT_EQ(renders.load(), 1);
-
     // Gone before the second instance could be loaded.
     const fs::path vanishing = write("vanishing.nam", "0.5");
     LoadResult result = loadModelUnmeasured(vanishing, readers);
@@ -271,8 +266,31 @@ TEST_F(Loudness, AModelThatCannotBeMeasuredStaysWithoutLoudness)
     EXPECT_FALSE(result.model->info().hasLoudness);
 
     const std::lock_guard lock(detail::loudnessMemory().mutex);
-    for (const fs::path& file : {fixed, broken})
+    EXPECT_EQ(detail::loudnessMemory().figures.count(detail::loudnessKeyFor(fixed)), 0u);
+}
+
+TEST_F(Loudness, AModelAnsweringWithSamplesThatAreNotFiniteIsRefused)
+{
+    for (const char* gain : {"nan", "inf"})
+    {
+        SCOPED_TRACE(gain);
+        const fs::path file = write(std::string(gain) + ".nam", gain);
+        const LoadResult result = loadAndMeasure(file);
+        EXPECT_EQ(result.status, LoadResult::kDamaged);
+        EXPECT_EQ(result.model, nullptr);
+        EXPECT_EQ(result.message, "That model's output is not a usable sound. Download it again, or try another.");
+        EXPECT_FALSE(result.detail.empty());
+        const std::lock_guard lock(detail::loudnessMemory().mutex);
         EXPECT_EQ(detail::loudnessMemory().figures.count(detail::loudnessKeyFor(file)), 0u);
+    }
+    EXPECT_EQ(renders.load(), 2);
+
+    RenderingModel overflowing(std::numeric_limits<float>::infinity());
+    EXPECT_FALSE(detail::measureLoudness(overflowing).outputFinite);
+    RenderingModel plain(0.5f);
+    EXPECT_TRUE(detail::measureLoudness(plain).outputFinite);
+    test::GainModel cannotRender(1.0f);
+    EXPECT_TRUE(detail::measureLoudness(cannotRender).outputFinite); // nothing rendered, nothing to judge
 }
 
 TEST_F(Loudness, NothingIsLoadedOrMeasuredOnTheAudioThread)

@@ -340,6 +340,53 @@ TEST_F(ModelLoading, AWavCabinetLastsAtMostTwoSeconds)
     EXPECT_EQ(detail::cabinetTooLongSentence(179.49).substr(0, 15), "That WAV is 179");
 }
 
+TEST_F(ModelLoading, ACabinetRecordedBelowWhatVantrelPlaysIsRefused)
+{
+    for (const double rate : {4000.0, 7999.0, 1000.0})
+    {
+        SCOPED_TRACE(rate);
+        recorder.calls = 0;
+        const LoadResult result = recorder.load(writeWav("low.wav", 64, 1, rate));
+        EXPECT_EQ(result.status, LoadResult::kUnsupported);
+        EXPECT_EQ(result.message, "That cabinet was recorded at " + std::to_string(static_cast<int>(rate)) +
+                                      " Hz, below what Vantrel can play.");
+        EXPECT_EQ(result.model, nullptr);
+        EXPECT_EQ(recorder.calls, 0);
+    }
+    const LoadResult lowest = recorder.load(writeWav("8k.wav", 64, 1, 8000.0));
+    EXPECT_EQ(lowest.status, LoadResult::kBuilt);
+    EXPECT_EQ(recorder.asked, Reader::Cabinet);
+}
+
+// The JSON sniffing keeps the readers' bounds: a file above their size cap is refused before a byte of it is
+// parsed, and one nested deeper than they allow before the parser sees it. Both would route to the neural amp
+// model reader by their first keys.
+TEST_F(ModelLoading, TheSniffingKeepsTheReadersSizeAndNestingBounds)
+{
+    const std::string start = R"({"architecture":"Linear","weights":[]})";
+    const fs::path large = write("large.json", start);
+    fs::resize_file(large, std::uintmax_t(64) * 1024 * 1024 + 1); // sparse: costs no disk
+    const LoadResult tooLarge = recorder.load(large);
+    EXPECT_EQ(tooLarge.status, LoadResult::kUnsupported);
+    EXPECT_EQ(tooLarge.message, kNotReadable);
+    EXPECT_NE(tooLarge.detail.find("64 MiB"), std::string::npos) << tooLarge.detail;
+    EXPECT_EQ(recorder.calls, 0);
+
+    const fs::path atTheCap = write("cap.json", start);
+    fs::resize_file(atTheCap, std::uintmax_t(64) * 1024 * 1024);
+    recorder.load(atTheCap);
+    EXPECT_EQ(recorder.calls, 1); // the sniffing reads one value and leaves what follows it
+    EXPECT_EQ(recorder.asked, Reader::Nam);
+
+    recorder.calls = 0;
+    const std::string deep = R"({"architecture":"Linear","weights":)" + std::string(200, '[') +
+                             std::string(200, ']') + "}";
+    const LoadResult tooDeep = recorder.load(write("deep.json", deep));
+    EXPECT_EQ(tooDeep.status, LoadResult::kUnsupported);
+    EXPECT_EQ(tooDeep.message, kNotReadable);
+    EXPECT_EQ(recorder.calls, 0);
+}
+
 TEST_F(ModelLoading, ACabinetPlaysAtMinus18dBScaledByItsRate)
 {
     for (const double rate : {48000.0, 96000.0, 44100.0})

@@ -197,6 +197,27 @@ TEST(AidaReader, SampleRateAsTextOrNumberThroughTheSniffing)
     }
 }
 
+TEST(AidaReader, ARateBelowWhatVantrelPlaysIsRefused)
+{
+    struct Rate
+    {
+        json value;
+        std::int32_t status;
+        const char* message;
+    };
+    for (const Rate& r : std::vector<Rate>{
+             {4000, LoadResult::kUnsupported, "That model was trained at 4000 Hz, below what Vantrel can play."},
+             {"7999 Hz", LoadResult::kUnsupported, "That model was trained at 7999 Hz, below what Vantrel can play."},
+             {8000, LoadResult::kBuilt, ""}})
+    {
+        json document = test::aidaDocument(1);
+        document["metadata"] = {{"name", "Low"}, {"samplerate", r.value}};
+        const LoadResult result = loadModelUnmeasured(test::writeFixture("Low.aidax", document));
+        EXPECT_EQ(result.status, r.status) << r.value.dump() << ": " << result.detail;
+        EXPECT_EQ(result.message, r.message) << r.value.dump();
+    }
+}
+
 /** Renders `in` raw (gains and skip applied, no offset removed). */
 std::vector<float> renderRaw(Model& model, const std::vector<float>& in)
 {

@@ -1,5 +1,7 @@
 #include "amp/engine/readers/NamReader.h"
 
+#include "amp/engine/loading/Loudness.h"
+#include "amp/engine/loading/ModelLoading.h"
 #include "amp/engine/readers/ReaderSupport.h"
 #include "amp/engine/runner/VantrelNam.h"
 #include "neural/nam/Dsp.h"
@@ -175,6 +177,35 @@ const std::vector<NamCase>& namCases()
                  return m;
              }),
          LoadResult::kUnsupported, sentence::kShape, "trained at 10000000 Hz", false},
+        {"trained at 4000 Hz",
+         file(
+             []
+             {
+                 json m = test::namLinear();
+                 m["sample_rate"] = 4000;
+                 return m;
+             }),
+         LoadResult::kUnsupported, "That capture was trained at 4000 Hz, below what Vantrel can play.",
+         "trained at 4000 Hz", false},
+        {"trained at 7999.5 Hz inside a container",
+         file(
+             []
+             {
+                 json m = test::namLinear();
+                 m["sample_rate"] = 7999.5;
+                 return test::namContainer({m});
+             }),
+         LoadResult::kUnsupported, "That capture was trained at 7999.5 Hz, below what Vantrel can play.",
+         "trained at 7999.5 Hz", false},
+        {"trained at 8000 Hz",
+         file(
+             []
+             {
+                 json m = test::namLinear();
+                 m["sample_rate"] = 8000;
+                 return m;
+             }),
+         LoadResult::kBuilt, "", ""},
 
         // Knob captures.
         {"knob capture of two knobs", file([] { return test::namKnobCapture({"Gain", "Bass"}); }), LoadResult::kBuilt,
@@ -355,6 +386,58 @@ TEST(NamReader, InfoCarriesNameRateAndLoudness)
     ASSERT_EQ(bare.status, LoadResult::kBuilt);
     EXPECT_EQ(bare.model->info().trainedSampleRate, -1.0);
     EXPECT_FALSE(bare.model->info().hasLoudness);
+}
+
+TEST(NamReader, ALoudnessNoAudioCanHaveIsMeasuredInstead)
+{
+    for (const double stored : {1e300, -1e300, 50.5, -150.5})
+    {
+        SCOPED_TRACE(stored);
+        const auto path = test::writeFixture("wild.nam", withMetadata(test::namLinear(), {{"loudness", stored}}));
+        LoadResult result = loadModelUnmeasured(path);
+        ASSERT_EQ(result.status, LoadResult::kBuilt) << result.detail;
+        EXPECT_FALSE(result.model->info().hasLoudness);
+        detail::ensureLoudness(result, path);
+        ASSERT_EQ(result.status, LoadResult::kBuilt) << result.detail;
+        const ModelInfo& info = result.model->info();
+        EXPECT_TRUE(info.hasLoudness);
+        EXPECT_TRUE(info.loudnessMeasured);
+        EXPECT_GT(info.loudnessDb, -150.0);
+        EXPECT_LT(info.loudnessDb, 0.0);
+        EXPECT_GT(loudnessGain(info), 0.1f); // not the gain of 0 that silenced the amp
+    }
+    for (const double stored : {50.0, -150.0})
+    {
+        SCOPED_TRACE(stored);
+        const auto path = test::writeFixture("edge.nam", withMetadata(test::namLinear(), {{"loudness", stored}}));
+        const LoadResult result = loadModelUnmeasured(path);
+        ASSERT_EQ(result.status, LoadResult::kBuilt) << result.detail;
+        EXPECT_TRUE(result.model->info().hasLoudness);
+        EXPECT_EQ(result.model->info().loudnessDb, stored);
+    }
+}
+
+// A network that overflows (every weight 3e38) answers the loudness reference with infinities or NaN: the load
+// is refused instead of sending them to the player.
+TEST(NamReader, ANetworkThatOverflowsIsRefusedWhenMeasured)
+{
+    const auto overflowing = [](json model)
+    {
+        for (auto& w : model["weights"])
+            w = 3e38;
+        return model;
+    };
+    for (const json& model : {overflowing(test::namLinear(8)), overflowing(test::namLstm(1, 1, 4))})
+    {
+        SCOPED_TRACE(model["architecture"].get<std::string>());
+        const auto path = test::writeFixture("overflow.nam", model);
+        LoadResult result = loadModelUnmeasured(path);
+        ASSERT_EQ(result.status, LoadResult::kBuilt) << result.detail;
+        detail::ensureLoudness(result, path);
+        EXPECT_EQ(result.status, LoadResult::kDamaged);
+        EXPECT_EQ(result.model, nullptr);
+        EXPECT_EQ(result.message, "That model's output is not a usable sound. Download it again, or try another.");
+    }
 }
 
 TEST(NamReader, ContainerTakesItsOwnLoudnessLevelsAndRate)

@@ -73,15 +73,30 @@ TEST(AntiAliasFir, PassesTheBandAndStopsWhatWouldFold)
     EXPECT_LT(sineGainDb(filter, 30000.0), -100.0);
 }
 
-TEST(AntiAliasFir, StopsAtTheFirstLengthAboveTheLimit)
+TEST(AntiAliasFir, StaysWithinTheLongestLengthAndAPositivePassBand)
 {
     // So narrow a transition at so high a rate that Kaiser's first estimate is already above 8191 taps.
-    AntiAliasFir filter;
-    filter.design(2.0e7, 48000.0);
-    const double transition = 2.0 * M_PI * 4000.0 / 2.0e7;
-    const int estimate = ((int)std::ceil(97.0 / (2.285 * transition)) + 1) | 1;
-    EXPECT_GT(estimate, AntiAliasFir::maxDesignLength);
-    EXPECT_EQ(filter.length(), estimate);
+    AntiAliasFir wide;
+    wide.design(2.0e7, 48000.0);
+    EXPECT_EQ(wide.length(), AntiAliasFir::maxDesignLength);
+
+    // Output rates so low that the usual 2050 Hz transition would put the pass edge at or below 0 Hz: the pass
+    // edge stays at a quarter of the stop edge and the design ends.
+    struct Case
+    {
+        double rate;
+        double outputRate;
+    };
+    for (const Case c : {Case{192000.0, 4000.0}, Case{96000.0, 1000.0}, Case{48000.0, 3000.0}})
+    {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz to " + std::to_string(c.outputRate) + " Hz");
+        AntiAliasFir filter;
+        filter.design(c.rate, c.outputRate);
+        EXPECT_DOUBLE_EQ(filter.passEdgeHz(), 0.125 * c.outputRate);
+        EXPECT_LE(filter.length(), AntiAliasFir::maxDesignLength);
+        EXPECT_NEAR(sineGainDb(filter, 0.1 * c.outputRate), 0.0, 0.3);
+        EXPECT_LT(sineGainDb(filter, 0.75 * c.outputRate), -30.0);
+    }
 }
 
 TEST(AntiAliasFir, ConvolvesAcrossBlocksInPlaceAndWithoutAllocating)
