@@ -4,4 +4,7 @@
 #include "amp/ui/widgets/AmpControlsTile.h" // AmpControlsTile
 #include "amp/ui/widgets/Buttons.h"   // FootSwitch, PowerDot, PillButton, SplitChip, PanelCloseX, GateChip, lamp, stage
 #include "amp/ui/widgets/Clickable.h" // pointable, HitAreas
+#include "amp/ui/widgets/KnobLook.h"  // bk::KnobLook
 #include "amp/ui/widgets/Palette.h"   // colours, accents, brass pictures, sans lettering
+#include "amp/ui/widgets/PresetLooks.h" // PresetBox, bk::ChevronLook, PresetMenuLook
+#include "amp/ui/widgets/ToneFader.h"   // bk::ToneFader, bk::FaderGeometry, TypeableSlider, bk::typedNumber
