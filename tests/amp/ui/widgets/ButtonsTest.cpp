@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -222,6 +223,34 @@ TEST(GateChip, ValuesOutsideTheRangeShowTheNearestEnd)
     EXPECT_EQ(chip.mode, 1);
     *host.wide = 1.6f;
     EXPECT_EQ(chip.mode, 2);
+}
+
+TEST(PillButton, TextGeometry)
+{
+    // 100 x 25: W 99, H 24, font 8.64 bold, spacing 1.3824, centred on 50, baseline 15.61 (drawn on the
+    // nearest whole pixel, with the engraved copies 0.7 above and below).
+    PillButton pill("RESET");
+    pill.setSize(100, 25);
+    RecordingContext context;
+    {
+        juce::Graphics g(context);
+        pill.paintButton(g, false, false);
+    }
+    const auto glyphs = context.ofKind(DrawCall::Glyph);
+    ASSERT_EQ(glyphs.size(), 15u); // five letters, three copies
+    const auto font = bk::sans(0.36f * 24.0f, true);
+    const auto left = 50.0f - bk::spacedWidth("RESET", font, 0.16f * 8.64f) / 2.0f;
+    float lowest = 1e9f;
+    for (const auto& g : glyphs)
+    {
+        EXPECT_NEAR(g.font.getHeight(), 8.64f, 1e-4f);
+        EXPECT_TRUE(g.font.isBold());
+        EXPECT_NEAR(g.y(), 16.0f, 0.71f);
+        lowest = std::min(lowest, g.x());
+    }
+    EXPECT_NEAR(lowest, left, 1e-3f);
+    EXPECT_EQ(glyphs[10].colour(), bk::ink::door);
+    EXPECT_FLOAT_EQ(glyphs[10].y(), 16.0f);
 }
 
 TEST(Lamp, LitAndUnlitLenses)

@@ -1,5 +1,6 @@
 #include "amp/ui/widgets/Palette.h"
 #include "tests/amp/ui/widgets/WidgetTestSupport.h"
+#include "tests/framework/RecordingContext.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,23 @@ TEST(Palette, SansAndSpacedWidth)
     EXPECT_FLOAT_EQ(bk::spacedWidth("W", bold, 5.0f), bold.getStringWidthFloat("W"));
     EXPECT_FLOAT_EQ(bk::spacedWidth("AV", bold, 2.0f),
                     bold.getStringWidthFloat("A") + bold.getStringWidthFloat("V") + 2.0f);
+}
+
+TEST(Palette, PlainSpacedPutsLettersOnWholeUnits)
+{
+    const auto font = bk::sans(12.0f, false);
+    tolvane::test::RecordingContext context;
+    {
+        juce::Graphics g(context);
+        bk::plainSpaced(g, "AB", font, bk::ink::value, 40.3f, 20.6f, 3.0f);
+    }
+    const auto glyphs = context.ofKind(tolvane::test::DrawCall::Glyph);
+    ASSERT_EQ(glyphs.size(), 2u);
+    const auto x0 = 40.3f - bk::spacedWidth("AB", font, 3.0f) / 2.0f;
+    EXPECT_FLOAT_EQ(glyphs[0].x(), std::round(x0));
+    EXPECT_FLOAT_EQ(glyphs[1].x(), std::round(x0 + font.getStringWidthFloat("A") + 3.0f));
+    EXPECT_FLOAT_EQ(glyphs[0].y(), 21.0f);
+    EXPECT_EQ(glyphs[0].colour(), bk::ink::value);
 }
 
 TEST(BrassPictures, ScaledSizesAndTheBoundedCache)
