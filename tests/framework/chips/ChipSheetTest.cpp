@@ -3,6 +3,7 @@
 #include "framework/materials/Chips.h"
 #include "framework/materials/PresetBarLookAndFeel.h"
 #include "tests/framework/chips/LightPalette.h"
+#include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -186,7 +187,7 @@ TEST (ChipSheet, RendersChipsAndPresetBarsToAPng)
         sheet.paintEntireComponent (g, false);
     }
 
-    const juce::File folder (TOLVANE_TEST_OUTPUT_DIR);
+    const juce::File folder (tolvane::test::outputFolder ("framework").string());
     ASSERT_TRUE (folder.createDirectory());
     const auto file = folder.getChildFile ("chip-sheet.png");
     file.deleteFile();

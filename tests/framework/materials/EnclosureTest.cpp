@@ -3,6 +3,7 @@
 #include "framework/materials/Enclosure.h"
 #include "framework/sprites/Sprites.h"
 #include "tests/framework/RecordingContext.h"
+#include "tests/support/TestData.h"
 
 #include <JuceModules.h>
 
@@ -57,12 +58,7 @@ juce::Image render (const Face& face, float scale, bool withCaps = false)
     return image;
 }
 
-juce::File outputFolder()
-{
-    if (const auto* overridden = std::getenv ("TOLVANE_TEST_OUTPUT"); overridden != nullptr && overridden[0] != 0)
-        return juce::File (juce::String::fromUTF8 (overridden));
-    return juce::File (TOLVANE_TEST_OUTPUT_DIR);
-}
+juce::File outputFolder() { return juce::File (tolvane::test::outputFolder ("framework").string()); }
 
 void writePng (const juce::Image& image, const juce::String& name)
 {

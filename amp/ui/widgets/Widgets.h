@@ -1,0 +1,10 @@
+#pragma once
+
+// Vantrel's widgets and look (namespace vantrel_ui): what this folder offers.
+#include "amp/ui/widgets/AmpControlsTile.h" // AmpControlsTile
+#include "amp/ui/widgets/Buttons.h"   // FootSwitch, PowerDot, PillButton, SplitChip, PanelCloseX, GateChip, lamp, stage
+#include "amp/ui/widgets/Clickable.h" // pointable, HitAreas
+#include "amp/ui/widgets/KnobLook.h"  // bk::KnobLook
+#include "amp/ui/widgets/Palette.h"   // colours, accents, brass pictures, sans lettering
+#include "amp/ui/widgets/PresetLooks.h" // PresetBox, bk::ChevronLook, PresetMenuLook
+#include "amp/ui/widgets/ToneFader.h"   // bk::ToneFader, bk::FaderGeometry, TypeableSlider, bk::typedNumber
