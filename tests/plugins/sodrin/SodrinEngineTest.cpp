@@ -2,6 +2,7 @@
 // recovery from a non-finite value and the aliasing of the oversampled core.
 #include "tests/plugins/sodrin/EngineSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -118,6 +119,68 @@ TEST(SodrinEngine, FullScaleImpulseStaysFinite)
         const auto out = render(*engine, in, in);
         for (const float s : out.left)
             ASSERT_TRUE(std::isfinite(s));
+    }
+}
+} // namespace
+
+namespace
+{
+/** The output's energy in the bins below `below` Hz that hold no harmonic of the tone (nor DC), relative to the
+    whole output, in dB. */
+double aliasRatioDb(const std::vector<float>& out, double frequency, double rate, double below)
+{
+    const std::vector<double> power = tolvane::test::powerSpectrum(out);
+    const double binHz = rate / double(out.size());
+    std::vector<bool> harmonic(power.size(), false);
+    for (double h = 0.0; h < rate / 2.0 + binHz; h += frequency)
+    {
+        const long centre = std::lround(h / binHz);
+        for (long k = centre - 8; k <= centre + 8; ++k) // the window's main lobe and its first skirts
+            if (k >= 0 && k < long(power.size()))
+                harmonic[std::size_t(k)] = true;
+    }
+    double total = 0.0, alias = 0.0;
+    for (std::size_t k = 0; k < power.size(); ++k)
+    {
+        total += power[k];
+        if (!harmonic[k] && double(k) * binHz < below)
+            alias += power[k];
+    }
+    return 10.0 * std::log10(alias / total);
+}
+
+TEST(SodrinEngine, HighTonesAtFullDriveKeepTheirAliasesLow)
+{
+    // The bound. Clipped this hard, a tone becomes nearly square: its odd harmonics fall as 1/k. Clipped at the
+    // device rate, every harmonic above Nyquist folds back into the band, and the 3rd alone is 1/3 of the tone
+    // (about −10 dB): the naive clipper below measures worse than −20 dB. In the engine, harmonics up to the
+    // four-times rate's Nyquist are removed by the decimators, and what folds at the four-times rate (the 13th
+    // harmonic of 15 kHz, for one) is first weakened by the antiderivative stages. We ask for the aliases to
+    // stay 30 dB under the output below 16 kHz, where they are heard, and 28 dB under it over the whole band,
+    // where the half-band decimators' transition lets some of what lies just above 24 kHz fold down near the
+    // top of the band. The frequencies are chosen so that folded harmonics land between true ones.
+    constexpr double kRateHz = 48000.0;
+    const std::size_t n = 1 << 16;
+    for (const double f : {5003.0, 7919.0, 11003.0, 14983.0})
+    {
+        SodrinEngine::Params p;
+        p.drive = 1.0f;
+        p.mode = 2;
+        p.gate = 0;
+        p.cab = 0; // no cabinet to hide what folds down
+        p.high = 1.0f;
+        p.presence = 1.0f;
+        auto engine = preparedEngine(p, float(kRateHz));
+        const std::vector<float> in = tolvane::test::sine(n + 4800, f, kRateHz, 0.5f);
+        const auto out = render(*engine, in, in, 256);
+        const std::vector<float> tail(out.left.end() - long(n), out.left.end());
+        EXPECT_LT(aliasRatioDb(tail, f, kRateHz, 16000.0), -30.0) << f << " Hz";
+        EXPECT_LT(aliasRatioDb(tail, f, kRateHz, kRateHz), -28.0) << f << " Hz";
+
+        std::vector<float> naive(n);
+        for (std::size_t i = 0; i < n; ++i)
+            naive[i] = std::clamp(50.0f * in[i + 4800], -1.0f, 1.0f);
+        EXPECT_GT(aliasRatioDb(naive, f, kRateHz, kRateHz), -20.0) << "the naive clipper, for scale";
     }
 }
 } // namespace
