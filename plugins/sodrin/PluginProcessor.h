@@ -46,6 +46,10 @@ public:
         in use. Returns empty text on success, else the reason, and then nothing changed. Message thread. */
     juce::String tryLoadIR(const juce::File& file);
 
+    /** True when the last block's output went through the user impulse response (false while "IR" still plays
+        the built-in filters until a new response is in). Audio thread, or any thread while no block runs. */
+    bool userCabinetHeard() const noexcept { return irActive; }
+
     /** `irPath`, read under its lock. */
     juce::String currentIrPath() const;
 
