@@ -208,9 +208,8 @@ void SodrinAudioProcessor::install(DecodedIR&& decoded)
         expected = juce::roundToInt(std::max(1.0, expected / (decoded.sampleRate / preparedRate)));
     irExpectedSize.store(expected);
 
-    convolution.loadImpulseResponse(std::move(decoded.buffer), decoded.sampleRate,
-                                    juce::dsp::Convolution::Stereo::yes, juce::dsp::Convolution::Trim::yes,
-                                    juce::dsp::Convolution::Normalise::yes);
+    convolution.loadImpulseResponse(std::move(decoded.buffer), decoded.sampleRate, juce::dsp::Convolution::Stereo::yes,
+                                    juce::dsp::Convolution::Trim::yes, juce::dsp::Convolution::Normalise::yes);
     irLoadSerial.fetch_add(1);
     irLoaded.store(true);
 }
@@ -297,8 +296,8 @@ void SodrinAudioProcessor::readBlockParams() noexcept
     engine.updateCoeffs();
 }
 
-void SodrinAudioProcessor::renderStereo(float* left, float* right, const float* inLeft, const float* inRight,
-                                        int n) noexcept
+void SodrinAudioProcessor::renderStereo(
+    float* left, float* right, const float* inLeft, const float* inRight, int n) noexcept
 {
     engine.process(inLeft, inRight, left, right, n);
 }
@@ -324,8 +323,8 @@ void SodrinAudioProcessor::afterRender(juce::AudioBuffer<float>& buffer, int cha
     // Unheard: the convolver runs on a copy so that it takes up the new response and fades over to it.
     for (int channel = 0; channel < convolved; ++channel)
         irShadowBuffer.copyFrom(channel, 0, buffer, channel, start, n);
-    juce::dsp::AudioBlock<float> block(irShadowBuffer.getArrayOfWritePointers(), static_cast<size_t>(convolved),
-                                       0, static_cast<size_t>(n));
+    juce::dsp::AudioBlock<float> block(irShadowBuffer.getArrayOfWritePointers(), static_cast<size_t>(convolved), 0,
+                                       static_cast<size_t>(n));
     convolution.process(juce::dsp::ProcessContextReplacing<float>(block));
 
     irWaitSamples += n;

@@ -119,9 +119,9 @@ private:
     // Audio thread: how far the pending response has come.
     enum class IrWait
     {
-        none,       // the installed response is the one wanted
-        install,    // waiting for JUCE to install it
-        crossfade   // installed; JUCE still fades from the previous response
+        none,     // the installed response is the one wanted
+        install,  // waiting for JUCE to install it
+        crossfade // installed; JUCE still fades from the previous response
     };
     std::uint32_t irSeenSerial = 0;
     IrWait irWait = IrWait::none;

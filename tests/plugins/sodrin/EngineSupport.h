@@ -30,8 +30,8 @@ struct Stereo
 
 /** Renders `inL`/`inR` in blocks of `block` samples, updating the coefficients before each block as the
     processor does. */
-inline Stereo render(sodrin::SodrinEngine& engine, const std::vector<float>& inL, const std::vector<float>& inR,
-                     int block = 64)
+inline Stereo
+render(sodrin::SodrinEngine& engine, const std::vector<float>& inL, const std::vector<float>& inR, int block = 64)
 {
     Stereo out{std::vector<float>(inL.size()), std::vector<float>(inL.size())};
     for (std::size_t start = 0; start < inL.size(); start += static_cast<std::size_t>(block))

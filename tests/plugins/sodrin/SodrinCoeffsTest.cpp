@@ -106,8 +106,7 @@ TEST(SodrinCoeffs, DepthCentredAndNoSoloArePassThrough)
         auto engine = engineWith(p);
         for (const int i : {3, 4})
             for (const double f : {30.0, 90.0, 800.0, 5000.0})
-                EXPECT_NEAR(std::abs(response(engine->left.tone[static_cast<std::size_t>(i)], f, 48000.0)), 1.0,
-                            1e-5)
+                EXPECT_NEAR(std::abs(response(engine->left.tone[static_cast<std::size_t>(i)], f, 48000.0)), 1.0, 1e-5)
                     << "filter " << i << " at " << f << " Hz, mode " << mode;
     }
     SodrinEngine::Params solo;
@@ -230,8 +229,8 @@ TEST(SodrinCoeffs, BuiltInCabinetsMatchTheCookbook)
             };
             for (std::size_t i = 0; i < 5; ++i)
             {
-                const std::string what = "cab " + std::to_string(cab) + " filter " + std::to_string(i) + " at " +
-                                         std::to_string(fs);
+                const std::string what =
+                    "cab " + std::to_string(cab) + " filter " + std::to_string(i) + " at " + std::to_string(fs);
                 expectSameBiquad(e->left.cabinet[i], expected[i], 2e-5, what);
                 expectSameBiquad(e->right.cabinet[i], expected[i], 2e-5, what);
             }

@@ -20,8 +20,10 @@ TEST(SodrinEngine, MixZeroIsTheInputDelayed23SamplesWhateverTheControls)
         float drive, low, high, depth;
         int mode, gate, cab;
     };
-    const Case cases[]{{0.55f, 0.5f, 0.5f, 0.5f, 1, 1, 1}, {1.0f, 1.0f, 0.0f, 1.0f, 0, 2, 2},
-                       {0.0f, 0.0f, 1.0f, 0.0f, 3, 0, 0}, {0.8f, 0.3f, 0.7f, 0.9f, 2, 2, 1}};
+    const Case cases[]{{0.55f, 0.5f, 0.5f, 0.5f, 1, 1, 1},
+                       {1.0f, 1.0f, 0.0f, 1.0f, 0, 2, 2},
+                       {0.0f, 0.0f, 1.0f, 0.0f, 3, 0, 0},
+                       {0.8f, 0.3f, 0.7f, 0.9f, 2, 2, 1}};
     const std::vector<float> inL = noise(4096, 0.8f, 1);
     const std::vector<float> inR = noise(4096, 0.8f, 2);
     for (const Case& c : cases)

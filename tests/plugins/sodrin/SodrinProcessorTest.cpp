@@ -24,8 +24,8 @@ void setParam(SodrinAudioProcessor& p, const char* id, float plain)
 }
 
 /** A processor with the given buses, prepared as the wrapper does. */
-std::unique_ptr<SodrinAudioProcessor> makeProcessor(const Set& out = Set::stereo(), int block = kBlock,
-                                                    const Set& in = Set::stereo())
+std::unique_ptr<SodrinAudioProcessor>
+makeProcessor(const Set& out = Set::stereo(), int block = kBlock, const Set& in = Set::stereo())
 {
     auto p = std::make_unique<SodrinAudioProcessor>();
     juce::AudioProcessor::BusesLayout layout;
@@ -47,7 +47,9 @@ std::vector<float> plucks(std::size_t n)
 }
 
 /** Runs `in` (both channels) through the processor in host blocks of `block`; returns the outputs. */
-tolvane::test::Stereo run(SodrinAudioProcessor& p, const std::vector<float>& in, int block = kBlock,
+tolvane::test::Stereo run(SodrinAudioProcessor& p,
+                          const std::vector<float>& in,
+                          int block = kBlock,
                           std::function<void(std::size_t)> betweenBlocks = {})
 {
     const int channels = std::max(p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
@@ -75,8 +77,8 @@ juce::File writeWav(const juce::String& name, const std::vector<std::vector<floa
     const juce::File file(juce::String(tolvane::test::temporaryFolder().string()) + "/" + name);
     file.deleteFile();
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
-        new juce::FileOutputStream(file), rate, unsigned(channels.size()), 24, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        wav.createWriterFor(new juce::FileOutputStream(file), rate, unsigned(channels.size()), 24, {}, 0));
     EXPECT_NE(writer, nullptr);
     juce::AudioBuffer<float> buffer(int(channels.size()), int(channels[0].size()));
     for (int c = 0; c < buffer.getNumChannels(); ++c)
@@ -120,8 +122,8 @@ TEST(SodrinProcessor, BlockParametersFollowTheCabinetAndOutputRules)
         int engineCab, engineDbl;
     };
     const Case cases[]{
-        {Set::stereo(), 3, 2, true, 0, 2},  {Set::stereo(), 3, 1, false, 2, 1}, {Set::mono(), 3, 2, true, 0, 0},
-        {Set::mono(), 1, 1, false, 1, 0},   {Set::stereo(), 0, 0, true, 0, 0},  {Set::stereo(), 2, 2, true, 2, 2},
+        {Set::stereo(), 3, 2, true, 0, 2}, {Set::stereo(), 3, 1, false, 2, 1}, {Set::mono(), 3, 2, true, 0, 0},
+        {Set::mono(), 1, 1, false, 1, 0},  {Set::stereo(), 0, 0, true, 0, 0},  {Set::stereo(), 2, 2, true, 2, 2},
     };
     for (const Case& c : cases)
     {
@@ -365,8 +367,8 @@ TEST(SodrinProcessor, NoAllocationOnTheAudioThreadInAnyConfiguration)
                     setParam(*p, "dbl", float(dbl));
                     setParam(*p, "dblmode", float(dblmode));
                     for (int i = 0; i < 4; ++i)
-                        EXPECT_EQ(block(), 0u) << out.getDescription() << " cab " << cab << " dbl " << dbl << "/"
-                                               << dblmode;
+                        EXPECT_EQ(block(), 0u)
+                            << out.getDescription() << " cab " << cab << " dbl " << dbl << "/" << dblmode;
                 }
 
         // The block where JUCE swaps responses, and the crossfade after it.
