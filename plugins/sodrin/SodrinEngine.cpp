@@ -166,28 +166,41 @@ float readRing(const std::array<float, SodrinEngine::kRingSize>& ring, std::int3
 
 // ---------------------------------------------------------------------------------------------------------------
 
+namespace
+{
+/** Σ a[k]·b[k] over N floats (N a multiple of 8), in eight partial sums so the compiler can keep it in vectors. */
+template <int N>
+float dot(const float* a, const float* b) noexcept
+{
+    float acc[8] = {};
+    for (int k = 0; k < N; k += 8)
+        for (int j = 0; j < 8; ++j)
+            acc[j] += a[k + j] * b[k + j];
+    return ((acc[0] + acc[4]) + (acc[1] + acc[5])) + ((acc[2] + acc[6]) + (acc[3] + acc[7]));
+}
+} // namespace
+
 void Up2::setTaps(const float* h) noexcept
 {
-    for (int k = 0; k < 16; ++k)
+    for (std::size_t k = 0; k < 16; ++k)
     {
-        evenTaps[static_cast<std::size_t>(k)] = 2.0f * h[2 * k];
-        oddTaps[static_cast<std::size_t>(k)] = 2.0f * h[2 * k + 1];
+        evenTaps[k] = 2.0f * h[2 * k];
+        oddTaps[k] = 2.0f * h[2 * k + 1];
+    }
+    for (std::size_t k = 0; k < 16; ++k)
+    {
+        evenReversed[k] = evenTaps[15 - k];
+        oddReversed[k] = oddTaps[15 - k];
     }
 }
 
 void Up2::process(float x, float& y0, float& y1) noexcept
 {
     history[static_cast<std::size_t>(pos)] = x;
-    float even = 0.0f;
-    float odd = 0.0f;
-    for (int k = 0; k < 16; ++k)
-    {
-        const float h = history[static_cast<std::size_t>((pos - k) & 15)];
-        even += evenTaps[static_cast<std::size_t>(k)] * h;
-        odd += oddTaps[static_cast<std::size_t>(k)] * h;
-    }
-    y0 = even;
-    y1 = odd;
+    history[static_cast<std::size_t>(pos + 16)] = x;
+    const float* window = history.data() + pos + 1; // the last 16 inputs, oldest first
+    y0 = dot<16>(evenReversed.data(), window);
+    y1 = dot<16>(oddReversed.data(), window);
     pos = (pos + 1) & 15;
 }
 
@@ -197,17 +210,24 @@ void Up2::reset() noexcept
     pos = 0;
 }
 
+void Down2::setTaps(const float* h) noexcept
+{
+    for (std::size_t k = 0; k < 32; ++k)
+        taps[k] = h[k];
+    for (std::size_t k = 0; k < 32; ++k)
+        reversed[k] = taps[31 - k];
+}
+
 float Down2::process(float a, float b) noexcept
 {
     history[static_cast<std::size_t>(pos)] = a;
+    history[static_cast<std::size_t>(pos + 32)] = a;
     pos = (pos + 1) & 31;
     const std::int32_t newest = pos;
     history[static_cast<std::size_t>(newest)] = b;
+    history[static_cast<std::size_t>(newest + 32)] = b;
     pos = (pos + 1) & 31;
-    float sum = 0.0f;
-    for (int k = 0; k < 32; ++k)
-        sum += taps[static_cast<std::size_t>(k)] * history[static_cast<std::size_t>((newest - k) & 31)];
-    return sum;
+    return dot<32>(reversed.data(), history.data() + newest + 1); // the last 32 inputs, oldest first
 }
 
 void Down2::reset() noexcept
@@ -284,8 +304,8 @@ void SodrinEngine::prepare(float rate)
     {
         s->up1.setTaps(taps.data());
         s->up2.setTaps(taps.data());
-        s->down1.taps = taps;
-        s->down2.taps = taps;
+        s->down1.setTaps(taps.data());
+        s->down2.setTaps(taps.data());
         s->resetRunning();
     }
     resetDoubler();
@@ -591,7 +611,8 @@ float SodrinEngine::ampSample(State& s, float x, float inGain, float biasScale, 
         const float thr = std::clamp(s.gatePeak * gateThrScale, gateMinThr, gateMaxThr);
         const float kk = s.gateOpen ? 0.7071f : 1.4142f;
         const float tk = thr * kk;
-        float target = std::pow(env * env / (tk * tk + env * env + 1e-12f), gateExponent);
+        const float ratio = env * env / (tk * tk + env * env + 1e-12f);
+        float target = gateExponent == 2.0f ? ratio * ratio : std::pow(ratio, gateExponent); // pow is costly
         if (target > 0.5f)
         {
             s.gateOpen = true;

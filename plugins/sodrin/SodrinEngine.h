@@ -29,30 +29,40 @@ struct Biquad
     }
 };
 
-/** A 2x polyphase upsampler over a 32-tap prototype: two outputs per input. */
+/** A 2x polyphase upsampler over a 32-tap prototype: two outputs per input. Element k of each phase's taps
+    weights the input k samples back. Each input is stored twice, at `pos` and `pos` + 16, so that the last 16
+    inputs always lie side by side and the two sums run as plain vector dot products. */
 struct Up2
 {
     std::array<float, 16> evenTaps{};
     std::array<float, 16> oddTaps{};
-    std::array<float, 16> history{};
+    std::array<float, 32> history{};
     std::int32_t pos = 0;
 
     /** Loads the 32-tap prototype `h`: the phases get twice its even and odd taps (unity gain after upsampling). */
     void setTaps(const float* h) noexcept;
     void process(float x, float& y0, float& y1) noexcept;
     void reset() noexcept;
+
+private:
+    std::array<float, 16> evenReversed{}, oddReversed{}; // the taps oldest first, to match the history's order
 };
 
-/** A 2x decimator over the same 32-tap prototype: one output per two inputs. */
+/** A 2x decimator over the same 32-tap prototype: one output per two inputs. Element k of `taps` weights the
+    input k places before the newest; the history is stored twice over, as in `Up2`. */
 struct Down2
 {
     std::array<float, 32> taps{};
-    std::array<float, 32> history{};
+    std::array<float, 64> history{};
     std::int32_t pos = 0;
 
+    void setTaps(const float* h) noexcept;
     /** `a` is the older of the two inputs. */
     float process(float a, float b) noexcept;
     void reset() noexcept;
+
+private:
+    std::array<float, 32> reversed{};
 };
 
 /** The engine of the Sodrin pedal.
