@@ -144,6 +144,35 @@ TEST(SodrinEngine, OversamplersRunThePrototypeFilter)
     }
 }
 
+TEST(SodrinEngine, GateOffLeavesTheGateAtRest)
+{
+    // Silence, then a note, then silence: with the gate on it closes in the silences and opens on the note.
+    std::vector<float> in(48000, 0.0f);
+    const std::vector<float> note = noise(9600, 0.3f, 8);
+    std::copy(note.begin(), note.end(), in.begin() + 9600);
+    for (const int gate : {0, 1})
+    {
+        SodrinEngine::Params p;
+        p.gate = gate;
+        auto engine = preparedEngine(p);
+        float lowest = 1.0f;
+        for (std::size_t start = 0; start < in.size(); start += 64)
+        {
+            tolvane::test::Stereo out{std::vector<float>(64), std::vector<float>(64)};
+            engine->process(in.data() + start, in.data() + start, out.left.data(), out.right.data(), 64);
+            lowest = std::min(lowest, engine->left.gateGain);
+            if (gate == 0)
+            {
+                ASSERT_EQ(engine->left.gateGain, 1.0f);
+                ASSERT_EQ(engine->left.gatePeak, 0.0f) << "the gate's state does not advance";
+                ASSERT_EQ(engine->left.gateHold, 0);
+            }
+        }
+        if (gate == 1)
+            EXPECT_LT(lowest, 0.5f) << "the Soft gate closes on silence";
+    }
+}
+
 TEST(SodrinEngine, FullScaleImpulseStaysFinite)
 {
     std::vector<float> in(9600, 0.0f);
