@@ -1,0 +1,112 @@
+// The cost of Sodrin's whole block: the shell, the engine (two amp chains around the four-times oversampled
+// core) and, with "IR", JUCE's zero-latency convolver. The counter "core" is the time per block divided by the
+// block's duration: the share of one core the pedal takes (64 samples last 1.333 ms at 48 kHz).
+#include "plugins/sodrin/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <cmath>
+
+namespace
+{
+/** A 200 ms cabinet-like response (decaying noise through a gentle low-pass), written once. */
+juce::File cabinetResponse()
+{
+    static const juce::File file = []
+    {
+        const juce::File f =
+            juce::File::getSpecialLocation(juce::File::tempDirectory)
+                .getChildFile("sodrin-bench-" + juce::String(juce::Time::currentTimeMillis()) + ".wav");
+        juce::AudioBuffer<float> ir(2, 9600);
+        juce::Random random(7);
+        for (int c = 0; c < 2; ++c)
+        {
+            float lp = 0.0f;
+            for (int i = 0; i < ir.getNumSamples(); ++i)
+            {
+                lp += (random.nextFloat() * 2.0f - 1.0f - lp) * 0.3f;
+                ir.setSample(c, i, lp * std::exp(-float(i) / 1200.0f));
+            }
+        }
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            wav.createWriterFor(new juce::FileOutputStream(f), 48000.0, 2, 24, {}, 0));
+        writer->writeFromAudioSampleBuffer(ir, 0, ir.getNumSamples());
+        return f;
+    }();
+    return file;
+}
+
+/** range(0): rate; range(1): dbl; range(2): dblmode; range(3): 1 for the user cabinet. */
+void sodrinBlock(benchmark::State& state)
+{
+    const double rate = double(state.range(0));
+    constexpr int kBlock = 64;
+    sodrin::SodrinAudioProcessor pedal;
+    if (state.range(3) != 0 && pedal.tryLoadIR(cabinetResponse()).isNotEmpty())
+    {
+        state.SkipWithError("the response did not load");
+        return;
+    }
+    pedal.setRateAndBufferSizeDetails(rate, kBlock);
+    pedal.prepareToPlay(rate, kBlock);
+    const auto set = [&](const char* id, float plain)
+    {
+        auto* parameter = pedal.apvts.getParameter(id);
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
+    };
+    set("dbl", float(state.range(1)));
+    set("dblmode", float(state.range(2)));
+    if (state.range(3) != 0)
+        set("cab", 3.0f);
+
+    // A guitar-like input: a decaying 110 Hz tone with its harmonics, repeated.
+    juce::AudioBuffer<float> source(2, kBlock * 64);
+    for (int i = 0; i < source.getNumSamples(); ++i)
+    {
+        const double t = i / rate;
+        const float s = float(
+            0.3 * std::exp(-3.0 * t) *
+            (std::sin(2 * M_PI * 110 * t) + 0.5 * std::sin(2 * M_PI * 220 * t) + 0.25 * std::sin(2 * M_PI * 330 * t)));
+        source.setSample(0, i, s);
+        source.setSample(1, i, s);
+    }
+    juce::AudioBuffer<float> buffer(2, kBlock);
+    juce::MidiBuffer midi;
+    int offset = 0;
+    for (auto _ : state)
+    {
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom(c, 0, source, c, offset, kBlock);
+        offset = (offset + kBlock) % source.getNumSamples();
+        pedal.processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    if (state.range(3) != 0 && !pedal.userCabinetHeard())
+        state.SkipWithError("the user cabinet was not heard");
+    state.SetItemsProcessed(state.iterations() * kBlock);
+    state.counters["core"] = benchmark::Counter(double(state.iterations()) * kBlock / rate,
+                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+} // namespace
+
+BENCHMARK(sodrinBlock)->Name("sodrin/48k/block 64/doubler off")->Args({48000, 0, 0, 0});
+BENCHMARK(sodrinBlock)->Name("sodrin/48k/block 64/detune tight")->Args({48000, 1, 0, 0});
+BENCHMARK(sodrinBlock)->Name("sodrin/48k/block 64/classic tight")->Args({48000, 1, 1, 0});
+BENCHMARK(sodrinBlock)->Name("sodrin/48k/block 64/adt tight")->Args({48000, 1, 2, 0});
+BENCHMARK(sodrinBlock)->Name("sodrin/48k/block 64/doubler off, IR 200 ms")->Args({48000, 0, 0, 1});
+BENCHMARK(sodrinBlock)->Name("sodrin/96k/block 64/doubler off")->Args({96000, 0, 0, 0});
+BENCHMARK(sodrinBlock)->Name("sodrin/192k/block 64/doubler off")->Args({192000, 0, 0, 0});
+
+// Our own main: JUCE (whose message manager the parameter tree's timer needs) is shut down before the program's
+// static objects go, which a static initialiser would not do.
+int main(int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    cabinetResponse().deleteFile();
+    return 0;
+}

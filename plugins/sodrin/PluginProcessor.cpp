@@ -1,0 +1,342 @@
+#include "plugins/sodrin/PluginProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sys/stat.h>
+
+namespace sodrin
+{
+namespace
+{
+/** A parameter's value truncated to a whole number and clamped to lo..hi. */
+int indexOf(const std::atomic<float>* value, int lo, int hi) noexcept
+{
+    const float v = value->load(std::memory_order_relaxed);
+    const int truncated = std::isfinite(v) ? static_cast<int>(std::clamp(v, -1.0e6f, 1.0e6f)) : lo;
+    return std::clamp(truncated, lo, hi);
+}
+
+float knobOf(const std::atomic<float>* value) noexcept
+{
+    return value->load(std::memory_order_relaxed);
+}
+
+bool isRegularFile(const juce::File& file)
+{
+    struct stat info
+    {
+    };
+    return ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+/** The convolver drops leading and trailing samples quieter than −80 dB; we do the same first, so we know
+    the length the installed response will have. */
+const float kTrimThreshold = juce::Decibels::decibelsToGain(-80.0f);
+
+/** The first and one-past-last sample index that any channel holds at or above the trim threshold; begin ==
+    end when none does. */
+std::pair<int, int> audibleRange(const juce::AudioBuffer<float>& buffer)
+{
+    const int n = buffer.getNumSamples();
+    int begin = n;
+    int end = 0;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        const float* data = buffer.getReadPointer(channel);
+        for (int i = 0; i < n; ++i)
+            if (std::abs(data[i]) >= kTrimThreshold)
+            {
+                begin = std::min(begin, i);
+                break;
+            }
+        for (int i = n; i > 0; --i)
+            if (std::abs(data[i - 1]) >= kTrimThreshold)
+            {
+                end = std::max(end, i);
+                break;
+            }
+    }
+    return begin < end ? std::pair{begin, end} : std::pair{0, 0};
+}
+} // namespace
+
+SodrinAudioProcessor::SodrinAudioProcessor()
+    : PedalProcessor("Sodrin", createParameterLayout(), factoryPrograms(), tolvane::pedal::BypassMode::dryCopy),
+      drive(apvts.getRawParameterValue("drive")), low(apvts.getRawParameterValue("low")),
+      mid(apvts.getRawParameterValue("mid")), high(apvts.getRawParameterValue("high")),
+      weight(apvts.getRawParameterValue("weight")), presence(apvts.getRawParameterValue("presence")),
+      depth(apvts.getRawParameterValue("depth")), mix(apvts.getRawParameterValue("mix")),
+      mode(apvts.getRawParameterValue("mode")), gate(apvts.getRawParameterValue("gate")),
+      cab(apvts.getRawParameterValue("cab")), dbl(apvts.getRawParameterValue("dbl")),
+      dblmode(apvts.getRawParameterValue("dblmode"))
+{
+    // The record starts at the parameter defaults (the engine's own defaults are the same) at 48 kHz.
+    engine.updateCoeffs();
+}
+
+SodrinAudioProcessor::~SodrinAudioProcessor() = default;
+
+juce::AudioProcessorEditor* SodrinAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor(*this);
+}
+
+juce::String SodrinAudioProcessor::currentIrPath() const
+{
+    const std::lock_guard<std::mutex> lock(irPathLock);
+    return irPath;
+}
+
+tolvane::pedal::StateHooks SodrinAudioProcessor::stateHooks()
+{
+    return sodrin::stateHooks([this] { return currentIrPath(); },
+                              [this](const juce::String& path)
+                              {
+                                  {
+                                      const std::lock_guard<std::mutex> lock(irPathLock);
+                                      irPath = path;
+                                  }
+                                  reloadIRForCurrentSpec();
+                              });
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Preparing
+
+void SodrinAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
+{
+    engine.prepare(static_cast<float>(sampleRate));
+
+    const int outs = std::max(1, getTotalNumOutputChannels());
+    const int convolverChannels = std::min(2, outs);
+    preparedRate = sampleRate > 0.0 ? sampleRate : 48000.0;
+    preparedBlock = std::max(1, maxBlock);
+    preparedChannels = convolverChannels;
+    const juce::dsp::ProcessSpec spec{preparedRate, static_cast<juce::uint32>(preparedBlock),
+                                      static_cast<juce::uint32>(outs)};
+    convolution.prepare(spec);
+    convolution.reset();
+    irShadowBuffer.setSize(convolverChannels, preparedBlock);
+    irShadowBuffer.clear();
+    irFadeSamples = static_cast<int>(0.05 * preparedRate) + 1;
+    irGiveUpSamples = static_cast<int>(2.0 * preparedRate);
+
+    const std::uint32_t serialBefore = irLoadSerial.load();
+    reloadIRForCurrentSpec();
+    if (irLoadSerial.load() != serialBefore)
+    {
+        // No block runs now: preparing again makes the convolver take the response at once, without the
+        // loader thread and without a crossfade from what it held before.
+        convolution.prepare(spec);
+        convolution.reset();
+    }
+    irSeenSerial = irLoadSerial.load();
+    irWait = IrWait::none;
+    irWaitSamples = 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The user impulse response (message thread)
+
+SodrinAudioProcessor::DecodedIR SodrinAudioProcessor::decode(const juce::File& file)
+{
+    DecodedIR result;
+    if (!isRegularFile(file))
+    {
+        result.missing = true;
+        result.problem = "That file could not be found.";
+        return result;
+    }
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+    if (reader == nullptr || reader->numChannels < 1 || !(reader->sampleRate > 0.0) ||
+        !std::isfinite(reader->sampleRate))
+    {
+        result.problem = "That file could not be read as audio.";
+        return result;
+    }
+    if (reader->lengthInSamples < 1)
+    {
+        result.problem = "That file holds no sound.";
+        return result;
+    }
+    if (static_cast<double>(reader->lengthInSamples) > kIrMaxSeconds * reader->sampleRate)
+    {
+        result.problem = "That file is longer than 10 seconds.";
+        return result;
+    }
+
+    const int channels = static_cast<int>(std::min<unsigned int>(2, reader->numChannels));
+    const int length = static_cast<int>(reader->lengthInSamples);
+    juce::AudioBuffer<float> buffer(channels, length);
+    if (!reader->read(buffer.getArrayOfWritePointers(), channels, 0, length))
+    {
+        result.problem = "That file could not be read as audio.";
+        return result;
+    }
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        const float* data = buffer.getReadPointer(channel);
+        if (!std::all_of(data, data + length, [](float s) { return std::isfinite(s); }))
+        {
+            result.problem = "That file holds broken samples.";
+            return result;
+        }
+    }
+
+    const auto [begin, end] = audibleRange(buffer);
+    if (begin == end)
+    {
+        result.problem = "That file holds no sound.";
+        return result;
+    }
+    result.buffer.setSize(channels, end - begin);
+    for (int channel = 0; channel < channels; ++channel)
+        result.buffer.copyFrom(channel, 0, buffer, channel, begin, end - begin);
+    result.sampleRate = reader->sampleRate;
+    return result;
+}
+
+void SodrinAudioProcessor::install(DecodedIR&& decoded)
+{
+    // The length JUCE's convolver will report once it has installed the response: ours is already trimmed,
+    // and it resamples to the rate it was prepared for.
+    int expected = decoded.buffer.getNumSamples();
+    if (preparedRate > 0.0 && decoded.sampleRate != preparedRate)
+        expected = juce::roundToInt(std::max(1.0, expected / (decoded.sampleRate / preparedRate)));
+    irExpectedSize.store(expected);
+
+    convolution.loadImpulseResponse(std::move(decoded.buffer), decoded.sampleRate, juce::dsp::Convolution::Stereo::yes,
+                                    juce::dsp::Convolution::Trim::yes, juce::dsp::Convolution::Normalise::yes);
+    irLoadSerial.fetch_add(1);
+    irLoaded.store(true);
+}
+
+void SodrinAudioProcessor::reloadIRForCurrentSpec()
+{
+    const juce::String path = currentIrPath();
+    if (path.isEmpty() || !juce::File::isAbsolutePath(path))
+    {
+        irLoaded.store(false);
+        irProblem = {};
+        return;
+    }
+
+    DecodedIR decoded = decode(juce::File(path));
+    if (decoded.problem.isNotEmpty())
+    {
+        // A file that is gone falls back quietly; one that is there but unusable says why.
+        irLoaded.store(false);
+        irProblem = decoded.missing ? juce::String() : decoded.problem;
+        return;
+    }
+    irProblem = {};
+    install(std::move(decoded));
+}
+
+juce::String SodrinAudioProcessor::tryLoadIR(const juce::File& file)
+{
+    DecodedIR decoded = decode(file);
+    if (decoded.problem.isNotEmpty())
+        return decoded.problem;
+    {
+        const std::lock_guard<std::mutex> lock(irPathLock);
+        irPath = file.getFullPathName();
+    }
+    irProblem = {};
+    install(std::move(decoded));
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The block (audio thread)
+
+void SodrinAudioProcessor::readBlockParams() noexcept
+{
+    SodrinEngine::Params& p = engine.params;
+    p.drive = knobOf(drive);
+    p.low = knobOf(low);
+    p.mid = knobOf(mid);
+    p.high = knobOf(high);
+    p.weight = knobOf(weight);
+    p.presence = knobOf(presence);
+    p.depth = knobOf(depth);
+    p.mix = knobOf(mix);
+    p.mode = indexOf(mode, 0, 3);
+    p.gate = indexOf(gate, 0, 2);
+    p.dbl = getTotalNumOutputChannels() < 2 ? 0 : indexOf(dbl, 0, 2);
+    p.dblmode = indexOf(dblmode, 0, 2);
+
+    // A newly handed response: hold it back until JUCE has installed it and faded over to it.
+    const std::uint32_t serial = irLoadSerial.load(std::memory_order_acquire);
+    if (serial != irSeenSerial)
+    {
+        irSeenSerial = serial;
+        irWait = IrWait::install;
+        irWaitSamples = 0;
+    }
+
+    const int cabIndex = indexOf(cab, 0, 3);
+    irActive = false;
+    irShadow = false;
+    if (cabIndex == 3)
+    {
+        if (irLoaded.load(std::memory_order_acquire))
+        {
+            irActive = irWait == IrWait::none;
+            irShadow = !irActive;
+        }
+        p.cab = irActive ? 0 : 2;
+    }
+    else
+        p.cab = std::clamp(cabIndex, 0, 2);
+
+    engine.updateCoeffs();
+}
+
+void SodrinAudioProcessor::renderStereo(
+    float* left, float* right, const float* inLeft, const float* inRight, int n) noexcept
+{
+    engine.process(inLeft, inRight, left, right, n);
+}
+
+void SodrinAudioProcessor::afterRender(juce::AudioBuffer<float>& buffer, int channels, int start, int n) noexcept
+{
+    const int convolved = std::min({channels, buffer.getNumChannels(), preparedChannels});
+    if (n < 1 || convolved < 1)
+        return;
+
+    if (irActive)
+    {
+        juce::dsp::AudioBlock<float> block(buffer.getArrayOfWritePointers(), static_cast<size_t>(convolved),
+                                           static_cast<size_t>(start), static_cast<size_t>(n));
+        convolution.process(juce::dsp::ProcessContextReplacing<float>(block));
+        for (int channel = 0; channel < channels; ++channel)
+            buffer.applyGain(channel, start, n, kIrMakeUp);
+        return;
+    }
+    if (!irShadow)
+        return;
+
+    // Unheard: the convolver runs on a copy so that it takes up the new response and fades over to it.
+    for (int channel = 0; channel < convolved; ++channel)
+        irShadowBuffer.copyFrom(channel, 0, buffer, channel, start, n);
+    juce::dsp::AudioBlock<float> block(irShadowBuffer.getArrayOfWritePointers(), static_cast<size_t>(convolved), 0,
+                                       static_cast<size_t>(n));
+    convolution.process(juce::dsp::ProcessContextReplacing<float>(block));
+
+    irWaitSamples += n;
+    if (irWait == IrWait::install && convolution.getCurrentIRSize() == irExpectedSize.load())
+    {
+        irWait = IrWait::crossfade;
+        irWaitSamples = 0;
+    }
+    else if (irWait == IrWait::crossfade && irWaitSamples >= irFadeSamples)
+        irWait = IrWait::none;
+    else if (irWait == IrWait::install && irWaitSamples >= irGiveUpSamples)
+        irWait = IrWait::none; // never seen: play what the convolver has rather than hold on forever
+}
+
+} // namespace sodrin

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "pedal/PedalProcessor.h"
+#include "plugins/sodrin/SodrinEngine.h"
+#include "plugins/sodrin/SodrinParams.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+namespace sodrin
+{
+
+/** The Sodrin drive pedal's processor: the single-effect shell around `SodrinEngine`, plus the player's own
+    cabinet (an impulse response convolved after the engine).
+
+    Per block (audio thread, no lock, no allocation): the parameters are read once into the engine's record and
+    its coefficients updated; the engine renders; with "cab" on "IR" and a response in use, the convolver runs
+    in place over the first one or two channels and the result is multiplied by 1.995 (the make-up for the
+    convolver's normalisation to 0.125 of unit energy).
+
+    The user impulse response. `irPath` (guarded by `irPathLock`) names the file; `irLoaded` says whether that
+    file was decoded and handed to the convolver; `irProblem` is a short sentence for the face when the file
+    could not be used (message thread only). The file is decoded here on the message thread (WAV, AIFF and
+    the other basic formats; the first two channels; at most 10 s) and handed to JUCE's convolver, which
+    resamples, trims, normalises and installs it on its own loader thread. Until the new response is installed
+    and its crossfade has passed, the engine plays the "Brit 4x12" filters, so a first load never lets the raw
+    amp through. A file that is missing, cannot be decoded, holds no sound or broken samples, or is too long,
+    leaves `irLoaded` false and "IR" plays "Brit 4x12"; its path is kept so the state still names it. */
+class SodrinAudioProcessor final : public tolvane::pedal::PedalProcessor
+{
+public:
+    SodrinAudioProcessor();
+    ~SodrinAudioProcessor() override;
+
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+
+    /** Hands the file named by `irPath` to the convolver for the current rate and block size and sets
+        `irLoaded` and `irProblem`. Message thread. */
+    void reloadIRForCurrentSpec();
+
+    /** The face's chooser: decodes `file` first; only when that works does it become `irPath` and the response
+        in use. Returns empty text on success, else the reason, and then nothing changed. Message thread. */
+    juce::String tryLoadIR(const juce::File& file);
+
+    /** True when the last block's output went through the user impulse response (false while "IR" still plays
+        the built-in filters until a new response is in). Audio thread, or any thread while no block runs. */
+    bool userCabinetHeard() const noexcept { return irActive; }
+
+    /** `irPath`, read under its lock. */
+    juce::String currentIrPath() const;
+
+    /** The engine; its parameter record is written by each block. */
+    SodrinEngine engine;
+    /** The convolver of the user impulse response (zero latency; owns JUCE's loader thread). */
+    juce::dsp::Convolution convolution;
+    /** Guards `irPath`. */
+    mutable std::mutex irPathLock;
+    /** Full path of the user impulse response; empty when none was chosen. */
+    juce::String irPath;
+    /** The file named by `irPath` was decoded and handed to the convolver. Read by the audio thread. */
+    std::atomic<bool> irLoaded{false};
+    /** Why the file named by `irPath` is not in use (empty when it is, or when no file is chosen or the file is
+        gone). Message thread. */
+    juce::String irProblem;
+
+    /** The make-up gain after the convolver. */
+    static constexpr float kIrMakeUp = 1.995f;
+    /** Longest response accepted, in seconds: decoding runs on the message thread. */
+    static constexpr double kIrMaxSeconds = 10.0;
+
+protected:
+    void prepareEngine(double sampleRate, int maxBlock) override;
+    void readBlockParams() noexcept override;
+    void renderStereo(float* left, float* right, const float* inLeft, const float* inRight, int n) noexcept override;
+    void afterRender(juce::AudioBuffer<float>& buffer, int channels, int start, int n) noexcept override;
+    tolvane::pedal::StateHooks stateHooks() override;
+
+private:
+    /** A decoded response, or the reason there is none. */
+    struct DecodedIR
+    {
+        juce::AudioBuffer<float> buffer;
+        double sampleRate = 0.0;
+        juce::String problem;
+        bool missing = false;
+    };
+    static DecodedIR decode(const juce::File& file);
+    /** Hands a decoded response to the convolver and marks it pending for the audio thread. */
+    void install(DecodedIR&& decoded);
+
+    // Parameter atomics, looked up once.
+    std::atomic<float>* drive = nullptr;
+    std::atomic<float>* low = nullptr;
+    std::atomic<float>* mid = nullptr;
+    std::atomic<float>* high = nullptr;
+    std::atomic<float>* weight = nullptr;
+    std::atomic<float>* presence = nullptr;
+    std::atomic<float>* depth = nullptr;
+    std::atomic<float>* mix = nullptr;
+    std::atomic<float>* mode = nullptr;
+    std::atomic<float>* gate = nullptr;
+    std::atomic<float>* cab = nullptr;
+    std::atomic<float>* dbl = nullptr;
+    std::atomic<float>* dblmode = nullptr;
+
+    // Message thread: the rate and block the convolver was prepared for (0 before the first prepare).
+    double preparedRate = 0.0;
+    int preparedBlock = 0;
+    int preparedChannels = 0;
+
+    // A response handed to the convolver and the length it will have once installed.
+    std::atomic<std::uint32_t> irLoadSerial{0};
+    std::atomic<int> irExpectedSize{0};
+
+    // Audio thread: how far the pending response has come.
+    enum class IrWait
+    {
+        none,     // the installed response is the one wanted
+        install,  // waiting for JUCE to install it
+        crossfade // installed; JUCE still fades from the previous response
+    };
+    std::uint32_t irSeenSerial = 0;
+    IrWait irWait = IrWait::none;
+    int irWaitSamples = 0;
+    int irFadeSamples = 0;
+    int irGiveUpSamples = 0;
+    bool irActive = false; // this block: the convolver's output is heard
+    bool irShadow = false; // this block: the convolver runs on a copy, unheard, until the response is in
+    juce::AudioBuffer<float> irShadowBuffer;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SodrinAudioProcessor)
+};
+
+} // namespace sodrin

@@ -1,0 +1,762 @@
+#include "plugins/sodrin/SodrinEngine.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace sodrin
+{
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kTwoPi = 2.0 * kPi;
+constexpr float kTwoPiF = 6.2831853f;
+
+// Per-mode tables: Lite, Heavy, Heavier, Solo.
+constexpr std::array<double, 4> kTrimPot{0.4, 0.32, 0.6, 0.6};
+constexpr std::array<float, 4> kSag{0.0f, 0.0f, 0.35f, 0.35f};
+constexpr std::array<float, 4> kPad{0.01f, 0.1f, 0.5f, 0.5f};
+constexpr std::array<double, 4> kOut{1.1, 0.95, 0.95, 1.13};
+
+// Lite's make-up gain (dB) at its drive breakpoints.
+constexpr std::array<double, 6> kMakeUpDrive{0.1, 0.25, 0.4, 0.55, 0.75, 1.0};
+constexpr std::array<double, 6> kMakeUpDb{17.1, 12.6, 8.7, 6.1, 4.0, 2.6};
+
+double clamp01(double x)
+{
+    return std::clamp(x, 0.0, 1.0);
+}
+
+/** A one-pole smoothing coefficient for f Hz at `rate`. */
+float onePole(double f, double rate)
+{
+    return static_cast<float>(1.0 - std::exp(-kTwoPi * f / rate));
+}
+
+/** N(s)/D(s) with N = nq·s² + nl·s + nc and D likewise, through the bilinear transform with constant k. */
+void bilinear(Biquad& bq, double nq, double nl, double nc, double dq, double dl, double dc, double k)
+{
+    const double k2 = k * k;
+    const double b0 = nq * k2 + nl * k + nc;
+    const double b1 = 2.0 * (nc - nq * k2);
+    const double b2 = nq * k2 - nl * k + nc;
+    const double a0 = dq * k2 + dl * k + dc;
+    const double a1 = 2.0 * (dc - dq * k2);
+    const double a2 = dq * k2 - dl * k + dc;
+    bq.set(static_cast<float>(b0 / a0), static_cast<float>(b1 / a0), static_cast<float>(b2 / a0),
+           static_cast<float>(a1 / a0), static_cast<float>(a2 / a0));
+}
+
+// The Audio EQ Cookbook's sections, in single precision, normalised by a0.
+void cookbookHighPass(Biquad& bq, float f, float fs, float alphaDivisor)
+{
+    const float w0 = kTwoPiF * f / fs;
+    const float c = std::cos(w0);
+    const float alpha = std::sin(w0) / alphaDivisor;
+    const float a0 = 1.0f + alpha;
+    bq.set((1.0f + c) * 0.5f / a0, -(1.0f + c) / a0, (1.0f + c) * 0.5f / a0, -2.0f * c / a0, (1.0f - alpha) / a0);
+}
+
+void cookbookLowPass(Biquad& bq, float f, float fs, float alphaDivisor)
+{
+    const float w0 = kTwoPiF * f / fs;
+    const float c = std::cos(w0);
+    const float alpha = std::sin(w0) / alphaDivisor;
+    const float a0 = 1.0f + alpha;
+    bq.set((1.0f - c) * 0.5f / a0, (1.0f - c) / a0, (1.0f - c) * 0.5f / a0, -2.0f * c / a0, (1.0f - alpha) / a0);
+}
+
+void cookbookPeak(Biquad& bq, float f, float fs, float alphaDivisor, float a)
+{
+    const float w0 = kTwoPiF * f / fs;
+    const float c = std::cos(w0);
+    const float alpha = std::sin(w0) / alphaDivisor;
+    const float a0 = 1.0f + alpha / a;
+    bq.set((1.0f + alpha * a) / a0, -2.0f * c / a0, (1.0f - alpha * a) / a0, -2.0f * c / a0, (1.0f - alpha / a) / a0);
+}
+
+/** Low shelf with slope 1: 2·√A·α = √A·√2·sin(w0). */
+void cookbookLowShelf(Biquad& bq, float f, float fs, float gainDb)
+{
+    const float a = std::pow(10.0f, gainDb / 40.0f);
+    const float w0 = kTwoPiF * f / fs;
+    const float c = std::cos(w0);
+    const float twoSqrtAAlpha = std::sqrt(a) * 1.4142135f * std::sin(w0);
+    const float a0 = (a + 1.0f) + (a - 1.0f) * c + twoSqrtAAlpha;
+    bq.set(a * ((a + 1.0f) - (a - 1.0f) * c + twoSqrtAAlpha) / a0, 2.0f * a * ((a - 1.0f) - (a + 1.0f) * c) / a0,
+           a * ((a + 1.0f) - (a - 1.0f) * c - twoSqrtAAlpha) / a0, -2.0f * ((a - 1.0f) + (a + 1.0f) * c) / a0,
+           ((a + 1.0f) + (a - 1.0f) * c - twoSqrtAAlpha) / a0);
+}
+
+std::uint32_t xorshift(std::uint32_t s) noexcept
+{
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return s;
+}
+
+/** The low 24 bits as a uniform value in −1..1. */
+float uniform(std::uint32_t s) noexcept
+{
+    return static_cast<float>(s & 0xFFFFFFu) * (1.0f / 8388608.0f) - 1.0f;
+}
+
+bool isNonFinite(float x) noexcept
+{
+    return (std::bit_cast<std::uint32_t>(x) & 0x7fffffffu) > 0x7f7fffffu;
+}
+
+/** Soft stage with knee k, anti-aliased by its antiderivative k·√(k² + u²). The quotient
+    (F(u) − F(p)) / (u − p) is written as k·(u + p) / (√(k² + u²) + √(k² + p²)): the same value without the
+    cancellation of two nearly equal roots in single precision. */
+float softStage(float u, float& p, float k) noexcept
+{
+    float y;
+    if (std::abs(u - p) >= 1e-4f)
+    {
+        const float k2 = k * k;
+        y = k * (u + p) / (std::sqrt(k2 + u * u) + std::sqrt(k2 + p * p));
+    }
+    else
+    {
+        const float m = 0.5f * (u + p);
+        y = m / std::sqrt(1.0f + (m / k) * (m / k));
+    }
+    p = u;
+    return y;
+}
+
+/** Hard clip at ±L, anti-aliased by its antiderivative (u²/2 inside, L·|u| − L²/2 outside). The quotient is
+    taken in double precision: in single precision the difference of two values near L² loses most digits. */
+float clipStage(float u, float& p, float level) noexcept
+{
+    float y;
+    if (std::abs(u - p) >= 1e-4f)
+    {
+        if (std::abs(u) <= level && std::abs(p) <= level)
+            y = 0.5f * (u + p);
+        else
+        {
+            const double l = level;
+            const auto antiderivative = [l](double v)
+            { return std::abs(v) <= l ? 0.5 * v * v : l * std::abs(v) - 0.5 * l * l; };
+            y = static_cast<float>((antiderivative(u) - antiderivative(p)) / (static_cast<double>(u) - p));
+        }
+    }
+    else
+        y = std::clamp(0.5f * (u + p), -level, level);
+    p = u;
+    return y;
+}
+
+/** Linear interpolation in a ring at `p − delay`, p a whole write position and delay ≥ 0 in samples. The delay's
+    whole and fractional parts are taken apart first, so the fraction keeps its precision whatever p is. */
+float readRing(const std::array<float, SodrinEngine::kRingSize>& ring, std::int32_t p, float delay) noexcept
+{
+    const float whole = std::floor(delay);
+    const float frac = delay - whole;
+    // p − delay = (p − whole − 1) + (1 − frac)
+    const std::int32_t i = p - static_cast<std::int32_t>(whole) - 1;
+    const float a = ring[static_cast<std::size_t>(i & SodrinEngine::kRingMask)];
+    const float b = ring[static_cast<std::size_t>((i + 1) & SodrinEngine::kRingMask)];
+    return a + (b - a) * (1.0f - frac);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+
+namespace
+{
+/** Σ a[k]·b[k] over N floats (N a multiple of 8), in eight partial sums so the compiler can keep it in vectors. */
+template <int N>
+float dot(const float* a, const float* b) noexcept
+{
+    float acc[8] = {};
+    for (int k = 0; k < N; k += 8)
+        for (int j = 0; j < 8; ++j)
+            acc[j] += a[k + j] * b[k + j];
+    return ((acc[0] + acc[4]) + (acc[1] + acc[5])) + ((acc[2] + acc[6]) + (acc[3] + acc[7]));
+}
+} // namespace
+
+void Up2::setTaps(const float* h) noexcept
+{
+    for (std::size_t k = 0; k < 16; ++k)
+    {
+        evenTaps[k] = 2.0f * h[2 * k];
+        oddTaps[k] = 2.0f * h[2 * k + 1];
+    }
+    for (std::size_t k = 0; k < 16; ++k)
+    {
+        evenReversed[k] = evenTaps[15 - k];
+        oddReversed[k] = oddTaps[15 - k];
+    }
+}
+
+void Up2::process(float x, float& y0, float& y1) noexcept
+{
+    history[static_cast<std::size_t>(pos)] = x;
+    history[static_cast<std::size_t>(pos + 16)] = x;
+    const float* window = history.data() + pos + 1; // the last 16 inputs, oldest first
+    y0 = dot<16>(evenReversed.data(), window);
+    y1 = dot<16>(oddReversed.data(), window);
+    pos = (pos + 1) & 15;
+}
+
+void Up2::reset() noexcept
+{
+    history.fill(0.0f);
+    pos = 0;
+}
+
+void Down2::setTaps(const float* h) noexcept
+{
+    for (std::size_t k = 0; k < 32; ++k)
+        taps[k] = h[k];
+    for (std::size_t k = 0; k < 32; ++k)
+        reversed[k] = taps[31 - k];
+}
+
+float Down2::process(float a, float b) noexcept
+{
+    history[static_cast<std::size_t>(pos)] = a;
+    history[static_cast<std::size_t>(pos + 32)] = a;
+    pos = (pos + 1) & 31;
+    const std::int32_t newest = pos;
+    history[static_cast<std::size_t>(newest)] = b;
+    history[static_cast<std::size_t>(newest + 32)] = b;
+    pos = (pos + 1) & 31;
+    return dot<32>(reversed.data(), history.data() + newest + 1); // the last 32 inputs, oldest first
+}
+
+void Down2::reset() noexcept
+{
+    history.fill(0.0f);
+    pos = 0;
+}
+
+void SodrinEngine::State::resetRunning() noexcept
+{
+    inLp = weightLp = millerLp = couplingLp = interLp = trimLp = presenceLp = 0.0f;
+    weightHp.reset();
+    driveShelf.reset();
+    for (Biquad& bq : tone)
+        bq.reset();
+    for (Biquad& bq : cabinet)
+        bq.reset();
+    up1.reset();
+    up2.reset();
+    down1.reset();
+    down2.reset();
+    prevSoft1 = prevSoft2 = prevClip1 = prevClip2 = prevClip3 = prevSoft3 = 0.0f;
+    dryRing.fill(0.0f);
+    dryPos = 0;
+    envFast = envSlow = 0.0f;
+    gateGain = 1.0f;
+    drift = noise1 = noise2 = 0.0f;
+    dcPrevIn = dcOut = 0.0f;
+    gateOpen = false;
+    gatePeak = 0.0f;
+    gateHold = 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+SodrinEngine::SodrinEngine()
+{
+    updateCoeffs();
+}
+
+void SodrinEngine::resetDoubler() noexcept
+{
+    wobble = wobbleTarget = 0.0f;
+    onsetFast = onsetSlow = 0.0f;
+    onsetHold = 0;
+    detunePhaseUp = detunePhaseDown = 0.0f;
+    adtPhase = 0.0f;
+    walkL = walkR = 0.0f;
+    inRing.fill(0.0f);
+    ampRing.fill(0.0f);
+    inPos = ampPos = 0;
+    onsetRandom = 0x2545F491u;
+}
+
+void SodrinEngine::prepare(float rate)
+{
+    sampleRate = rate > 0.0f && std::isfinite(rate) ? rate : 48000.0f;
+    noiseCoeff = onePole(10.0, sampleRate);
+
+    // Oversampling prototype: a Blackman-windowed half-band sinc over 32 taps, summing to 1.
+    std::array<double, 32> h{};
+    double sum = 0.0;
+    for (int i = 0; i < 32; ++i)
+    {
+        const double t = i - 15.5;
+        const double s = std::abs(t) < 1e-6 ? 0.5 : std::sin(t * kPi / 2.0) / (t * kPi);
+        const double w = 0.42 - 0.5 * std::cos(kTwoPi * i / 31.0) + 0.08 * std::cos(2.0 * kTwoPi * i / 31.0);
+        h[static_cast<std::size_t>(i)] = w * s;
+        sum += w * s;
+    }
+    for (int i = 0; i < 32; ++i)
+        taps[static_cast<std::size_t>(i)] = static_cast<float>(h[static_cast<std::size_t>(i)] / sum);
+    for (State* s : {&left, &right})
+    {
+        s->up1.setTaps(taps.data());
+        s->up2.setTaps(taps.data());
+        s->down1.setTaps(taps.data());
+        s->down2.setTaps(taps.data());
+        s->resetRunning();
+    }
+    resetDoubler();
+    left.noiseState = 0xC37D6E4Au;
+    right.noiseState = 0x61B4E803u;
+
+    updateCoeffs();
+
+    // Warm-up: the filters, envelopes and oversamplers settle on silence; the random sequences and the doubler's
+    // modulation start from their seeded values all the same.
+    const float keptWobble = wobble, keptTarget = wobbleTarget, keptLfo1 = lfo1Phase, keptLfo2 = lfo2Phase;
+    const float keptOnsetFast = onsetFast, keptOnsetSlow = onsetSlow;
+    const std::int32_t keptOnsetHold = onsetHold;
+    const std::uint32_t keptOnsetRandom = onsetRandom, keptAdtRandom = adtRandom;
+    const float keptUp = detunePhaseUp, keptDown = detunePhaseDown, keptAdt = adtPhase, keptWalkL = walkL,
+                keptWalkR = walkR;
+    const std::uint32_t keptNoiseL = left.noiseState, keptNoiseR = right.noiseState;
+
+    constexpr int kPiece = 256;
+    std::array<float, kPiece> silence{};
+    std::array<float, kPiece> scratchL{};
+    std::array<float, kPiece> scratchR{};
+    for (int remaining = static_cast<int>(0.2f * sampleRate); remaining > 0; remaining -= kPiece)
+    {
+        const int n = std::min(kPiece, remaining);
+        process(silence.data(), silence.data(), scratchL.data(), scratchR.data(), n);
+    }
+
+    wobble = keptWobble, wobbleTarget = keptTarget, lfo1Phase = keptLfo1, lfo2Phase = keptLfo2;
+    onsetFast = keptOnsetFast, onsetSlow = keptOnsetSlow, onsetHold = keptOnsetHold;
+    onsetRandom = keptOnsetRandom, adtRandom = keptAdtRandom;
+    detunePhaseUp = keptUp, detunePhaseDown = keptDown, adtPhase = keptAdt, walkL = keptWalkL, walkR = keptWalkR;
+    left.noiseState = keptNoiseL;
+    right.noiseState = keptNoiseR;
+    inRing.fill(0.0f);
+    ampRing.fill(0.0f);
+    inPos = ampPos = 0;
+}
+
+void SodrinEngine::updateCoeffs() noexcept
+{
+    const double fs = sampleRate;
+    const double f4 = 4.0 * fs;
+    const double k = 2.0 * fs;
+    const int mode = std::clamp(params.mode, 0, 3);
+    const std::size_t m = static_cast<std::size_t>(mode);
+    const double d = clamp01(params.drive);
+    const bool classic = params.dbl != 0 && params.dblmode == 1;
+
+    // 1. Shaped controls.
+    const double shapedWeight = std::pow(clamp01(params.weight), 1.5);
+    const double shapedPresence = std::pow(1.0 - clamp01(params.presence), 1.5);
+    const double shapedLow = std::pow(1.0 - clamp01(params.low), 1.5);
+    const double shapedMid = std::pow(clamp01(params.mid), 1.5);
+
+    // 2. Drive: the pot's resistance sets the first stage's gain; the doubler's second player has 0.9 of it.
+    const double position = mode == 0 ? 0.8 * d * d : d;
+    const double rd = 1000000.0 * position;
+    const double rdRight = classic ? 0.9 * rd : rd;
+    const double gainL = rd / 22000.0 + 2.0;
+    const double gainR = rdRight / 22000.0 + 2.0;
+    stageGainL = static_cast<float>(gainL);
+    stageGainR = static_cast<float>(gainR);
+
+    // 3. Trim network.
+    const double trim = kTrimPot[m] * 100000.0;
+    const double r0 = mode == 0 ? 27000.0 : 10000.0;
+    const double c0 = mode == 0 ? 2.2e-10 : 1e-10;
+    trimDirectGain = static_cast<float>(10000.0 / r0);
+    trimLowGain = static_cast<float>(trim / r0);
+    const float trimCoeff = onePole(std::min(1.0 / (kTwoPi * std::max(2000.0, trim) * c0), 0.45 * f4), f4);
+
+    // 4. Per-mode values.
+    clipLevel = 4.2f;
+    sagDepth = kSag[m];
+    pad = kPad[m];
+    envScale = 0.072131075f / kPad[m];
+    biasAmount = static_cast<float>(2.0 * d * d * d);
+    soloBoostDb = mode == 3 ? 3.0f : 0.0f;
+
+    // 5. Output level, with Lite's make-up gain.
+    double out = 0.2 * kOut[m];
+    if (mode == 0)
+    {
+        double db = kMakeUpDb.front();
+        if (d >= 1.0)
+            db = kMakeUpDb.back();
+        else if (d >= kMakeUpDrive.front())
+            for (std::size_t i = 0; i + 1 < kMakeUpDrive.size(); ++i)
+                if (d < kMakeUpDrive[i + 1])
+                {
+                    const double t = (d - kMakeUpDrive[i]) / (kMakeUpDrive[i + 1] - kMakeUpDrive[i]);
+                    db = kMakeUpDb[i] + (kMakeUpDb[i + 1] - kMakeUpDb[i]) * t;
+                    break;
+                }
+        out *= std::pow(10.0, db / 20.0);
+    }
+    outputGain = static_cast<float>(out);
+
+    // 6. Input split.
+    const float inLpCoeff = onePole(21.9, fs);
+
+    // 7. Weight network: the two real poles of 1e-13·Rw·s² + (1.1e-8·Rw + 1e-5)·s + 1.
+    const double rw = 100000.0 * shapedWeight + 4700.0;
+    const double wa = 1e-13 * rw;
+    const double wb = 1e-9 * rw + 1e-8 * rw + 1e-5;
+    const double disc = std::max(0.0, wb * wb - 4.0 * wa);
+    const double omega1 = (wb + std::sqrt(disc)) / (2.0 * wa);
+    const double omega2 = (wb - std::sqrt(disc)) / (2.0 * wa);
+    Biquad weightHp;
+    bilinear(weightHp, 0.0, 1.0 / omega2, 0.0, 0.0, 1.0 / omega2, 1.0, k);
+    const float weightLpCoeff = onePole(std::min(omega1 / kTwoPi, 0.45 * fs), fs);
+    weightGain = static_cast<float>((1e-8 * rw) / (omega1 * wa));
+
+    // 10. Tone filters, shared by both chains.
+    std::array<Biquad, 5> tone;
+    {
+        const double rh = std::max(40.0, 100000.0 * clamp01(params.high));
+        const double tau = 4.7e-9 * rh;
+        const double fc = std::min(0.4 * fs, std::max(500.0, 1.0 / (kTwoPi * tau)));
+        bilinear(tone[0], 0.0, tau, 1.0, 0.0, 0.00047, 1.0, kTwoPi * fc / std::tan(kPi * fc / fs));
+
+        const double rl = 100000.0 * shapedLow;
+        bilinear(tone[1], rl + 16500.0, 688.705 * rl + 27272727.3, 3130478340.0, rl + 16500.0,
+                 688.705 * rl + 4545454.55, 3130478340.0, k);
+
+        const double rm = 100000.0 * shapedMid;
+        bilinear(tone[2], rm + 2200.0, 25206.6 * rm + 510000000.0, 2066115700000.0, rm + 2200.0,
+                 4545.4545 * rm + 464545455.0, 2066115700000.0, k);
+
+        const float fsF = sampleRate;
+        cookbookLowShelf(tone[3], 90.0f, fsF, (static_cast<float>(clamp01(params.depth)) - 0.5f) * 14.0f);
+        cookbookPeak(tone[4], 800.0f, fsF, 1.8f, std::pow(10.0f, soloBoostDb / 40.0f));
+    }
+
+    // 5 (cabinet): Twin Clean unless the engine's cabinet is Brit 4x12.
+    std::array<Biquad, 5> cabinet;
+    {
+        const float fsF = sampleRate;
+        const bool brit = params.cab == 2;
+        cookbookHighPass(cabinet[0], brit ? 80.0f : 95.0f, fsF, 1.414f);
+        cookbookPeak(cabinet[1], brit ? 150.0f : 170.0f, fsF, 2.0f, brit ? 1.1547819f : 1.1220185f);
+        cookbookPeak(cabinet[2], brit ? 2600.0f : 3800.0f, fsF, 2.0f, brit ? 1.1547819f : 1.1885022f);
+        const float lowPass = brit ? 4800.0f : 6800.0f;
+        const float divisor = brit ? 1.24f : 1.2f;
+        cookbookLowPass(cabinet[3], lowPass, fsF, divisor);
+        cookbookLowPass(cabinet[4], 1.18f * lowPass, fsF, divisor);
+    }
+
+    // 8, 9: per-chain values; the right chain differs only when Classic doubling is on.
+    const double presenceHz = 1.0 / (kTwoPi * (10000.0 * shapedPresence + 2200.0) * 1e-8);
+    const auto chain = [&](State& s, double r, double g, double presence)
+    {
+        s.inLpCoeff = inLpCoeff;
+        s.weightHp.set(weightHp.b0, weightHp.b1, weightHp.b2, weightHp.a1, weightHp.a2);
+        bilinear(s.driveShelf, 0.0, (r + 44000.0) * 1e-7, 1.0, 0.0, g * 0.0022, g, k);
+        s.weightLpCoeff = weightLpCoeff;
+        s.millerCoeff = onePole(std::min(1.0 / (kTwoPi * (r + 22000.0) * 4.7e-11), 0.45 * f4), f4);
+        s.couplingCoeff = onePole(154.0, f4);
+        s.interLpCoeff = onePole(6029.0, f4);
+        s.trimCoeff = trimCoeff;
+        s.presenceCoeff = onePole(presence, f4);
+        for (std::size_t i = 0; i < 5; ++i)
+        {
+            s.tone[i].set(tone[i].b0, tone[i].b1, tone[i].b2, tone[i].a1, tone[i].a2);
+            s.cabinet[i].set(cabinet[i].b0, cabinet[i].b1, cabinet[i].b2, cabinet[i].a1, cabinet[i].a2);
+        }
+    };
+    chain(left, rd, gainL, presenceHz);
+    chain(right, rdRight, gainR, classic ? 1.12 * presenceHz : presenceHz);
+
+    // 11. Envelopes.
+    envAttack = static_cast<float>(std::exp(-1.0 / (0.001 * fs)));
+    envRelease = static_cast<float>(std::exp(-1.0 / ((params.gate == 2 ? 0.035 : 0.1) * fs)));
+    envSmooth = static_cast<float>(std::exp(-1.0 / (0.025 * fs)));
+    peakDecay = static_cast<float>(std::exp(-1.0 / (4.0 * fs)));
+
+    // 12. Gate.
+    const double d3 = d * d * d;
+    if (params.gate == 2)
+    {
+        gateThrScale = static_cast<float>(std::pow(10.0, (6.0 * d3 - 34.0) / 20.0));
+        gateMinThr = 0.0014f;
+        gateMaxThr = static_cast<float>(0.012 * d3 + 0.006);
+        gateExponent = 1.6f;
+        gateOpenCoeff = static_cast<float>(std::exp(-1.0 / (0.0015 * fs)));
+        gateCloseCoeff = static_cast<float>(std::exp(-1.0 / (0.04 * fs)));
+        gateHoldLength = static_cast<std::int32_t>(0.04 * fs);
+    }
+    else
+    {
+        gateThrScale = static_cast<float>(std::pow(10.0, (6.0 * d3 - 48.0) / 20.0));
+        gateMinThr = 0.0007f;
+        gateMaxThr = 0.0028f;
+        gateExponent = 2.0f;
+        gateOpenCoeff = static_cast<float>(std::exp(-1.0 / (0.002 * fs)));
+        gateCloseCoeff = static_cast<float>(std::exp(-1.0 / (0.25 * fs)));
+        gateHoldLength = static_cast<std::int32_t>(0.2 * fs);
+    }
+
+    // 13. Doubler.
+    const bool wide = params.dbl == 2;
+    detuneBase = static_cast<float>((wide ? 0.016 : 0.011) * fs);
+    detuneWindow = static_cast<float>(0.022 * fs);
+    detuneCents = wide ? 11.0f : 6.0f;
+    detuneIncUp = static_cast<float>(1.0 - std::pow(2.0, detuneCents / 1200.0));
+    detuneIncDown = static_cast<float>(1.0 - std::pow(2.0, -detuneCents / 1200.0));
+    classicBase = static_cast<float>((wide ? 0.024 : 0.012) * fs);
+    classicDepth = static_cast<float>((wide ? 0.0022 : 0.0012) * fs);
+    adtBaseL = static_cast<float>((wide ? 0.028 : 0.018) * fs);
+    adtBaseR = static_cast<float>((wide ? 0.040 : 0.024) * fs);
+    adtDepth = static_cast<float>((wide ? 0.0012 : 0.0008) * fs);
+    lfo1Inc = static_cast<float>(kTwoPi * 0.13 / fs);
+    lfo2Inc = static_cast<float>(kTwoPi * 0.31 / fs);
+    adtInc = static_cast<float>(kTwoPi * 0.6 / fs);
+    adtDrive = 1.3f;
+    onsetAttack = static_cast<float>(std::exp(-1.0 / (0.001 * fs)));
+    onsetRelease = static_cast<float>(std::exp(-1.0 / (0.05 * fs)));
+    slowCoeff = static_cast<float>(std::exp(-1.0 / (0.2 * fs)));
+    onsetHoldLength = static_cast<std::int32_t>(0.045 * fs);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+float SodrinEngine::osChain(State& s, float x, float bias, float stageGain) const noexcept
+{
+    s.millerLp += (x - s.millerLp) * s.millerCoeff;
+    const float m = s.millerLp;
+    const float v = (stageGain - 2.0f) * m + bias;
+    const float a = softStage(v, s.prevSoft1, 1.8f);
+    const float t = 2.0f * m + a;
+    const float h1 = clipStage(t, s.prevClip1, clipLevel);
+    s.couplingLp += (h1 - s.couplingLp) * s.couplingCoeff;
+    const float hp = h1 - s.couplingLp;
+    s.interLp += (10.0f * hp - s.interLp) * s.interLpCoeff;
+    const float a2 = softStage(s.interLp, s.prevSoft2, 1.3f);
+    const float w = hp + a2;
+    const float h2 = clipStage(-w, s.prevClip2, clipLevel);
+    s.trimLp += (h2 - s.trimLp) * s.trimCoeff;
+    const float z = trimDirectGain * h2 + trimLowGain * s.trimLp;
+    const float h3 = clipStage(-z, s.prevClip3, clipLevel);
+    s.presenceLp += (h3 - s.presenceLp) * s.presenceCoeff;
+    return softStage(s.presenceLp, s.prevSoft3, 1.75f);
+}
+
+float SodrinEngine::ampSample(State& s, float x, float inGain, float biasScale, float stageGain, bool cabOn) noexcept
+{
+    // Input conditioning and the weight network.
+    const float u = x * 5.0f * pad;
+    s.inLp += (u - s.inLp) * s.inLpCoeff;
+    const float q = (u - s.inLp) * 2.7727301f;
+    const float y1 = s.weightHp.process(q);
+    s.weightLp += (y1 - s.weightLp) * s.weightLpCoeff;
+    const float v = weightGain * s.weightLp;
+
+    // Sag envelope.
+    const float e = std::abs(v) * envScale;
+    s.envFast = e + (s.envFast - e) * (e <= s.envFast ? envRelease : envAttack);
+    s.envSlow = s.envFast + (s.envSlow - s.envFast) * envSmooth;
+
+    // Slow random drift of the bias.
+    s.noiseState = xorshift(s.noiseState);
+    const float r = uniform(s.noiseState);
+    s.noise1 += (r - s.noise1) * noiseCoeff;
+    s.noise2 += (s.noise1 - s.noise2) * noiseCoeff;
+    s.drift = s.drift - 0.0006f * s.drift + driftGain * s.noise2;
+    const float bias = (0.15f * s.drift + 0.03f) * biasAmount * biasScale;
+
+    const float g = 1.0f / (1.0f + s.envSlow * sagDepth);
+    const float w = g * inGain * s.driveShelf.process(v);
+
+    // Four times oversampled core.
+    float w0, w1, p0, p1, p2, p3;
+    s.up1.process(w, w0, w1);
+    s.up2.process(w0, p0, p1);
+    s.up2.process(w1, p2, p3);
+    const float q0 = osChain(s, p0, bias, stageGain);
+    const float q1 = osChain(s, p1, bias, stageGain);
+    const float q2 = osChain(s, p2, bias, stageGain);
+    const float q3 = osChain(s, p3, bias, stageGain);
+    const float d0 = s.down1.process(q0, q1);
+    const float d1 = s.down1.process(q2, q3);
+    float y = s.down2.process(d0, d1) * outputGain;
+
+    for (Biquad& bq : s.tone)
+        y = bq.process(y);
+    if (cabOn)
+        for (Biquad& bq : s.cabinet)
+            y = bq.process(y);
+
+    // DC blocker.
+    float o = 0.9995f * s.dcOut + (y - s.dcPrevIn);
+    s.dcPrevIn = y;
+    s.dcOut = o;
+
+    // Noise gate.
+    if (params.gate == 0)
+        s.gateGain = 1.0f;
+    else
+    {
+        const float env = std::max(s.envFast, s.envSlow);
+        s.gatePeak = env > s.gatePeak ? env : s.gatePeak * peakDecay;
+        const float thr = std::clamp(s.gatePeak * gateThrScale, gateMinThr, gateMaxThr);
+        const float kk = s.gateOpen ? 0.7071f : 1.4142f;
+        const float tk = thr * kk;
+        const float ratio = env * env / (tk * tk + env * env + 1e-12f);
+        float target = gateExponent == 2.0f ? ratio * ratio : std::pow(ratio, gateExponent); // pow is costly
+        if (target > 0.5f)
+        {
+            s.gateOpen = true;
+            s.gateHold = gateHoldLength;
+        }
+        else if (s.gateHold > 0)
+        {
+            --s.gateHold;
+            target = std::max(target, s.gateGain);
+        }
+        else if (target < 0.25f)
+            s.gateOpen = false;
+        s.gateGain = target + (s.gateGain - target) * (target <= s.gateGain ? gateCloseCoeff : gateOpenCoeff);
+        o *= s.gateGain;
+    }
+
+    // Dry/wet mix against the input of 23 samples earlier (the core's latency).
+    s.dryRing[static_cast<std::size_t>(s.dryPos)] = x;
+    const float dry = s.dryRing[static_cast<std::size_t>((s.dryPos + 32 - kDryDelay) & 31)];
+    s.dryPos = (s.dryPos + 1) & 31;
+    const float result = dry + (o - dry) * params.mix;
+
+    if (isNonFinite(result))
+    {
+        s.resetRunning();
+        return 0.0f;
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+void SodrinEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    const bool cabOn = params.cab != 0;
+    if (params.dbl != 0 && (params.dblmode == 0 || params.dblmode == 2))
+        renderDetuneOrAdt(inL, outL, outR, n, cabOn);
+    else
+        renderSplit(inL, inR, outL, outR, n, cabOn);
+}
+
+void SodrinEngine::renderDetuneOrAdt(const float* inL, float* outL, float* outR, int n, bool cabOn) noexcept
+{
+    const std::int32_t p0 = ampPos;
+    ampPos = (p0 + n) & kRingMask;
+    const bool detune = params.dblmode == 0;
+    const float window = detuneWindow;
+    const float half = 0.5f * window;
+
+    const auto wrap = [window](float phase)
+    {
+        if (phase >= window)
+            phase -= window;
+        else if (phase < 0.0f)
+            phase += window;
+        return phase;
+    };
+    const auto head = [&](float phase, std::int32_t p)
+    {
+        const float first = readRing(ampRing, p, phase + detuneBase);
+        const float second = readRing(ampRing, p, phase < half ? phase + detuneBase + half : phase + detuneBase - half);
+        const float weight = 1.0f - std::abs(2.0f * phase / window - 1.0f);
+        return weight * first + (1.0f - weight) * second;
+    };
+
+    for (int i = 0; i < n; ++i)
+    {
+        const std::int32_t p = p0 + i;
+        const float y = ampSample(left, inL[i], 1.0f, 1.0f, stageGainL, cabOn);
+        ampRing[static_cast<std::size_t>(p & kRingMask)] = y;
+        if (detune)
+        {
+            detunePhaseUp = wrap(detunePhaseUp + detuneIncUp);
+            detunePhaseDown = wrap(detunePhaseDown + detuneIncDown);
+            outL[i] = (y + head(detunePhaseUp, p)) * 0.70710677f;
+            outR[i] = (y + head(detunePhaseDown, p)) * 0.70710677f;
+        }
+        else
+        {
+            adtPhase += adtInc;
+            if (adtPhase > kTwoPiF)
+                adtPhase -= kTwoPiF;
+            const float wow = std::sin(adtPhase) * adtDepth;
+            adtRandom = xorshift(adtRandom);
+            const float r1 = uniform(adtRandom);
+            adtRandom = xorshift(adtRandom);
+            const float r2 = uniform(adtRandom);
+            walkL += (r1 - walkL) * 0.02f;
+            walkR += (r2 - walkR) * 0.02f;
+            const float tapL = std::tanh(adtDrive * readRing(ampRing, p, 12.0f * walkL + adtBaseL + wow));
+            const float tapR = std::tanh(adtDrive * readRing(ampRing, p, 12.0f * walkR + adtBaseR - wow));
+            outL[i] = (y + tapL) * 0.66f;
+            outR[i] = (y + tapR) * 0.66f;
+        }
+    }
+}
+
+void SodrinEngine::renderSplit(const float* inL, const float* inR, float* outL, float* outR, int n, bool cabOn) noexcept
+{
+    const std::int32_t q0 = inPos;
+    inPos = (q0 + n) & kRingMask;
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = inL[i];
+        inRing[static_cast<std::size_t>((q0 + i) & kRingMask)] = x;
+        outL[i] = ampSample(left, x, 1.0f, 1.0f, stageGainL, cabOn);
+    }
+
+    if (params.dbl == 0)
+    {
+        for (int i = 0; i < n; ++i)
+            outR[i] = ampSample(right, inR[i], 1.0f, 1.0f, stageGainR, cabOn);
+        return;
+    }
+
+    // Classic: a second player who plays the same notes again, a little late and never twice alike.
+    for (int i = 0; i < n; ++i)
+    {
+        const std::int32_t p = q0 + i;
+        const float a = std::abs(inRing[static_cast<std::size_t>(p & kRingMask)]);
+        onsetFast = a + (onsetFast - a) * (a <= onsetFast ? onsetRelease : onsetAttack);
+        if (onsetHold > 0)
+            --onsetHold;
+        else if (onsetFast > 0.01f && onsetFast > 2.5f * onsetSlow)
+        {
+            onsetRandom = xorshift(onsetRandom);
+            wobbleTarget = uniform(onsetRandom);
+            onsetHold = onsetHoldLength;
+        }
+        onsetSlow = onsetFast + (onsetSlow - onsetFast) * slowCoeff;
+        wobble += std::clamp((wobbleTarget - wobble) * 0.002f, -0.02f, 0.02f);
+        lfo1Phase += lfo1Inc;
+        if (lfo1Phase > kTwoPiF)
+            lfo1Phase -= kTwoPiF;
+        lfo2Phase += lfo2Inc;
+        if (lfo2Phase > kTwoPiF)
+            lfo2Phase -= kTwoPiF;
+        const float delay =
+            (0.15f * std::sin(lfo1Phase) + 0.1f * std::sin(lfo2Phase) + wobble) * classicDepth + classicBase;
+        const float x = readRing(inRing, p, delay);
+        outR[i] = ampSample(right, x, 0.93f, 1.35f, stageGainR, cabOn);
+    }
+}
+
+} // namespace sodrin

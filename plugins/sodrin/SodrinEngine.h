@@ -1,0 +1,207 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+/** Sodrin's sound: two amp chains around a four-times oversampled nonlinear core, the tone stack, the built-in
+    cabinets, the noise gate, the dry/wet mix and the doubler. No JUCE, no face. */
+namespace sodrin
+{
+
+/** One biquad in transposed direct form II: y = b0·x + z1, z1 = b1·x − a1·y + z2, z2 = b2·x − a2·y. */
+struct Biquad
+{
+    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    float z1 = 0.0f, z2 = 0.0f;
+
+    float process(float x) noexcept
+    {
+        const float y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return y;
+    }
+    void reset() noexcept { z1 = z2 = 0.0f; }
+    /** Sets the coefficients (already divided by a0), keeping the state. */
+    void set(float nb0, float nb1, float nb2, float na1, float na2) noexcept
+    {
+        b0 = nb0, b1 = nb1, b2 = nb2, a1 = na1, a2 = na2;
+    }
+};
+
+/** A 2x polyphase upsampler over a 32-tap prototype: two outputs per input. Element k of each phase's taps
+    weights the input k samples back. Each input is stored twice, at `pos` and `pos` + 16, so that the last 16
+    inputs always lie side by side and the two sums run as plain vector dot products. */
+struct Up2
+{
+    std::array<float, 16> evenTaps{};
+    std::array<float, 16> oddTaps{};
+    std::array<float, 32> history{};
+    std::int32_t pos = 0;
+
+    /** Loads the 32-tap prototype `h`: the phases get twice its even and odd taps (unity gain after upsampling). */
+    void setTaps(const float* h) noexcept;
+    void process(float x, float& y0, float& y1) noexcept;
+    void reset() noexcept;
+
+private:
+    std::array<float, 16> evenReversed{}, oddReversed{}; // the taps oldest first, to match the history's order
+};
+
+/** A 2x decimator over the same 32-tap prototype: one output per two inputs. Element k of `taps` weights the
+    input k places before the newest; the history is stored twice over, as in `Up2`. */
+struct Down2
+{
+    std::array<float, 32> taps{};
+    std::array<float, 64> history{};
+    std::int32_t pos = 0;
+
+    void setTaps(const float* h) noexcept;
+    /** `a` is the older of the two inputs. */
+    float process(float a, float b) noexcept;
+    void reset() noexcept;
+
+private:
+    std::array<float, 32> reversed{};
+};
+
+/** The engine of the Sodrin pedal.
+
+    Shape: `prepare` (message thread, while no block runs) sets the rate, the oversampling filters, resets all
+    running state, computes the coefficients and lets the filters settle on 0.2 s of silence; the processor then
+    writes `params` and calls `updateCoeffs()` once per block, and `process` renders. `process` is noexcept,
+    allocates nothing and may run in place. Every member is public so a test can look inside; only the
+    processor writes `params`. */
+class SodrinEngine
+{
+public:
+    /** The parameter record, written once per block. Knobs are 0..1; the indices are already clamped. */
+    struct Params
+    {
+        float drive = 0.55f, low = 0.5f, mid = 0.5f, high = 0.5f, weight = 0.55f, presence = 0.5f, depth = 0.5f,
+              mix = 1.0f;
+        std::int32_t mode = 1;    // 0 Lite, 1 Heavy, 2 Heavier, 3 Solo
+        std::int32_t gate = 1;    // 0 Off, 1 Soft, 2 Tight
+        std::int32_t cab = 1;     // 0 none, 1 Twin Clean, 2 Brit 4x12
+        std::int32_t dbl = 0;     // 0 Off, 1 Tight, 2 Wide
+        std::int32_t dblmode = 0; // 0 Detune, 1 Classic, 2 ADT
+    };
+
+    /** One amp chain: its per-chain coefficients and its running state. */
+    struct State
+    {
+        float inLpCoeff = 0.0f, inLp = 0.0f;
+        Biquad weightHp;
+        Biquad driveShelf;
+        float weightLpCoeff = 0.0f, weightLp = 0.0f;
+        float millerCoeff = 0.0f, millerLp = 0.0f;
+        float couplingCoeff = 0.0f, couplingLp = 0.0f;
+        float interLpCoeff = 0.0f, interLp = 0.0f;
+        float trimCoeff = 0.0f, trimLp = 0.0f;
+        float presenceCoeff = 0.0f, presenceLp = 0.0f;
+        std::array<Biquad, 5> tone;    // high, low, mid, depth shelf, solo peak
+        std::array<Biquad, 5> cabinet; // the built-in cabinet
+        Up2 up1, up2;
+        Down2 down1, down2;
+        float prevSoft1 = 0.0f, prevSoft2 = 0.0f, prevClip1 = 0.0f, prevClip2 = 0.0f, prevClip3 = 0.0f,
+              prevSoft3 = 0.0f;
+        std::array<float, 32> dryRing{};
+        std::int32_t dryPos = 0;
+        float envFast = 0.0f, envSlow = 0.0f;
+        float gateGain = 1.0f;
+        float drift = 0.0f, noise1 = 0.0f, noise2 = 0.0f;
+        float dcPrevIn = 0.0f, dcOut = 0.0f;
+        bool gateOpen = false;
+        float gatePeak = 0.0f;
+        std::int32_t gateHold = 0;
+        std::uint32_t noiseState = 0;
+
+        /** Zeroes every running state (filters, oversamplers, memories, dry ring, envelopes, gate, drift, DC
+            blocker) and sets the gate gain to 1; coefficients, taps and `noiseState` stay. */
+        void resetRunning() noexcept;
+    };
+
+    static constexpr int kRingSize = 16384;
+    static constexpr int kRingMask = kRingSize - 1;
+    /** The dry path's delay in samples: the latency of the oversampled core. */
+    static constexpr int kDryDelay = 23;
+
+    SodrinEngine();
+
+    /** Prepares for `rate` (a rate at or below 0 counts as 48 kHz): filters, taps, reset, coefficients and a
+        0.2 s warm-up on silence that leaves the random and modulation state as seeded. May be slow; message
+        thread, while no block runs. */
+    void prepare(float rate);
+
+    /** Turns `params` and `sampleRate` into every coefficient; touches no running state. Once per block. */
+    void updateCoeffs() noexcept;
+
+    /** Renders n samples of both outputs. In place is allowed (outL == inL, outR == inR). With the doubler on
+        only the left input is read. */
+    void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
+
+    /** One sample through one chain at the device rate. */
+    float ampSample(State& s, float x, float inGain, float biasScale, float stageGain, bool cabOn) noexcept;
+
+    /** The nonlinear core at four times the device rate. */
+    float osChain(State& s, float x, float bias, float stageGain) const noexcept;
+
+    // ---- parameter record and rate
+    Params params;
+    float sampleRate = 48000.0f;
+
+    // ---- oversampling prototype
+    std::array<float, 32> taps{};
+
+    // ---- coefficients (updateCoeffs)
+    float stageGainL = 0.0f, stageGainR = 0.0f;
+    float trimDirectGain = 0.0f, trimLowGain = 0.0f;
+    float weightGain = 0.0f;
+    float outputGain = 0.0f;
+    float pad = 0.0f;
+    float envScale = 0.0f;
+    float clipLevel = 4.2f;
+    float sagDepth = 0.0f;
+    float biasAmount = 0.0f;
+    float soloBoostDb = 0.0f;
+    float envAttack = 0.0f, envRelease = 0.0f;
+    float gateOpenCoeff = 0.0f, gateCloseCoeff = 0.0f;
+    float gateExponent = 2.0f;
+    float envSmooth = 0.0f;
+    float peakDecay = 0.0f;
+    float gateThrScale = 0.0f, gateMinThr = 0.0f, gateMaxThr = 0.0f;
+    std::int32_t gateHoldLength = 0;
+    float noiseCoeff = 0.0f;
+    float driftGain = 0.0012f;
+
+    // ---- doubler
+    std::array<float, kRingSize> inRing{};
+    std::array<float, kRingSize> ampRing{};
+    std::int32_t inPos = 0, ampPos = 0;
+    float onsetAttack = 0.0f, onsetRelease = 0.0f, slowCoeff = 0.0f;
+    float wobble = 0.0f, wobbleTarget = 0.0f;
+    float lfo1Phase = 0.0f, lfo2Phase = 2.1f;
+    float onsetFast = 0.0f, onsetSlow = 0.0f;
+    std::int32_t onsetHold = 0;
+    std::int32_t onsetHoldLength = 0;
+    std::uint32_t onsetRandom = 0x2545F491u;
+    float detunePhaseUp = 0.0f, detunePhaseDown = 0.0f;
+    float detuneBase = 0.0f, detuneWindow = 0.0f, detuneCents = 0.0f;
+    float detuneIncUp = 0.0f, detuneIncDown = 0.0f; // per-sample phase steps from detuneCents
+    float classicBase = 0.0f, classicDepth = 0.0f, lfo1Inc = 0.0f, lfo2Inc = 0.0f;
+    float adtBaseL = 0.0f, adtBaseR = 0.0f;
+    float adtPhase = 0.0f, adtInc = 0.0f, adtDepth = 0.0f;
+    float walkL = 0.0f, walkR = 0.0f;
+    float adtDrive = 1.3f;
+    std::uint32_t adtRandom = 0x51ED270Bu;
+
+    // ---- the two chains
+    State left, right;
+
+private:
+    void resetDoubler() noexcept;
+    void renderDetuneOrAdt(const float* inL, float* outL, float* outR, int n, bool cabOn) noexcept;
+    void renderSplit(const float* inL, const float* inR, float* outL, float* outR, int n, bool cabOn) noexcept;
+};
+
+} // namespace sodrin
