@@ -13,12 +13,16 @@
     - Tone3000Client.h `Tone3000Client`: tokens, refresh, the grants and authorised requests
     - Records.h        `User`, `Model`, `Tone` and their tolerant `var_reader` rules
     - ToneQuery.h      `ToneQuery`, `QueryString`, `joined`: a search or list as a request path
+    - OAuth.h          `oauth::base64url`, `oauth::randomBase64url`, `oauth::Pkce`: the sign-in's PKCE values
+    - LoopbackServer.h `LoopbackServer`, `httpResponse`: the listener of the sign-in redirect on 127.0.0.1
 
     Library `vantrel_t3k`. */
 
 #include "amp/tone3000/t3k/HttpClient.h"
 #include "amp/tone3000/t3k/HttpExchange.h"
 #include "amp/tone3000/t3k/HttpTransport.h"
+#include "amp/tone3000/t3k/LoopbackServer.h"
+#include "amp/tone3000/t3k/OAuth.h"
 #include "amp/tone3000/t3k/Records.h"
 #include "amp/tone3000/t3k/Result.h"
 #include "amp/tone3000/t3k/ServiceSettings.h"
