@@ -62,6 +62,9 @@ public:
     const juce::String& baseUrl() const noexcept { return settings.baseUrl; }
     const juce::String& clientId() const noexcept { return settings.clientId; }
 
+    /** The settings it was made with (the panel's "EMAIL TONE3000" uses `supportEmail`). */
+    const ServiceSettings& serviceSettings() const noexcept { return settings; }
+
     /** The stored record, read afresh; takes over a legacy "t3k_tokens" entry the first time. */
     std::optional<Tokens> tokens() const;
 

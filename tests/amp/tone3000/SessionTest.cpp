@@ -196,6 +196,8 @@ TEST(Session, SignsInThroughTheBrowserAndTheListener)
     auto& session = harness.session();
     ASSERT_EQ(session.state, Session::signedOut);
     EXPECT_FALSE(session.fixture());
+    EXPECT_EQ(session.client->baseUrl(), juce::String(service.url())); // read from "session.settings"
+    EXPECT_EQ(session.client->serviceSettings().supportEmail, t3k::ui::ServiceSettings::kDefaultSupportEmail);
 
     ChangeCounter changes;
     session.addChangeListener(&changes);

@@ -142,7 +142,10 @@ TEST(SignInListener, AnswersOnlyTheRedirectAndHandsOverItsQuery)
     EXPECT_TRUE(isNotFound(silent.answer)) << silent.answer;
     EXPECT_GE(silent.ms, 2800);
     EXPECT_LT(silent.ms, 4500);
-    EXPECT_TRUE(isNotFound(talk(port, {std::string(20000, 'x')}).answer)); // past 16 KiB: judged as it stands
+    // Past 16 KiB the request is judged as it stands (the unread rest may reset the connection before the
+    // answer is read), and the listener goes on.
+    const auto flood = talk(port, {std::string(20000, 'x')});
+    EXPECT_TRUE(flood.answer.empty() || isNotFound(flood.answer)) << flood.answer.substr(0, 40);
     EXPECT_TRUE(queries.empty());
 
     // The redirect, its request line split over several writes.
