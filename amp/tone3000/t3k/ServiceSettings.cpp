@@ -1,0 +1,34 @@
+#include "amp/tone3000/t3k/ServiceSettings.h"
+
+#include "amp/tone3000/t3k/HttpExchange.h"
+#include "amp/tone3000/t3k/UiPrefs.h"
+
+namespace t3k::ui
+{
+
+bool ServiceSettings::isServiceAddress(const juce::String& baseUrl)
+{
+    if (!originOf(baseUrl) || !isRequestableAddress(baseUrl))
+        return false;
+    const auto afterScheme = baseUrl.fromFirstOccurrenceOf("://", false, false);
+    return !afterScheme.containsAnyOf("/?#@");
+}
+
+ServiceSettings ServiceSettings::fromPrefs(const UiPrefs& prefs)
+{
+    ServiceSettings settings;
+
+    auto base = prefs.get(kBaseUrlKey).trim();
+    while (base.endsWithChar('/'))
+        base = base.dropLastCharacters(1);
+    if (base.isNotEmpty() && isServiceAddress(base))
+        settings.baseUrl = base;
+
+    if (const auto id = prefs.get(kClientIdKey).trim(); id.isNotEmpty())
+        settings.clientId = id;
+    if (const auto email = prefs.get(kSupportEmailKey).trim(); email.isNotEmpty())
+        settings.supportEmail = email;
+    return settings;
+}
+
+} // namespace t3k::ui
