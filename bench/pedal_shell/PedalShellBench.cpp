@@ -9,16 +9,9 @@ namespace
 {
 constexpr double kRate = 48000.0;
 
-/** The message manager the parameter tree's timer needs; made once for the whole program. */
-void needJuce()
-{
-    static const juce::ScopedJuceInitialiser_GUI juce;
-}
-
 /** range(0): host block; range(1): prepared block; range(2): output channels. */
 void shellBlock(benchmark::State& state)
 {
-    needJuce();
     const int block = static_cast<int>(state.range(0));
     const int prepared = static_cast<int>(state.range(1));
     const int outputs = static_cast<int>(state.range(2));

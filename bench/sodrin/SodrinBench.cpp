@@ -33,6 +33,11 @@ juce::File cabinetResponse()
         writer->writeFromAudioSampleBuffer(ir, 0, ir.getNumSamples());
         return f;
     }();
+    // Removed when the program ends (a plain unlink, which needs nothing of JUCE still running).
+    static const struct Remover
+    {
+        ~Remover() { file.deleteFile(); }
+    } remover;
     return file;
 }
 
@@ -96,17 +101,3 @@ BENCHMARK(sodrinBlock)->Name("sodrin/48k/block 64/adt tight")->Args({48000, 1, 2
 BENCHMARK(sodrinBlock)->Name("sodrin/48k/block 64/doubler off, IR 200 ms")->Args({48000, 0, 0, 1});
 BENCHMARK(sodrinBlock)->Name("sodrin/96k/block 64/doubler off")->Args({96000, 0, 0, 0});
 BENCHMARK(sodrinBlock)->Name("sodrin/192k/block 64/doubler off")->Args({192000, 0, 0, 0});
-
-// Our own main: JUCE (whose message manager the parameter tree's timer needs) is shut down before the program's
-// static objects go, which a static initialiser would not do.
-int main(int argc, char** argv)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    cabinetResponse().deleteFile();
-    return 0;
-}

@@ -19,11 +19,6 @@ namespace
 {
 constexpr int kBlock = 128;
 
-void needJuce()
-{
-    static const juce::ScopedJuceInitialiser_GUI juce;
-}
-
 /** One second of a tone with four harmonics; a whole number of cycles, so it loops without a click. */
 std::vector<float> toneSecond(double rate, double hz, int harmonics)
 {
@@ -58,8 +53,6 @@ struct Rig
         return pos + kBlock;
     }
 
-    /** The message manager the parameter tree needs, made before the processor. */
-    bool juceReady = (needJuce(), true);
     stennor::StennorProcessor processor;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
