@@ -48,9 +48,16 @@ void bilinear(Biquad& bq, double nq, double nl, double nc, double dq, double dl,
 }
 
 // The Audio EQ Cookbook's sections, in single precision, normalised by a0.
+/** The angle of a cookbook filter's frequency, kept below Nyquist: at low device rates (16 kHz and under) the
+    cabinet's upper low-pass would otherwise fold past it and the filter would run away. */
+float cookbookAngle(float f, float fs)
+{
+    return kTwoPiF * std::min(f, 0.45f * fs) / fs;
+}
+
 void cookbookHighPass(Biquad& bq, float f, float fs, float alphaDivisor)
 {
-    const float w0 = kTwoPiF * f / fs;
+    const float w0 = cookbookAngle(f, fs);
     const float c = std::cos(w0);
     const float alpha = std::sin(w0) / alphaDivisor;
     const float a0 = 1.0f + alpha;
@@ -59,7 +66,7 @@ void cookbookHighPass(Biquad& bq, float f, float fs, float alphaDivisor)
 
 void cookbookLowPass(Biquad& bq, float f, float fs, float alphaDivisor)
 {
-    const float w0 = kTwoPiF * f / fs;
+    const float w0 = cookbookAngle(f, fs);
     const float c = std::cos(w0);
     const float alpha = std::sin(w0) / alphaDivisor;
     const float a0 = 1.0f + alpha;
@@ -68,7 +75,7 @@ void cookbookLowPass(Biquad& bq, float f, float fs, float alphaDivisor)
 
 void cookbookPeak(Biquad& bq, float f, float fs, float alphaDivisor, float a)
 {
-    const float w0 = kTwoPiF * f / fs;
+    const float w0 = cookbookAngle(f, fs);
     const float c = std::cos(w0);
     const float alpha = std::sin(w0) / alphaDivisor;
     const float a0 = 1.0f + alpha / a;
@@ -79,7 +86,7 @@ void cookbookPeak(Biquad& bq, float f, float fs, float alphaDivisor, float a)
 void cookbookLowShelf(Biquad& bq, float f, float fs, float gainDb)
 {
     const float a = std::pow(10.0f, gainDb / 40.0f);
-    const float w0 = kTwoPiF * f / fs;
+    const float w0 = cookbookAngle(f, fs);
     const float c = std::cos(w0);
     const float twoSqrtAAlpha = std::sqrt(a) * 1.4142135f * std::sin(w0);
     const float a0 = (a + 1.0f) + (a - 1.0f) * c + twoSqrtAAlpha;

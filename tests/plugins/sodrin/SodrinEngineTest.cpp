@@ -252,3 +252,28 @@ TEST(SodrinEngine, HighTonesAtFullDriveKeepTheirAliasesLow)
     }
 }
 } // namespace
+
+namespace
+{
+TEST(SodrinEngine, BuiltInCabinetsPlayAtLowDeviceRates)
+{
+    // The Twin's upper low-pass (about 8 kHz) sits at or above Nyquist at these rates.
+    for (const float rate : {8000.0f, 11025.0f, 16000.0f})
+        for (const int cab : {1, 2})
+        {
+            SodrinEngine::Params p;
+            p.cab = cab;
+            auto engine = preparedEngine(p, rate);
+            const auto in = tolvane::test::sine(static_cast<std::size_t>(rate), 220.0, rate, 0.3f);
+            const auto out = render(*engine, in, in);
+            double energy = 0.0;
+            for (std::size_t i = out.left.size() / 2; i < out.left.size(); ++i)
+            {
+                ASSERT_TRUE(std::isfinite(out.left[i]) && std::abs(out.left[i]) < 4.0f)
+                    << rate << " Hz, cab " << cab << ", sample " << i << ": " << out.left[i];
+                energy += out.left[i] * out.left[i];
+            }
+            EXPECT_GT(energy / (out.left.size() / 2), 1e-4) << rate << " Hz, cab " << cab << " plays";
+        }
+}
+} // namespace
