@@ -56,6 +56,17 @@ std::filesystem::path fixturesDir()
     return TOLVANE_FIXTURES_DIR;
 }
 
+std::filesystem::path outputFolder (const std::string& area)
+{
+    const auto* overridden = std::getenv ("TOLVANE_TEST_OUTPUT");
+    const std::filesystem::path root = overridden != nullptr && overridden[0] != 0 ? std::filesystem::path (overridden)
+                                                                                   : std::filesystem::path (TOLVANE_TEST_OUTPUT_ROOT);
+    auto folder = root / area;
+    std::error_code ignored;
+    std::filesystem::create_directories (folder, ignored);
+    return folder;
+}
+
 std::filesystem::path temporaryFolder()
 {
     static int counter = 0;

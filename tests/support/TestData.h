@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,11 @@ std::filesystem::path testdataDir();
 
 /** The repository's own small fixtures, `tests/fixtures`. */
 std::filesystem::path fixturesDir();
+
+/** Where a suite writes pictures for a person to look at (snapshots, sheets): `<area>` under the folder named
+    by TOLVANE_TEST_OUTPUT when it is set and not empty, otherwise the build tree's `tests/output/<area>`.
+    The folder is created; it is not emptied. */
+std::filesystem::path outputFolder (const std::string& area);
 
 /** A fresh, empty temporary folder, removed when the test binary ends. */
 std::filesystem::path temporaryFolder();
