@@ -124,6 +124,7 @@ private:
     tolvane::cursor::HouseDefault houseDefault;
     tolvane::TolvaneUpdates updates;
     tolvane::UpdateChip updateChip;
+    juce::TooltipWindow tooltipWindow{this, 500}; ///< tooltips of the face's children, after half a second
 
     juce::Image cache;
     float cacheScale = 1.0f;

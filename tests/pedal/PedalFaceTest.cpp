@@ -191,3 +191,22 @@ TEST_F(FaceTest, PicturesOfTheFaceAndItsMenu)
     juce::PopupMenu::dismissAllActiveMenus();
     runMessagesFor(50);
 }
+
+TEST(FaceChrome, TheVeilHasHolesOverOpaqueKnobsAndFeet)
+{
+    tolvane::materials::Face face;
+    face.knobs.push_back({{20, 20, 60, 60}});
+    face.knobs.push_back({{120, 20, 60, 60}, 0, 0, true, 0.5f}); // dimmed: veiled
+    face.feet = {{100, 577, 46, 46}, {214, 577, 46, 46}};
+    face.footAlpha = {1.0f, 0.35f};
+    const auto veil = tolvane::pedal::FaceChrome::bypassVeilPath(face);
+    EXPECT_FALSE(veil.contains(50, 50));
+    EXPECT_TRUE(veil.contains(150, 50));
+    EXPECT_FALSE(veil.contains(123, 600));
+    EXPECT_TRUE(veil.contains(237, 600));
+    EXPECT_TRUE(veil.contains(300, 300));
+    EXPECT_FALSE(veil.contains(1, 1)); // the rounded corner
+
+    EXPECT_EQ(tolvane::pedal::FaceChrome::updateChipBounds({{110, 637, 46, 46}, {}, {224, 637, 46, 46}}, 380),
+              juce::Rectangle<int>(288, 646, 64, 28));
+}

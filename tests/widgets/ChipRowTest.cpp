@@ -148,3 +148,24 @@ TEST(TrayPaint, EmberTakesTheAccentsHue)
     EXPECT_EQ(p.lampCentre, juce::Colour(0xffe9a690));
     EXPECT_EQ(p.lamp, sodrin_ui::col::ember2);
 }
+
+TEST(SegSelector, BehaviourSwitches)
+{
+    // A fixed number of segments cuts the row whatever the labels; a row that is not clickable takes no click.
+    SegSelector fixed(sodrin_ui::kTray, {.fixedSegments = 3});
+    fixed.items = {"A", "B"};
+    fixed.setSize(300, 24);
+    fixed.mouseDown(tolvane::test::mouseAt(fixed, {250.0f, 10.0f}));
+    EXPECT_EQ(fixed.selected, 2);
+    EXPECT_EQ(fixed.getProperties()[tolvane::kClickable], juce::var(true));
+
+    SegSelector inert(sodrin_ui::kTray, {.clickable = false});
+    inert.items = {"A", "B"};
+    inert.setSize(100, 24);
+    int changes = 0;
+    inert.onChange = [&changes](int) { ++changes; };
+    inert.mouseDown(tolvane::test::mouseAt(inert, {80.0f, 10.0f}));
+    EXPECT_EQ(inert.selected, 0);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(inert.getProperties()[tolvane::kClickable], juce::var(false));
+}
