@@ -10,7 +10,15 @@
     - Programs.h         `tolvane::pedal::ProgramTable` and `Program`: the factory programs
     - NonFinite.h        `tolvane::pedal::isNonFinite` and `zeroNonFinite`: the bit test for infinities and NaNs
 
-    Library `tolvane_pedal` (JUCE and the framework). The audio half includes no face header. */
+    The face half (links `tolvane_widgets`):
+    - UserPresetStore.h  `UserPresetStore`, `PresetStoreConfig`, `PresetField`, `UserPreset`: a pedal's own presets file
+    - PresetBar.h        `PresetBar`, `PresetBarPolicy`, `PresetBarCallbacks`, `parameterCallbacks`: list, steps, menu
+    - PresetDialogs.h    `PresetDialogs`: the save, replace, delete and delete-all dialogs
+    - PedalFace.h        `PedalFace`, `FacePolicy`, `RepaintPlan`, `derivePresetBarPalette`, `writeSnapshotPng`
+    - FaceChrome.h       `FaceChrome`: ground, shadow, preset well, bypass veil, foot lamp, chip and bar placement
+
+    Library `tolvane_pedal` (JUCE, the framework and the widgets). The audio half includes no face header: this
+    header includes only the audio half, and a face includes the face headers it uses. */
 
 #include "pedal/NonFinite.h"
 #include "pedal/PedalProcessor.h"

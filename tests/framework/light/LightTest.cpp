@@ -1,7 +1,7 @@
 // Lettering, lamp glow, the maker's mark and the version text.
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
-#include "tests/framework/RecordingContext.h"
+#include "tests/support/RecordingContext.h"
 #include "tests/framework/common/TestHelpers.h"
 
 #include <JuceModules.h>

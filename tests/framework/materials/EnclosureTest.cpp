@@ -2,7 +2,7 @@
 #include "framework/light/Light.h"
 #include "framework/materials/Enclosure.h"
 #include "framework/sprites/Sprites.h"
-#include "tests/framework/RecordingContext.h"
+#include "tests/support/RecordingContext.h"
 #include "tests/support/TestData.h"
 
 #include <JuceModules.h>

@@ -1,6 +1,6 @@
 // Sprite pictures, their Lanczos resampling and caches, and the wrap-around grain tiles.
 #include "framework/sprites/Sprites.h"
-#include "tests/framework/RecordingContext.h"
+#include "tests/support/RecordingContext.h"
 
 #include <JuceModules.h>
 

@@ -1,7 +1,7 @@
 #include "amp/ui/widgets/Buttons.h"
 #include "amp/processor/VantrelPlugin.h"
 #include "framework/cursor/Cursor.h"
-#include "tests/framework/RecordingContext.h"
+#include "tests/support/RecordingContext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "amp/ui/widgets/KnobLook.h"
 #include "amp/ui/widgets/Palette.h"
-#include "tests/framework/RecordingContext.h"
+#include "tests/support/RecordingContext.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ struct KnobTest : ::testing::Test
     draw(int w, int h, float pos, float start = 1.25f * pi, float end = 2.75f * pi, float pixelScale = 1.0f)
     {
         RecordingContext context;
-        context.physicalPixelScale = pixelScale;
+        context.physicalScale = pixelScale;
         {
             juce::Graphics g(context);
             look.drawRotarySlider(g, 0, 0, w, h, pos, start, end, slider);

@@ -1,6 +1,6 @@
 #include "amp/ui/widgets/Palette.h"
 #include "tests/amp/ui/widgets/WidgetTestSupport.h"
-#include "tests/framework/RecordingContext.h"
+#include "tests/support/RecordingContext.h"
 
 #include <gtest/gtest.h>
 

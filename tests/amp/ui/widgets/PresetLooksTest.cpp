@@ -1,5 +1,5 @@
 #include "amp/ui/widgets/PresetLooks.h"
-#include "tests/framework/RecordingContext.h"
+#include "tests/support/RecordingContext.h"
 
 #include <gtest/gtest.h>
 

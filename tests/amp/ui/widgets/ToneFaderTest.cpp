@@ -1,7 +1,7 @@
 #include "amp/ui/widgets/ToneFader.h"
 #include "amp/ui/widgets/Palette.h"
 #include "framework/light/Light.h"
-#include "tests/framework/RecordingContext.h"
+#include "tests/support/RecordingContext.h"
 
 #include <gtest/gtest.h>
 
@@ -122,7 +122,7 @@ struct Painted
 Painted paint(bk::ToneFader& fader, float pixelScale = 1.0f)
 {
     RecordingContext context;
-    context.physicalPixelScale = pixelScale;
+    context.physicalScale = pixelScale;
     {
         juce::Graphics g(context);
         fader.paint(g);

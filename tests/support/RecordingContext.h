@@ -52,9 +52,6 @@ public:
 
     std::vector<DrawCall> calls;
 
-    /** What the context reports as its physical pixel scale (a retina screen or a scaled snapshot: 2). */
-    float physicalPixelScale = 1.0f;
-
     std::vector<DrawCall> ofKind (DrawCall::Kind kind) const
     {
         std::vector<DrawCall> found;
@@ -67,7 +64,9 @@ public:
     bool isVectorDevice() const override { return false; }
     void setOrigin (juce::Point<int> o) override { state().transform = state().transform.translated (o); }
     void addTransform (const juce::AffineTransform& t) override { state().transform = t.followedBy (state().transform); }
-    float getPhysicalPixelScaleFactor() override { return physicalPixelScale; }
+    /** What the context reports as its physical pixel scale (a software renderer's transform scale). */
+    float physicalScale = 1.0f;
+    float getPhysicalPixelScaleFactor() override { return physicalScale; }
 
     bool clipToRectangle (const juce::Rectangle<int>& r) override { return reduce (r.toFloat()); }
     bool clipToRectangleList (const juce::RectangleList<int>& list) override { return reduce (list.getBounds().toFloat()); }

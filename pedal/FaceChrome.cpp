@@ -1,0 +1,142 @@
+#include "pedal/FaceChrome.h"
+
+#include <algorithm>
+
+namespace tolvane::pedal::FaceChrome
+{
+
+void paintGroundAndShadow(juce::Graphics& g, float width, float height)
+{
+    g.setColour(juce::Colours::black);
+    g.fillRect(juce::Rectangle<float>(0.0f, 0.0f, width, height));
+
+    g.fillRoundedRectangle(10.0f, 12.0f, 360.0f, 40.0f, 12.0f);
+    g.drawRoundedRectangle(10.0f, 12.0f, 360.0f, 40.0f, 12.0f, 1.0f);
+
+    // Seven ever smaller, ever darker layers: a soft shadow under the enclosure.
+    struct Layer
+    {
+        juce::uint8 alpha;
+        float x, y, w, h, corner;
+    };
+    static constexpr Layer layers[] = {
+        {0x09, 1.0f, 58.0f, 378.0f, 704.0f, 35.0f}, {0x0e, 2.5f, 58.75f, 375.0f, 701.0f, 33.5f},
+        {0x12, 4.0f, 59.5f, 372.0f, 698.0f, 32.0f}, {0x16, 5.5f, 60.25f, 369.0f, 695.0f, 30.5f},
+        {0x1a, 7.0f, 61.0f, 366.0f, 692.0f, 29.0f}, {0x1f, 8.5f, 61.75f, 363.0f, 689.0f, 27.5f},
+        {0x8c, 9.2f, 60.7f, 361.6f, 687.6f, 26.8f},
+    };
+    for (const auto& l : layers)
+    {
+        g.setColour(juce::Colours::black.withAlpha(l.alpha));
+        g.fillRoundedRectangle(l.x, l.y, l.w, l.h, l.corner);
+    }
+}
+
+void paintPresetWell(juce::Graphics& g, const std::vector<juce::Rectangle<int>>& parts)
+{
+    juce::Rectangle<int> u;
+    for (const auto& r : parts)
+        if (!r.isEmpty())
+            u = u.isEmpty() ? r : u.getUnion(r);
+    if (u.isEmpty())
+        return;
+
+    const auto x = (float)u.getX(), y = (float)u.getY(), w = (float)u.getWidth(), h = (float)u.getHeight();
+    juce::Path pill;
+    pill.addRoundedRectangle(x, y, w, h, h / 2.0f);
+
+    juce::ColourGradient body(juce::Colour(0xff020203), x, y, juce::Colour(0xff1d1a24), x, y + h, false);
+    body.addColour(0.55, juce::Colour(0xff0a090d));
+    g.setGradientFill(body);
+    g.fillPath(pill);
+
+    {
+        juce::Graphics::ScopedSaveState saved(g);
+        g.reduceClipRegion(pill);
+        g.setGradientFill(juce::ColourGradient(juce::Colours::black.withAlpha((juce::uint8)0xe6), x, y,
+                                               juce::Colours::transparentBlack, x, y + 0.6f * h, false));
+        g.fillRect(u.toFloat());
+    }
+
+    {
+        juce::Graphics::ScopedSaveState saved(g);
+        g.reduceClipRegion(juce::roundToInt(x), juce::roundToInt(y + h / 2.0f), juce::roundToInt(w),
+                           juce::roundToInt(h / 2.0f));
+        juce::ColourGradient sheen(juce::Colours::transparentWhite, x, 0.0f, juce::Colours::transparentWhite, x + w,
+                                   0.0f, false);
+        sheen.addColour(0.5, juce::Colours::white.withAlpha((juce::uint8)0x4c));
+        g.setGradientFill(sheen);
+        g.drawRoundedRectangle(x + 0.75f, y + 0.75f, std::max(w - 1.5f, 0.0f), std::max(h - 1.5f, 0.0f),
+                               h / 2.0f - 0.75f, 1.2f);
+    }
+
+    g.setGradientFill(juce::ColourGradient(juce::Colours::black, x, y - 2.0f,
+                                           juce::Colours::white.withAlpha((juce::uint8)0x29), x, y + h + 2.0f, false));
+    g.drawRoundedRectangle(x - 1.5f, y - 1.5f, std::max(w + 3.0f, 0.0f), std::max(h + 3.0f, 0.0f), h / 2.0f + 1.5f,
+                           1.0f);
+}
+
+juce::Path bypassVeilPath(const tolvane::materials::Face& face)
+{
+    juce::Path veil;
+    veil.addRoundedRectangle(face.bounds, face.radius);
+    for (const auto& k : face.knobs)
+        if (k.alpha >= 0.99f)
+        {
+            const auto r = std::min(k.bounds.getWidth(), k.bounds.getHeight()) / 2.0f - 1.75f;
+            veil.addEllipse(juce::Rectangle<float>(2.0f * r, 2.0f * r).withCentre(k.bounds.getCentre()));
+        }
+    for (size_t i = 0; i < face.feet.size(); ++i)
+        if (i >= face.footAlpha.size() || face.footAlpha[i] >= 0.99f)
+            veil.addEllipse(juce::Rectangle<float>(43.0f, 43.0f).withCentre(face.feet[i].getCentre()));
+    veil.setUsingNonZeroWinding(false); // even-odd: the circles are holes
+    return veil;
+}
+
+void FootLamp::draw(juce::Graphics& g, juce::Point<float> c, bool on, juce::Colour lit, juce::Colour dark)
+{
+    if (on)
+    {
+        juce::ColourGradient glow(lit.withAlpha((juce::uint8)0xd9), c.x, c.y, lit.withAlpha((juce::uint8)0),
+                                  c.x + 16.5f, c.y, true);
+        glow.addColour(0.3, lit.withAlpha((juce::uint8)0x6c));
+        glow.addColour(0.65, lit.withAlpha((juce::uint8)0x23));
+        g.setGradientFill(glow);
+        g.fillEllipse(c.x - 16.5f, c.y - 16.5f, 33.0f, 33.0f);
+    }
+    const juce::Rectangle<float> body(c.x - 4.5f, c.y - 4.5f, 9.0f, 9.0f);
+    g.setColour(on ? lit : dark);
+    g.fillEllipse(body);
+    g.setColour(juce::Colours::black.withAlpha((juce::uint8)0x59));
+    g.drawEllipse(body, 0.8f);
+    g.setColour(juce::Colours::white.withAlpha((juce::uint8)0x73));
+    g.fillEllipse(c.x - 3.42f, c.y - 3.42f, 3.06f, 3.06f);
+}
+
+juce::Rectangle<int> updateChipBounds(const std::vector<juce::Rectangle<int>>& feet, int faceWidth)
+{
+    juce::Rectangle<int> r;
+    for (const auto& f : feet)
+        if (!f.isEmpty())
+            r = r.isEmpty() ? f : r.getUnion(f);
+    return {(r.getRight() + faceWidth - 10) / 2 - 32, r.getY() + r.getHeight() / 2 - 14, 64, 28};
+}
+
+void layoutPresetBar(juce::Component& box, juce::Component& prev, juce::Component& next, juce::Component& menu)
+{
+    juce::Rectangle<int> list{54, 18, 168, 28}, back{228, 18, 26, 28};
+    next.setBounds(258, 18, 26, 28);
+    menu.setBounds(292, 18, 78, 28);
+    // The list is drawn left of "<": swap them so the bar reads "<", list, ">", menu.
+    if (list.getX() < back.getX())
+    {
+        // The list then runs from 4 past "<" to where "<" used to end, 4 short of ">".
+        const auto oldRight = back.getRight();
+        back = {list.getX(), list.getY(), back.getWidth(), list.getHeight()};
+        list = {back.getRight() + 4, list.getY(), oldRight - (back.getRight() + 4), list.getHeight()};
+    }
+    box.setBounds(list);
+    prev.setBounds(back);
+}
+
+} // namespace tolvane::pedal::FaceChrome

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "framework/materials/Enclosure.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace tolvane::pedal
+{
+
+/** The parts of a single-effect face that every pedal draws the same way: the ground with the preset-bar
+    plate and the enclosure's drop shadow, the preset well, the bypass veil, the lamp above the bypass foot,
+    and where the update chip and the preset bar go. Pure drawing and geometry; message thread. */
+namespace FaceChrome
+{
+/** Fills the face (0, 0, width, height) black, the preset-bar plate, and the enclosure's soft drop shadow. */
+void paintGroundAndShadow(juce::Graphics& g, float width, float height);
+
+/** The recessed pill behind the preset list and its step buttons: `parts` are their bounds in face
+    coordinates; empty ones are left out of the union. Nothing is drawn when the union is empty. */
+void paintPresetWell(juce::Graphics& g, const std::vector<juce::Rectangle<int>>& parts);
+
+/** The veil over a bypassed pedal: the enclosure with a hole over every opaque knob and foot. Pedal units. */
+juce::Path bypassVeilPath(const tolvane::materials::Face& face);
+
+/** The veil's colour. */
+inline const juce::Colour kVeil{0x73100c0a};
+
+/** The small lamp above a pedal's bypass foot, centred on `centre` (pedal units): a glow and a bright body
+    in `lit` while the pedal runs, a dark body when it is bypassed. */
+namespace FootLamp
+{
+void draw(juce::Graphics& g,
+          juce::Point<float> centre,
+          bool on,
+          juce::Colour lit,
+          juce::Colour dark = juce::Colour(0xff34302a));
+}
+
+/** The update chip's bounds, 64 x 28, beside the union of the feet (face coordinates) on a face `faceWidth`
+    wide: left (r.right + faceWidth - 10) / 2 - 32, top r.y + r.height / 2 - 14, truncating. */
+juce::Rectangle<int> updateChipBounds(const std::vector<juce::Rectangle<int>>& feet, int faceWidth);
+
+/** Places the preset bar of a 752-high face: the list, "<", ">" and the menu button, with "<" moved to the
+    left of the list (giving "<" at 54, 18, 26, 28 and the list at 84, 18, 170, 28). */
+void layoutPresetBar(juce::Component& box, juce::Component& prev, juce::Component& next, juce::Component& menu);
+} // namespace FaceChrome
+
+} // namespace tolvane::pedal

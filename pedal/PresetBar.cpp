@@ -1,0 +1,313 @@
+#include "pedal/PresetBar.h"
+
+#include "pedal/PresetDialogs.h"
+
+#include <cmath>
+
+namespace tolvane::pedal
+{
+
+PresetBar::PresetBar(juce::Component& face,
+                     juce::ComboBox& list,
+                     juce::Button& prev,
+                     juce::Button& next,
+                     juce::Button& menu,
+                     UserPresetStore& presets,
+                     PresetBarPolicy policy,
+                     PresetBarCallbacks cb)
+    : owner(face), box(list), menuButton(menu), store(presets), rules(policy), callbacks(std::move(cb))
+{
+    box.onChange = [this] { applySelected(); };
+    prev.onClick = [this] { stepPreset(-1); };
+    next.onClick = [this] { stepPreset(1); };
+    menuButton.onClick = [this] { showPresetsMenu(); };
+    onWriteFailure = [](const juce::File& file)
+    {
+        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Presets not saved",
+                                               "The presets file could not be written:\n" + file.getFullPathName());
+    };
+}
+
+void PresetBar::rebuildPresetMenu()
+{
+    box.clear(juce::dontSendNotification);
+    if (rules.headings)
+        box.addSectionHeading("Factory");
+    for (int row = 0; row < rules.factoryCount; ++row)
+    {
+        const auto preset = callbacks.factoryPreset != nullptr ? callbacks.factoryPreset(row) : UserPreset{};
+        box.addItem(preset.name, row + 1);
+    }
+    if (store.size() > 0)
+    {
+        box.addSeparator();
+        if (rules.headings)
+            box.addSectionHeading("User");
+        for (int i = 0; i < store.size(); ++i)
+            box.addItem(store.presets()[static_cast<size_t>(i)].name, kUserBase + i);
+    }
+    box.addSeparator();
+    box.addItem("- Manual -", kManualId);
+}
+
+void PresetBar::applySelected()
+{
+    const auto id = box.getSelectedId();
+    if (id >= 1 && id <= rules.factoryCount)
+    {
+        if (callbacks.applyFactory != nullptr)
+            callbacks.applyFactory(id - 1);
+    }
+    else if (id >= kUserBase && id < kManualId && id - kUserBase < store.size())
+    {
+        if (callbacks.applyUser != nullptr)
+            callbacks.applyUser(store.presets()[static_cast<size_t>(id - kUserBase)]);
+    }
+    else
+        return;
+    if (callbacks.afterApply != nullptr)
+        callbacks.afterApply();
+}
+
+void PresetBar::stepPreset(int delta)
+{
+    std::vector<int> ids;
+    for (int i = 1; i <= rules.factoryCount; ++i)
+        ids.push_back(i);
+    for (int i = 0; i < store.size(); ++i)
+        ids.push_back(kUserBase + i);
+    if (ids.empty())
+        return;
+
+    const auto count = static_cast<int>(ids.size());
+    int position = 0;
+    for (int i = 0; i < count; ++i)
+        if (ids[static_cast<size_t>(i)] == box.getSelectedId())
+            position = i;
+    const auto next = ((delta % count) + count + position) % count;
+    box.setSelectedId(ids[static_cast<size_t>(next)], juce::sendNotificationSync);
+}
+
+bool PresetBar::matches(const UserPreset& stored, const UserPreset& current) const
+{
+    const auto& fields = store.config().fields;
+    for (size_t i = 0; i < fields.size(); ++i)
+    {
+        const auto want = i < stored.values.size() ? stored.values[i] : fields[i].fallback;
+        const auto have = i < current.values.size() ? current.values[i] : 0.0;
+        if (fields[i].kind == PresetField::f32)
+        {
+            // Compared at float precision, as the parameters hold them.
+            if (!(std::abs(static_cast<float>(have) - static_cast<float>(want)) <= rules.tolerance))
+                return false;
+        }
+        else if (std::lround(have) != std::lround(want))
+            return false;
+    }
+    return true;
+}
+
+int PresetBar::matchingId() const
+{
+    if (callbacks.capture == nullptr)
+        return kManualId;
+    const auto current = callbacks.capture();
+    if (callbacks.factoryPreset != nullptr)
+        for (int row = 0; row < rules.factoryCount; ++row)
+            if (matches(callbacks.factoryPreset(row), current))
+                return row + 1;
+    if (rules.matchUsers)
+        for (int i = 0; i < store.size(); ++i)
+            if (matches(store.presets()[static_cast<size_t>(i)], current))
+                return kUserBase + i;
+    return kManualId;
+}
+
+void PresetBar::selectMatching()
+{
+    box.setSelectedId(matchingId(), juce::dontSendNotification);
+}
+
+void PresetBar::markManual()
+{
+    box.setSelectedId(kManualId, juce::dontSendNotification);
+}
+
+int PresetBar::selectedUserPosition() const
+{
+    const auto id = box.getSelectedId();
+    return id >= kUserBase && id < kManualId && id - kUserBase < store.size() ? id - kUserBase : -1;
+}
+
+juce::PopupMenu PresetBar::createMenu() const
+{
+    const auto position = selectedUserPosition();
+    const auto name = position >= 0 ? store.presets()[static_cast<size_t>(position)].name : juce::String();
+    const bool selected = position >= 0;
+
+    juce::PopupMenu menu;
+    menu.addItem(1, juce::String::fromUTF8("Save as new preset\xe2\x80\xa6"));
+    menu.addItem(2, selected ? "Overwrite \"" + name + "\"" : juce::String("Overwrite user preset"), selected);
+    menu.addSeparator();
+    menu.addItem(3,
+                 selected ? "Delete \"" + name + "\"" + juce::String::fromUTF8("\xe2\x80\xa6")
+                          : juce::String("Delete user preset"),
+                 selected);
+    menu.addItem(4, juce::String::fromUTF8("Delete all user presets\xe2\x80\xa6"), store.size() > 0);
+    return menu;
+}
+
+void PresetBar::showPresetsMenu()
+{
+    const auto position = selectedUserPosition();
+    const auto button = menuButton.getScreenBounds();
+    const juce::Rectangle<int> target(button.getRight() - 220, button.getY(), 220, button.getHeight());
+    juce::Component::SafePointer<juce::Component> face(&owner);
+    auto menu = createMenu();
+    menu.setLookAndFeel(&owner.getLookAndFeel());
+    menu.showMenuAsync(
+        juce::PopupMenu::Options().withParentComponent(&owner).withTargetScreenArea(target).withMinimumWidth(220),
+        [this, face, position](int result)
+        {
+            if (face != nullptr)
+                menuItemChosen(result, position);
+        });
+}
+
+void PresetBar::menuItemChosen(int result, int position)
+{
+    const bool exists = position >= 0 && position < store.size();
+    switch (result)
+    {
+    case 1:
+        showSaveDialog();
+        break;
+    case 2:
+        if (exists)
+            saveUserPreset(store.presets()[static_cast<size_t>(position)].name);
+        break;
+    case 3:
+        if (exists)
+            confirmDelete(position);
+        break;
+    case 4:
+        confirmDeleteAll();
+        break;
+    default:
+        break;
+    }
+}
+
+void PresetBar::afterWrite(const juce::String& selectName)
+{
+    if (store.lastWriteFailed())
+    {
+        // The player hears of it once; the list then shows what the file really holds.
+        if (onWriteFailure != nullptr)
+            onWriteFailure(store.file());
+        store.reload();
+    }
+    rebuildPresetMenu();
+    const auto position = selectName.isEmpty() ? -1 : store.indexOf(selectName);
+    box.setSelectedId(position >= 0 ? kUserBase + position : kManualId, juce::dontSendNotification);
+}
+
+void PresetBar::saveUserPreset(const juce::String& name)
+{
+    if (callbacks.capture == nullptr)
+        return;
+    auto preset = callbacks.capture();
+    preset.name = name;
+    store.store(preset);
+    afterWrite(name);
+}
+
+void PresetBar::saveAsNew(const juce::String& name)
+{
+    if (store.indexOf(name) < 0)
+    {
+        saveUserPreset(name);
+        return;
+    }
+    openDialog = PresetDialogs::confirmReplace(owner, name, [this, name] { saveUserPreset(name); });
+}
+
+void PresetBar::deleteUserPreset(int position, const juce::String& name)
+{
+    // Only the entry the player picked: another of the same name stays.
+    if (position < 0 || position >= store.size() || store.presets()[static_cast<size_t>(position)].name != name)
+        return;
+    store.removeAt(position);
+    afterWrite({});
+}
+
+void PresetBar::deleteAll()
+{
+    store.clear();
+    afterWrite({});
+}
+
+void PresetBar::showSaveDialog()
+{
+    openDialog = PresetDialogs::showSave(owner, [this](const juce::String& name) { saveAsNew(name); });
+}
+
+void PresetBar::confirmDelete(int position)
+{
+    if (position < 0 || position >= store.size())
+        return;
+    const auto name = store.presets()[static_cast<size_t>(position)].name;
+    openDialog =
+        PresetDialogs::confirmDelete(owner, name, [this, position, name] { deleteUserPreset(position, name); });
+}
+
+void PresetBar::confirmDeleteAll()
+{
+    openDialog = PresetDialogs::confirmDeleteAll(owner, store.size(), [this] { deleteAll(); });
+}
+
+//==============================================================================
+PresetBarCallbacks parameterCallbacks(juce::AudioProcessorValueTreeState& tree,
+                                      const PresetStoreConfig& config,
+                                      std::vector<UserPreset> factory)
+{
+    const auto fields = config.fields;
+    const auto write = [&tree, fields](const UserPreset& p)
+    {
+        for (size_t i = 0; i < fields.size() && i < p.values.size(); ++i)
+        {
+            auto* parameter = tree.getParameter(fields[i].attr.toString());
+            const auto v = p.values[i];
+            if (parameter == nullptr || !std::isfinite(v))
+                continue;
+            if (fields[i].kind == PresetField::f32)
+                parameter->setValueNotifyingHost(juce::jlimit(0.0f, 1.0f, static_cast<float>(v)));
+            else
+                parameter->setValueNotifyingHost(parameter->convertTo0to1(static_cast<float>(std::lround(v))));
+        }
+    };
+
+    PresetBarCallbacks cb;
+    cb.applyUser = write;
+    cb.applyFactory = [write, factory](int row)
+    {
+        if (row >= 0 && row < static_cast<int>(factory.size()))
+            write(factory[static_cast<size_t>(row)]);
+    };
+    cb.factoryPreset = [factory](int row)
+    { return row >= 0 && row < static_cast<int>(factory.size()) ? factory[static_cast<size_t>(row)] : UserPreset{}; };
+    cb.capture = [&tree, fields]
+    {
+        UserPreset p;
+        for (const auto& f : fields)
+        {
+            const auto* value = tree.getRawParameterValue(f.attr.toString());
+            const auto v = value != nullptr ? static_cast<double>(value->load()) : 0.0;
+            p.values.push_back(f.kind == PresetField::f32 ? v : static_cast<double>(std::lround(v)));
+        }
+        return p;
+    };
+    return cb;
+}
+
+} // namespace tolvane::pedal

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "pedal/UserPresetStore.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <vector>
+
+namespace tolvane::pedal
+{
+
+/** How a pedal's preset bar numbers, steps and matches its presets. */
+struct PresetBarPolicy
+{
+    int factoryCount = 0;     ///< factory presets have ids 1..factoryCount
+    bool headings = true;     ///< "Factory" and "User" section headings in the list
+    bool matchUsers = true;   ///< the initial selection may be a user preset
+    float tolerance = 0.002f; ///< how far a knob may be from a stored value and still match it
+};
+
+/** What the bar asks of the face. */
+struct PresetBarCallbacks
+{
+    std::function<void(int row)> applyFactory;        ///< writes factory row `row` (from 0)
+    std::function<void(const UserPreset&)> applyUser; ///< writes a user preset
+    std::function<UserPreset()> capture;              ///< the current sound, in the store's field order
+    std::function<UserPreset(int row)> factoryPreset; ///< factory row `row` in the store's field order
+    std::function<void()> afterApply;                 ///< after any preset was applied (selectors follow)
+};
+
+/** The preset bar's behaviour over a face's list box, step buttons and menu button: the list of factory
+    presets (ids 1..n), user presets (101 + position) and "- Manual -" (9000); applying a pick; stepping with
+    wrap-around; the presets menu and its dialogs; storing and deleting user presets.
+
+    The bar belongs to the face (`owner`) and must not outlive it: dialog and menu answers reach it only
+    while the face exists. A write of the presets file that fails is told once with an alert naming the file;
+    the list is then read back from the file, so the bar never shows a preset that is not stored.
+    Message thread only. */
+class PresetBar
+{
+public:
+    static constexpr int kUserBase = 101;
+    static constexpr int kManualId = 9000;
+
+    PresetBar(juce::Component& owner,
+              juce::ComboBox& box,
+              juce::Button& prev,
+              juce::Button& next,
+              juce::Button& menuButton,
+              UserPresetStore& store,
+              PresetBarPolicy policy,
+              PresetBarCallbacks callbacks);
+
+    /** Refills the list (nothing selected afterwards). */
+    void rebuildPresetMenu();
+
+    /** Applies the selected id: a factory row, an existing user position; anything else does nothing. */
+    void applySelected();
+
+    /** Selects the preset `delta` places away among factory and user presets, wrapping, and applies it. */
+    void stepPreset(int delta);
+
+    /** The id the current sound matches: the first matching factory row, else the first matching user preset,
+        else the manual id. */
+    int matchingId() const;
+
+    /** Selects `matchingId()` without applying anything. */
+    void selectMatching();
+
+    /** Shows "- Manual -" without applying anything (a control was moved by hand). */
+    void markManual();
+
+    /** Whether `stored` and `current` are the same sound: knobs within the tolerance, indices equal. */
+    bool matches(const UserPreset& stored, const UserPreset& current) const;
+
+    /** The user position of the selected id, or -1. */
+    int selectedUserPosition() const;
+
+    /** The presets menu for the current selection (items 1 to 4). */
+    juce::PopupMenu createMenu() const;
+
+    /** Opens the presets menu below the menu button, with the face as its parent. */
+    void showPresetsMenu();
+
+    /** Acts on a menu answer for the user preset at `position` (-1 for none). */
+    void menuItemChosen(int result, int position);
+
+    /** Stores the current sound under `name` (over the first preset of that name, else appended), rewrites
+        the list and selects it. */
+    void saveUserPreset(const juce::String& name);
+
+    /** "Save as new": asks before replacing a preset of the same name. */
+    void saveAsNew(const juce::String& name);
+
+    /** Removes the user preset at `position` when it still has `name`, then shows "- Manual -". */
+    void deleteUserPreset(int position, const juce::String& name);
+
+    /** Removes every user preset, then shows "- Manual -". */
+    void deleteAll();
+
+    void showSaveDialog();
+    void confirmDelete(int position);
+    void confirmDeleteAll();
+
+    /** How a failed write is told; the default shows an alert naming the file. */
+    std::function<void(const juce::File&)> onWriteFailure;
+
+    /** The dialog opened last, while it is open (for the face's tests and hooks). */
+    juce::Component::SafePointer<juce::AlertWindow> openDialog;
+
+    const PresetBarPolicy& policy() const noexcept { return rules; }
+
+private:
+    void afterWrite(const juce::String& selectName);
+
+    juce::Component& owner;
+    juce::ComboBox& box;
+    juce::Button& menuButton;
+    UserPresetStore& store;
+    PresetBarPolicy rules;
+    PresetBarCallbacks callbacks;
+};
+
+/** Callbacks that read and write the presets' fields as the parameters of the same IDs in `tree`: a knob
+    field is the parameter's value, set as its normalised value clamped to 0..1; an index field is its value
+    rounded, set through the parameter's own conversion. Missing parameters read as 0 and are skipped when
+    writing. `factory` holds the factory rows in the store's field order. */
+PresetBarCallbacks parameterCallbacks(juce::AudioProcessorValueTreeState& tree,
+                                      const PresetStoreConfig& config,
+                                      std::vector<UserPreset> factory);
+
+} // namespace tolvane::pedal

@@ -1,0 +1,218 @@
+#include "pedal/UserPresetStore.h"
+
+#include "framework/platform/SafeFiles.h"
+#include "framework/text/Nesting.h"
+#include "widgets/TypeableSlider.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace tolvane::pedal
+{
+
+namespace
+{
+const juce::Identifier kName{"name"};
+
+juce::File defaultFile(const PresetStoreConfig& config)
+{
+    if (config.pathOverrideEnv != nullptr)
+        if (const char* path = std::getenv(config.pathOverrideEnv); path != nullptr && path[0] == '/')
+            return juce::File(juce::String::fromUTF8(path));
+    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+        .getChildFile(config.folder)
+        .getChildFile(config.fileName);
+}
+
+/** What is on disk where the presets file should be. */
+enum class OnDisk
+{
+    nothing,
+    presets,
+    broken,  ///< a regular file that is not a presets document
+    unusable ///< a folder, a pipe, a device: not ours to move or replace
+};
+
+struct Reading
+{
+    OnDisk state = OnDisk::nothing;
+    std::unique_ptr<juce::XmlElement> root;
+};
+
+Reading readDocument(const juce::File& file)
+{
+    Reading r;
+    if (!file.exists())
+        return r;
+    if (!isRegularFile(file.getFullPathName().toStdString()))
+    {
+        r.state = OnDisk::unusable;
+        return r;
+    }
+    const auto bytes = readRegularFile(file.getFullPathName().toStdString());
+    if (!bytes || !xmlNestingWithin(*bytes))
+    {
+        r.state = bytes ? OnDisk::broken : OnDisk::unusable;
+        return r;
+    }
+    r.root = juce::XmlDocument::parse(juce::String::fromUTF8(bytes->data(), static_cast<int>(bytes->size())));
+    r.state = r.root != nullptr ? OnDisk::presets : OnDisk::broken;
+    return r;
+}
+
+double readNumber(const juce::String& text, double fallback)
+{
+    // Text that is not a number reads as 0; a non-finite number is no value at all.
+    const auto value = tolvane::widgets::parseTypedNumber(text);
+    return value ? *value : fallback;
+}
+} // namespace
+
+UserPresetStore::UserPresetStore(PresetStoreConfig config, juce::File file)
+    : moveAside(moveAsideBroken), cfg(std::move(config)), presetsFile(file == juce::File() ? defaultFile(cfg) : file)
+{
+    reload();
+}
+
+UserPreset UserPresetStore::defaults() const
+{
+    UserPreset p;
+    p.name = "Untitled";
+    for (const auto& f : cfg.fields)
+        p.values.push_back(f.fallback);
+    return p;
+}
+
+std::vector<UserPreset> UserPresetStore::parse(const juce::String& text) const
+{
+    if (!xmlNestingWithin(text.toStdString()))
+        return {};
+    const auto root = juce::XmlDocument::parse(text);
+    return root != nullptr ? fromRoot(*root) : std::vector<UserPreset>{};
+}
+
+std::vector<UserPreset> UserPresetStore::fromRoot(const juce::XmlElement& root) const
+{
+    std::vector<UserPreset> found;
+    // The root's name is not checked: files written under an older name still load.
+    for (auto* e : root.getChildIterator())
+    {
+        if (!e->getTagName().equalsIgnoreCase("preset"))
+            continue;
+        auto p = defaults();
+        if (e->hasAttribute(kName))
+            p.name = e->getStringAttribute(kName);
+        for (size_t i = 0; i < cfg.fields.size(); ++i)
+        {
+            const auto& f = cfg.fields[i];
+            if (!e->hasAttribute(f.attr))
+                continue;
+            const auto text = e->getStringAttribute(f.attr);
+            if (f.kind == PresetField::f32)
+                p.values[i] = static_cast<double>(static_cast<float>(readNumber(text, f.fallback)));
+            else
+                p.values[i] = text.getIntValue();
+        }
+        found.push_back(std::move(p));
+    }
+    return found;
+}
+
+void UserPresetStore::reload()
+{
+    auto r = readDocument(presetsFile);
+    list = r.state == OnDisk::presets ? fromRoot(*r.root) : std::vector<UserPreset>{};
+}
+
+juce::String UserPresetStore::formatFloat(double value)
+{
+    if (!std::isfinite(value))
+        value = 0.0;
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof(buffer), static_cast<float>(value));
+    juce::String text(buffer, static_cast<size_t>(error == std::errc() ? end - buffer : 0));
+    if (!text.containsAnyOf(".eE"))
+        text << ".0";
+    return text;
+}
+
+juce::String UserPresetStore::documentText() const
+{
+    juce::XmlElement root(cfg.rootTag);
+    for (const auto& a : cfg.rootAttributes)
+        root.setAttribute(a.name, a.value.toString());
+    for (const auto& p : list)
+    {
+        auto* e = root.createNewChildElement("preset");
+        e->setAttribute(kName, p.name);
+        for (size_t i = 0; i < cfg.fields.size(); ++i)
+        {
+            const auto& f = cfg.fields[i];
+            const auto v = i < p.values.size() ? p.values[i] : f.fallback;
+            if (f.kind == PresetField::f32)
+                e->setAttribute(f.attr, formatFloat(v));
+            else if (f.kind == PresetField::optionalInt && std::isnan(v))
+                continue;
+            else
+                e->setAttribute(f.attr, juce::String(static_cast<int>(std::lround(std::isfinite(v) ? v : f.fallback))));
+        }
+    }
+    // JUCE's standard text form: UTF-8 declaration, CR LF lines, long attribute lists wrapped at 60 columns.
+    return root.toString();
+}
+
+bool UserPresetStore::save()
+{
+    const auto target = presetsFile.getFullPathName().toStdString();
+    FileLock lock(target);
+
+    // A file we could not read is the player's data all the same: keep it beside, never overwrite it.
+    const auto onDisk = readDocument(presetsFile).state;
+    bool ok = onDisk != OnDisk::unusable;
+    if (ok && onDisk == OnDisk::broken)
+        ok = moveAside != nullptr && moveAside(presetsFile) != juce::File();
+    if (ok)
+        ok = replaceFileAtomically(presetsFile, documentText());
+    writeFailed = !ok;
+    return ok;
+}
+
+int UserPresetStore::indexOf(const juce::String& name) const
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].name == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int UserPresetStore::store(const UserPreset& preset)
+{
+    auto position = indexOf(preset.name);
+    if (position >= 0)
+        list[static_cast<size_t>(position)] = preset;
+    else
+    {
+        list.push_back(preset);
+        position = size() - 1;
+    }
+    save();
+    return position;
+}
+
+bool UserPresetStore::removeAt(int position)
+{
+    if (position < 0 || position >= size())
+        return false;
+    list.erase(list.begin() + position);
+    save();
+    return true;
+}
+
+void UserPresetStore::clear()
+{
+    list.clear();
+    save();
+}
+
+} // namespace tolvane::pedal

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <functional>
+#include <vector>
+
+namespace tolvane::pedal
+{
+
+/** One attribute of a stored preset: its name, how it is written and the value a missing one reads as. */
+struct PresetField
+{
+    enum Kind
+    {
+        f32,        ///< a knob value, written with the digits that read back to the same float ("1.0" for one)
+        i32,        ///< an index, written as a decimal integer
+        flag,       ///< 0 or 1
+        optionalInt ///< an index that may be absent (a NaN value is not written)
+    };
+
+    juce::Identifier attr;
+    Kind kind = f32;
+    double fallback = 0.0;
+};
+
+/** Where a pedal keeps its user presets and what a preset holds. */
+struct PresetStoreConfig
+{
+    juce::String folder; ///< the folder under the application-data folder ("Sodrin")
+    juce::String fileName = "UserPresets.xml";
+    juce::String rootTag;                  ///< the root element written ("SodrinUserPresets")
+    juce::NamedValueSet rootAttributes;    ///< attributes written on the root, in order
+    std::vector<PresetField> fields;       ///< the values of a preset, in attribute order
+    const char* pathOverrideEnv = nullptr; ///< an environment variable naming the file instead, when set
+};
+
+/** One user preset: its name and one value per field of the store's config, in that order. */
+struct UserPreset
+{
+    juce::String name;
+    std::vector<double> values;
+};
+
+/** The player's own presets of one pedal: one XML file, read when the store is made and written whole after
+    every change. Names need not be unique; each operation says which entry a name reaches.
+
+    Files: read only when they are regular files and nest no deeper than our formats do; written through an
+    atomic replacement, under the file's advisory lock. A file that exists but cannot be read as presets is
+    never overwritten: the next write first moves it aside ("<name>.broken-<time>"), and when that fails
+    nothing is written.
+
+    Message thread only. */
+class UserPresetStore
+{
+public:
+    /** A store on `file`, or, when `file` is the default, the config's file in its folder under the
+        application-data folder (or the path of `pathOverrideEnv` when that is set and absolute). Reads it. */
+    explicit UserPresetStore(PresetStoreConfig config, juce::File file = {});
+
+    const PresetStoreConfig& config() const noexcept { return cfg; }
+    const juce::File& file() const noexcept { return presetsFile; }
+    const std::vector<UserPreset>& presets() const noexcept { return list; }
+    int size() const noexcept { return static_cast<int>(list.size()); }
+
+    /** Replaces the list by what the file holds (empty for a missing, unreadable or broken file). */
+    void reload();
+
+    /** The position of the first preset named exactly `name`, or -1. */
+    int indexOf(const juce::String& name) const;
+
+    /** Stores `preset` over the first preset of the same name (keeping its position) or appends it; then
+        writes the file. Returns the preset's position; the list keeps the change even when writing fails,
+        which `lastWriteFailed` tells. */
+    int store(const UserPreset& preset);
+
+    /** Removes the preset at `position` (nothing out of range) and writes the file. True when one was removed. */
+    bool removeAt(int position);
+
+    /** Removes every preset and writes the file. */
+    void clear();
+
+    /** Writes the whole list. False when it could not be written (the file is left as it was). */
+    bool save();
+
+    /** Moves a broken file aside, returning where it went (or a default file when it could not); the
+        framework's `moveAsideBroken` unless a test replaces it. */
+    std::function<juce::File(const juce::File&)> moveAside;
+
+    /** Whether the last write failed. */
+    bool lastWriteFailed() const noexcept { return writeFailed; }
+
+    /** A preset with every field at its fallback value and the name "Untitled". */
+    UserPreset defaults() const;
+
+    /** The document the store writes for the current list. */
+    juce::String documentText() const;
+
+    /** Reads presets from a document's text; empty for anything that is not an XML document. */
+    std::vector<UserPreset> parse(const juce::String& text) const;
+
+    /** The text form of a knob value: the shortest decimal that reads back to the same float, with ".0" on
+        whole numbers. */
+    static juce::String formatFloat(double value);
+
+private:
+    std::vector<UserPreset> fromRoot(const juce::XmlElement& root) const;
+
+    PresetStoreConfig cfg;
+    juce::File presetsFile;
+    std::vector<UserPreset> list;
+    bool writeFailed = false;
+};
+
+} // namespace tolvane::pedal

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "tests/framework/common/TestHelpers.h"
+#include "tests/pedal/TestFace.h"
+#include "tests/support/TestData.h"
+
+#include <gtest/gtest.h>
+
+namespace tolvane::test
+{
+
+/** A fresh copy pedal and, on demand, a test face on it, with no user presets on disk and no update check. */
+class FaceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        presetsFolder().deleteRecursively();
+        tolvane::fonts::install();
+    }
+
+    void TearDown() override
+    {
+        face.reset();
+        presetsFolder().deleteRecursively();
+    }
+
+    static juce::File presetsFolder()
+    {
+        return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile("Sodrin");
+    }
+
+    TestFace& open()
+    {
+        face = std::make_unique<TestFace>(pedal);
+        return *face;
+    }
+
+    float param(const char* id) const { return pedal.apvts.getRawParameterValue(id)->load(); }
+
+    static void writePng(const juce::Image& image, const juce::String& name)
+    {
+        const auto file = juce::File(outputFolder("pedal").string()).getChildFile(name);
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        ASSERT_TRUE(out.openedOk());
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+    }
+
+    ScopedEnvironment noUpdates{"TOLVANE_NO_UPDATE_CHECK", "1"};
+    CopyPedal pedal;
+    std::unique_ptr<TestFace> face;
+};
+
+} // namespace tolvane::test

@@ -1,0 +1,159 @@
+#include "framework/platform/SafeFiles.h"
+#include "plugins/sodrin/SodrinPresets.h"
+#include "tests/support/TestData.h"
+
+#include <gtest/gtest.h>
+
+using tolvane::pedal::UserPreset;
+using tolvane::pedal::UserPresetStore;
+
+namespace
+{
+juce::File freshFile()
+{
+    return juce::File(tolvane::test::temporaryFolder().string()).getChildFile("Sodrin").getChildFile("UserPresets.xml");
+}
+
+UserPreset preset(const juce::String& name, float drive, int cab = 2)
+{
+    // Knob values are floats, as the parameters hold them.
+    return {name, {drive, 0.5f, 0.25f, 1.0f, 0.0f, 0.123456789f, 0.7f, 1.0f, 3, 0, (double)cab, 1}};
+}
+
+juce::String text(const juce::File& f)
+{
+    return f.loadFileAsString();
+}
+} // namespace
+
+TEST(UserPresetStore, TheDefaultFileIsInTheProductFolderUnderTheConfigFolder)
+{
+    UserPresetStore store(sodrin_ui::presetStoreConfig());
+    EXPECT_EQ(store.file(), juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+                                .getChildFile("Sodrin/UserPresets.xml"));
+    EXPECT_TRUE(store.file().getFullPathName().startsWith(juce::String(std::getenv("HOME"))));
+}
+
+TEST(UserPresetStore, ARoundTripKeepsEverything)
+{
+    const auto file = freshFile();
+    EXPECT_FALSE(file.getParentDirectory().exists());
+    {
+        UserPresetStore store(sodrin_ui::presetStoreConfig(), file);
+        EXPECT_EQ(store.store(preset("Lead", 0.8f)), 0);
+        EXPECT_EQ(store.store(preset("Rhythm", 1.0f, 1)), 1);
+        EXPECT_FALSE(store.lastWriteFailed());
+    }
+    ASSERT_TRUE(file.existsAsFile()); // the first store made the folder
+    const auto written = text(file);
+    EXPECT_TRUE(written.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    EXPECT_TRUE(written.contains("\r\n<SodrinUserPresets>\r\n"));
+    EXPECT_FALSE(written.replace("\r\n", "").contains("\n"));
+    EXPECT_TRUE(written.contains("drive=\"1.0\""));
+    EXPECT_TRUE(written.contains("high=\"1.0\""));
+    EXPECT_TRUE(written.contains("weight=\"0.0\""));
+    const auto tag = written.fromFirstOccurrenceOf("<preset ", false, false).upToFirstOccurrenceOf("/>", false, false);
+    const juce::StringArray order{"name",  "drive", "low",  "mid",  "high", "weight", "presence",
+                                  "depth", "mix",   "mode", "gate", "cab",  "dbl"};
+    int last = -1;
+    for (const auto& a : order)
+    {
+        const auto at = tag.indexOf(a + "=\"");
+        EXPECT_GT(at, last) << a;
+        last = at;
+    }
+
+    UserPresetStore again(sodrin_ui::presetStoreConfig(), file);
+    ASSERT_EQ(again.size(), 2);
+    EXPECT_EQ(again.presets()[0].name, "Lead");
+    EXPECT_EQ(again.presets()[0].values, preset("Lead", 0.8f).values);
+    EXPECT_EQ(again.presets()[1].values, preset("Rhythm", 1.0f, 1).values);
+    again.save();
+    EXPECT_EQ(text(file), written);
+}
+
+TEST(UserPresetStore, ReadsOtherRootsAndFillsWhatIsMissing)
+{
+    const auto file = freshFile();
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText("<Whatever><PRESET drive=\"0.3\"/><preset name=\"A\" cab=\"x\" mode=\"2\" low=\"abc\" "
+                         "mid=\"nan\"/><other name=\"no\"/></Whatever>");
+    UserPresetStore store(sodrin_ui::presetStoreConfig(), file);
+    ASSERT_EQ(store.size(), 2);
+    const auto& first = store.presets()[0];
+    EXPECT_EQ(first.name, "Untitled");
+    EXPECT_DOUBLE_EQ(first.values[0], (double)0.3f);
+    EXPECT_EQ(first.values[10], 2.0); // "cab" missing
+    EXPECT_EQ(first.values[8], 1.0);  // "mode" missing
+    const auto& second = store.presets()[1];
+    EXPECT_EQ(second.values[10], 0.0); // not a number reads 0
+    EXPECT_EQ(second.values[1], 0.0);
+    EXPECT_EQ(second.values[2], 0.5); // a non-finite number is no value
+    EXPECT_EQ(second.values[8], 2.0);
+}
+
+TEST(UserPresetStore, StoringUnderADuplicatedNameChangesTheFirst)
+{
+    const auto file = freshFile();
+    UserPresetStore store(sodrin_ui::presetStoreConfig(), file);
+    store.store(preset("Twin", 0.1f));
+    store.store(preset("Other", 0.2f));
+    // A second "Twin" can only come from a file; put one there.
+    auto doc = text(file).replace("name=\"Other\"", "name=\"Twin\"");
+    file.replaceWithText(doc);
+    store.reload();
+    ASSERT_EQ(store.size(), 2);
+    EXPECT_EQ(store.store(preset("Twin", 0.9f)), 0);
+    EXPECT_FLOAT_EQ((float)store.presets()[0].values[0], 0.9f);
+    EXPECT_FLOAT_EQ((float)store.presets()[1].values[0], 0.2f);
+
+    EXPECT_TRUE(store.removeAt(1));
+    EXPECT_FALSE(store.removeAt(5));
+    EXPECT_EQ(store.size(), 1);
+    store.clear();
+    UserPresetStore reread(sodrin_ui::presetStoreConfig(), file);
+    EXPECT_EQ(reread.size(), 0);
+    EXPECT_TRUE(text(file).contains("<SodrinUserPresets/>"));
+}
+
+TEST(UserPresetStore, ABrokenFileIsKeptAsideIntact)
+{
+    for (const auto& broken : {juce::String("<SodrinUserPresets><preset name=\"half"),
+                               juce::String::repeatedString("<a>", 100) + juce::String::repeatedString("</a>", 100)})
+    {
+        const auto file = freshFile();
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText(broken);
+        UserPresetStore store(sodrin_ui::presetStoreConfig(), file);
+        EXPECT_EQ(store.size(), 0);
+        EXPECT_EQ(text(file), broken); // reading never touches it
+
+        store.store(preset("New", 0.4f));
+        EXPECT_FALSE(store.lastWriteFailed());
+        const auto aside =
+            file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "UserPresets.xml.broken-*");
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(aside[0].loadFileAsString(), broken);
+        EXPECT_TRUE(text(file).contains("name=\"New\""));
+    }
+}
+
+TEST(UserPresetStore, AFileThatCannotBeMovedAsideIsNotOverwritten)
+{
+    const auto file = freshFile();
+    const auto folder = file.getParentDirectory();
+    folder.createDirectory();
+    file.replaceWithText("not xml at all <");
+    UserPresetStore store(sodrin_ui::presetStoreConfig(), file);
+    // A move that fails (a read-only folder, for one; the real move is proven above).
+    int moves = 0;
+    store.moveAside = [&moves](const juce::File&)
+    {
+        ++moves;
+        return juce::File();
+    };
+    store.store(preset("New", 0.4f));
+    EXPECT_EQ(moves, 1);
+    EXPECT_TRUE(store.lastWriteFailed());
+    EXPECT_EQ(text(file), "not xml at all <");
+}

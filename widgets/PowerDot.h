@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <utility>
+#include <vector>
+
+namespace tolvane::widgets
+{
+
+/** The colours of a power lamp. */
+struct PowerDotStyle
+{
+    /** The lit lamp's radial gradient: (position 0..1, colour) pairs, in order. */
+    std::vector<std::pair<float, juce::Colour>> litStops;
+    juce::Colour dark0; ///< unlit lamp, centre
+    juce::Colour dark1; ///< unlit lamp, edge
+    juce::Colour halo;  ///< ring around the lit lamp (with its alpha); fully transparent draws none
+    juce::Colour rim;   ///< the fine outline in both states
+};
+
+/** A small round lamp that is also a button. Its toggle state picks the picture: off draws the lit lamp with
+    its halo, on the dark lamp (a face binds the toggle state to "bypass", so the lamp burns while the effect
+    runs). Only the toggle state matters; the press and hover flags draw nothing. Message thread only. */
+class PowerDot : public juce::Button
+{
+public:
+    explicit PowerDot(PowerDotStyle style, const juce::String& name = {});
+
+    PowerDotStyle style;
+
+    void paintButton(juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PowerDot)
+};
+
+} // namespace tolvane::widgets
