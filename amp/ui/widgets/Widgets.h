@@ -10,4 +10,5 @@
 #include "amp/ui/widgets/Palette.h"   // colours, accents, brass pictures, sans lettering
 #include "amp/ui/widgets/Tone3000Art.h" // t3k::drawable (mark, wordmark)
 #include "amp/ui/widgets/PresetLooks.h" // PresetBox, bk::ChevronLook, PresetMenuLook
+#include "amp/ui/widgets/TrayButton.h"  // TrayButton, SearchEditor
 #include "amp/ui/widgets/ToneFader.h"   // bk::ToneFader, bk::FaderGeometry, TypeableSlider, bk::typedNumber
