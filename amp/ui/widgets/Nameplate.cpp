@@ -148,8 +148,10 @@ LeftWholeLayout layoutLeftWhole(const juce::String& text, const juce::Font& font
                     const auto one = text.substring(0, i).trimEnd();
                     const auto two = text.substring(i).trimStart();
                     const auto w1 = stringWidth(f, one);
+                    // Line one only grows with i (a longer prefix holds the shorter one), so no later break of
+                    // this pass can fit either.
                     if (w1 > area.getWidth())
-                        continue;
+                        break;
                     const auto w2 = stringWidth(f, two);
                     if (w2 > area.getWidth())
                         continue;
