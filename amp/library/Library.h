@@ -132,6 +132,13 @@ public:
         False without writing anything for no bytes or a tone identifier not above 0. */
     bool setPicture(std::int64_t toneId, const void* bytes, std::size_t length) const;
 
+    /** Removes the model `name` from the library: its sidecar, then its file (a link is removed as the link,
+        never its target), then, once the file is gone, its state member and the tone's picture when no other
+        member has that tone. When the file is still there afterwards (no permission) the state member and the
+        picture stay, so the listed model keeps its favourite, pack and source. Nothing for an unsafe name.
+        True when no file of that name is left in the folder. */
+    bool remove(const std::string& name) const;
+
     //==================================================================================================================
     // Import
 

@@ -7,6 +7,8 @@
 #include <vector>
 #include <system_error>
 
+#include <unistd.h>
+
 namespace vantrel
 {
 
@@ -119,6 +121,42 @@ void Library::setMemberKeys(const char* key, std::vector<std::pair<std::string, 
         member[key] = std::move(value);
     }
     writeState(state);
+}
+
+bool Library::remove(const std::string& name) const
+{
+    if (!isSafeName(name))
+        return false;
+
+    const auto file = root / name;
+    // unlink, not a recursive removal: a link goes as the link, and a folder of that name is never touched.
+    ::unlink(sidecarPath(file).c_str());
+    ::unlink(file.c_str());
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(file, error);
+    if (!error && std::filesystem::exists(status))
+        return false;
+
+    const auto lock = lockState();
+    auto state = readState();
+    const auto it = state.find(name);
+    if (it == state.end())
+        return true;
+
+    std::int64_t toneId = 0;
+    if (it->is_object() && it->contains("source"))
+        toneId = sourceFrom((*it)["source"]).toneId;
+    state.erase(it);
+    writeState(state);
+
+    if (toneId >= 1)
+    {
+        for (const auto& member : state)
+            if (member.is_object() && member.contains("source") && sourceFrom(member["source"]).toneId == toneId)
+                return true;
+        std::filesystem::remove(picturePath(toneId), error);
+    }
+    return true;
 }
 
 void Library::markLoaded(const std::string& name) const

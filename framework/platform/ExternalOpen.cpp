@@ -90,20 +90,32 @@ ExternalLauncher setExternalLauncher(ExternalLauncher launcher)
     return launcher;
 }
 
-bool openExternal(const juce::String& url)
+namespace
 {
-    if (!isAllowedExternalAddress(url))
-        return false;
-
+bool launch(const juce::StringArray& argv)
+{
     ExternalLauncher launcher;
     {
         auto& slot = launcherSlot();
         std::lock_guard<std::mutex> guard(slot.mutex);
         launcher = slot.launcher;
     }
-
-    const juce::StringArray argv{"xdg-open", url};
     return launcher ? launcher(argv) : spawnDetached(argv);
+}
+} // namespace
+
+bool openExternal(const juce::String& url)
+{
+    if (!isAllowedExternalAddress(url))
+        return false;
+    return launch({"xdg-open", url});
+}
+
+bool openFolder(const juce::File& folder)
+{
+    if (!folder.isDirectory())
+        return false;
+    return launch({"xdg-open", folder.getFullPathName()});
 }
 
 bool spawnDetached(const juce::StringArray& argv)

@@ -19,6 +19,11 @@ bool isAllowedExternalAddress(const juce::String& url);
     Any thread. */
 bool openExternal(const juce::String& url);
 
+/** Shows `folder` in the user's file manager: `xdg-open` with the folder's absolute path as its one argument,
+    through the same launcher as `openExternal`, never a shell. False, starting nothing, when `folder` is not an
+    existing folder. */
+bool openFolder(const juce::File& folder);
+
 /** Starts a program with an argument list (`argv[0]` is looked up on PATH), returning whether it started. */
 using ExternalLauncher = std::function<bool(const juce::StringArray& argv)>;
 

@@ -1,0 +1,172 @@
+#pragma once
+
+// The library tray: the face's panel in which the player picks a model of the library for one slot, finds it
+// by chips and search, favours it, reveals or removes it, imports files and empties the slot. Message thread.
+
+#include "amp/library/LibraryEntry.h"
+#include "amp/processor/VantrelPlugin.h"
+#include "amp/ui/widgets/Clickable.h"
+#include "amp/ui/widgets/Palette.h"
+#include "amp/ui/widgets/TrayButton.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vantrel_ui
+{
+
+class LibraryTray : public juce::Component, public juce::ListBoxModel
+{
+public:
+    struct ChipDef
+    {
+        juce::String key;
+        juce::String label;
+    };
+
+    struct ChipBox
+    {
+        juce::String key;
+        juce::String label;
+        juce::Rectangle<float> area;
+    };
+
+    /** One row of the list. */
+    struct Item
+    {
+        enum Kind : std::int32_t
+        {
+            packHeader = 0,
+            singleFiles = 1,
+            model = 2
+        };
+
+        std::int32_t kind = model;
+        juce::String pack;
+        std::int32_t count = 0;
+        bool hasLoaded = false;
+        bool isOpen = false;
+        bool flat = false;
+        bool inPack = false;
+        bool pictureColumn = false;
+        juce::String picture;
+        vantrel::LibraryEntry entry;
+    };
+
+    class Row;
+
+    LibraryTray(vantrel::VantrelProcessor& processor, Accent accent);
+    ~LibraryTray() override;
+
+    /** The side (false: library, true: TONE3000) any tray showed last; trays reopen on it. */
+    static bool& lastSideWasT3k();
+
+    std::function<void()> onChange;
+    bool youLabel = true;
+    std::function<void()> onClose;
+
+    /** Prepares the tray for `slot` (search, chip and packs reset; the loaded model's pack open) and shows it. */
+    void open(vantrel::Slot slot);
+
+    /** Shows the TONE3000 side (true) or the library side (false). */
+    void setSource(bool t3k);
+
+    /** Reads the library's entries of the tray's kind again and updates CLEAR. */
+    void reload();
+
+    /** Remakes the chips and the rows from the entries, chip, search and open packs; lays out and repaints. */
+    void rebuild();
+
+    /** Loads `entry` into the slot (unless `close` and it is already there); with `close`, then closes. */
+    void choose(const vantrel::LibraryEntry& entry, bool close);
+
+    /** The slot holds the library model `entry` by name. */
+    bool isLoaded(const vantrel::LibraryEntry& entry) const;
+
+    void togglePack(const juce::String& name);
+    void pressChip(const juce::String& key);
+
+    /** Shows the row menu of `entry` (asynchronously). */
+    void rowMenu(const vantrel::LibraryEntry& entry);
+
+    /** The row menu's items for `entry`, and what choosing item `result` does (0: dismissed, nothing). */
+    juce::PopupMenu rowMenuFor(const vantrel::LibraryEntry& entry) const;
+    void rowMenuChosen(int result, const vantrel::LibraryEntry& entry);
+
+    /** The close step: gives the search field's focus away, hides the tray, calls onClose. */
+    void close();
+
+    /** Empties every slot that holds `entry`, removes it from the library and rebuilds. */
+    void removeFromLibrary(const vantrel::LibraryEntry& entry);
+
+    /** The subtitle of a model row and its format tag. */
+    static juce::String subtitleFor(const Item& item);
+    static juce::String formatTag(const vantrel::LibraryEntry& entry);
+
+    void mouseUp(const juce::MouseEvent& e) override;
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    int getNumRows() override;
+    void paintListBoxItem(int, juce::Graphics&, int, int, bool) override {}
+    juce::Component* refreshComponentForRow(int row, bool selected, juce::Component* existing) override;
+
+    vantrel::VantrelProcessor& processor;
+    Accent accent;
+    bool amps = true;
+    vantrel::Slot slot = vantrel::Slot(0);
+    std::vector<vantrel::LibraryEntry> entries;
+    std::vector<Item> items;
+    std::string search;
+    juce::String chip = "all";
+    std::set<juce::String> openPacks;
+    std::vector<ChipDef> chipDefs;
+    std::vector<ChipBox> chipBoxes;
+    juce::ListBox list;
+    SearchEditor searchField;
+    TrayButton importButton{"IMPORT"}, clearButton{"CLEAR"}, doneButton{"DONE"};
+    juce::String status;
+    juce::Rectangle<int> statusArea;
+    std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<juce::Drawable> wordmark, mark;
+    bool t3kShown = false;
+    juce::Rectangle<float> head;
+    HitAreas hits;
+
+    /** How many row menus were shown (for tests; the menus themselves are asynchronous). */
+    int rowMenusShown = 0;
+
+private:
+    void startImport();
+    void syncHits();
+    juce::String leftLabel() const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LibraryTray)
+};
+
+/** One row of the tray's list: a pack header, the single-files header or a model. */
+class LibraryTray::Row : public juce::Component
+{
+public:
+    explicit Row(LibraryTray& owner);
+    ~Row() override;
+
+    LibraryTray* tray;
+    int index = -1;
+    Item item;
+    juce::Image image;
+    juce::Rectangle<float> starArea;
+
+    void mouseUp(const juce::MouseEvent& e) override;
+    void mouseDoubleClick(const juce::MouseEvent& e) override;
+    void paint(juce::Graphics& g) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+};
+
+} // namespace vantrel_ui

@@ -1,0 +1,37 @@
+#include "amp/ui/widgets/Tone3000Art.h"
+
+#include <cstddef>
+
+namespace vantrel_ui
+{
+namespace t3k_data
+{
+extern const unsigned char tone3000_mark_svg[];
+extern const std::size_t tone3000_mark_svg_size;
+extern const unsigned char tone3000_wordmark_svg[];
+extern const std::size_t tone3000_wordmark_svg_size;
+} // namespace t3k_data
+
+namespace t3k
+{
+
+juce::String svgText(Art which)
+{
+    if (which == Art::mark)
+        return juce::String::fromUTF8(reinterpret_cast<const char*>(t3k_data::tone3000_mark_svg),
+                                      (int)t3k_data::tone3000_mark_svg_size);
+    return juce::String::fromUTF8(reinterpret_cast<const char*>(t3k_data::tone3000_wordmark_svg),
+                                  (int)t3k_data::tone3000_wordmark_svg_size);
+}
+
+std::unique_ptr<juce::Drawable> drawable(Art which)
+{
+    // Our own small documents, so no depth check is needed before parsing.
+    const auto xml = juce::XmlDocument::parse(svgText(which));
+    if (xml == nullptr)
+        return nullptr;
+    return juce::Drawable::createFromSVG(*xml);
+}
+
+} // namespace t3k
+} // namespace vantrel_ui
