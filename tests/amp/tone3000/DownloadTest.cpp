@@ -72,8 +72,15 @@ TEST(Download, LandsInTheLibraryWithSidecarSourceAndPicture)
     const auto tone = toneWith(service.url("/img/cover.png"));
     const auto model = modelAt(service.url("/files/910001.NAM?sig=1"));
 
+    // Another program's download of the same name, under way in the shared temporary folder.
+    const auto theirs = signedIn.root / "t3k_download" / "Plexi Gain 4.nam";
+    fs::create_directories(theirs.parent_path());
+    juce::File(juce::String(theirs.string())).replaceWithText("theirs");
+
     const auto result = downloadNow(*signedIn.session, tone, model, library);
     ASSERT_TRUE(result && result->ok) << (result ? result->error : "");
+    EXPECT_EQ(juce::File(juce::String(theirs.string())).loadFileAsString(), "theirs");
+    fs::remove(theirs);
     EXPECT_EQ(result->name, "Plexi Gain 4.nam");
 
     const auto entries = library.entries();
@@ -101,6 +108,29 @@ TEST(Download, LandsInTheLibraryWithSidecarSourceAndPicture)
     EXPECT_TRUE(again->ok);
     EXPECT_EQ(again->name, result->name);
     EXPECT_EQ(service.requests().size(), before);
+}
+
+TEST(Download, ASessionThatGoesWhileTheFileIsInFlightWritesNothing)
+{
+    Service service(
+        [](const Request& r)
+        {
+            Response slow;
+            slow.stall = r.path == "/slow.nam";
+            return slow.stall ? slow : answer(404, "");
+        });
+    SignedInSession signedIn(service.url());
+    const vantrel::Library library(signedIn.libraryFolder);
+
+    bool called = false;
+    signedIn.session->download(toneWith(""), modelAt(service.url("/slow.nam")), library,
+                               [&](vantrel::ImportResult) { called = true; });
+    ASSERT_TRUE(runMessagesUntil([&] { return service.count("/slow.nam") > 0; }, 20000));
+    signedIn.session.reset();
+    tolvane::test::runMessagesFor(1500);
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(library.entries().empty());
+    EXPECT_EQ(filesUnder(signedIn.root / "t3k_download"), 0);
 }
 
 TEST(Download, SourceRecordOfAToneAndAModel)

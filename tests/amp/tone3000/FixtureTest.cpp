@@ -90,6 +90,20 @@ TEST(Fixture, RequestsAreAnsweredFromTheirFiles)
     EXPECT_EQ(ask(transport, "/api/v1/tones/search?page=1").body, empty);
 }
 
+TEST(Fixture, ModelFilesPlayThroughTheAmpsReaders)
+{
+    const vantrel::Library library(tolvane::test::temporaryFolder() / "Captures");
+    int files = 0;
+    for (const auto& item : fs::directory_iterator(committedFixture() / "models"))
+    {
+        SCOPED_TRACE(item.path().string());
+        const auto imported = library.import(item.path(), "");
+        EXPECT_TRUE(imported.ok) << imported.error;
+        ++files;
+    }
+    EXPECT_GE(files, 3);
+}
+
 struct FixtureSession
 {
     explicit FixtureSession(const fs::path& folder) : variable(Session::kFixtureVariable, folder.string())

@@ -16,6 +16,7 @@ using namespace vantrel::t3k;
 using namespace vantrel::t3k::test;
 using tolvane::test::runMessagesFor;
 using tolvane::test::runMessagesUntil;
+namespace fs = std::filesystem;
 
 juce::Image loadJpeg(const juce::MemoryBlock& bytes)
 {
@@ -188,6 +189,60 @@ TEST(Pictures, RefusedPicturesGiveNothing)
     EXPECT_EQ(pictures::declaredSize(jpegBombHeader(300, 200).data(), 37), (std::pair<int, int>(300, 200)));
     // ...and a good picture from the same host comes through.
     EXPECT_GT(Session::pictureBytes(service.url("/fine.png")).getSize(), 0u);
+}
+
+TEST(Pictures, BackfillGivesEveryToneOfTheLibraryWithoutAPictureOne)
+{
+    std::string base; // set before the first request
+    Service service(
+        [&](const Request& r)
+        {
+            if (r.path == "/a.png" || r.path == "/b.png")
+                return answer(200, pictureOf(40, 30));
+            if (r.path == "/api/v1/tones/12")
+                return answer(200, R"({"id":12,"images":[")" + base + R"(/b.png"]})");
+            return answer(404, "");
+        });
+    base = service.url();
+    SignedInSession signedIn(service.url());
+    const vantrel::Library library(signedIn.libraryFolder);
+
+    // Four models from four tones: a picture address, none recorded, a picture already there, a dead address.
+    const std::vector<std::pair<std::int64_t, std::string>> tones{
+        {11, service.url("/a.png")}, {12, ""}, {13, service.url("/a.png")}, {14, service.url("/missing.png")}};
+    fs::create_directories(signedIn.libraryFolder);
+    for (const auto& [toneId, image] : tones)
+    {
+        const auto file = signedIn.root / ("m" + std::to_string(toneId) + ".nam");
+        juce::File(juce::String(file.string())).replaceWithText(linearModel());
+        const auto imported = library.import(file, "");
+        ASSERT_TRUE(imported.ok) << imported.error;
+        vantrel::LibraryEntry::Source source;
+        source.service = "tone3000";
+        source.toneId = toneId;
+        source.modelId = toneId * 10;
+        source.image = image;
+        library.setSource(imported.name, source);
+    }
+    fs::create_directories(library.picturePath(13).parent_path());
+    juce::File(juce::String(library.picturePath(13).string())).create(); // empty, but there
+
+    int stored = 0;
+    auto& session = *signedIn.session;
+    session.backfillPictures(library, [&] { ++stored; });
+    EXPECT_TRUE(session.backfilling);
+    session.backfillPictures(library, [&] { ++stored; }); // one at a time: nothing more
+    ASSERT_TRUE(runMessagesUntil([&] { return !session.backfilling; }, 20000));
+
+    EXPECT_EQ(stored, 2);
+    EXPECT_TRUE(fs::file_size(library.picturePath(11)) > 0);
+    EXPECT_TRUE(fs::file_size(library.picturePath(12)) > 0);
+    EXPECT_EQ(fs::file_size(library.picturePath(13)), 0u);
+    EXPECT_FALSE(fs::exists(library.picturePath(14)));
+    EXPECT_EQ(service.count("/a.png"), 1);
+    EXPECT_EQ(service.count("/b.png"), 1);
+    EXPECT_EQ(service.count("/missing.png"), 1);
+    EXPECT_EQ(service.count("/api/v1/tones/"), 1);
 }
 
 TEST(Pictures, TrimBandsCutsFlatEdgesWithinTwoFifths)
