@@ -108,6 +108,13 @@ TEST(Download, LandsInTheLibraryWithSidecarSourceAndPicture)
     EXPECT_TRUE(again->ok);
     EXPECT_EQ(again->name, result->name);
     EXPECT_EQ(service.requests().size(), before);
+
+    // A second model of the same tone: its picture is in the library already and is not fetched again.
+    const auto second = downloadNow(*signedIn.session, tone, modelAt(service.url("/files/910001.NAM?sig=1"), 910002),
+                                    library);
+    ASSERT_TRUE(second && second->ok);
+    EXPECT_EQ(second->name, "Plexi Gain 4 (2).nam"); // a free name beside the first
+    EXPECT_EQ(service.count("/img/cover.png"), 1);
 }
 
 TEST(Download, ASessionThatGoesWhileTheFileIsInFlightWritesNothing)
