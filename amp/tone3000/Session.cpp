@@ -1,5 +1,6 @@
 #include "amp/tone3000/Session.h"
 
+#include "amp/tone3000/FixtureTransport.h"
 #include "amp/tone3000/t3k/HttpClient.h"
 #include "amp/tone3000/t3k/HttpExchange.h"
 #include "framework/jobs/Jobs.h"
@@ -22,7 +23,10 @@ juce::File Session::folderFor(const juce::File& libraryFolder)
     return libraryFolder.getParentDirectory().getChildFile(kFolderName);
 }
 
-Session::Session() : workers(std::make_unique<Workers>()) {}
+Session::Session()
+    : workers(std::make_unique<Workers>()), now([] { return (juce::int64)juce::Time::getMillisecondCounterHiRes(); })
+{
+}
 
 Session::~Session()
 {
@@ -53,15 +57,20 @@ void Session::open(const juce::File& folder)
     if (client != nullptr)
         return;
 
-    // Fixture mode (TOLVANE_VANTREL_T3K_FIXTURE) is opened by the offline catalogue.
+    if (const char* named = std::getenv(kFixtureVariable); named != nullptr && *named != 0)
+    {
+        openFixture(juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(named)));
+    }
+    else
+    {
+        folder.createDirectory();
+        settingsLock = std::make_unique<juce::InterProcessLock>(UiPrefs::kLockName);
+        settings = UiPrefs::openSettingsFile(folder.getChildFile(UiPrefs::kFileName));
+        prefs = std::make_unique<UiPrefs>(settings.get(), settingsLock.get());
 
-    folder.createDirectory();
-    settingsLock = std::make_unique<juce::InterProcessLock>(UiPrefs::kLockName);
-    settings = UiPrefs::openSettingsFile(folder.getChildFile(UiPrefs::kFileName));
-    prefs = std::make_unique<UiPrefs>(settings.get(), settingsLock.get());
-
-    transport = std::make_unique<HttpClient>();
-    client = std::make_unique<Tone3000Client>(*transport, *prefs, ServiceSettings::fromPrefs(*prefs));
+        transport = std::make_unique<HttpClient>();
+        client = std::make_unique<Tone3000Client>(*transport, *prefs, ServiceSettings::fromPrefs(*prefs));
+    }
 
     // The client belongs to the session and cannot outlive it.
     client->onSignedOut = [this]
@@ -81,6 +90,19 @@ void Session::open(const juce::File& folder)
     {
         state = signedOut;
     }
+}
+
+void Session::openFixture(const juce::File& folder)
+{
+    using namespace ::t3k::ui;
+    fixtureFolder = folder;
+    transport = std::make_unique<FixtureTransport>(folder);
+
+    // Memory preferences, hence a memory token record: the player's own sign-in is never touched.
+    prefs = std::make_unique<UiPrefs>();
+    client = std::make_unique<Tone3000Client>(*transport, *prefs, ServiceSettings::fromPrefs(*prefs));
+    client->setTokens({"fixture-access", "fixture-refresh", juce::Time::currentTimeMillis() + 3600000});
+    indexFixtureImages();
 }
 
 void Session::changeState(State next, const juce::String& error)

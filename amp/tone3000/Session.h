@@ -1,5 +1,8 @@
 #pragma once
 
+#include "amp/library/ImportResult.h"
+#include "amp/library/Library.h"
+#include "amp/library/LibraryEntry.h"
 #include "amp/tone3000/t3k/HttpTransport.h"
 #include "amp/tone3000/t3k/LoopbackServer.h"
 #include "amp/tone3000/t3k/OAuth.h"
@@ -54,6 +57,23 @@ public:
     static constexpr const char* kListenerFailed = "Could not start the sign-in listener. Try again.";
     static constexpr const char* kBrowserFailed = "The browser could not be opened for the TONE3000 sign-in.";
 
+    /** The variable naming the offline fixture folder (recorded answers and pictures). */
+    static constexpr const char* kFixtureVariable = "TOLVANE_VANTREL_T3K_FIXTURE";
+
+    /** Display pictures kept at most (the cache is emptied whole when a store would pass it). */
+    static constexpr size_t kImageCacheLimit = 300;
+
+    /** How long a failed display picture is answered as null before it is fetched again, in ms. */
+    static constexpr juce::int64 kFailedPictureRetryMs = 60000;
+
+    /** Pages of a model list fetched at most, and models per page. */
+    static constexpr int kMaxModelPages = 20;
+    static constexpr int kModelPageSize = 100;
+
+    using JsonCallback = std::function<void(bool ok, juce::var document, juce::String error)>;
+    using ModelsCallback = std::function<void(bool ok, std::vector<::t3k::ui::Model> models, juce::String error)>;
+    using ModelAccumulator = std::shared_ptr<std::vector<::t3k::ui::Model>>;
+
     /** The session folder: "T3K" beside the model library folder. */
     static juce::File folderFor(const juce::File& libraryFolder);
 
@@ -92,6 +112,61 @@ public:
     /** The address the browser is sent to, for the current PKCE values and redirect. */
     juce::String authorizeAddress() const;
 
+    //==============================================================================================================
+    // Catalogue: every answer on the message thread (inside the call with the fixture).
+
+    /** A page of a tone list or search, `path` as `ToneQuery::requestPath` builds it. */
+    void listTones(const juce::String& path, JsonCallback callback);
+
+    /** The details of one tone. */
+    void getTone(int toneId, JsonCallback callback);
+
+    /** Page `page` of the tone's models and, one after another, the pages after it (at most 20 pages of 100),
+        gathered into `accumulator`; `callback` once with the whole list, or with the pages received and the
+        error. A page that is not JSON or has no "data" array ends the list as a success. */
+    void modelsPage(int toneId, bool architecture, int page, ModelAccumulator accumulator, ModelsCallback callback);
+
+    //==============================================================================================================
+    // Pictures
+
+    /** The picture at `url` no larger than `size` pixels a side, fetched once per address and size however
+        many callers wait for it, and kept (a failure for a minute). `callback` runs exactly once while the
+        session exists, inside the call when the answer is at hand. Message thread. */
+    void image(const juce::String& url, int size, std::function<void(juce::Image)> callback);
+
+    /** A picture as the library stores it: fetched (https, or http to this machine), flat edge bands cut, at
+        most 480 pixels a side, JPEG at quality 0.85; empty when there is no usable picture. Blocking; worker
+        threads. */
+    static juce::MemoryBlock pictureBytes(const juce::String& url);
+
+    /** `picture` without the uniform bands of its top-left colour at its edges (at most two fifths from each
+        side); the picture itself when nothing is cut, null when nothing would be left. Pure. */
+    static juce::Image trimBands(const juce::Image& picture);
+
+    /** Gives a picture to every TONE3000 entry of `library` that has none; `stored` after each one stored.
+        Only when signed in, not on the fixture, and not while a backfill runs. Message thread. */
+    void backfillPictures(const vantrel::Library& library, std::function<void()> stored);
+
+    //==============================================================================================================
+    // Downloads into the library
+
+    /** Brings one model file of a tone into `library` (at once when it is there already) and records where it
+        came from and the tone's picture; `done` once on the message thread, never after the session has
+        gone. */
+    void download(const ::t3k::ui::Tone& tone,
+                  const ::t3k::ui::Model& model,
+                  const vantrel::Library& library,
+                  std::function<void(vantrel::ImportResult)> done);
+
+    /** The library source record of a model of a tone. */
+    static vantrel::LibraryEntry::Source sourceOf(const ::t3k::ui::Tone& tone, const ::t3k::ui::Model& model);
+
+    //==============================================================================================================
+    // The offline fixture
+
+    /** Maps the picture addresses of the fixture's tones and creators to the fixture's own files. */
+    void indexFixtureImages();
+
     /** The redirect's query as a table (names without regard to case, "+" as a space, escapes decoded, a
         later name replacing an earlier one). */
     static juce::StringPairArray parseQuery(const juce::String& query);
@@ -112,15 +187,22 @@ public:
     juce::File fixtureFolder;
     std::map<juce::String, juce::String> fixtureImages;
     std::map<juce::String, juce::Image> imageCache;
+    std::map<juce::String, juce::int64> imageFailedAt; ///< when the null images of `imageCache` were stored
     std::map<juce::String, std::vector<std::function<void(juce::Image)>>> imageWaiters;
     std::unique_ptr<Workers> workers;
     bool backfilling = false;
+
+    /** The clock of the failed-picture window, in ms (a monotonic one by default). */
+    std::function<juce::int64()> now;
 
     /** Empties the pools without waiting: queued jobs removed, running ones asked to stop. Idle pools go at
         once; busy ones are destroyed by a `tolvane::Jobs` job, which waits for them. */
     static void retire(std::unique_ptr<Workers> workers);
 
 private:
+    void openFixture(const juce::File& folder);
+    void storeImage(const juce::String& key, const juce::Image& picture);
+    void finishImage(const juce::String& key, const juce::Image& picture);
     void fail(const juce::String& code);
     void changeState(State next, const juce::String& error);
 

@@ -11,8 +11,6 @@ namespace t3k::ui
 {
 namespace
 {
-constexpr int kReadChunkBytes = 16384;
-
 using Clock = std::chrono::steady_clock;
 
 int millisecondsSince(Clock::time_point start)
@@ -357,9 +355,10 @@ RawResponse fetchBlocking(const HttpRequest& request, const ExchangeLimits& limi
 {
     const auto start = Clock::now();
     RawResponse failed;
-    const auto fail = [&]
+    const auto fail = [&](ExchangeFailure why = ExchangeFailure::unreachable)
     {
         failed.elapsedMs = millisecondsSince(start);
+        failed.failure = (stop != nullptr && stop->stopped()) ? ExchangeFailure::stopped : why;
         return failed;
     };
 
@@ -425,14 +424,17 @@ RawResponse fetchBlocking(const HttpRequest& request, const ExchangeLimits& limi
 
         RawResponse response;
         response.status = status;
-        std::vector<char> chunk(kReadChunkBytes);
+        const int chunkBytes = std::max(1, limits.readChunkBytes);
+        std::vector<char> chunk((size_t)chunkBytes);
         for (;;)
         {
-            const int got = stream.read(chunk.data(), kReadChunkBytes);
+            if (stop != nullptr && stop->stopped())
+                return fail(ExchangeFailure::stopped);
+            const int got = stream.read(chunk.data(), chunkBytes);
             if (got <= 0)
                 break;
             if ((juce::int64)response.body.getSize() + got > limits.maxBodyBytes)
-                return fail();
+                return fail(ExchangeFailure::tooLarge);
             response.body.append(chunk.data(), (size_t)got);
         }
 

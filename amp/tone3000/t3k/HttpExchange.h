@@ -18,6 +18,7 @@ struct ExchangeLimits
     int maxRedirects = 5;                       ///< hops followed; the next one ends the exchange
     juce::int64 maxBodyBytes = 4 * 1024 * 1024; ///< the whole body, read into memory
     int maxTotalMs = 60000;                     ///< connection, redirects and reading together
+    int readChunkBytes = 16384;                 ///< the size of each read from the stream
 };
 
 /** Lets another thread break off a blocking exchange: `stop` cancels the stream in flight (even one still
@@ -74,12 +75,22 @@ juce::String percentEncode(const juce::String& text);
     are kept; raw characters (a comma, a "+") are encoded. A fragment is dropped: it is never sent. */
 juce::String withEncodedQuery(const juce::String& url);
 
+/** Why an exchange ended without an answer. */
+enum class ExchangeFailure
+{
+    none,        ///< an answer came (whatever its status)
+    unreachable, ///< refused address, no connection, a bad redirect, a broken-off transfer or the time limit
+    tooLarge,    ///< the body passed `maxBodyBytes`; reading stopped there
+    stopped      ///< the `ExchangeStop` was stopped
+};
+
 /** A finished exchange with the body as bytes (model files and pictures are not text). */
 struct RawResponse
 {
     int status = 0;
     juce::MemoryBlock body;
     int elapsedMs = 0;
+    ExchangeFailure failure = ExchangeFailure::none; ///< status 0 and no body unless `none`
 };
 
 /** Runs one exchange on the calling thread and blocks until it ends: the query encoded, redirects
