@@ -4,24 +4,10 @@
 //
 //   vantrel_t3k_fixture_pictures --write <folder>   writes tone_<id>.jpg and avatar_<name>.jpg
 //   vantrel_t3k_fixture_pictures --check <folder>   exits 1 unless the folder's files hold exactly these bytes
-#include <juce_graphics/juce_graphics.h>
-
-#include <cstdio>
-#include <cstring>
-#include <functional>
-#include <vector>
+#include "tools/sprites/GeneratedFiles.h"
 
 namespace
 {
-juce::MemoryBlock jpeg(const juce::Image& image)
-{
-    juce::MemoryOutputStream stream;
-    juce::JPEGImageFormat format;
-    format.setQuality(0.85f);
-    format.writeImageToStream(image, stream);
-    return stream.getMemoryBlock();
-}
-
 /** A tone picture: `band` columns of flat `edge` colour at both sides, between them diagonal stripes of the
     two colours over a vertical shade. */
 juce::Image tonePicture(int width, int height, int band, juce::uint32 edge, juce::uint32 a, juce::uint32 b)
@@ -64,58 +50,18 @@ juce::Image avatar(int size, juce::uint32 colour, juce::uint32 ring)
     return image;
 }
 
-struct Picture
-{
-    const char* name;
-    std::function<juce::MemoryBlock()> bytes;
-};
-
-int usage()
-{
-    std::fprintf(stderr, "usage: vantrel_t3k_fixture_pictures --write <folder> | --check <folder>\n");
-    return 2;
-}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
-        return usage();
-    const bool write = std::strcmp(argv[1], "--write") == 0;
-    if (!write && std::strcmp(argv[1], "--check") != 0)
-        return usage();
-
-    const juce::File folder(juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[2])));
-    const std::vector<Picture> pictures{
-        {"tone_52053.jpg", [] { return jpeg(tonePicture(640, 480, 80, 0xff1d1b19, 0xffc7a24a, 0xff8a2f1f)); }},
-        {"tone_52054.jpg", [] { return jpeg(tonePicture(640, 480, 0, 0xff000000, 0xff3f9e77, 0xff14493a)); }},
-        {"tone_52060.jpg", [] { return jpeg(tonePicture(480, 360, 60, 0xfff2efe8, 0xff4a6fc7, 0xff1f2f8a)); }},
-        {"tone_52061.jpg", [] { return jpeg(tonePicture(400, 400, 0, 0xff000000, 0xffb04ac7, 0xff451f8a)); }},
-        {"avatar_brassworks.jpg", [] { return jpeg(avatar(128, 0xffc7a24a, 0xff6b5220)); }},
-        {"avatar_walnut_audio.jpg", [] { return jpeg(avatar(128, 0xff3f9e77, 0xff14493a)); }},
-        {"avatar_glasshouse.jpg", [] { return jpeg(avatar(128, 0xff4a6fc7, 0xff1f2f8a)); }},
-    };
-
-    if (write && !folder.createDirectory())
-        return 1;
-
-    int differing = 0;
-    for (const auto& picture : pictures)
-    {
-        const auto bytes = picture.bytes();
-        const auto file = folder.getChildFile(picture.name);
-        if (write)
-        {
-            if (!file.replaceWithData(bytes.getData(), bytes.getSize()))
-                return 1;
-            continue;
-        }
-        juce::MemoryBlock stored;
-        if (!file.loadFileAsData(stored) || stored != bytes)
-        {
-            std::fprintf(stderr, "%s differs from what the program draws\n", picture.name);
-            ++differing;
-        }
-    }
-    return differing == 0 ? 0 : 1;
+    using tolvane::spritegen::jpegBytes;
+    return tolvane::spritegen::writeOrCheck(argc, argv, "vantrel_t3k_fixture_pictures", {
+        {"tone_52053.jpg", [] { return jpegBytes(tonePicture(640, 480, 80, 0xff1d1b19, 0xffc7a24a, 0xff8a2f1f)); }},
+        {"tone_52054.jpg", [] { return jpegBytes(tonePicture(640, 480, 0, 0xff000000, 0xff3f9e77, 0xff14493a)); }},
+        {"tone_52060.jpg", [] { return jpegBytes(tonePicture(480, 360, 60, 0xfff2efe8, 0xff4a6fc7, 0xff1f2f8a)); }},
+        {"tone_52061.jpg", [] { return jpegBytes(tonePicture(400, 400, 0, 0xff000000, 0xffb04ac7, 0xff451f8a)); }},
+        {"avatar_brassworks.jpg", [] { return jpegBytes(avatar(128, 0xffc7a24a, 0xff6b5220)); }},
+        {"avatar_walnut_audio.jpg", [] { return jpegBytes(avatar(128, 0xff3f9e77, 0xff14493a)); }},
+        {"avatar_glasshouse.jpg", [] { return jpegBytes(avatar(128, 0xff4a6fc7, 0xff1f2f8a)); }},
+    });
 }
