@@ -1,6 +1,7 @@
 #include "amp/library/Import.h"
 
 #include "amp/library/LibraryFiles.h"
+#include "framework/platform/SafeFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,22 +47,6 @@ juce::File juceFile(const fs::path& path)
     return juce::File(juce::String::fromUTF8(fs::absolute(path).c_str()));
 }
 
-/** Writes all `length` bytes to `fd`; false when a write fails. */
-bool writeAll(int fd, const char* bytes, std::size_t length)
-{
-    while (length > 0)
-    {
-        const auto put = ::write(fd, bytes, length);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        bytes += put;
-        length -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
 enum class Copy
 {
     done,
@@ -101,7 +86,7 @@ Copy copyNew(const fs::path& source, const fs::path& target)
             ok = got == 0;
             break;
         }
-        ok = writeAll(out, buffer.data(), static_cast<std::size_t>(got));
+        ok = tolvane::writeAll(out, buffer.data(), static_cast<std::size_t>(got));
         if (!ok)
             break;
     }
@@ -325,7 +310,7 @@ Unzipped unzip(const fs::path& archive, const fs::path& scratch, const ZipLimits
                 tooLarge = true;
                 break;
             }
-            if (!writeAll(out, buffer.data(), static_cast<std::size_t>(got)))
+            if (!tolvane::writeAll(out, buffer.data(), static_cast<std::size_t>(got)))
             {
                 writeFailed = true;
                 break;

@@ -16,6 +16,21 @@ namespace tolvane
 {
 namespace
 {
+struct LauncherSlot
+{
+    std::mutex mutex;
+    ExternalLauncher launcher;
+};
+
+LauncherSlot& launcherSlot()
+{
+    static LauncherSlot slot;
+    return slot;
+}
+} // namespace
+
+namespace
+{
 bool isIPv4Loopback(const juce::String& host)
 {
     juce::StringArray parts;
@@ -29,18 +44,12 @@ bool isIPv4Loopback(const juce::String& host)
     return true;
 }
 
-struct LauncherSlot
-{
-    std::mutex mutex;
-    ExternalLauncher launcher;
-};
-
-LauncherSlot& launcherSlot()
-{
-    static LauncherSlot slot;
-    return slot;
-}
 } // namespace
+
+bool isLoopbackHost(const juce::String& host)
+{
+    return host.equalsIgnoreCase("localhost") || host == "[::1]" || isIPv4Loopback(host);
+}
 
 bool isAllowedExternalAddress(const juce::String& url)
 {
@@ -79,7 +88,7 @@ bool isAllowedExternalAddress(const juce::String& url)
     if (authority.containsChar('\\'))
         return false;
 
-    return host.equalsIgnoreCase("localhost") || host == "[::1]" || isIPv4Loopback(host);
+    return isLoopbackHost(host);
 }
 
 ExternalLauncher setExternalLauncher(ExternalLauncher launcher)

@@ -7,6 +7,9 @@
 namespace tolvane
 {
 
+/** True for a host name that can only mean this machine: "localhost", "[::1]" or a dotted 127.x.y.z address. */
+bool isLoopbackHost(const juce::String& host);
+
 /** Whether `url` is an address the programs may hand to the desktop: "https://" with a host, "mailto:"
     with a recipient, or "http://" to this machine (localhost, 127.x.x.x, [::1]). Whitespace and control
     characters are refused anywhere, as is a backslash in an http address. Case of the scheme is ignored. */

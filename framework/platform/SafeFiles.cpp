@@ -34,6 +34,8 @@ std::string randomSuffix()
     return suffix;
 }
 
+} // namespace
+
 bool writeAll(int fd, const char* bytes, std::size_t length)
 {
     while (length > 0)
@@ -48,8 +50,6 @@ bool writeAll(int fd, const char* bytes, std::size_t length)
     }
     return true;
 }
-
-} // namespace
 
 bool replaceFileAtomically(const fs::path& target, const void* bytes, std::size_t length, mode_t mode)
 {

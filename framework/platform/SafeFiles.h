@@ -32,6 +32,10 @@ inline constexpr int kDefaultFileMode = -1;
     permissions, not even for a moment. */
 bool replaceFileAtomically(const juce::File& target, const juce::String& text, int fileMode = kDefaultFileMode);
 
+/** Writes all `length` bytes to the open file `fd`, again after an interrupted or short write. False when a
+    write fails. */
+bool writeAll(int fd, const char* bytes, std::size_t length);
+
 /** Reads a whole file, but only a regular one: it is opened without blocking (a named pipe never waits for a
     writer) and read only when its `fstat` shows a regular file. nullopt when the file cannot be opened or read,
     or is anything but a regular file (after following links). When `status` is given it receives the open

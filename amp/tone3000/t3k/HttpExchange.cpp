@@ -1,5 +1,7 @@
 #include "amp/tone3000/t3k/HttpExchange.h"
 
+#include "framework/platform/ExternalOpen.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -55,24 +57,6 @@ private:
     bool done = false;
     std::thread thread; // last: it starts once the members above exist
 };
-
-bool isIPv4Loopback(const juce::String& host)
-{
-    juce::StringArray parts;
-    parts.addTokens(host, ".", "");
-    if (parts.size() != 4 || parts[0] != "127")
-        return false;
-
-    for (auto& part : parts)
-        if (part.isEmpty() || part.length() > 3 || !part.containsOnly("0123456789") || part.getIntValue() > 255)
-            return false;
-    return true;
-}
-
-bool isLoopbackHost(const juce::String& host)
-{
-    return host == "localhost" || host == "[::1]" || isIPv4Loopback(host);
-}
 
 /** Where "scheme://authority" ends in an address whose origin parsed. */
 int authorityEnd(const juce::String& url)
@@ -290,7 +274,7 @@ std::optional<Origin> originOf(const juce::String& url)
 bool isRequestableAddress(const juce::String& url)
 {
     const auto origin = originOf(url);
-    return origin.has_value() && (origin->scheme == "https" || isLoopbackHost(origin->host));
+    return origin.has_value() && (origin->scheme == "https" || tolvane::isLoopbackHost(origin->host));
 }
 
 juce::String resolveLocation(const juce::String& base, const juce::String& location)
