@@ -47,10 +47,15 @@ void BM_Tolsk(benchmark::State& s) { runStage(s, [] { return std::make_unique<Ge
 void BM_Grilm(benchmark::State& s) { runStage(s, [] { return std::make_unique<GenericAdapter<quorrel::GrilmEngine>>(0.35f, 0.50f, 0.50f); }); }
 void BM_Krosset(benchmark::State& s) { runStage(s, [] { return std::make_unique<GenericAdapter<quorrel::KrossetEngine>>(0.40f, 0.60f, 0.00f); }); }
 
+void BM_Nemble(benchmark::State& s) { runStage(s, [] { return std::make_unique<GenericAdapter<quorrel::NembleEngine>>(0.35f, 0.35f, 0.35f); }); }
+void BM_Fessa(benchmark::State& s) { runStage(s, [] { return std::make_unique<GenericAdapter<quorrel::FessaEngine>>(0.50f, 0.50f, 0.15f); }); }
+
 BENCHMARK(BM_Pherrin);
 BENCHMARK(BM_Harnet);
 BENCHMARK(BM_Wyndle);
 BENCHMARK(BM_Tolsk);
 BENCHMARK(BM_Grilm);
 BENCHMARK(BM_Krosset);
+BENCHMARK(BM_Nemble);
+BENCHMARK(BM_Fessa);
 } // namespace

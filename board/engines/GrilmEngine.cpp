@@ -9,7 +9,7 @@ using namespace quorrel_engines;
 
 int GrilmEngine::lineLength(double rate) noexcept
 {
-    return std::max(4, (int) (0.045 * usableRate(rate)) + 12);
+    return std::max(4, (int) (usableRate(rate) * 45.0 / 1000.0) + 12); // exact wherever the length is whole
 }
 
 void GrilmEngine::prepare(double rateHz)

@@ -9,7 +9,7 @@ using namespace quorrel_engines;
 
 int TolskEngine::lineLength(double rate) noexcept
 {
-    return std::max(4, (int) (0.014 * usableRate(rate)) + 12);
+    return std::max(4, (int) (usableRate(rate) * 14.0 / 1000.0) + 12); // exact wherever the length is whole
 }
 
 void TolskEngine::prepare(double rateHz)

@@ -9,3 +9,5 @@
 #include "board/engines/TolskEngine.h"   // pedal 3: the flanger
 #include "board/engines/GrilmEngine.h"   // pedal 4: the chorus
 #include "board/engines/KrossetEngine.h" // pedal 5: the harmonic tremolo
+#include "board/engines/NembleEngine.h"  // pedal 6: the delay
+#include "board/engines/FessaEngine.h"   // pedal 7: the reverb

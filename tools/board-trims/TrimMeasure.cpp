@@ -95,6 +95,58 @@ double levelChangeDb(const Render& render, const std::vector<float>& signal, Wei
     return 10.0 * std::log10(std::max(outPower, 1e-30) / std::max(inPower, 1e-30));
 }
 
+double Powers::mixDb(double a) const
+{
+    const double p = (1.0 - a) * (1.0 - a) * xx + 2.0 * a * (1.0 - a) * xy + a * a * yy;
+    return 10.0 * std::log10(std::max(p, 1e-30) / std::max(xx, 1e-30));
+}
+
+double Powers::addedDb(double a) const
+{
+    const double p = xx + 2.0 * a * xy + a * a * yy;
+    return 10.0 * std::log10(std::max(p, 1e-30) / std::max(xx, 1e-30));
+}
+
+Powers powersOf(const Render& render, const std::vector<float>& signal, Weighting weighting, int warmSamples,
+                int measureSamples)
+{
+    constexpr int block = 256;
+    std::vector<float> left(block), right(block);
+    vantrel::KWeighting kIn, kLeft, kRight;
+    kIn.design(kRate);
+    kLeft.design(kRate);
+    kRight.design(kRate);
+    const bool weighted = weighting == Weighting::kWeighted;
+    Powers p;
+    const int total = warmSamples + measureSamples;
+    std::size_t pos = 0;
+    for (int done = 0; done < total; done += block)
+    {
+        const int n = std::min(block, total - done);
+        const std::size_t start = pos;
+        for (int i = 0; i < n; ++i)
+        {
+            left[(std::size_t) i] = right[(std::size_t) i] = signal[pos];
+            pos = pos + 1 < signal.size() ? pos + 1 : 0;
+        }
+        render(left.data(), right.data(), n);
+        std::size_t at = start;
+        for (int i = 0; i < n; ++i)
+        {
+            const double x = weighted ? kIn.process(signal[at]) : signal[at];
+            at = at + 1 < signal.size() ? at + 1 : 0;
+            const double l = weighted ? kLeft.process(left[(std::size_t) i]) : left[(std::size_t) i];
+            const double r = weighted ? kRight.process(right[(std::size_t) i]) : right[(std::size_t) i];
+            if (done + i < warmSamples)
+                continue;
+            p.xx += 2.0 * x * x;
+            p.xy += x * (l + r);
+            p.yy += l * l + r * r;
+        }
+    }
+    return p;
+}
+
 int wholeCycles(double hz, double minimumSeconds)
 {
     const double period = 1.0 / hz;

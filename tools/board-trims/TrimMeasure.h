@@ -42,6 +42,21 @@ using Render = std::function<void(float* left, float* right, int n)>;
 double levelChangeDb(const Render& render, const std::vector<float>& signal, Weighting weighting, int warmSamples,
                      int measureSamples);
 
+/** Sums over the measured samples of both channels: input x input, input x output and output x output. A pedal
+    whose output is x + m (y - x) for a mix m can then be measured at every mix from one run at m = 1. */
+struct Powers
+{
+    double xx = 0.0, xy = 0.0, yy = 0.0;
+
+    /** Power of (1 - a) x + a y relative to the input's, in dB. */
+    double mixDb(double a) const;
+    /** Power of x + a y relative to the input's, in dB. */
+    double addedDb(double a) const;
+};
+
+Powers powersOf(const Render& render, const std::vector<float>& signal, Weighting weighting, int warmSamples,
+                int measureSamples);
+
 /** Samples that cover whole cycles of an LFO of `hz`, at least `minimumSeconds` long. */
 int wholeCycles(double hz, double minimumSeconds);
 

@@ -31,6 +31,8 @@ inline std::vector<StageCase> allStages()
         { "tolsk", [] { return std::make_unique<GenericAdapter<quorrel::TolskEngine>>(); } },
         { "grilm", [] { return std::make_unique<GenericAdapter<quorrel::GrilmEngine>>(); } },
         { "krosset", [] { return std::make_unique<GenericAdapter<quorrel::KrossetEngine>>(); } },
+        { "nemble", [] { return std::make_unique<GenericAdapter<quorrel::NembleEngine>>(); } },
+        { "fessa", [] { return std::make_unique<GenericAdapter<quorrel::FessaEngine>>(); } },
     };
 }
 
