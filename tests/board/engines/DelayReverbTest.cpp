@@ -150,6 +150,9 @@ TEST(Reverb, LineLengthsAtBothRates)
     FessaEngine e;
     e.prepare(48000.0);
     EXPECT_EQ(e.rampLength, 1440);
+    EXPECT_EQ(e.left.modulated.phase, 0.0f);
+    EXPECT_EQ(e.right.modulated.phase, 0.5f);
+    EXPECT_FLOAT_EQ(e.left.modulated.increment, 0.5f / 48000.0f);
     e.prepare(0.0);
     EXPECT_EQ(e.rampLength, 1440);
 }

@@ -142,6 +142,25 @@ TEST_P(StageContract, ResetAfterNonFiniteInputRecovers)
     EXPECT_TRUE(allFinite(good.left) && allFinite(good.right));
 }
 
+// An engine that was never prepared has no lines yet: it must still play safely (the lines' guards).
+TEST(StageContractUnprepared, EnginesPlayBeforePrepare)
+{
+    const auto in = noise(4096, 0.5f);
+    const auto check = [&](auto engine, const char* name) {
+        std::vector<float> l(in.size()), r(in.size());
+        engine.set(1.0f, 1.0f, 1.0f);
+        engine.process(in.data(), in.data(), l.data(), r.data(), (int) in.size());
+        EXPECT_TRUE(allFinite(l) && allFinite(r)) << name;
+    };
+    check(quorrel::HarnetEngine {}, "harnet");
+    check(quorrel::WyndleEngine {}, "wyndle");
+    check(quorrel::TolskEngine {}, "tolsk");
+    check(quorrel::GrilmEngine {}, "grilm");
+    check(quorrel::KrossetEngine {}, "krosset");
+    check(quorrel::NembleEngine {}, "nemble");
+    check(quorrel::FessaEngine {}, "fessa");
+}
+
 INSTANTIATE_TEST_SUITE_P(Stages, StageContract, ::testing::ValuesIn(allStages()),
                          [](const auto& info) { return info.param.name; });
 
