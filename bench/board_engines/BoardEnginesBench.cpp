@@ -37,18 +37,42 @@ void runStage(benchmark::State& state, Make make)
         pos = pos + 2 * kBlock <= inL.size() ? pos + kBlock : 0;
     }
     state.counters["x_realtime"] =
-        benchmark::Counter((double) state.iterations() * kBlock / 48000.0, benchmark::Counter::kIsRate);
+        benchmark::Counter((double)state.iterations() * kBlock / 48000.0, benchmark::Counter::kIsRate);
 }
 
-void BM_Pherrin(benchmark::State& s) { runStage(s, [] { return std::make_unique<PherrinAdapter>(0.40f, 0.50f, 0.70f); }); }
-void BM_Harnet(benchmark::State& s) { runStage(s, [] { return std::make_unique<GenericAdapter<quorrel::HarnetEngine>>(0.55f, 0.50f, 0.70f); }); }
-void BM_Wyndle(benchmark::State& s) { runStage(s, [] { return std::make_unique<GenericAdapter<quorrel::WyndleEngine>>(0.35f, 0.85f, 0.95f); }); }
-void BM_Tolsk(benchmark::State& s) { runStage(s, [] { return std::make_unique<GenericAdapter<quorrel::TolskEngine>>(0.30f, 0.60f, 0.40f); }); }
-void BM_Grilm(benchmark::State& s) { runStage(s, [] { return std::make_unique<GenericAdapter<quorrel::GrilmEngine>>(0.35f, 0.50f, 0.50f); }); }
-void BM_Krosset(benchmark::State& s) { runStage(s, [] { return std::make_unique<GenericAdapter<quorrel::KrossetEngine>>(0.40f, 0.60f, 0.00f); }); }
+void BM_Pherrin(benchmark::State& s)
+{
+    runStage(s, [] { return std::make_unique<PherrinAdapter>(0.40f, 0.50f, 0.70f); });
+}
+void BM_Harnet(benchmark::State& s)
+{
+    runStage(s, [] { return std::make_unique<GenericAdapter<quorrel::HarnetEngine>>(0.55f, 0.50f, 0.70f); });
+}
+void BM_Wyndle(benchmark::State& s)
+{
+    runStage(s, [] { return std::make_unique<GenericAdapter<quorrel::WyndleEngine>>(0.35f, 0.85f, 0.95f); });
+}
+void BM_Tolsk(benchmark::State& s)
+{
+    runStage(s, [] { return std::make_unique<GenericAdapter<quorrel::TolskEngine>>(0.30f, 0.60f, 0.40f); });
+}
+void BM_Grilm(benchmark::State& s)
+{
+    runStage(s, [] { return std::make_unique<GenericAdapter<quorrel::GrilmEngine>>(0.35f, 0.50f, 0.50f); });
+}
+void BM_Krosset(benchmark::State& s)
+{
+    runStage(s, [] { return std::make_unique<GenericAdapter<quorrel::KrossetEngine>>(0.40f, 0.60f, 0.00f); });
+}
 
-void BM_Nemble(benchmark::State& s) { runStage(s, [] { return std::make_unique<GenericAdapter<quorrel::NembleEngine>>(0.35f, 0.35f, 0.35f); }); }
-void BM_Fessa(benchmark::State& s) { runStage(s, [] { return std::make_unique<GenericAdapter<quorrel::FessaEngine>>(0.50f, 0.50f, 0.15f); }); }
+void BM_Nemble(benchmark::State& s)
+{
+    runStage(s, [] { return std::make_unique<GenericAdapter<quorrel::NembleEngine>>(0.35f, 0.35f, 0.35f); });
+}
+void BM_Fessa(benchmark::State& s)
+{
+    runStage(s, [] { return std::make_unique<GenericAdapter<quorrel::FessaEngine>>(0.50f, 0.50f, 0.15f); });
+}
 
 BENCHMARK(BM_Pherrin);
 BENCHMARK(BM_Harnet);

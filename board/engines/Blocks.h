@@ -30,19 +30,19 @@ inline float knob(float value) noexcept
 /** Coefficient of a smoother with time constant `seconds`: c = 1 - exp(-1 / (t x rate)). */
 inline float smoothingCoefficient(double seconds, double rate) noexcept
 {
-    return (float) (1.0 - std::exp(-1.0 / (seconds * rate)));
+    return (float)(1.0 - std::exp(-1.0 / (seconds * rate)));
 }
 
 /** Coefficient of a one-pole low-pass at `hz`: c = 1 - exp(-2 pi f / rate). */
 inline float lowPassCoefficient(double hz, double rate) noexcept
 {
-    return (float) (1.0 - std::exp(-2.0 * std::numbers::pi * hz / rate));
+    return (float)(1.0 - std::exp(-2.0 * std::numbers::pi * hz / rate));
 }
 
 /** Pole of a DC blocker (one-pole high-pass) at `hz`: R = exp(-2 pi f / rate). */
 inline float dcBlockerPole(double hz, double rate) noexcept
 {
-    return (float) std::exp(-2.0 * std::numbers::pi * hz / rate);
+    return (float)std::exp(-2.0 * std::numbers::pi * hz / rate);
 }
 
 /** Linear gain of a level in dB. */
@@ -110,8 +110,8 @@ struct DcBlocker
 inline float lookupTrimDb(const std::array<float, 11>& table, float value) noexcept
 {
     const float x = 10.0f * knob(value);
-    const int i = std::clamp((int) x, 0, 9);
-    return table[(std::size_t) i] + (table[(std::size_t) i + 1] - table[(std::size_t) i]) * (x - (float) i);
+    const int i = std::clamp((int)x, 0, 9);
+    return table[(std::size_t)i] + (table[(std::size_t)i + 1] - table[(std::size_t)i]) * (x - (float)i);
 }
 
 /** Where a knob value falls on an axis of `points` grid points: the lower index (at most points - 2) and the
@@ -124,9 +124,9 @@ struct AxisPosition
 
 inline AxisPosition axisPosition(float value, int points) noexcept
 {
-    const float x = value > 0.0f ? std::min(value, 1.0f) * (float) (points - 1) : 0.0f;
-    const int i = std::min((int) x, points - 2);
-    return { i, x - (float) i };
+    const float x = value > 0.0f ? std::min(value, 1.0f) * (float)(points - 1) : 0.0f;
+    const int i = std::min((int)x, points - 2);
+    return {i, x - (float)i};
 }
 
 /** Trilinear lookup in dB over a table of na x nb x nc points stored with the last axis fastest. */
@@ -135,12 +135,15 @@ inline float lookupTableDb(const float* table, int na, int nb, int nc, float a, 
     const auto pa = axisPosition(a, na);
     const auto pb = axisPosition(b, nb);
     const auto pc = axisPosition(c, nc);
-    const auto at = [&](int i, int j, int k) { return table[((std::size_t) i * (std::size_t) nb + (std::size_t) j) * (std::size_t) nc + (std::size_t) k]; };
-    const auto alongC = [&](int i, int j) {
+    const auto at = [&](int i, int j, int k)
+    { return table[((std::size_t)i * (std::size_t)nb + (std::size_t)j) * (std::size_t)nc + (std::size_t)k]; };
+    const auto alongC = [&](int i, int j)
+    {
         const float lo = at(i, j, pc.index);
         return lo + (at(i, j, pc.index + 1) - lo) * pc.fraction;
     };
-    const auto alongB = [&](int i) {
+    const auto alongB = [&](int i)
+    {
         const float lo = alongC(i, pb.index);
         return lo + (alongC(i, pb.index + 1) - lo) * pb.fraction;
     };
@@ -150,7 +153,7 @@ inline float lookupTableDb(const float* table, int na, int nb, int nc, float a, 
 
 /** The same lookup for a table held as a std::array of na x nb x nc values. */
 template <int NA, int NB, int NC>
-float lookupTableDb(const std::array<float, (std::size_t) NA * NB * NC>& table, float a, float b, float c) noexcept
+float lookupTableDb(const std::array<float, (std::size_t)NA * NB * NC>& table, float a, float b, float c) noexcept
 {
     return lookupTableDb(table.data(), NA, NB, NC, a, b, c);
 }
@@ -169,13 +172,13 @@ inline float takePhase(float& phase, float increment) noexcept
     0..n - 2 and the indices to the line, so no read ever leaves it (n must be at least 2). */
 inline float readDelayed(const float* line, int n, int writeIndex, double delay) noexcept
 {
-    const double d = std::clamp(delay, 0.0, (double) (n - 2));
+    const double d = std::clamp(delay, 0.0, (double)(n - 2));
     const int w = writeIndex < n ? writeIndex : 0;
-    double position = (double) w - d;
+    double position = (double)w - d;
     if (position < 0.0)
-        position += (double) n;
-    int i = (int) position;
-    const float fraction = std::clamp((float) (position - (double) i), 0.0f, 1.0f);
+        position += (double)n;
+    int i = (int)position;
+    const float fraction = std::clamp((float)(position - (double)i), 0.0f, 1.0f);
     if (i >= n)
         i -= n;
     if (i < 0)
@@ -188,8 +191,14 @@ inline float readDelayed(const float* line, int n, int writeIndex, double delay)
     compute the two samples. Both inputs are read before either output is written, so the outputs may be the
     inputs (in place, even crossed). */
 template <typename Advance, typename Left, typename Right>
-inline void renderStereo(const float* inL, const float* inR, float* outL, float* outR, int n, Advance&& advance,
-                         Left&& left, Right&& right) noexcept
+inline void renderStereo(const float* inL,
+                         const float* inR,
+                         float* outL,
+                         float* outR,
+                         int n,
+                         Advance&& advance,
+                         Left&& left,
+                         Right&& right) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
@@ -206,7 +215,7 @@ inline void renderStereo(const float* inL, const float* inR, float* outL, float*
 /** Resizes a delay line to `n` zeroed samples (on the preparing thread only: it may allocate). */
 inline void sizeLine(std::vector<float>& line, int n)
 {
-    line.assign((std::size_t) n, 0.0f);
+    line.assign((std::size_t)n, 0.0f);
 }
 
 } // namespace quorrel_engines

@@ -10,13 +10,13 @@ using namespace quorrel_engines;
 int FessaEngine::scaledLength(int tuning, double rate, int spread) noexcept
 {
     // tuning x rate / 44100 rather than tuning x (rate / 44100): exact wherever the scaled length is whole.
-    const int n = (int) ((double) tuning * usableRate(rate) / 44100.0) + spread;
+    const int n = (int)((double)tuning * usableRate(rate) / 44100.0) + spread;
     return n < 2 ? 1 : n;
 }
 
 int FessaEngine::modulatedLength(double rate) noexcept
 {
-    return std::max(4, (int) (usableRate(rate) * 12.0 / 1000.0) + 12);
+    return std::max(4, (int)(usableRate(rate) * 12.0 / 1000.0) + 12);
 }
 
 float FessaEngine::dryGainFor(float r) noexcept
@@ -44,7 +44,7 @@ void FessaEngine::prepare(double rateHz)
     smoothedCap.coefficient = smoothingCoefficient(0.03, sampleRate);
 
     const long l = std::lround(0.03 * sampleRate);
-    rampLength = l < 2 ? 1 : (int) l;
+    rampLength = l < 2 ? 1 : (int)l;
     rampStarted = false;
     rampRemaining = 0;
 
@@ -65,7 +65,7 @@ void FessaEngine::prepare(double rateHz)
         ch.modulated.length = modulatedLength(sampleRate);
         sizeLine(ch.modulated.line, ch.modulated.length);
         ch.modulated.phase = c == 0 ? 0.0f : 0.5f;
-        ch.modulated.increment = (float) (0.5 / sampleRate);
+        ch.modulated.increment = (float)(0.5 / sampleRate);
     }
 
     set(decay, tone, mix);
@@ -80,7 +80,7 @@ void FessaEngine::prepare(double rateHz)
 
 void FessaEngine::reset() noexcept
 {
-    for (Ch* ch : { &left, &right })
+    for (Ch* ch : {&left, &right})
     {
         for (auto& comb : ch->combs)
         {
@@ -109,8 +109,9 @@ void FessaEngine::set(float d, float t, float m) noexcept
 void FessaEngine::lookUpCap() noexcept
 {
     const float mixPrime = std::min(2.0f * mix, 1.0f);
-    cap = unitCap ? 1.0f
-                  : dbToGain(lookupTableDb(kCapDb.data(), kDecayPoints, kTonePoints, kMixPoints, decay, tone, mixPrime));
+    cap = unitCap
+              ? 1.0f
+              : dbToGain(lookupTableDb(kCapDb.data(), kDecayPoints, kTonePoints, kMixPoints, decay, tone, mixPrime));
 }
 
 float FessaEngine::one(Ch& ch, float x, float g, float d, float wet, float dry) const noexcept
@@ -118,11 +119,11 @@ float FessaEngine::one(Ch& ch, float x, float g, float d, float wet, float dry) 
     float sum = 0.0f;
     for (auto& comb : ch.combs)
     {
-        if (comb.length < 1 || (int) comb.line.size() < comb.length)
+        if (comb.length < 1 || (int)comb.line.size() < comb.length)
             continue;
-        const float y = comb.line[(std::size_t) comb.index];
+        const float y = comb.line[(std::size_t)comb.index];
         comb.store = y * (1.0f - d) + comb.store * d;
-        comb.line[(std::size_t) comb.index] = comb.store * g + 0.5f * x;
+        comb.line[(std::size_t)comb.index] = comb.store * g + 0.5f * x;
         comb.index = comb.index + 1 < comb.length ? comb.index + 1 : 0;
         sum += y;
     }
@@ -130,10 +131,10 @@ float FessaEngine::one(Ch& ch, float x, float g, float d, float wet, float dry) 
 
     for (auto& allPass : ch.allPasses)
     {
-        if (allPass.length < 1 || (int) allPass.line.size() < allPass.length)
+        if (allPass.length < 1 || (int)allPass.line.size() < allPass.length)
             continue;
-        const float y = allPass.line[(std::size_t) allPass.index];
-        allPass.line[(std::size_t) allPass.index] = 0.5f * y + f;
+        const float y = allPass.line[(std::size_t)allPass.index];
+        allPass.line[(std::size_t)allPass.index] = 0.5f * y + f;
         f = y - f;
         allPass.index = allPass.index + 1 < allPass.length ? allPass.index + 1 : 0;
     }
@@ -141,12 +142,12 @@ float FessaEngine::one(Ch& ch, float x, float g, float d, float wet, float dry) 
     auto& m = ch.modulated;
     const float v = std::sin(2.0f * std::numbers::pi_v<float> * takePhase(m.phase, m.increment));
     float tap = 0.0f;
-    if (m.length >= 2 && (int) m.line.size() >= m.length)
+    if (m.length >= 2 && (int)m.line.size() >= m.length)
     {
-        const double delay = sampleRate * (7.0 + 1.5 * (double) v) * 0.001;
+        const double delay = sampleRate * (7.0 + 1.5 * (double)v) * 0.001;
         const int w = m.index < m.length ? m.index : 0;
         tap = 0.25f * readDelayed(m.line.data(), m.length, w, delay);
-        m.line[(std::size_t) w] = f;
+        m.line[(std::size_t)w] = f;
         m.index = w + 1 < m.length ? w + 1 : 0;
     }
     return wet * 1.41f * (0.75f * f + tap) + dry * x;
@@ -157,7 +158,8 @@ void FessaEngine::process(const float* inL, const float* inR, float* outL, float
     float g = 0.0f, d = 0.0f, w = 0.0f;
     renderStereo(
         inL, inR, outL, outR, n,
-        [&] {
+        [&]
+        {
             const float sd = smoothedDecay.next(decay);
             const float st = smoothedTone.next(tone);
             const float sm = smoothedMix.next(mix);
@@ -174,7 +176,7 @@ void FessaEngine::process(const float* inL, const float* inR, float* outL, float
             {
                 rampTarget = mix;
                 rampRemaining = rampLength;
-                rampStep = (mix - ramp) / (float) rampLength;
+                rampStep = (mix - ramp) / (float)rampLength;
             }
             if (rampRemaining > 0)
             {

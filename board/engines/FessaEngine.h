@@ -21,14 +21,14 @@ public:
 
     /** Cap on the wet signal in dB over DECAY x TONE x MIX', MIX' = min(2 MIX, 1), MIX' fastest (made by
         tools/board-trims). */
-    static const std::array<float, (std::size_t) kDecayPoints * kTonePoints * kMixPoints> kCapDb;
+    static const std::array<float, (std::size_t)kDecayPoints * kTonePoints * kMixPoints> kCapDb;
 
     /** The wet boost at full mix: the wet is multiplied by 1 + kWetBoost x min(2r - 1, 1) above half mix. */
     static constexpr float kWetBoost = 0.30299997f;
 
     /** Comb and all-pass lengths at 44.1 kHz and the right channel's spread. */
-    static constexpr std::array<int, 4> kCombTunings = { 1116, 1277, 1422, 1557 };
-    static constexpr std::array<int, 2> kAllPassTunings = { 556, 441 };
+    static constexpr std::array<int, 4> kCombTunings = {1116, 1277, 1422, 1557};
+    static constexpr std::array<int, 2> kAllPassTunings = {556, 441};
     static constexpr int kStereoSpread = 23;
 
     /** A tuning scaled to `sampleRate`, plus `spread`; 1 when that is below 2. */

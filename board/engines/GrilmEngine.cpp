@@ -9,7 +9,7 @@ using namespace quorrel_engines;
 
 int GrilmEngine::lineLength(double rate) noexcept
 {
-    return std::max(4, (int) (usableRate(rate) * 45.0 / 1000.0) + 12); // exact wherever the length is whole
+    return std::max(4, (int)(usableRate(rate) * 45.0 / 1000.0) + 12); // exact wherever the length is whole
 }
 
 void GrilmEngine::prepare(double rateHz)
@@ -17,7 +17,7 @@ void GrilmEngine::prepare(double rateHz)
     sampleRate = usableRate(rateHz);
     const float c = smoothingCoefficient(0.025, sampleRate);
     smoothedDepth.coefficient = smoothedMix.coefficient = smoothedTrim.coefficient = c;
-    for (Ch* ch : { &left, &right })
+    for (Ch* ch : {&left, &right})
     {
         ch->length = lineLength(sampleRate);
         sizeLine(ch->line, ch->length);
@@ -37,7 +37,7 @@ void GrilmEngine::prepare(double rateHz)
 
 void GrilmEngine::reset() noexcept
 {
-    for (Ch* ch : { &left, &right })
+    for (Ch* ch : {&left, &right})
     {
         std::fill(ch->line.begin(), ch->line.end(), 0.0f);
         ch->write = 0;
@@ -49,14 +49,15 @@ void GrilmEngine::setParams(float r, float d, float m) noexcept
     rate = knob(r);
     depth = knob(d);
     mix = knob(m);
-    const double f = 0.05 * std::pow(80.0, (double) rate);
-    for (Ch* ch : { &left, &right })
+    const double f = 0.05 * std::pow(80.0, (double)rate);
+    for (Ch* ch : {&left, &right})
     {
-        ch->a.increment = (float) (f / sampleRate);
-        ch->b.increment = (float) (1.03 * f / sampleRate);
-        ch->c.increment = (float) (0.07 / sampleRate);
+        ch->a.increment = (float)(f / sampleRate);
+        ch->b.increment = (float)(1.03 * f / sampleRate);
+        ch->c.increment = (float)(0.07 / sampleRate);
     }
-    trim = unitTrim ? 1.0f : dbToGain(lookupTableDb(kTrimDb.data(), kRatePoints, kDepthPoints, kMixPoints, rate, depth, mix));
+    trim = unitTrim ? 1.0f
+                    : dbToGain(lookupTableDb(kTrimDb.data(), kRatePoints, kDepthPoints, kMixPoints, rate, depth, mix));
 }
 
 float GrilmEngine::one(Ch& ch, float x, float d, float m) const noexcept
@@ -67,15 +68,16 @@ float GrilmEngine::one(Ch& ch, float x, float d, float m) const noexcept
     const float b = std::sin(twoPi * takePhase(ch.b.phase, ch.b.increment));
 
     float wet = 0.0f;
-    if (ch.length >= 1 && (int) ch.line.size() >= ch.length)
+    if (ch.length >= 1 && (int)ch.line.size() >= ch.length)
     {
         const double msToSamples = 0.001 * sampleRate;
-        const double base = 13.0 + 0.35 * (double) c;
-        const double tap1 = (base + 6.0 * (double) d * (double) a) * msToSamples;
-        const double tap2 = (1.25 * base + 6.0 * (double) d * (double) b) * msToSamples;
+        const double base = 13.0 + 0.35 * (double)c;
+        const double tap1 = (base + 6.0 * (double)d * (double)a) * msToSamples;
+        const double tap2 = (1.25 * base + 6.0 * (double)d * (double)b) * msToSamples;
         const int w = ch.write < ch.length ? ch.write : 0;
-        wet = 0.5f * (readDelayed(ch.line.data(), ch.length, w, tap1) + readDelayed(ch.line.data(), ch.length, w, tap2));
-        ch.line[(std::size_t) w] = x;
+        wet =
+            0.5f * (readDelayed(ch.line.data(), ch.length, w, tap1) + readDelayed(ch.line.data(), ch.length, w, tap2));
+        ch.line[(std::size_t)w] = x;
         ch.write = w + 1 < ch.length ? w + 1 : 0;
     }
     return x + (wet - x) * m;
@@ -86,13 +88,13 @@ void GrilmEngine::process(const float* inL, const float* inR, float* outL, float
     float d = 0.0f, m = 0.0f, g = 0.0f;
     renderStereo(
         inL, inR, outL, outR, n,
-        [&] {
+        [&]
+        {
             d = smoothedDepth.next(depth);
             m = smoothedMix.next(mix);
             g = smoothedTrim.next(trim);
         },
-        [&](float x) { return one(left, x, d, m) * g; },
-        [&](float x) { return one(right, x, d, m) * g; });
+        [&](float x) { return one(left, x, d, m) * g; }, [&](float x) { return one(right, x, d, m) * g; });
 }
 
 } // namespace quorrel

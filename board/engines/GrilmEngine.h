@@ -18,7 +18,7 @@ public:
     static constexpr int kRatePoints = 9, kDepthPoints = 9, kMixPoints = 9;
 
     /** Output trim in dB over RATE x DEPTH x MIX, MIX fastest (measured by tools/board-trims). */
-    static const std::array<float, (std::size_t) kRatePoints * kDepthPoints * kMixPoints> kTrimDb;
+    static const std::array<float, (std::size_t)kRatePoints * kDepthPoints * kMixPoints> kTrimDb;
 
     /** Samples in each channel's line: 45 ms plus 12, at least 4. */
     static int lineLength(double sampleRate) noexcept;

@@ -26,7 +26,7 @@ void HarnetEngine::prepare(double rate)
     fuzz = knob(fuzz);
     toneKnob = knob(toneKnob);
     level = knob(level);
-    for (Ch* ch : { &left, &right })
+    for (Ch* ch : {&left, &right})
     {
         ch->inputBlocker.pole = ch->clippedBlocker.pole = dcBlockerPole(18.0, sampleRate);
         ch->low.coefficient = lowPassCoefficient(100.0, sampleRate);
@@ -37,7 +37,7 @@ void HarnetEngine::prepare(double rate)
 
 void HarnetEngine::clearChannels() noexcept
 {
-    for (Ch* ch : { &left, &right })
+    for (Ch* ch : {&left, &right})
     {
         ch->inputBlocker.clear();
         ch->clippedBlocker.clear();
@@ -57,7 +57,7 @@ void HarnetEngine::set(float f, float t, float l) noexcept
     fuzz = knob(f);
     toneKnob = knob(t);
     level = knob(l);
-    const float c = lowPassCoefficient(1200.0 + 3800.0 * (double) toneKnob, sampleRate);
+    const float c = lowPassCoefficient(1200.0 + 3800.0 * (double)toneKnob, sampleRate);
     left.tone.coefficient = right.tone.coefficient = c;
 }
 
@@ -82,7 +82,8 @@ void HarnetEngine::process(const float* inL, const float* inR, float* outL, floa
     const float levelTarget = kStartLevel * r * r * r * dbToGain(lookupTrimDb(kFuzzTrimDb, fuzz));
     renderStereo(
         inL, inR, outL, outR, n,
-        [&] {
+        [&]
+        {
             gain += (target - gain) * gainCoefficient;
             smoothedLevel += (levelTarget - smoothedLevel) * levelCoefficient;
         },

@@ -15,8 +15,8 @@ class HarnetEngine
 {
 public:
     /** Output trim in dB over FUZZ 0, 0.1, ... 1. */
-    static constexpr std::array<float, 11> kFuzzTrimDb = { 16.52f, 12.59f, 8.91f, 5.64f, 2.92f, 0.83f,
-                                                           -0.68f, -1.67f, -2.27f, -2.61f, -2.8f };
+    static constexpr std::array<float, 11> kFuzzTrimDb = {16.52f, 12.59f, 8.91f,  5.64f,  2.92f, 0.83f,
+                                                          -0.68f, -1.67f, -2.27f, -2.61f, -2.8f};
 
     /** Where the gain and the level start after `prepare` and `reset`, gliding to their targets from there. */
     static constexpr float kStartGain = 2.0f;

@@ -8,7 +8,7 @@ using namespace quorrel_engines;
 
 double KrossetEngine::lfoHz(float r) noexcept
 {
-    return 0.5 * std::pow(24.0, (double) knob(r));
+    return 0.5 * std::pow(24.0, (double)knob(r));
 }
 
 void KrossetEngine::prepare(double rateHz)
@@ -16,7 +16,7 @@ void KrossetEngine::prepare(double rateHz)
     sampleRate = usableRate(rateHz);
     smoothedDepth.coefficient = smoothingCoefficient(0.020, sampleRate);
     smoothedWave.coefficient = smoothingCoefficient(0.030, sampleRate);
-    left.low.coefficient = right.low.coefficient = (float) (1.0 - std::exp(-4398.23 / sampleRate));
+    left.low.coefficient = right.low.coefficient = (float)(1.0 - std::exp(-4398.23 / sampleRate));
     left.phase = right.phase = 0.0f;
     set(rate, depth, wave);
     smoothedDepth.value = depth;
@@ -34,7 +34,7 @@ void KrossetEngine::set(float r, float d, float w) noexcept
     rate = knob(r);
     depth = knob(d);
     wave = knob(w);
-    left.increment = right.increment = (float) (lfoHz(rate) / sampleRate);
+    left.increment = right.increment = (float)(lfoHz(rate) / sampleRate);
 }
 
 float KrossetEngine::one(Ch& ch, float x, float d, float shape, float norm) const noexcept
@@ -56,13 +56,13 @@ void KrossetEngine::process(const float* inL, const float* inR, float* outL, flo
     float d = 0.0f, shape = 1.0f, norm = 1.0f;
     renderStereo(
         inL, inR, outL, outR, n,
-        [&] {
+        [&]
+        {
             d = smoothedDepth.next(depth);
             shape = 1.0f + 9.0f * smoothedWave.next(wave);
             norm = std::tanh(shape);
         },
-        [&](float x) { return one(left, x, d, shape, norm); },
-        [&](float x) { return one(right, x, d, shape, norm); });
+        [&](float x) { return one(left, x, d, shape, norm); }, [&](float x) { return one(right, x, d, shape, norm); });
 }
 
 } // namespace quorrel

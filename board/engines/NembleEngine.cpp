@@ -10,12 +10,12 @@ using namespace quorrel_engines;
 int NembleEngine::lineLength(double rate) noexcept
 {
     // 9 / 10 rather than 0.9 x: the product of an inexact 0.9 can fall just below a whole number of samples.
-    return std::max(4, (int) (usableRate(rate) * 9.0 / 10.0) + 12);
+    return std::max(4, (int)(usableRate(rate) * 9.0 / 10.0) + 12);
 }
 
 double NembleEngine::delaySamples(float t, double rate) noexcept
 {
-    return (40.0 + 760.0 * (double) t) * 0.001 * rate;
+    return (40.0 + 760.0 * (double)t) * 0.001 * rate;
 }
 
 void NembleEngine::prepare(double rateHz)
@@ -24,12 +24,12 @@ void NembleEngine::prepare(double rateHz)
     delayCoefficient = 1.0 - std::exp(-1.0 / (0.08 * sampleRate));
     const float c = smoothingCoefficient(0.025, sampleRate);
     smoothedFeedback.coefficient = smoothedMix.coefficient = smoothedTrim.coefficient = c;
-    for (Ch* ch : { &left, &right })
+    for (Ch* ch : {&left, &right})
     {
         ch->length = lineLength(sampleRate);
         sizeLine(ch->line, ch->length);
-        ch->damping.coefficient = (float) (1.0 - std::exp(-20106.193 / sampleRate));
-        ch->wowIncrement = (float) (0.6 / sampleRate);
+        ch->damping.coefficient = (float)(1.0 - std::exp(-20106.193 / sampleRate));
+        ch->wowIncrement = (float)(0.6 / sampleRate);
     }
     left.wowPhase = 0.0f;
     right.wowPhase = 0.4f;
@@ -43,7 +43,7 @@ void NembleEngine::prepare(double rateHz)
 
 void NembleEngine::reset() noexcept
 {
-    for (Ch* ch : { &left, &right })
+    for (Ch* ch : {&left, &right})
     {
         std::fill(ch->line.begin(), ch->line.end(), 0.0f);
         ch->write = 0;
@@ -61,24 +61,25 @@ void NembleEngine::set(float t, float f, float m) noexcept
 
 void NembleEngine::lookUpTrim() noexcept
 {
-    trim = unitTrim ? 1.0f
-                    : dbToGain(lookupTableDb(kTrimDb.data(), kTimePoints, kFeedbackPoints, kMixPoints, time, feedback, mix));
+    trim = unitTrim
+               ? 1.0f
+               : dbToGain(lookupTableDb(kTrimDb.data(), kTimePoints, kFeedbackPoints, kMixPoints, time, feedback, mix));
 }
 
 float NembleEngine::one(Ch& ch, float x, double delay, float fb, float m) const noexcept
 {
     const float w = std::sin(2.0f * std::numbers::pi_v<float> * takePhase(ch.wowPhase, ch.wowIncrement));
     float t = 0.0f;
-    if (ch.length < 2 || (int) ch.line.size() < ch.length)
+    if (ch.length < 2 || (int)ch.line.size() < ch.length)
     {
         ch.damping.process(0.0f); // a line that was never prepared: the damping dies away, nothing repeats
     }
     else
     {
         const int write = ch.write < ch.length ? ch.write : 0;
-        t = readDelayed(ch.line.data(), ch.length, write, delay * (1.0 + 0.0025 * (double) w));
+        t = readDelayed(ch.line.data(), ch.length, write, delay * (1.0 + 0.0025 * (double)w));
         const float lp = ch.damping.process(t);
-        ch.line[(std::size_t) write] = x + fb * lp;
+        ch.line[(std::size_t)write] = x + fb * lp;
         ch.write = write + 1 < ch.length ? write + 1 : 0;
     }
     return x + (t - x) * m;
@@ -90,7 +91,8 @@ void NembleEngine::process(const float* inL, const float* inR, float* outL, floa
     float f = 0.0f, m = 0.0f, g = 0.0f;
     renderStereo(
         inL, inR, outL, outR, n,
-        [&] {
+        [&]
+        {
             smoothedDelay += (target - smoothedDelay) * delayCoefficient;
             f = 0.95f * smoothedFeedback.next(feedback);
             m = smoothedMix.next(mix);

@@ -19,7 +19,7 @@ public:
     static constexpr int kTimePoints = 3, kFeedbackPoints = 17, kMixPoints = 17;
 
     /** Output trim in dB over TIME x FEEDBACK x MIX, MIX fastest (measured by tools/board-trims). */
-    static const std::array<float, (std::size_t) kTimePoints * kFeedbackPoints * kMixPoints> kTrimDb;
+    static const std::array<float, (std::size_t)kTimePoints * kFeedbackPoints * kMixPoints> kTrimDb;
 
     /** Samples in each channel's line: 0.9 s plus 12, at least 4. */
     static int lineLength(double sampleRate) noexcept;

@@ -30,11 +30,9 @@ PherrinAdapter::Targets PherrinAdapter::targets() noexcept
         e.trim = dbToGain(lookupTrimDb(tolvane::pherrin::kDriveTrimDb, e.drive));
         e.trimDrive = e.drive;
     }
-    return { 1.2f * std::pow(40.0f, e.drive),
-             70.0f + 110.0f * e.drive,
-             lowPassCoefficient(1500.0 + 4500.0 * (double) e.toneKnob, e.sampleRate),
-             e.trim / (0.9f * e.drive + 0.7f),
-             levelFor(e.level) };
+    return {1.2f * std::pow(40.0f, e.drive), 70.0f + 110.0f * e.drive,
+            lowPassCoefficient(1500.0 + 4500.0 * (double)e.toneKnob, e.sampleRate), e.trim / (0.9f * e.drive + 0.7f),
+            levelFor(e.level)};
 }
 
 void PherrinAdapter::prepare(double sampleRate, int)
@@ -90,17 +88,17 @@ void PherrinAdapter::process(const float* inL, const float* inR, float* outL, fl
     const double radiansPerHz = -2.0 * std::numbers::pi / e.sampleRate;
     renderStereo(
         inL, inR, outL, outR, n,
-        [&] {
+        [&]
+        {
             e.preGain += (t.preGain - e.preGain) * c;
             e.highPassHz += (t.highPassHz - e.highPassHz) * c;
             e.toneCoefficient += (t.toneCoefficient - e.toneCoefficient) * c;
             e.outputTrim += (t.outputTrim - e.outputTrim) * c;
             e.smoothedLevel += (t.level - e.smoothedLevel) * c;
-            e.highPassCoefficient = (float) std::exp(radiansPerHz * (double) e.highPassHz);
+            e.highPassCoefficient = (float)std::exp(radiansPerHz * (double)e.highPassHz);
             e.toneCoefficientInUse = e.toneCoefficient;
         },
-        [&](float x) { return e.processSample(e.left, x); },
-        [&](float x) { return e.processSample(e.right, x); });
+        [&](float x) { return e.processSample(e.left, x); }, [&](float x) { return e.processSample(e.right, x); });
 }
 
 } // namespace quorrel_engines

@@ -31,11 +31,11 @@ float PherrinEngine::processSample(Channel& c, float x) noexcept
     float shaped;
     const float previous = c.previousDrive;
     if (std::abs(v - previous) > 1e-4f)
-        shaped = (float) ((antiderivative(v) - antiderivative(previous)) / ((double) v - (double) previous));
+        shaped = (float)((antiderivative(v) - antiderivative(previous)) / ((double)v - (double)previous));
     else
         shaped = std::tanh(0.5f * (v + previous));
     c.previousDrive = v;
-    c.previousAntiderivative = (float) antiderivative(v);
+    c.previousAntiderivative = (float)antiderivative(v);
 
     // Second DC blocker: removes what the offset left behind.
     dcBlock(dcPole, c.dc2, c.previousShaped, shaped);

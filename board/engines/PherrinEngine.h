@@ -8,8 +8,8 @@ namespace tolvane::pherrin
 {
 
 /** Output trim in dB over DRIVE 0, 0.1, ... 1: keeps the overdrive's loudness steady as the drive rises. */
-inline constexpr std::array<float, 11> kDriveTrimDb = { 4.96f, 3.49f, 2.16f, 0.99f, 0.0f, -0.82f,
-                                                        -1.51f, -2.03f, -2.39f, -2.58f, -2.62f };
+inline constexpr std::array<float, 11> kDriveTrimDb = {4.96f,  3.49f,  2.16f,  0.99f,  0.0f,  -0.82f,
+                                                       -1.51f, -2.03f, -2.39f, -2.58f, -2.62f};
 
 /** The overdrive: DC blocker, drive-dependent high-pass, an envelope that lifts the gain, a biased tanh with
     antiderivative anti-aliasing, a second DC blocker and a tone low-pass that keeps 16 % of the band above it.

@@ -18,7 +18,7 @@ public:
     static constexpr int kRatePoints = 5, kDepthPoints = 17, kFeedbackPoints = 17;
 
     /** Output trim in dB over RATE x DEPTH x FEEDBACK, FEEDBACK fastest (measured by tools/board-trims). */
-    static const std::array<float, (std::size_t) kRatePoints * kDepthPoints * kFeedbackPoints> kTrimDb;
+    static const std::array<float, (std::size_t)kRatePoints * kDepthPoints * kFeedbackPoints> kTrimDb;
 
     /** Samples in each channel's line: 14 ms plus 12, at least 4. */
     static int lineLength(double sampleRate) noexcept;

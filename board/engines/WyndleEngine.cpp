@@ -27,7 +27,7 @@ void WyndleEngine::prepare(double rateHz)
 
 void WyndleEngine::reset() noexcept
 {
-    for (Ch* ch : { &left, &right })
+    for (Ch* ch : {&left, &right})
     {
         for (auto& s : ch->sections)
             s.state = 0.0f;
@@ -40,9 +40,10 @@ void WyndleEngine::setParams(float r, float d, float m) noexcept
     rate = knob(r);
     depth = knob(d);
     mix = knob(m);
-    const float increment = (float) (0.1 * std::pow(50.0, (double) rate) / sampleRate);
+    const float increment = (float)(0.1 * std::pow(50.0, (double)rate) / sampleRate);
     left.increment = right.increment = increment;
-    trim = unitTrim ? 1.0f : dbToGain(lookupTableDb(kTrimDb.data(), kRatePoints, kDepthPoints, kMixPoints, rate, depth, mix));
+    trim = unitTrim ? 1.0f
+                    : dbToGain(lookupTableDb(kTrimDb.data(), kRatePoints, kDepthPoints, kMixPoints, rate, depth, mix));
 }
 
 float WyndleEngine::one(Ch& ch, float x, float d, float m, float g) const noexcept
@@ -50,7 +51,7 @@ float WyndleEngine::one(Ch& ch, float x, float d, float m, float g) const noexce
     const float p = takePhase(ch.phase, ch.increment);
     const float u = std::sin(2.0f * std::numbers::pi_v<float> * p);
     const float s = u + 0.18f * u * std::abs(u);
-    const float a0 = std::tan(std::numbers::pi_v<float> * centreHz(s, d) / (float) sampleRate);
+    const float a0 = std::tan(std::numbers::pi_v<float> * centreHz(s, d) / (float)sampleRate);
     const float a = (1.0f - a0) / (1.0f + a0);
 
     float in = x + 0.6f * ch.feedback;
@@ -70,13 +71,13 @@ void WyndleEngine::process(const float* inL, const float* inR, float* outL, floa
     float d = 0.0f, m = 0.0f, g = 0.0f;
     renderStereo(
         inL, inR, outL, outR, n,
-        [&] {
+        [&]
+        {
             d = smoothedDepth.next(depth);
             m = smoothedMix.next(mix);
             g = smoothedTrim.next(trim);
         },
-        [&](float x) { return one(left, x, d, m, g); },
-        [&](float x) { return one(right, x, d, m, g); });
+        [&](float x) { return one(left, x, d, m, g); }, [&](float x) { return one(right, x, d, m, g); });
 }
 
 } // namespace quorrel

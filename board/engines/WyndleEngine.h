@@ -18,7 +18,7 @@ public:
     static constexpr int kRatePoints = 5, kDepthPoints = 9, kMixPoints = 9;
 
     /** Output trim in dB over RATE x DEPTH x MIX, MIX fastest (measured by tools/board-trims). */
-    static const std::array<float, (std::size_t) kRatePoints * kDepthPoints * kMixPoints> kTrimDb;
+    static const std::array<float, (std::size_t)kRatePoints * kDepthPoints * kMixPoints> kTrimDb;
 
     void prepare(double sampleRate);
     void reset() noexcept;
@@ -36,7 +36,7 @@ public:
     };
     struct Ch
     {
-        std::array<AllPass, 4> sections {};
+        std::array<AllPass, 4> sections{};
         float phase = 0.0f;
         float increment = 0.0f;
         float feedback = 0.0f;

@@ -39,8 +39,8 @@ using Render = std::function<void(float* left, float* right, int n)>;
 
 /** Level of the pedal's output against its input in dB (output minus input), both channels together, over
     `measureSamples` samples after `warmSamples` samples that let lines fill and smoothers settle. */
-double levelChangeDb(const Render& render, const std::vector<float>& signal, Weighting weighting, int warmSamples,
-                     int measureSamples);
+double levelChangeDb(
+    const Render& render, const std::vector<float>& signal, Weighting weighting, int warmSamples, int measureSamples);
 
 /** Sums over the measured samples of both channels: input x input, input x output and output x output. A pedal
     whose output is x + m (y - x) for a mix m can then be measured at every mix from one run at m = 1. */
@@ -54,8 +54,8 @@ struct Powers
     double addedDb(double a) const;
 };
 
-Powers powersOf(const Render& render, const std::vector<float>& signal, Weighting weighting, int warmSamples,
-                int measureSamples);
+Powers powersOf(
+    const Render& render, const std::vector<float>& signal, Weighting weighting, int warmSamples, int measureSamples);
 
 /** Samples that cover whole cycles of an LFO of `hz`, at least `minimumSeconds` long. */
 int wholeCycles(double hz, double minimumSeconds);

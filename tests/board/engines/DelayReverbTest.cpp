@@ -43,12 +43,12 @@ TEST(Delay, TimeEndsLineLengthAndTheWowLead)
     {
         float time;
         double ms;
-    } cases[] = { { 0.0f, 40.0 }, { 1.0f, 800.0 } };
+    } cases[] = {{0.0f, 40.0}, {1.0f, 800.0}};
     for (const auto& c : cases)
     {
         GenericAdapter<NembleEngine> d(c.time, 0.0f, 1.0f);
         const auto out = render(d, impulse(48000));
-        const double at = (double) loudestAt(out.left, 0, out.left.size());
+        const double at = (double)loudestAt(out.left, 0, out.left.size());
         EXPECT_NEAR(at, c.ms * 48.0, c.ms * 48.0 * 0.0025 + 1.0) << c.time;
     }
 }
@@ -91,10 +91,10 @@ TEST(Delay, FullFeedbackRepeatsFade)
     double previous = 1e9;
     for (int k = 1; k <= 5; ++k)
     {
-        const std::size_t at = (std::size_t) (1920 * k);
+        const std::size_t at = (std::size_t)(1920 * k);
         double energy = 0.0;
         for (std::size_t i = at - 40; i < at + 200; ++i)
-            energy += (double) out.left[i] * out.left[i];
+            energy += (double)out.left[i] * out.left[i];
         energy = std::sqrt(energy) / g;
         EXPECT_LT(energy, 0.95 * previous + 1e-9) << "repeat " << k;
         previous = energy;
@@ -127,8 +127,8 @@ TEST(Reverb, LineLengthsAtBothRates)
         std::array<int, 4> combs;
         std::array<int, 2> allPasses;
         int modulated;
-    } cases[] = { { 44100.0, { 1116, 1277, 1422, 1557 }, { 556, 441 }, 541 },
-                  { 48000.0, { 1214, 1389, 1547, 1694 }, { 605, 480 }, 588 } };
+    } cases[] = {{44100.0, {1116, 1277, 1422, 1557}, {556, 441}, 541},
+                 {48000.0, {1214, 1389, 1547, 1694}, {605, 480}, 588}};
     for (const auto& c : cases)
     {
         FessaEngine e;
@@ -140,7 +140,7 @@ TEST(Reverb, LineLengthsAtBothRates)
             for (std::size_t i = 0; i < 4; ++i)
             {
                 EXPECT_EQ(r.combs[i].length, c.combs[i] + spread) << c.rate;
-                EXPECT_EQ(r.combs[i].line.size(), (std::size_t) (c.combs[i] + spread));
+                EXPECT_EQ(r.combs[i].line.size(), (std::size_t)(c.combs[i] + spread));
             }
             for (std::size_t i = 0; i < 2; ++i)
                 EXPECT_EQ(r.allPasses[i].length, c.allPasses[i] + spread) << c.rate;
@@ -185,7 +185,7 @@ TEST(Reverb, MixLaw)
     EXPECT_EQ(b.left[0], 0.0f);
     double worst = 0.0;
     for (std::size_t i = 1; i < a.left.size(); ++i)
-        worst = std::max(worst, std::abs((double) b.left[i] - 1.30299997 * (double) a.left[i]));
+        worst = std::max(worst, std::abs((double)b.left[i] - 1.30299997 * (double)a.left[i]));
     EXPECT_LT(worst, 1e-6);
     EXPECT_GT(peak(a.left, 1), 0.01);
 }
@@ -214,8 +214,8 @@ TEST(Reverb, DecayZeroHasFeedbackPointSevenAndNoCap)
 {
     EXPECT_FLOAT_EQ(FessaEngine::feedbackFor(0.0f), 0.7f);
     EXPECT_FLOAT_EQ(FessaEngine::feedbackFor(1.0f), 0.978f);
-    for (float tone : { 0.0f, 0.3f, 1.0f })
-        for (float mix : { 0.0f, 0.4f, 1.0f })
+    for (float tone : {0.0f, 0.3f, 1.0f})
+        for (float mix : {0.0f, 0.4f, 1.0f})
         {
             GenericAdapter<FessaEngine> stage(0.0f, tone, mix);
             EXPECT_EQ(stage.engine.cap, 1.0f) << tone << " " << mix;

@@ -28,9 +28,9 @@ TEST(Overdrive, TrimsDivisorsAndLevels)
     const struct
     {
         float drive, level, trimDb, divisor, levelGain;
-    } cases[] = { { 0.0f, 0.7f, 4.96f, 0.7f, 0.31785318f },
-                  { 1.0f, 0.7f, -2.62f, 1.6f, 0.31785318f },
-                  { 0.4f, 1.0f, 0.0f, 1.06f, 0.31785318f / 0.343f } };
+    } cases[] = {{0.0f, 0.7f, 4.96f, 0.7f, 0.31785318f},
+                 {1.0f, 0.7f, -2.62f, 1.6f, 0.31785318f},
+                 {0.4f, 1.0f, 0.0f, 1.06f, 0.31785318f / 0.343f}};
     for (const auto& c : cases)
     {
         PherrinAdapter stage(c.drive, 0.5f, c.level);
@@ -54,7 +54,7 @@ TEST(Overdrive, EqualConsecutiveDriveInputsTakeTheTanhBranch)
 {
     PherrinAdapter stage;
     tolvane::pherrin::PherrinEngine::Channel ch;
-    stage.engine.processSample(ch, 0.0f); // v goes from 0 to the 0.11 offset
+    stage.engine.processSample(ch, 0.0f);                   // v goes from 0 to the 0.11 offset
     const float out = stage.engine.processSample(ch, 0.0f); // v stays at 0.11
     EXPECT_TRUE(std::isfinite(out));
     EXPECT_FLOAT_EQ(ch.previousShaped, std::tanh(0.11f));
@@ -63,7 +63,7 @@ TEST(Overdrive, EqualConsecutiveDriveInputsTakeTheTanhBranch)
 
 TEST(Overdrive, AntiderivativeIsLogCoshWithoutOverflow)
 {
-    for (double v : { -3.0, -0.5, 0.0, 0.2, 4.0 })
+    for (double v : {-3.0, -0.5, 0.0, 0.2, 4.0})
         EXPECT_NEAR(tolvane::pherrin::PherrinEngine::antiderivative(v), std::log(std::cosh(v)), 1e-12) << v;
     EXPECT_NEAR(tolvane::pherrin::PherrinEngine::antiderivative(1000.0), 1000.0 - std::numbers::ln2, 1e-9);
 }
@@ -74,18 +74,19 @@ TEST(Overdrive, DriveAddsHarmonicsAtASteadyLevel)
     const auto in = sine(48000, 220.0, 48000.0, 0.3f);
     double low = 0.0, high = 0.0;
     std::vector<double> levels;
-    for (float drive : { 0.0f, 1.0f })
+    for (float drive : {0.0f, 1.0f})
     {
         PherrinAdapter stage(drive, 1.0f, 0.7f);
         const auto out = render(stage, in);
         levels.push_back(20.0 * std::log10(rms(out.left, 24000)));
         // Third harmonic against the fundamental, by correlation over whole cycles.
-        const auto amplitude = [&](double hz) {
+        const auto amplitude = [&](double hz)
+        {
             double s = 0.0, c = 0.0;
             for (std::size_t i = 24000; i < 48000; ++i)
             {
-                s += out.left[i] * std::sin(2.0 * std::numbers::pi * hz * (double) i / 48000.0);
-                c += out.left[i] * std::cos(2.0 * std::numbers::pi * hz * (double) i / 48000.0);
+                s += out.left[i] * std::sin(2.0 * std::numbers::pi * hz * (double)i / 48000.0);
+                c += out.left[i] * std::cos(2.0 * std::numbers::pi * hz * (double)i / 48000.0);
             }
             return std::hypot(s, c);
         };
@@ -121,7 +122,7 @@ TEST(Fuzz, ClipperNeverExceedsOne)
     float worst = 0.0f;
     for (float v = -1000.0f; v <= 1000.0f; v += 0.037f)
         worst = std::max(worst, std::abs(HarnetEngine::clip(v)));
-    for (float v : { 1e30f, -1e30f, std::numeric_limits<float>::max() })
+    for (float v : {1e30f, -1e30f, std::numeric_limits<float>::max()})
         worst = std::max(worst, std::abs(HarnetEngine::clip(v)));
     EXPECT_LE(worst, 1.0f);
     EXPECT_GT(worst, 0.999f);
@@ -130,7 +131,8 @@ TEST(Fuzz, ClipperNeverExceedsOne)
 // The fuzz drops what lies below about 100 Hz before clipping: a 40 Hz tone comes out far quieter than 400 Hz.
 TEST(Fuzz, LowsAreSplitOffBeforeTheClipper)
 {
-    const auto level = [](double hz) {
+    const auto level = [](double hz)
+    {
         GenericAdapter<HarnetEngine> stage(0.2f, 0.5f, 0.7f);
         const auto out = render(stage, sine(48000, hz, 48000.0, 0.05f));
         return rms(out.left, 24000);

@@ -37,7 +37,7 @@ double cyclesOf(const std::vector<double>& e)
     double mean = 0.0;
     for (double v : e)
         mean += v;
-    mean /= (double) e.size();
+    mean /= (double)e.size();
     int changes = 0;
     for (std::size_t i = 1; i < e.size(); ++i)
         changes += (e[i - 1] < mean) != (e[i] < mean);
@@ -46,12 +46,13 @@ double cyclesOf(const std::vector<double>& e)
 
 TEST(Phaser, DepthZeroHoldsTheNotchesAt707Hz)
 {
-    for (float s : { -1.18f, 0.0f, 1.18f })
+    for (float s : {-1.18f, 0.0f, 1.18f})
         EXPECT_NEAR(WyndleEngine::centreHz(s, 0.0f), 707.1f, 0.05f);
 
     // A tone through the fastest sweep: steady with DEPTH 0, swaying with DEPTH 1.
     const auto in = sine(96000, 400.0); // four whole cycles in each window
-    const auto sway = [&](float depth) {
+    const auto sway = [&](float depth)
+    {
         GenericAdapter<WyndleEngine> stage(1.0f, depth, 1.0f);
         const auto e = envelope(render(stage, in).left, 480);
         const auto [lo, hi] = std::minmax_element(e.begin() + 20, e.end());
@@ -77,7 +78,7 @@ TEST(Phaser, RightSweepLeadsByAQuarterCycle)
     EXPECT_EQ(stage.engine.right.phase, 0.25f);
     const auto out = render(stage, sine(96000, 1000.0));
     const auto lead = leadOf(envelope(out.left, 48), envelope(out.right, 48), 200);
-    EXPECT_NEAR((double) lead, 50.0, 2.0);
+    EXPECT_NEAR((double)lead, 50.0, 2.0);
 }
 
 TEST(Flanger, LineLengthAndLongestRead)
@@ -108,7 +109,7 @@ TEST(Flanger, FullFeedbackRingsAndDies)
     impulse[0] = 1.0f;
     const auto out = render(stage, impulse);
     const float g = stage.engine.smoothedTrim.value;
-    EXPECT_NEAR(out.left[48] / g, 0.5f, 1e-6f); // the first repeat, undamped, half of the output
+    EXPECT_NEAR(out.left[48] / g, 0.5f, 1e-6f);  // the first repeat, undamped, half of the output
     EXPECT_GT(std::abs(out.left[96]), 0.2f * g); // a second pass through the loop
     EXPECT_LT(peak(out.left, 48000), 1e-6);
     EXPECT_TRUE(allFinite(out.left));
@@ -148,7 +149,7 @@ TEST(Tremolo, DepthZeroPassesTheInput)
     const auto out = render(stage, in);
     double worst = 0.0;
     for (std::size_t i = 0; i < in.size(); ++i)
-        worst = std::max(worst, (double) std::abs(out.left[i] - in[i]));
+        worst = std::max(worst, (double)std::abs(out.left[i] - in[i]));
     EXPECT_LT(worst, 1e-6);
 }
 
@@ -160,11 +161,11 @@ TEST(Tremolo, RateEndsAndFullDepth)
     {
         float rate;
         double seconds, cycles;
-    } cases[] = { { 0.0f, 8.0, 4.0 }, { 1.0f, 2.0, 24.0 } };
+    } cases[] = {{0.0f, 8.0, 4.0}, {1.0f, 2.0, 24.0}};
     for (const auto& c : cases)
     {
         GenericAdapter<KrossetEngine> stage(c.rate, 1.0f, 0.0f);
-        const auto in = sine((std::size_t) (c.seconds * 48000.0), 50.0); // almost all in the low band
+        const auto in = sine((std::size_t)(c.seconds * 48000.0), 50.0); // almost all in the low band
         const auto e = envelope(render(stage, in).left, 480);
         EXPECT_NEAR(cyclesOf(e), c.cycles, 0.6) << c.rate;
         const auto [lo, hi] = std::minmax_element(e.begin(), e.end());
@@ -176,11 +177,12 @@ TEST(Tremolo, RateEndsAndFullDepth)
 // The high band swings a quarter cycle ahead of the low band.
 TEST(Tremolo, HighBandLeadsTheLowBand)
 {
-    const auto lead = [](double hz) {
+    const auto lead = [](double hz)
+    {
         GenericAdapter<KrossetEngine> stage(1.0f, 1.0f, 0.0f); // 12 Hz: 100 windows of 40 samples a cycle
         return envelope(render(stage, sine(48000, hz)).left, 40);
     };
-    EXPECT_NEAR((double) leadOf(lead(40.0), lead(12000.0), 100), 25.0, 2.0);
+    EXPECT_NEAR((double)leadOf(lead(40.0), lead(12000.0), 100), 25.0, 2.0);
 }
 
 } // namespace

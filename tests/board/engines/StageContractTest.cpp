@@ -26,7 +26,7 @@ TEST_P(StageContract, SetProcessAndResetAllocateNothing)
     tolvane::test::AllocationGuard guard;
     for (std::size_t pos = 0; pos < in.size(); pos += 128)
     {
-        stage->set((float) pos / (float) in.size(), 0.5f, 1.0f - (float) pos / (float) in.size());
+        stage->set((float)pos / (float)in.size(), 0.5f, 1.0f - (float)pos / (float)in.size());
         stage->process(in.data() + pos, in.data() + pos, outL.data() + pos, outR.data() + pos, 128);
         if (pos == 128 * 20)
             stage->reset();
@@ -38,7 +38,7 @@ TEST_P(StageContract, InPlaceEqualsSeparateBuffers)
 {
     auto a = GetParam().make();
     auto b = GetParam().make();
-    for (auto* s : { a.get(), b.get() })
+    for (auto* s : {a.get(), b.get()})
     {
         s->set(0.7f, 0.6f, 0.8f);
         s->prepare(44100.0, 256);
@@ -51,7 +51,7 @@ TEST_P(StageContract, InPlaceEqualsSeparateBuffers)
     auto l = left, r = right;
     for (std::size_t pos = 0; pos < l.size(); pos += 100)
     {
-        const int n = (int) std::min<std::size_t>(100, l.size() - pos);
+        const int n = (int)std::min<std::size_t>(100, l.size() - pos);
         b->process(l.data() + pos, r.data() + pos, l.data() + pos, r.data() + pos, n);
     }
     EXPECT_EQ(separate.left, l);
@@ -65,7 +65,7 @@ TEST_P(StageContract, FullScaleNoiseAtEveryKnobCornerStaysFiniteAndBounded)
     const auto in = noise(480000, 1.0f, 3);
     for (int corner = 0; corner < 8; ++corner)
     {
-        const float k1 = (float) (corner & 1), k2 = (float) ((corner >> 1) & 1), k3 = (float) ((corner >> 2) & 1);
+        const float k1 = (float)(corner & 1), k2 = (float)((corner >> 1) & 1), k3 = (float)((corner >> 2) & 1);
         auto stage = GetParam().make();
         stage->set(k1, k2, k3);
         stage->prepare(48000.0, 512);
@@ -87,7 +87,7 @@ TEST_P(StageContract, RateAtOrBelowZeroPlaysAs48k)
     reference->prepare(48000.0, 512);
     reference->reset();
     const auto want = render(*reference, in);
-    for (double rate : { 0.0, -44100.0 })
+    for (double rate : {0.0, -44100.0})
     {
         auto stage = GetParam().make();
         stage->prepare(rate, 512);
@@ -108,9 +108,9 @@ TEST_P(StageContract, KnobsOutsideTheRangeBehaveAsTheirLimits)
         float given[3];
         float meant[3];
     };
-    const Case cases[] = { { { 1.5f, -0.2f, 1.5f }, { 1.0f, 0.0f, 1.0f } },
-                           { { -0.2f, 1.5f, -0.2f }, { 0.0f, 1.0f, 0.0f } },
-                           { { nan, 0.5f, inf }, { 0.0f, 0.5f, 0.0f } } };
+    const Case cases[] = {{{1.5f, -0.2f, 1.5f}, {1.0f, 0.0f, 1.0f}},
+                          {{-0.2f, 1.5f, -0.2f}, {0.0f, 1.0f, 0.0f}},
+                          {{nan, 0.5f, inf}, {0.0f, 0.5f, 0.0f}}};
     const auto in = noise(24000, 0.5f);
     for (const auto& c : cases)
     {
@@ -146,22 +146,25 @@ TEST_P(StageContract, ResetAfterNonFiniteInputRecovers)
 TEST(StageContractUnprepared, EnginesPlayBeforePrepare)
 {
     const auto in = noise(4096, 0.5f);
-    const auto check = [&](auto engine, const char* name) {
+    const auto check = [&](auto engine, const char* name)
+    {
         std::vector<float> l(in.size()), r(in.size());
         engine.set(1.0f, 1.0f, 1.0f);
-        engine.process(in.data(), in.data(), l.data(), r.data(), (int) in.size());
+        engine.process(in.data(), in.data(), l.data(), r.data(), (int)in.size());
         EXPECT_TRUE(allFinite(l) && allFinite(r)) << name;
     };
-    check(quorrel::HarnetEngine {}, "harnet");
-    check(quorrel::WyndleEngine {}, "wyndle");
-    check(quorrel::TolskEngine {}, "tolsk");
-    check(quorrel::GrilmEngine {}, "grilm");
-    check(quorrel::KrossetEngine {}, "krosset");
-    check(quorrel::NembleEngine {}, "nemble");
-    check(quorrel::FessaEngine {}, "fessa");
+    check(quorrel::HarnetEngine{}, "harnet");
+    check(quorrel::WyndleEngine{}, "wyndle");
+    check(quorrel::TolskEngine{}, "tolsk");
+    check(quorrel::GrilmEngine{}, "grilm");
+    check(quorrel::KrossetEngine{}, "krosset");
+    check(quorrel::NembleEngine{}, "nemble");
+    check(quorrel::FessaEngine{}, "fessa");
 }
 
-INSTANTIATE_TEST_SUITE_P(Stages, StageContract, ::testing::ValuesIn(allStages()),
+INSTANTIATE_TEST_SUITE_P(Stages,
+                         StageContract,
+                         ::testing::ValuesIn(allStages()),
                          [](const auto& info) { return info.param.name; });
 
 } // namespace

@@ -25,14 +25,14 @@ struct StageCase
 inline std::vector<StageCase> allStages()
 {
     return {
-        { "pherrin", [] { return std::make_unique<PherrinAdapter>(); } },
-        { "harnet", [] { return std::make_unique<GenericAdapter<quorrel::HarnetEngine>>(); } },
-        { "wyndle", [] { return std::make_unique<GenericAdapter<quorrel::WyndleEngine>>(); } },
-        { "tolsk", [] { return std::make_unique<GenericAdapter<quorrel::TolskEngine>>(); } },
-        { "grilm", [] { return std::make_unique<GenericAdapter<quorrel::GrilmEngine>>(); } },
-        { "krosset", [] { return std::make_unique<GenericAdapter<quorrel::KrossetEngine>>(); } },
-        { "nemble", [] { return std::make_unique<GenericAdapter<quorrel::NembleEngine>>(); } },
-        { "fessa", [] { return std::make_unique<GenericAdapter<quorrel::FessaEngine>>(); } },
+        {"pherrin", [] { return std::make_unique<PherrinAdapter>(); }},
+        {"harnet", [] { return std::make_unique<GenericAdapter<quorrel::HarnetEngine>>(); }},
+        {"wyndle", [] { return std::make_unique<GenericAdapter<quorrel::WyndleEngine>>(); }},
+        {"tolsk", [] { return std::make_unique<GenericAdapter<quorrel::TolskEngine>>(); }},
+        {"grilm", [] { return std::make_unique<GenericAdapter<quorrel::GrilmEngine>>(); }},
+        {"krosset", [] { return std::make_unique<GenericAdapter<quorrel::KrossetEngine>>(); }},
+        {"nemble", [] { return std::make_unique<GenericAdapter<quorrel::NembleEngine>>(); }},
+        {"fessa", [] { return std::make_unique<GenericAdapter<quorrel::FessaEngine>>(); }},
     };
 }
 
@@ -51,7 +51,7 @@ inline std::vector<float> sine(std::size_t n, double hz, double rate = 48000.0, 
 {
     std::vector<float> x(n);
     for (std::size_t i = 0; i < n; ++i)
-        x[i] = amplitude * (float) std::sin(2.0 * std::numbers::pi * hz * (double) i / rate);
+        x[i] = amplitude * (float)std::sin(2.0 * std::numbers::pi * hz * (double)i / rate);
     return x;
 }
 
@@ -61,13 +61,13 @@ struct Stereo
     std::vector<float> left, right;
 };
 
-inline Stereo render(EngineAdapter& stage, const std::vector<float>& left, const std::vector<float>& right,
-                     int block = 128)
+inline Stereo
+render(EngineAdapter& stage, const std::vector<float>& left, const std::vector<float>& right, int block = 128)
 {
-    Stereo out { std::vector<float>(left.size()), std::vector<float>(left.size()) };
-    for (std::size_t pos = 0; pos < left.size(); pos += (std::size_t) block)
+    Stereo out{std::vector<float>(left.size()), std::vector<float>(left.size())};
+    for (std::size_t pos = 0; pos < left.size(); pos += (std::size_t)block)
     {
-        const int n = (int) std::min<std::size_t>((std::size_t) block, left.size() - pos);
+        const int n = (int)std::min<std::size_t>((std::size_t)block, left.size() - pos);
         stage.process(left.data() + pos, right.data() + pos, out.left.data() + pos, out.right.data() + pos, n);
     }
     return out;
@@ -83,8 +83,8 @@ inline double rms(const std::vector<float>& x, std::size_t from = 0, std::size_t
     to = std::min(to, x.size());
     double sum = 0.0;
     for (std::size_t i = from; i < to; ++i)
-        sum += (double) x[i] * x[i];
-    return to > from ? std::sqrt(sum / (double) (to - from)) : 0.0;
+        sum += (double)x[i] * x[i];
+    return to > from ? std::sqrt(sum / (double)(to - from)) : 0.0;
 }
 
 inline double peak(const std::vector<float>& x, std::size_t from = 0, std::size_t to = SIZE_MAX)
@@ -92,7 +92,7 @@ inline double peak(const std::vector<float>& x, std::size_t from = 0, std::size_
     to = std::min(to, x.size());
     double p = 0.0;
     for (std::size_t i = from; i < to; ++i)
-        p = std::max(p, (double) std::abs(x[i]));
+        p = std::max(p, (double)std::abs(x[i]));
     return p;
 }
 
