@@ -10,7 +10,7 @@
     the one-pole low-pass, the DC blocker, the trim lookups, the interpolated delay-line read and the stereo loop
     in which the shared smoothers advance once per sample before the left and then the right sample.
 
-    Everything here is header-only, allocation-free and safe on the audio thread. */
+    Everything here is header-only; all but `sizeLine` is allocation-free and safe on the audio thread. */
 namespace quorrel_engines
 {
 
@@ -149,13 +149,6 @@ inline float lookupTableDb(const float* table, int na, int nb, int nc, float a, 
     };
     const float lo = alongB(pa.index);
     return lo + (alongB(pa.index + 1) - lo) * pa.fraction;
-}
-
-/** The same lookup for a table held as a std::array of na x nb x nc values. */
-template <int NA, int NB, int NC>
-float lookupTableDb(const std::array<float, (std::size_t)NA * NB * NC>& table, float a, float b, float c) noexcept
-{
-    return lookupTableDb(table.data(), NA, NB, NC, a, b, c);
 }
 
 /** Phase of an oscillator in 0..1: returns the phase and advances it by `increment`, wrapping at 1. */
