@@ -53,6 +53,30 @@ TEST(Delay, TimeEndsLineLengthAndTheWowLead)
     }
 }
 
+// A ramp through the delay comes back as the ramp at the delayed time (linear interpolation is exact on it), so the
+// output shows the delay of every sample: 40 ms swaying by 0.25 % at 0.6 Hz, the right channel 0.4 cycle ahead.
+TEST(Delay, WowSwaysTheDelayWithTheRightChannelAhead)
+{
+    GenericAdapter<NembleEngine> stage(0.0f, 0.0f, 1.0f);
+    constexpr double slope = 1e-5;
+    std::vector<float> ramp(96000);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = (float)(slope * (double)i);
+    const auto out = render(stage, ramp);
+    const double g = stage.engine.smoothedTrim.value;
+    double worst = 0.0;
+    for (std::size_t n = 2000; n < ramp.size(); n += 97)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const double y = (ch == 0 ? out.left : out.right)[n] / g;
+            const double delay = (double)n - y / slope;
+            const double phase = 0.6 * (double)n / 48000.0 + (ch == 0 ? 0.0 : 0.4);
+            const double want = 1920.0 * (1.0 + 0.0025 * std::sin(2.0 * std::numbers::pi * phase));
+            worst = std::max(worst, std::abs(delay - want));
+        }
+    EXPECT_LT(worst, 0.1);
+}
+
 // Turning TIME glides the delay with an 80 ms smoother instead of jumping.
 TEST(Delay, TimeChangeGlides)
 {
