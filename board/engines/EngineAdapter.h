@@ -1,0 +1,55 @@
+#pragma once
+
+namespace quorrel_engines
+{
+
+/** One pedal of the board behind the interface the board drives it through.
+
+    Threads: `prepare` runs on the message thread while the audio callback is stopped and may allocate (delay
+    lines). `reset`, `set` and `process` run on the audio thread: no allocation, no lock, no exception. */
+class EngineAdapter
+{
+public:
+    virtual ~EngineAdapter() = default;
+
+    /** Prepares for `sampleRate` (a rate at or below 0 is taken as 48000). `maxBlock` is accepted and unused. */
+    virtual void prepare(double sampleRate, int maxBlock) = 0;
+
+    /** Clears the running audio state (filters, envelopes, delay lines) without allocating. */
+    virtual void reset() noexcept = 0;
+
+    /** The pedal's three knob values in label order; each is limited to 0..1 (not finite counts as 0). */
+    virtual void set(float k1, float k2, float k3) noexcept = 0;
+
+    /** Renders `n` samples of both channels; the outputs may be the inputs. */
+    virtual void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept = 0;
+};
+
+/** A stage that holds one pedal engine by value and forwards the four operations to it. */
+template <typename Engine>
+class GenericAdapter final : public EngineAdapter
+{
+public:
+    GenericAdapter() = default;
+
+    /** A stage at 48000 Hz with the given knob values, ready to run. */
+    GenericAdapter(float k1, float k2, float k3)
+    {
+        engine.set(k1, k2, k3);
+        engine.prepare(48000.0);
+        engine.reset();
+    }
+
+    void prepare(double sampleRate, int) override { engine.prepare(sampleRate); }
+    void reset() noexcept override { engine.reset(); }
+    void set(float k1, float k2, float k3) noexcept override { engine.set(k1, k2, k3); }
+    void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept override
+    {
+        engine.process(inL, inR, outL, outR, n);
+    }
+
+    /** The engine itself (tests and the measuring tool look inside). */
+    Engine engine;
+};
+
+} // namespace quorrel_engines

@@ -1,0 +1,200 @@
+#include "board/engines/FessaEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorrel
+{
+using namespace quorrel_engines;
+
+int FessaEngine::scaledLength(int tuning, double rate, int spread) noexcept
+{
+    // tuning x rate / 44100 rather than tuning x (rate / 44100): exact wherever the scaled length is whole.
+    const int n = (int)((double)tuning * usableRate(rate) / 44100.0) + spread;
+    return n < 2 ? 1 : n;
+}
+
+int FessaEngine::modulatedLength(double rate) noexcept
+{
+    return std::max(4, (int)(usableRate(rate) * 12.0 / 1000.0) + 12);
+}
+
+float FessaEngine::dryGainFor(float r) noexcept
+{
+    if (r <= 0.5f)
+        return 1.0f;
+    if (r >= 1.0f)
+        return 0.0f;
+    return std::cos((2.0f * r - 1.0f) * std::numbers::pi_v<float> * 0.5f);
+}
+
+float FessaEngine::wetGainFor(float mS, float r, float c) noexcept
+{
+    float w = c * std::min(2.0f * mS, 1.0f);
+    if (r > 0.5f)
+        w *= 1.0f + kWetBoost * std::min(2.0f * r - 1.0f, 1.0f);
+    return w;
+}
+
+void FessaEngine::prepare(double rateHz)
+{
+    sampleRate = usableRate(rateHz);
+    smoothedMix.coefficient = smoothingCoefficient(0.03, sampleRate);
+    smoothedDecay.coefficient = smoothedTone.coefficient = smoothingCoefficient(0.06, sampleRate);
+    smoothedCap.coefficient = smoothingCoefficient(0.03, sampleRate);
+
+    const long l = std::lround(0.03 * sampleRate);
+    rampLength = l < 2 ? 1 : (int)l;
+    rampStarted = false;
+    rampRemaining = 0;
+
+    for (int c = 0; c < 2; ++c)
+    {
+        Ch& ch = c == 0 ? left : right;
+        const int spread = c == 0 ? 0 : kStereoSpread;
+        for (std::size_t i = 0; i < ch.combs.size(); ++i)
+        {
+            ch.combs[i].length = scaledLength(kCombTunings[i], sampleRate, spread);
+            sizeLine(ch.combs[i].line, ch.combs[i].length);
+        }
+        for (std::size_t i = 0; i < ch.allPasses.size(); ++i)
+        {
+            ch.allPasses[i].length = scaledLength(kAllPassTunings[i], sampleRate, spread);
+            sizeLine(ch.allPasses[i].line, ch.allPasses[i].length);
+        }
+        ch.modulated.length = modulatedLength(sampleRate);
+        sizeLine(ch.modulated.line, ch.modulated.length);
+        ch.modulated.phase = c == 0 ? 0.0f : 0.5f;
+        ch.modulated.increment = (float)(0.5 / sampleRate);
+    }
+
+    set(decay, tone, mix);
+    smoothedCap.value = cap;
+    smoothedMix.value = mix;
+    smoothedDecay.value = decay;
+    smoothedTone.value = tone;
+    dryRamp = -1.0f;
+    dryGain = 1.0f;
+    reset();
+}
+
+void FessaEngine::reset() noexcept
+{
+    for (Ch* ch : {&left, &right})
+    {
+        for (auto& comb : ch->combs)
+        {
+            std::fill(comb.line.begin(), comb.line.end(), 0.0f);
+            comb.index = 0;
+            comb.store = 0.0f;
+        }
+        for (auto& allPass : ch->allPasses)
+        {
+            std::fill(allPass.line.begin(), allPass.line.end(), 0.0f);
+            allPass.index = 0;
+        }
+        std::fill(ch->modulated.line.begin(), ch->modulated.line.end(), 0.0f);
+        ch->modulated.index = 0;
+    }
+}
+
+void FessaEngine::set(float d, float t, float m) noexcept
+{
+    decay = knob(d);
+    mix = knob(m);
+    tone = knob(t);
+    lookUpCap();
+}
+
+void FessaEngine::lookUpCap() noexcept
+{
+    const float mixPrime = std::min(2.0f * mix, 1.0f);
+    cap = unitCap
+              ? 1.0f
+              : dbToGain(lookupTableDb(kCapDb.data(), kDecayPoints, kTonePoints, kMixPoints, decay, tone, mixPrime));
+}
+
+float FessaEngine::one(Ch& ch, float x, float g, float d, float wet, float dry) const noexcept
+{
+    float sum = 0.0f;
+    for (auto& comb : ch.combs)
+    {
+        if (comb.length < 1 || (int)comb.line.size() < comb.length)
+            continue;
+        const float y = comb.line[(std::size_t)comb.index];
+        comb.store = y * (1.0f - d) + comb.store * d;
+        comb.line[(std::size_t)comb.index] = comb.store * g + 0.5f * x;
+        comb.index = comb.index + 1 < comb.length ? comb.index + 1 : 0;
+        sum += y;
+    }
+    float f = 0.25f * sum;
+
+    for (auto& allPass : ch.allPasses)
+    {
+        if (allPass.length < 1 || (int)allPass.line.size() < allPass.length)
+            continue;
+        const float y = allPass.line[(std::size_t)allPass.index];
+        allPass.line[(std::size_t)allPass.index] = 0.5f * y + f;
+        f = y - f;
+        allPass.index = allPass.index + 1 < allPass.length ? allPass.index + 1 : 0;
+    }
+
+    auto& m = ch.modulated;
+    const float v = std::sin(2.0f * std::numbers::pi_v<float> * takePhase(m.phase, m.increment));
+    float tap = 0.0f;
+    if (m.length >= 2 && (int)m.line.size() >= m.length)
+    {
+        const double delay = sampleRate * (7.0 + 1.5 * (double)v) * 0.001;
+        const int w = m.index < m.length ? m.index : 0;
+        tap = 0.25f * readDelayed(m.line.data(), m.length, w, delay);
+        m.line[(std::size_t)w] = f;
+        m.index = w + 1 < m.length ? w + 1 : 0;
+    }
+    return wet * 1.41f * (0.75f * f + tap) + dry * x;
+}
+
+void FessaEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    float g = 0.0f, d = 0.0f, w = 0.0f;
+    renderStereo(
+        inL, inR, outL, outR, n,
+        [&]
+        {
+            const float sd = smoothedDecay.next(decay);
+            const float st = smoothedTone.next(tone);
+            const float sm = smoothedMix.next(mix);
+            const float sc = smoothedCap.next(cap);
+
+            // The linear mix ramp behind the dry gain: 30 ms from wherever it is to the knob.
+            if (!rampStarted)
+            {
+                ramp = rampTarget = mix;
+                rampRemaining = 0;
+                rampStarted = true;
+            }
+            else if (mix != rampTarget)
+            {
+                rampTarget = mix;
+                rampRemaining = rampLength;
+                rampStep = (mix - ramp) / (float)rampLength;
+            }
+            if (rampRemaining > 0)
+            {
+                --rampRemaining;
+                ramp = rampRemaining == 0 ? rampTarget : ramp + rampStep;
+            }
+
+            w = wetGainFor(sm, ramp, sc);
+            if (ramp != dryRamp)
+            {
+                dryGain = dryGainFor(ramp);
+                dryRamp = ramp;
+            }
+            g = feedbackFor(sd);
+            d = dampingFor(st);
+        },
+        [&](float x) { return one(left, x, g, d, w, dryGain); },
+        [&](float x) { return one(right, x, g, d, w, dryGain); });
+}
+
+} // namespace quorrel

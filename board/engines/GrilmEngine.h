@@ -1,0 +1,58 @@
+#pragma once
+
+#include "board/engines/Blocks.h"
+
+#include <array>
+#include <vector>
+
+namespace quorrel
+{
+
+/** The chorus (knobs RATE, DEPTH, MIX): two taps around 13 and 16 ms, each swept by its own LFO and both drifted
+    by a slow third one, averaged and mixed with the dry signal. No feedback.
+
+    `prepare` allocates the lines; `set`, `reset` and `process` run on the audio thread and allocate nothing. */
+class GrilmEngine
+{
+public:
+    static constexpr int kRatePoints = 9, kDepthPoints = 9, kMixPoints = 9;
+
+    /** Output trim in dB over RATE x DEPTH x MIX, MIX fastest (measured by tools/board-trims). */
+    static const std::array<float, (std::size_t)kRatePoints * kDepthPoints * kMixPoints> kTrimDb;
+
+    /** Samples in each channel's line: 45 ms plus 12, at least 4. */
+    static int lineLength(double sampleRate) noexcept;
+
+    void prepare(double sampleRate);
+    void reset() noexcept;
+    void set(float rate, float depth, float mix) noexcept { setParams(rate, depth, mix); }
+    void setParams(float rate, float depth, float mix) noexcept;
+    void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
+
+    struct Lfo
+    {
+        float phase = 0.0f;
+        float increment = 0.0f;
+    };
+    struct Ch
+    {
+        std::vector<float> line;
+        int write = 0;
+        int length = 0;
+        Lfo a, b, c;
+    };
+
+    /** One sample of one channel before the trim. */
+    float one(Ch& ch, float x, float depth, float mix) const noexcept;
+
+    double sampleRate = 48000.0;
+    float rate = 0.35f, depth = 0.50f, mix = 0.50f;
+    float trim = 1.0f;
+    quorrel_engines::Smoother smoothedDepth, smoothedMix, smoothedTrim;
+    Ch left, right;
+
+    /** Runs with a 0 dB trim whatever the table says (the measuring tool's setting). */
+    bool unitTrim = false;
+};
+
+} // namespace quorrel

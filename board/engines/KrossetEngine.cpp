@@ -1,0 +1,68 @@
+#include "board/engines/KrossetEngine.h"
+
+#include <cmath>
+
+namespace quorrel
+{
+using namespace quorrel_engines;
+
+double KrossetEngine::lfoHz(float r) noexcept
+{
+    return 0.5 * std::pow(24.0, (double)knob(r));
+}
+
+void KrossetEngine::prepare(double rateHz)
+{
+    sampleRate = usableRate(rateHz);
+    smoothedDepth.coefficient = smoothingCoefficient(0.020, sampleRate);
+    smoothedWave.coefficient = smoothingCoefficient(0.030, sampleRate);
+    left.low.coefficient = right.low.coefficient = (float)(1.0 - std::exp(-4398.23 / sampleRate));
+    left.phase = right.phase = 0.0f;
+    set(rate, depth, wave);
+    smoothedDepth.value = depth;
+    smoothedWave.value = wave;
+    reset();
+}
+
+void KrossetEngine::reset() noexcept
+{
+    left.low.state = right.low.state = 0.0f;
+}
+
+void KrossetEngine::set(float r, float d, float w) noexcept
+{
+    rate = knob(r);
+    depth = knob(d);
+    wave = knob(w);
+    left.increment = right.increment = (float)(lfoHz(rate) / sampleRate);
+}
+
+float KrossetEngine::one(Ch& ch, float x, float d, float shape, float norm) const noexcept
+{
+    constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
+    const float p = takePhase(ch.phase, ch.increment);
+    float q = p + 0.25f;
+    if (q >= 1.0f)
+        q -= 1.0f;
+    const float s1 = std::tanh(shape * std::sin(twoPi * p)) / norm;
+    const float s2 = std::tanh(shape * std::sin(twoPi * q)) / norm;
+    const float low = ch.low.process(x);
+    const float high = x - low;
+    return low * (1.0f - 0.5f * d * (1.0f - s1)) + high * (1.0f - 0.5f * d * (1.0f - s2));
+}
+
+void KrossetEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    float d = 0.0f, shape = 1.0f, norm = 1.0f;
+    renderStereo(
+        inL, inR, outL, outR, n,
+        [&]
+        {
+            d = smoothedDepth.next(depth);
+            shape = 1.0f + 9.0f * smoothedWave.next(wave);
+            norm = std::tanh(shape);
+        },
+        [&](float x) { return one(left, x, d, shape, norm); }, [&](float x) { return one(right, x, d, shape, norm); });
+}
+
+} // namespace quorrel

@@ -1,0 +1,47 @@
+#include "board/engines/PherrinEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolvane::pherrin
+{
+
+double PherrinEngine::antiderivative(double v) noexcept
+{
+    const double a = std::abs(v);
+    return a + std::log1p(std::exp(-2.0 * a)) - std::numbers::ln2;
+}
+
+float PherrinEngine::processSample(Channel& c, float x) noexcept
+{
+    using quorrel_engines::dcBlock;
+    dcBlock(dcPole, c.dc1, c.previousInput, x); // at 18 Hz
+
+    // Drive-dependent high-pass (70 to 180 Hz).
+    c.highPass = highPassCoefficient * c.highPass + (c.dc1 - c.previousDc1);
+    c.previousDc1 = c.dc1;
+
+    quorrel_engines::followEnvelope(c.envelope, std::abs(c.highPass), attack, release);
+
+    // The envelope lifts the gain by up to 45 %; the 0.11 offset moves the operating point off the curve's centre.
+    const float v = (1.0f + 0.45f * std::min(1.0f, 2.0f * c.envelope)) * preGain * c.highPass + 0.11f;
+
+    // tanh through its antiderivative ln(cosh v): the difference quotient of consecutive samples. Both ends are
+    // evaluated in double from the two inputs, so the quotient keeps its precision when |v| is large.
+    float shaped;
+    const float previous = c.previousDrive;
+    if (std::abs(v - previous) > 1e-4f)
+        shaped = (float)((antiderivative(v) - antiderivative(previous)) / ((double)v - (double)previous));
+    else
+        shaped = std::tanh(0.5f * (v + previous));
+    c.previousDrive = v;
+    c.previousAntiderivative = (float)antiderivative(v);
+
+    // Second DC blocker: removes what the offset left behind.
+    dcBlock(dcPole, c.dc2, c.previousShaped, shaped);
+
+    c.tone += (c.dc2 - c.tone) * toneCoefficientInUse;
+    return (c.tone + 0.16f * (c.dc2 - c.tone)) * outputTrim * smoothedLevel;
+}
+
+} // namespace tolvane::pherrin

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "board/engines/Blocks.h"
+
+#include <array>
+
+namespace tolvane::pherrin
+{
+
+/** Output trim in dB over DRIVE 0, 0.1, ... 1: keeps the overdrive's loudness steady as the drive rises. */
+inline constexpr std::array<float, 11> kDriveTrimDb = {4.96f,  3.49f,  2.16f,  0.99f,  0.0f,  -0.82f,
+                                                       -1.51f, -2.03f, -2.39f, -2.58f, -2.62f};
+
+/** The overdrive: DC blocker, drive-dependent high-pass, an envelope that lifts the gain, a biased tanh with
+    antiderivative anti-aliasing, a second DC blocker and a tone low-pass that keeps 16 % of the band above it.
+
+    The engine holds the state and the smoothed parameters; `quorrel_engines::PherrinAdapter` computes the targets
+    and moves the smoothers. `processSample` runs on the audio thread and allocates nothing. */
+class PherrinEngine
+{
+public:
+    /** One channel's running state. */
+    struct Channel
+    {
+        float previousInput = 0.0f;
+        float dc1 = 0.0f;
+        float previousDc1 = 0.0f;
+        float highPass = 0.0f;
+        float envelope = 0.0f;
+        float previousDrive = 0.0f;
+        float previousAntiderivative = 0.0f;
+        float previousShaped = 0.0f;
+        float dc2 = 0.0f;
+        float tone = 0.0f;
+    };
+
+    /** ln(cosh v), written so that it neither overflows nor loses precision for large |v|. */
+    static double antiderivative(double v) noexcept;
+
+    /** One sample of one channel with the current smoothed parameters and coefficients. */
+    float processSample(Channel& channel, float x) noexcept;
+
+    Channel left, right;
+    double sampleRate = 48000.0;
+    float drive = 0.40f, toneKnob = 0.50f, level = 0.70f;
+
+    float preGain = 1.0f;
+    float highPassHz = 70.0f;
+    float toneCoefficient = 1.0f;
+    float outputTrim = 1.0f;
+    float smoothedLevel = 0.0f;
+
+    float trimDrive = -1.0f;
+    float trim = 1.0f;
+
+    float smoothing = 1.0f;
+    float highPassCoefficient = 0.0f;
+    float toneCoefficientInUse = 1.0f;
+    float dcPole = 0.0f;
+    float attack = 1.0f;
+    float release = 1.0f;
+};
+
+} // namespace tolvane::pherrin

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "board/engines/Blocks.h"
+
+#include <array>
+#include <vector>
+
+namespace quorrel
+{
+
+/** The flanger (knobs RATE, DEPTH, FEEDBACK): a 1 to 7 ms swept delay mixed half and half with the dry signal,
+    with a damped feedback path. The right channel's sweep runs a quarter cycle ahead.
+
+    `prepare` allocates the lines; `set`, `reset` and `process` run on the audio thread and allocate nothing. */
+class TolskEngine
+{
+public:
+    static constexpr int kRatePoints = 5, kDepthPoints = 17, kFeedbackPoints = 17;
+
+    /** Output trim in dB over RATE x DEPTH x FEEDBACK, FEEDBACK fastest (measured by tools/board-trims). */
+    static const std::array<float, (std::size_t)kRatePoints * kDepthPoints * kFeedbackPoints> kTrimDb;
+
+    /** Samples in each channel's line: 14 ms plus 12, at least 4. */
+    static int lineLength(double sampleRate) noexcept;
+
+    void prepare(double sampleRate);
+    void reset() noexcept;
+    void set(float rate, float depth, float feedback) noexcept { setParams(rate, depth, feedback); }
+    void setParams(float rate, float depth, float feedback) noexcept;
+    void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
+
+    struct Ch
+    {
+        std::vector<float> line;
+        int write = 0;
+        int length = 0;
+        float phase = 0.0f;
+        float increment = 0.0f;
+        quorrel_engines::OnePole damping;
+    };
+
+    /** One sample of one channel before the trim; `feedback` is the loop gain (0 to 0.92). */
+    float one(Ch& ch, float x, float depth, float feedback) const noexcept;
+
+    double sampleRate = 48000.0;
+    float rate = 0.30f, depth = 0.60f, feedback = 0.40f;
+    float trim = 1.0f;
+    quorrel_engines::Smoother smoothedDepth, smoothedFeedback, smoothedTrim;
+    Ch left, right;
+
+    /** Runs with a 0 dB trim whatever the table says (the measuring tool's setting). */
+    bool unitTrim = false;
+};
+
+} // namespace quorrel

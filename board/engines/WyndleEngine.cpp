@@ -1,0 +1,83 @@
+#include "board/engines/WyndleEngine.h"
+
+#include <cmath>
+
+namespace quorrel
+{
+using namespace quorrel_engines;
+
+float WyndleEngine::centreHz(float s, float d) noexcept
+{
+    return 250.0f * std::exp2(1.5f * (s * d + 1.0f));
+}
+
+void WyndleEngine::prepare(double rateHz)
+{
+    sampleRate = usableRate(rateHz);
+    const float c = smoothingCoefficient(0.025, sampleRate);
+    smoothedDepth.coefficient = smoothedMix.coefficient = smoothedTrim.coefficient = c;
+    left.phase = 0.0f;
+    right.phase = 0.25f;
+    setParams(rate, depth, mix);
+    smoothedTrim.value = trim;
+    smoothedDepth.value = depth;
+    smoothedMix.value = mix;
+    reset();
+}
+
+void WyndleEngine::reset() noexcept
+{
+    for (Ch* ch : {&left, &right})
+    {
+        for (auto& s : ch->sections)
+            s.state = 0.0f;
+        ch->feedback = 0.0f;
+    }
+}
+
+void WyndleEngine::setParams(float r, float d, float m) noexcept
+{
+    rate = knob(r);
+    depth = knob(d);
+    mix = knob(m);
+    const float increment = (float)(0.1 * std::pow(50.0, (double)rate) / sampleRate);
+    left.increment = right.increment = increment;
+    trim = unitTrim ? 1.0f
+                    : dbToGain(lookupTableDb(kTrimDb.data(), kRatePoints, kDepthPoints, kMixPoints, rate, depth, mix));
+}
+
+float WyndleEngine::one(Ch& ch, float x, float d, float m, float g) const noexcept
+{
+    const float p = takePhase(ch.phase, ch.increment);
+    const float u = std::sin(2.0f * std::numbers::pi_v<float> * p);
+    const float s = u + 0.18f * u * std::abs(u);
+    const float a0 = std::tan(std::numbers::pi_v<float> * centreHz(s, d) / (float)sampleRate);
+    const float a = (1.0f - a0) / (1.0f + a0);
+
+    float in = x + 0.6f * ch.feedback;
+    for (auto& section : ch.sections)
+    {
+        section.coefficient = a;
+        const float y = section.state - a * in;
+        section.state = in + a * y;
+        in = y;
+    }
+    ch.feedback = in;
+    return (x + m * (0.5f * (x + in) - x)) * g;
+}
+
+void WyndleEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    float d = 0.0f, m = 0.0f, g = 0.0f;
+    renderStereo(
+        inL, inR, outL, outR, n,
+        [&]
+        {
+            d = smoothedDepth.next(depth);
+            m = smoothedMix.next(mix);
+            g = smoothedTrim.next(trim);
+        },
+        [&](float x) { return one(left, x, d, m, g); }, [&](float x) { return one(right, x, d, m, g); });
+}
+
+} // namespace quorrel
