@@ -1,5 +1,6 @@
 // Sodrin's parameter layout and factory table as the host and the face see them.
 #include "plugins/sodrin/SodrinParams.h"
+#include "tests/support/NullProcessor.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -7,26 +8,10 @@
 namespace
 {
 /** A bare processor holding Sodrin's layout, as the tree needs a processor to live in. */
-class LayoutHolder final : public juce::AudioProcessor
+class LayoutHolder final : public tolvane::test::NullProcessor
 {
 public:
     LayoutHolder() : tree(*this, nullptr, "PARAMS", sodrin::createParameterLayout()) {}
-    const juce::String getName() const override { return "Layout"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 
     juce::AudioProcessorValueTreeState tree;
 };

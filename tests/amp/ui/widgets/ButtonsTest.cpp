@@ -1,6 +1,7 @@
 #include "amp/ui/widgets/Buttons.h"
 #include "amp/processor/VantrelPlugin.h"
 #include "framework/cursor/Cursor.h"
+#include "tests/support/NullProcessor.h"
 #include "tests/support/RecordingContext.h"
 
 #include <gtest/gtest.h>
@@ -193,25 +194,9 @@ TEST_F(GateChipTest, FollowsTheHostAndRepaintsOnlyOnAChange)
 TEST(GateChip, ValuesOutsideTheRangeShowTheNearestEnd)
 {
     // A parameter of a wider range than the face's, to see the clamp.
-    struct Host final : juce::AudioProcessor
+    struct Host final : tolvane::test::NullProcessor
     {
         Host() { addParameter(wide = new juce::AudioParameterFloat("gate", "Gate", -3.0f, 5.0f, 4.6f)); }
-        const juce::String getName() const override { return "host"; }
-        void prepareToPlay(double, int) override {}
-        void releaseResources() override {}
-        void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram(int) override {}
-        const juce::String getProgramName(int) override { return {}; }
-        void changeProgramName(int, const juce::String&) override {}
-        void getStateInformation(juce::MemoryBlock&) override {}
-        void setStateInformation(const void*, int) override {}
         juce::AudioParameterFloat* wide = nullptr;
     } host;
 
