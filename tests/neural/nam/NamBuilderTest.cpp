@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -196,16 +197,53 @@ TEST (NamBuilder, HostileSizesAreRefusedBeforeMemoryIsTaken)
     EXPECT_NE (buildError (container).find ("Weight mismatch"), std::string::npos);
 }
 
-TEST (NamBuilder, LinearFilterAppliesItsTapsOldestFirst)
+TEST (NamBuilder, LinearFilterPlaysItsWeightsAsItsImpulseResponse)
 {
-    auto m = model ("Linear", json{{"receptive_field", 3}, {"bias", true}}, 4);
-    m["weights"] = {0.5, 0.25, 2.0, 0.125};
-    auto dsp = neural::nam::buildModel (m, {});
-    dsp->reset (48000.0, 16);
-    EXPECT_EQ (dsp->prewarmSamples(), 0);
-    const auto out = run (*dsp, {1.0f, 0.0f, 0.0f, 0.0f});
-    // y[n] = 0.5 x[n-2] + 0.25 x[n-1] + 2 x[n] + 0.125
-    EXPECT_EQ (out, (std::vector<float>{2.125f, 0.375f, 0.625f, 0.125f}));
+    // The file stores the impulse response newest tap first: y[n] = sum_k w[k] x[n - k] (+ bias). An impulse
+    // must replay the weights in file order, and any input must follow the formula, whatever the block size.
+    for (const int taps : {1, 3, 300})
+        for (const bool bias : {false, true})
+            for (const int block : {1, 7, 64})
+            {
+                SCOPED_TRACE (testing::Message() << taps << " taps, bias " << bias << ", block " << block);
+                std::vector<double> w;
+                for (int k = 0; k < taps; ++k)
+                    w.push_back (0.5 * std::sin (0.37 * k + 0.2) + (k == 0 ? 1.0 : 0.0)); // no symmetry to hide in
+                const double b = bias ? 0.125 : 0.0;
+                auto m = model ("Linear", json{{"receptive_field", taps}, {"bias", bias}}, 0);
+                m["weights"] = w;
+                if (bias)
+                    m["weights"].push_back (b);
+                auto dsp = neural::nam::buildModel (m, {});
+                dsp->reset (48000.0, block);
+                EXPECT_EQ (dsp->prewarmSamples(), 0);
+
+                const int frames = 2 * taps + 150;
+                std::vector<float> impulse ((std::size_t)frames, 0.0f), signal ((std::size_t)frames);
+                impulse[0] = 1.0f;
+                for (int i = 0; i < frames; ++i)
+                    signal[(std::size_t)i] = (float)std::sin (0.05 * i * i + 0.3) * (i % 5 == 0 ? -0.7f : 0.9f);
+
+                for (const auto* input : {&impulse, &signal})
+                {
+                    dsp->reset (48000.0, block);
+                    std::vector<float> out;
+                    for (int start = 0; start < frames; start += block)
+                    {
+                        const auto n = (std::size_t)std::min (block, frames - start);
+                        const auto part = run (*dsp, std::vector<float> (input->begin() + start,
+                                                                         input->begin() + start + (long)n));
+                        out.insert (out.end(), part.begin(), part.end());
+                    }
+                    for (int i = 0; i < frames; ++i)
+                    {
+                        double expected = b;
+                        for (int k = 0; k < taps && k <= i; ++k)
+                            expected += w[(std::size_t)k] * (*input)[(std::size_t)(i - k)];
+                        ASSERT_NEAR (out[(std::size_t)i], expected, 1e-5) << "sample " << i;
+                    }
+                }
+            }
 }
 
 TEST (NamBuilder, ConvNetFoldsBatchNormalisationIntoItsBlocks)
