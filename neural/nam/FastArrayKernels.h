@@ -441,9 +441,16 @@ inline void fusedLayerTiles (const LayerData<C>& layer, LayerRows io, int n) noe
         tiles (std::integral_constant<int, 0>{}, std::integral_constant<int, 0>{});
 }
 
+/** A layer on 8-float vectors for every CPU (tiles of 16 frames, then 8), inlined in full so each tile's sums stay
+    in registers through the activation. */
+template <int C>
+__attribute__ ((flatten)) void fusedLayerBase (const LayerData<C>& layer, LayerRows io, int n) noexcept
+{
+    fusedLayerTiles<C, wide::V8, 2> (layer, io, n);
+}
+
 #if NEURAL_NAM_HAS_AVX512_PATH
-/** A layer on 16-float vectors, compiled for AVX-512 (tiles of 64 frames, then 16; the baseline runs
-    fusedLayerTiles on 8-float vectors in tiles of 16 frames). */
+/** The same on 16-float vectors, compiled for AVX-512 (tiles of 64 frames, then 16). */
 template <int C>
 NEURAL_NAM_AVX512 __attribute__ ((flatten)) void fusedLayerWide (const LayerData<C>& layer, LayerRows io, int n) noexcept
 {
@@ -588,7 +595,7 @@ private:
             if (wide)
                 return fusedLayerWide<C> (layer, {x, condition, conditionSize, headSum, a, out}, n);
 #endif
-            fusedLayerTiles<C, wide::V8, 2> (layer, {x, condition, conditionSize, headSum, a, out}, n);
+            fusedLayerBase<C> (layer, {x, condition, conditionSize, headSum, a, out}, n);
         }
     }
 
