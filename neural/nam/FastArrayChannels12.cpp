@@ -4,5 +4,6 @@ namespace neural::nam::detail::fast
 {
 template std::unique_ptr<FastArray> makeFixedArray<12> (const LayerArraySpec&,
                                                         const ConvWeights&,
-                                                        const std::vector<FastArray::LayerWeights>&);
+                                                        const std::vector<FastArray::LayerWeights>&,
+                                                        bool);
 } // namespace neural::nam::detail::fast

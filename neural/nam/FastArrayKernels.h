@@ -676,16 +676,18 @@ private:
 
 
 /** The array for C channels: fused kernels for wide arrays, which carry trained captures where fused
-    multiply-adds change nothing audible and speed counts; narrow ones are cheap either way and keep the
-    reference rounding. */
+    multiply-adds change nothing audible and speed counts; narrow ones keep the reference rounding unless `fused`
+    (the network is played in the fast form). */
 template <int C>
-std::unique_ptr<FastArray>
-makeFixedArray (const LayerArraySpec& spec, const ConvWeights& rechannel, const std::vector<FastArray::LayerWeights>& layers)
+std::unique_ptr<FastArray> makeFixedArray (const LayerArraySpec& spec,
+                                           const ConvWeights& rechannel,
+                                           const std::vector<FastArray::LayerWeights>& layers,
+                                           bool fused)
 {
-    if constexpr (C >= 8)
-        return std::make_unique<FixedArray<C, false>> (spec, rechannel, layers);
-    else
-        return std::make_unique<FixedArray<C, true>> (spec, rechannel, layers);
+    if constexpr (C < 8)
+        if (!fused)
+            return std::make_unique<FixedArray<C, true>> (spec, rechannel, layers);
+    return std::make_unique<FixedArray<C, false>> (spec, rechannel, layers);
 }
 
 } // namespace neural::nam::detail::fast

@@ -13,6 +13,7 @@ namespace neural::nam::detail::fast
 template <int C>
 std::unique_ptr<FastArray> makeFixedArray (const LayerArraySpec& spec,
                                            const ConvWeights& rechannel,
-                                           const std::vector<FastArray::LayerWeights>& layers);
+                                           const std::vector<FastArray::LayerWeights>& layers,
+                                           bool fused);
 
 } // namespace neural::nam::detail::fast

@@ -6,6 +6,7 @@
 #include "neural/nam/ModelBuilder.h"
 #include "neural/nam/ModelError.h"
 #include "neural/nam/Slimmable.h"
+#include "neural/nam/WaveNet.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -424,5 +425,78 @@ TEST (NamBuilder, TheFastTanhSwitchStaysOnAndAppliesToLaterBuilds)
     const auto a = run (*exact, x), b = run (*fast, x), c = run (*explicitFast, x);
     EXPECT_EQ (b, c);
     EXPECT_NE (a, b);
+}
+
+/** A plain three-channel WaveNet of `layers` layers with every weight `w` (for fused-kernel choices). */
+json plainWaveNet (int layers, double w, const char* activation)
+{
+    json dilations = json::array();
+    for (int i = 0; i < layers; ++i)
+        dilations.push_back (1 << i);
+    json config = {{"layers",
+                    {{{"input_size", 1},
+                      {"condition_size", 1},
+                      {"head_size", 1},
+                      {"channels", 3},
+                      {"kernel_size", 3},
+                      {"dilations", dilations},
+                      {"activation", activation},
+                      {"gated", false},
+                      {"head_bias", true}}}},
+                   {"head", nullptr},
+                   {"head_scale", 0.5}};
+    // rechannel 3, per layer conv 27 + 3, mixin 3, 1x1 9 + 3; head 3 + 1; head scale
+    const std::size_t count = 3 + (std::size_t)layers * 45 + 4 + 1;
+    json m = model ("WaveNet", config, count);
+    for (auto& v : m["weights"])
+        v = w;
+    m["weights"].back() = 0.5;
+    return m;
+}
+
+bool fusedKernels (const neural::nam::Dsp& dsp)
+{
+    const auto* w = dynamic_cast<const neural::nam::WaveNet*> (&dsp);
+    EXPECT_NE (w, nullptr);
+    return w != nullptr && w->spec().fastKernels;
+}
+
+// The fast form takes fused kernels where their output stays within a few ulp of the reference rounding's, and
+// keeps the reference rounding where the network's large internal values would grow the difference. (The render
+// tests hold both forms of every shared model to the reference renders.)
+TEST (NamBuilder, TheFastFormFusesOnlyWhereTheOutputStaysClose)
+{
+    const auto tame = plainWaveNet (3, 0.05, "Tanh");
+    EXPECT_FALSE (fusedKernels (*neural::nam::buildModel (tame, {false})));
+    EXPECT_TRUE (fusedKernels (*neural::nam::buildModel (tame, {true})));
+
+    const auto wild = plainWaveNet (8, 1.7, "ReLU"); // the residual stream grows layer by layer, to about 1e15
+    EXPECT_FALSE (fusedKernels (*neural::nam::buildModel (wild, {true})));
+
+    // A condition network keeps the reference rounding (its few ulp would be amplified by the network it feeds),
+    // and so does the network it feeds.
+    auto outer = tame;
+    outer["config"]["condition_dsp"] = tame;
+    auto built = neural::nam::buildModel (outer, {true});
+    EXPECT_FALSE (fusedKernels (*built));
+
+    // Whatever the choice, the output of the fast form does not depend on the block size.
+    for (const auto* m : {&tame, &wild})
+    {
+        auto dsp = neural::nam::buildModel (*m, {true});
+        std::vector<float> x (256);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] = 0.8f * std::sin (0.05f * (float)i);
+        dsp->reset (48000.0, 256);
+        const auto whole = run (*dsp, x);
+        dsp->reset (48000.0, 16);
+        std::vector<float> pieces;
+        for (std::size_t i = 0; i < x.size(); i += 16)
+        {
+            const auto part = run (*dsp, std::vector<float> (x.begin() + (long)i, x.begin() + (long)i + 16));
+            pieces.insert (pieces.end(), part.begin(), part.end());
+        }
+        EXPECT_EQ (whole, pieces);
+    }
 }
 } // namespace
