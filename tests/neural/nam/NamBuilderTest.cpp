@@ -411,7 +411,11 @@ TEST (NamBuilder, TheLayer1x1ModulationActsInBlendedLayersOnly)
 
 TEST (NamBuilder, TheFastTanhSwitchStaysOnAndAppliesToLaterBuilds)
 {
-    const auto m = model ("WaveNet", smallWaveNet(), 24);
+    // Weights that give an output well away from 0 (the generic ones cancel to about 1e-19, which some builds
+    // round to 0 in both forms).
+    auto m = model ("WaveNet", smallWaveNet(), 24);
+    for (std::size_t i = 0; i < m["weights"].size(); ++i)
+        m["weights"][i] = 0.5 * std::sin (1.3 * (double)i + 0.4);
     auto exact = neural::nam::buildModel (m, {false});
     neural::nam::enableFastTanh();
     EXPECT_TRUE (neural::nam::fastTanhEnabled());
