@@ -25,9 +25,13 @@ public:
 
     virtual ~FastArray() = default;
 
-    /** A fixed-size array for `spec`, or none when its shape has no fixed-size kernel. */
-    static std::unique_ptr<FastArray>
-    create (const LayerArraySpec& spec, const ConvWeights& rechannel, const std::vector<LayerWeights>& layers);
+    /** A fixed-size array for `spec`, or none when its shape has no fixed-size kernel. Arrays of 8 channels and
+        more always run on fused kernels; narrower ones keep the reference rounding unless `fused` allows the
+        fused kernels (networks played in the fast form). */
+    static std::unique_ptr<FastArray> create (const LayerArraySpec& spec,
+                                              const ConvWeights& rechannel,
+                                              const std::vector<LayerWeights>& layers,
+                                              bool fused);
 
     /** True when the array's arithmetic is fused (its neighbours may use fused kernels too). */
     virtual bool fused() const noexcept = 0;

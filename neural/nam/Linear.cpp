@@ -24,6 +24,9 @@ Linear::Linear (int receptiveField, bool bias, const std::vector<float>& weights
         throwWeightMismatch ("Linear", weightCount (receptiveField, bias), weights.size());
     WeightReader reader (weights);
     filter = readConv (reader, 1, 1, 1, receptiveField, 1, bias);
+    // The file holds the impulse response itself, newest tap first (w[0] scales the current sample), while a
+    // convolution's kernel lists its taps oldest first.
+    std::reverse (filter.weights.begin(), filter.weights.end());
 }
 
 void Linear::prepare (double, int maxBlock)

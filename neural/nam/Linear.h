@@ -10,7 +10,8 @@
 namespace neural::nam
 {
 
-/** A linear filter: y[n] = sum_k w[k] x[n - (N - 1) + k] (+ bias) over a receptive field of N samples. */
+/** A linear filter whose weights are its impulse response: y[n] = sum_k w[k] x[n - k] (+ bias) over a receptive
+    field of N samples. */
 class Linear : public Dsp
 {
 public:

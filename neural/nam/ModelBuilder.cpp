@@ -11,8 +11,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 #include <string>
 
@@ -92,16 +95,65 @@ void requireNoWeights (const std::vector<float>& weights, const char* architectu
         throwWeightMismatch (architecture, 0, weights.size());
 }
 
-std::unique_ptr<Dsp> build (const nlohmann::json& model, int depth, bool fastTanh);
+/** `fusedAllowed`: the network's output is heard as it is (not a condition feeding another network, where a
+    few ulp are amplified on the way), so a WaveNet played in the fast form may take fused kernels. */
+std::unique_ptr<Dsp> build (const nlohmann::json& model, int depth, bool fastTanh, bool fusedAllowed = true);
+
+/** The largest difference between two networks' first outputs on a loud, guitar-like probe (a decaying chord
+    near full scale with a little noise; knob inputs at half way). */
+double probeDifference (Dsp& a, Dsp& b)
+{
+    constexpr int block = 64, frames = 12288;
+    constexpr double rate = 48000.0;
+    a.reset (rate, block);
+    b.reset (rate, block);
+    const auto inputs = (std::size_t)a.numInputChannels();
+    std::vector<std::vector<float>> in (inputs, std::vector<float> (block, 0.5f));
+    std::vector<std::vector<float>> outA ((std::size_t)a.numOutputChannels(), std::vector<float> (block));
+    std::vector<std::vector<float>> outB = outA;
+    std::vector<const float*> ins;
+    std::vector<float*> pa, pb;
+    for (auto& c : in)
+        ins.push_back (c.data());
+    for (std::size_t c = 0; c < outA.size(); ++c)
+    {
+        pa.push_back (outA[c].data());
+        pb.push_back (outB[c].data());
+    }
+    std::uint32_t seed = 12345;
+    double worst = 0.0;
+    for (int start = 0; start < frames; start += block)
+    {
+        for (int i = 0; i < block; ++i)
+        {
+            const double t = (start + i) / rate;
+            seed = seed * 1664525u + 1013904223u;
+            const double noise = ((double)(seed >> 8) / 16777216.0 - 0.5) * 0.02;
+            const double envelope = 0.95 * std::exp (-3.0 * std::fmod (t, 0.128) / 0.128);
+            in[0][(std::size_t)i] = (float)(envelope * (0.5 * std::sin (2.0 * std::numbers::pi * 82.41 * t) +
+                                                        0.3 * std::sin (2.0 * std::numbers::pi * 123.47 * t) +
+                                                        0.2 * std::sin (2.0 * std::numbers::pi * 164.81 * t)) +
+                                            noise);
+        }
+        a.process (ins.data(), pa.data(), block);
+        b.process (ins.data(), pb.data(), block);
+        for (std::size_t c = 0; c < outA.size(); ++c)
+            for (int i = 0; i < block; ++i)
+                worst = std::max (worst, (double)std::abs (outA[c][(std::size_t)i] - outB[c][(std::size_t)i]));
+    }
+    return std::isfinite (worst) ? worst : INFINITY;
+}
 
 std::unique_ptr<Dsp>
-buildWaveNet (const nlohmann::json& config, const std::vector<float>& weights, int depth, bool fastTanh)
+buildWaveNet (const nlohmann::json& config,
+              const std::vector<float>& weights,
+              int depth,
+              bool fastTanh,
+              bool fusedAllowed)
 {
     std::unique_ptr<Dsp> condition;
     if (const auto c = config.find ("condition_dsp"); c != config.end() && !c->is_null())
-    {
-        condition = build (*c, depth + 1, fastTanh);
-    }
+        condition = build (*c, depth + 1, fastTanh, false);
     WaveNetSpec spec = WaveNetSpec::fromJson (config, fastTanh, condition ? condition->numOutputChannels() : -1);
     if (condition != nullptr && condition->numInputChannels() != spec.inChannels)
         throw ModelError ("WaveNet: the condition network takes " + std::to_string (condition->numInputChannels()) +
@@ -119,14 +171,35 @@ buildWaveNet (const nlohmann::json& config, const std::vector<float>& weights, i
     if (history > limits::maxHistoryFloats)
         throw ModelError ("WaveNet: the network's delay lines would hold " + std::to_string (history) + " samples");
 
+    bool slimmable = false;
     for (const auto& a : spec.arrays)
-        if (!a.slimmableChannels.empty())
-        {
-            if (condition != nullptr)
-                throw ModelError ("WaveNet: a slimmable network with a condition network is not supported");
-            return std::make_unique<SlimmableWaveNet> (std::move (spec), weights);
-        }
-    return std::make_unique<WaveNet> (std::move (spec), weights, std::move (condition));
+        slimmable = slimmable || !a.slimmableChannels.empty();
+    if (slimmable && condition != nullptr)
+        throw ModelError ("WaveNet: a slimmable network with a condition network is not supported");
+
+    spec.fastKernels = false;
+    if (condition != nullptr)
+        return std::make_unique<WaveNet> (std::move (spec), weights, std::move (condition));
+    const auto make = [&] (bool fastKernels) -> std::unique_ptr<Dsp>
+    {
+        WaveNetSpec s = spec;
+        s.fastKernels = fastKernels;
+        if (slimmable)
+            return std::make_unique<SlimmableWaveNet> (std::move (s), weights);
+        return std::make_unique<WaveNet> (std::move (s), weights, nullptr);
+    };
+    if (!fastTanh || !fusedAllowed)
+        return make (false);
+
+    // Played in the fast form, the network may run on fused kernels throughout, which are faster but round
+    // differently: a few ulp of each value, which networks with large internal values grow past the fast form's
+    // tolerance against the reference renders (1e-5). So both forms play a probe, and the fused one is kept only
+    // when it stays well within that. (A network with a condition network keeps the reference rounding: probing
+    // would build the condition network again at every level of nesting.)
+    constexpr double fusedTolerance = 2e-6;
+    const auto fused = make (true), strict = make (false);
+    const bool keepFused = probeDifference (*fused, *strict) <= fusedTolerance;
+    return make (keepFused); // one that has never been reset, as every other build hands out
 }
 
 std::unique_ptr<Dsp> buildLstm (const nlohmann::json& config, const std::vector<float>& weights, bool fastTanh)
@@ -174,7 +247,8 @@ std::unique_ptr<Dsp> buildLinear (const nlohmann::json& config, const std::vecto
 }
 
 std::unique_ptr<Dsp>
-buildContainer (const nlohmann::json& config, const std::vector<float>& weights, int depth, bool fastTanh)
+buildContainer (
+    const nlohmann::json& config, const std::vector<float>& weights, int depth, bool fastTanh, bool fusedAllowed)
 {
     requireNoWeights (weights, "SlimmableContainer");
     const auto subs = config.find ("submodels");
@@ -190,12 +264,13 @@ buildContainer (const nlohmann::json& config, const std::vector<float>& weights,
         const auto& maxValue = required (s, "max_value");
         if (!maxValue.is_number() || !std::isfinite (maxValue.get<double>()))
             throw ModelError ("SlimmableContainer: \"max_value\" is not a number");
-        models.emplace_back (maxValue.get<double>(), build (required (s, "model"), depth + 1, fastTanh));
+        models.emplace_back (maxValue.get<double>(),
+                             build (required (s, "model"), depth + 1, fastTanh, fusedAllowed));
     }
     return std::make_unique<SlimmableContainer> (std::move (models));
 }
 
-std::unique_ptr<Dsp> build (const nlohmann::json& model, int depth, bool fastTanh)
+std::unique_ptr<Dsp> build (const nlohmann::json& model, int depth, bool fastTanh, bool fusedAllowed)
 {
     if (depth > limits::maxNestingDepth)
         throw ModelError ("models are nested more than " + std::to_string (limits::maxNestingDepth) + " deep");
@@ -218,7 +293,7 @@ std::unique_ptr<Dsp> build (const nlohmann::json& model, int depth, bool fastTan
 
     std::unique_ptr<Dsp> dsp;
     if (architecture == "WaveNet")
-        dsp = buildWaveNet (config, weights, depth, fastTanh);
+        dsp = buildWaveNet (config, weights, depth, fastTanh, fusedAllowed);
     else if (architecture == "LSTM")
         dsp = buildLstm (config, weights, fastTanh);
     else if (architecture == "ConvNet")
@@ -226,7 +301,7 @@ std::unique_ptr<Dsp> build (const nlohmann::json& model, int depth, bool fastTan
     else if (architecture == "Linear")
         dsp = buildLinear (config, weights);
     else if (architecture == "SlimmableContainer")
-        dsp = buildContainer (config, weights, depth, fastTanh);
+        dsp = buildContainer (config, weights, depth, fastTanh, fusedAllowed);
     else
         throw ModelError ("unknown architecture \"" + architecture + "\"");
 

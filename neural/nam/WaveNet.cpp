@@ -74,14 +74,16 @@ WaveNet::WaveNet (WaveNetSpec spec, const std::vector<float>& weights, std::uniq
     headScale = reader.next();
 
     for (auto& a : arrays)
-        a.fast = detail::FastArray::create (a.spec, a.rechannel,
-                                            [&]
-                                            {
-                                                std::vector<detail::FastArray::LayerWeights> w;
-                                                for (const auto& l : a.layers)
-                                                    w.push_back ({&l.conv, &l.mixin, &l.layer1x1});
-                                                return w;
-                                            }());
+        a.fast = detail::FastArray::create (
+            a.spec, a.rechannel,
+            [&]
+            {
+                std::vector<detail::FastArray::LayerWeights> w;
+                for (const auto& l : a.layers)
+                    w.push_back ({&l.conv, &l.mixin, &l.layer1x1});
+                return w;
+            }(),
+            config.fastKernels);
 }
 
 WaveNet::~WaveNet() = default;
@@ -219,7 +221,7 @@ void WaveNet::processBlock (const float* const* inputs, float* const* outputs, i
         Rows hist = p.input.at (position);
         copyRows (hist, y, p.conv.in, padded);
         postActivation.apply (hist.data, p.conv.in, hist.stride, padded);
-        convolve (p.conv, hist, y, padded);
+        convolveAny (p.conv, hist, y, padded);
     }
     for (int c = 0; c < numOutputChannels(); ++c)
         std::copy (y.row (c), y.row (c) + n, outputs[c]);
@@ -246,20 +248,28 @@ void WaveNet::runArray (Array& a, Rows input, Rows condition, Rows headIn, int n
         return;
     }
 
-    convolve (a.rechannel, input, a.layers.front().input.at (position), n);
+    convolveAny (a.rechannel, input, a.layers.front().input.at (position), n);
     for (int l = 0; l < s.numLayers(); ++l)
     {
         const bool last = l + 1 == s.numLayers();
         Rows output = last ? a.output.rows() : a.layers[(std::size_t)l + 1].input.at (position);
         runLayer (a, l, condition, output, headSum, n);
     }
-    convolve (a.head, headSum, a.headOutput.rows(), n);
+    convolveAny (a.head, headSum, a.headOutput.rows(), n);
+}
+
+void WaveNet::convolveAny (const ConvWeights& c, Rows in, Rows out, int n) const noexcept
+{
+    if (config.fastKernels)
+        convolveFused (c, in, out, n);
+    else
+        convolve (c, in, out, n);
 }
 
 void WaveNet::applyFilm (const Film& film, Rows target, Rows condition, int n) noexcept
 {
     Rows params = filmParams.rows();
-    convolve (film.conv, condition, params, n);
+    convolveAny (film.conv, condition, params, n);
     for (int r = 0; r < film.channels; ++r)
     {
         float* x = target.row (r);
@@ -292,7 +302,7 @@ void WaveNet::runLayer (Array& a, int index, Rows condition, Rows output, Rows h
     }
 
     Rows zr = z.rows();
-    convolve (layer.conv, convInput, zr, n);
+    convolveAny (layer.conv, convInput, zr, n);
     if (layer.films[convPostFilm].active)
         applyFilm (layer.films[convPostFilm], zr, condition, n);
 
@@ -304,7 +314,7 @@ void WaveNet::runLayer (Array& a, int index, Rows condition, Rows output, Rows h
         applyFilm (layer.films[inputMixinPreFilm], mixinSource, condition, n);
     }
     Rows m = mix.rows();
-    convolve (layer.mixin, mixinSource, m, n);
+    convolveAny (layer.mixin, mixinSource, m, n);
     if (layer.films[inputMixinPostFilm].active)
         applyFilm (layer.films[inputMixinPostFilm], m, condition, n);
     addInto (zr, m, convOut, n);
@@ -357,7 +367,7 @@ void WaveNet::runLayer (Array& a, int index, Rows condition, Rows output, Rows h
     if (s.layer1x1Active)
     {
         Rows r = scratch.rows();
-        convolve (layer.layer1x1, zr, r, n);
+        convolveAny (layer.layer1x1, zr, r, n);
         if (layer.films[layer1x1PostFilm].active)
             applyFilm (layer.films[layer1x1PostFilm], r, condition, n);
         for (int ch = 0; ch < c; ++ch)
@@ -385,7 +395,7 @@ void WaveNet::runLayer (Array& a, int index, Rows condition, Rows output, Rows h
     if (s.head1x1Active)
     {
         Rows h = mix.rows();
-        convolve (layer.head1x1, zr, h, n);
+        convolveAny (layer.head1x1, zr, h, n);
         if (layer.films[head1x1PostFilm].active)
             applyFilm (layer.films[head1x1PostFilm], h, condition, n);
         addInto (headSum, h, s.head1x1OutChannels, n);

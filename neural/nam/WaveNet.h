@@ -21,9 +21,11 @@ class FastArray;
     FiLM modulation by the condition, a condition network, head convolutions, a post-stack head, several input
     channels for knob captures).
 
-    Plain arrays with common channel counts run on fixed-size fused multiply-add kernels; everything else runs
-    on general kernels that keep the reference library's order of float operations, so even networks with large
-    internal values reproduce the reference renders closely. */
+    Plain arrays with common channel counts run on fixed-size kernels (fused multiply-adds from 8 channels up);
+    everything else runs on general kernels that keep the reference library's order of float operations, so even
+    networks with large internal values reproduce the reference renders closely. Networks played in the fast form
+    (spec().fastKernels) run fused kernels throughout: the fast form is what players hear, so it must never be
+    the slower one. */
 class WaveNet : public Dsp
 {
 public:
@@ -91,6 +93,8 @@ private:
     long position = 0, rewindLimit = 0;
     int blockCapacity = 0;
 
+    /** convolve(), or convolveFused() for networks played in the fast form. */
+    void convolveAny (const detail::ConvWeights& c, Rows in, Rows out, int n) const noexcept;
     void runArray (Array& array, Rows input, Rows condition, Rows headIn, int n) noexcept;
     void runLayer (Array& array, int index, Rows condition, Rows output, Rows headSum, int n) noexcept;
     void applyFilm (const Film& film, Rows target, Rows condition, int n) noexcept;

@@ -102,6 +102,10 @@ struct WaveNetSpec
     std::vector<LayerArraySpec> arrays;
     bool hasPostHead = false;
     PostHeadSpec postHead;
+    /** Run on fused kernels throughout (multiply-adds fused, sums in any order: a few ulp from the reference
+        library's order of roundings). Not read from the file: the builder picks it for networks played in the
+        fast form whose output stays close to the reference rounding's. */
+    bool fastKernels = false;
 
     int outChannels() const noexcept;
     int conditionChannels() const noexcept { return arrays.empty() ? 0 : arrays.front().conditionSize; }

@@ -6,10 +6,12 @@
 #include "neural/nam/ModelBuilder.h"
 #include "neural/nam/ModelError.h"
 #include "neural/nam/Slimmable.h"
+#include "neural/nam/WaveNet.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -196,16 +198,53 @@ TEST (NamBuilder, HostileSizesAreRefusedBeforeMemoryIsTaken)
     EXPECT_NE (buildError (container).find ("Weight mismatch"), std::string::npos);
 }
 
-TEST (NamBuilder, LinearFilterAppliesItsTapsOldestFirst)
+TEST (NamBuilder, LinearFilterPlaysItsWeightsAsItsImpulseResponse)
 {
-    auto m = model ("Linear", json{{"receptive_field", 3}, {"bias", true}}, 4);
-    m["weights"] = {0.5, 0.25, 2.0, 0.125};
-    auto dsp = neural::nam::buildModel (m, {});
-    dsp->reset (48000.0, 16);
-    EXPECT_EQ (dsp->prewarmSamples(), 0);
-    const auto out = run (*dsp, {1.0f, 0.0f, 0.0f, 0.0f});
-    // y[n] = 0.5 x[n-2] + 0.25 x[n-1] + 2 x[n] + 0.125
-    EXPECT_EQ (out, (std::vector<float>{2.125f, 0.375f, 0.625f, 0.125f}));
+    // The file stores the impulse response newest tap first: y[n] = sum_k w[k] x[n - k] (+ bias). An impulse
+    // must replay the weights in file order, and any input must follow the formula, whatever the block size.
+    for (const int taps : {1, 3, 300})
+        for (const bool bias : {false, true})
+            for (const int block : {1, 7, 64})
+            {
+                SCOPED_TRACE (testing::Message() << taps << " taps, bias " << bias << ", block " << block);
+                std::vector<double> w;
+                for (int k = 0; k < taps; ++k)
+                    w.push_back (0.5 * std::sin (0.37 * k + 0.2) + (k == 0 ? 1.0 : 0.0)); // no symmetry to hide in
+                const double b = bias ? 0.125 : 0.0;
+                auto m = model ("Linear", json{{"receptive_field", taps}, {"bias", bias}}, 0);
+                m["weights"] = w;
+                if (bias)
+                    m["weights"].push_back (b);
+                auto dsp = neural::nam::buildModel (m, {});
+                dsp->reset (48000.0, block);
+                EXPECT_EQ (dsp->prewarmSamples(), 0);
+
+                const int frames = 2 * taps + 150;
+                std::vector<float> impulse ((std::size_t)frames, 0.0f), signal ((std::size_t)frames);
+                impulse[0] = 1.0f;
+                for (int i = 0; i < frames; ++i)
+                    signal[(std::size_t)i] = (float)std::sin (0.05 * i * i + 0.3) * (i % 5 == 0 ? -0.7f : 0.9f);
+
+                for (const auto* input : {&impulse, &signal})
+                {
+                    dsp->reset (48000.0, block);
+                    std::vector<float> out;
+                    for (int start = 0; start < frames; start += block)
+                    {
+                        const auto n = (std::size_t)std::min (block, frames - start);
+                        const auto part = run (*dsp, std::vector<float> (input->begin() + start,
+                                                                         input->begin() + start + (long)n));
+                        out.insert (out.end(), part.begin(), part.end());
+                    }
+                    for (int i = 0; i < frames; ++i)
+                    {
+                        double expected = b;
+                        for (int k = 0; k < taps && k <= i; ++k)
+                            expected += w[(std::size_t)k] * (*input)[(std::size_t)(i - k)];
+                        ASSERT_NEAR (out[(std::size_t)i], expected, 1e-5) << "sample " << i;
+                    }
+                }
+            }
 }
 
 TEST (NamBuilder, ConvNetFoldsBatchNormalisationIntoItsBlocks)
@@ -372,7 +411,11 @@ TEST (NamBuilder, TheLayer1x1ModulationActsInBlendedLayersOnly)
 
 TEST (NamBuilder, TheFastTanhSwitchStaysOnAndAppliesToLaterBuilds)
 {
-    const auto m = model ("WaveNet", smallWaveNet(), 24);
+    // Weights that give an output well away from 0 (the generic ones cancel to about 1e-19, which some builds
+    // round to 0 in both forms).
+    auto m = model ("WaveNet", smallWaveNet(), 24);
+    for (std::size_t i = 0; i < m["weights"].size(); ++i)
+        m["weights"][i] = 0.5 * std::sin (1.3 * (double)i + 0.4);
     auto exact = neural::nam::buildModel (m, {false});
     neural::nam::enableFastTanh();
     EXPECT_TRUE (neural::nam::fastTanhEnabled());
@@ -386,5 +429,78 @@ TEST (NamBuilder, TheFastTanhSwitchStaysOnAndAppliesToLaterBuilds)
     const auto a = run (*exact, x), b = run (*fast, x), c = run (*explicitFast, x);
     EXPECT_EQ (b, c);
     EXPECT_NE (a, b);
+}
+
+/** A plain three-channel WaveNet of `layers` layers with every weight `w` (for fused-kernel choices). */
+json plainWaveNet (int layers, double w, const char* activation)
+{
+    json dilations = json::array();
+    for (int i = 0; i < layers; ++i)
+        dilations.push_back (1 << i);
+    json config = {{"layers",
+                    {{{"input_size", 1},
+                      {"condition_size", 1},
+                      {"head_size", 1},
+                      {"channels", 3},
+                      {"kernel_size", 3},
+                      {"dilations", dilations},
+                      {"activation", activation},
+                      {"gated", false},
+                      {"head_bias", true}}}},
+                   {"head", nullptr},
+                   {"head_scale", 0.5}};
+    // rechannel 3, per layer conv 27 + 3, mixin 3, 1x1 9 + 3; head 3 + 1; head scale
+    const std::size_t count = 3 + (std::size_t)layers * 45 + 4 + 1;
+    json m = model ("WaveNet", config, count);
+    for (auto& v : m["weights"])
+        v = w;
+    m["weights"].back() = 0.5;
+    return m;
+}
+
+bool fusedKernels (const neural::nam::Dsp& dsp)
+{
+    const auto* w = dynamic_cast<const neural::nam::WaveNet*> (&dsp);
+    EXPECT_NE (w, nullptr);
+    return w != nullptr && w->spec().fastKernels;
+}
+
+// The fast form takes fused kernels where their output stays within a few ulp of the reference rounding's, and
+// keeps the reference rounding where the network's large internal values would grow the difference. (The render
+// tests hold both forms of every shared model to the reference renders.)
+TEST (NamBuilder, TheFastFormFusesOnlyWhereTheOutputStaysClose)
+{
+    const auto tame = plainWaveNet (3, 0.05, "Tanh");
+    EXPECT_FALSE (fusedKernels (*neural::nam::buildModel (tame, {false})));
+    EXPECT_TRUE (fusedKernels (*neural::nam::buildModel (tame, {true})));
+
+    const auto wild = plainWaveNet (8, 1.7, "ReLU"); // the residual stream grows layer by layer, to about 1e15
+    EXPECT_FALSE (fusedKernels (*neural::nam::buildModel (wild, {true})));
+
+    // A condition network keeps the reference rounding (its few ulp would be amplified by the network it feeds),
+    // and so does the network it feeds.
+    auto outer = tame;
+    outer["config"]["condition_dsp"] = tame;
+    auto built = neural::nam::buildModel (outer, {true});
+    EXPECT_FALSE (fusedKernels (*built));
+
+    // Whatever the choice, the output of the fast form does not depend on the block size.
+    for (const auto* m : {&tame, &wild})
+    {
+        auto dsp = neural::nam::buildModel (*m, {true});
+        std::vector<float> x (256);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] = 0.8f * std::sin (0.05f * (float)i);
+        dsp->reset (48000.0, 256);
+        const auto whole = run (*dsp, x);
+        dsp->reset (48000.0, 16);
+        std::vector<float> pieces;
+        for (std::size_t i = 0; i < x.size(); i += 16)
+        {
+            const auto part = run (*dsp, std::vector<float> (x.begin() + (long)i, x.begin() + (long)i + 16));
+            pieces.insert (pieces.end(), part.begin(), part.end());
+        }
+        EXPECT_EQ (whole, pieces);
+    }
 }
 } // namespace

@@ -1,0 +1,693 @@
+#pragma once
+
+// The fixed-size kernels of FastArray, as templates over the channel count. Each channel count is instantiated in
+// a file of its own (FastArrayChannels*.cpp), so no one file compiles them all; include this header only there.
+
+#include "neural/nam/Convolution.h"
+#include "neural/nam/FastArray.h"
+#include "neural/nam/FastArrayShapes.h"
+#include "neural/nam/Simd.h"
+#include "neural/nam/WideSimd.h"
+
+#include <algorithm>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+/** The input loops of the fused tiles are unrolled in full: every weight and input offset becomes a constant. In
+    sanitizer builds, which instrument every access of those long bodies, a short unroll keeps compile times
+    sane (the same accesses are checked). */
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define NEURAL_NAM_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define NEURAL_NAM_SANITIZED 1
+#endif
+#endif
+#if defined(NEURAL_NAM_SANITIZED)
+#define NEURAL_NAM_UNROLL_INPUTS _Pragma ("GCC unroll 4")
+#else
+#define NEURAL_NAM_UNROLL_INPUTS _Pragma ("GCC unroll 32")
+#endif
+
+namespace neural::nam::detail::fast
+{
+using simd::Vec;
+
+inline wide::V8 reciprocal (wide::V8 d) noexcept
+{
+    return simd::reciprocal (d);
+}
+#if NEURAL_NAM_HAS_AVX512_PATH
+NEURAL_NAM_AVX512 inline wide::V16 reciprocal (wide::V16 d) noexcept
+{
+    const wide::V16 r = (wide::V16)_mm512_maskz_rcp14_ps ((__mmask16)0xffff, (__m512)d);
+    return r * (2.0f - d * r);
+}
+#endif
+
+// Activations as small function objects, so each layer loop is compiled with its activation inlined. They work on
+// 8- and 16-float vectors alike.
+struct IdentityFn
+{
+    template <class V>
+    V operator() (V x) const noexcept
+    {
+        return x;
+    }
+};
+struct TanhFn
+{
+    template <class V>
+    V operator() (V x) const noexcept
+    {
+        return wide::tanh (x);
+    }
+};
+struct FastTanhFn
+{
+    template <class V>
+    V operator() (V x) const noexcept
+    {
+        V num, den;
+        wide::fastTanhParts (x, num, den);
+        return num / den;
+    }
+};
+struct FastTanhQuickFn
+{
+    template <class V>
+    V operator() (V x) const noexcept
+    {
+        V numOverX, den;
+        wide::fastTanhFactors (x, numOverX, den);
+        return x * numOverX * reciprocal (den);
+    }
+};
+struct SigmoidFn
+{
+    template <class V>
+    V operator() (V x) const noexcept
+    {
+        return wide::sigmoid (x);
+    }
+};
+struct ReluFn
+{
+    template <class V>
+    V operator() (V x) const noexcept
+    {
+        return wide::max (x, V{});
+    }
+};
+struct LeakyReluFn
+{
+    float slope;
+    template <class V>
+    V operator() (V x) const noexcept
+    {
+        return x > 0.0f ? x : x * slope;
+    }
+};
+struct HardtanhFn
+{
+    float lo, hi;
+    template <class V>
+    V operator() (V x) const noexcept
+    {
+        return wide::min (wide::max (x, wide::splat<V> (lo)), wide::splat<V> (hi));
+    }
+};
+struct LeakyHardtanhFn
+{
+    float lo, hi, loSlope, hiSlope;
+    template <class V>
+    V operator() (V x) const noexcept
+    {
+        return x < lo ? (x - lo) * loSlope + lo : (x > hi ? (x - hi) * hiSlope + hi : x);
+    }
+};
+struct SiluFn
+{
+    template <class V>
+    V operator() (V x) const noexcept
+    {
+        return x * wide::sigmoid (x);
+    }
+};
+struct HardswishFn
+{
+    template <class V>
+    V operator() (V x) const noexcept
+    {
+        return x * wide::min (wide::max (x + 3.0f, V{}), wide::splat<V> (6.0f)) / 6.0f;
+    }
+};
+struct SoftsignFn
+{
+    template <class V>
+    V operator() (V x) const noexcept
+    {
+        return x / (1.0f + wide::abs (x));
+    }
+};
+
+/** Which activations a dispatch compiles its body for: all, the short ones only (run on a tile's sums while they
+    are in registers) or the long ones only (built on exp; run in a pass of their own, which keeps the tile loops
+    free of their constants). */
+enum class Activations
+{
+    all,
+    inTile,
+    inPass
+};
+
+constexpr bool runsInTile (Activation::Kind k) noexcept
+{
+    return k != Activation::Kind::tanh && k != Activation::Kind::sigmoid && k != Activation::Kind::silu;
+}
+
+/** Calls body (fn) with the function object of `a` (among those `Which` selects; nothing for the others). */
+template <bool Strict, Activations Which = Activations::all, typename Body>
+void withActivation (const Activation& a, Body&& body)
+{
+    using K = Activation::Kind;
+    constexpr bool inTile = Which != Activations::inPass, inPass = Which != Activations::inTile;
+    switch (a.kind)
+    {
+    case K::identity:
+        if constexpr (inTile)
+            body (IdentityFn{});
+        return;
+    case K::tanh:
+        if constexpr (inPass)
+            body (TanhFn{});
+        return;
+    case K::fastTanh:
+        if constexpr (inTile && Strict)
+            body (FastTanhFn{});
+        else if constexpr (inTile)
+            body (FastTanhQuickFn{});
+        return;
+    case K::sigmoid:
+        if constexpr (inPass)
+            body (SigmoidFn{});
+        return;
+    case K::relu:
+        if constexpr (inTile)
+            body (ReluFn{});
+        return;
+    case K::leakyRelu:
+    case K::prelu: // single slope only: per-channel PReLU is not plain
+        if constexpr (inTile)
+            body (LeakyReluFn{a.slope});
+        return;
+    case K::hardtanh:
+        if constexpr (inTile)
+            body (HardtanhFn{a.minValue, a.maxValue});
+        return;
+    case K::leakyHardtanh:
+        if constexpr (inTile)
+            body (LeakyHardtanhFn{a.minValue, a.maxValue, a.minSlope, a.maxSlope});
+        return;
+    case K::silu:
+        if constexpr (inPass)
+            body (SiluFn{});
+        return;
+    case K::hardswish:
+        if constexpr (inTile)
+            body (HardswishFn{});
+        return;
+    case K::softsign:
+        if constexpr (inTile)
+            body (SoftsignFn{});
+        return;
+    }
+}
+
+/** Output rows handled together: the inputs loaded for one time vector serve all of them. */
+template <int C>
+constexpr int rowBlock() noexcept
+{
+    return C % 4 == 0 ? 4 : (C % 3 == 0 ? 3 : (C % 2 == 0 ? 2 : 1));
+}
+
+/** One layer's weights in the order the tile loops read them. */
+template <int C>
+struct LayerData
+{
+    static constexpr int R = rowBlock<C>();
+    int kernel = 1, dilation = 1;
+    Activation activation;
+    std::vector<float> conv;     // [tap][row block][input][row in block]
+    std::vector<float> mixin;    // [condition channel][row]
+    std::vector<float> oneByOne; // [row block][input][row in block]
+    float bias[C]{}, oneByOneBias[C]{};
+    Ring input;
+};
+
+/** The pointer as the compiler cannot see through: addresses from it are then plain offsets, not one induction
+    variable per address (which runs the loops out of registers). */
+template <class T>
+inline T* opaque (T* p) noexcept
+{
+#if defined(__GNUC__)
+    asm("" : "+r"(p));
+#endif
+    return p;
+}
+
+/** Row block ob of one tile of T vectors from frame t: acc = conv (x) + bias + mixin (condition), with fused
+    multiply-adds; taps[j] is the input as tap j sees it (oldest first). Each tap's rows are walked with one
+    pointer, so every input vector loaded serves the R rows and every weight broadcast the T vectors. */
+template <int C, class V, int T, int K, int S>
+inline void convolveTile (const LayerData<C>& layer,
+                          const Rows* taps,
+                          Rows condition,
+                          int conditionSize,
+                          int ob,
+                          int t,
+                          V (&acc)[LayerData<C>::R][T]) noexcept
+{
+    constexpr int R = LayerData<C>::R;
+    constexpr int L = wide::Traits<V>::lanes;
+    const int k = K > 0 ? K : layer.kernel;
+    if constexpr (S > 0)
+        conditionSize = S;
+    for (int q = 0; q < R; ++q)
+        for (int v = 0; v < T; ++v)
+            acc[q][v] = wide::splat<V> (layer.bias[ob * R + q]);
+    for (int c = 0; c < conditionSize; ++c)
+        for (int v = 0; v < T; ++v)
+        {
+            const V cv = wide::load<V> (condition.row (c) + t + v * L);
+            for (int q = 0; q < R; ++q)
+                acc[q][v] += layer.mixin[(std::size_t) (c * C + ob * R + q)] * cv;
+        }
+    const long stride = taps[0].stride;
+    for (int j = 0; j < k; ++j)
+    {
+        const float* x = opaque (taps[j].data + t);
+        const float* w = opaque (layer.conv.data() + ((std::size_t)j * (C / R) + (std::size_t)ob) * C * R);
+NEURAL_NAM_UNROLL_INPUTS
+        for (int i = 0; i < C; ++i)
+        {
+            V xv[T];
+            for (int v = 0; v < T; ++v)
+                xv[v] = wide::load<V> (x + v * L);
+            x = opaque (x + stride);
+            for (int q = 0; q < R; ++q)
+            {
+                const V wv = wide::splat<V> (w[i * R + q]);
+                for (int v = 0; v < T; ++v)
+                    acc[q][v] += wv * xv[v];
+            }
+        }
+    }
+}
+
+/** Row block ob of one tile of a 1x1 convolution from I inputs (0: `inputs`, known at run time):
+    out = w (in) + bias (+ x when x has data). w holds the block's weights as [input][row in block]. */
+template <int C, class V, int T, int I>
+inline void mixTile (const float* w, const float* bias, int inputs, Rows x, Rows in, Rows out, int ob, int t) noexcept
+{
+    constexpr int R = LayerData<C>::R;
+    constexpr int L = wide::Traits<V>::lanes;
+    if constexpr (I > 0)
+        inputs = I;
+    w = opaque (w);
+    V acc[R][T];
+    for (int q = 0; q < R; ++q)
+        for (int v = 0; v < T; ++v)
+            acc[q][v] = x.data != nullptr ? wide::load<V> (x.row (ob * R + q) + t + v * L) + bias[ob * R + q]
+                                          : wide::splat<V> (bias[ob * R + q]);
+    const float* ar = opaque (in.data + t);
+NEURAL_NAM_UNROLL_INPUTS
+    for (int i = 0; i < inputs; ++i)
+    {
+        V av[T];
+        for (int v = 0; v < T; ++v)
+            av[v] = wide::load<V> (ar + v * L);
+        ar = opaque (ar + in.stride);
+        for (int q = 0; q < R; ++q)
+        {
+            const V wv = wide::splat<V> (w[i * R + q]);
+            for (int v = 0; v < T; ++v)
+                acc[q][v] += wv * av[v];
+        }
+    }
+    for (int q = 0; q < R; ++q)
+        for (int v = 0; v < T; ++v)
+            wide::store<V> (out.row (ob * R + q) + t + v * L, acc[q][v]);
+}
+
+/** A whole 1x1 convolution over n frames in tiles of T vectors (then single vectors), no residual. */
+template <int C, class V, int T>
+inline void mixTiles (const float* w, const float* bias, int inputs, Rows in, Rows out, int n) noexcept
+{
+    constexpr int R = LayerData<C>::R;
+    constexpr int L = wide::Traits<V>::lanes;
+    int t = 0;
+    for (; t + T * L <= n; t += T * L)
+        for (int ob = 0; ob < C / R; ++ob)
+            mixTile<C, V, T, 0> (w + (std::size_t)ob * inputs * R, bias, inputs, Rows{}, in, out, ob, t);
+    for (; t < n; t += L)
+        for (int ob = 0; ob < C / R; ++ob)
+            mixTile<C, V, 1, 0> (w + (std::size_t)ob * inputs * R, bias, inputs, Rows{}, in, out, ob, t);
+}
+
+/** What a layer reads and writes over a block: its input at each kernel tap, the condition rows, the head sum its
+    activations are added to, the activations, and its output. */
+struct LayerRows
+{
+    const Rows* taps;
+    Rows condition;
+    int conditionSize;
+    Rows headSum, a, out;
+};
+
+/** One tile of T vectors from frame t through the whole layer: the convolution of every row block, the
+    activation (added to headSum), then the 1x1 and the residual, while the tile's activations are in the
+    core's cache. The activation is picked per row block at run time, after its sums are complete: one kernel per
+    shape serves every activation, at the cost of one predictable branch per block. */
+template <int C, class V, int T, int K, int S>
+inline void layerTile (const LayerData<C>& layer, const LayerRows& io, int t) noexcept
+{
+    const auto& [taps, condition, conditionSize, headSum, a, out] = io;
+    constexpr int R = LayerData<C>::R;
+    constexpr int L = wide::Traits<V>::lanes;
+    const bool inTile = runsInTile (layer.activation.kind);
+    for (int ob = 0; ob < C / R; ++ob)
+    {
+        V acc[R][T];
+        convolveTile<C, V, T, K, S> (layer, taps, condition, conditionSize, ob, t, acc);
+        if (!inTile)
+        {
+            for (int q = 0; q < R; ++q)
+                for (int v = 0; v < T; ++v)
+                    wide::store<V> (a.row (ob * R + q) + t + v * L, acc[q][v]);
+            continue;
+        }
+        withActivation<false, Activations::inTile> (layer.activation,
+                                                    [&] (auto fn)
+                                                    {
+                                                        for (int q = 0; q < R; ++q)
+                                                            for (int v = 0; v < T; ++v)
+                                                            {
+                                                                const V act = fn (acc[q][v]);
+                                                                wide::store<V> (a.row (ob * R + q) + t + v * L, act);
+                                                                float* h = headSum.row (ob * R + q) + t + v * L;
+                                                                wide::store<V> (h, wide::load<V> (h) + act);
+                                                            }
+                                                    });
+    }
+    if (!inTile)
+        withActivation<false, Activations::inPass> (layer.activation,
+                                                    [&] (auto fn)
+                                                    {
+                                                        for (int o = 0; o < C; ++o)
+                                                            for (int v = 0; v < T; ++v)
+                                                            {
+                                                                float* ar = a.row (o) + t + v * L;
+                                                                float* h = headSum.row (o) + t + v * L;
+                                                                const V act = fn (wide::load<V> (ar));
+                                                                wide::store<V> (ar, act);
+                                                                wide::store<V> (h, wide::load<V> (h) + act);
+                                                            }
+                                                    });
+    for (int ob = 0; ob < C / R; ++ob)
+        mixTile<C, V, T, C> (layer.oneByOne.data() + (std::size_t)ob * C * R, layer.oneByOneBias, C,
+                             taps[layer.kernel - 1], a, out, ob, t);
+}
+
+/** One layer over n frames in tiles of T vectors (then single vectors). The common shape (kernel 3, one condition
+    channel) gets loops of fixed length. */
+template <int C, class V, int T>
+inline void fusedLayerTiles (const LayerData<C>& layer, LayerRows io, int n) noexcept
+{
+    constexpr int L = wide::Traits<V>::lanes;
+    auto tiles = [&] (auto kernel, auto conditions)
+    {
+        constexpr int K = decltype (kernel)::value, S = decltype (conditions)::value;
+        int t = 0;
+        for (; t + T * L <= n; t += T * L)
+            layerTile<C, V, T, K, S> (layer, io, t);
+        for (; t < n; t += L)
+            layerTile<C, V, 1, K, S> (layer, io, t);
+    };
+    if (layer.kernel == 3 && io.conditionSize == 1)
+        tiles (std::integral_constant<int, 3>{}, std::integral_constant<int, 1>{});
+    else
+        tiles (std::integral_constant<int, 0>{}, std::integral_constant<int, 0>{});
+}
+
+/** A layer on 8-float vectors for every CPU (tiles of 16 frames, then 8), inlined in full so each tile's sums stay
+    in registers through the activation. */
+template <int C>
+__attribute__ ((flatten)) void fusedLayerBase (const LayerData<C>& layer, LayerRows io, int n) noexcept
+{
+    fusedLayerTiles<C, wide::V8, 2> (layer, io, n);
+}
+
+#if NEURAL_NAM_HAS_AVX512_PATH
+/** The same on 16-float vectors, compiled for AVX-512 (tiles of 64 frames, then 16). */
+template <int C>
+NEURAL_NAM_AVX512 __attribute__ ((flatten)) void fusedLayerWide (const LayerData<C>& layer, LayerRows io, int n) noexcept
+{
+    fusedLayerTiles<C, wide::V16, 4> (layer, io, n);
+}
+
+/** The array's input, rechannelled: a 1x1 from `inputs` channels (weights laid out as the layers' 1x1s). */
+template <int C>
+NEURAL_NAM_AVX512 __attribute__ ((flatten)) void
+fusedRechannelWide (const float* w, const float* bias, int inputs, Rows in, Rows out, int n) noexcept
+{
+    mixTiles<C, wide::V16, 4> (w, bias, inputs, in, out, n);
+}
+#endif
+
+/** A plain layer array with C channels. Strict arrays keep the reference order of roundings (taps summed
+    separately, then the bias, then the condition mix); the others fuse multiply-adds freely. */
+template <int C, bool Strict>
+class FixedArray final : public FastArray
+{
+    static constexpr int R = rowBlock<C>();
+    using Layer = LayerData<C>;
+
+public:
+    FixedArray (const LayerArraySpec& spec,
+                const ConvWeights& rechannelWeights,
+                const std::vector<LayerWeights>& weights)
+        : rechannel (rechannelWeights), conditionSize (spec.conditionSize)
+    {
+        const auto inputs = (std::size_t)rechannel.in;
+        rechannelTiles.resize (C * inputs);
+        for (std::size_t o = 0; o < C; ++o)
+            for (std::size_t i = 0; i < inputs; ++i)
+                rechannelTiles[((o / R) * inputs + i) * R + o % R] = rechannel.weights[o * inputs + i];
+        if (rechannel.hasBias)
+            std::copy (rechannel.bias.begin(), rechannel.bias.end(), rechannelBias);
+        for (std::size_t l = 0; l < weights.size(); ++l)
+        {
+            const auto& w = weights[l];
+            Layer layer;
+            layer.kernel = w.conv->kernel;
+            layer.dilation = w.conv->dilation;
+            layer.activation = spec.activations[l];
+            layer.conv.resize ((std::size_t)layer.kernel * C * C);
+            for (int j = 0; j < layer.kernel; ++j)
+                for (int o = 0; o < C; ++o)
+                    for (int i = 0; i < C; ++i)
+                        layer.conv[(((std::size_t)j * (C / R) + (std::size_t) (o / R)) * C + (std::size_t)i) * R +
+                                   (std::size_t) (o % R)] =
+                            w.conv->weights[((std::size_t)o * C + (std::size_t)i) * (std::size_t)layer.kernel +
+                                            (std::size_t)j];
+            std::copy (w.conv->bias.begin(), w.conv->bias.end(), layer.bias);
+            layer.mixin.resize ((std::size_t)C * (std::size_t)conditionSize);
+            for (int c = 0; c < conditionSize; ++c)
+                for (int o = 0; o < C; ++o)
+                    layer.mixin[(std::size_t) (c * C + o)] = w.mixin->weights[(std::size_t) (o * conditionSize + c)];
+            layer.oneByOne.resize ((std::size_t)C * C);
+            for (int o = 0; o < C; ++o)
+                for (int i = 0; i < C; ++i)
+                    layer.oneByOne[((std::size_t) (o / R) * C + (std::size_t)i) * R + (std::size_t) (o % R)] =
+                        w.layer1x1->weights[(std::size_t) (o * C + i)];
+            std::copy (w.layer1x1->bias.begin(), w.layer1x1->bias.end(), layer.oneByOneBias);
+            layers.push_back (std::move (layer));
+        }
+    }
+
+    bool fused() const noexcept override { return !Strict; }
+
+    void prepare (int blockCapacity) override
+    {
+        std::size_t maxKernel = 1;
+        for (auto& l : layers)
+        {
+            l.input.resize (C, (l.kernel - 1) * l.dilation, blockCapacity);
+            maxKernel = std::max (maxKernel, (std::size_t)l.kernel);
+        }
+        taps.resize (maxKernel);
+        activations.resize (C, blockCapacity);
+        wide = !Strict && wide::avx512Available();
+        framesBeforeRewinds = 0;
+    }
+
+    // The delay lines are rings that count frames on their own: a rewind only shifts the count.
+    void rewind (long position) noexcept override { framesBeforeRewinds += position; }
+
+    void run (Rows input, Rows condition, Rows headSum, Rows output, long position, int n) noexcept override
+    {
+        const long frame = framesBeforeRewinds + position;
+        long slot = layers.front().input.slot (frame);
+        if constexpr (Strict)
+            convolve (rechannel, input, layers.front().input.at (slot), n);
+        else
+            runRechannel (input, layers.front().input.at (slot), n);
+        layers.front().input.mirror (slot, n);
+        Rows a = activations.rows();
+        for (std::size_t l = 0; l < layers.size(); ++l)
+        {
+            Layer& layer = layers[l];
+            for (int j = 0; j < layer.kernel; ++j)
+                taps[(std::size_t)j] = layer.input.delayed (slot, (long)(layer.kernel - 1 - j) * layer.dilation);
+            const bool last = l + 1 == layers.size();
+            const long nextSlot = last ? 0 : layers[l + 1].input.slot (frame);
+            Rows out = last ? output : layers[l + 1].input.at (nextSlot);
+            runLayer (layer, taps.data(), condition, headSum, a, out, n);
+            if (!last)
+                layers[l + 1].input.mirror (nextSlot, n);
+            slot = nextSlot;
+        }
+    }
+
+private:
+    ConvWeights rechannel;
+    std::vector<float> rechannelTiles; // [row block][input][row in block]
+    float rechannelBias[C]{};
+    int conditionSize = 1;
+    std::vector<Layer> layers;
+    std::vector<Rows> taps;
+    BlockBuffer activations;
+    bool wide = false;
+    long framesBeforeRewinds = 0;
+
+    void runRechannel (Rows input, Rows out, int n) noexcept
+    {
+#if NEURAL_NAM_HAS_AVX512_PATH
+        if (wide)
+            return fusedRechannelWide<C> (rechannelTiles.data(), rechannelBias, rechannel.in, input, out, n);
+#endif
+        mixTiles<C, wide::V8, 2> (rechannelTiles.data(), rechannelBias, rechannel.in, input, out, n);
+    }
+
+    void runLayer (const Layer& layer, const Rows* x, Rows condition, Rows headSum, Rows a, Rows out, int n) noexcept
+    {
+        if constexpr (Strict)
+        {
+            withActivation<true> (layer.activation,
+                                  [&] (auto fn) { strictConvolveActivate (layer, x, condition, headSum, n, fn); });
+            strictMixResidual (layer, x[layer.kernel - 1], out, n);
+        }
+        else
+        {
+#if NEURAL_NAM_HAS_AVX512_PATH
+            if (wide)
+                return fusedLayerWide<C> (layer, {x, condition, conditionSize, headSum, a, out}, n);
+#endif
+            fusedLayerBase<C> (layer, {x, condition, conditionSize, headSum, a, out}, n);
+        }
+    }
+
+    /** activations = act(conv(x) + bias + mixin(condition)); headSum += activations, rounding as the reference. */
+    template <typename Fn>
+    void strictConvolveActivate (const Layer& layer, const Rows* x, Rows condition, Rows headSum, int n, Fn fn) noexcept
+    {
+        Rows a = activations.rows();
+        const int k = layer.kernel;
+        for (int ob = 0; ob < C / R; ++ob)
+        {
+            for (int t = 0; t < n; t += simd::width)
+            {
+                Vec acc[R];
+                for (int j = 0; j < k; ++j)
+                {
+                    const Rows tap = x[j];
+                    const float* w = layer.conv.data() + ((std::size_t)j * (C / R) + (std::size_t)ob) * C * R;
+                    Vec s[R];
+                    {
+                        const Vec xv = simd::load (tap.row (0) + t);
+                        for (int q = 0; q < R; ++q)
+                            s[q] = rounded (w[q] * xv);
+                    }
+                    for (int i = 1; i < C; ++i)
+                    {
+                        const Vec xv = simd::load (tap.row (i) + t);
+                        for (int q = 0; q < R; ++q)
+                            s[q] = s[q] + rounded (w[i * R + q] * xv);
+                    }
+                    for (int q = 0; q < R; ++q)
+                        acc[q] = j == 0 ? s[q] : acc[q] + s[q];
+                }
+                for (int q = 0; q < R; ++q)
+                {
+                    const int o = ob * R + q;
+                    acc[q] = acc[q] + layer.bias[o];
+                    Vec m = rounded (layer.mixin[(std::size_t)o] * simd::load (condition.row (0) + t));
+                    for (int c = 1; c < conditionSize; ++c)
+                        m = m + rounded (layer.mixin[(std::size_t) (c * C + o)] * simd::load (condition.row (c) + t));
+                    acc[q] = acc[q] + m;
+                    const Vec act = fn (acc[q]);
+                    simd::store (a.row (o) + t, act);
+                    simd::store (headSum.row (o) + t, simd::load (headSum.row (o) + t) + act);
+                }
+            }
+        }
+    }
+
+    /** out = x + oneByOne (activations) + bias, rounding as the reference. */
+    void strictMixResidual (const Layer& layer, Rows x, Rows out, int n) noexcept
+    {
+        Rows a = activations.rows();
+        for (int ob = 0; ob < C / R; ++ob)
+        {
+            const float* w = layer.oneByOne.data() + (std::size_t)ob * C * R;
+            for (int t = 0; t < n; t += simd::width)
+            {
+                Vec acc[R];
+                const Vec a0 = simd::load (a.row (0) + t);
+                for (int q = 0; q < R; ++q)
+                    acc[q] = rounded (w[q] * a0);
+                for (int i = 1; i < C; ++i)
+                {
+                    const Vec av = simd::load (a.row (i) + t);
+                    for (int q = 0; q < R; ++q)
+                        acc[q] = acc[q] + rounded (w[i * R + q] * av);
+                }
+                for (int q = 0; q < R; ++q)
+                {
+                    const int o = ob * R + q;
+                    simd::store (out.row (o) + t, simd::load (x.row (o) + t) + (acc[q] + layer.oneByOneBias[o]));
+                }
+            }
+        }
+    }
+};
+
+
+/** The array for C channels: fused kernels for wide arrays, which carry trained captures where fused
+    multiply-adds change nothing audible and speed counts; narrow ones keep the reference rounding unless `fused`
+    (the network is played in the fast form). */
+template <int C>
+std::unique_ptr<FastArray> makeFixedArray (const LayerArraySpec& spec,
+                                           const ConvWeights& rechannel,
+                                           const std::vector<FastArray::LayerWeights>& layers,
+                                           bool fused)
+{
+    if constexpr (C < 8)
+        if (!fused)
+            return std::make_unique<FixedArray<C, true>> (spec, rechannel, layers);
+    return std::make_unique<FixedArray<C, false>> (spec, rechannel, layers);
+}
+
+} // namespace neural::nam::detail::fast
