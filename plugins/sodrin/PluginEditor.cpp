@@ -282,8 +282,14 @@ SodrinAudioProcessorEditor::SodrinAudioProcessorEditor(sodrin::SodrinAudioProces
                                [answer = std::move(answer)](const juce::FileChooser& chooser)
                                { answer(chooser.getResult()); });
     };
-    reportIRProblem = [](const juce::String& message)
-    { juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Impulse response", message); };
+    // A small alert over the face; it deletes itself when dismissed and needs nothing of the face afterwards.
+    reportIRProblem = [this](const juce::String& message)
+    {
+        auto* alert = new juce::AlertWindow("Impulse response not loaded", message, juce::MessageBoxIconType::NoIcon);
+        alert->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey), juce::KeyPress(juce::KeyPress::escapeKey));
+        alert->centreAroundComponent(this, alert->getWidth(), alert->getHeight());
+        alert->enterModalState(true, nullptr, true);
+    };
 
     // The preset bar's colours, and its look derived from them.
     presetBox.setColour(juce::ComboBox::backgroundColourId, juce::Colour(0xff121012));

@@ -639,7 +639,7 @@ TEST_F(SodrinFace, TheRealChooserIsReplacedWhenOpenedAgainAndARefusalShowsAnAler
         if (auto* a = dynamic_cast<juce::AlertWindow*>(juce::TopLevelWindow::getTopLevelWindow(i)))
             alert = a;
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->getName(), "Impulse response");
+    EXPECT_EQ(alert->getName(), "Impulse response not loaded");
     writePng(alert->createComponentSnapshot(alert->getLocalBounds(), true, 2.0f), "ir-refused@2x.png");
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     runMessagesFor(50);
