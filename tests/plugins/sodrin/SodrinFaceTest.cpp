@@ -347,6 +347,20 @@ TEST_F(SodrinFace, TheDoublerControlsDimForAMonoOutputAndTheFootWhenTheDoublerIs
     EXPECT_EQ(f.staticRebuilds(), before + 1);
 }
 
+TEST_F(SodrinFace, ThePowerLampAndTheBypassFootShowOneState)
+{
+    auto& f = open();
+    for (auto* button : std::initializer_list<juce::Button*>{&f.powerDot, &f.bypassFoot, &f.powerDot, &f.bypassFoot})
+    {
+        const bool was = param("bypass") > 0.5f;
+        button->triggerClick();
+        ASSERT_TRUE(runMessagesUntil([&] { return (param("bypass") > 0.5f) != was; }, 2000)) << button->getName();
+        EXPECT_EQ(f.powerDot.getToggleState(), !was);
+        EXPECT_EQ(f.bypassFoot.getToggleState(), !was);
+    }
+    EXPECT_EQ(param("bypass"), 0.0f);
+}
+
 TEST_F(SodrinFace, TheDoublerRowAndFootStepTheMode)
 {
     auto& f = open();
