@@ -206,45 +206,20 @@ SodrinAudioProcessorEditor::SodrinAudioProcessorEditor(sodrin::SodrinAudioProces
 {
     look.setColour(juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
 
-    // Knobs: dragged up and down, turned from seven to five o'clock; a hand-made change shows "- Manual -".
+    // Knobs turned from seven to five o'clock; the four choice rows.
     for (size_t i = 0; i < knobs.size(); ++i)
     {
-        auto& k = knobs[i];
-        k.style = kTypedEntry;
-        tolvane::widgets::configureKnob(k);
-        k.setLookAndFeel(&look);
-        k.onValueChange = [this] { repaint(); };
-        k.onDragStart = [this]
-        {
-            bar.markManual();
-            repaint();
-        };
-        k.onTyped = [this]
-        {
-            bar.markManual();
-            repaint();
-        };
-        addAndMakeVisible(k);
-        if (tree.getParameter(kParamIDs[i]) != nullptr)
-            knobAttachments[i] =
-                std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(tree, kParamIDs[i], k);
+        knobs[i].style = kTypedEntry;
+        knobAttachments[i] = bindKnob(knobs[i], kParamIDs[i], look);
     }
-
     modeSelector.items = {"LITE", "HEAVY", "HEAVIER", "SOLO"};
     cabSelector.items = {"OFF", "TC", "4X12", "IR"};
     gateSelector.items = {"OFF", "SOFT", "TIGHT"};
     dblSelector.items = {"OFF", "TIGHT", "WIDE"};
-    for (auto [selector, id] : selectors())
-    {
-        selector->selected = juce::jlimit(0, std::max(selector->items.size() - 1, 0), roundedParam(id));
-        selector->onChange = [this, id = id](int index)
-        {
-            setIndex(id, index);
-            bar.markManual();
-            repaint();
-        };
-        addAndMakeVisible(selector);
-    }
+    bindSelector(modeSelector, "mode");
+    bindSelector(cabSelector, "cab");
+    bindSelector(gateSelector, "gate");
+    bindSelector(dblSelector, "dbl");
     // "IR" opens the chooser while no response is in use, or when "IR" is already picked (to choose another).
     cabSelector.interceptClick = [this](int index)
     {
@@ -261,7 +236,7 @@ SodrinAudioProcessorEditor::SodrinAudioProcessorEditor(sodrin::SodrinAudioProces
     {
         if (tree.getParameter("dblmode") == nullptr)
             return;
-        setIndex("dblmode", (roundedParam("dblmode") + 1) % 3);
+        setParameterIndex("dblmode", (parameterIndex("dblmode") + 1) % 3);
         repaint();
     };
     for (auto* b : std::initializer_list<juce::Component*>{&powerDot, &bypassFoot, &doublerFoot})
@@ -314,27 +289,10 @@ SodrinAudioProcessorEditor::~SodrinAudioProcessorEditor()
         k.setLookAndFeel(nullptr);
 }
 
-std::array<std::pair<tolvane::widgets::SegSelector*, const char*>, 4> SodrinAudioProcessorEditor::selectors()
-{
-    return {{{&modeSelector, "mode"}, {&cabSelector, "cab"}, {&gateSelector, "gate"}, {&dblSelector, "dbl"}}};
-}
-
 float SodrinAudioProcessorEditor::rawParam(const char* id) const
 {
     const auto* value = tree.getRawParameterValue(id);
     return value != nullptr ? value->load() : 0.0f;
-}
-
-int SodrinAudioProcessorEditor::roundedParam(const char* id) const
-{
-    const auto v = rawParam(id);
-    return std::isfinite(v) ? static_cast<int>(std::lround(juce::jlimit(-1.0e6f, 1.0e6f, v))) : 0;
-}
-
-void SodrinAudioProcessorEditor::setIndex(const char* id, int index)
-{
-    if (auto* parameter = tree.getParameter(id))
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(static_cast<float>(index)));
 }
 
 bool SodrinAudioProcessorEditor::stereoOutput() const
@@ -349,9 +307,9 @@ void SodrinAudioProcessorEditor::layoutControls()
 {
     for (size_t i = 0; i < knobs.size(); ++i)
         knobs[i].setBounds(kKnobPlaces[i].left, kKnobPlaces[i].top, kKnobSize, kKnobSize);
-    auto list = selectors();
-    for (size_t i = 0; i < list.size(); ++i)
-        list[i].first->setBounds(kSelectorLeft, kSelectorTops[i], kSelectorWidth, kSelectorHeight);
+    const std::array<juce::Component*, 4> rows{&modeSelector, &cabSelector, &gateSelector, &dblSelector};
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i]->setBounds(kSelectorLeft, kSelectorTops[i], kSelectorWidth, kSelectorHeight);
     powerDot.setBounds(18, 17, 30, 30);
     bypassFoot.setBounds(110, 637, 46, 46);
     doublerFoot.setBounds(224, 637, 46, 46);
@@ -363,22 +321,6 @@ std::vector<juce::Component*> SodrinAudioProcessorEditor::feet() const
     return {&self->bypassFoot, &self->doublerFoot};
 }
 
-bool SodrinAudioProcessorEditor::followParameters()
-{
-    bool changed = false;
-    for (auto [selector, id] : selectors())
-    {
-        const auto index = juce::jlimit(0, std::max(selector->items.size() - 1, 0), roundedParam(id));
-        if (index != selector->selected)
-        {
-            selector->selected = index;
-            selector->repaint();
-            changed = true;
-        }
-    }
-    return changed;
-}
-
 void SodrinAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 {
     if (!bypassed())
@@ -388,11 +330,11 @@ void SodrinAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
             wavePhase -= 1.0f;
     }
 
-    followParameters();
+    followSelectors();
 
     const bool mono = !stereoOutput();
     dblSelector.setAlpha(mono ? kDimmed : 1.0f);
-    const bool doublerOff = tree.getRawParameterValue("dbl") == nullptr || roundedParam("dbl") == 0;
+    const bool doublerOff = tree.getRawParameterValue("dbl") == nullptr || parameterIndex("dbl") == 0;
     doublerFoot.setAlpha(doublerOff || mono ? kDimmed : 1.0f);
     const juce::int64 dimmed = doublerFoot.getAlpha() < 0.99f ? 1 : 0;
     if (dimmed != lastDimmed)
@@ -442,7 +384,7 @@ void SodrinAudioProcessorEditor::mouseDown(const juce::MouseEvent& e)
 {
     if (!inDoublerRow(e.position))
         return;
-    setIndex("dblmode", doublerModeAt(e.position.x));
+    setParameterIndex("dblmode", doublerModeAt(e.position.x));
     repaint();
 }
 
@@ -512,9 +454,9 @@ void SodrinAudioProcessorEditor::irChosen(const juce::File& file)
         return;
     }
 
-    if (roundedParam("cab") != kIrSegment)
+    if (parameterIndex("cab") != kIrSegment)
     {
-        setIndex("cab", kIrSegment);
+        setParameterIndex("cab", kIrSegment);
         bar.markManual();
         repaint();
     }
@@ -589,7 +531,7 @@ void SodrinAudioProcessorEditor::paintLive(juce::Graphics& g)
     using tolvane::light::drawSpaced;
 
     const float drive = rawParam("drive");
-    const int gate = roundedParam("gate");
+    const int gate = parameterIndex("gate");
     const float w = gateNotchHalfWidth(gate);
 
     g.setColour(juce::Colour(0x1effffff));
@@ -621,9 +563,9 @@ void SodrinAudioProcessorEditor::paintLive(juce::Graphics& g)
 
     const bool off = bypassed();
     const bool stereo = stereoOutput();
-    const bool doubler = stereo && roundedParam("dbl") != 0;
+    const bool doubler = stereo && parameterIndex("dbl") != 0;
     const bool haveMode = tree.getRawParameterValue("dbl") != nullptr && tree.getRawParameterValue("dblmode") != nullptr;
-    const int m = haveMode ? juce::jlimit(0, 2, roundedParam("dblmode")) : 0;
+    const int m = haveMode ? juce::jlimit(0, 2, parameterIndex("dblmode")) : 0;
 
     const auto doubleInk =
         stereo ? col::label

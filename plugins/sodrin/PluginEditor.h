@@ -109,16 +109,8 @@ protected:
     std::vector<juce::Component*> feet() const override;
 
 private:
-    /** The selectors, in the order mode, cab, gate, doubler, with their parameters. */
-    std::array<std::pair<tolvane::widgets::SegSelector*, const char*>, 4> selectors();
-    /** A parameter's value rounded, or 0 when the parameter does not exist. */
-    int roundedParam(const char* id) const;
     /** A parameter's raw value, or 0 when it does not exist. */
     float rawParam(const char* id) const;
-    /** Writes a choice parameter's index (notifying the host). */
-    void setIndex(const char* id, int index);
-    /** Each selector shows its parameter; true when one changed. */
-    bool followParameters();
     bool stereoOutput() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SodrinAudioProcessorEditor)
