@@ -48,8 +48,8 @@ juce::String upperCase(const juce::String& text)
 {
     juce::String out;
     for (auto p = text.getCharPointer(); !p.isEmpty();)
-        out += juce::String::charToString(static_cast<juce::juce_wchar>(
-            std::toupper(static_cast<wchar_t>(p.getAndAdvance()), wideLocale())));
+        out += juce::String::charToString(
+            static_cast<juce::juce_wchar>(std::toupper(static_cast<wchar_t>(p.getAndAdvance()), wideLocale())));
     return out;
 }
 
@@ -80,9 +80,9 @@ juce::Font georgia(float height)
 struct KnobPlace
 {
     const char* name;
-    int left, top;       // the knob, face pixels
-    float nameX, nameY;  // its engraved name, pedal units
-    float readX, readY;  // its readout box, pedal units
+    int left, top;      // the knob, face pixels
+    float nameX, nameY; // its engraved name, pedal units
+    float readX, readY; // its readout box, pedal units
 };
 
 constexpr std::array<KnobPlace, 8> kKnobPlaces{{
@@ -130,8 +130,8 @@ juce::String irShortLabel(const juce::File& file)
     int n = own.size();
     int compared = 0;
     const auto path = file.getFullPathName();
-    for (const auto& entry : juce::RangedDirectoryIterator(file.getParentDirectory(), false, "*.wav;*.aiff;*.aif",
-                                                            juce::File::findFiles))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(file.getParentDirectory(), false, "*.wav;*.aiff;*.aif", juce::File::findFiles))
     {
         if (compared >= 256 || n == 0)
             break;
@@ -188,20 +188,22 @@ juce::String readoutText(float value)
 
 //==============================================================================
 SodrinAudioProcessorEditor::SodrinAudioProcessorEditor(sodrin::SodrinAudioProcessor& processor)
-    : PedalFace(processor,
-                processor.apvts,
-                [] {
-                    tolvane::pedal::FacePolicy p;
-                    p.productId = "sodrin";
-                    p.version = "0.17.16";
-                    p.width = 380;
-                    p.height = 752;
-                    p.chipPalette = {col::ember2, col::ember1, col::emberMid};
-                    return p;
-                }(),
-                presetStoreConfig(),
-                {static_cast<int>(kFactoryPresets.size()), true, true, 0.002f},
-                tolvane::pedal::parameterCallbacks(processor.apvts, presetStoreConfig(), factoryRows())),
+    : PedalFace(
+          processor,
+          processor.apvts,
+          []
+          {
+              tolvane::pedal::FacePolicy p;
+              p.productId = "sodrin";
+              p.version = "0.17.16";
+              p.width = 380;
+              p.height = 752;
+              p.chipPalette = {col::ember2, col::ember1, col::emberMid};
+              return p;
+          }(),
+          presetStoreConfig(),
+          {static_cast<int>(kFactoryPresets.size()), true, true, 0.002f},
+          tolvane::pedal::parameterCallbacks(processor.apvts, presetStoreConfig(), factoryRows())),
       pedal(processor)
 {
     look.setColour(juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
@@ -243,8 +245,10 @@ SodrinAudioProcessorEditor::SodrinAudioProcessorEditor(sodrin::SodrinAudioProces
         addAndMakeVisible(b);
     if (tree.getParameter("bypass") != nullptr)
     {
-        powerAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "bypass", powerDot);
-        footAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "bypass", bypassFoot);
+        powerAttachment =
+            std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "bypass", powerDot);
+        footAttachment =
+            std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "bypass", bypassFoot);
     }
 
     // The impulse-response chooser: one at a time, replaced when opened again. Its answer reaches the face only
@@ -376,8 +380,7 @@ int SodrinAudioProcessorEditor::doublerModeAt(float x) noexcept
 
 void SodrinAudioProcessorEditor::mouseMove(const juce::MouseEvent& e)
 {
-    setMouseCursor(inDoublerRow(e.position) ? juce::MouseCursor::PointingHandCursor
-                                            : juce::MouseCursor::NormalCursor);
+    setMouseCursor(inDoublerRow(e.position) ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
 }
 
 void SodrinAudioProcessorEditor::mouseDown(const juce::MouseEvent& e)
@@ -395,8 +398,8 @@ void SodrinAudioProcessorEditor::updateIRSegment()
 {
     lastIrName = pedal.currentIrPath();
     lastIrLoaded = pedal.irLoaded.load();
-    const juce::File file = lastIrName.isNotEmpty() && juce::File::isAbsolutePath(lastIrName) ? juce::File(lastIrName)
-                                                                                             : juce::File();
+    const juce::File file =
+        lastIrName.isNotEmpty() && juce::File::isAbsolutePath(lastIrName) ? juce::File(lastIrName) : juce::File();
     const auto tag = lastIrLoaded && file != juce::File() ? irShortLabel(file) : juce::String("IR");
 
     if (cabSelector.items.size() > kIrSegment)
@@ -505,9 +508,11 @@ void SodrinAudioProcessorEditor::paintStatic(juce::Graphics& g)
     tolvane::drawFaceVersion(g, "0.17.16", col::bone, 180.0f, 73.0f, 8.0f);
 
     // The rule under the title, fading out to both sides.
-    g.setGradientFill(juce::ColourGradient(col::ember2.withAlpha(0.0f), 86.0f, 77.0f, col::ember2, 180.0f, 77.0f, false));
+    g.setGradientFill(
+        juce::ColourGradient(col::ember2.withAlpha(0.0f), 86.0f, 77.0f, col::ember2, 180.0f, 77.0f, false));
     g.fillRect(juce::Rectangle<float>(86.0f, 77.0f, 94.0f, 1.4f));
-    g.setGradientFill(juce::ColourGradient(col::ember2, 180.0f, 77.0f, col::ember2.withAlpha(0.0f), 274.0f, 77.0f, false));
+    g.setGradientFill(
+        juce::ColourGradient(col::ember2, 180.0f, 77.0f, col::ember2.withAlpha(0.0f), 274.0f, 77.0f, false));
     g.fillRect(juce::Rectangle<float>(180.0f, 77.0f, 94.0f, 1.4f));
 
     drawSpaced(g, "DYNAMIC DISTORTION", plainFont(8.5f), col::emberMid, 180.0f, 92.0f, 1.9f);
@@ -564,7 +569,8 @@ void SodrinAudioProcessorEditor::paintLive(juce::Graphics& g)
     const bool off = bypassed();
     const bool stereo = stereoOutput();
     const bool doubler = stereo && parameterIndex("dbl") != 0;
-    const bool haveMode = tree.getRawParameterValue("dbl") != nullptr && tree.getRawParameterValue("dblmode") != nullptr;
+    const bool haveMode =
+        tree.getRawParameterValue("dbl") != nullptr && tree.getRawParameterValue("dblmode") != nullptr;
     const int m = haveMode ? juce::jlimit(0, 2, parameterIndex("dblmode")) : 0;
 
     const auto doubleInk =

@@ -369,10 +369,10 @@ TEST_F(SodrinFace, TheDoublerRowAndFootStepTheMode)
         float x, y;
         int mode; // -1: nothing happens
     };
-    for (const auto& c : {Case{240.0f, 627.0f, 0}, Case{240.5f, 627.0f, 0}, Case{241.0f, 627.0f, 1},
-                          Case{253.5f, 627.0f, 1}, Case{254.0f, 627.0f, 2}, Case{268.5f, 617.0f, 2},
-                          Case{215.0f, 627.0f, -1}, Case{250.0f, 638.0f, -1}, Case{269.0f, 627.0f, -1},
-                          Case{250.0f, 616.0f, -1}})
+    for (const auto& c :
+         {Case{240.0f, 627.0f, 0}, Case{240.5f, 627.0f, 0}, Case{241.0f, 627.0f, 1}, Case{253.5f, 627.0f, 1},
+          Case{254.0f, 627.0f, 2}, Case{268.5f, 617.0f, 2}, Case{215.0f, 627.0f, -1}, Case{250.0f, 638.0f, -1},
+          Case{269.0f, 627.0f, -1}, Case{250.0f, 616.0f, -1}})
     {
         SCOPED_TRACE(juce::String(c.x) + ", " + juce::String(c.y));
         set("dblmode", 1.0f);
@@ -476,7 +476,7 @@ TEST_F(SodrinFace, ShortTagsOfImpulseResponsesFromTheirFolder)
     const auto cabs = freshFolder();
     const auto near = touch(cabs, "Cab 4x12 Front Near.wav");
     touch(cabs, "Cab 4x12 Front Far.wav");
-    touch(cabs, "Cab 4x12 Front Side.txt");            // not an impulse response
+    touch(cabs, "Cab 4x12 Front Side.txt");                        // not an impulse response
     cabs.getChildFile("Cab 4x12 Front Sub.wav").createDirectory(); // a folder, not a file
     EXPECT_EQ(sodrin_ui::irShortLabel(near), "NEAR");
     const auto front = touch(cabs, "Cab 4x12 Front.wav");
