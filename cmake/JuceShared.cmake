@@ -122,3 +122,16 @@ function(tolvane_add_smoke_test target)
         set_tests_properties(smoke.${target} PROPERTIES LABELS "ui;smoke" TIMEOUT 60)
     endif()
 endfunction()
+
+# The snapshot hook of a stand-alone program with a drawn face: started with TOLVANE_SNAPSHOT_DIR, it writes
+# "<name>.png" of the given size (twice the face) by itself and ends with exit 0.
+#   tolvane_add_snapshot_test(<target> NAME <name> WIDTH <w> HEIGHT <h>)
+function(tolvane_add_snapshot_test target)
+    cmake_parse_arguments(ARG "" "NAME;WIDTH;HEIGHT" "" ${ARGN})
+    if(TOLVANE_BUILD_TESTS)
+        add_test(NAME snapshot.${target}
+            COMMAND "${PROJECT_SOURCE_DIR}/tests/smoke/standalone-snapshot.sh" $<TARGET_FILE:${target}_Standalone>
+                    ${ARG_NAME} ${ARG_WIDTH} ${ARG_HEIGHT})
+        set_tests_properties(snapshot.${target} PROPERTIES LABELS "ui;smoke" TIMEOUT 60)
+    endif()
+endfunction()

@@ -104,6 +104,71 @@ bool PedalFace::bypassed() const
     return bypass != nullptr && bypass->load() > 0.5f;
 }
 
+int PedalFace::parameterIndex(const juce::String& id) const
+{
+    const auto* value = tree.getRawParameterValue(id);
+    const auto v = value != nullptr ? value->load() : 0.0f;
+    return std::isfinite(v) ? static_cast<int>(std::lround(juce::jlimit(-1.0e6f, 1.0e6f, v))) : 0;
+}
+
+void PedalFace::setParameterIndex(const juce::String& id, int index)
+{
+    if (auto* parameter = tree.getParameter(id))
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(static_cast<float>(index)));
+}
+
+std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
+PedalFace::bindKnob(tolvane::widgets::TypeableSlider& knob,
+                    const juce::String& id,
+                    juce::LookAndFeel& look,
+                    tolvane::widgets::KnobSetup setup)
+{
+    tolvane::widgets::configureKnob(knob, setup);
+    knob.setLookAndFeel(&look);
+    knob.onValueChange = [this] { repaint(); };
+    // The player moved it: the sound is no longer the preset's.
+    const auto byHand = [this]
+    {
+        bar.markManual();
+        repaint();
+    };
+    knob.onDragStart = byHand;
+    knob.onTyped = byHand;
+    addAndMakeVisible(knob);
+    if (tree.getParameter(id) == nullptr)
+        return {};
+    return std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(tree, id, knob);
+}
+
+void PedalFace::bindSelector(tolvane::widgets::SegSelector& selector, const juce::String& id)
+{
+    boundSelectors.emplace_back(&selector, id);
+    selector.selected = juce::jlimit(0, std::max(selector.segmentCount() - 1, 0), parameterIndex(id));
+    selector.onChange = [this, id](int index)
+    {
+        setParameterIndex(id, index);
+        bar.markManual();
+        repaint();
+    };
+    addAndMakeVisible(selector);
+}
+
+bool PedalFace::followSelectors()
+{
+    bool changed = false;
+    for (auto& [selector, id] : boundSelectors)
+    {
+        const auto index = juce::jlimit(0, std::max(selector->segmentCount() - 1, 0), parameterIndex(id));
+        if (index != selector->selected)
+        {
+            selector->selected = index;
+            selector->repaint();
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 void PedalFace::resized()
 {
     dropStaticCache();

@@ -6,11 +6,16 @@
 #include "framework/updates/UpdateChip.h"
 #include "pedal/PresetBar.h"
 #include "pedal/UserPresetStore.h"
+#include "widgets/ChipRow.h"
+#include "widgets/SpriteKnobLook.h"
+#include "widgets/TypeableSlider.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tolvane::pedal
@@ -109,6 +114,32 @@ protected:
     /** Whether the pedal is bypassed ("bypass" above 0.5). */
     bool bypassed() const;
 
+    /** Makes `knob` one of the face's knobs (`widgets::configureKnob` with `setup`, drawn by `look`), adds it
+        as a visible child and binds it to parameter `id`, which gives it the parameter's range and default
+        (an Alt-click returns to it). A value change repaints the face; the start of a drag and a typed value
+        also show "- Manual -". Returns the binding, or nothing when the parameter does not exist (the knob
+        then stays unbound). The face resets the knob's look before `look` goes. */
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
+    bindKnob(tolvane::widgets::TypeableSlider& knob,
+             const juce::String& id,
+             juce::LookAndFeel& look,
+             tolvane::widgets::KnobSetup setup = {});
+
+    /** Binds a visible selector to choice parameter `id`: it shows the parameter's index now and, through
+        `followSelectors`, on every tick; a segment the player picks is written to the parameter (notifying
+        the host), shows "- Manual -" and repaints the face. */
+    void bindSelector(tolvane::widgets::SegSelector& selector, const juce::String& id);
+
+    /** Every bound selector shows its parameter's index, rounded and clamped to its segments (0 when the
+        parameter does not exist); those that change repaint. True when one changed. */
+    bool followSelectors();
+
+    /** A parameter's value rounded to a whole number; 0 when it does not exist or is not finite. */
+    int parameterIndex(const juce::String& id) const;
+
+    /** Writes a choice or index parameter's value `index` (notifying the host); nothing when it does not exist. */
+    void setParameterIndex(const juce::String& id, int index);
+
     juce::AudioProcessorValueTreeState& tree;
 
     void paint(juce::Graphics& g) final;
@@ -135,6 +166,7 @@ private:
     int checksStarted = 0;
     int rebuilds = 0;
     RepaintPlan lastPlan;
+    std::vector<std::pair<tolvane::widgets::SegSelector*, juce::String>> boundSelectors;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PedalFace)
 };

@@ -1,5 +1,7 @@
 #include "plugins/sodrin/PluginProcessor.h"
 
+#include "plugins/sodrin/PluginEditor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <sys/stat.h>
@@ -78,7 +80,7 @@ SodrinAudioProcessor::~SodrinAudioProcessor() = default;
 
 juce::AudioProcessorEditor* SodrinAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new sodrin_ui::SodrinAudioProcessorEditor(*this);
 }
 
 juce::String SodrinAudioProcessor::currentIrPath() const

@@ -7,7 +7,11 @@
     - SodrinParams.h     the parameters, `sodrin_ui::kParamIDs`, `sodrin_ui::kFactoryPresets` and the saved-state
                          additions. Library `sodrin_plugin`.
     - PluginProcessor.h  `sodrin::SodrinAudioProcessor`: the pedal shell around the engine, with the user cabinet.
-                         Library `sodrin`. */
+                         Library `sodrin`.
+    - PluginEditor.h     `sodrin_ui::SodrinAudioProcessorEditor`: the face (knobs, selectors, feet, the drawn
+                         pedal, the impulse-response chooser), with `irShortLabel` and `kDblModeNames`. Library
+                         `sodrin`.
+    - SodrinPresets.h, SodrinLook.h, SodrinPalette.h: the face's presets layout, widget styles and colours. */
 
 #include "plugins/sodrin/PluginProcessor.h"
 #include "plugins/sodrin/SodrinEngine.h"

@@ -29,13 +29,7 @@ public:
     {
         setLookAndFeel(&look);
         for (size_t i = 0; i < knobs.size(); ++i)
-        {
-            auto& k = knobs[i];
-            tolvane::widgets::configureKnob(k);
-            addAndMakeVisible(k);
-            attachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(
-                pedal.apvts, sodrin_ui::kParamIDs[i], k);
-        }
+            attachments[i] = bindKnob(knobs[i], sodrin_ui::kParamIDs[i], look);
         bypassFoot.setClickingTogglesState(true);
         addAndMakeVisible(bypassFoot);
         addAndMakeVisible(doublerFoot);
