@@ -14,7 +14,7 @@
     - UserPresetStore.h  `UserPresetStore`, `PresetStoreConfig`, `PresetField`, `UserPreset`: a pedal's own presets file
     - PresetBar.h        `PresetBar`, `PresetBarPolicy`, `PresetBarCallbacks`, `parameterCallbacks`: list, steps, menu
     - PresetDialogs.h    `PresetDialogs`: the save, replace, delete and delete-all dialogs
-    - PedalFace.h        `PedalFace`, `FacePolicy`, `RepaintPlan`, `derivePresetBarPalette`, `writeSnapshotPng`
+    - PedalFace.h        `PedalFace`, `FacePolicy`, `RepaintPlan`, `derivePresetBarPalette`
     - FaceChrome.h       `FaceChrome`: ground, shadow, preset well, bypass veil, foot lamp, chip and bar placement
 
     Library `tolvane_pedal` (JUCE, the framework and the widgets). The audio half includes no face header: this
