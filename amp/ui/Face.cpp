@@ -350,6 +350,24 @@ void Face::cycleSecond()
     }
 }
 
+juce::String Face::doorText() const
+{
+    const bool wide = layout().wide;
+    const juce::String arrow = juce::String::fromUTF8("\xe2\x80\xba");
+    if (!processor.isMonoOutput() && parameter("second") != nullptr && secondMode() > 1)
+    {
+        const auto trimmed = [](float v)
+        { return juce::String(v, 1).trimCharactersAtEnd("0").trimCharactersAtEnd("."); };
+        const auto delay = trimmed(value("time"));
+        if (!wide)
+            return delay + " MS " + arrow;
+        const float feel = value("feel");
+        const auto feelText = feel < 0.05f ? juce::String("LOCKED") : trimmed(feel) + " MS FEEL";
+        return delay + juce::String::fromUTF8(" MS BEHIND \xc2\xb7 ") + feelText + "  " + arrow;
+    }
+    return wide ? "THE RIG  " + arrow : "RIG " + arrow;
+}
+
 void Face::refresh()
 {
     state = processor.state();
@@ -441,6 +459,12 @@ void Face::resized()
         atBody(plates[vantrel::CabinetB], L.cabPlateB);
         placeFoot(secondFoot, L.secondFoot);
         atBody(doorButton, L.doorButton);
+        const auto door = doorText();
+        if (door != doorButton.label)
+        {
+            doorButton.label = door;
+            doorButton.repaint();
+        }
     }
     for (int i = 0; i < 2; ++i)
     {

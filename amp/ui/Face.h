@@ -91,6 +91,9 @@ public:
     /** The value text under knob `slot` (0..2). */
     juce::String knobValueText(int slot) const;
 
+    /** The door button's label: the second player's delay and feel, or "THE RIG" (short forms when narrow). */
+    juce::String doorText() const;
+
     /** Reads the processor's face state again and shows it on the plates; drops the static layer. */
     void refresh();
 
