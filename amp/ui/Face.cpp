@@ -219,7 +219,11 @@ Face::Face(vantrel::VantrelProcessor& p, Skin faceSkin)
         secondFoot.round = skin.brass;
         secondFoot.setClickingTogglesState(false);
         secondFoot.setName("foot:second");
-        secondFoot.onClick = [this] { cycleSecond(); };
+        secondFoot.onClick = [this]
+        {
+            cycleSecond();
+            refresh(); // the mode's name under the foot is part of the static layer
+        };
         addAndMakeVisible(secondFoot);
         doorButton.setName("door:second");
         addAndMakeVisible(doorButton);
@@ -228,12 +232,15 @@ Face::Face(vantrel::VantrelProcessor& p, Skin faceSkin)
     bypassFoot.round = skin.brass;
     bypassFoot.setClickingTogglesState(true);
     bypassFoot.setName("foot:engaged");
+    // The veil and the lamp follow "engaged"; the attachment sets it, the face shows it.
+    bypassFoot.onClick = [this] { repaint(); };
     addAndMakeVisible(bypassFoot);
     footAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(processor.parameters, "engaged",
                                                                                            bypassFoot);
 
     powerDot.accent = accent;
     powerDot.setName("power");
+    powerDot.onClick = [this] { repaint(); };
     addAndMakeVisible(powerDot);
     powerAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(processor.parameters, "engaged",
                                                                                             powerDot);

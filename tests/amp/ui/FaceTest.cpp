@@ -416,6 +416,19 @@ TEST_F(FaceTest, PlatesOpenTheTrayAndShowTheLoadedModel)
     EXPECT_EQ(face.plates[CabinetB].emptyText, "same as you");
     face.plates[AmpA].onClear();
     EXPECT_FALSE(face.plates[AmpA].loaded);
+
+    // The second foot cycles the rig mode and redraws the static layer that names it.
+    auto* second = processor->parameters.getParameter("second");
+    for (const int expected : {1, 2, 0})
+    {
+        face.setSize(1280, 760);
+        paintOnce(face);
+        ASSERT_TRUE(face.paintCache.isValid());
+        face.secondFoot.triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+        EXPECT_EQ((int)std::lround(second->convertFrom0to1(second->getValue())), expected);
+        EXPECT_FALSE(face.paintCache.isValid());
+    }
 }
 
 } // namespace
