@@ -1,6 +1,7 @@
 #include "pedal/PedalFace.h"
 
 #include "pedal/FaceChrome.h"
+#include "framework/snapshot/Snapshot.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -14,13 +15,6 @@ juce::String environment(const char* name)
 {
     const char* value = std::getenv(name);
     return value != nullptr ? juce::String::fromUTF8(value) : juce::String();
-}
-
-void quitProgram(int status)
-{
-    if (auto* app = juce::JUCEApplicationBase::getInstance())
-        app->setApplicationReturnValue(status);
-    juce::JUCEApplicationBase::quit();
 }
 
 juce::Colour scaled(juce::Colour c, double factor)
@@ -49,18 +43,6 @@ derivePresetBarPalette(const juce::ComboBox& box, const juce::TextButton& prev, 
             accent};
 }
 
-bool writeSnapshotPng(const juce::Image& image, const juce::String& folder, const juce::String& name)
-{
-    if (name.isEmpty() || name.containsAnyOf("/\\") || name.contains("..") || !juce::File::isAbsolutePath(folder))
-        return false;
-    const auto file = juce::File(folder).getChildFile(name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out(file, 16384);
-    if (!out.openedOk())
-        return false;
-    return juce::PNGImageFormat().writeImageToStream(image, out) && (out.flush(), out.getStatus().wasOk());
-}
-
 //==============================================================================
 PedalFace::PedalFace(juce::AudioProcessor& processor,
                      juce::AudioProcessorValueTreeState& parameters,
@@ -73,7 +55,7 @@ PedalFace::PedalFace(juce::AudioProcessor& processor,
       tree(parameters), policy(std::move(facePolicy)), updates(policy.productId, policy.version),
       updateChip(policy.chipPalette)
 {
-    quit = quitProgram;
+    quit = tolvane::snapshot::quitProgram;
     for (auto* c : std::initializer_list<juce::Component*>{&presetBox, &prevButton, &nextButton, &presetsButton})
         addAndMakeVisible(c);
     presetBarLook.indexText =
@@ -245,13 +227,7 @@ void PedalFace::paint(juce::Graphics& g)
 
 juce::Image PedalFace::renderSnapshot(float scale)
 {
-    juce::Image image(juce::Image::ARGB, juce::roundToInt(getWidth() * scale), juce::roundToInt(getHeight() * scale),
-                      true);
-    juce::Graphics g(image);
-    g.addTransform(juce::AffineTransform::scale(scale));
-    g.reduceClipRegion(getLocalBounds());
-    paintEntireComponent(g, false);
-    return image;
+    return tolvane::snapshot::render(*this, scale);
 }
 
 void PedalFace::runPresetIndexHook()
@@ -266,13 +242,11 @@ void PedalFace::runPresetIndexHook()
 
 void PedalFace::runSnapshotHook()
 {
-    const auto folder = environment("TOLVANE_SNAPSHOT_DIR");
-    if (folder.isEmpty() || ++snapshotTicks != 3)
+    // A pedal's picture is always taken at scale 2 on the third tick.
+    const auto request = tolvane::snapshot::fromEnvironment(policy.productId, false);
+    if (!request.asked || ++snapshotTicks != 3)
         return;
-    auto name = environment("TOLVANE_SNAPSHOT_NAME");
-    if (name.isEmpty())
-        name = policy.productId;
-    const bool written = writeSnapshotPng(renderSnapshot(2.0f), folder, name);
+    const bool written = tolvane::snapshot::take(*this, request);
     if (quit != nullptr)
         quit(written ? 0 : 1);
 }

@@ -176,8 +176,4 @@ private:
 std::array<juce::Colour, 13>
 derivePresetBarPalette(const juce::ComboBox& box, const juce::TextButton& prev, juce::Colour accent);
 
-/** Writes `image` as "<name>.png" into `folder`. Refuses (writes nothing, returns false) a name that is empty
-    or holds a path separator or "..", and a folder that is not an absolute path. */
-bool writeSnapshotPng(const juce::Image& image, const juce::String& folder, const juce::String& name);
-
 } // namespace tolvane::pedal

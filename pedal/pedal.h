@@ -15,7 +15,7 @@
     - PresetBar.h        `PresetBar`, `PresetBarPolicy`, `PresetBarCallbacks`, `parameterCallbacks`: list, steps, menu
     - PresetDialogs.h    `PresetDialogs`: the save, replace, delete and delete-all dialogs
     - PedalFace.h        `PedalFace` (with its knob and selector bindings), `FacePolicy`, `RepaintPlan`,
-                         `derivePresetBarPalette`, `writeSnapshotPng`
+                         `derivePresetBarPalette`
     - FaceChrome.h       `FaceChrome`: ground, shadow, preset well, bypass veil, foot lamp, chip and bar placement
 
     Library `tolvane_pedal` (JUCE, the framework and the widgets). The audio half includes no face header: this

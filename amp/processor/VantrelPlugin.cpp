@@ -126,7 +126,8 @@ bool VantrelProcessor::isMidiEffect() const
 
 juce::AudioProcessorEditor* VantrelProcessor::createEditor()
 {
-    // The generic parameter editor stands in until the amp face is drawn.
+    // The processor cannot reach its face (the face builds on it): `vantrel_ui::VantrelWithFace` gives the drawn
+    // face; the processor alone, headless, keeps the generic editor.
     return new juce::GenericAudioProcessorEditor(*this);
 }
 

@@ -1,0 +1,207 @@
+#pragma once
+
+// Vantrel's face: the whole amp drawn on a fixed design canvas (wide 1280 x 760 or narrow 390 x 844) and scaled
+// into the window like a picture, with the controls, nameplates, foot switches, the library tray and the preset
+// bar as children. Quorrel embeds the same face for its amp (the board edition: no update check, no links, no
+// environment hooks, a fixed size). Message thread.
+
+#include "amp/processor/VantrelPlugin.h"
+#include "amp/ui/LibraryTray.h"
+#include "amp/ui/widgets/Widgets.h"
+#include "framework/cursor/HouseDefault.h"
+#include "framework/snapshot/Snapshot.h"
+#include "framework/updates/TolvaneUpdates.h"
+#include "framework/updates/UpdateChip.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace vantrel_ui
+{
+
+/** What a face is made with: body colours, a caption under the maker's lettering, and three looks. */
+struct Skin
+{
+    juce::Colour body1, body2, body3;
+    juce::String caption;
+    /** Drawn on wood (with shadows under the printed labels and the ripple). */
+    bool wood = true;
+    /** Brass accent for panels and chips, round foot switches, an amber ripple centre. */
+    bool brass = true;
+    /** Carries rig B and the second player. */
+    bool secondRig = true;
+};
+
+/** The face settings file ("Tolvane/Vantrel Face.settings" in the user's configuration folder, XML, written
+    only when asked); its only key is "rippleStill". The caller owns it. */
+std::unique_ptr<juce::PropertiesFile> openFaceSettings();
+
+/** The latency readout: "NO CAPTURE", "ZERO LATENCY" or the reported latency in samples, with "  .  RESAMPLED"
+    while rig A's capture runs through the resampler and plays. */
+juce::String readoutFor(const vantrel::VantrelProcessor& processor, const vantrel::FaceState& state);
+
+/** The maker's web site (a build setting) and the manual page on it. */
+juce::String makerSite();
+juce::String manualPage();
+
+class Face : public juce::AudioProcessorEditor, public juce::Timer
+{
+public:
+    /** A preset step or menu button; drawn by its look, keeps the pointing hand while disabled. */
+    class PresetButton : public juce::TextButton
+    {
+    public:
+        using juce::TextButton::TextButton;
+        void enablementChanged() override;
+    };
+
+    /** One ring of the ripple motif; idle once its age reaches 1. */
+    struct Ring
+    {
+        float age = 2.0f;
+        float strength = 0.0f;
+    };
+
+    static constexpr const char* kToneIds[6] = {"bass", "mid", "treble", "bassb", "midb", "trebleb"};
+
+    /** The face's version text in each edition. */
+    static constexpr const char* kVersion = "2.1.0";
+    static constexpr const char* kBoardVersion = "1.2.15";
+
+    Face(vantrel::VantrelProcessor& processor, Skin skin);
+    ~Face() override;
+
+    void mouseMove(const juce::MouseEvent& e) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDoubleClick(const juce::MouseEvent& e) override;
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+
+    /** One layer of the amp body, in body coordinates. */
+    void paintPedal(juce::Graphics& g, bool staticLayer);
+    void paintBacklinePedal(juce::Graphics& g, bool staticLayer);
+    void drawMotif(juce::Graphics& g);
+    void drawRipple(juce::Graphics& g, juce::Point<float> centre, bool hasAmp, bool engaged, float size);
+
+    /** The value text under knob `slot` (0..2). */
+    juce::String knobValueText(int slot) const;
+
+    /** The door button's label: the second player's delay and feel, or "THE RIG" (short forms when narrow). */
+    juce::String doorText() const;
+
+    /** Reads the processor's face state again and shows it on the plates; drops the static layer. */
+    void refresh();
+
+    /** Shows an update check's result on the update chip (nothing in the board edition). */
+    void onUpdateInfo(const tolvane::UpdateInfo& info);
+
+    /** The current layout (wide or narrow). */
+    const layouts::FaceLayout& layout() const { return wideLayout ? layoutWide : layoutNarrow; }
+
+    /** Built into the pedal board: no update check, no links, no environment hooks. */
+    bool boardEdition() const;
+
+    /** Whether the environment's hooks (TOLVANE_VANTREL_*, TOLVANE_SNAPSHOT_*) may be read: never in the board. */
+    bool hooksAllowed() const { return !boardEdition(); }
+
+    /** The ripple hot box and the two links in face pixels. */
+    juce::Rectangle<float> region(juce::Rectangle<float> bodyRect) const;
+    juce::Rectangle<float> rippleBox() const;
+
+    float scale = 1.0f;
+    juce::Point<float> offset;
+    vantrel::VantrelProcessor& processor;
+    Skin skin;
+    layouts::FaceLayout layoutNarrow, layoutWide;
+    bool wideLayout = true;
+    Accent panelAccent;
+    Accent accent;
+    juce::Image woodImage;
+    vantrel::FaceState state;
+    std::array<TypeableSlider, 3> knobs;
+    std::array<const char*, 3> knobIds{{"input", "output", "mix"}};
+    bk::KnobLook knobLook;
+    std::array<bk::ToneFader, 6> toneFaders{{bk::ToneFader("BASS"), bk::ToneFader("MID"), bk::ToneFader("TREBLE"),
+                                             bk::ToneFader("BASS"), bk::ToneFader("MID"), bk::ToneFader("TREBLE")}};
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 6> toneAttachments;
+    std::array<AmpControlsTile, 2> ampTiles;
+    std::array<bool, 2> knobTileShown{};
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 3> knobAttachments;
+    std::array<Nameplate, 4> plates;
+    GateChip gateChip;
+    FootSwitch bypassFoot, secondFoot;
+    PowerDot powerDot;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> footAttachment, powerAttachment;
+    PillButton doorButton{juce::String::fromUTF8("SECOND GUITARIST  \xe2\x80\xba")};
+    std::array<Ring, 8> rings;
+    float lastLevel = 0.0f;
+    int echoCountdown = -1;
+    float echoStrength = 0.0f;
+    bool rippleStill = false;
+    /** The update check and its chip; none in the board edition. */
+    std::unique_ptr<tolvane::TolvaneUpdates> updates;
+    std::unique_ptr<tolvane::UpdateChip> updateChip;
+    tolvane::cursor::HouseDefault houseCursor;
+
+    /** The static layer at device resolution, and the pixel scale it was made for. */
+    juce::Image paintCache;
+    float paintCacheScale = 0.0f;
+
+    /** The wood scaled and turned for the body at device resolution; it outlives `paintCache`, so a fader drag
+        (which drops the static layer on every refresh) never rescales the wood. */
+    struct WoodCache
+    {
+        juce::Image image;
+        bool wide = false;
+        float pixelScale = 0.0f;
+        juce::Point<float> bodySize;
+    } woodCache;
+    /** How often the wood was rescaled (a cost the cache is there to avoid). */
+    int woodRescales = 0;
+
+    int lastLatency = -1;
+    int rigMode = -1;
+    std::vector<float> paramSnapshot;
+    int snapshotTicks = 0;
+    LibraryTray libraryTray;
+    PresetMenuLook presetMenuLook;
+    PresetBox presetBox{"preset"};
+    PresetButton prevPreset{"<"}, nextPreset{">"}, presetsButton{juce::String::fromUTF8("Presets \xe2\x96\xbe")};
+    PillButton presetsPill{juce::String::fromUTF8("PRESETS \xe2\x96\xbe")};
+    bk::ChevronLook chevronLook;
+    int hookTicks = 0;
+
+    /** The snapshot the environment asked for (read once; never in the board edition). */
+    tolvane::snapshot::Request snapshotRequest;
+
+    /** How the program ends after a snapshot, with its exit status; tests replace it. */
+    std::function<void(int)> quit = tolvane::snapshot::quitProgram;
+
+private:
+    void placeFoot(FootSwitch& foot, juce::Point<float> centre);
+    void paintFoot(juce::Graphics& g, const FootSwitch& foot, bool down) const;
+    void paintWood(juce::Graphics& g, float pixelScale);
+    void openTray(vantrel::Slot slot);
+    void flipSwitch(const char* id);
+    void cycleSecond();
+    juce::RangedAudioParameter* parameter(const char* id) const;
+    float value(const char* id) const;
+    int secondMode() const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Face)
+};
+
+/** The amp processor whose editor is the drawn face (the processor alone keeps the generic editor). */
+class VantrelWithFace final : public vantrel::VantrelProcessor
+{
+public:
+    using vantrel::VantrelProcessor::VantrelProcessor;
+    juce::AudioProcessorEditor* createEditor() override;
+};
+
+} // namespace vantrel_ui

@@ -1,0 +1,63 @@
+// Pictures of the amp face for a person to look at: the narrow and the wide face without a parent, and the board's.
+#include "amp/processor/Choose.h"
+#include "amp/ui/Face.h"
+#include "tests/amp/processor/SlotFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace vantrel;
+using namespace vantrel::test;
+
+class FaceSheet : public SlotTest
+{
+protected:
+    ScopedVariable noUpdates{"TOLVANE_NO_UPDATE_CHECK", "1"};
+
+    static void write(vantrel_ui::Face& face, const juce::String& name)
+    {
+        const auto file = juce::File(tolvane::test::outputFolder("amp").string()).getChildFile(name);
+        juce::String why;
+        EXPECT_TRUE(tolvane::snapshot::write(face, file, 2.0f, &why)) << why;
+    }
+
+    void loadSome(SlotProcessor& p) const
+    {
+        writeLibrary("Plexi Lead.nam", "kind=amp\ngear=amp\nrate=48000\n");
+        writeLibrary("Greenback 4x12.wav", kCab);
+        p.library = Library(p.library.root, &readDescription);
+        ASSERT_TRUE(choose(p, AmpA, "Plexi Lead.nam"));
+        ASSERT_TRUE(choose(p, CabinetA, "Greenback 4x12.wav"));
+    }
+};
+
+TEST_F(FaceSheet, NarrowWideAndBoard)
+{
+    loadSome(*processor);
+    const vantrel_ui::Skin skin{vantrel_ui::col::body1, vantrel_ui::col::body2, vantrel_ui::col::body3, "", true, true, true};
+    {
+        vantrel_ui::Face face(*processor, skin);
+        face.setSize(390, 844);
+        face.refresh();
+        write(face, "face_narrow_390x844.png");
+        face.setSize(1000, 1000);
+        write(face, "face_wide_1000x1000.png");
+        face.setSize(1280, 760);
+        face.plates[AmpB].onClick();
+        write(face, "face_tray_open_1280x760.png");
+    }
+
+    auto board = std::make_unique<SlotProcessor>(VantrelProcessor::Edition::board);
+    loadSome(*board);
+    vantrel_ui::Face face(*board, {skin.body1, skin.body2, skin.body3, board->skinCaption(), true, true, true});
+    write(face, "face_board_1280x760.png");
+
+    const vantrel_ui::Skin plain{vantrel_ui::col::body1, vantrel_ui::col::body2, vantrel_ui::col::body3, "", false, false,
+                                 false};
+    vantrel_ui::Face bare(*processor, plain);
+    bare.setSize(1280, 760);
+    write(bare, "face_plain_one_rig_1280x760.png");
+}
+
+} // namespace
