@@ -74,6 +74,7 @@ void BoardProcessor::sizeScratches(int samples)
 
 void BoardProcessor::prepareToPlay(double newRate, int samplesPerBlock)
 {
+    const juce::ScopedNoDenormals noDenormals; // the warm-up runs the stages too
     sampleRate = newRate;
     blockSize = std::max(64, samplesPerBlock);
     const double r = rate();

@@ -178,3 +178,23 @@ TEST(BoardParameters, TheTuningComesFromTheSettingsFileCaseSensitively)
 }
 
 } // namespace
+
+namespace
+{
+TEST(BoardParameters, TheHiddenAmpWritesNoParameterList)
+{
+    const auto dir = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("board-dump-test");
+    dir.createDirectory();
+    const auto file = dir.getChildFile("params.txt");
+    file.deleteFile();
+    ::setenv("TOLVANE_DUMP_PARAMS", file.getFullPathName().toRawUTF8(), 1);
+    {
+        BoardProcessor b;
+        EXPECT_FALSE(file.exists());
+        vantrel::VantrelProcessor ampProgram(vantrel::VantrelProcessor::Edition::amp);
+        EXPECT_TRUE(file.existsAsFile()); // the amp program's own build still writes it
+    }
+    ::unsetenv("TOLVANE_DUMP_PARAMS");
+    dir.deleteRecursively();
+}
+} // namespace
