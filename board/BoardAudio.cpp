@@ -48,13 +48,14 @@ float BoardProcessor::masterTarget() const noexcept
 
 bool BoardProcessor::ampOnNow() const noexcept
 {
-    return ampEngagedRaw != nullptr && ampEngagedRaw->load(std::memory_order_relaxed) > 0.5f
-           && amp->slotHasModel(vantrel::AmpA);
+    return ampEngagedRaw != nullptr && ampEngagedRaw->load(std::memory_order_relaxed) > 0.5f &&
+           amp->slotHasModel(vantrel::AmpA);
 }
 
 int BoardProcessor::ampLatency() const noexcept
 {
-    return std::clamp(amp->currentLatency.load(std::memory_order_relaxed), 0, tolvane::boardstage::LatencyDelay::kMaxDelay);
+    return std::clamp(amp->currentLatency.load(std::memory_order_relaxed), 0,
+                      tolvane::boardstage::LatencyDelay::kMaxDelay);
 }
 
 void BoardProcessor::sizeScratches(int samples)
@@ -156,14 +157,15 @@ void BoardProcessor::processPiece(juce::AudioBuffer<float>& buffer, int start, i
         {
             const int length = std::min(chunk, n - done);
             for (int j = 0; j < length; ++j)
-                monoScratch[static_cast<std::size_t>(j)] = stereoInput ? 0.5f * (L[done + j] + R[done + j]) : L[done + j];
+                monoScratch[static_cast<std::size_t>(j)] =
+                    stereoInput ? 0.5f * (L[done + j] + R[done + j]) : L[done + j];
             tuner.feed(monoScratch.data(), length);
         }
     }
 
     // Feedback through a laptop's own microphone: the chain plays on silence, its tails ring out.
-    if (micBlock.load(std::memory_order_relaxed) && !micBlockOverride.load(std::memory_order_relaxed)
-        && (pedalOn(1) || ampOnNow()))
+    if (micBlock.load(std::memory_order_relaxed) && !micBlockOverride.load(std::memory_order_relaxed) &&
+        (pedalOn(1) || ampOnNow()))
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
             buffer.clear(channel, start, n);
 
@@ -197,7 +199,7 @@ void BoardProcessor::processPiece(juce::AudioBuffer<float>& buffer, int start, i
         chainStep = -chainStepSize;
     }
 
-    std::array<bool, 8> ran {};
+    std::array<bool, 8> ran{};
     chainPass(true, L, R, n, ran);
 
     if (hosted)
@@ -219,7 +221,7 @@ void BoardProcessor::processPiece(juce::AudioBuffer<float>& buffer, int start, i
 
     if (applied.ampOn)
     {
-        float* channels[2] = { L, R };
+        float* channels[2] = {L, R};
         juce::AudioBuffer<float> ampBuffer(channels, 2, n);
         {
             const juce::ScopedLock lock(amp->getCallbackLock());
@@ -276,7 +278,7 @@ void BoardProcessor::processPiece(juce::AudioBuffer<float>& buffer, int start, i
 
     if (wrapper == wrapperType_Standalone)
     {
-        float* channels[2] = { L, R };
+        float* channels[2] = {L, R};
         juce::AudioBuffer<float> limited(channels, 2, n);
         limiter.process(limited, 2, r);
     }
@@ -284,7 +286,7 @@ void BoardProcessor::processPiece(juce::AudioBuffer<float>& buffer, int start, i
 
 void BoardProcessor::chainPass(bool pre, float* left, float* right, int n, std::array<bool, 8>& ran) noexcept
 {
-    std::array<bool, 8> seen {};
+    std::array<bool, 8> seen{};
     for (const int slot : applied.order)
     {
         const int s = std::clamp(slot, 0, 7);
@@ -310,9 +312,12 @@ void BoardProcessor::runStage(int index, float* left, float* right, int n, bool 
     const bool on = pedalOn(index);
     stage.set(knobValue(index, 0), knobValue(index, 1), knobValue(index, 2));
 
-    const tolvane::boardstage::Scratch scratch { stageIn.getWritePointer(0), stageIn.getWritePointer(1),
-                                                 stageOut.getWritePointer(0), stageOut.getWritePointer(1),
-                                                 silence.data(), static_cast<int>(silence.size()) };
+    const tolvane::boardstage::Scratch scratch{stageIn.getWritePointer(0),
+                                               stageIn.getWritePointer(1),
+                                               stageOut.getWritePointer(0),
+                                               stageOut.getWritePointer(1),
+                                               silence.data(),
+                                               static_cast<int>(silence.size())};
     const auto process = [&stage](const float* inL, const float* inR, float* outL, float* outR, int count) noexcept
     { stage.process(inL, inR, outL, outR, count); };
     const auto reset = [&stage]() noexcept { stage.reset(); };

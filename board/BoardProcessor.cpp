@@ -11,8 +11,8 @@ namespace board
 
 juce::String knobID(int pedal, int knob)
 {
-    return juce::String(kPedals[static_cast<std::size_t>(std::clamp(pedal, 0, kPedalCount - 1))].id) + "_k"
-           + juce::String(knob + 1);
+    return juce::String(kPedals[static_cast<std::size_t>(std::clamp(pedal, 0, kPedalCount - 1))].id) + "_k" +
+           juce::String(knob + 1);
 }
 
 namespace
@@ -38,22 +38,30 @@ std::unique_ptr<quorrel_engines::EngineAdapter> makeStage(int index)
     const auto& d = kPedals[static_cast<std::size_t>(index)].defaults;
     switch (index)
     {
-        case 0: return std::make_unique<PherrinAdapter>(d[0], d[1], d[2]);
-        case 1: return std::make_unique<GenericAdapter<quorrel::HarnetEngine>>(d[0], d[1], d[2]);
-        case 2: return std::make_unique<GenericAdapter<quorrel::WyndleEngine>>(d[0], d[1], d[2]);
-        case 3: return std::make_unique<GenericAdapter<quorrel::TolskEngine>>(d[0], d[1], d[2]);
-        case 4: return std::make_unique<GenericAdapter<quorrel::GrilmEngine>>(d[0], d[1], d[2]);
-        case 5: return std::make_unique<GenericAdapter<quorrel::KrossetEngine>>(d[0], d[1], d[2]);
-        case 6: return std::make_unique<GenericAdapter<quorrel::NembleEngine>>(d[0], d[1], d[2]);
-        default: return std::make_unique<GenericAdapter<quorrel::FessaEngine>>(d[0], d[1], d[2]);
+    case 0:
+        return std::make_unique<PherrinAdapter>(d[0], d[1], d[2]);
+    case 1:
+        return std::make_unique<GenericAdapter<quorrel::HarnetEngine>>(d[0], d[1], d[2]);
+    case 2:
+        return std::make_unique<GenericAdapter<quorrel::WyndleEngine>>(d[0], d[1], d[2]);
+    case 3:
+        return std::make_unique<GenericAdapter<quorrel::TolskEngine>>(d[0], d[1], d[2]);
+    case 4:
+        return std::make_unique<GenericAdapter<quorrel::GrilmEngine>>(d[0], d[1], d[2]);
+    case 5:
+        return std::make_unique<GenericAdapter<quorrel::KrossetEngine>>(d[0], d[1], d[2]);
+    case 6:
+        return std::make_unique<GenericAdapter<quorrel::NembleEngine>>(d[0], d[1], d[2]);
+    default:
+        return std::make_unique<GenericAdapter<quorrel::FessaEngine>>(d[0], d[1], d[2]);
     }
 }
 
 bool isPluginWrapper(juce::AudioProcessor::WrapperType type)
 {
     using P = juce::AudioProcessor;
-    return type == P::wrapperType_VST || type == P::wrapperType_VST3 || type == P::wrapperType_AudioUnit
-           || type == P::wrapperType_AudioUnitv3 || type == P::wrapperType_AAX || type == P::wrapperType_LV2;
+    return type == P::wrapperType_VST || type == P::wrapperType_VST3 || type == P::wrapperType_AudioUnit ||
+           type == P::wrapperType_AudioUnitv3 || type == P::wrapperType_AAX || type == P::wrapperType_LV2;
 }
 } // namespace
 
@@ -127,10 +135,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout BoardProcessor::createLayout
             const juce::String id = knobID(p, k);
             const float step = fine.contains(id) ? 0.0005f : 0.001f;
             layout.add(std::make_unique<juce::AudioParameterFloat>(
-                juce::ParameterID { id, 1 }, juce::String(pedal.name) + " " + knobName(pedal.labels[static_cast<std::size_t>(k)]),
+                juce::ParameterID{id, 1},
+                juce::String(pedal.name) + " " + knobName(pedal.labels[static_cast<std::size_t>(k)]),
                 juce::NormalisableRange<float>(0.0f, 1.0f, step), pedal.defaults[static_cast<std::size_t>(k)]));
         }
-        layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID { juce::String(pedal.id) + "_on", 1 },
+        layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID{juce::String(pedal.id) + "_on", 1},
                                                               juce::String(pedal.name) + " Engaged", false));
     }
 
@@ -138,18 +147,18 @@ juce::AudioProcessorValueTreeState::ParameterLayout BoardProcessor::createLayout
     for (const auto& pedal : kPedals)
         names.add(pedal.name);
     for (int s = 0; s < kPedalCount; ++s)
-        layout.add(std::make_unique<juce::AudioParameterChoice>(juce::ParameterID { "pos" + juce::String(s), 1 },
+        layout.add(std::make_unique<juce::AudioParameterChoice>(juce::ParameterID{"pos" + juce::String(s), 1},
                                                                 "Chain " + juce::String(s + 1), names, s));
 
     layout.add(std::make_unique<juce::AudioParameterFloat>(
-        juce::ParameterID { "master", 1 }, "Master", juce::NormalisableRange<float>(-24.0f, 12.0f, 0.1f), 0.0f,
+        juce::ParameterID{"master", 1}, "Master", juce::NormalisableRange<float>(-24.0f, 12.0f, 0.1f), 0.0f,
         juce::AudioParameterFloatAttributes().withLabel("dB").withStringFromValueFunction(masterText)));
     return layout;
 }
 
 juce::StringArray BoardProcessor::mixLawIds()
 {
-    return { knobID(7, 2) };
+    return {knobID(7, 2)};
 }
 
 const juce::String BoardProcessor::getName() const
@@ -220,7 +229,8 @@ bool BoardProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
     return input == juce::AudioChannelSet::mono() || input == juce::AudioChannelSet::stereo();
 }
 
-void BoardProcessor::audioProcessorChanged(juce::AudioProcessor* source, const juce::AudioProcessorListener::ChangeDetails& details)
+void BoardProcessor::audioProcessorChanged(juce::AudioProcessor* source,
+                                           const juce::AudioProcessorListener::ChangeDetails& details)
 {
     if (source == amp.get() && details.latencyChanged)
         setLatencySamples(amp->getLatencySamples());
@@ -235,12 +245,13 @@ std::array<int, 8> BoardProcessor::currentOrder() const
 
 std::array<int, 8> BoardProcessor::orderNow() const noexcept
 {
-    std::array<int, 8> order {};
+    std::array<int, 8> order{};
     for (int p = 0; p < kPedalCount; ++p)
     {
         const auto* raw = posRaw[static_cast<std::size_t>(p)];
         const float value = raw != nullptr ? raw->load(std::memory_order_relaxed) : static_cast<float>(p);
-        order[static_cast<std::size_t>(p)] = std::isfinite(value) ? std::clamp(static_cast<int>(std::clamp(value, -1.0f, 8.0f)), 0, 7) : p;
+        order[static_cast<std::size_t>(p)] =
+            std::isfinite(value) ? std::clamp(static_cast<int>(std::clamp(value, -1.0f, 8.0f)), 0, 7) : p;
     }
     return order;
 }
@@ -249,7 +260,8 @@ void BoardProcessor::setOrder(const std::array<int, 8>& order)
 {
     for (int p = 0; p < kPedalCount; ++p)
         if (auto* slot = parameters.getParameter("pos" + juce::String(p)))
-            slot->setValueNotifyingHost(static_cast<float>(std::clamp(order[static_cast<std::size_t>(p)], 0, 7)) / 7.0f);
+            slot->setValueNotifyingHost(static_cast<float>(std::clamp(order[static_cast<std::size_t>(p)], 0, 7)) /
+                                        7.0f);
 }
 
 bool BoardProcessor::isPinned(int index) const

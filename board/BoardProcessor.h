@@ -116,6 +116,9 @@ public:
     //==================================================================================================================
     // Shared with the editor.
 
+    // Members in construction order; they are destroyed in reverse: scratches and chain state, the stages from
+    // pedal 7 down, the settings file, the tracker, the audio-path buffers, then the amp and last the tree.
+
     /** All parameters (state type "PARAMS", no undo manager). */
     juce::AudioProcessorValueTreeState parameters;
 
@@ -128,33 +131,60 @@ public:
     /** The wrapper type the board was created for. */
     WrapperType wrapper = wrapperType_Undefined;
 
+private:
+    // Audio path.
+    tolvane::boardstage::LatencyDelay dryDelay, ampBypassDelay;
+    juce::AudioBuffer<float> ampDryCopy;
+    juce::MidiBuffer ampMidi;
+
+public:
     /** The tuner sheet's pitch tracker. */
     tolvane::tuner::Tuner tuner;
 
     /** The tuner sheet is open: analyse the input and mute the output. Written by the editor. */
-    std::atomic<bool> tunerActive { false };
+    std::atomic<bool> tunerActive{false};
     /** Incremented by the editor each time it opens the sheet; the audio thread then clears the tracker. */
-    std::atomic<int> tunerResetRequest { 0 };
+    std::atomic<int> tunerResetRequest{0};
     /** The microphone guard's verdict: the input is the computer's built-in microphone. */
-    std::atomic<bool> micBlock { false };
+    std::atomic<bool> micBlock{false};
     /** The player chose to play through the built-in microphone anyway. */
-    std::atomic<bool> micBlockOverride { false };
+    std::atomic<bool> micBlockOverride{false};
 
+private:
+    // Tuner side.
+    int tunerResetSeen = 0;
+    float tunerMute = 1.0f;
+    std::vector<float> monoScratch, silence;
+
+    int tuningIndex = 0;
+    std::unique_ptr<juce::PropertiesFile> settingsFile;
+
+public:
     /** One stage per pedal, by index. Created once; tests may swap one before `prepareToPlay`. */
     std::array<std::unique_ptr<quorrel_engines::EngineAdapter>, 8> stages;
 
+private:
+    // Raw parameter values.
+    std::array<std::atomic<float>*, 24> knobRaw{};
+    std::array<std::atomic<float>*, 8> onRaw{};
+    std::array<std::atomic<float>*, 8> posRaw{};
+    std::atomic<float>* masterRaw = nullptr;
+    std::atomic<float>* ampEngagedRaw = nullptr;
+
+public:
     /** One engage switch per pedal (audio thread; read by tests between blocks). */
     std::array<tolvane::boardstage::StageSwitch, 8> switches;
 
 private:
     struct ChainState
     {
-        std::array<int, 8> order { 0, 1, 2, 3, 4, 5, 6, 7 };
+        std::array<int, 8> order{0, 1, 2, 3, 4, 5, 6, 7};
         bool ampOn = false;
         bool operator==(const ChainState&) const = default;
     };
 
-    void audioProcessorChanged(juce::AudioProcessor* source, const juce::AudioProcessorListener::ChangeDetails& details) override;
+    void audioProcessorChanged(juce::AudioProcessor* source,
+                               const juce::AudioProcessorListener::ChangeDetails& details) override;
     void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override;
 
     void sizeScratches(int samples);
@@ -167,26 +197,6 @@ private:
     float masterTarget() const noexcept;
     int ampLatency() const noexcept;
     double rate() const noexcept;
-
-    // Audio path.
-    tolvane::boardstage::LatencyDelay dryDelay, ampBypassDelay;
-    juce::AudioBuffer<float> ampDryCopy;
-    juce::MidiBuffer ampMidi;
-
-    // Tuner side.
-    int tunerResetSeen = 0;
-    float tunerMute = 1.0f;
-    std::vector<float> monoScratch, silence;
-
-    int tuningIndex = 0;
-    std::unique_ptr<juce::PropertiesFile> settingsFile;
-
-    // Raw parameter values.
-    std::array<std::atomic<float>*, 24> knobRaw {};
-    std::array<std::atomic<float>*, 8> onRaw {};
-    std::array<std::atomic<float>*, 8> posRaw {};
-    std::atomic<float>* masterRaw = nullptr;
-    std::atomic<float>* ampEngagedRaw = nullptr;
 
     // Master, limiter, scratches and chain state.
     double sampleRate = 48000.0;

@@ -16,8 +16,8 @@ struct LatencyDelay
     static constexpr int kRingMask = kRingSize - 1;
     static constexpr int kMaxDelay = 8190;
 
-    std::array<float, kRingSize> left {};
-    std::array<float, kRingSize> right {};
+    std::array<float, kRingSize> left{};
+    std::array<float, kRingSize> right{};
     int writeIndex = 0;
     int delay = 0;
     int previousDelay = 0;

@@ -35,10 +35,10 @@ void setPlain(juce::AudioProcessorValueTreeState& tree, const char* id, float va
 bool loadModels(vantrel::VantrelProcessor& amp, const std::filesystem::path& models)
 {
     const auto file = [&](const char* name) { return juce::File(juce::String((models / name).string())); };
-    return amp.load(file("BossWN-standard.nam"), vantrel::AmpA)
-           && amp.load(file("synthetic_cab_48k_pcm24.wav"), vantrel::CabinetA)
-           && amp.load(file("wavenet_a1_standard.nam"), vantrel::AmpB)
-           && amp.load(file("synthetic_cab_48k_pcm24.wav"), vantrel::CabinetB);
+    return amp.load(file("BossWN-standard.nam"), vantrel::AmpA) &&
+           amp.load(file("synthetic_cab_48k_pcm24.wav"), vantrel::CabinetA) &&
+           amp.load(file("wavenet_a1_standard.nam"), vantrel::AmpB) &&
+           amp.load(file("synthetic_cab_48k_pcm24.wav"), vantrel::CabinetB);
 }
 
 void wholeBoard(benchmark::State& state, Scene scene)
@@ -93,8 +93,8 @@ void wholeBoard(benchmark::State& state, Scene scene)
     // Settle: the amp's rig B and twin fade in; bypassed pedals ring out and fall asleep.
     for (int i = 0; i < static_cast<int>(3 * kRate) / kBlock; ++i)
         next();
-    if (scene != Scene::asleep
-        && (!b->amp->slotHasModel(vantrel::AmpA) || !b->amp->slotHasModel(vantrel::AmpB) || !b->amp->rig.twinActive))
+    if (scene != Scene::asleep &&
+        (!b->amp->slotHasModel(vantrel::AmpA) || !b->amp->slotHasModel(vantrel::AmpB) || !b->amp->rig.twinActive))
         state.SkipWithError("the amp is not playing both rigs and the twin");
     if (scene == Scene::asleep)
         for (const auto& sw : b->switches)

@@ -14,7 +14,8 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 /** A board with a scripted amp; `shape` is what the amp's block does. */
-std::unique_ptr<BoardProcessor> boardWithAmp(ScriptedAmp*& ampOut, std::function<void(float*, float*, int)> shape,
+std::unique_ptr<BoardProcessor> boardWithAmp(ScriptedAmp*& ampOut,
+                                             std::function<void(float*, float*, int)> shape,
                                              std::optional<juce::AudioProcessor::WrapperType> wrapper = std::nullopt,
                                              int modelLatency = 0)
 {
@@ -96,12 +97,12 @@ TEST(AudioPath, ChainPassesPlayTheSlotsInOrderAroundTheAmp)
         bool ampEngaged, ampModel;
         std::vector<int> sequence;
     };
-    const std::vector<Case> cases {
-        { { 0, 1, 2, 3, 4, 5, 6, 7 }, false, true, { 0, 1, 2, 3, 4, 5, 6, 7 } },
-        { { 3, 3, 1, 2, 4, 5, 6, 7 }, false, true, { 3, 1, 2, 4, 5, 6, 7 } },
-        { { 7, 6, 5, 4, 3, 2, 1, 0 }, true, true, { 1, 0, -1, 7, 6, 5, 4, 3, 2 } },
-        { { 7, 6, 5, 4, 3, 2, 1, 0 }, true, false, { 7, 6, 5, 4, 3, 2, 1, 0 } }, // engaged without a model
-        { { 2, 0, 4, 1, 3, 5, 6, 7 }, true, true, { 0, 1, -1, 2, 4, 3, 5, 6, 7 } },
+    const std::vector<Case> cases{
+        {{0, 1, 2, 3, 4, 5, 6, 7}, false, true, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {{3, 3, 1, 2, 4, 5, 6, 7}, false, true, {3, 1, 2, 4, 5, 6, 7}},
+        {{7, 6, 5, 4, 3, 2, 1, 0}, true, true, {1, 0, -1, 7, 6, 5, 4, 3, 2}},
+        {{7, 6, 5, 4, 3, 2, 1, 0}, true, false, {7, 6, 5, 4, 3, 2, 1, 0}}, // engaged without a model
+        {{2, 0, 4, 1, 3, 5, 6, 7}, true, true, {0, 1, -1, 2, 4, 3, 5, 6, 7}},
     };
     for (const auto& c : cases)
     {
@@ -126,7 +127,7 @@ TEST(AudioPath, ChainPassesPlayTheSlotsInOrderAroundTheAmp)
         if (c.ampModel)
             installAmp(*b->amp, 0, std::make_unique<FakeModel>());
         setAmpEngaged(*b, c.ampEngaged);
-        std::array<FakeStage*, 8> fakes {};
+        std::array<FakeStage*, 8> fakes{};
         for (int p = 0; p < 8; ++p)
         {
             fakes[static_cast<std::size_t>(p)] = swapStage(*b, p, 0.5f, 0.05f * static_cast<float>(p + 1));
@@ -152,16 +153,18 @@ TEST(AudioPath, ChainAndAmpChangesFadeToDryAndBackIn4ms)
         movePedal,
         ampOn
     };
-    for (const Change change : { Change::movePedal, Change::ampOn })
+    for (const Change change : {Change::movePedal, Change::ampOn})
     {
         ScriptedAmp* amp = nullptr;
-        auto b = boardWithAmp(amp, [](float* l, float* r, int n) {
-            for (int j = 0; j < n; ++j)
-            {
-                l[j] *= 0.25f;
-                r[j] *= 0.25f;
-            }
-        });
+        auto b = boardWithAmp(amp,
+                              [](float* l, float* r, int n)
+                              {
+                                  for (int j = 0; j < n; ++j)
+                                  {
+                                      l[j] *= 0.25f;
+                                      r[j] *= 0.25f;
+                                  }
+                              });
         swapStage(*b, 2, 0.5f);
         swapStage(*b, 3, 0.8f);
         engage(*b, 2);
@@ -173,7 +176,7 @@ TEST(AudioPath, ChainAndAmpChangesFadeToDryAndBackIn4ms)
                                   if (block != 2)
                                       return;
                                   if (change == Change::movePedal)
-                                      b->setOrder({ 0, 1, 3, 3, 4, 5, 6, 7 });
+                                      b->setOrder({0, 1, 3, 3, 4, 5, 6, 7});
                                   else
                                       setAmpEngaged(*b, true);
                               });
@@ -249,8 +252,8 @@ TEST(AudioPath, TheMicrophoneBlockSilencesFeedbackRisks)
     {
         bool fuzz, loadedAmp, overridden, blocked;
     };
-    for (const Case c : { Case { true, false, false, true }, Case { false, true, false, true },
-                          Case { true, true, true, false }, Case { false, false, false, false } })
+    for (const Case c : {Case{true, false, false, true}, Case{false, true, false, true}, Case{true, true, true, false},
+                         Case{false, false, false, false}})
     {
         SCOPED_TRACE(::testing::Message() << c.fuzz << c.loadedAmp << c.overridden);
         ScriptedAmp* amp = nullptr;
@@ -311,10 +314,12 @@ TEST(AudioPath, HostedTheDryAndWetSidesStayAlignedWithTheAmpsLatency)
     std::vector<float> ramp(256 * 12);
     for (std::size_t j = 0; j < ramp.size(); ++j)
         ramp[j] = 0.0001f * static_cast<float>(j + 1);
-    const auto out = play(*b, ramp, ramp, 256, [&](int block) {
-        if (block == 4 || block == 8)
-            setAmpEngaged(*b, block == 4);
-    });
+    const auto out = play(*b, ramp, ramp, 256,
+                          [&](int block)
+                          {
+                              if (block == 4 || block == 8)
+                                  setAmpEngaged(*b, block == 4);
+                          });
     ASSERT_GT(amp->blocks, 0);
     // The amp starts at block 5 with an empty history of its own: while its first 300 samples come out silent the
     // dry side fades out in step with them. Everywhere else both sides carry the input 300 samples late, so the
@@ -351,17 +356,21 @@ TEST(AudioPath, StandAloneTheLimiterHoldsPeaksAt098AndRecovers)
 
 TEST(AudioPath, ANonFiniteAmpNeverReachesTheOutput)
 {
-    for (const auto wrapper : { juce::AudioProcessor::wrapperType_Standalone, juce::AudioProcessor::wrapperType_VST3,
-                                juce::AudioProcessor::wrapperType_Undefined })
+    for (const auto wrapper : {juce::AudioProcessor::wrapperType_Standalone, juce::AudioProcessor::wrapperType_VST3,
+                               juce::AudioProcessor::wrapperType_Undefined})
     {
         ScriptedAmp* amp = nullptr;
-        auto b = boardWithAmp(amp, [](float* l, float* r, int n) {
-            for (int j = 0; j < n; j += 7)
+        auto b = boardWithAmp(
+            amp,
+            [](float* l, float* r, int n)
             {
-                l[j] = kNaN;
-                r[j] = j % 2 == 0 ? kInf : -kInf;
-            }
-        }, wrapper);
+                for (int j = 0; j < n; j += 7)
+                {
+                    l[j] = kNaN;
+                    r[j] = j % 2 == 0 ? kInf : -kInf;
+                }
+            },
+            wrapper);
         setAmpEngaged(*b, true);
         engage(*b, 6);
         engage(*b, 7);
@@ -427,7 +436,8 @@ TEST(AudioPath, TheFullBoardAllocatesNothing)
         {
             before(i);
             for (int j = 0; j < 256; ++j)
-                buffer.setSample(0, j, note[static_cast<std::size_t>(j)]), buffer.setSample(1, j, note[static_cast<std::size_t>(j)]);
+                buffer.setSample(0, j, note[static_cast<std::size_t>(j)]),
+                    buffer.setSample(1, j, note[static_cast<std::size_t>(j)]);
             tolvane::test::AllocationGuard guard;
             b->processBlock(buffer, midi);
             ASSERT_EQ(guard.allocations(), 0u) << i;
@@ -442,14 +452,16 @@ TEST(AudioPath, TheFullBoardAllocatesNothing)
     run(200, [](int) {});
     b->tunerActive.store(false);
     // Order and amp changes and a bypass on the way.
-    run(40, [&](int i) {
-        if (i == 5)
-            b->setOrder({ 7, 6, 5, 4, 3, 2, 1, 0 });
-        if (i == 15)
-            engage(*b, 7, false);
-        if (i == 25)
-            setAmpEngaged(*b, false);
-    });
+    run(40,
+        [&](int i)
+        {
+            if (i == 5)
+                b->setOrder({7, 6, 5, 4, 3, 2, 1, 0});
+            if (i == 15)
+                engage(*b, 7, false);
+            if (i == 25)
+                setAmpEngaged(*b, false);
+        });
 }
 
 } // namespace

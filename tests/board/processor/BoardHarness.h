@@ -100,7 +100,10 @@ struct Rendered
     std::vector<float> left, right;
 };
 
-inline Rendered play(BoardProcessor& b, const std::vector<float>& left, const std::vector<float>& right, int block,
+inline Rendered play(BoardProcessor& b,
+                     const std::vector<float>& left,
+                     const std::vector<float>& right,
+                     int block,
                      const std::function<void(int)>& beforeBlock = {})
 {
     Rendered out;

@@ -44,16 +44,19 @@ TEST(BoardParameters, FortyOneInOrderWithTheirStepsAndDefaults)
             auto* knob = b.parameters.getParameter(board::knobID(p, k));
             const float step = knob->getNormalisableRange().interval;
             EXPECT_FLOAT_EQ(step, p == 7 && k == 2 ? 0.0005f : 0.001f) << p << " " << k;
-            EXPECT_FLOAT_EQ(knob->convertFrom0to1(knob->getDefaultValue()), kPedals[static_cast<std::size_t>(p)].defaults[static_cast<std::size_t>(k)]);
+            EXPECT_FLOAT_EQ(knob->convertFrom0to1(knob->getDefaultValue()),
+                            kPedals[static_cast<std::size_t>(p)].defaults[static_cast<std::size_t>(k)]);
         }
-    EXPECT_EQ(BoardProcessor::mixLawIds(), juce::StringArray { "fessa_k3" });
+    EXPECT_EQ(BoardProcessor::mixLawIds(), juce::StringArray{"fessa_k3"});
 
     // A fresh board: identity chain, nothing pinned, every pedal off, light photographs on pedals 0, 3 and 4.
-    EXPECT_EQ(b.currentOrder(), (std::array<int, 8> { 0, 1, 2, 3, 4, 5, 6, 7 }));
+    EXPECT_EQ(b.currentOrder(), (std::array<int, 8>{0, 1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(b.parameters.state.getProperty("pinned").toString(), "00000000");
     for (int p = 0; p < 8; ++p)
     {
-        EXPECT_EQ(b.parameters.getRawParameterValue(juce::String(kPedals[static_cast<std::size_t>(p)].id) + "_on")->load(), 0.0f);
+        EXPECT_EQ(
+            b.parameters.getRawParameterValue(juce::String(kPedals[static_cast<std::size_t>(p)].id) + "_on")->load(),
+            0.0f);
         EXPECT_EQ(kPedals[static_cast<std::size_t>(p)].lightPhoto, p == 0 || p == 3 || p == 4) << p;
     }
 }
@@ -62,9 +65,8 @@ TEST(BoardParameters, MasterTexts)
 {
     BoardProcessor b;
     auto* master = b.parameters.getParameter("master");
-    const std::vector<std::pair<float, const char*>> cases { { -24.0f, "MUTE" }, { -23.9f, "-23.9 dB" },
-                                                             { -6.0f, "-6.0 dB" }, { 0.0f, "0.0 dB" },
-                                                             { 12.0f, "12.0 dB" } };
+    const std::vector<std::pair<float, const char*>> cases{
+        {-24.0f, "MUTE"}, {-23.9f, "-23.9 dB"}, {-6.0f, "-6.0 dB"}, {0.0f, "0.0 dB"}, {12.0f, "12.0 dB"}};
     for (const auto& [value, text] : cases)
         EXPECT_EQ(master->getText(master->convertTo0to1(value), 100), text) << value;
     EXPECT_EQ(master->getLabel(), "dB");
@@ -79,17 +81,18 @@ TEST(BoardParameters, BusLayoutsProgramsAndNames)
         Set in, out;
         bool accepted;
     };
-    const std::vector<Case> cases { { Set::mono(), Set::stereo(), true },
-                                    { Set::stereo(), Set::stereo(), true },
-                                    { Set::stereo(), Set::mono(), false },
-                                    { Set::disabled(), Set::stereo(), false },
-                                    { Set::createLCR(), Set::stereo(), false } };
+    const std::vector<Case> cases{{Set::mono(), Set::stereo(), true},
+                                  {Set::stereo(), Set::stereo(), true},
+                                  {Set::stereo(), Set::mono(), false},
+                                  {Set::disabled(), Set::stereo(), false},
+                                  {Set::createLCR(), Set::stereo(), false}};
     for (const auto& c : cases)
     {
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add(c.in);
         layout.outputBuses.add(c.out);
-        EXPECT_EQ(b.isBusesLayoutSupported(layout), c.accepted) << c.in.getDescription() << " -> " << c.out.getDescription();
+        EXPECT_EQ(b.isBusesLayoutSupported(layout), c.accepted)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
     }
 
     EXPECT_EQ(b.getName(), "Quorrel");
@@ -117,6 +120,10 @@ TEST(BoardParameters, HostedBoardsDelayTheAmpsDryPath)
     BoardProcessor b({}, juce::AudioProcessor::wrapperType_VST3);
     EXPECT_TRUE(b.hosted);
     EXPECT_EQ(b.amp->dryDelayMode, 1);
+    // The amp's latency reaches the board as soon as the amp reports it.
+    vantrel::test::installAmp(*b.amp, 0, std::make_unique<vantrel::test::FakeModel>(32));
+    b.amp->refreshLatency();
+    EXPECT_EQ(b.getLatencySamples(), 32);
     BoardProcessor alone({}, juce::AudioProcessor::wrapperType_Standalone);
     EXPECT_FALSE(alone.hosted);
 }
@@ -134,8 +141,8 @@ TEST(BoardParameters, OrderAndPins)
     EXPECT_TRUE(b.isPinned(0));
     EXPECT_FALSE(b.isPinned(1));
 
-    b.setOrder({ 9, -3, 1, 2, 3, 3, 6, 7 });
-    EXPECT_EQ(b.currentOrder(), (std::array<int, 8> { 7, 0, 1, 2, 3, 3, 6, 7 }));
+    b.setOrder({9, -3, 1, 2, 3, 3, 6, 7});
+    EXPECT_EQ(b.currentOrder(), (std::array<int, 8>{7, 0, 1, 2, 3, 3, 6, 7}));
     EXPECT_FLOAT_EQ(b.parameters.getParameter("pos0")->getValue(), 1.0f);
 }
 

@@ -77,7 +77,7 @@ TEST(StageSwitching, ANonFiniteStageIsResetOnceAndPlaysTheNextBlock)
 
 TEST(StageSwitching, StageOutputIsHeldToTheRail)
 {
-    for (const float level : { 5.0f, -5.0f, 3.0f })
+    for (const float level : {5.0f, -5.0f, 3.0f})
     {
         BoardProcessor b;
         swapStage(b, 4, 0.0f, level);
@@ -114,7 +114,7 @@ TEST(StageSwitching, ABypassedReverbRingsOutUnheardThenSleeps)
     }
     EXPECT_EQ(heardAfterFade, 0.0f);
     ASSERT_GE(asleepAt, 0);
-    EXPECT_GE(asleepAt + 1, 200); // at least 2 s of quiet
+    EXPECT_GE(asleepAt + 1, 200);                                  // at least 2 s of quiet
     EXPECT_LT(b.switches[7].idleSamples, b.switches[7].idleLimit); // quiet, not the 20 s limit
 }
 
@@ -139,14 +139,14 @@ TEST(StageSwitching, AStageThatNeverFallsQuietIsResetAndSleepsAfter20s)
     buffer.clear();
     b.processBlock(buffer, midi);
     EXPECT_EQ(stage->calls, calls); // asleep: not processed...
-    EXPECT_GT(stage->sets, 0);     // ...but its knobs still follow
+    EXPECT_GT(stage->sets, 0);      // ...but its knobs still follow
 }
 
 TEST(StageSwitching, IdleStagesAreFedInPiecesOfTheSilenceBlock)
 {
     FakeStage stage(0.0f, 0.0f);
     std::vector<float> silence(64, 0.0f), inL(200), inR(200), outL(200, 1.0f), outR(200, 1.0f);
-    const tolvane::boardstage::Scratch scratch { inL.data(), inR.data(), outL.data(), outR.data(), silence.data(), 64 };
+    const tolvane::boardstage::Scratch scratch{inL.data(), inR.data(), outL.data(), outR.data(), silence.data(), 64};
     tolvane::boardstage::StageSwitch sw;
     sw.start(48000.0, true);
     sw.idleBlock(
@@ -158,7 +158,7 @@ TEST(StageSwitching, IdleStagesAreFedInPiecesOfTheSilenceBlock)
     EXPECT_EQ(sw.quietSamples, 200);
 
     // No silence block: nothing runs.
-    const tolvane::boardstage::Scratch none { inL.data(), inR.data(), outL.data(), outR.data(), nullptr, 0 };
+    const tolvane::boardstage::Scratch none{inL.data(), inR.data(), outL.data(), outR.data(), nullptr, 0};
     sw.idleBlock(
         200, none, [&](const float* a, const float* c, float* d, float* e, int n) { stage.process(a, c, d, e, n); },
         [&] { stage.reset(); });
@@ -176,7 +176,7 @@ TEST(StageSwitching, IdleStagesAreFedInPiecesOfTheSilenceBlock)
 TEST(StageSwitching, PreparingAtRateZeroUses48kEverywhere)
 {
     BoardProcessor b;
-    std::array<FakeStage*, 8> fakes {};
+    std::array<FakeStage*, 8> fakes{};
     for (int p = 0; p < 8; ++p)
         fakes[static_cast<std::size_t>(p)] = swapStage(b, p);
     prepare(b, 0.0, 0);
