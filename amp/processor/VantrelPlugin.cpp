@@ -80,7 +80,8 @@ VantrelProcessor::VantrelProcessor(Edition editionToBuild)
     rig.player.seed = SecondPlayer::seedForInstance(before);
 
     previewStore.sweep();
-    dumpParameters();
+    if (edition == Edition::amp) // a board's hidden amp writes no list meant for the amp program
+        dumpParameters();
 
     // Everything the program draws, the stand-alone window included, uses the embedded fonts.
     tolvane::fonts::install();

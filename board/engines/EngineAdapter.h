@@ -1,5 +1,10 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
 namespace quorrel_engines
 {
 
@@ -23,6 +28,23 @@ public:
 
     /** Renders `n` samples of both channels; the outputs may be the inputs. */
     virtual void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept = 0;
+
+    /** Warms the stage up after `prepare` and `reset`: sets the knobs and runs 250 ms of silence through it in
+        pieces of at most `blockSize` samples, discarding the output, so filters and smoothers start at rest on
+        the knob values. A rate at or below 0 counts as 48000. Allocates: the preparing thread only. */
+    void settle(double sampleRate, int blockSize, float k1, float k2, float k3)
+    {
+        set(k1, k2, k3);
+        const int chunk = std::max(1, blockSize);
+        std::vector<float> in(static_cast<std::size_t>(chunk), 0.0f), outL(in), outR(in);
+        const double rate = sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : 48000.0;
+        const auto total = static_cast<std::int64_t>(std::ceil(rate * 0.25));
+        for (std::int64_t done = 0; done < total; done += chunk)
+        {
+            const int length = static_cast<int>(std::min<std::int64_t>(chunk, total - done));
+            process(in.data(), in.data(), outL.data(), outR.data(), length);
+        }
+    }
 };
 
 /** A stage that holds one pedal engine by value and forwards the four operations to it. */
