@@ -1,5 +1,7 @@
 #include "board/BoardProcessor.h"
 
+#include "amp/ui/Face.h"
+
 #include "board/engines/engines.h"
 #include "tuner/Tunings.h"
 
@@ -67,7 +69,8 @@ bool isPluginWrapper(juce::AudioProcessor::WrapperType type)
 
 std::unique_ptr<vantrel::VantrelProcessor> BoardProcessor::makeBoardAmp()
 {
-    return std::make_unique<vantrel::VantrelProcessor>(vantrel::VantrelProcessor::Edition::board);
+    // The amp with its own face: the board shows Vantrel's face for the amp tile.
+    return std::make_unique<vantrel_ui::VantrelWithFace>(vantrel::VantrelProcessor::Edition::board);
 }
 
 BoardProcessor::BoardProcessor(AmpFactory makeAmp, std::optional<WrapperType> wrapperType)
