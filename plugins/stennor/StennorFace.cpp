@@ -158,6 +158,9 @@ Face::Face(stennor::StennorProcessor& p)
 Face::~Face()
 {
     stopTimer();
+    // An open tuning or update menu draws with the house look, which goes with the face; closing it first lets the
+    // menu window let go of the look (its handler sees a dismissal and does nothing).
+    juce::PopupMenu::dismissAllActiveMenus();
     a4Down.setLookAndFeel(nullptr);
     a4Up.setLookAndFeel(nullptr);
 }
