@@ -4,7 +4,9 @@
 #include "plugins/stennor/StennorFace.h"
 #include "plugins/stennor/StennorProcessor.h"
 
+// The wrapper's window needs the audio utilities declared before it.
 #include <juce_audio_utils/juce_audio_utils.h>
+
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 namespace

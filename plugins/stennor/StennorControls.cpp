@@ -149,8 +149,8 @@ void StepKeyLook::drawButtonBackground(juce::Graphics& g, juce::Button& button, 
     tolvane::materials::drawChipButton(g, {0.0f, 0.0f, w, h}, {}, down, false, chipPalette(), false);
     g.setColour(kKeyText);
     g.setFont(juce::Font(11.0f, juce::Font::bold));
-    g.drawText(button.getButtonText(), juce::Rectangle<float>{0.5f, down ? 2.0f : 1.0f, std::max(w - 1.0f, 0.0f),
-                                                              std::max(h - 2.0f, 0.0f)},
+    g.drawText(button.getButtonText(),
+               juce::Rectangle<float>{0.5f, down ? 2.0f : 1.0f, std::max(w - 1.0f, 0.0f), std::max(h - 2.0f, 0.0f)},
                juce::Justification::centred, false);
 }
 

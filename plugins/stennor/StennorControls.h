@@ -88,8 +88,8 @@ public:
 class StepKeyLook : public tolvane::HandCursorLook
 {
 public:
-    void drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour& colour, bool highlighted,
-                              bool down) override;
+    void drawButtonBackground(
+        juce::Graphics& g, juce::Button& button, const juce::Colour& colour, bool highlighted, bool down) override;
     void drawButtonText(juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down) override;
 };
 

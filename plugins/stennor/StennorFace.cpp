@@ -11,8 +11,8 @@ namespace stennor_ui
 {
 namespace
 {
-using tolvane::tuner::kTunings;
 using tolvane::tuner::kTuningCount;
+using tolvane::tuner::kTunings;
 
 constexpr int kTimerMs = 16;
 constexpr int kMicCheckTicks = 60;
@@ -77,7 +77,8 @@ float snapshotScale()
 }
 } // namespace
 
-bool isBuiltInMicrophone(const juce::String& deviceTypeName, const juce::String& inputDeviceName,
+bool isBuiltInMicrophone(const juce::String& deviceTypeName,
+                         const juce::String& inputDeviceName,
                          const juce::File& systemRoot)
 {
     if (inputDeviceName.isEmpty())
@@ -260,8 +261,8 @@ juce::String Face::menuLine(const tolvane::tuner::GuitarTuning& row)
 
 juce::PopupMenu Face::buildTuningMenu(int current, int group) const
 {
-    const int currentGroup = current >= 0 && current < kTuningCount ? kTunings[static_cast<std::size_t>(current)].group
-                                                                    : -1;
+    const int currentGroup =
+        current >= 0 && current < kTuningCount ? kTunings[static_cast<std::size_t>(current)].group : -1;
     const auto addRows = [current](juce::PopupMenu& menu, int rowsGroup)
     {
         for (int row = 0; row < kTuningCount; ++row)

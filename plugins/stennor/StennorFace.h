@@ -24,7 +24,8 @@ namespace stennor_ui
     computer's own buses is built in; USB, FireWire, Bluetooth and JACK are not); when the system cannot tell, the
     name decides (it contains "microphone", case ignored). An empty input name is never the microphone.
     `systemRoot` is "/" except in tests. */
-bool isBuiltInMicrophone(const juce::String& deviceTypeName, const juce::String& inputDeviceName,
+bool isBuiltInMicrophone(const juce::String& deviceTypeName,
+                         const juce::String& inputDeviceName,
                          const juce::File& systemRoot = juce::File("/"));
 
 /** The stand-alone wrapper's audio device manager, or nullptr when the face runs without one (a test, a host).

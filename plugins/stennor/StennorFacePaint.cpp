@@ -151,9 +151,9 @@ void Face::renderChrome(float scale)
         int alpha;
     };
     constexpr ShadowLayer shadow[] = {
-        {1.0f, 58.0f, 378.0f, 704.0f, 35.0f, 0x09},    {2.5f, 58.75f, 375.0f, 701.0f, 33.5f, 0x0e},
-        {4.0f, 59.5f, 372.0f, 698.0f, 32.0f, 0x12},    {5.5f, 60.25f, 369.0f, 695.0f, 30.5f, 0x16},
-        {7.0f, 61.0f, 366.0f, 692.0f, 29.0f, 0x1a},    {8.5f, 61.75f, 363.0f, 689.0f, 27.5f, 0x1f},
+        {1.0f, 58.0f, 378.0f, 704.0f, 35.0f, 0x09}, {2.5f, 58.75f, 375.0f, 701.0f, 33.5f, 0x0e},
+        {4.0f, 59.5f, 372.0f, 698.0f, 32.0f, 0x12}, {5.5f, 60.25f, 369.0f, 695.0f, 30.5f, 0x16},
+        {7.0f, 61.0f, 366.0f, 692.0f, 29.0f, 0x1a}, {8.5f, 61.75f, 363.0f, 689.0f, 27.5f, 0x1f},
         {9.2f, 60.7f, 361.6f, 687.6f, 26.8f, 0x8c},
     };
     for (const auto& layer : shadow)
@@ -191,7 +191,8 @@ void Face::renderChrome(float scale)
         juce::Graphics::ScopedSaveState window(g);
         g.setColour(at(juce::Colours::black, 0x8c));
         g.fillRoundedRectangle(16.0f, 106.0f, 328.0f, 248.0f, 14.0f);
-        g.setGradientFill(juce::ColourGradient(juce::Colour(0xff0d0e10), 0.0f, 104.0f, col::glass, 0.0f, 352.0f, false));
+        g.setGradientFill(
+            juce::ColourGradient(juce::Colour(0xff0d0e10), 0.0f, 104.0f, col::glass, 0.0f, 352.0f, false));
         g.fillRoundedRectangle(16.0f, 104.0f, 328.0f, 248.0f, 14.0f);
         g.setColour(juce::Colour(0xff2c2d31));
         g.drawRoundedRectangle(16.0f, 104.0f, 328.0f, 248.0f, 14.0f, 1.2f);
@@ -220,8 +221,8 @@ void Face::paintDisplay(juce::Graphics& g)
     // Lock glow.
     if (flashUntil > clock() || (fakeReadingActive && locked))
     {
-        g.setGradientFill(juce::ColourGradient(at(col::green, 0x33), 180.0f, 164.0f, at(col::green, 0), 180.0f, 334.0f,
-                                               true));
+        g.setGradientFill(
+            juce::ColourGradient(at(col::green, 0x33), 180.0f, 164.0f, at(col::green, 0), 180.0f, 334.0f, true));
         g.fillRoundedRectangle(16.0f, 104.0f, 328.0f, 248.0f, 14.0f);
     }
 

@@ -110,7 +110,9 @@ TEST_F(StennorFace, NeedleHoldsStillForTheFirstTenthThenApproachesWithoutOversho
     {
         tickAfter();
         if (now - start < 0.1 - 1e-9)
+        {
             EXPECT_EQ(face->needle, 0.0) << "held at " << now - start;
+        }
         highest = std::max(highest, face->needle);
     }
     EXPECT_NEAR(face->needle, 20.0, 0.01);
@@ -136,8 +138,8 @@ TEST_F(StennorFace, LockSnapsTheNeedleToTheCentreWithASmallOvershoot)
         tickAfter();
         lowest = std::min(lowest, face->needle);
     }
-    EXPECT_LT(lowest, -0.1);  // it swings past the centre ...
-    EXPECT_GT(lowest, -3.0);  // ... a little
+    EXPECT_LT(lowest, -0.1); // it swings past the centre ...
+    EXPECT_GT(lowest, -3.0); // ... a little
     EXPECT_NEAR(face->needle, 0.0, 0.05);
     EXPECT_TRUE(face->lockShown);
 }
@@ -154,8 +156,10 @@ TEST_F(StennorFace, ReadoutMovesInStepsOfAtLeastSixTenthsAtMostEveryHundredTwent
         tickAfter();
         if (face->shownCents != lastShown)
         {
-            if (lastChange > 0.0 && changes > 1)
+            if (lastChange > 0.0)
+            {
                 EXPECT_GT(now - lastChange, 0.12);
+            }
             lastChange = now;
             lastShown = face->shownCents;
             ++changes;
@@ -225,12 +229,12 @@ TEST_F(StennorFace, LockEventsGlowAndMarkTheLockedString)
         int target;
         std::set<int> marked;
     } cases[] = {
-        {0, true, 40, {6}},  // low E of E Standard
-        {0, true, 64, {1}},  // high E
-        {0, true, 41, {}},   // no string of the tuning
-        {0, false, 40, {}},  // lock count moved without a pitch: glow only
-        {2, true, 40, {}},   // chromatic: nothing to mark
-        {1, true, 28, {4}},  // bass E1
+        {0, true, 40, {6}}, // low E of E Standard
+        {0, true, 64, {1}}, // high E
+        {0, true, 41, {}},  // no string of the tuning
+        {0, false, 40, {}}, // lock count moved without a pitch: glow only
+        {2, true, 40, {}},  // chromatic: nothing to mark
+        {1, true, 28, {4}}, // bass E1
     };
     int count = 0;
     for (const auto& c : cases)
@@ -292,8 +296,8 @@ TEST(StennorSeg, ClicksPickTheCellUnderThePointer)
     EXPECT_EQ(seg.getSelected(), 0);
     EXPECT_EQ(calls.size(), 5u);
 
-    for (const auto& [index, count, stored] : std::vector<std::tuple<int, int, int>>{
-             {-1, 3, 0}, {5, 3, 2}, {1, 3, 1}, {1, 1, 0}, {2, 0, 0}})
+    for (const auto& [index, count, stored] :
+         std::vector<std::tuple<int, int, int>>{{-1, 3, 0}, {5, 3, 2}, {1, 3, 1}, {1, 1, 0}, {2, 0, 0}})
         EXPECT_EQ(stennor_ui::Seg::selectionFor(index, count), stored);
 }
 
@@ -305,7 +309,7 @@ TEST_F(StennorFace, A4KeysStepWithinTheRange)
         float start;
         bool up;
         float result;
-    } cases[] = {{440, true, 441}, {444, true, 445}, {445, true, 445}, {436, false, 436},
+    } cases[] = {{440, true, 441},  {444, true, 445},  {445, true, 445}, {436, false, 436},
                  {437, false, 436}, {445, false, 444}, {436, true, 437}};
     for (const auto& c : cases)
     {
@@ -325,10 +329,10 @@ TEST_F(StennorFace, TuningChipNamesTheTuningOfTheInstrument)
         const char* text;
         bool enabled;
     } cases[] = {
-        {0, 0, 0, "E STANDARD", true},       {0, 1, 3, "E\xe2\x99\xad STANDARD", true},
-        {0, 11, 0, "DADGAD", true},          {0, 16, 0, "7 B STANDARD", true},
-        {1, 5, 0, "STANDARD", true},         {1, 5, 3, "DOWN 3", true},
-        {1, 0, 6, "DOWN 6", true},           {2, 1, 0, "E\xe2\x99\xad STANDARD", false},
+        {0, 0, 0, "E STANDARD", true}, {0, 1, 3, "E\xe2\x99\xad STANDARD", true},
+        {0, 11, 0, "DADGAD", true},    {0, 16, 0, "7 B STANDARD", true},
+        {1, 5, 0, "STANDARD", true},   {1, 5, 3, "DOWN 3", true},
+        {1, 0, 6, "DOWN 6", true},     {2, 1, 0, "E\xe2\x99\xad STANDARD", false},
     };
     for (const auto& c : cases)
     {
@@ -568,9 +572,13 @@ TEST_F(StennorFace, SnapshotHookWritesOnTheThirdTickAndRefusesUnsafeNames)
         EXPECT_EQ(quitStatus, c.status) << (c.name != nullptr ? c.name : "default");
         const auto written = folder.getChildFile(c.file);
         if (c.status == 0)
+        {
             EXPECT_EQ(pngSize(written), std::make_pair(c.width, c.width * 752 / 380)) << c.file;
+        }
         else
+        {
             EXPECT_FALSE(written.exists()) << c.file;
+        }
         EXPECT_FALSE(folder.getSiblingFile("out.png").exists());
     }
 }
@@ -715,8 +723,7 @@ TEST_F(StennorFace, UpdateResultsShowTheChipWhileTheFaceLives)
 
 TEST_F(StennorFace, ResultsArrivingAfterTheFaceIsGoneDoNothing)
 {
-    ScopedEnvironment cache{"TOLVANE_UPDATE_CACHE",
-                            (tolvane::test::temporaryFolder() / "update_check.json").string()};
+    ScopedEnvironment cache{"TOLVANE_UPDATE_CACHE", (tolvane::test::temporaryFolder() / "update_check.json").string()};
     open();
     set("tuning", 3);
     face->tunedStrings = {1};
