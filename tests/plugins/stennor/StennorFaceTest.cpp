@@ -721,6 +721,26 @@ TEST_F(StennorFace, UpdateResultsShowTheChipWhileTheFaceLives)
     EXPECT_NE(face->updateChip.onSnooze, nullptr);
 }
 
+TEST_F(StennorFace, UpdateCheckFindsANewerVersionAndSnoozesIt)
+{
+    // The real check, on a feed file and a cache of the test's own.
+    const auto folder = tolvane::test::temporaryFolder();
+    const auto feed = folder / "versions.json";
+    std::ofstream(feed) << R"({"products": {"stennor": {"version": "0.2.0", "url": "https://example.com/stennor"}}})";
+    ScopedEnvironment checks{"TOLVANE_NO_UPDATE_CHECK", std::nullopt};
+    ScopedEnvironment address{"TOLVANE_VERSIONS_URL", feed.string()};
+    ScopedEnvironment cache{"TOLVANE_UPDATE_CACHE", (folder / "update_check.json").string()};
+    open();
+    ASSERT_TRUE(tolvane::test::runMessagesUntil([this] { return face->updateChip.isVisible(); }, 10000));
+    EXPECT_EQ(face->updateChip.info.version, "0.2.0");
+
+    face->updateChip.menuItemChosen(2); // "Remind me in 7 days"
+    EXPECT_FALSE(face->updateChip.isVisible());
+    const auto snooze = tolvane::TolvaneUpdates::readCache(tolvane::TolvaneUpdates::cacheFile())["snooze"]["stennor"];
+    EXPECT_EQ(snooze["version"].toString(), "0.2.0");
+    EXPECT_GT(static_cast<juce::int64>(snooze["until"]), tolvane::TolvaneUpdates::nowSeconds() + 604000);
+}
+
 TEST_F(StennorFace, ResultsArrivingAfterTheFaceIsGoneDoNothing)
 {
     ScopedEnvironment cache{"TOLVANE_UPDATE_CACHE", (tolvane::test::temporaryFolder() / "update_check.json").string()};
