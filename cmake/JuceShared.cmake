@@ -125,13 +125,17 @@ endfunction()
 
 # The snapshot hook of a stand-alone program with a drawn face: started with TOLVANE_SNAPSHOT_DIR, it writes
 # "<name>.png" of the given size (twice the face) by itself and ends with exit 0.
-#   tolvane_add_snapshot_test(<target> NAME <name> WIDTH <w> HEIGHT <h>)
+#   tolvane_add_snapshot_test(<target> NAME <name> WIDTH <w> HEIGHT <h> [ENVIRONMENT <VAR=value>...])
+# ENVIRONMENT sets more variables for the program (a face's other start-up hooks).
 function(tolvane_add_snapshot_test target)
-    cmake_parse_arguments(ARG "" "NAME;WIDTH;HEIGHT" "" ${ARGN})
+    cmake_parse_arguments(ARG "" "NAME;WIDTH;HEIGHT" "ENVIRONMENT" ${ARGN})
     if(TOLVANE_BUILD_TESTS)
         add_test(NAME snapshot.${target}
             COMMAND "${PROJECT_SOURCE_DIR}/tests/smoke/standalone-snapshot.sh" $<TARGET_FILE:${target}_Standalone>
                     ${ARG_NAME} ${ARG_WIDTH} ${ARG_HEIGHT})
         set_tests_properties(snapshot.${target} PROPERTIES LABELS "ui;smoke" TIMEOUT 60)
+        if(ARG_ENVIRONMENT)
+            set_tests_properties(snapshot.${target} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+        endif()
     endif()
 endfunction()

@@ -3,6 +3,7 @@
 #include "framework/platform/ParameterDump.h"
 #include "pedal/NonFinite.h"
 #include "pedal/StateCodec.h"
+#include "plugins/stennor/StennorFace.h"
 #include "tuner/Tunings.h"
 
 #include <algorithm>
@@ -113,7 +114,7 @@ StennorProcessor::~StennorProcessor()
 
 juce::AudioProcessorEditor* StennorProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new stennor_ui::Face(*this);
 }
 
 float StennorProcessor::referencePitch(float rawA4) noexcept

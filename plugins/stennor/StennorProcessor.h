@@ -51,7 +51,7 @@ public:
     bool producesMidi() const override { return false; }
 
     bool hasEditor() const override { return true; }
-    /** JUCE's generic parameter window, until the drawn face takes its place. */
+    /** The drawn tuner face (`stennor_ui::Face`), owned by the caller. */
     juce::AudioProcessorEditor* createEditor() override;
 
     int getNumPrograms() override { return 1; }
