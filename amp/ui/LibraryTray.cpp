@@ -149,8 +149,9 @@ void LibraryTray::open(vantrel::Slot which)
 
 void LibraryTray::setSource(bool t3k)
 {
-    // The TONE3000 panel that covers the body on that side is made by its own part of the tray; until it is
-    // there, the side only changes what the header shows.
+    if (t3k && panel == nullptr)
+        makePanel();
+
     t3kShown = t3k;
     lastSideWasT3k() = t3k;
     for (auto* c : std::initializer_list<juce::Component*>{&list, &searchField, &importButton, &doneButton})
@@ -162,8 +163,79 @@ void LibraryTray::setSource(bool t3k)
         reload();
         rebuild();
     }
+
+    if (panel != nullptr)
+    {
+        panel->setVisible(t3k);
+        if (t3k)
+        {
+            panel->slot = (int)slot;
+            panel->ampMode = amps;
+            panel->message.clear();
+            if (panel->signedIn())
+            {
+                // A sign-in invitation, an old tone or the account page is stale on return: start at the
+                // player's own tones.
+                auto view = panel->view;
+                if (view == T3KPanel::splash || view == T3KPanel::details || view == T3KPanel::deleteAccount)
+                    view = T3KPanel::mine;
+                panel->show(view);
+            }
+            else
+                panel->show(T3KPanel::splash);
+            panel->backfillPictures();
+        }
+    }
     resized();
     repaint();
+}
+
+void LibraryTray::makePanel()
+{
+    panel = std::make_unique<T3KPanel>(processor, accent);
+    addChildComponent(*panel);
+    // The panel belongs to the tray and goes before it, so its callbacks may reach the tray directly.
+    panel->onClose = [this] { close(); };
+    panel->onLeave = [this] { setSource(false); };
+    panel->onPicturesChanged = [this]
+    {
+        if (onChange)
+            onChange();
+    };
+    panel->onChanged = [this](bool)
+    {
+        if (onChange)
+            onChange();
+    };
+    panel->onLoad = [this](const std::string& name) { loadFromPanel(name, true); };
+    panel->onPlay = [this](const std::string& name) { loadFromPanel(name, false); };
+    panel->onKept = [this](const std::string&)
+    {
+        if (onChange)
+            onChange();
+        panel->note = "Kept in your library. Play.";
+        panel->repaint();
+    };
+}
+
+void LibraryTray::loadFromPanel(const std::string& name, bool withNote)
+{
+    const bool ok = vantrel::choose(processor, slot, fromUtf8(name));
+    if (onChange)
+        onChange();
+    if (panel == nullptr)
+        return;
+    if (!ok)
+        panel->message = processor.lastError;
+    else if (withNote)
+    {
+        // A success goes into the note: the message is drawn in the error colour.
+        if (vantrel::rigOf(slot) == 1)
+            panel->note = "Loaded into SECOND GUITARIST. Play.";
+        else
+            panel->note = youLabel ? "Loaded into YOU. Play." : "Loaded. Play.";
+    }
+    panel->repaint();
 }
 
 void LibraryTray::reload()
@@ -394,23 +466,69 @@ void LibraryTray::startImport()
                              juce::FileBrowserComponent::canSelectMultipleItems,
                          [self](const juce::FileChooser& fc)
                          {
-                             if (self == nullptr)
-                                 return;
                              const auto files = fc.getResults();
-                             if (files.isEmpty())
-                                 return;
-                             const auto batch = vantrel::importFiles(self->processor.library, files);
-                             self->status = batch.errors.empty() ? juce::String() : fromUtf8(batch.errors.front());
-                             self->reload();
-                             for (const auto& name : batch.imported)
-                                 for (const auto& entry : self->entries)
-                                     if (entry.name == name && !entry.pack.empty())
-                                         self->openPacks.insert(fromUtf8(entry.pack));
-                             self->chip = "all";
-                             self->search.clear();
-                             self->searchField.setText({}, false);
-                             self->rebuild();
+                             if (self != nullptr && !files.isEmpty())
+                                 self->importChosen(files);
                          });
+}
+
+void LibraryTray::importChosen(const juce::Array<juce::File>& files)
+{
+    const auto batch = vantrel::importFiles(processor.library, files);
+
+    const bool rigB = vantrel::rigOf(slot) == 1;
+    const auto ampSlot = rigB ? vantrel::AmpB : vantrel::AmpA;
+    const auto cabinetSlot = rigB ? vantrel::CabinetB : vantrel::CabinetA;
+    std::set<std::string> cabinets;
+    for (const auto& entry : processor.library.filtered(false))
+        cabinets.insert(entry.name);
+
+    juce::String loadError;
+    const auto firstOf = [&](bool cabinet) -> const std::string*
+    {
+        for (const auto& name : batch.imported)
+            if ((cabinets.count(name) > 0) == cabinet)
+                return &name;
+        return nullptr;
+    };
+    if (const auto* amp = firstOf(false))
+        if (!vantrel::choose(processor, ampSlot, fromUtf8(*amp)))
+            loadError = processor.lastError;
+    // Rig B's cabinet plays only behind rig B's own amp.
+    if (!(rigB && processor.slotPath[(size_t)vantrel::AmpB].isEmpty()))
+        if (const auto* cabinet = firstOf(true))
+            if (!vantrel::choose(processor, cabinetSlot, fromUtf8(*cabinet)))
+                loadError = processor.lastError;
+
+    if (onChange)
+        onChange();
+
+    juce::String text;
+    if (batch.errors.empty())
+        text = batch.imported.empty() ? juce::String("Nothing was imported.") : juce::String();
+    else
+    {
+        if (!batch.imported.empty())
+            text << (int)batch.imported.size() << " added. ";
+        if (batch.errors.size() == 1)
+            text << fromUtf8(batch.errors.front());
+        else
+            text << (int)batch.errors.size() << " files did not come in. First: " << fromUtf8(batch.errors.front());
+    }
+    status = text.isNotEmpty() ? text : loadError;
+
+    reload();
+    const std::set<std::string> imported(batch.imported.begin(), batch.imported.end());
+    for (const auto& entry : entries)
+        if (imported.count(entry.name) > 0)
+            openPacks.insert(fromUtf8(entry.pack));
+    chip = "all";
+    search.clear();
+    searchField.setText({}, false);
+    rebuild();
+
+    if (batch.imported.size() == 1 && batch.errors.empty() && loadError.isEmpty())
+        close();
 }
 
 //======================================================================================================================
@@ -421,6 +539,9 @@ void LibraryTray::resized()
     const int w = getWidth(), h = getHeight();
     const auto headWidth = (float)std::min(w - 90, 260);
     head = {((float)w - headWidth) / 2.0f, 7.0f, headWidth, 20.0f};
+
+    if (panel != nullptr)
+        panel->setBounds(0, 32, w, std::max(h - 32, 0));
 
     const int searchHeight = std::clamp(h - 32, 0, 26);
     searchField.setBounds(12, 32, std::max(w - 24, 0), searchHeight);

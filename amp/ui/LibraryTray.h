@@ -5,6 +5,7 @@
 
 #include "amp/library/LibraryEntry.h"
 #include "amp/processor/VantrelPlugin.h"
+#include "amp/tone3000/panel/T3KPanel.h"
 #include "amp/ui/widgets/Clickable.h"
 #include "amp/ui/widgets/Palette.h"
 #include "amp/ui/widgets/TrayButton.h"
@@ -74,8 +75,18 @@ public:
     /** Prepares the tray for `slot` (search, chip and packs reset; the loaded model's pack open) and shows it. */
     void open(vantrel::Slot slot);
 
-    /** Shows the TONE3000 side (true) or the library side (false). */
+    /** Shows the TONE3000 side (true) or the library side (false). The first showing of the TONE3000 side makes
+        the panel, which is then kept. */
     void setSource(bool t3k);
+
+    /** The TONE3000 panel; null until that side was first shown. */
+    T3KPanel* t3kPanel() const { return panel.get(); }
+
+    /** Imports the files the chooser returned: loads the first capture into the amp slot of the tray's rig and
+        the first cabinet into its cabinet slot (rig B's cabinet only once rig B has an amp), says in `status`
+        what did not come in, shows the imported models' packs, and closes when exactly one file came in with
+        nothing refused. */
+    void importChosen(const juce::Array<juce::File>& files);
 
     /** Reads the library's entries of the tray's kind again and updates CLEAR. */
     void reload();
@@ -134,6 +145,7 @@ public:
     juce::String status;
     juce::Rectangle<int> statusArea;
     std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<T3KPanel> panel;
     std::unique_ptr<juce::Drawable> wordmark, mark;
     bool t3kShown = false;
     juce::Rectangle<float> head;
@@ -144,6 +156,8 @@ public:
 
 private:
     void startImport();
+    void makePanel();
+    void loadFromPanel(const std::string& name, bool withNote);
     void syncHits();
     juce::String leftLabel() const;
 

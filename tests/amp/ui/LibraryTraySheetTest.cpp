@@ -83,4 +83,25 @@ TEST_F(TraySheet, WritesTheEmptyLibraryMessage)
     snapshot("tray_empty_1172x430.png");
 }
 
+TEST_F(TraySheet, WritesTheTone3000Side)
+{
+    tolvane::fonts::install();
+    fillLibrary();
+    for (const auto& size : {juce::Point<int>(1172, 430), juce::Point<int>(358, 460)})
+    {
+        const auto suffix = "_" + juce::String(size.x) + "x" + juce::String(size.y) + ".png";
+        makeTray(size.x, size.y);
+        tray->open(AmpB);
+        tray->setSource(true);
+        ASSERT_NE(tray->t3kPanel(), nullptr);
+        snapshot("tray_t3k_amp_b" + suffix);
+
+        tray->open(CabinetA);
+        ASSERT_TRUE(tray->t3kShown);
+        tray->t3kPanel()->onLoad("Greenback 4x12.wav");
+        snapshot("tray_t3k_cabinet_a" + suffix);
+        tray->setSource(false);
+    }
+}
+
 } // namespace
