@@ -1,40 +1,117 @@
 #include "amp/tone3000/panel/T3KPanel.h"
 
-#include "amp/ui/widgets/Clickable.h"
+#include "amp/tone3000/Plates.h"
 #include "amp/ui/widgets/Tone3000Art.h"
+#include "framework/light/Light.h"
+#include "framework/platform/ExternalOpen.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vantrel_ui
 {
 
 namespace
 {
+using vantrel::t3k::Session;
+
 const juce::Colour kErrorInk{0xffd98a7a};
+const juce::Colour kFade{0xff0b0e0c};
+const juce::Colour kSoftFill{0x10ffffff};
+
+constexpr float kTracking = 1.4f;
+constexpr int kNarrowBelow = 501;
+
+const char* const kAdjustableNote =
+    "Captures with a working gain or tone control. Most captures are fixed at one setting.";
+
+juce::Font sans(float size, bool bold = false)
+{
+    return bk::sans(size, bold);
+}
+
+juce::Font georgia(float size, int style = juce::Font::plain)
+{
+    return juce::Font("Georgia", size, style);
+}
+
+/** Width of the bounding box of the label's glyphs in `font`. */
+float glyphWidth(const juce::String& text, const juce::Font& font)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText(font, text, 0.0f, 0.0f);
+    return glyphs.getBoundingBox(0, -1, true).getWidth();
+}
+
+/** `drawSpaced` centred in `r`, the baseline `offset` below its centre. */
+void spacedIn(juce::Graphics& g,
+              const juce::String& text,
+              const juce::Font& font,
+              juce::Colour ink,
+              juce::Rectangle<float> r,
+              float offset,
+              float tracking)
+{
+    tolvane::light::drawSpaced(g, text, font, ink, r.getCentreX(), r.getCentreY() + offset, tracking);
+}
+
+juce::String nameOf(const ::t3k::ui::User& user)
+{
+    return user.displayName.isNotEmpty() ? user.displayName : user.username;
+}
 } // namespace
+
+//==================================================================================================================
+// Construction and lifetime
 
 T3KPanel::T3KPanel(vantrel::VantrelProcessor& p, Accent colours) : processor(p), accent(colours)
 {
+    session->open(Session::folderFor(juce::File(juce::String(processor.library.root.string()))));
+    session->addChangeListener(this);
+
     wordmark = t3k::drawable(t3k::Art::wordmark);
     mark = t3k::drawable(t3k::Art::mark);
 
     list.setModel(this);
     list.setColour(juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
     list.setColour(juce::ListBox::outlineColourId, juce::Colours::transparentBlack);
+    auto& viewport = *list.getViewport();
+    viewport.setScrollBarsShown(true, false, true, false);
+    viewport.setScrollBarThickness(6);
+    list.setColour(juce::ScrollBar::thumbColourId, accent.mid.withAlpha((juce::uint8)0x8c));
+    list.setColour(juce::ScrollBar::trackColourId, juce::Colours::transparentBlack);
+    viewport.getVerticalScrollBar().setColour(juce::ScrollBar::thumbColourId, accent.mid.withAlpha((juce::uint8)0x8c));
+    viewport.getVerticalScrollBar().setColour(juce::ScrollBar::trackColourId, juce::Colours::transparentBlack);
     addChildComponent(list);
 
-    for (auto* button : {&secondButton, &doneButton})
+    search.setFont(juce::Font(12.5f));
+    search.setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    search.setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    search.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+    search.setColour(juce::TextEditor::textColourId, col::bone);
+    search.setColour(juce::TextEditor::highlightColourId, accent.mid.withAlpha((juce::uint8)0x73));
+    search.setColour(juce::CaretComponent::caretColourId, accent.light);
+    search.setIndents(22, 5);
+    search.onTextChange = [this] { startTimer(450); };
+    search.onReturnKey = [this]
+    {
+        stopTimer();
+        reloadList();
+    };
+    addChildComponent(search);
+
+    mainButton.primary = true;
+    for (auto* button : {&mainButton, &secondButton, &doneButton, &addAllButton})
     {
         button->accent = accent;
         pointable(*button, true);
-        addAndMakeVisible(*button);
+        addChildComponent(*button);
     }
-    // Both actions go through the owner's callbacks at the time of the click (the owner may set them late).
-    secondButton.onClick = [this]
-    {
-        if (onLeave)
-            onLeave();
-    };
+    // Each action reads the view at the time of the click, so a click that changes the view never replaces
+    // the function that is running.
+    mainButton.onClick = [this] { mainAction(); };
+    secondButton.onClick = [this] { secondAction(); };
+    addAllButton.onClick = [this] { addAll(); };
     doneButton.onClick = [this]
     {
         if (onClose)
@@ -45,7 +122,40 @@ T3KPanel::T3KPanel(vantrel::VantrelProcessor& p, Accent colours) : processor(p),
 
 T3KPanel::~T3KPanel()
 {
+    stopTimer();
+    session->removeChangeListener(this);
     list.setModel(nullptr);
+}
+
+bool T3KPanel::signedIn() const
+{
+    return session->state == Session::signedIn;
+}
+
+bool T3KPanel::toneFits() const
+{
+    return tone.has_value() && vantrel::t3k::plateFor(tone->format.toStdString()) == (ampMode ? 1 : 2);
+}
+
+void T3KPanel::backfillPictures()
+{
+    juce::Component::SafePointer<T3KPanel> self(this);
+    session->backfillPictures(processor.library,
+                              [self]
+                              {
+                                  if (self != nullptr && self->onPicturesChanged)
+                                      self->onPicturesChanged();
+                              });
+}
+
+//==================================================================================================================
+// Views and actions
+
+void T3KPanel::relabel(TrayButton& button, const juce::String& text)
+{
+    if (button.label != text)
+        button.setLabel(text);
+    button.repaint();
 }
 
 void T3KPanel::show(View v)
@@ -53,74 +163,912 @@ void T3KPanel::show(View v)
     view = v;
     message.clear();
     note.clear();
+
+    switch (view)
+    {
+    case splash:
+    {
+        const bool waiting = session->state == Session::waiting;
+        relabel(mainButton, waiting ? "WAITING FOR TONE3000" : "SIGN IN TO TONE3000");
+        relabel(secondButton, waiting ? "CANCEL" : "NOT NOW");
+        relabel(doneButton, "DONE");
+        if (session->lastError.isNotEmpty())
+            message = session->lastError;
+        break;
+    }
+    case mine:
+        relabel(mainButton, "BROWSE TONE3000");
+        relabel(doneButton, "DONE");
+        reloadList();
+        break;
+    case browse:
+        relabel(mainButton, "MY TONE3000");
+        relabel(doneButton, "DONE");
+        search.setTextToShowWhenEmpty(ampMode ? "Search TONE3000: amp, pedal, maker, tone" : "Search TONE3000 cabinets",
+                                      col::faint);
+        reloadList();
+        break;
+    case details:
+        relabel(doneButton, "DONE");
+        updateButtons();
+        break;
+    case deleteAccount:
+        relabel(mainButton, "EMAIL TONE3000");
+        relabel(secondButton, "CANCEL");
+        break;
+    }
+
+    if (mainButton.primary != (view != browse))
+    {
+        mainButton.primary = view != browse;
+        mainButton.repaint();
+    }
+    mainButton.setEnabled(true);
     resized();
     list.updateContent();
     repaint();
 }
 
-void T3KPanel::openTone(int, View) {}
-
-bool T3KPanel::signedIn() const
+void T3KPanel::mainAction()
 {
-    return false;
+    switch (view)
+    {
+    case splash:
+        if (session->state != Session::waiting)
+            session->signIn();
+        break;
+    case mine:
+        show(browse);
+        break;
+    case browse:
+        show(mine);
+        break;
+    case details:
+        addSelected();
+        break;
+    case deleteAccount:
+        tolvane::openExternal(deleteMailAddress());
+        session->signOut();
+        break;
+    }
 }
 
-void T3KPanel::backfillPictures() {}
+void T3KPanel::secondAction()
+{
+    if (view == splash)
+    {
+        if (session->state == Session::waiting)
+            session->cancelSignIn();
+        else if (onLeave)
+            onLeave();
+    }
+    else if (view == deleteAccount)
+    {
+        show(mine);
+    }
+}
+
+juce::String T3KPanel::deleteMailAddress() const
+{
+    const auto address = session->client != nullptr ? session->client->serviceSettings().supportEmail
+                                                    : juce::String(::t3k::ui::ServiceSettings::kDefaultSupportEmail);
+    return "mailto:" + address + "?subject=Delete%20my%20TONE3000%20account";
+}
+
+void T3KPanel::openLink()
+{
+    // The address comes from the service: only what the desktop opener accepts (https) is opened.
+    if (tone.has_value() && tone->url.isNotEmpty())
+        tolvane::openExternal(tone->url);
+}
+
+void T3KPanel::changeListenerCallback(juce::ChangeBroadcaster*)
+{
+    switch (session->state)
+    {
+    case Session::signedOut:
+        show(splash);
+        break;
+    case Session::signedIn:
+        backfillPictures();
+        if (view == splash)
+            show(mine);
+        else
+            repaint();
+        break;
+    case Session::waiting:
+        if (view == splash)
+            show(splash);
+        repaint();
+        break;
+    }
+}
+
+void T3KPanel::timerCallback()
+{
+    stopTimer();
+    if (view == browse)
+        reloadList();
+}
+
+void T3KPanel::mouseUp(const juce::MouseEvent& e)
+{
+    const auto at = e.position;
+    if (view == details)
+    {
+        if (backArea.contains(at))
+            show(returnView);
+        else if (linkArea.contains(at))
+            openLink();
+        return;
+    }
+    if (view == mine)
+    {
+        if (signOutArea.contains(at))
+        {
+            session->signOut();
+            return;
+        }
+        if (deleteArea.contains(at))
+        {
+            show(deleteAccount);
+            return;
+        }
+    }
+    for (const auto& chip : chips)
+        if (chip.bounds.contains(at))
+        {
+            const auto key = chip.key; // pressing rebuilds `chips`
+            pressChip(key);
+            return;
+        }
+}
+
+void T3KPanel::pressChip(const std::string& key)
+{
+    if (view == browse && key == "adjustable")
+    {
+        adjustable = !adjustable;
+    }
+    else
+    {
+        auto& chosen = view == mine ? mineChip : gearChip;
+        if (chosen == key)
+            return;
+        chosen = key;
+    }
+    resized();
+    reloadList();
+    repaint();
+}
+
+// The lists, the details view and adding fill these in.
+void T3KPanel::reloadList() {}
+void T3KPanel::loadPage(int) {}
+void T3KPanel::openTone(int, View) {}
+void T3KPanel::updateButtons() {}
+void T3KPanel::libraryIndex() {}
+void T3KPanel::addSelected() {}
+void T3KPanel::addAll() {}
+
+//==================================================================================================================
+// The list model
 
 int T3KPanel::getNumRows()
 {
-    return 0;
+    switch (view)
+    {
+    case mine:
+    case browse:
+        return (int)tones.size();
+    case details:
+        return (int)models.size();
+    default:
+        return 0;
+    }
+}
+
+juce::Component* T3KPanel::refreshComponentForRow(int, bool, juce::Component* existing)
+{
+    delete existing;
+    return nullptr;
+}
+
+//==================================================================================================================
+// Layout
+
+void T3KPanel::placeFooter(int rowY, int rowH)
+{
+    const int w = getWidth();
+    if (view == details && toneFits() && models.size() >= 2)
+    {
+        const int third = w / 3;
+        const int a = std::max(third - 20, 0);
+        const int mw = std::min(a, 150);
+        mainButton.setBounds(10 + (a - mw) / 2, rowY, mw, rowH);
+        const int j = std::min(w - third, third);
+        const int b = std::max(j - 20, 0);
+        const int aw = std::min(b, 130);
+        addAllButton.setBounds(third + 10 + (b - aw) / 2, rowY, aw, rowH);
+        const int r = std::max(w - third - j - 20, 0);
+        const int dw = std::min(r, 110);
+        doneButton.setBounds(third + j + 10 + (r - dw) / 2, rowY, dw, rowH);
+        addAllButton.setVisible(true);
+    }
+    else
+    {
+        const int half = w / 2;
+        const int a = std::max(half - 20, 0);
+        const int mw = std::min(a, 170);
+        mainButton.setBounds(10 + (a - mw) / 2, rowY, mw, rowH);
+        const int b = std::max(w - half - 20, 0);
+        const int dw = std::min(b, 120);
+        doneButton.setBounds(half + 10 + (b - dw) / 2, rowY, dw, rowH);
+    }
+    mainButton.setVisible(true);
+    doneButton.setVisible(true);
+}
+
+void T3KPanel::layoutChips(juce::Rectangle<int>& r)
+{
+    const int w = getWidth();
+    chips.clear();
+    adjustableNoteArea = {};
+
+    if (view == mine)
+    {
+        chips.push_back({"down", "DOWNLOADED", {}});
+        chips.push_back({"fav", juce::String::fromUTF8("\xe2\x98\x85 FAVORITES"), {}});
+        chips.push_back({"created", "CREATED", {}});
+    }
+    else if (view == browse && ampMode)
+    {
+        chips.push_back({"all", "ALL", {}});
+        chips.push_back({"amp", "AMP", {}});
+        chips.push_back({"amp-cab", "AMP + CAB", {}});
+        chips.push_back({"pedal", "PEDAL", {}});
+        chips.push_back({"adjustable", "ADJUSTABLE", {}});
+    }
+    if (chips.empty())
+        return;
+
+    const auto font = sans(8.0f, true);
+    const float y0 = (float)r.getY();
+    float x = 12.0f, y = y0;
+    for (auto& chip : chips)
+    {
+        const float width = (float)chip.text.length() * 1.4f + glyphWidth(chip.text, font) + 18.0f;
+        if (chip.key == "adjustable" && x > 12.0f)
+            x += 14.0f;
+        if (x > 12.0f && x + width > (float)(w - 12))
+        {
+            y += 25.0f;
+            x = 12.0f;
+        }
+        chip.bounds = {x, y, width, 20.0f};
+        x += width + 6.0f;
+    }
+    r.removeFromTop((int)(y + 20.0f - y0) + 8);
+
+    if (view == browse && ampMode && adjustable)
+    {
+        const int h = sans(9.5f).getStringWidthFloat(kAdjustableNote) > (float)(w - 24) ? 26 : 14;
+        const auto note = r.removeFromTop(h);
+        adjustableNoteArea = juce::Rectangle<int>(12, note.getY(), std::max(w - 24, 0), note.getHeight()).toFloat();
+        r.removeFromTop(6);
+    }
 }
 
 void T3KPanel::resized()
 {
-    const int w = getWidth(), h = getHeight();
-    const int footerTop = std::max(h - 36, 0);
-    list.setBounds(6, 0, std::max(w - 12, 0), footerTop);
-    // NOT NOW and DONE share the footer's two halves, at the tray's button size.
-    const int half = w / 2;
-    const auto place = [&](TrayButton& b, int x, int width)
+    const int w = getWidth();
+    const bool narrow = w < kNarrowBelow;
+    auto r = getLocalBounds();
+
+    const auto footer = r.removeFromBottom(36);
+    const int rowY = footer.getY() + 4;
+    const int f = footer.getHeight();
+    const int rowH = std::max(f - std::min(f, 6) - 8, 0);
+
+    poweredArea = r.removeFromBottom(12).toFloat();
+    const auto status = r.removeFromBottom(20);
+    statusArea = {14, status.getY(), std::max(w - 28, 0), status.getHeight()};
+
+    search.setVisible(view == browse);
+    list.setVisible(view == mine || view == browse || view == details);
+    for (auto* button : {&mainButton, &secondButton, &doneButton, &addAllButton})
+        button->setVisible(false);
+    if (view != mine && view != browse)
     {
-        const int bw = std::clamp(width - 20, 0, 120);
-        b.setBounds(x + (width - bw) / 2, footerTop + 4, bw, 22);
-    };
-    place(secondButton, 0, half);
-    place(doneButton, half, w - half);
+        chips.clear();
+        adjustableNoteArea = {};
+    }
+
+    switch (view)
+    {
+    case splash:
+    case deleteAccount:
+    {
+        const int contentW = std::max(w - 36, 0);
+        const auto logoBand = r.removeFromTop(narrow ? 70 : 44);
+        const int logoW = std::min(contentW, narrow ? 150 : 120);
+        const int logoY = narrow ? 26 : 10;
+        logoArea = juce::Rectangle<int>(18 + (contentW - logoW) / 2, logoBand.getY() + logoY, logoW,
+                                        std::max(logoBand.getHeight() - logoY, 0))
+                       .toFloat();
+        const auto intro = r.removeFromTop(narrow ? 108 : 58);
+        introArea = {22, intro.getY() + 4, std::max(w - 44, 0), std::max(intro.getHeight() - 8, 0)};
+        if (view == splash)
+        {
+            const auto hint = r.removeFromTop(narrow ? 44 : 30);
+            hintArea = {28, hint.getY() + 2, std::max(w - 56, 0), std::max(hint.getHeight() - 4, 0)};
+        }
+        r.removeFromTop(narrow ? 10 : 2);
+        const auto buttonBand = r.removeFromTop(30);
+        const int mw = std::min(contentW, 230);
+        mainButton.setBounds(18 + (contentW - mw) / 2, buttonBand.getY() + (buttonBand.getHeight() - 26) / 2, mw, 26);
+        r.removeFromTop(6);
+        const auto secondBand = r.removeFromTop(28);
+        secondButton.setBounds(18 + (contentW - 130) / 2, secondBand.getY() + (secondBand.getHeight() - 24) / 2, 130,
+                               24);
+        mainButton.setVisible(true);
+        secondButton.setVisible(true);
+        if (view == splash)
+        {
+            const int third = w / 3;
+            const int inner = std::max(third - 20, 0);
+            const int dw = std::min(inner, 120);
+            doneButton.setBounds((w - third) + 10 + (inner - dw) / 2, rowY, dw, rowH);
+            doneButton.setVisible(true);
+        }
+        break;
+    }
+    case mine:
+    {
+        r.removeFromTop(2);
+        const auto user = r.removeFromTop(28);
+        userArea = {12, user.getY(), std::max(w - 24, 0), user.getHeight()};
+        const int sw = std::max(std::min(w - 24, 64), 0);
+        signOutArea = juce::Rectangle<int>(12 + (w - 24) - sw, user.getY(), sw, user.getHeight()).toFloat();
+        const auto strip = r.removeFromTop(16);
+        const auto font = sans(7.5f, true);
+        const float right = signOutArea.getCentreX() + spacedWidth("SIGN OUT", font) / 2.0f;
+        const float dw = spacedWidth("DELETE TONE3000 ACCOUNT", font) + 16.0f;
+        deleteArea = {right + 8.0f - dw, (float)strip.getY(), dw, (float)strip.getHeight()};
+        layoutChips(r);
+        break;
+    }
+    case browse:
+    {
+        const auto field = r.removeFromTop(26);
+        search.setBounds(12, field.getY(), std::max(w - 24, 0), field.getHeight());
+        r.removeFromTop(6);
+        layoutChips(r);
+        r.removeFromTop(12);
+        break;
+    }
+    case details:
+    {
+        const auto top = r.removeFromTop(22);
+        backArea = juce::Rectangle<int>(12, top.getY(), std::max(std::min(w, 150) - 12, 0), top.getHeight()).toFloat();
+        const int a = std::min(w - std::min(w, 150), 70);
+        markArea =
+            juce::Rectangle<int>(w - a + 12, 5, std::max(a - 24, 0), std::max(top.getHeight() - 10, 0)).toFloat();
+
+        const bool pictures = tone.has_value() && !tone->images.isEmpty();
+        const int remaining = r.getHeight();
+        if (narrow)
+        {
+            const int t = std::max(w - 24, 0);
+            int k = 0;
+            if (pictures)
+            {
+                const int n = (int)models.size();
+                if (n == 0)
+                    k = 110;
+                else
+                {
+                    const int need = 26 * std::min(n, 3) + (n >= 4 ? 17 : 0);
+                    const int d = remaining - 234 - need;
+                    k = d >= 0 ? 110 : 110 + std::max(d, -54);
+                }
+            }
+            const auto picture = r.removeFromTop(k);
+            pictureArea = juce::Rectangle<int>(12, picture.getY(), t, picture.getHeight()).toFloat();
+            if (pictures)
+                r.removeFromTop(8);
+            const auto title = r.removeFromTop(86);
+            titleArea = juce::Rectangle<int>(12, title.getY(), t, title.getHeight()).toFloat();
+            const auto link = r.removeFromTop(16);
+            const int lw = std::min(t, 110);
+            linkArea = juce::Rectangle<int>(t + 12 - lw, link.getY(), lw, link.getHeight()).toFloat();
+            r.removeFromTop(6);
+            list.setBounds(6, r.getY(), t + 12, r.getHeight());
+        }
+        else
+        {
+            const int half = w / 2;
+            const int leftW = std::max(half - 24, 0);
+            auto left = r;
+            const int p = pictures ? std::min(remaining / 2, 96) : 0;
+            const auto picture = left.removeFromTop(p);
+            pictureArea = juce::Rectangle<int>(12, picture.getY(), leftW, picture.getHeight()).toFloat();
+            if (pictures)
+                left.removeFromTop(6);
+            titleArea = juce::Rectangle<int>(12, left.getY(), leftW, left.getHeight()).toFloat();
+
+            auto right = r;
+            const int g = std::min(w - half, 4);
+            const int a0 = std::min(w - half - g, 110);
+            const auto link = right.removeFromTop(14);
+            linkArea = juce::Rectangle<int>(w - a0 - 8, link.getY(), a0, link.getHeight()).toFloat();
+            right.removeFromTop(6);
+            list.setBounds(half + g + 6, right.getY(), std::max(w - half - g - 12, 0), right.getHeight());
+        }
+        list.setRowHeight(26);
+        list.getViewport()->setSingleStepSizes(20, 26);
+        list.updateContent();
+        break;
+    }
+    }
+
+    if (view == mine || view == browse)
+    {
+        list.setRowHeight(58);
+        list.getViewport()->setSingleStepSizes(20, 58);
+        list.updateContent();
+        list.setBounds(6, r.getY(), std::max(w - 12, 0), r.getHeight());
+    }
+    if (view == mine || view == browse || view == details)
+        placeFooter(rowY, rowH);
+
+    if (list.isVisible())
+        list.setSize(list.getWidth(), std::max(list.getHeight() - 8, 0));
+
+    if (view == details)
+    {
+        // Rows that would end just above the list's bottom are shortened so that the top of the next one
+        // shows: the player sees that the list scrolls.
+        const int height = list.getHeight();
+        const int n = (int)models.size();
+        if (n > 0 && height >= 26)
+        {
+            const int rows = height / 26;
+            if (rows < n && height - 26 * rows <= 16 && (height - 17) / rows >= 23)
+                list.setRowHeight((height - 17) / rows);
+        }
+    }
+
+    syncHits();
+}
+
+void T3KPanel::syncHits()
+{
+    std::vector<HitAreas::Spot> spots;
+    if (view == mine && signedIn())
+    {
+        spots.push_back({"SIGN OUT", signOutArea, [this] { session->signOut(); }});
+        spots.push_back({"DELETE TONE3000 ACCOUNT", deleteArea, [this] { show(deleteAccount); }});
+    }
+    if (view == details)
+    {
+        spots.push_back({"BACK", backArea, [this] { show(returnView); }});
+        spots.push_back({"VIEW ON TONE3000", linkArea, [this] { openLink(); }});
+    }
+    if (view == mine || view == browse)
+        for (const auto& chip : chips)
+        {
+            const auto key = chip.key;
+            spots.push_back({chip.text, chip.bounds, [this, key] { pressChip(key); }});
+        }
+    hitAreas.set(*this, spots);
+}
+
+//==================================================================================================================
+// Lettering helpers
+
+float T3KPanel::spacedWidth(const juce::String& text, const juce::Font& font)
+{
+    return bk::spacedWidth(text, font, kTracking);
+}
+
+std::pair<juce::String, float>
+T3KPanel::fitLeftSpaced(const juce::String& text, const juce::Font& font, float tracking, float maxWidth)
+{
+    if (text.isEmpty())
+        return {{}, 0.0f};
+    auto p = text.getCharPointer();
+    float width = font.getStringWidthFloat(juce::String::charToString(p.getAndAdvance()));
+    if (width > maxWidth)
+        return {{}, 0.0f};
+    int kept = 1;
+    while (!p.isEmpty())
+    {
+        const float candidate =
+            width + tracking + font.getStringWidthFloat(juce::String::charToString(p.getAndAdvance()));
+        if (candidate > maxWidth)
+            break;
+        width = candidate;
+        ++kept;
+    }
+    return {text.substring(0, kept), width};
+}
+
+void T3KPanel::drawLeftSpaced(juce::Graphics& g,
+                              const juce::String& text,
+                              const juce::Font& font,
+                              juce::Colour colour,
+                              float x,
+                              float baseline,
+                              float tracking,
+                              float maxWidth)
+{
+    const auto [kept, width] = fitLeftSpaced(text, font, tracking, maxWidth);
+    tolvane::light::drawSpaced(g, kept, font, colour, x + width / 2.0f, baseline, tracking);
+}
+
+juce::String T3KPanel::licenceBadge(const juce::String& licence)
+{
+    static const std::map<juce::String, juce::String> badges{{"t3k", "TONE3000 LICENSE"},    {"cc-by", "CC BY"},
+                                                             {"cc-by-sa", "CC BY-SA"},       {"cc-by-nc", "CC BY-NC"},
+                                                             {"cc-by-nc-sa", "CC BY-NC-SA"}, {"cc-by-nd", "CC BY-ND"},
+                                                             {"cc-by-nc-nd", "CC BY-NC-ND"}, {"cco", "CC0"}};
+    if (const auto found = badges.find(licence); found != badges.end())
+        return found->second;
+    return licence.toUpperCase();
+}
+
+void T3KPanel::drawAvatar(juce::Graphics& g,
+                          const juce::String& url,
+                          const juce::String& name,
+                          juce::Rectangle<float> area)
+{
+    if (url.isNotEmpty() && avatars.find(url) == avatars.end())
+    {
+        avatars[url] = {};
+        juce::Component::SafePointer<T3KPanel> self(this);
+        session->image(url, 64,
+                       [self, url](juce::Image picture)
+                       {
+                           if (self == nullptr)
+                               return;
+                           self->avatars[url] = picture;
+                           self->repaint();
+                           self->list.repaint();
+                       });
+    }
+
+    juce::Image picture;
+    if (url.isNotEmpty())
+        picture = avatars[url];
+
+    juce::Graphics::ScopedSaveState state(g);
+    juce::Path circle;
+    circle.addEllipse(area);
+    g.reduceClipRegion(circle);
+    if (picture.isValid())
+    {
+        const auto whole = juce::Rectangle<float>(std::trunc(area.getX()), std::trunc(area.getY()),
+                                                  std::trunc(area.getWidth()), std::trunc(area.getHeight()));
+        g.setOpacity(1.0f);
+        g.drawImage(picture, whole, juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination);
+    }
+    else
+    {
+        g.setColour(accent.dark);
+        g.fillEllipse(area);
+        if (name.isNotEmpty())
+        {
+            g.setColour(col::bone);
+            g.setFont(georgia(area.getHeight() * 0.62f));
+            g.drawText(name.substring(0, 1).toUpperCase(), area, juce::Justification::centred, true);
+        }
+    }
+}
+
+//==================================================================================================================
+// Painting
+
+void T3KPanel::paintChips(juce::Graphics& g)
+{
+    const auto font = sans(8.0f, true);
+    for (const auto& chip : chips)
+    {
+        const auto b = chip.bounds;
+        const bool isAdjustable = view == browse && chip.key == "adjustable";
+        const bool selected = isAdjustable ? adjustable : chip.key == (view == mine ? mineChip : gearChip);
+        if (isAdjustable && b.getX() > 30.0f)
+        {
+            g.setColour(accent.mid.withAlpha((juce::uint8)0x59));
+            g.fillRect(b.getX() - 10.0f, b.getY() + 3.0f, 1.0f, b.getHeight() - 6.0f);
+        }
+        const float corner = b.getHeight() / 2.0f;
+        g.setColour(selected ? accent.dark.withAlpha((juce::uint8)0xe6) : kSoftFill);
+        g.fillRoundedRectangle(b, corner);
+        g.setColour(selected ? accent.light.withAlpha((juce::uint8)0xff) : accent.mid.withAlpha(0.5f));
+        g.drawRoundedRectangle(b.reduced(0.5f), corner, 1.0f);
+        spacedIn(g, chip.text, font, selected ? col::bone : col::label.withAlpha((juce::uint8)0xd9), b, 3.0f,
+                 kTracking);
+    }
+
+    if (adjustableNoteArea.getWidth() > 0.0f && adjustableNoteArea.getHeight() > 0.0f)
+    {
+        g.setColour(col::label.withAlpha((juce::uint8)0xe6));
+        g.setFont(sans(9.5f));
+        g.drawFittedText(kAdjustableNote, adjustableNoteArea.toNearestInt(), juce::Justification::topLeft, 2, 1.0f);
+    }
+}
+
+void T3KPanel::paintEmptyList(juce::Graphics& g)
+{
+    if (!tones.empty())
+        return;
+    juce::String text;
+    if (loading)
+        text = "Loading...";
+    else if (view == mine)
+    {
+        if (mineChip == "fav")
+            text = "No favorites on TONE3000 yet.";
+        else if (mineChip == "created")
+            text = "Nothing created on TONE3000 yet.";
+        else
+            text = ampMode ? "No captures downloaded yet. BROWSE TONE3000 to find some."
+                           : "No cabinets downloaded yet. BROWSE TONE3000 to find some.";
+    }
+    else
+        text = "Nothing matches.";
+
+    const auto b = list.getBounds();
+    g.setColour(col::faint.brighter(0.25f));
+    g.setFont(georgia(12.5f, juce::Font::italic));
+    g.drawFittedText(text, {b.getX() + 20, b.getY(), std::max(b.getWidth() - 40, 0), b.getHeight()},
+                     juce::Justification::centred, 3, 0.0f);
+}
+
+void T3KPanel::paintDetails(juce::Graphics& g)
+{
+    const bool narrow = getWidth() < kNarrowBelow;
+    spacedIn(g, juce::String::fromUTF8("\xe2\x80\xb9  ") + (returnView == browse ? "BROWSE" : "MY TONE3000"),
+             sans(7.5f, true), accent.light.withAlpha((juce::uint8)0xd9), backArea, 3.0f, kTracking);
+    if (mark != nullptr)
+        mark->drawWithin(g, markArea, juce::RectanglePlacement::xRight | juce::RectanglePlacement::yMid, 1.0f);
+
+    const auto lb = list.getBounds();
+    if (tone.has_value())
+    {
+        // The picture.
+        if (tonePicture.isValid())
+        {
+            juce::Graphics::ScopedSaveState state(g);
+            juce::Path clip;
+            clip.addRoundedRectangle(pictureArea, 8.0f);
+            g.reduceClipRegion(clip);
+            g.setColour(juce::Colours::black);
+            g.fillRect(pictureArea);
+            const auto area = pictureArea.toNearestInt().toFloat();
+            const float pictureAspect =
+                (float)tonePicture.getWidth() / (float)(tonePicture.getHeight() == 0 ? 1 : tonePicture.getHeight());
+            const float areaAspect = area.getWidth() / (area.getHeight() <= 1.0f ? 1.0f : area.getHeight());
+            if (pictureAspect >= 0.6f * areaAspect)
+            {
+                g.setOpacity(1.0f);
+                g.drawImage(tonePicture, area,
+                            juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination);
+            }
+            else
+            {
+                g.setOpacity(0.28f);
+                g.drawImage(tonePicture, area,
+                            juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination);
+                g.setOpacity(1.0f);
+                const auto fitted = juce::RectanglePlacement(juce::RectanglePlacement::centred)
+                                        .appliedTo(tonePicture.getBounds().toFloat(), area);
+                g.drawImage(tonePicture, fitted, juce::RectanglePlacement::stretchToFit);
+                const float e = std::min(0.12f * fitted.getWidth(), 16.0f);
+                const juce::Colour dark(0xb0000000);
+                g.setGradientFill(juce::ColourGradient(dark.withAlpha(0.0f), fitted.getX() + e, fitted.getY(), dark,
+                                                       fitted.getX(), fitted.getY(), false));
+                g.fillRect(fitted.getX(), fitted.getY(), e, fitted.getHeight());
+                g.setGradientFill(juce::ColourGradient(dark.withAlpha(0.0f), fitted.getRight() - e, fitted.getY(), dark,
+                                                       fitted.getRight(), fitted.getY(), false));
+                g.fillRect(fitted.getRight() - e, fitted.getY(), e, fitted.getHeight());
+            }
+        }
+        else
+        {
+            g.setColour(kSoftFill);
+            g.fillRoundedRectangle(pictureArea, 8.0f);
+        }
+
+        // Title, meta line, creator and description.
+        float x = titleArea.getX(), y = titleArea.getY(), tw = titleArea.getWidth(), th = titleArea.getHeight();
+        const float line = std::min(th, 20.0f);
+        g.setColour(col::bone);
+        g.setFont(georgia(narrow ? 15.5f : 14.5f));
+        g.drawFittedText(tone->title.trim(), juce::Rectangle<float>(x, y, tw, line).toNearestInt(),
+                         juce::Justification::centredLeft, 1, 0.8f);
+        y += line;
+        th -= line;
+
+        const int n = (int)models.size();
+        auto meta = vantrel::t3k::gearLabel(tone->gear) + "  .  " + tone->format.toUpperCase() + "  .  " +
+                    juce::String(n) + (n == 1 ? " CAPTURE" : " CAPTURES");
+        const auto licence = tone->raw.getProperty("license", {});
+        if (licence.isString() && licence.toString().isNotEmpty())
+            meta += "  .  " + licenceBadge(licence.toString());
+        drawLeftSpaced(g, meta, sans(7.0f, true), accent.light.withAlpha((juce::uint8)0xd9), x, y + 9.0f, 1.3f, tw);
+        const float metaLine = std::min(th, 14.0f);
+        y += metaLine;
+        th -= metaLine;
+
+        const float line2 = std::min(th, 20.0f);
+        const auto creator = tone->user.has_value() ? nameOf(*tone->user) : juce::String();
+        const auto creatorUrl = tone->user.has_value() ? tone->user->avatarUrl : juce::String();
+        const float side = std::min(tw, 17.0f);
+        drawAvatar(g, creatorUrl, creator, {x + (side - 17.0f) / 2.0f, y + (line2 - 17.0f) / 2.0f, 17.0f, 17.0f});
+        g.setColour(col::label.withAlpha((juce::uint8)0xcc));
+        g.setFont(sans(9.5f));
+        g.drawText(creator, juce::Rectangle<float>(x + side + 6.0f, y, std::max(tw - side - 6.0f, 0.0f), line2),
+                   juce::Justification::centredLeft, true);
+
+        const auto description = tone->description.trim().replace("\r", " ").replace("\n", "  ");
+        g.setColour(col::faint.brighter(0.5f));
+        g.setFont(sans(9.0f));
+        g.drawFittedText(description, juce::Rectangle<float>(x, y + line2, tw, th - line2).toNearestInt(),
+                         juce::Justification::topLeft, 2, 0.9f);
+
+        drawLeftSpaced(g, "CAPTURES IN THIS TONE", sans(7.0f, true), accent.mid.withAlpha((juce::uint8)0xcc),
+                       (float)lb.getX() + 6.0f, linkArea.getCentreY() + 2.5f, 1.5f, 200.0f);
+        spacedIn(g, juce::String::fromUTF8("VIEW ON TONE3000 \xe2\x86\x97"), sans(7.0f, true),
+                 col::faint.brighter(0.5f), linkArea, 2.5f, 1.3f);
+    }
+
+    if (models.empty())
+    {
+        g.setColour(col::faint.brighter(0.25f));
+        g.setFont(georgia(12.0f, juce::Font::italic));
+        g.drawFittedText(loading ? "Loading..." : "No captures this pedal can play in this tone.",
+                         {lb.getX() + 10, lb.getY(), std::max(lb.getWidth() - 20, 0), lb.getHeight()},
+                         juce::Justification::centred, 2, 0.0f);
+    }
+}
+
+void T3KPanel::paintStatus(juce::Graphics& g)
+{
+    if (message.isNotEmpty())
+    {
+        g.setColour(kErrorInk);
+        g.setFont(sans(8.5f));
+        g.drawFittedText(message, statusArea, juce::Justification::centred, 2, 0.0f);
+    }
+    else if (note.isNotEmpty())
+    {
+        g.setColour(accent.light);
+        g.setFont(sans(9.5f, true));
+        g.drawFittedText(note, statusArea, juce::Justification::centred, 2, 0.0f);
+    }
+    else if (view == details && toneFits() && !models.empty())
+    {
+        g.setColour(col::label.withAlpha((juce::uint8)0xcc));
+        g.setFont(sans(9.5f));
+        g.drawFittedText("Click any capture to hear it. ADD keeps the one playing.", statusArea,
+                         juce::Justification::centred, 2, 0.0f);
+    }
 }
 
 void T3KPanel::paint(juce::Graphics& g)
 {
-    const auto w = (float)getWidth();
-    const auto footerTop = std::max((float)getHeight() - 36.0f, 0.0f);
-    const auto body = juce::Rectangle<float>(20.0f, 0.0f, std::max(w - 40.0f, 0.0f), footerTop);
-    auto y = std::max(body.getCentreY() - 60.0f, 8.0f);
+    const bool narrow = getWidth() < kNarrowBelow;
+    const auto paragraph = sans(narrow ? 12.0f : 11.0f);
 
-    if (mark != nullptr)
+    switch (view)
     {
-        mark->drawWithin(g, {w / 2.0f - 28.0f, y, 56.0f, 19.0f}, juce::RectanglePlacement::centred, 0.9f);
-        y += 30.0f;
+    case splash:
+    case deleteAccount:
+    {
+        if (wordmark != nullptr)
+            wordmark->drawWithin(g, logoArea, juce::RectanglePlacement::centred, 1.0f);
+        g.setColour(col::bone);
+        g.setFont(paragraph);
+        if (view == deleteAccount)
+        {
+            g.drawFittedText("Your TONE3000 account belongs to TONE3000. To delete it and its data, email "
+                             "TONE3000 support. You will be signed out here.",
+                             introArea, juce::Justification::centred, 6, 1.0f);
+            break;
+        }
+        g.drawFittedText("Tolvane Effects has partnered with TONE3000 to give you access to a massive library of "
+                         "Neural Amp Modeler (NAM) captures and IRs of real analog gear, created by a global "
+                         "community of musicians.",
+                         introArea, juce::Justification::centred, 6, 1.0f);
+        g.setColour(col::faint.brighter(0.45f));
+        g.setFont(sans(9.0f));
+        g.drawFittedText(session->state == Session::waiting
+                             ? "Finish signing in in your browser, then come back here."
+                             : "Browse, favorite and load captures without leaving the pedal. Sign in with your "
+                               "email and a code; there is no password.",
+                         hintArea, juce::Justification::centred, 3, 1.0f);
+        break;
+    }
+    case mine:
+    {
+        const auto ua = userArea.toFloat();
+        const float side = std::min(ua.getWidth(), ua.getHeight());
+        juce::String name = "Signed in", address;
+        if (session->user.has_value())
+        {
+            name = nameOf(*session->user);
+            address = session->user->avatarUrl;
+        }
+        drawAvatar(
+            g, address, name,
+            {ua.getX() + 2.0f, ua.getY() + 2.0f, std::max(side - 4.0f, 0.0f), std::max(ua.getHeight() - 4.0f, 0.0f)});
+        g.setColour(col::bone);
+        g.setFont(georgia(13.5f));
+        g.drawText(name,
+                   juce::Rectangle<float>(ua.getX() + side + 8.0f, ua.getY(),
+                                          std::max(std::max(ua.getWidth() - side - 8.0f, 0.0f) - 70.0f, 0.0f),
+                                          ua.getHeight()),
+                   juce::Justification::centredLeft, true);
+        const auto font = sans(7.5f, true);
+        const auto ink = col::faint.brighter(0.4f);
+        spacedIn(g, "SIGN OUT", font, ink, signOutArea, 3.0f, kTracking);
+        spacedIn(g, "DELETE TONE3000 ACCOUNT", font, ink, deleteArea, 3.0f, kTracking);
+        paintChips(g);
+        paintEmptyList(g);
+        break;
+    }
+    case browse:
+    {
+        const auto box = search.getBounds().toFloat();
+        g.setColour(kSoftFill);
+        g.fillRoundedRectangle(box, 8.0f);
+        const bool focused = search.hasKeyboardFocus(true);
+        g.setColour(accent.mid.withAlpha((juce::uint8)(focused ? 0xe6 : 0x73)));
+        g.drawRoundedRectangle(box.getX() + 0.5f, box.getY() + 0.5f, std::max(box.getWidth() - 1.0f, 0.0f),
+                               std::max(box.getHeight() - 1.0f, 0.0f), 8.0f, 1.0f);
+        const juce::Point<float> c(box.getX() + 11.0f, box.getY() + box.getHeight() / 2.0f - 1.0f);
+        g.setColour(col::faint.brighter(0.4f));
+        g.drawEllipse(c.x - 4.0f, c.y - 4.0f, 8.0f, 8.0f, 1.2f);
+        g.drawLine(c.x + 3.0f, c.y + 3.0f, c.x + 6.0f, c.y + 6.0f, 1.4f);
+        tolvane::light::drawSpaced(g, search.getText().trim().isNotEmpty() ? "RESULTS" : "TRENDING", sans(7.5f, true),
+                                   accent.mid.withAlpha((juce::uint8)0xcc), (float)list.getX() + 36.0f,
+                                   (float)list.getY() - 5.0f, 1.6f);
+        paintChips(g);
+        paintEmptyList(g);
+        break;
+    }
+    case details:
+        paintDetails(g);
+        break;
     }
 
-    g.setColour(col::bone);
-    g.setFont(juce::Font("Georgia", 15.0f, juce::Font::plain));
-    g.drawFittedText(ampMode ? "Captures from TONE3000" : "Cabinets from TONE3000",
-                     body.withY(y).withHeight(20.0f).toNearestInt(), juce::Justification::centred, 1);
-    y += 24.0f;
+    paintStatus(g);
+    spacedIn(g, "POWERED BY TONE3000", sans(6.5f, true), col::faint.brighter(0.35f), poweredArea, 2.5f, 1.5f);
+}
 
-    g.setColour(col::faint.brighter(0.35f));
-    g.setFont(juce::Font("Georgia", 12.0f, juce::Font::italic));
-    g.drawFittedText("Signing in to TONE3000 is not available yet. Your own captures and cabinets are on the "
-                     "library side.",
-                     body.withY(y).withHeight(34.0f).toNearestInt(), juce::Justification::centred, 2);
-    y += 42.0f;
-
-    const bool error = message.isNotEmpty();
-    const auto text = error ? message : note;
-    if (text.isNotEmpty())
+void T3KPanel::paintOverChildren(juce::Graphics& g)
+{
+    auto* viewport = list.getViewport();
+    if (!list.isVisible() || viewport == nullptr || viewport->getViewedComponent() == nullptr)
+        return;
+    const auto b = list.getBounds().toFloat();
+    const float vy = (float)viewport->getViewPositionY();
+    const float vh = (float)viewport->getViewHeight();
+    const float content = (float)viewport->getViewedComponent()->getHeight();
+    const float width = std::max(b.getWidth() - 8.0f, 0.0f);
+    if (vy + vh < content)
     {
-        g.setColour(error ? kErrorInk : accent.light);
-        g.setFont(bk::sans(9.5f, false));
-        g.drawFittedText(text, body.withY(y).withHeight(26.0f).toNearestInt(), juce::Justification::centred, 2);
+        g.setGradientFill(juce::ColourGradient(kFade.withAlpha((juce::uint8)0), b.getX(), b.getBottom() - 10.0f, kFade,
+                                               b.getX(), b.getBottom(), false));
+        g.fillRect(b.getX(), b.getBottom() - 10.0f, width, 10.0f);
+    }
+    if (vy >= 1.0f)
+    {
+        g.setGradientFill(juce::ColourGradient(kFade, b.getX(), b.getY(), kFade.withAlpha((juce::uint8)0), b.getX(),
+                                               b.getY() + 6.0f, false));
+        g.fillRect(b.getX(), b.getY(), width, 6.0f);
     }
 }
 
