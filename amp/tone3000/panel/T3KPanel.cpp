@@ -1,12 +1,15 @@
 #include "amp/tone3000/panel/T3KPanel.h"
 
 #include "amp/tone3000/Plates.h"
+#include "amp/tone3000/t3k/ToneQuery.h"
 #include "amp/ui/widgets/Tone3000Art.h"
 #include "framework/light/Light.h"
 #include "framework/platform/ExternalOpen.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace vantrel_ui
 {
@@ -163,6 +166,8 @@ void T3KPanel::show(View v)
     view = v;
     message.clear();
     note.clear();
+    // Enabled before the view's own step: the details view's labelling decides whether ADD may be pressed.
+    mainButton.setEnabled(true);
 
     switch (view)
     {
@@ -203,7 +208,6 @@ void T3KPanel::show(View v)
         mainButton.primary = view != browse;
         mainButton.repaint();
     }
-    mainButton.setEnabled(true);
     resized();
     list.updateContent();
     repaint();
@@ -342,14 +346,381 @@ void T3KPanel::pressChip(const std::string& key)
     repaint();
 }
 
-// The lists, the details view and adding fill these in.
-void T3KPanel::reloadList() {}
-void T3KPanel::loadPage(int) {}
-void T3KPanel::openTone(int, View) {}
-void T3KPanel::updateButtons() {}
-void T3KPanel::libraryIndex() {}
+// Adding (ADD, ADD ALL) and previews build on these.
 void T3KPanel::addSelected() {}
 void T3KPanel::addAll() {}
+void T3KPanel::previewModel(std::int64_t) {}
+
+//==================================================================================================================
+// Tone lists
+
+const std::vector<int>& T3KPanel::adjustableTones()
+{
+    static const std::vector<int> ids{6010,  6320,  6321,  6339,  6340,  6373, 6409,
+                                      33102, 33149, 39486, 39499, 39500, 39501};
+    return ids;
+}
+
+const std::vector<std::int64_t>& T3KPanel::adjustableModels()
+{
+    static const std::vector<std::int64_t> ids{52053,  52054,  52458,  52625,  52629,  52724,  52725,  52726,
+                                               52727,  56369,  154360, 154362, 154518, 155216, 192689, 192690,
+                                               192692, 193003, 193004, 193005, 193006, 193007, 193008};
+    return ids;
+}
+
+void T3KPanel::reloadList()
+{
+    tones.clear();
+    page = 0;
+    totalPages = 1;
+    for (auto& stream : streams)
+        stream = Stream{};
+    ++generation;
+    list.updateContent();
+    loadPage(1);
+}
+
+std::vector<vantrel::t3k::BrowseFilter> T3KPanel::browseFilters() const
+{
+    if (!ampMode)
+        return {{"ir", "", -1}};
+    const std::string gear = gearChip == "all" ? std::string() : gearChip;
+    if (adjustable)
+        return {{"aida-x", gear, -1}, {"proteus", gear, -1}};
+    return {{"nam", gear, 2}, {"aida-x", gear, -1}, {"proteus", gear, -1}};
+}
+
+void T3KPanel::loadPage(int p)
+{
+    using ::t3k::ui::ToneQuery;
+    if (view == mine)
+    {
+        // One source: streams left by the browse list would count as pending forever.
+        streams.resize(1);
+        // A page received or on its way is not asked for again (the scroll step and the short-list step may
+        // both ask for the next one).
+        if (streams[0].busy || streams[0].loadedPage >= p)
+            return;
+        ToneQuery query;
+        query.list = mineChip == "fav"       ? ToneQuery::List::Favorited
+                     : mineChip == "created" ? ToneQuery::List::Created
+                                             : ToneQuery::List::Downloaded;
+        loadStreamPage(0, query.requestPath(p, ampMode ? 2 : -1), p);
+        return;
+    }
+
+    const auto filters = browseFilters();
+    if (streams.size() != filters.size())
+        streams.assign(filters.size(), Stream{});
+    for (size_t i = 0; i < filters.size(); ++i)
+    {
+        ToneQuery query;
+        query.list = ToneQuery::List::Search;
+        query.text = search.getText().trim();
+        query.format = filters[i].format;
+        query.gear = filters[i].gears;
+        const auto& stream = streams[i];
+        if (stream.busy)
+            continue;
+        if (i == 0)
+        {
+            if (stream.loadedPage < p)
+                loadStreamPage(0, query.requestPath(p, filters[i].architecture), p);
+        }
+        else if (stream.loadedPage < stream.totalPages)
+        {
+            const int next = stream.loadedPage + 1;
+            loadStreamPage((int)i, query.requestPath(next, filters[i].architecture), next);
+        }
+    }
+}
+
+void T3KPanel::loadStreamPage(int i, const juce::String& path, int p)
+{
+    streams[(size_t)i].busy = true;
+    if (i == 0)
+        loading = true;
+
+    juce::Component::SafePointer<T3KPanel> self(this);
+    const int asked = generation;
+    session->listTones(path,
+                       [self, asked, i, p](bool ok, juce::var document, juce::String error)
+                       {
+                           if (self == nullptr || self->generation != asked || i >= (int)self->streams.size())
+                               return;
+                           auto& panel = *self;
+                           auto& stream = panel.streams[(size_t)i];
+                           stream.busy = false;
+                           if (i == 0)
+                               panel.loading = false;
+                           if (!ok)
+                           {
+                               panel.message = "TONE3000 did not answer (" + error + ").";
+                               panel.repaint();
+                               return;
+                           }
+
+                           stream.loadedPage = p;
+                           const int pages = (int)document.getProperty("total_pages", 0);
+                           stream.totalPages = pages < 2 ? 1 : pages;
+                           stream.total = std::max((int)document.getProperty("total", 0), 0);
+                           const auto data = document.getProperty("data", {});
+                           if (const auto* items = data.getArray())
+                               for (const auto& item : *items)
+                               {
+                                   auto t = ::t3k::ui::Tone::parse(item);
+                                   if (panel.view == mine &&
+                                       vantrel::t3k::plateFor(t.format.toStdString()) != (panel.ampMode ? 1 : 2))
+                                       continue;
+                                   stream.tones.push_back(std::move(t));
+                               }
+                           if (i == 0)
+                           {
+                               panel.page = stream.loadedPage;
+                               panel.totalPages = stream.totalPages;
+                           }
+
+                           panel.mergeStreams();
+                           panel.report();
+                           panel.list.updateContent();
+                           panel.repaint();
+
+                           // Follow-ups: a short own list pages on by itself; outside the fixture the other
+                           // formats are fetched to their ends, and so is the first under the adjustable filter.
+                           const bool live = !panel.session->fixture();
+                           if (panel.view == mine && panel.tones.size() <= 5 && panel.page < panel.totalPages)
+                               panel.loadPage(panel.page + 1);
+                           else if (i > 0 && stream.loadedPage < stream.totalPages && live)
+                               panel.loadPage(panel.page);
+                           else if (i == 0 && panel.view == browse && panel.ampMode && panel.adjustable &&
+                                    stream.loadedPage < stream.totalPages && live)
+                               panel.loadPage(stream.loadedPage + 1);
+                       });
+    repaint();
+}
+
+void T3KPanel::mergeStreams()
+{
+    tones.clear();
+    if (streams.empty())
+        return;
+
+    struct Keyed
+    {
+        double key;
+        int stream;
+        int index;
+    };
+
+    const bool filtered = view == browse && ampMode && adjustable;
+    const auto& first = streams.front();
+    const double coverage = first.tones.empty() ? -1.0
+                            : first.total < 1   ? 1.0
+                                                : (double)(first.tones.size() - 1) / (double)first.total;
+    const bool firstComplete = first.loadedPage >= first.totalPages;
+
+    std::vector<Keyed> entries;
+    for (size_t s = 0; s < streams.size(); ++s)
+    {
+        const auto& stream = streams[s];
+        for (size_t j = 0; j < stream.tones.size(); ++j)
+        {
+            const double key = stream.total < 1 ? 1.0 : (double)j / (double)stream.total;
+            if (s == 0 || firstComplete || filtered || key <= coverage)
+                entries.push_back({key, (int)s, (int)j});
+        }
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Keyed& a, const Keyed& b)
+                     {
+                         if (a.key != b.key)
+                             return a.key < b.key;
+                         return a.stream < b.stream;
+                     });
+
+    const auto& allowed = adjustableTones();
+    for (const auto& e : entries)
+    {
+        const auto& t = streams[(size_t)e.stream].tones[(size_t)e.index];
+        if (filtered && std::find(allowed.begin(), allowed.end(), t.id) == allowed.end())
+            continue;
+        tones.push_back(t);
+    }
+}
+
+void T3KPanel::report() const
+{
+    if (std::getenv("TOLVANE_VANTREL_T3K_REPORT") == nullptr)
+        return;
+    int pending = 0;
+    for (const auto& stream : streams)
+        pending += (stream.loadedPage < stream.totalPages || stream.busy) ? 1 : 0;
+    std::string ids;
+    for (const auto& t : tones)
+    {
+        ids.push_back(' ');
+        ids += std::to_string(t.id);
+    }
+    std::printf("T3K_LIST chip=%s adjustable=%d n=%d pending=%d:%s\n", gearChip.c_str(), adjustable ? 1 : 0,
+                (int)tones.size(), pending, ids.c_str());
+    std::fflush(stdout);
+}
+
+//==================================================================================================================
+// The details view
+
+void T3KPanel::openTone(int toneId, View from)
+{
+    if (from != details)
+        returnView = from;
+    tone.reset();
+    models.clear();
+    selectedModelId = 0;
+    tonePicture = {};
+    loading = true;
+    requestedToneId = toneId;
+    show(details);
+
+    juce::Component::SafePointer<T3KPanel> self(this);
+    session->getTone(
+        toneId,
+        [self, toneId](bool ok, juce::var document, juce::String error)
+        {
+            // Only the tone asked for last may fill the view: a slow answer for a tone the player left is dropped.
+            if (self == nullptr || self->view != details || self->requestedToneId != toneId)
+                return;
+            auto& panel = *self;
+            if (!ok)
+            {
+                panel.loading = false;
+                panel.message = "TONE3000 did not answer (" + error + ").";
+                panel.repaint();
+                return;
+            }
+            panel.tone = ::t3k::ui::Tone::parse(document);
+            if (panel.tone->id == toneId)
+            {
+                panel.resized();
+                if (!panel.tone->images.isEmpty())
+                    panel.session->image(panel.tone->images[0], 900,
+                                         [self, toneId](juce::Image image)
+                                         {
+                                             if (self == nullptr || !self->tone.has_value() || self->tone->id != toneId)
+                                                 return;
+                                             self->tonePicture = Session::trimBands(image);
+                                             self->repaint();
+                                         });
+                panel.session->modelsPage(
+                    toneId, panel.tone->format.equalsIgnoreCase("nam"), 1,
+                    std::make_shared<std::vector<::t3k::ui::Model>>(),
+                    [self, toneId](bool modelsOk, std::vector<::t3k::ui::Model> received, juce::String modelsError)
+                    {
+                        if (self == nullptr || !self->tone.has_value() || self->tone->id != toneId)
+                            return;
+                        auto& p = *self;
+                        p.loading = false;
+                        p.models = std::move(received);
+                        if (p.returnView == browse && p.ampMode && p.adjustable)
+                        {
+                            const auto& kept = adjustableModels();
+                            std::erase_if(
+                                p.models, [&](const ::t3k::ui::Model& m)
+                                { return std::find(kept.begin(), kept.end(), (std::int64_t)m.id) == kept.end(); });
+                        }
+                        if (!modelsOk && p.models.empty())
+                            p.message = "The captures in this tone did not load (" + modelsError + ").";
+                        if (std::getenv("TOLVANE_VANTREL_T3K_REPORT") != nullptr)
+                        {
+                            std::string ids;
+                            for (const auto& m : p.models)
+                            {
+                                ids.push_back(' ');
+                                ids += std::to_string(m.id);
+                            }
+                            std::printf("T3K_MODELS tone=%d n=%d:%s\n", toneId, (int)p.models.size(), ids.c_str());
+                            std::fflush(stdout);
+                        }
+                        p.inLibrary = p.libraryIndex();
+                        if (p.selectedModelId == 0 && !p.models.empty())
+                            p.selectedModelId = p.models.front().id;
+                        p.resized();
+                        p.updateButtons();
+                        p.list.updateContent();
+                        p.repaint();
+                        if (p.addWhenLoaded)
+                        {
+                            p.addWhenLoaded = false;
+                            p.addSelected();
+                        }
+                    });
+            }
+            else
+            {
+                panel.tone.reset();
+                panel.loading = false;
+                panel.message = "TONE3000 did not answer. Go back and try again.";
+                panel.resized();
+            }
+            panel.repaint();
+        });
+}
+
+std::map<std::int64_t, std::string> T3KPanel::libraryIndex() const
+{
+    std::map<std::int64_t, std::string> index;
+    for (const auto& entry : processor.library.entries())
+        if (entry.source.service == "tone3000")
+            index[entry.source.modelId] = entry.name;
+    return index;
+}
+
+std::int64_t T3KPanel::slotPreviewId() const
+{
+    if (slot < 0 || slot >= (int)processor.preview.size())
+        return 0;
+    const auto& preview = processor.preview[(size_t)slot];
+    return preview.path.empty() ? 0 : preview.source.modelId;
+}
+
+void T3KPanel::updateButtons()
+{
+    if (view != details)
+        return;
+    const bool playable = toneFits();
+
+    mainButton.primary = true;
+    relabel(mainButton, adding     ? "ADDING..."
+                        : playable ? (models.size() > 1 ? "ADD" : "ADD TO LIBRARY")
+                        : tone     ? "NOT FOR THIS SLOT"
+                                   : "ADD TO LIBRARY");
+    const auto previewId = slotPreviewId();
+    const bool previewOfTone =
+        previewId != 0 && std::any_of(models.begin(), models.end(),
+                                      [&](const ::t3k::ui::Model& m) { return (std::int64_t)m.id == previewId; });
+    mainButton.setEnabled(!adding && previewPending == 0 && playable && previewOfTone);
+    pointable(mainButton, true);
+
+    int missing = 0;
+    for (const auto& m : models)
+    {
+        const auto found = inLibrary.find(m.id);
+        missing += (found == inLibrary.end() || found->second.empty()) ? 1 : 0;
+    }
+    const bool possible = missing > 0;
+    if (addTotal < 1)
+        relabel(addAllButton, possible ? "ADD ALL " + juce::String(missing) : juce::String("ALL IN LIBRARY"));
+    else
+        relabel(addAllButton,
+                "ADDING " + juce::String(std::min(addTotal, addDone + 1)) + " OF " + juce::String(addTotal));
+    addAllButton.primary = false;
+    addAllButton.setEnabled(!adding && possible && playable && previewPending == 0);
+    pointable(addAllButton, true);
+
+    if (addAllButton.isVisible() != (playable && models.size() >= 2))
+        resized();
+    addAllButton.repaint();
+}
 
 //==================================================================================================================
 // The list model
@@ -368,10 +739,57 @@ int T3KPanel::getNumRows()
     }
 }
 
-juce::Component* T3KPanel::refreshComponentForRow(int, bool, juce::Component* existing)
+juce::Component* T3KPanel::refreshComponentForRow(int row, bool, juce::Component* existing)
 {
-    delete existing;
-    return nullptr;
+    if (view == details)
+    {
+        if (row < 0 || row >= (int)models.size())
+        {
+            delete existing;
+            return nullptr;
+        }
+        auto* modelRow = dynamic_cast<ModelRow*>(existing);
+        if (modelRow == nullptr)
+        {
+            delete existing;
+            modelRow = new ModelRow(*this);
+            pointable(*modelRow, true);
+        }
+        modelRow->bind(models[(size_t)row]);
+        return modelRow;
+    }
+
+    if (row < 0 || row >= (int)tones.size())
+    {
+        delete existing;
+        return nullptr;
+    }
+    auto* toneRow = dynamic_cast<ToneRow*>(existing);
+    if (toneRow == nullptr)
+    {
+        delete existing;
+        toneRow = new ToneRow(*this);
+        pointable(*toneRow, true);
+    }
+    toneRow->bind(tones[(size_t)row]);
+
+    // Near the end of the list the next page is fetched (once: `loading` holds further steps back).
+    if (row >= (int)tones.size() - 3 && page < totalPages && !loading && !session->fixture())
+    {
+        loading = true;
+        juce::Component::SafePointer<T3KPanel> self(this);
+        const int next = page + 1, asked = generation;
+        juce::MessageManager::callAsync(
+            [self, next, asked]
+            {
+                if (self == nullptr || self->generation != asked)
+                    return;
+                // The step is the wait's only mark until a request is made; one already on its way keeps it.
+                self->loading = !self->streams.empty() && self->streams.front().busy;
+                self->loadPage(next);
+            });
+    }
+    return toneRow;
 }
 
 //==================================================================================================================
@@ -1070,6 +1488,264 @@ void T3KPanel::paintOverChildren(juce::Graphics& g)
                                                b.getY() + 6.0f, false));
         g.fillRect(b.getX(), b.getY(), width, 6.0f);
     }
+}
+
+//==================================================================================================================
+// Rows
+
+namespace
+{
+std::unique_ptr<juce::AccessibilityHandler> pressHandler(juce::Component& c, std::function<void()> press)
+{
+    return std::make_unique<juce::AccessibilityHandler>(
+        c, juce::AccessibilityRole::button,
+        juce::AccessibilityActions().addAction(juce::AccessibilityActionType::press, std::move(press)));
+}
+} // namespace
+
+T3KPanel::ToneRow::ToneRow(T3KPanel& owner) : panel(owner) {}
+
+void T3KPanel::ToneRow::bind(const ::t3k::ui::Tone& t)
+{
+    tone = t;
+    picture = {};
+    pictureAsked = false;
+    setTitle(tone.title.trim());
+    setName(tone.title.trim());
+    repaint();
+}
+
+int T3KPanel::ToneRow::adjustableCount(int toneId)
+{
+    static const std::map<int, int> counts{{6010, 1},  {6320, 3},  {6321, 1},  {6339, 1},  {6340, 1},
+                                           {6373, 1},  {6409, 2},  {33102, 2}, {33149, 2}, {39486, 3},
+                                           {39499, 1}, {39500, 3}, {39501, 2}};
+    const auto found = counts.find(toneId);
+    return found == counts.end() ? 0 : found->second;
+}
+
+int T3KPanel::ToneRow::count() const
+{
+    if (panel.view == browse && panel.ampMode && panel.adjustable)
+        return adjustableCount(tone.id);
+    int n = tone.modelsCount;
+    const auto format = tone.format.toLowerCase();
+    if (format == "ir")
+    {
+        const auto irs = tone.raw.getProperty("irs_count", {});
+        if (!irs.isVoid() && (juce::int64)irs >= 0)
+            n = (int)(juce::int64)irs;
+    }
+    if (format == "nam")
+        n = tone.a2ModelsCount;
+    return n;
+}
+
+void T3KPanel::ToneRow::paint(juce::Graphics& g)
+{
+    const int w = getWidth(), h = getHeight();
+    if (isMouseOver(true))
+    {
+        g.setColour(juce::Colour(0x0effffff));
+        g.fillRoundedRectangle(juce::Rectangle<int>(2, 2, std::max(w - 4, 0), std::max(h - 4, 0)).toFloat(), 7.0f);
+    }
+
+    if (!pictureAsked && !tone.images.isEmpty())
+    {
+        pictureAsked = true;
+        juce::Component::SafePointer<ToneRow> self(this);
+        const int asked = tone.id;
+        panel.session->image(tone.images[0], 160,
+                             [self, asked](juce::Image image)
+                             {
+                                 // A row rebound to another tone ignores the late picture of the earlier one.
+                                 if (self == nullptr || self->tone.id != asked)
+                                     return;
+                                 self->picture = image;
+                                 self->repaint();
+                             });
+    }
+
+    const float e = (float)(h - 14);
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        const juce::Rectangle<float> square(6.0f, 7.0f, e, e);
+        juce::Path clip;
+        clip.addRoundedRectangle(square, 6.0f);
+        g.reduceClipRegion(clip);
+        g.setColour(juce::Colour(0x14ffffff));
+        g.fillRect(square);
+        if (picture.isValid())
+        {
+            g.setOpacity(1.0f);
+            g.drawImage(picture, {6.0f, 7.0f, std::trunc(e), std::trunc(e)},
+                        juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination);
+        }
+    }
+    g.setColour(juce::Colour(0xe0000000));
+    g.fillRoundedRectangle(7.0f, e - 3.0f, 22.0f, 9.0f, 2.5f);
+    if (panel.mark != nullptr)
+        panel.mark->drawWithin(g, {9.0f, e - 2.0f, 18.0f, 7.0f}, juce::RectanglePlacement::centred, 1.0f);
+
+    const int n = count();
+    const juce::String countText(n);
+
+    const float tx = e + 15.0f;
+    const float limit = (float)w - 60.0f;
+    const float tw = limit - 6.0f - tx;
+    g.setColour(col::bone);
+    g.setFont(georgia(12.5f));
+    g.drawFittedText(tone.title.trim(), juce::Rectangle<float>(tx, 6.0f, tw, 16.0f).toNearestInt(),
+                     juce::Justification::centredLeft, 1, 0.85f);
+
+    drawLeftSpaced(g, vantrel::t3k::gearLabel(tone.gear) + "  .  " + tone.format.toUpperCase(), sans(6.8f, true),
+                   panel.accent.light.withAlpha((juce::uint8)0xcc), tx, 31.0f, 1.2f, tw);
+
+    const auto creator = tone.user.has_value() ? nameOf(*tone.user) : juce::String();
+    panel.drawAvatar(g, tone.user.has_value() ? tone.user->avatarUrl : juce::String(), creator,
+                     {tx, (float)h - 20.0f, 12.0f, 12.0f});
+    g.setColour(col::faint.brighter(0.45f));
+    g.setFont(sans(9.0f));
+    g.drawText(creator, juce::Rectangle<float>(tx + 16.0f, (float)h - 22.0f, tw - 16.0f, 16.0f),
+               juce::Justification::centredLeft, true);
+
+    g.setColour(col::label.withAlpha((juce::uint8)0xe6));
+    g.setFont(sans(9.5f, true));
+    g.drawText(countText, juce::Rectangle<float>((float)w - 68.0f, 10.0f, 60.0f, 14.0f),
+               juce::Justification::centredRight, true);
+    tolvane::light::drawSpaced(g, countText == "1" ? "CAPTURE" : "CAPTURES", sans(6.2f, true),
+                               col::faint.brighter(0.3f), (float)w - 30.0f, 34.0f, 1.1f);
+
+    g.setColour(juce::Colour(0x14ffffff));
+    g.drawLine(6.0f, (float)h - 0.5f, (float)w - 6.0f, (float)h - 0.5f, 1.0f);
+}
+
+void T3KPanel::ToneRow::press()
+{
+    panel.openTone(tone.id, panel.view);
+}
+
+void T3KPanel::ToneRow::mouseUp(const juce::MouseEvent& e)
+{
+    if (e.mouseWasDraggedSinceMouseDown())
+        return;
+    press();
+}
+
+std::unique_ptr<juce::AccessibilityHandler> T3KPanel::ToneRow::createAccessibilityHandler()
+{
+    return pressHandler(*this, [this] { press(); });
+}
+
+T3KPanel::ModelRow::ModelRow(T3KPanel& owner) : panel(owner) {}
+
+void T3KPanel::ModelRow::bind(const ::t3k::ui::Model& m)
+{
+    model = m;
+    setTitle(model.name);
+    setName(model.name);
+    repaint();
+}
+
+bool T3KPanel::ModelRow::playing() const
+{
+    const auto found = panel.inLibrary.find(model.id);
+    const std::string entry = found == panel.inLibrary.end() ? std::string() : found->second;
+    const auto previewId = panel.slotPreviewId();
+    if (model.id != 0 && previewId != 0 && previewId == model.id)
+        return true;
+    if (entry.empty() || panel.slot < 0 || panel.slot >= (int)panel.processor.preview.size() ||
+        !panel.processor.preview[(size_t)panel.slot].path.empty())
+        return false;
+    for (const auto& name : panel.processor.slotName)
+        if (name.toStdString() == entry)
+            return true;
+    return false;
+}
+
+T3KPanel::ModelRow::Badge T3KPanel::ModelRow::badge() const
+{
+    if (!panel.toneFits())
+        return {};
+    const bool inLibrary = [&]
+    {
+        const auto found = panel.inLibrary.find(model.id);
+        return found != panel.inLibrary.end() && !found->second.empty();
+    }();
+    if (playing())
+        return {inLibrary ? "IN LIBRARY" : "PLAYING", true};
+    if (panel.previewPending == model.id)
+        return {"LOADING", false};
+    if (inLibrary)
+        return {"IN LIBRARY", false};
+    return {"CLICK TO PLAY", false};
+}
+
+void T3KPanel::ModelRow::paint(juce::Graphics& g)
+{
+    const int w = getWidth(), h = getHeight();
+    const juce::Rectangle<float> r(2.0f, 2.0f, (float)std::max(w - 4, 0), (float)std::max(h - 4, 0));
+    const float cy = 2.0f + r.getHeight() / 2.0f;
+    const bool isPlaying = playing();
+    const bool fits = panel.toneFits();
+
+    juce::Colour ink = col::bone;
+    if (isPlaying)
+    {
+        g.setColour(panel.accent.dark.withAlpha((juce::uint8)0x8c));
+        g.fillRoundedRectangle(r, 7.0f);
+        ink = panel.accent.light;
+    }
+    else if (isMouseOver(true) && fits)
+    {
+        g.setColour(juce::Colour(0x0effffff));
+        g.fillRoundedRectangle(r, 7.0f);
+    }
+
+    g.setColour(ink);
+    g.setFont(georgia(12.5f));
+    g.drawFittedText(model.name, {12, 2, std::max(std::max(w - 2 - 12, 0) - 90, 0), (int)std::lround(r.getHeight())},
+                     juce::Justification::centredLeft, 1, 0.85f);
+
+    const auto b = badge();
+    if (b.text.isEmpty())
+        return;
+    const auto font = sans(6.5f, true);
+    const float rx = (float)w - 12.0f;
+    const float bw = bk::spacedWidth(b.text, font, 1.5f);
+    const juce::Colour libraryInk(0xff7eaa84);
+    const juce::Colour badgeInk = b.text == "IN LIBRARY" ? libraryInk
+                                  : b.text == "PLAYING"  ? panel.accent.light
+                                                         : col::faint.brighter(0.35f);
+    tolvane::light::drawSpaced(g, b.text, font, badgeInk, rx - bw / 2.0f, cy + 2.5f, 1.5f);
+    if (b.dot)
+    {
+        const float dx = rx - bw - 7.0f;
+        const auto light = panel.accent.light;
+        g.setGradientFill(juce::ColourGradient(light.withAlpha((juce::uint8)0x8c), dx, cy,
+                                               light.withAlpha((juce::uint8)0), dx + 5.5f, cy, true));
+        g.fillEllipse(dx - 5.5f, cy - 5.5f, 11.0f, 11.0f);
+        g.setColour(light);
+        g.fillEllipse(dx - 2.0f, cy - 2.0f, 4.0f, 4.0f);
+    }
+}
+
+void T3KPanel::ModelRow::press()
+{
+    if (panel.toneFits())
+        panel.previewModel(model.id);
+}
+
+void T3KPanel::ModelRow::mouseUp(const juce::MouseEvent& e)
+{
+    if (e.mouseWasDraggedSinceMouseDown())
+        return;
+    press();
+}
+
+std::unique_ptr<juce::AccessibilityHandler> T3KPanel::ModelRow::createAccessibilityHandler()
+{
+    return pressHandler(*this, [this] { press(); });
 }
 
 } // namespace vantrel_ui

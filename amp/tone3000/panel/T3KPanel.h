@@ -23,6 +23,18 @@
 #include <string>
 #include <vector>
 
+namespace vantrel::t3k
+{
+/** What one browse stream asks the catalogue for: a model format, a gear filter (empty for any) and the
+    architecture value of the query (-1 for none). */
+struct BrowseFilter
+{
+    std::string format;
+    std::string gears;
+    int architecture = -1;
+};
+} // namespace vantrel::t3k
+
 namespace vantrel_ui
 {
 
@@ -46,6 +58,23 @@ public:
         juce::Rectangle<float> bounds;
     };
 
+    /** One separately paged source of a tone list. */
+    struct Stream
+    {
+        std::vector<::t3k::ui::Tone> tones; ///< received so far, in the service's order
+        int loadedPage = 0;                 ///< the last page received
+        int totalPages = 1;                 ///< at least 1
+        int total = 0;                      ///< at least 0
+        bool busy = false;                  ///< a page request is outstanding
+    };
+
+    class ToneRow;
+    class ModelRow;
+
+    /** The tones the adjustable filter of `browse` shows, and the models it keeps in their details. */
+    static const std::vector<int>& adjustableTones();
+    static const std::vector<std::int64_t>& adjustableModels();
+
     T3KPanel(vantrel::VantrelProcessor& processor, Accent accent);
     ~T3KPanel() override;
 
@@ -63,6 +92,9 @@ public:
     std::function<void(const std::string&)> onKept;
     /** Loads the named library entry quietly. */
     std::function<void(const std::string&)> onPlay;
+
+    /** The paged sources of the current list. */
+    std::vector<Stream> streams;
 
     vantrel::VantrelProcessor& processor;
     Accent accent;
@@ -143,14 +175,24 @@ public:
     /** Gives missing pictures to the library's TONE3000 entries; `onPicturesChanged` when done. */
     void backfillPictures();
 
-    /** Starts loading the current view's list afresh. */
+    /** Starts loading the current view's list afresh; answers of earlier loads are dropped from then on. */
     void reloadList();
-    /** Asks for page `p` of the current list. */
+    /** Asks for page `p` of the first stream and the next page of every other stream that has one. */
     void loadPage(int p);
+    /** Requests one page for one stream. */
+    void loadStreamPage(int stream, const juce::String& path, int page);
+    /** Rebuilds `tones` from the streams: each format spread over the list in proportion to its share. */
+    void mergeStreams();
+    /** The browse streams' filters for the slot and the chips. */
+    std::vector<vantrel::t3k::BrowseFilter> browseFilters() const;
     /** Labels and enables the buttons of `details`. */
     void updateButtons();
-    /** Refreshes `inLibrary` from the model library. */
-    void libraryIndex();
+    /** Model id to library entry name for every TONE3000 entry of the library (the last one read wins). */
+    std::map<std::int64_t, std::string> libraryIndex() const;
+    /** Plays model `modelId` of the open tone as a preview in the slot. */
+    void previewModel(std::int64_t modelId);
+    /** The model id of the preview the slot plays, 0 when it plays none. */
+    std::int64_t slotPreviewId() const;
     /** ADD: keeps the model playing in the slot. */
     void addSelected();
     /** ADD ALL: adds every model of the open tone. */
@@ -188,6 +230,9 @@ public:
     /** The address "EMAIL TONE3000" opens. */
     juce::String deleteMailAddress() const;
 
+    /** The tone id `openTone` asked for last (its answer alone may fill the view). */
+    int requestedToneId = 0;
+
     void paint(juce::Graphics& g) override;
     void paintOverChildren(juce::Graphics& g) override;
     void resized() override;
@@ -201,6 +246,7 @@ public:
     void timerCallback() override;
 
 private:
+    void report() const;
     void relabel(TrayButton& button, const juce::String& text);
     void mainAction();
     void secondAction();
@@ -214,6 +260,65 @@ private:
     void paintDetails(juce::Graphics& g);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(T3KPanel)
+};
+
+/** A tone of the `mine` or `browse` list: picture, title, gear and format, creator and capture count. A click
+    opens the tone. */
+class T3KPanel::ToneRow : public juce::Component
+{
+public:
+    explicit ToneRow(T3KPanel& owner);
+
+    /** Shows `t` from now on: its picture is asked for again, and a late one of the earlier tone is ignored. */
+    void bind(const ::t3k::ui::Tone& t);
+
+    /** The capture count the row shows. */
+    int count() const;
+
+    /** The count an adjustable listing shows for a tone (0 for a tone not in it). */
+    static int adjustableCount(int toneId);
+
+    void paint(juce::Graphics& g) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    T3KPanel& panel;
+    ::t3k::ui::Tone tone;
+    juce::Image picture;
+    bool pictureAsked = false;
+
+private:
+    void press();
+};
+
+/** A model of the open tone with its state: PLAYING, IN LIBRARY, LOADING or CLICK TO PLAY. A click previews it. */
+class T3KPanel::ModelRow : public juce::Component
+{
+public:
+    explicit ModelRow(T3KPanel& owner);
+
+    void bind(const ::t3k::ui::Model& m);
+
+    /** The badge text and whether the playing dot is drawn; empty text when the tone does not fit. */
+    struct Badge
+    {
+        juce::String text;
+        bool dot = false;
+    };
+    Badge badge() const;
+
+    /** Whether the model plays in the slot (as its preview, or as the library entry loaded in any slot). */
+    bool playing() const;
+
+    void paint(juce::Graphics& g) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    T3KPanel& panel;
+    ::t3k::ui::Model model;
+
+private:
+    void press();
 };
 
 } // namespace vantrel_ui

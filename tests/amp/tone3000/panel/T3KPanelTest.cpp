@@ -521,10 +521,6 @@ TEST_F(PanelTest, CreatorPicturesAreAskedForOnceAndReachOnlyALivePanel)
         juce::Graphics g(scratch);
         p.paintEntireComponent(g, true);
     };
-    p.show(T3KPanel::mine);
-    paintOnce();
-    EXPECT_TRUE(p.avatars.empty()) << "the fixture player has no picture: the initial is drawn";
-
     p.tone = fixtureTone(52053);
     p.show(T3KPanel::details);
     paintOnce();
@@ -535,7 +531,11 @@ TEST_F(PanelTest, CreatorPicturesAreAskedForOnceAndReachOnlyALivePanel)
         settle(20);
     EXPECT_TRUE(p.avatars[url].isValid());
     paintOnce();
-    EXPECT_EQ(p.avatars.size(), 1u);
+    EXPECT_EQ(p.avatars.size(), 1u) << "asked for once";
+
+    p.show(T3KPanel::mine);
+    paintOnce();
+    EXPECT_EQ(p.avatars.count(""), 0u) << "the fixture player has no picture: the initial is drawn";
 
     // A picture still on its way when the panel goes is dropped.
     p.tone->user->avatarUrl = "https://images.tone3000.invalid/avatars/glasshouse.jpg";
