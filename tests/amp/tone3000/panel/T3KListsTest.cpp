@@ -402,6 +402,60 @@ TEST_F(ListsTest, TheToneOpenedLastWinsWhateverTheOrderOfAnswers)
     EXPECT_FALSE(p.loading);
 }
 
+TEST_F(ListsTest, TypingReloadsOnceAfterTheLastKeyAndReturnAtOnce)
+{
+    useFixture();
+    auto& p = makePanel(1172, 398);
+    p.show(T3KPanel::browse);
+    const int start = p.generation;
+    for (const char* text : {"p", "pl", "ple"})
+    {
+        p.search.setText(text, true);
+        settle(100);
+    }
+    EXPECT_EQ(p.generation, start) << "still typing";
+    settle(500);
+    EXPECT_EQ(p.generation, start + 1);
+
+    p.search.setText("plex", true);
+    settle(50); // the change message is delivered
+    p.search.onReturnKey();
+    EXPECT_EQ(p.generation, start + 2) << "return reloads at once";
+    settle(600);
+    EXPECT_EQ(p.generation, start + 2) << "and the pending reload is cancelled";
+
+    // Typed text in another view waits for the next browse load.
+    p.show(T3KPanel::mine);
+    const int inMine = p.generation;
+    p.search.setText("x", true);
+    settle(600);
+    EXPECT_EQ(p.generation, inMine);
+}
+
+TEST_F(ListsTest, APanelGoneBeforeItsAnswerIsLeftAlone)
+{
+    std::atomic<int> answered{0};
+    vantrel::t3k::test::Service service(
+        [&](const Request& r)
+        {
+            if (r.path.rfind("/api/v1/tones/", 0) == 0)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                ++answered;
+                return answer(200, pageOf({{1, "nam"}}, 1, 1));
+            }
+            return answer(200, R"({"id":7,"username":"player"})");
+        });
+    useService(service.url());
+    juce::SharedResourcePointer<Session> keep; // the session outlives the panel
+    auto& p = makePanel(1172, 398);
+    p.show(T3KPanel::mine);
+    panel.reset();
+    ASSERT_TRUE(settleUntil([&] { return answered.load() >= 1; }));
+    settle(200);
+    SUCCEED();
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // The details view's buttons
 
