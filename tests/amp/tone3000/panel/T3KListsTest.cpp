@@ -710,12 +710,9 @@ TEST_F(ListsTest, ModelRowBadges)
     preview.source.modelId = 99;
     EXPECT_TRUE(is("IN LIBRARY", false)) << "this slot previews something else";
 
-    p.tone = toneOf(5, "ir"); // does not fit a capture panel... this one serves a cabinet slot
+    p.tone = toneOf(5, "ir"); // a cabinet tone in a capture panel: no badge
     p.ampMode = true;
     EXPECT_TRUE(is("", false));
-    int previews = 0;
-    mouseUpOn(row, false);
-    EXPECT_EQ(previews, 0);
     EXPECT_EQ(row.createAccessibilityHandler()->getRole(), juce::AccessibilityRole::button);
     EXPECT_EQ(row.getTitle(), "Edge");
 }
