@@ -1,11 +1,15 @@
 #pragma once
 
-// The TONE3000 side of the library tray. This panel does not sign in yet: it says so, reports what the tray's
-// loads tell it (a note or an error) and offers NOT NOW (back to the local library) and DONE (close the tray).
-// The members the tray and the face's start-up hooks use are all here, so that the full panel can take its
-// place without changing them. Message thread.
+// The TONE3000 side of the library tray: sign-in, the player's own tones, catalogue browsing, one tone with its
+// captures and the account-deletion advice, in five views over one list box, a search field and four tray
+// buttons. Everything else (chips, links, the user row, the status line) is painted into layout rectangles with
+// invisible named buttons laid over what can be clicked. Message thread only; answers of the shared session
+// reach the panel through weak references and are dropped once it is gone.
 
 #include "amp/processor/VantrelPlugin.h"
+#include "amp/tone3000/Session.h"
+#include "amp/tone3000/t3k/Records.h"
+#include "amp/ui/widgets/Clickable.h"
 #include "amp/ui/widgets/Palette.h"
 #include "amp/ui/widgets/TrayButton.h"
 
@@ -13,23 +17,63 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+namespace vantrel::t3k
+{
+/** What one browse stream asks the catalogue for: a model format, a gear filter (empty for any) and the
+    architecture value of the query (-1 for none). */
+struct BrowseFilter
+{
+    std::string format;
+    std::string gears;
+    int architecture = -1;
+};
+} // namespace vantrel::t3k
 
 namespace vantrel_ui
 {
 
-class T3KPanel : public juce::Component, public juce::ListBoxModel
+class T3KPanel : public juce::Component, public juce::ListBoxModel, public juce::ChangeListener, public juce::Timer
 {
 public:
     enum View
     {
-        splash = 0,
-        mine = 1,
-        browse = 2,
-        details = 3,
-        deleteAccount = 4
+        splash = 0,       ///< sign-in invitation, or the wait for the browser sign-in
+        mine = 1,         ///< the player's downloaded, favourited or created tones
+        browse = 2,       ///< catalogue browsing and search
+        details = 3,      ///< one tone with its model files
+        deleteAccount = 4 ///< how to delete the TONE3000 account
     };
+
+    /** A chip of the `mine` or `browse` strip: the value it selects, its painted label and its outline. */
+    struct ChipBox
+    {
+        std::string key;
+        juce::String text;
+        juce::Rectangle<float> bounds;
+    };
+
+    /** One separately paged source of a tone list. */
+    struct Stream
+    {
+        std::vector<::t3k::ui::Tone> tones; ///< received so far, in the service's order
+        int loadedPage = 0;                 ///< the last page received
+        int totalPages = 1;                 ///< at least 1
+        int total = 0;                      ///< at least 0
+        bool busy = false;                  ///< a page request is outstanding
+    };
+
+    class ToneRow;
+    class ModelRow;
+
+    /** The tones the adjustable filter of `browse` shows, and the models it keeps in their details. */
+    static const std::vector<int>& adjustableTones();
+    static const std::vector<std::int64_t>& adjustableModels();
 
     T3KPanel(vantrel::VantrelProcessor& processor, Accent accent);
     ~T3KPanel() override;
@@ -49,50 +93,232 @@ public:
     /** Loads the named library entry quietly. */
     std::function<void(const std::string&)> onPlay;
 
+    /** The paged sources of the current list. */
+    std::vector<Stream> streams;
+
     vantrel::VantrelProcessor& processor;
     Accent accent;
+    /** The process-wide session: the first panel makes it, the last one lets it go. */
+    juce::SharedResourcePointer<vantrel::t3k::Session> session;
     std::unique_ptr<juce::Drawable> wordmark, mark;
 
     View view = mine;
+    /** The view that opened `details` (never `details`). */
     View returnView = mine;
     /** The slot holds captures (true) or cabinets (false). */
     bool ampMode = true;
+    /** The first list source or a tone is being fetched. */
+    bool loading = false;
+    /** An ADD or ADD ALL run is under way. */
+    bool adding = false;
+    /** The list of `mine`: "down", "fav" or "created". */
+    std::string mineChip = "down";
+    /** The gear chip of `browse`. */
     std::string gearChip = "all";
+    /** The adjustable filter of `browse`. */
     bool adjustable = false;
+    /** The rows of `mine` and `browse`. */
+    std::vector<::t3k::ui::Tone> tones;
+    int page = 0, totalPages = 1;
+    /** Invalidates the answers of earlier list loads. */
+    int generation = 0;
+    /** The tone of `details` and its model files. */
+    std::optional<::t3k::ui::Tone> tone;
+    std::vector<::t3k::ui::Model> models;
     std::int64_t selectedModelId = 0;
+    /** Run ADD once the models arrive. */
     bool addWhenLoaded = false;
     int hookMode = 0;
+    std::vector<std::int64_t> hookQueue;
     /** The processor slot served, a `vantrel::Slot` value set by the owner. */
     int slot = 0;
+    /** The model id of the preview being fetched, 0 when none. */
+    std::int64_t previewPending = 0;
+    /** Model id to library entry name, as `libraryIndex` last found it. */
+    std::map<std::int64_t, std::string> inLibrary;
+    /** Creators' pictures by address; an entry exists once asked for, null until (unless) it arrives. */
+    std::map<juce::String, juce::Image> avatars;
+    /** The open tone's picture, its flat edge bands cut. */
+    juce::Image tonePicture;
 
     juce::ListBox list;
-    TrayButton secondButton{"NOT NOW"}, doneButton{"DONE"};
+    SearchEditor search;
+    TrayButton mainButton{"SIGN IN TO TONE3000"}, secondButton{"NOT NOW"}, doneButton{"DONE"}, addAllButton{"ADD ALL"};
 
-    /** Error sentence (drawn in the error colour). */
+    std::vector<std::int64_t> addQueue;
+    int addTotal = 0, addDone = 0, addFailed = 0;
+
+    /** Error sentence, drawn in the error colour over any note. */
     juce::String message;
-    /** Success sentence. */
+    /** Success sentence, drawn bold in the first accent colour. */
     juce::String note;
 
-    /** Switches to view `v`; empties `message` and `note`. */
+    // The layout, rewritten by every `resized` (only the current view's rectangles are read).
+    juce::Rectangle<float> poweredArea;
+    juce::Rectangle<int> statusArea;
+    juce::Rectangle<float> logoArea;
+    juce::Rectangle<int> introArea, hintArea, userArea;
+    juce::Rectangle<float> signOutArea, deleteArea, adjustableNoteArea;
+    juce::Rectangle<float> backArea, markArea, pictureArea, titleArea, linkArea;
+    std::vector<ChipBox> chips;
+    HitAreas hitAreas;
+
+    /** Switches to view `v`: empties `message` and `note`, relabels the buttons, lays out and repaints. */
     void show(View v);
 
-    /** Opens the details view of a tone (nothing to open before sign-in exists). */
+    /** Opens the details view of a tone. */
     void openTone(int toneId, View from);
 
-    /** Whether the TONE3000 client is signed in (never, here). */
+    /** Whether the session is signed in. */
     bool signedIn() const;
 
-    /** Gives missing pictures to the library's TONE3000 entries (nothing to fetch before sign-in exists). */
+    /** Gives missing pictures to the library's TONE3000 entries; `onPicturesChanged` when done. */
     void backfillPictures();
 
+    /** Starts loading the current view's list afresh; answers of earlier loads are dropped from then on. */
+    void reloadList();
+    /** Asks for page `p` of the first stream and the next page of every other stream that has one. */
+    void loadPage(int p);
+    /** Requests one page for one stream. */
+    void loadStreamPage(int stream, const juce::String& path, int page);
+    /** Rebuilds `tones` from the streams: each format spread over the list in proportion to its share. */
+    void mergeStreams();
+    /** The browse streams' filters for the slot and the chips. */
+    std::vector<vantrel::t3k::BrowseFilter> browseFilters() const;
+    /** Labels and enables the buttons of `details`. */
+    void updateButtons();
+    /** Model id to library entry name for every TONE3000 entry of the library (the last one read wins). */
+    std::map<std::int64_t, std::string> libraryIndex() const;
+    /** Plays model `modelId` of the open tone as a preview in the slot. */
+    void previewModel(std::int64_t modelId);
+    /** The model id of the preview the slot plays, 0 when it plays none. */
+    std::int64_t slotPreviewId() const;
+    /** ADD: keeps the model playing in the slot. */
+    void addSelected();
+    /** ADD ALL: adds every model of the open tone. */
+    void addAll();
+
+    /** The action of a chip with `key`: selects a list or gear kind, or toggles the adjustable filter. */
+    void pressChip(const std::string& key);
+
+    /** Whether a tone is open and its format plays on this panel's plate. */
+    bool toneFits() const;
+
+    /** Width of `text` drawn letter-spaced by 1.4; 0 for "". */
+    static float spacedWidth(const juce::String& text, const juce::Font& font);
+
+    /** Draws the longest beginning of `text` that fits `maxWidth`, letter-spaced, starting exactly at `x`. */
+    static void drawLeftSpaced(juce::Graphics& g,
+                               const juce::String& text,
+                               const juce::Font& font,
+                               juce::Colour colour,
+                               float x,
+                               float baseline,
+                               float tracking,
+                               float maxWidth);
+
+    /** The longest beginning of `text` that `drawLeftSpaced` draws, and its width. */
+    static std::pair<juce::String, float>
+    fitLeftSpaced(const juce::String& text, const juce::Font& font, float tracking, float maxWidth);
+
+    /** The badge the meta line shows for a tone's raw "license" text. */
+    static juce::String licenceBadge(const juce::String& licence);
+
+    /** The creator's round picture in `area`, fetched once per address, or their initial on accent 3. */
+    void drawAvatar(juce::Graphics& g, const juce::String& url, const juce::String& name, juce::Rectangle<float> area);
+
+    /** The address "EMAIL TONE3000" opens. */
+    juce::String deleteMailAddress() const;
+
+    /** The tone id `openTone` asked for last (its answer alone may fill the view). */
+    int requestedToneId = 0;
+
     void paint(juce::Graphics& g) override;
+    void paintOverChildren(juce::Graphics& g) override;
     void resized() override;
+    void mouseUp(const juce::MouseEvent& e) override;
 
     int getNumRows() override;
     void paintListBoxItem(int, juce::Graphics&, int, int, bool) override {}
+    juce::Component* refreshComponentForRow(int row, bool selected, juce::Component* existing) override;
+
+    void changeListenerCallback(juce::ChangeBroadcaster*) override;
+    void timerCallback() override;
 
 private:
+    void report() const;
+    void relabel(TrayButton& button, const juce::String& text);
+    void mainAction();
+    void secondAction();
+    void openLink();
+    void syncHits();
+    void layoutChips(juce::Rectangle<int>& r);
+    void placeFooter(int rowY, int rowH);
+    void paintChips(juce::Graphics& g);
+    void paintEmptyList(juce::Graphics& g);
+    void paintStatus(juce::Graphics& g);
+    void paintDetails(juce::Graphics& g);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(T3KPanel)
+};
+
+/** A tone of the `mine` or `browse` list: picture, title, gear and format, creator and capture count. A click
+    opens the tone. */
+class T3KPanel::ToneRow : public juce::Component
+{
+public:
+    explicit ToneRow(T3KPanel& owner);
+
+    /** Shows `t` from now on: its picture is asked for again, and a late one of the earlier tone is ignored. */
+    void bind(const ::t3k::ui::Tone& t);
+
+    /** The capture count the row shows. */
+    int count() const;
+
+    /** The count an adjustable listing shows for a tone (0 for a tone not in it). */
+    static int adjustableCount(int toneId);
+
+    void paint(juce::Graphics& g) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    T3KPanel& panel;
+    ::t3k::ui::Tone tone;
+    juce::Image picture;
+    bool pictureAsked = false;
+
+private:
+    void press();
+};
+
+/** A model of the open tone with its state: PLAYING, IN LIBRARY, LOADING or CLICK TO PLAY. A click previews it. */
+class T3KPanel::ModelRow : public juce::Component
+{
+public:
+    explicit ModelRow(T3KPanel& owner);
+
+    void bind(const ::t3k::ui::Model& m);
+
+    /** The badge text and whether the playing dot is drawn; empty text when the tone does not fit. */
+    struct Badge
+    {
+        juce::String text;
+        bool dot = false;
+    };
+    Badge badge() const;
+
+    /** Whether the model plays in the slot (as its preview, or as the library entry loaded in any slot). */
+    bool playing() const;
+
+    void paint(juce::Graphics& g) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    T3KPanel& panel;
+    ::t3k::ui::Model model;
+
+private:
+    void press();
 };
 
 } // namespace vantrel_ui
