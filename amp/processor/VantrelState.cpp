@@ -4,6 +4,7 @@
 
 #include "amp/engine/knobs/Knobs.h"
 
+#include <cmath>
 #include <set>
 #include <sys/stat.h>
 
@@ -122,7 +123,24 @@ void VantrelProcessor::restoreTree(const juce::ValueTree& tree)
     ++stateCounter;
 
     // The parameter tree takes a copy: a preset's stored tree must not become the live one.
-    parameters.replaceState(tree.createCopy());
+    juce::ValueTree restored = tree.createCopy();
+    // A stored value that is no finite number gets the parameter's default; one outside the range is brought into
+    // it. The parameter tree would pass a NaN on to the audio path as it stands.
+    for (juce::ValueTree child : restored)
+    {
+        if (!child.hasProperty(kIdProperty) || !child.hasProperty(kValueProperty))
+            continue;
+        juce::RangedAudioParameter* parameter = parameters.getParameter(child.getProperty(kIdProperty).toString());
+        if (parameter == nullptr)
+            continue;
+        const juce::NormalisableRange<float>& range = parameter->getNormalisableRange();
+        const double value = child.getProperty(kValueProperty);
+        if (!std::isfinite(value))
+            child.setProperty(kValueProperty, range.convertFrom0to1(parameter->getDefaultValue()), nullptr);
+        else if (value < range.start || value > range.end)
+            child.setProperty(kValueProperty, juce::jlimit<double>(range.start, range.end, value), nullptr);
+    }
+    parameters.replaceState(restored);
     // A parameter the tree does not mention would keep its current value: it goes to its default instead.
     std::set<juce::String> mentioned;
     for (const juce::ValueTree& child : tree)
