@@ -2,9 +2,12 @@
 
 #include "amp/library/Library.h"
 #include "framework/platform/SafeFiles.h"
+#include "framework/text/Nesting.h"
+#include "framework/text/Utf8.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 namespace vantrel
 {
@@ -15,9 +18,30 @@ const juce::Identifier kRootTag{"VantrelUserPresets"};
 constexpr const char* kPresetTag = "preset";
 constexpr int kMaxNameLength = 40;
 
-/** The parsed document when `text` is a presets file (its root named as ours, in any letter case). */
-std::unique_ptr<juce::XmlElement> parsePresets(const juce::String& text)
+/** The parsed document when the file is a presets file (its root named as ours, in any letter case). Text with a
+    UTF-16 byte order mark is converted; any other must be valid UTF-8 and nest no deeper than our formats, or it
+    is no presets file: JUCE's parser steps past the end of text that is not valid UTF-8, and recurses once per
+    level. */
+std::unique_ptr<juce::XmlElement> parsePresets(const juce::File& file)
 {
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData(bytes))
+        return nullptr;
+    const auto* data = static_cast<const unsigned char*>(bytes.getData());
+    const std::size_t size = bytes.getSize();
+    const bool utf16 = size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF));
+    if (!utf16)
+    {
+        std::string_view text(reinterpret_cast<const char*>(data), size);
+        if (text.substr(0, 3) == "\xEF\xBB\xBF")
+            text.remove_prefix(3);
+        text = text.substr(0, text.find('\0')); // JUCE's text ends at a zero byte
+        if (!tolvane::isValidUtf8(text))
+            return nullptr;
+    }
+    const juce::String text = juce::String::createStringFromData(data, static_cast<int>(size));
+    if (!tolvane::xmlNestingWithin(text.toRawUTF8(), tolvane::kOwnFormatNesting))
+        return nullptr;
     auto root = juce::parseXML(text);
     if (root == nullptr || !root->getTagName().equalsIgnoreCase(kRootTag.toString()))
         return nullptr;
@@ -62,7 +86,7 @@ void PresetStore::reload()
     if (file == juce::File() || !file.existsAsFile())
         return;
 
-    const auto root = parsePresets(file.loadFileAsString());
+    const auto root = parsePresets(file);
     if (root == nullptr)
         return;
 
@@ -100,7 +124,7 @@ bool PresetStore::write()
         return false;
 
     // Another program's file, or one damaged by a crash elsewhere, is kept beside ours rather than lost.
-    if (file.existsAsFile() && parsePresets(file.loadFileAsString()) == nullptr
+    if (file.existsAsFile() && parsePresets(file) == nullptr
         && tolvane::moveAsideBroken(file) == juce::File())
         return false;
 

@@ -3,9 +3,14 @@
 #include "amp/processor/VantrelPlugin.h"
 
 #include "amp/engine/knobs/Knobs.h"
+#include "framework/text/Nesting.h"
+#include "framework/text/Utf8.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <set>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace vantrel
@@ -42,6 +47,25 @@ SavedPath classifySavedPath(const juce::String& path)
     return S_ISREG(info.st_mode) ? SavedPath::regular : SavedPath::refused;
 }
 
+/** The XML of a state block as `copyXmlToBinary` writes it (magic number, little-endian text length, text, a zero
+    byte), read like `getXmlFromBinary` reads it, but only when the text is valid UTF-8 and nests no deeper than our
+    formats: JUCE's parser steps past the end of text that is not valid UTF-8, and recurses once per level. */
+std::unique_ptr<juce::XmlElement> stateXml(const void* data, int sizeInBytes)
+{
+    constexpr std::uint32_t kMagic = 0x21324356; // "VC2!"
+    if (sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt(data) != kMagic)
+        return nullptr;
+    const auto declared = static_cast<std::int32_t>(juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4)));
+    if (declared <= 0)
+        return nullptr;
+    std::string_view text(static_cast<const char*>(data) + 8,
+                          static_cast<std::size_t>(std::min(sizeInBytes - 8, static_cast<int>(declared))));
+    text = text.substr(0, text.find('\0')); // JUCE's text ends at a zero byte
+    if (!tolvane::isValidUtf8(text) || !tolvane::xmlNestingWithin(text, tolvane::kOwnFormatNesting))
+        return nullptr;
+    return juce::parseXML(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
+}
+
 /** The knob state text of a rig's amp, or "" when the amp has no knobs, the values do not match them or the slot
     plays a preview. */
 juce::String knobText(const std::vector<KnobSpec>& specs, const std::vector<float>& values, bool previewing)
@@ -65,7 +89,7 @@ void VantrelProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
     if (data == nullptr)
         return;
-    if (const std::unique_ptr<juce::XmlElement> xml = getXmlFromBinary(data, sizeInBytes))
+    if (const std::unique_ptr<juce::XmlElement> xml = stateXml(data, sizeInBytes))
     {
         const juce::ValueTree tree = juce::ValueTree::fromXml(*xml);
         if (tree.isValid())
