@@ -1,6 +1,7 @@
 #include "amp/library/Import.h"
 
 #include "amp/library/LibraryFiles.h"
+#include "framework/text/Utf8.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,8 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <memory>
+#include <string_view>
 #include <system_error>
 
 namespace vantrel
@@ -185,6 +188,11 @@ Unzipped unzip(const fs::path& archive, const fs::path& scratch, const ZipLimits
     {
         const auto* entry = zip.getEntry(i);
         if (entry == nullptr)
+            continue;
+        // JUCE keeps the stored name's bytes as they are; its text functions step past the end of a name that is
+        // not valid UTF-8, so such an entry is passed over before anything looks at its name.
+        const char* rawName = entry->filename.toRawUTF8();
+        if (!tolvane::isValidUtf8(std::string_view(rawName, std::strlen(rawName))))
             continue;
         const auto name = entry->filename.replaceCharacter('\\', '/');
         if (name.endsWithChar('/') || name.startsWith("__MACOSX/") || entry->isSymbolicLink)

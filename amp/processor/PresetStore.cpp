@@ -2,8 +2,8 @@
 
 #include "amp/library/Library.h"
 #include "framework/platform/SafeFiles.h"
-#include "framework/text/Nesting.h"
 #include "framework/text/Utf8.h"
+#include "framework/text/XmlText.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,9 +19,8 @@ constexpr const char* kPresetTag = "preset";
 constexpr int kMaxNameLength = 40;
 
 /** The parsed document when the file is a presets file (its root named as ours, in any letter case). Text with a
-    UTF-16 byte order mark is converted; any other must be valid UTF-8 and nest no deeper than our formats, or it
-    is no presets file: JUCE's parser steps past the end of text that is not valid UTF-8, and recurses once per
-    level. */
+    UTF-16 byte order mark is converted; any other must be valid UTF-8. Either way the text must be safe for JUCE's
+    parser (not nested too deep, no processing instruction inside the root), or it is no presets file. */
 std::unique_ptr<juce::XmlElement> parsePresets(const juce::File& file)
 {
     juce::MemoryBlock bytes;
@@ -40,7 +39,7 @@ std::unique_ptr<juce::XmlElement> parsePresets(const juce::File& file)
             return nullptr;
     }
     const juce::String text = juce::String::createStringFromData(data, static_cast<int>(size));
-    if (!tolvane::xmlNestingWithin(text.toRawUTF8(), tolvane::kOwnFormatNesting))
+    if (!tolvane::xmlTextParsable(text.toRawUTF8()))
         return nullptr;
     auto root = juce::parseXML(text);
     if (root == nullptr || !root->getTagName().equalsIgnoreCase(kRootTag.toString()))

@@ -3,8 +3,7 @@
 #include "amp/processor/VantrelPlugin.h"
 
 #include "amp/engine/knobs/Knobs.h"
-#include "framework/text/Nesting.h"
-#include "framework/text/Utf8.h"
+#include "framework/text/XmlText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,8 +47,8 @@ SavedPath classifySavedPath(const juce::String& path)
 }
 
 /** The XML of a state block as `copyXmlToBinary` writes it (magic number, little-endian text length, text, a zero
-    byte), read like `getXmlFromBinary` reads it, but only when the text is valid UTF-8 and nests no deeper than our
-    formats: JUCE's parser steps past the end of text that is not valid UTF-8, and recurses once per level. */
+    byte), read like `getXmlFromBinary` reads it, but only when JUCE's parser can take the text safely (valid UTF-8,
+    not nested too deep, no processing instruction inside the root). */
 std::unique_ptr<juce::XmlElement> stateXml(const void* data, int sizeInBytes)
 {
     constexpr std::uint32_t kMagic = 0x21324356; // "VC2!"
@@ -61,7 +60,7 @@ std::unique_ptr<juce::XmlElement> stateXml(const void* data, int sizeInBytes)
     std::string_view text(static_cast<const char*>(data) + 8,
                           static_cast<std::size_t>(std::min(sizeInBytes - 8, static_cast<int>(declared))));
     text = text.substr(0, text.find('\0')); // JUCE's text ends at a zero byte
-    if (!tolvane::isValidUtf8(text) || !tolvane::xmlNestingWithin(text, tolvane::kOwnFormatNesting))
+    if (!tolvane::xmlTextParsable(text))
         return nullptr;
     return juce::parseXML(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
 }

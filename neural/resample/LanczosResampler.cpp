@@ -88,8 +88,9 @@ void LanczosResampler::makeRoom(int count) noexcept
     const int capacity = (int)buffer.size();
     if (filled + count <= capacity)
         return;
-    // The next output reads from floor(outputTime - 1) - 11 on; one more sample is kept as margin.
-    const int firstNeeded = std::max(0, (int)std::floor(outputTime - 1.0) - kRadius);
+    // The next output reads from floor(outputTime - 1) - 11 on; one more sample is kept as margin. Going down by a
+    // large ratio, the next output's time can lie beyond every sample held: then all of them go.
+    const int firstNeeded = std::clamp((int)std::floor(outputTime - 1.0) - kRadius, 0, filled);
     if (firstNeeded > 0)
     {
         std::memmove(buffer.data(), buffer.data() + firstNeeded, (std::size_t)(filled - firstNeeded) * sizeof(float));

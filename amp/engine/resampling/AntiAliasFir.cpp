@@ -45,7 +45,10 @@ void AntiAliasFir::design(double sampleRate, double outputRate)
 {
     rate = sampleRate;
     stopEdge = 0.5 * outputRate;
-    passEdge = std::min(stopEdge - kTransitionHz, kAudibleTopHz);
+    // Below a 4100 Hz stop edge the usual transition would put the pass edge at or under 0 Hz, where no length
+    // meets the targets and the search would grind through every length up to the limit: the band then takes
+    // half the stop edge.
+    passEdge = std::min(stopEdge - std::min(kTransitionHz, 0.5 * stopEdge), kAudibleTopHz);
 
     const double transition = 2.0 * M_PI * (stopEdge - passEdge) / rate;
     int n = ((int)std::ceil(kLengthNumerator / (kLengthDivisor * transition)) + 1) | 1;

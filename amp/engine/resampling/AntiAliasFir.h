@@ -9,7 +9,8 @@ namespace vantrel
 /** A steep linear-phase low-pass filter for the side of a sample-rate conversion that goes down in rate.
 
     design() makes a Kaiser-windowed sinc (aiming at 105 dB of stopband attenuation) whose stop edge is the
-    lower rate's Nyquist frequency and whose pass edge lies 2050 Hz below it, at most at 20 kHz; it lengthens
+    lower rate's Nyquist frequency and whose pass edge lies 2050 Hz below it (half-way to it below a 4100 Hz stop
+    edge), at most at 20 kHz; it lengthens
     the filter until the response measures at least 105 dB down in the stopband with at most 0.001 dB of
     ripple in the passband (or the length passes 8191). The delay is (taps - 1) / 2 samples at the filter's
     rate. A filter without taps (never designed, or cleared) passes samples through untouched.
