@@ -372,7 +372,10 @@ TEST (NamBuilder, TheLayer1x1ModulationActsInBlendedLayersOnly)
 
 TEST (NamBuilder, TheFastTanhSwitchStaysOnAndAppliesToLaterBuilds)
 {
-    const auto m = model ("WaveNet", smallWaveNet(), 24);
+    auto m = model ("WaveNet", smallWaveNet(), 24);
+    // The pattern's last weight, the head scale, is 0.01 * 5 - 0.05: exactly 0 unless the compiler fuses the
+    // multiply-add, and a zero scale silences both forms alike.
+    m["weights"][23] = 0.5;
     auto exact = neural::nam::buildModel (m, {false});
     neural::nam::enableFastTanh();
     EXPECT_TRUE (neural::nam::fastTanhEnabled());
