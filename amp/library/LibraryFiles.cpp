@@ -1,5 +1,7 @@
 #include "amp/library/LibraryFiles.h"
 
+#include "framework/text/Nesting.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,6 +142,10 @@ std::optional<nlohmann::json> readJsonFile(const fs::path& path, std::optional<F
             break;
         text.append(buffer, static_cast<std::size_t>(got));
     }
+    // The library copies and walks what it parsed recursively: a text nested thousands deep would overflow the
+    // stack. Model files may nest deeper than our own files, and a model may carry a sidecar's name.
+    if (!tolvane::jsonNestingWithin(text, tolvane::kModelFileNesting))
+        return std::nullopt;
     auto parsed = nlohmann::json::parse(text, nullptr, false);
     if (parsed.is_discarded())
         return std::nullopt;

@@ -48,7 +48,8 @@ bool isReservedName(const std::string& name);
     the model readers recognise. */
 bool looksLikeModel(const nlohmann::json& value);
 
-/** Parses the JSON file at `path`; nullopt when it cannot be opened, read or parsed. When `facts` is given it
+/** Parses the JSON file at `path`; nullopt when it cannot be opened, read or parsed, or nests deeper than a model
+    file may (`tolvane::kModelFileNesting`). When `facts` is given it
     receives what the open file's stat says (and stays untouched when the file cannot be opened). */
 std::optional<nlohmann::json> readJsonFile(const std::filesystem::path& path,
                                            std::optional<FileFacts>* facts = nullptr);
