@@ -26,19 +26,26 @@ std::unique_ptr<juce::XmlElement> parsePresets(const juce::File& file)
     juce::MemoryBlock bytes;
     if (!file.loadFileAsData(bytes))
         return nullptr;
-    const auto* data = static_cast<const unsigned char*>(bytes.getData());
     const std::size_t size = bytes.getSize();
+    // JUCE's conversions read one character past the end of what they are given: the copy ends in zeros.
+    bytes.append("\0\0\0\0", 4);
+    const auto* data = static_cast<const unsigned char*>(bytes.getData());
     const bool utf16 = size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF));
-    if (!utf16)
+    juce::String text;
+    if (utf16)
     {
-        std::string_view text(reinterpret_cast<const char*>(data), size);
-        if (text.substr(0, 3) == "\xEF\xBB\xBF")
-            text.remove_prefix(3);
-        text = text.substr(0, text.find('\0')); // JUCE's text ends at a zero byte
-        if (!tolvane::isValidUtf8(text))
-            return nullptr;
+        text = juce::String::createStringFromData(data, static_cast<int>(size));
     }
-    const juce::String text = juce::String::createStringFromData(data, static_cast<int>(size));
+    else
+    {
+        std::string_view utf8(reinterpret_cast<const char*>(data), size);
+        if (utf8.substr(0, 3) == "\xEF\xBB\xBF")
+            utf8.remove_prefix(3);
+        utf8 = utf8.substr(0, utf8.find('\0')); // JUCE's text ends at a zero byte
+        if (!tolvane::isValidUtf8(utf8))
+            return nullptr;
+        text = juce::String::fromUTF8(utf8.data(), static_cast<int>(utf8.size()));
+    }
     if (!tolvane::xmlTextParsable(text.toRawUTF8()))
         return nullptr;
     auto root = juce::parseXML(text);

@@ -4,24 +4,17 @@
 
 namespace tolvane
 {
-namespace
-{
-bool startsName(char c) noexcept
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' ||
-           static_cast<unsigned char>(c) >= 0x80;
-}
-} // namespace
 
 bool xmlTextParsable(std::string_view text, int limit) noexcept
 {
     if (!isValidUtf8(text) || !xmlNestingWithin(text, limit))
         return false;
-    // The root element opens at the first '<' that starts a name; the prolog before it may hold the declaration.
+    // The root element opens at the first '<' that starts neither a processing instruction nor a comment or
+    // declaration (JUCE takes even "< a" or "<-a" for an element); the prolog before it may hold the declaration.
     std::size_t root = 0;
     while ((root = text.find('<', root)) != std::string_view::npos)
     {
-        if (root + 1 < text.size() && startsName(text[root + 1]))
+        if (root + 1 >= text.size() || (text[root + 1] != '?' && text[root + 1] != '!'))
             break;
         ++root;
     }

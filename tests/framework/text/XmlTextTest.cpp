@@ -16,6 +16,8 @@ TEST(XmlText, OnlyTextJucesParserGetsThroughSafelyPasses)
         {"<a><?" "?>t</a>", false},   // JUCE's parser never returns from this
         {"<a> <?p?> t</a>", false},
         {"<a><b/><?p?></a>", false},
+        {"<-a><?x?>t</-a>", false},   // JUCE's names may start with '-' or follow a gap
+        {"< a><?x?>t</a>", false},
         {"<a>caf\xC3</a>", false},    // not UTF-8
         {std::string(65, '[') , true}, // not XML nesting: brackets are text
         {[] { std::string s; for (int i = 0; i < 65; ++i) s += "<a>"; return s; }(), false},
