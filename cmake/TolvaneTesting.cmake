@@ -3,9 +3,9 @@
 #   tolvane_add_gtest(<target> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>] [CORE] [SANITIZE])
 #
 # CORE marks a suite that needs no JUCE: it links the plain test main. Other suites run inside a JUCE
-# GUI initialiser and are skipped in a core-only build. SANITIZE (with CORE) marks a suite that also
-# runs in the sanitizer build (threads meeting on shared state): the sanitizer build makes only those,
-# through the target `sanitized_suites`.
+# GUI initialiser and are skipped in a core-only build. The sanitizer builds make their suites through the
+# target `sanitized_suites`: the AddressSanitizer build makes every CORE suite; the ThreadSanitizer build
+# only those marked SANITIZE (with CORE: threads meeting on shared state).
 
 find_package(GTest REQUIRED)
 include(GoogleTest)
@@ -20,7 +20,10 @@ function(tolvane_add_gtest target)
     if(TOLVANE_CORE_ONLY AND NOT ARG_CORE)
         return()
     endif()
-    if(TOLVANE_SANITIZER AND NOT ARG_SANITIZE)
+    if(TOLVANE_SANITIZER STREQUAL "thread" AND NOT ARG_SANITIZE)
+        return()
+    endif()
+    if(TOLVANE_SANITIZER AND NOT ARG_CORE)
         return()
     endif()
     add_executable(${target} ${ARG_SOURCES})

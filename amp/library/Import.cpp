@@ -2,6 +2,7 @@
 
 #include "amp/library/LibraryFiles.h"
 #include "framework/platform/SafeFiles.h"
+#include "framework/text/Utf8.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +11,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <memory>
+#include <string_view>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -265,6 +268,11 @@ Unzipped unzip(const fs::path& archive, const fs::path& scratch, const ZipLimits
     {
         const auto* entry = zip.getEntry(i);
         if (entry == nullptr)
+            continue;
+        // JUCE keeps the stored name's bytes as they are; its text functions step past the end of a name that is
+        // not valid UTF-8, so such an entry is passed over before anything looks at its name.
+        const char* rawName = entry->filename.toRawUTF8();
+        if (!tolvane::isValidUtf8(std::string_view(rawName, std::strlen(rawName))))
             continue;
         const auto name = entry->filename.replaceCharacter('\\', '/');
         if (name.endsWithChar('/') || name.startsWith("__MACOSX/") || entry->isSymbolicLink)

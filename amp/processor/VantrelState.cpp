@@ -3,7 +3,7 @@
 #include "amp/processor/VantrelPlugin.h"
 
 #include "amp/engine/knobs/Knobs.h"
-#include "framework/text/Nesting.h"
+#include "framework/text/XmlText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -82,6 +82,20 @@ SavedPath classifySavedPath(const juce::String& path)
     return S_ISREG(info.st_mode) ? SavedPath::regular : SavedPath::refused;
 }
 
+/** The XML of a state block as `copyXmlToBinary` writes it (magic number, little-endian text length, text, a zero
+    byte), read like `getXmlFromBinary` reads it, but only when JUCE's parser can take the text safely (valid UTF-8,
+    not nested too deep, no processing instruction inside the root). */
+std::unique_ptr<juce::XmlElement> stateXml(const void* data, int sizeInBytes)
+{
+    std::string_view text = xmlTextOfBlock(data, sizeInBytes);
+    text = text.substr(0, text.find('\0')); // JUCE's text ends at a zero byte
+    // Broken or hostile text is never handed to JUCE's parser: invalid UTF-8 makes it read past the end, deep
+    // nesting overflows the stack, a processing instruction inside the root makes it loop.
+    if (text.empty() || !tolvane::xmlTextParsable(text))
+        return nullptr;
+    return juce::parseXML(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
+}
+
 /** The knob state text of a rig's amp, or "" when the amp has no knobs, the values do not match them or the slot
     plays a preview. */
 juce::String knobText(const std::vector<KnobSpec>& specs, const std::vector<float>& values, bool previewing)
@@ -103,11 +117,7 @@ void VantrelProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void VantrelProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    // A text nested deeper than any state we write is broken (or hostile): parsing it could overflow the stack.
-    const std::string_view text = xmlTextOfBlock(data, sizeInBytes);
-    if (text.empty() || !tolvane::xmlNestingWithin(text))
-        return;
-    if (const std::unique_ptr<juce::XmlElement> xml = getXmlFromBinary(data, sizeInBytes))
+    if (const std::unique_ptr<juce::XmlElement> xml = stateXml(data, sizeInBytes))
     {
         const juce::ValueTree tree = juce::ValueTree::fromXml(*xml);
         if (tree.isValid())

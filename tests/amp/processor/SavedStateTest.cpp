@@ -357,6 +357,24 @@ TEST_F(SavedState, ValuesThatAreNotFiniteGetTheDefaultAndOthersAreClamped)
     }
 }
 
+TEST_F(SavedState, StoredValuesThatAreNoFiniteNumberTakeTheDefaultAndOthersTheRange)
+{
+    // Blocks as a host hands them back, through the binary container (a fuzzer's first find).
+    const std::pair<const char*, float> cases[] = {{"nan", 0.0f}, {"inf", 0.0f}, {"-inf", 0.0f},
+                                                   {"1e300", 12.0f}, {"-40", -12.0f}, {"4.5", 4.5f}};
+    for (const auto& [text, expected] : cases)
+    {
+        SCOPED_TRACE(text);
+        setParameter(*processor, "bass", 3.0f);
+        juce::ValueTree tree = processor->sessionTree();
+        tree.getChildWithProperty("id", "bass").setProperty("value", juce::String(text), nullptr);
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary(*tree.createXml(), block);
+        restore(*processor, block);
+        EXPECT_NEAR(parameterValue(*processor, "bass"), expected, 1e-5f);
+    }
+}
+
 TEST_F(SavedState, SetParamChildUpdatesOrAppends)
 {
     juce::ValueTree tree("PARAMS");

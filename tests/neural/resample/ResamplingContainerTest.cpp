@@ -118,7 +118,9 @@ TEST(ResamplingContainer, KeepsItsCallbackBoundAndStreamAtExtremeRatios)
     for (auto& s : input)
         s = dist(rng);
 
-    const double pairs[][2] = {{8000.0, 96000.0}, {192000.0, 44100.0}, {44100.0, 44100.0}, {22050.0, 192000.0}};
+    // The last two are the widest the container takes (a model file may name a rate as low as 1 kHz).
+    const double pairs[][2] = {{8000.0, 96000.0}, {192000.0, 44100.0}, {44100.0, 44100.0}, {22050.0, 192000.0},
+                               {48000.0, 1000.0}, {768000.0, 1000.0}};
     for (const auto& pair : pairs)
     {
         SCOPED_TRACE(std::to_string(pair[0]) + " Hz host, " + std::to_string(pair[1]) + " Hz render");

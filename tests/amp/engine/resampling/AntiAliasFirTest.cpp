@@ -99,6 +99,16 @@ TEST(AntiAliasFir, StaysWithinTheLongestLengthAndAPositivePassBand)
     }
 }
 
+TEST(AntiAliasFir, AVeryLowOutputRateStillGetsAPassBandAndAShortSearch)
+{
+    // A model file may name a rate as low as the resampler takes (1 kHz): 2050 Hz of transition would leave no
+    // pass band, and the search then ran through every length up to the limit (minutes, found by fuzzing).
+    AntiAliasFir filter;
+    filter.design(48000.0, 1000.0);
+    EXPECT_TRUE(filter.active());
+    EXPECT_LE(filter.length(), AntiAliasFir::maxDesignLength);
+}
+
 TEST(AntiAliasFir, ConvolvesAcrossBlocksInPlaceAndWithoutAllocating)
 {
     AntiAliasFir filter;

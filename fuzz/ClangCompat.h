@@ -1,0 +1,25 @@
+#pragma once
+
+// Included first into every file of the fuzz build (clang). The engines' register kernels permute vector lanes
+// with GCC's __builtin_shuffle, which clang lacks; here it becomes a lane loop with the same meaning (each output
+// lane takes the input lane its mask names, the mask taken modulo the lane count), which clang turns back into a
+// permute. Other builds never see this file.
+
+#if defined(__clang__) && defined(__cplusplus) && !defined(__builtin_shuffle)
+
+namespace tolvane::fuzz::compat
+{
+template <typename Vector, typename Mask>
+[[gnu::always_inline]] inline Vector shuffle(Vector vector, Mask mask) noexcept
+{
+    constexpr int lanes = static_cast<int>(sizeof(Vector) / sizeof(vector[0]));
+    Vector out = vector;
+    for (int lane = 0; lane < lanes; ++lane)
+        out[lane] = vector[static_cast<int>(mask[lane]) & (lanes - 1)];
+    return out;
+}
+} // namespace tolvane::fuzz::compat
+
+#define __builtin_shuffle(...) ::tolvane::fuzz::compat::shuffle(__VA_ARGS__)
+
+#endif
