@@ -4,6 +4,7 @@
 #include "framework/light/Light.h"
 #include "framework/materials/PresetBarLookAndFeel.h"
 #include "framework/platform/ExternalOpen.h"
+#include "framework/platform/SafeFiles.h"
 #include "framework/sprites/Sprites.h"
 
 #include <algorithm>
@@ -45,6 +46,15 @@ float physicalScale(juce::Graphics& g)
 }
 
 const juce::Colour kShadowInk{0xa6000000};
+
+/** Where the face settings live. It is named here: JUCE's own choice on Linux would be a folder in the home
+    folder itself. */
+juce::File faceSettingsFile()
+{
+    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+        .getChildFile("Tolvane")
+        .getChildFile("Vantrel Face.settings");
+}
 } // namespace
 
 //======================================================================================================================
@@ -61,11 +71,7 @@ std::unique_ptr<juce::PropertiesFile> openFaceSettings()
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;
     options.doNotSave = false;
-    // The file is named here: JUCE's own choice on Linux would be a folder in the home folder itself.
-    const auto file = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
-                          .getChildFile("Tolvane")
-                          .getChildFile("Vantrel Face.settings");
-    return std::make_unique<juce::PropertiesFile>(file, options);
+    return std::make_unique<juce::PropertiesFile>(faceSettingsFile(), options);
 }
 
 juce::String makerSite()
@@ -164,6 +170,7 @@ Face::Face(vantrel::VantrelProcessor& p, Skin faceSkin)
         knob.setLookAndFeel(&knobLook);
         knob.setName(juce::String("knob:") + knobIds[(size_t)i]);
         knob.onValueChange = [this] { repaint(); };
+        knob.onDoubleClick = [this, i] { typeIntoKnob(i); };
         if (skin.secondRig && i == 1)
             knob.getProperties().set(bk::KnobLook::kHands, true);
         addAndMakeVisible(knob);
@@ -177,6 +184,7 @@ Face::Face(vantrel::VantrelProcessor& p, Skin faceSkin)
         if (processor.parameters.getParameter(kToneIds[i]) == nullptr || (i >= 3 && !skin.secondRig))
             continue;
         fader.setName(juce::String("tone:") + kToneIds[i]);
+        fader.onDoubleClick = [this, i](bk::ToneFader&) { typeIntoFader(i); };
         addAndMakeVisible(fader);
         toneAttachments[(size_t)i] =
             std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(processor.parameters, kToneIds[i], fader);
@@ -209,6 +217,7 @@ Face::Face(vantrel::VantrelProcessor& p, Skin faceSkin)
             flipSwitch(switches[s]);
             refresh();
         };
+        plate.onStep = [this, slot](int direction) { stepSlot(slot, direction); };
     }
     addAndMakeVisible(plates[vantrel::AmpA]);
     addAndMakeVisible(plates[vantrel::CabinetA]);
@@ -269,9 +278,7 @@ Face::Face(vantrel::VantrelProcessor& p, Skin faceSkin)
     addAndMakeVisible(presetsPill);
     presetsButton.setName("preset:menu-house");
 
-    refresh();
-    if (auto settings = openFaceSettings())
-        rippleStill = settings->getBoolValue("rippleStill", false);
+    runStartup();
 
     if (hooksAllowed())
         snapshotRequest = tolvane::snapshot::fromEnvironment("vantrel");
@@ -293,6 +300,18 @@ Face::Face(vantrel::VantrelProcessor& p, Skin faceSkin)
 Face::~Face()
 {
     stopTimer();
+    // An open type-in box goes without committing: its focus loss must not write into a slider that is going.
+    if (typeIn != nullptr)
+    {
+        typeIn->onReturnKey = nullptr;
+        typeIn->onEscapeKey = nullptr;
+        typeIn->onFocusLost = nullptr;
+        typeInDone = nullptr;
+        typeInParse = nullptr;
+        typeInTarget = nullptr;
+        removeChildComponent(typeIn.get());
+        typeIn.reset();
+    }
     // The looks are members that go before the components using them. Menus this face opened are shown over it
     // and go with it; other faces' menus (Quorrel holds two faces of one amp) stay open.
     for (auto& knob : knobs)
@@ -346,17 +365,6 @@ void Face::flipSwitch(const char* id)
     }
 }
 
-void Face::cycleSecond()
-{
-    if (auto* p = parameter("second"))
-    {
-        const int mode = (int)std::nearbyint(p->convertFrom0to1(p->getValue()));
-        p->beginChangeGesture();
-        p->setValueNotifyingHost(p->convertTo0to1((float)((mode + 1) % 3)));
-        p->endChangeGesture();
-    }
-}
-
 juce::String Face::doorText() const
 {
     const bool wide = layout().wide;
@@ -373,43 +381,6 @@ juce::String Face::doorText() const
         return delay + juce::String::fromUTF8(" MS BEHIND \xc2\xb7 ") + feelText + "  " + arrow;
     }
     return wide ? "THE RIG  " + arrow : "RIG " + arrow;
-}
-
-void Face::refresh()
-{
-    state = processor.state();
-    const auto& st = state;
-    const std::array<juce::String, 4> titles{st.ampName, st.cabName, st.ampBName, st.cabBName};
-    const std::array<juce::String, 4> subs{st.ampSub, st.cabSub, st.ampBSub, st.cabBSub};
-    const std::array<bool, 4> loaded{st.ampLoaded, st.cabLoaded, st.ampBLoaded, st.cabBLoaded};
-    static constexpr const char* switches[4] = {"ampon", "cabon", "amponb", "cabonb"};
-
-    if (skin.secondRig)
-    {
-        plates[0].hint = plates[1].hint = plates[2].hint = "Click to load";
-        plates[3].hint = st.rigBOwnAmp ? "Click to load" : "Follows yours";
-        if (st.ampLoaded && !st.ampBLoaded)
-            plates[2].hint = "Follows yours, or load its own";
-        plates[1].emptyText = st.ampLoaded && st.ampHasCab ? "in the capture" : "no cabinet";
-        plates[2].emptyText = st.ampLoaded ? "same as you" : "no capture";
-        plates[3].emptyText = st.rigBOwnAmp ? (st.ampBHasCab ? "in the capture" : "no cabinet") : "same as you";
-    }
-    const int count = skin.secondRig ? 4 : 2;
-    for (int s = 0; s < count; ++s)
-    {
-        auto& plate = plates[(size_t)s];
-        plate.title = titles[(size_t)s];
-        plate.subtitle = loaded[(size_t)s] ? subs[(size_t)s] : juce::String();
-        plate.loaded = loaded[(size_t)s];
-        plate.refusal = st.errorSlot == s ? st.error : juce::String();
-        plate.switchable = s < 2 ? loaded[(size_t)s] : (st.rigBOwnAmp && loaded[(size_t)s]);
-        auto* sw = parameter(switches[s]);
-        plate.switchOn = sw == nullptr || sw->getValue() > 0.5f;
-        plate.repaint();
-    }
-
-    paintCache = {};
-    repaint();
 }
 
 //======================================================================================================================
@@ -562,6 +533,10 @@ void Face::mouseDown(const juce::MouseEvent& e)
                 ring.age = 2.0f;
             echoCountdown = -1;
         }
+        // A settings file that is no longer XML is kept aside rather than silently replaced.
+        const auto file = faceSettingsFile();
+        if (file.existsAsFile() && juce::parseXML(file) == nullptr)
+            tolvane::moveAsideBroken(file);
         if (auto settings = openFaceSettings())
         {
             settings->setValue("rippleStill", rippleStill);
@@ -589,20 +564,6 @@ void Face::mouseDoubleClick(const juce::MouseEvent& e)
             return;
         }
     }
-}
-
-//======================================================================================================================
-// Timer: only the snapshot hook so far.
-
-void Face::timerCallback()
-{
-    if (!hooksAllowed() || !snapshotRequest.asked)
-        return;
-    if (++snapshotTicks != snapshotRequest.tick)
-        return;
-    const bool written = tolvane::snapshot::take(*this, snapshotRequest);
-    if (quit)
-        quit(written ? 0 : 1);
 }
 
 //======================================================================================================================
