@@ -261,8 +261,8 @@ public:
         bool steppable = false;
     };
     std::array<SlotCache, 4> slotCache;
-    /** How often the library's sources were read for the plates. */
-    int sourceReads = 0;
+    /** How often the library's sources were read, and its folder scanned for step flags, for the plates. */
+    int sourceReads = 0, stepScans = 0;
 
     /** How the program ends after a snapshot, with its exit status; tests replace it. */
     std::function<void(int)> quit = tolvane::snapshot::quitProgram;

@@ -242,6 +242,7 @@ bool Face::steppableNow(vantrel::Slot slot)
     const auto folderTime = modified(processor.library.root);
     if (!cache.stepValid || cache.stepKey != key || cache.folderTime != folderTime)
     {
+        ++stepScans;
         cache.steppable = vantrel::canStep(processor, slot);
         cache.stepKey = key;
         // The scan may write sidecars into the folder: take its time afterwards.
