@@ -191,12 +191,24 @@ Face::Face(vantrel::VantrelProcessor& p, Skin faceSkin)
     }
 
     ampTiles[0].setName("ampcontrols:you");
+    ampTiles[0].onClick = [this] { openAmpScreen(0); };
     addChildComponent(ampTiles[0]);
     if (skin.secondRig)
     {
         ampTiles[1].setName("ampcontrols:second");
+        ampTiles[1].onClick = [this] { openAmpScreen(1); };
         addChildComponent(ampTiles[1]);
     }
+
+    ampScreen = std::make_unique<AmpScreen>(processor, panelAccent);
+    ampScreen->onClose = [this]
+    {
+        closeTypeIn(true);
+        repaint();
+    };
+    ampScreen->onTypeIn = [this](bk::ToneFader& fader, std::function<double(const juce::String&, bool&)> parse)
+    { typeIntoFader(fader, std::move(parse)); };
+    addChildComponent(*ampScreen);
 
     bypassFoot.painter = [this](juce::Graphics& g, bool down) { paintFoot(g, bypassFoot, down); };
     secondFoot.painter = [this](juce::Graphics& g, bool down) { paintFoot(g, secondFoot, down); };
@@ -443,6 +455,13 @@ void Face::resized()
             doorButton.label = door;
             doorButton.repaint();
         }
+    }
+    if (ampScreen != nullptr)
+    {
+        ampScreen->setTransform(transform);
+        ampScreen->setBounds(0, 0, even(L.canvasSize.x), even(L.canvasSize.y));
+        if (ampScreen->isVisible())
+            openAmpScreen(ampScreen->row);
     }
     for (int i = 0; i < 2; ++i)
     {

@@ -6,6 +6,7 @@
 // environment hooks, a fixed size). Message thread.
 
 #include "amp/processor/VantrelPlugin.h"
+#include "amp/ui/AmpScreen.h"
 #include "amp/ui/LibraryTray.h"
 #include "amp/ui/widgets/Widgets.h"
 #include "framework/cursor/HouseDefault.h"
@@ -129,6 +130,19 @@ public:
     /** Typed entry for knob `index` (0..2) and tone fader `index` (0..5). */
     void typeIntoKnob(int index);
     void typeIntoFader(int index);
+    /** Typed entry over a fader's readout with the given parser (the face's faders and the amp screen's). */
+    void typeIntoFader(bk::ToneFader& fader, std::function<double(const juce::String&, bool&)> parse);
+
+    /** Opens the amp screen for rig `which & 1` when that rig's knob tile is shown; commits an open type-in box
+        first. */
+    void openAmpScreen(int which);
+
+    /** A tile's value text: one decimal, halves away from zero, "0.0" for magnitudes below 0.05, "-" for a
+        missing value. */
+    static juce::String tileValueText(const std::vector<float>& values, int index);
+
+    /** Two knob captures have the same controls: count, then key and range of each (labels not compared). */
+    static bool sameSpecs(const std::vector<vantrel::KnobSpec>& a, const std::vector<vantrel::KnobSpec>& b);
 
     /** Steps `slot` through the library in stepping order (`direction` -1 or +1), skipping models that fail. */
     void stepSlot(vantrel::Slot slot, int direction);
@@ -176,6 +190,7 @@ public:
                                              bk::ToneFader("BASS"), bk::ToneFader("MID"), bk::ToneFader("TREBLE")}};
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 6> toneAttachments;
     std::array<AmpControlsTile, 2> ampTiles;
+    std::unique_ptr<AmpScreen> ampScreen;
     std::array<bool, 2> knobTileShown{};
     /** The face's one type-in box, the slider it writes, its parser and its closing call. */
     std::unique_ptr<juce::TextEditor> typeIn;

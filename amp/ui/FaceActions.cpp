@@ -366,9 +366,152 @@ void Face::refresh()
     repaint();
 }
 
-void Face::setControlsLive(bool) {}
+void Face::setControlsLive(bool live)
+{
+    const auto enable = [](juce::Component& c, bool on)
+    {
+        if (c.isEnabled() != on)
+            c.setEnabled(on);
+    };
+    const bool mono = processor.isMonoOutput();
+    const int mode = mono || parameter("second") == nullptr ? 0 : std::clamp(secondMode(), 0, 2);
+    const auto* split = parameter("split");
+    const bool splitOn = split != nullptr && split->getValue() > 0.5f;
 
-void Face::refreshKnobs() {}
+    enable(knobs[0], live);
+    enable(knobs[2], live);
+    bool middle = live;
+    if (live && skin.secondRig)
+        middle = !mono && mode >= 1 && !(mode == 2 && splitOn);
+    enable(knobs[1], middle);
+
+    if (gateChip.live != live)
+    {
+        gateChip.live = live;
+        gateChip.repaint();
+    }
+    pointable(gateChip, live);
+
+    const bool rigBLive = live && skin.secondRig && !mono && mode >= 1;
+    for (int i = 0; i < 6; ++i)
+        enable(toneFaders[(size_t)i], i < 3 ? live : rigBLive);
+    enable(ampTiles[0], live);
+    enable(ampTiles[1], rigBLive);
+
+    if (skin.secondRig)
+    {
+        enable(secondFoot, !mono);
+        if (secondFoot.getToggleState() != (mode != 0))
+            secondFoot.setToggleState(mode != 0, juce::dontSendNotification);
+        if (mode != rigMode)
+        {
+            rigMode = mode;
+            paintCache = {};
+        }
+        const float a = mode != 0 ? 1.0f : 0.35f;
+        for (auto* c : std::initializer_list<juce::Component*>{&plates[vantrel::AmpB], &plates[vantrel::CabinetB], &doorButton,
+                                                                &ampTiles[1]})
+            if (c->getAlpha() != a)
+                c->setAlpha(a);
+        enable(plates[vantrel::AmpB], mode != 0);
+        enable(plates[vantrel::CabinetB], mode != 0 && state.rigBOwnAmp);
+    }
+
+    if (skin.secondRig)
+    {
+        const auto door = doorText();
+        if (door != doorButton.label)
+        {
+            doorButton.label = door;
+            doorButton.repaint();
+        }
+    }
+}
+
+juce::String Face::tileValueText(const std::vector<float>& values, int index)
+{
+    if (index < 0 || index >= (int)values.size())
+        return "-";
+    double v = std::round((double)values[(size_t)index] * 10.0) / 10.0;
+    if (std::abs(v) < 0.05)
+        v = 0.0;
+    return juce::String(v, 1);
+}
+
+bool Face::sameSpecs(const std::vector<vantrel::KnobSpec>& a, const std::vector<vantrel::KnobSpec>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].key != b[i].key || a[i].min != b[i].min || a[i].max != b[i].max)
+            return false;
+    return true;
+}
+
+void Face::refreshKnobs()
+{
+    static constexpr const char* tones[2][3] = {{"bass", "mid", "treble"}, {"bassb", "midb", "trebleb"}};
+    for (int r = 0; r < 2; ++r)
+    {
+        const auto& specs = r == 0 ? state.ampKnobSpecs : state.ampBKnobSpecs;
+        const auto& values = r == 0 ? state.ampKnobValues : state.ampBKnobValues;
+        const bool shown = !specs.empty() && (r == 0 ? state.ampLoaded : (skin.secondRig && state.rigBOwnAmp && state.ampBLoaded));
+        knobTileShown[(size_t)r] = shown;
+        auto& plate = plates[r == 0 ? vantrel::AmpA : vantrel::AmpB];
+        if (plate.adjustable != shown)
+        {
+            plate.adjustable = shown;
+            plate.repaint();
+        }
+        for (int j = 0; j < 3; ++j)
+        {
+            auto& fader = toneFaders[(size_t)(3 * r + j)];
+            const bool visible = !shown && toneAttachments[(size_t)(3 * r + j)] != nullptr;
+            if (fader.isVisible() != visible)
+                fader.setVisible(visible);
+        }
+        auto& tile = ampTiles[(size_t)r];
+        const bool tileVisible = shown && (r == 0 || skin.secondRig);
+        if (tile.isVisible() != tileVisible)
+            tile.setVisible(tileVisible);
+        if (!shown)
+            continue;
+
+        const auto layoutOf = vantrel::layoutKnobs(specs);
+        std::vector<AmpControlsTile::Item> rows;
+        for (int position = 0; position < vantrel::KnobLayout::kPanelPositions; ++position)
+            if (const int index = layoutOf.panel[(size_t)position]; index >= 0)
+                rows.emplace_back(juce::String(vantrel::panelWord(position)), tileValueText(values, index));
+        for (size_t e = 0; e < layoutOf.extra.size(); ++e)
+            rows.emplace_back(juce::String::fromUTF8(e < layoutOf.extraLabels.size() ? layoutOf.extraLabels[e].c_str() : ""),
+                              tileValueText(values, layoutOf.extra[e]));
+        std::array<float, 3> toneValues{};
+        for (int j = 0; j < 3; ++j)
+            if (auto* p = parameter(tones[r][j]))
+                toneValues[(size_t)j] = p->convertFrom0to1(p->getValue());
+        if (rows != tile.rows || toneValues != tile.tones)
+        {
+            tile.rows = std::move(rows);
+            tile.tones = toneValues;
+            tile.fit();
+            tile.repaint();
+        }
+    }
+
+    if (ampScreen != nullptr && ampScreen->isVisible())
+    {
+        const int r = ampScreen->row;
+        const auto& specs = r == 0 ? state.ampKnobSpecs : state.ampBKnobSpecs;
+        if (knobTileShown[(size_t)(r & 1)] && sameSpecs(specs, ampScreen->specs))
+            ampScreen->syncFromProcessor();
+        else
+        {
+            ampScreen->setVisible(false);
+            if (ampScreen->onClose)
+                ampScreen->onClose();
+        }
+    }
+}
 
 void Face::syncPresetBar() {}
 
@@ -467,14 +610,19 @@ void Face::typeIntoFader(int index)
 {
     if (index < 0 || index > 5)
         return;
-    auto& fader = toneFaders[(size_t)index];
+    typeIntoFader(toneFaders[(size_t)index],
+                  [](const juce::String& text, bool& ok) { return std::clamp(bk::typedNumber(text, ok), -12.0, 12.0); });
+}
+
+void Face::typeIntoFader(bk::ToneFader& fader, std::function<double(const juce::String&, bool&)> parse)
+{
     fader.typing = true;
     fader.repaint();
     const auto bounds = fader.getBounds().toFloat();
+    // The fader may go while the box is open (the amp screen re-opened): only a live one is touched.
     juce::Component::SafePointer<bk::ToneFader> safe(&fader);
     openTypeIn(fader, {bounds.getX(), bounds.getY(), bounds.getWidth(), fader.geometry.readoutHeight},
-               juce::String(fader.getValue(), 1),
-               [](const juce::String& text, bool& ok) { return std::clamp(bk::typedNumber(text, ok), -12.0, 12.0); },
+               juce::String(fader.getValue(), 1), std::move(parse),
                [safe]
                {
                    if (safe != nullptr)
@@ -483,6 +631,35 @@ void Face::typeIntoFader(int index)
                        safe->repaint();
                    }
                });
+}
+
+void Face::openAmpScreen(int which)
+{
+    const int r = which & 1;
+    if (ampScreen == nullptr || !knobTileShown[(size_t)r])
+        return;
+    closeTypeIn(true);
+    const auto name = r == 0 ? state.ampName : state.ampBName;
+    auto meta = (r == 0 ? state.ampSub : state.ampBSub).replace("  ", juce::String::fromUTF8(" \xc2\xb7 ")).replace("CAPTURE ", "");
+    const auto file = r == 0 ? state.ampFile : state.ampBFile;
+    if (file.isNotEmpty())
+    {
+        const auto source = processor.library.source(file.toStdString());
+        if (source.service == "tone3000")
+            meta << juce::String::fromUTF8(" \xc2\xb7 by ")
+                 << juce::String::fromUTF8(source.creatorName.empty() ? source.creator.c_str() : source.creatorName.c_str());
+    }
+    const auto& L = layout();
+    AmpScreen::Where where;
+    where.stacked = !L.wide;
+    const auto body = L.ampPlateGeometry.body;
+    where.leftA = L.bodyOrigin.x + L.ampPlateA.getX() + body.getX();
+    where.rightA = where.leftA + body.getWidth();
+    where.leftB = L.bodyOrigin.x + L.ampPlateB.getX() + body.getX();
+    where.rightB = where.leftB + body.getWidth();
+    where.bodyLeft = L.bodyOrigin.x;
+    where.bodyRight = L.bodyOrigin.x + L.bodySize.x;
+    ampScreen->open(r, where, name, meta);
 }
 
 //======================================================================================================================
@@ -632,6 +809,10 @@ void Face::runStartup()
     }
 
     refresh();
+
+    if (hooksAllowed())
+        if (const auto v = environment("TOLVANE_VANTREL_AMPSCREEN"))
+            openAmpScreen(*v == "second" ? 1 : 0);
 
     if (auto settings = openFaceSettings())
         rippleStill = settings->getBoolValue("rippleStill", false);

@@ -334,6 +334,8 @@ TEST_F(FaceActions, TheTypeInBox)
 
 TEST_F(FaceActions, TypingIntoKnobsAndFaders)
 {
+    loadRig(); // the knobs are live with an amp, "spread" with a second amp
+    setParameter(*processor, "second", 1.0f);
     Face face(*processor, vantrelSkin());
     face.setSize(1280, 760);
     const auto commit = [&](const juce::String& text)
@@ -344,6 +346,7 @@ TEST_F(FaceActions, TypingIntoKnobsAndFaders)
     };
 
     face.knobs[0].onDoubleClick();
+    ASSERT_NE(face.typeIn, nullptr);
     EXPECT_EQ(face.typeIn->getText(), face.knobValueText(0));
     commit("-3");
     EXPECT_FLOAT_EQ(processor->parameters.getParameter("input")->getValue(), 0.375f);
