@@ -120,4 +120,19 @@ TEST_F(FaceProgram, RippleStillAndARefusedLoad)
     EXPECT_EQ(run("refused", {{"TOLVANE_VANTREL_AMP", model("Broken.nam")}}), 0);
 }
 
+TEST_F(FaceProgram, TheAmpScreenOfEitherRig)
+{
+    EXPECT_EQ(run("ampscreen", {{"TOLVANE_VANTREL_AMP", model("Tweed Knobs.nam")},
+                                {"TOLVANE_VANTREL_CAB", model("Greenback 4x12.wav")},
+                                {"TOLVANE_VANTREL_KNOBS", "gain=7.5|bass=3|sag=1.2"},
+                                {"TOLVANE_VANTREL_AMPSCREEN", "you"}}),
+              0);
+    EXPECT_EQ(run("ampscreen_second", {{"TOLVANE_VANTREL_AMP", model("Plexi Crunch.nam")},
+                                       {"TOLVANE_VANTREL_AMP_B", model("Tweed Knobs.nam")},
+                                       {"TOLVANE_VANTREL_SECOND", "amps"},
+                                       {"TOLVANE_VANTREL_KNOBS_B", "treble=8"},
+                                       {"TOLVANE_VANTREL_AMPSCREEN", "second"}}),
+              0);
+}
+
 } // namespace
