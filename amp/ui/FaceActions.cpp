@@ -411,7 +411,7 @@ void Face::setControlsLive(bool live)
         const float a = mode != 0 ? 1.0f : 0.35f;
         for (auto* c : std::initializer_list<juce::Component*>{&plates[vantrel::AmpB], &plates[vantrel::CabinetB], &doorButton,
                                                                 &ampTiles[1]})
-            if (c->getAlpha() != a)
+            if (std::abs(c->getAlpha() - a) > 0.01f) // kept as a byte: compared loosely
                 c->setAlpha(a);
         enable(plates[vantrel::AmpB], mode != 0);
         enable(plates[vantrel::CabinetB], mode != 0 && state.rigBOwnAmp);
