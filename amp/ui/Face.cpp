@@ -247,7 +247,30 @@ Face::Face(vantrel::VantrelProcessor& p, Skin faceSkin)
         };
         addAndMakeVisible(secondFoot);
         doorButton.setName("door:second");
+        doorButton.onClick = [this] { openSecondMenu(); };
         addAndMakeVisible(doorButton);
+
+        secondMenu = std::make_unique<SecondMenu>(processor, knobLook, panelAccent);
+        secondMenu->splitChip.plainPill = boardEdition();
+        secondMenu->onClose = [this]
+        {
+            closeTypeIn(true);
+            if (secondMenu != nullptr)
+                secondMenu->setVisible(false);
+            repaint();
+        };
+        secondMenu->onTypeIn = [this](juce::Slider& slider, juce::Rectangle<float> area, const juce::String& text,
+                                      std::function<double(const juce::String&, bool&)> parse)
+        {
+            juce::Component::SafePointer<SecondMenu> menu(secondMenu.get());
+            openTypeIn(slider, area, text, std::move(parse),
+                       [menu]
+                       {
+                           if (menu != nullptr)
+                               menu->repaint();
+                       });
+        };
+        addChildComponent(*secondMenu);
     }
 
     bypassFoot.round = skin.brass;
@@ -323,6 +346,11 @@ Face::~Face()
         typeInTarget = nullptr;
         removeChildComponent(typeIn.get());
         typeIn.reset();
+    }
+    if (secondMenu != nullptr)
+    {
+        removeChildComponent(secondMenu.get());
+        secondMenu.reset();
     }
     // The looks are members that go before the components using them. Menus this face opened are shown over it
     // and go with it; other faces' menus (Quorrel holds two faces of one amp) stay open.
@@ -455,6 +483,14 @@ void Face::resized()
             doorButton.label = door;
             doorButton.repaint();
         }
+    }
+    if (skin.secondRig && secondMenu != nullptr)
+    {
+        secondMenu->setOrigin(L.spotsOrigin);
+        secondMenu->setTransform(transform);
+        secondMenu->setBounds(0, 0, even(L.canvasSize.x), even(L.canvasSize.y));
+        secondMenu->resized();
+        secondMenu->repaint();
     }
     if (ampScreen != nullptr)
     {

@@ -8,6 +8,7 @@
 #include "amp/processor/VantrelPlugin.h"
 #include "amp/ui/AmpScreen.h"
 #include "amp/ui/LibraryTray.h"
+#include "amp/ui/SecondMenu.h"
 #include "amp/ui/widgets/Widgets.h"
 #include "framework/cursor/HouseDefault.h"
 #include "framework/snapshot/Snapshot.h"
@@ -137,6 +138,9 @@ public:
         first. */
     void openAmpScreen(int which);
 
+    /** Shows the second-guitarist menu (when the face has one) with its live knobs, in front with the focus. */
+    void openSecondMenu();
+
     /** A tile's value text: one decimal, halves away from zero, "0.0" for magnitudes below 0.05, "-" for a
         missing value. */
     static juce::String tileValueText(const std::vector<float>& values, int index);
@@ -204,6 +208,8 @@ public:
     PowerDot powerDot;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> footAttachment, powerAttachment;
     PillButton doorButton{juce::String::fromUTF8("SECOND GUITARIST  \xe2\x80\xba")};
+    /** The second-guitarist menu; only with the second rig. */
+    std::unique_ptr<SecondMenu> secondMenu;
     std::array<Ring, 8> rings;
     float lastLevel = 0.0f;
     int echoCountdown = -1;

@@ -417,6 +417,9 @@ void Face::setControlsLive(bool live)
         enable(plates[vantrel::CabinetB], mode != 0 && state.rigBOwnAmp);
     }
 
+    if (secondMenu != nullptr)
+        secondMenu->refreshLive();
+
     if (skin.secondRig)
     {
         const auto door = doorText();
@@ -633,6 +636,15 @@ void Face::typeIntoFader(bk::ToneFader& fader, std::function<double(const juce::
                });
 }
 
+void Face::openSecondMenu()
+{
+    if (secondMenu == nullptr)
+        return;
+    secondMenu->refreshLive();
+    secondMenu->setVisible(true);
+    secondMenu->toFront(true);
+}
+
 void Face::openAmpScreen(int which)
 {
     const int r = which & 1;
@@ -813,6 +825,8 @@ void Face::runStartup()
     if (hooksAllowed())
         if (const auto v = environment("TOLVANE_VANTREL_AMPSCREEN"))
             openAmpScreen(*v == "second" ? 1 : 0);
+    if (hooksAllowed() && skin.secondRig && environment("TOLVANE_VANTREL_MENU"))
+        openSecondMenu();
 
     if (auto settings = openFaceSettings())
         rippleStill = settings->getBoolValue("rippleStill", false);

@@ -270,4 +270,111 @@ TEST_F(AmpScreenTest, TilesDimmingAndEnabling)
     EXPECT_FALSE(face.toneFaders[0].isEnabled());
 }
 
+//======================================================================================================================
+// The second-guitarist menu
+
+TEST_F(AmpScreenTest, WhichMenuRowsAreLive)
+{
+    Face face(*processor, vantrelSkin());
+    auto& menu = *face.secondMenu;
+    const auto live = [&]
+    {
+        menu.refreshLive();
+        std::string rows;
+        for (const auto& knob : menu.knobs)
+            rows += knob.isEnabled() ? '1' : '0';
+        return rows + (menu.splitChip.isEnabled() ? "+split" : "");
+    };
+    setParameter(*processor, "second", 0.0f);
+    EXPECT_EQ(live(), "000000001");
+    setParameter(*processor, "second", 1.0f);
+    EXPECT_EQ(live(), "000000011");
+    setParameter(*processor, "second", 2.0f);
+    setParameter(*processor, "auto", 0.0f);
+    EXPECT_EQ(live(), "111111111+split");
+    setParameter(*processor, "auto", 0.3f);
+    EXPECT_EQ(live(), "000000111+split");
+
+    ClockedProcessor mono;
+    mono.setPlayConfigDetails(1, 1, 48000.0, 512);
+    mono.prepareToPlay(48000.0, 512);
+    ASSERT_TRUE(mono.isMonoOutput());
+    setParameter(mono, "second", 2.0f);
+    Face single(mono, vantrelSkin());
+    single.secondMenu->refreshLive();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FALSE(single.secondMenu->knobs[(size_t)i].isEnabled()) << i;
+    EXPECT_TRUE(single.secondMenu->knobs[8].isEnabled());
+}
+
+TEST_F(AmpScreenTest, MenuValueTexts)
+{
+    using vantrel_ui::SecondMenu;
+    struct Case
+    {
+        int row;
+        double value;
+        const char* text;
+    };
+    for (const auto& c : {Case{0, 20.0, "20 ms behind"}, Case{0, 12.5, "12.5 ms behind"}, Case{0, 0.0, "0 ms behind"},
+                          Case{1, 0.04, "locked to you"}, Case{1, 3.0, "3.0 ms"}, Case{2, 0.0, "in tune"},
+                          Case{3, 1.5, "1.5 dB"}, Case{4, -1.5, "-1.5 dB softer"}, Case{4, 2.0, "+2.0 dB harder"},
+                          Case{4, 0.01, "as you"}, Case{5, 0.004, "as you"}, Case{5, -0.25, "25% rounder"},
+                          Case{5, 0.5, "50% brighter"}, Case{6, 0.3, "30%"}, Case{7, -0.04, "0.0 dB"},
+                          Case{7, 0.06, "+0.1 dB"}, Case{7, -3.0, "-3.0 dB"}, Case{8, 0.5, "50"}})
+        EXPECT_EQ(SecondMenu::valueText(c.row, c.value), c.text) << c.row << " at " << c.value;
+}
+
+TEST_F(AmpScreenTest, TypingIntoTheMenuAndClosingIt)
+{
+    setParameter(*processor, "second", 2.0f);
+    Face face(*processor, vantrelSkin());
+    face.setSize(1280, 760);
+    face.doorButton.onClick();
+    auto& menu = *face.secondMenu;
+    ASSERT_TRUE(menu.isVisible());
+
+    const auto type = [&](int row, const juce::String& text)
+    {
+        menu.openTyped(row);
+        ASSERT_NE(face.typeIn, nullptr);
+        face.typeIn->setText(text);
+        face.closeTypeIn(true);
+    };
+    type(8, "40");
+    EXPECT_NEAR(plain(*processor, "mix"), 0.4f, 1e-4f);
+    type(5, "-30");
+    EXPECT_NEAR(plain(*processor, "pickup"), -0.3f, 1e-4f);
+    type(5, "-500");
+    EXPECT_NEAR(plain(*processor, "pickup"), -1.0f, 1e-4f) << "clamped to the range";
+
+    // A dead row's value text opens nothing; a live one opens the box with the value in percent.
+    setParameter(*processor, "second", 1.0f);
+    menu.refreshLive();
+    menu.openTyped(0);
+    EXPECT_EQ(face.typeIn, nullptr);
+    menu.openTyped(8);
+    ASSERT_NE(face.typeIn, nullptr);
+    EXPECT_EQ(face.typeIn->getText(), "40");
+    face.closeTypeIn(false);
+
+    const auto press = [&](juce::Point<float> at)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        menu.mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0, 0, 0, 0, 0, &menu, &menu,
+                                        now, at, now, 1, false));
+    };
+    press(menu.panel.getCentre());
+    EXPECT_TRUE(menu.isVisible());
+    press({2, 2});
+    EXPECT_FALSE(menu.isVisible());
+
+    // The menu moves with the layout's origin; knobs keep their sizes.
+    const auto wideKnob = menu.knobs[0].getBounds();
+    face.setSize(390, 844);
+    EXPECT_EQ(menu.knobs[0].getWidth(), wideKnob.getWidth());
+    EXPECT_EQ(menu.knobs[0].getX() - wideKnob.getX(), (int)(face.layout().spotsOrigin.x - 450.0f));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+}
+
 } // namespace

@@ -135,4 +135,13 @@ TEST_F(FaceProgram, TheAmpScreenOfEitherRig)
               0);
 }
 
+TEST_F(FaceProgram, TheSecondGuitaristsMenu)
+{
+    EXPECT_EQ(run("menu", {{"TOLVANE_VANTREL_AMP", model("Plexi Crunch.nam")},
+                           {"TOLVANE_VANTREL_SECOND", "players"},
+                           {"TOLVANE_VANTREL_PICKUP", "-25"},
+                           {"TOLVANE_VANTREL_MENU", ""}}),
+              0);
+}
+
 } // namespace

@@ -85,4 +85,23 @@ TEST_F(FaceSheet, NarrowFromTheHooksAndATypeInBox)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
 }
 
+TEST_F(FaceSheet, NarrowAmpScreenAndMenu)
+{
+    writeLibrary("Knob Deluxe.nam", "kind=amp\nrate=48000\nknobs=Gain:0:10:6,Bass:0:10:5,Treble:0:10:4,Sag:0:10:2,Bloom:0:10:5,Room:0:10:7\n");
+    ScopedVariable a("TOLVANE_VANTREL_AMP_NAME", "Knob Deluxe.nam");
+    ScopedVariable second("TOLVANE_VANTREL_SECOND", "players");
+    const vantrel_ui::Skin skin{vantrel_ui::col::body1, vantrel_ui::col::body2, vantrel_ui::col::body3, "", true, true, true};
+    vantrel_ui::Face face(*processor, skin);
+    face.setSize(390, 844);
+    face.timerCallback();
+    face.openAmpScreen(0);
+    ASSERT_TRUE(face.ampScreen->isVisible());
+    write(face, "face_narrow_ampscreen_390x844.png");
+    face.ampScreen->setVisible(false);
+    face.doorButton.onClick();
+    write(face, "face_narrow_menu_390x844.png");
+    face.setSize(1280, 760);
+    write(face, "face_menu_1280x760.png");
+}
+
 } // namespace
