@@ -307,6 +307,29 @@ TEST_F(AmpScreenTest, WhichMenuRowsAreLive)
     EXPECT_TRUE(single.secondMenu->knobs[8].isEnabled());
 }
 
+TEST_F(AmpScreenTest, DoorTextsAndTheMenuHook)
+{
+    setParameter(*processor, "second", 2.0f);
+    setParameter(*processor, "time", 12.0f);
+    setParameter(*processor, "feel", 0.0f);
+    Face face(*processor, vantrelSkin());
+    face.setSize(1280, 760);
+    EXPECT_EQ(face.doorButton.label, juce::String::fromUTF8("12 MS BEHIND \xc2\xb7 LOCKED  \xe2\x80\xba"));
+    face.setSize(390, 844);
+    EXPECT_EQ(face.doorButton.label, juce::String::fromUTF8("12 MS \xe2\x80\xba"));
+    setParameter(*processor, "second", 1.0f);
+    face.timerCallback();
+    EXPECT_EQ(face.doorButton.label, juce::String::fromUTF8("RIG \xe2\x80\xba"));
+
+    ScopedVariable menu("TOLVANE_VANTREL_MENU", "");
+    Face withMenu(*processor, vantrelSkin());
+    EXPECT_TRUE(withMenu.secondMenu->isVisible());
+    auto skin = vantrelSkin();
+    skin.secondRig = false;
+    Face without(*processor, skin);
+    EXPECT_EQ(without.secondMenu, nullptr);
+}
+
 TEST_F(AmpScreenTest, MenuValueTexts)
 {
     using vantrel_ui::SecondMenu;
