@@ -164,8 +164,10 @@ void AmpScreen::open(int which, const Where& where, const juce::String& name, co
         h = T + 253.5f;
     }
     panel = {x, y, w, h};
-    controlsLabelAt = stacked ? juce::Point<float>(x + 164.0f, y + 106.0f) : juce::Point<float>((328.0f + E) / 2.0f + x, y + 106.0f);
-    eqLabelAt = stacked ? juce::Point<float>(x + 164.0f, y + T + 20.0f) : juce::Point<float>(x + 328.0f + E + 110.0f, y + 106.0f);
+    controlsLabelAt =
+        stacked ? juce::Point<float>(x + 164.0f, y + 106.0f) : juce::Point<float>((328.0f + E) / 2.0f + x, y + 106.0f);
+    eqLabelAt = stacked ? juce::Point<float>(x + 164.0f, y + T + 20.0f)
+                        : juce::Point<float>(x + 328.0f + E + 110.0f, y + 106.0f);
     const float toneTop = stacked ? y + T + 26.0f : y + 112.0f;
     const float toneCentre = stacked ? x + 164.0f : x + 328.0f + E + 110.0f;
     const float buttonsTop = stacked ? y + T + 211.5f : y + 297.5f;
@@ -185,7 +187,8 @@ void AmpScreen::open(int which, const Where& where, const juce::String& name, co
             if (before != ' ' && before != '-' && before != '_')
                 continue;
             const auto left = captionTop.substring(0, i).trim(), right = captionTop.substring(i).trim();
-            const float difference = std::abs(bk::spacedWidth(left, captionFont, 1.6f) - bk::spacedWidth(right, captionFont, 1.6f));
+            const float difference =
+                std::abs(bk::spacedWidth(left, captionFont, 1.6f) - bk::spacedWidth(right, captionFont, 1.6f));
             if (best < 0 || difference < bestDifference)
             {
                 best = i;
@@ -261,13 +264,14 @@ void AmpScreen::open(int which, const Where& where, const juce::String& name, co
         const char* id = kTones[row][j];
         fader->setName(juce::String("ampscreen:eq:") + id);
         if (processor.parameters.getParameter(id) != nullptr)
-            eqAttachments[(size_t)j] =
-                std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(processor.parameters, id, *fader);
+            eqAttachments[(size_t)j] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(
+                processor.parameters, id, *fader);
         auto* raw = fader.get();
         fader->onDoubleClick = [this](bk::ToneFader& f)
         {
             if (onTypeIn)
-                onTypeIn(f, [](const juce::String& text, bool& ok) { return std::clamp(bk::typedNumber(text, ok), -12.0, 12.0); });
+                onTypeIn(f, [](const juce::String& text, bool& ok)
+                         { return std::clamp(bk::typedNumber(text, ok), -12.0, 12.0); });
         };
         fader->onValueChange = [this, raw]
         {
@@ -340,7 +344,8 @@ void AmpScreen::syncFromProcessor()
     syncing = true;
     const auto values = row == 0 || row == 1 ? processor.rigKnobs[(size_t)row] : std::vector<float>{};
     for (int i = 0; i < (int)specs.size(); ++i)
-        if (auto* fader = faderFor(i); fader != nullptr && i < (int)values.size() && fader->getValue() != values[(size_t)i])
+        if (auto* fader = faderFor(i);
+            fader != nullptr && i < (int)values.size() && fader->getValue() != values[(size_t)i])
             fader->setValue(values[(size_t)i], juce::dontSendNotification);
     syncing = was;
     repaint();
@@ -405,7 +410,8 @@ void AmpScreen::paint(juce::Graphics& g)
     else
         tolvane::light::drawSpaced(g, captionTop, captionFont, bk::ink::caption, cx, y + 68.0f, 1.6f);
     bk::plainSpaced(g, meta, bk::sans(9.5f, false), bk::ink::meta, cx, twoLines ? y + 89.5f : y + 84.0f, 0.5f);
-    tolvane::light::drawSpaced(g, "CONTROLS", captionFont, bk::ink::caption, controlsLabelAt.x, controlsLabelAt.y, 1.6f);
+    tolvane::light::drawSpaced(g, "CONTROLS", captionFont, bk::ink::caption, controlsLabelAt.x, controlsLabelAt.y,
+                               1.6f);
     tolvane::light::drawSpaced(g, "VANTREL EQ", captionFont, bk::ink::caption, eqLabelAt.x, eqLabelAt.y, 1.6f);
 }
 

@@ -254,8 +254,7 @@ bool Face::steppableNow(vantrel::Slot slot)
 
 juce::String Face::creatorFor(vantrel::Slot slot, const juce::String& fileName)
 {
-    const auto pick = [](const vantrel::Library::Source& source)
-    {
+    const auto pick = [](const vantrel::Library::Source& source) {
         return juce::String::fromUTF8(source.creatorName.empty() ? source.creator.c_str() : source.creatorName.c_str());
     };
     if (state.previewing[(size_t)slot])
@@ -409,8 +408,8 @@ void Face::setControlsLive(bool live)
             paintCache = {};
         }
         const float a = mode != 0 ? 1.0f : 0.35f;
-        for (auto* c : std::initializer_list<juce::Component*>{&plates[vantrel::AmpB], &plates[vantrel::CabinetB], &doorButton,
-                                                                &ampTiles[1]})
+        for (auto* c : std::initializer_list<juce::Component*>{&plates[vantrel::AmpB], &plates[vantrel::CabinetB],
+                                                               &doorButton, &ampTiles[1]})
             if (std::abs(c->getAlpha() - a) > 0.01f) // kept as a byte: compared loosely
                 c->setAlpha(a);
         enable(plates[vantrel::AmpB], mode != 0);
@@ -458,7 +457,8 @@ void Face::refreshKnobs()
     {
         const auto& specs = r == 0 ? state.ampKnobSpecs : state.ampBKnobSpecs;
         const auto& values = r == 0 ? state.ampKnobValues : state.ampBKnobValues;
-        const bool shown = !specs.empty() && (r == 0 ? state.ampLoaded : (skin.secondRig && state.rigBOwnAmp && state.ampBLoaded));
+        const bool shown =
+            !specs.empty() && (r == 0 ? state.ampLoaded : (skin.secondRig && state.rigBOwnAmp && state.ampBLoaded));
         knobTileShown[(size_t)r] = shown;
         auto& plate = plates[r == 0 ? vantrel::AmpA : vantrel::AmpB];
         if (plate.adjustable != shown)
@@ -486,8 +486,9 @@ void Face::refreshKnobs()
             if (const int index = layoutOf.panel[(size_t)position]; index >= 0)
                 rows.emplace_back(juce::String(vantrel::panelWord(position)), tileValueText(values, index));
         for (size_t e = 0; e < layoutOf.extra.size(); ++e)
-            rows.emplace_back(juce::String::fromUTF8(e < layoutOf.extraLabels.size() ? layoutOf.extraLabels[e].c_str() : ""),
-                              tileValueText(values, layoutOf.extra[e]));
+            rows.emplace_back(
+                juce::String::fromUTF8(e < layoutOf.extraLabels.size() ? layoutOf.extraLabels[e].c_str() : ""),
+                tileValueText(values, layoutOf.extra[e]));
         std::array<float, 3> toneValues{};
         for (int j = 0; j < 3; ++j)
             if (auto* p = parameter(tones[r][j]))
@@ -521,8 +522,11 @@ void Face::syncPresetBar() {}
 //======================================================================================================================
 // Type-in box
 
-void Face::openTypeIn(juce::Slider& target, juce::Rectangle<float> area, const juce::String& text,
-                      std::function<double(const juce::String&, bool&)> parse, std::function<void()> onDone)
+void Face::openTypeIn(juce::Slider& target,
+                      juce::Rectangle<float> area,
+                      const juce::String& text,
+                      std::function<double(const juce::String&, bool&)> parse,
+                      std::function<void()> onDone)
 {
     closeTypeIn(false);
     typeInTarget = &target;
@@ -596,25 +600,26 @@ void Face::typeIntoKnob(int index)
     const auto o = L.bodyOrigin;
     const float v = L.knobValueSize;
     const float a = L.wide ? 17.5f : 14.0f, b = L.wide ? 22.0f : 19.0f;
-    const juce::Rectangle<float> area(o.x + r.getX() + r.getWidth() / 2.0f - 46.0f, o.y + r.getY() + r.getHeight() + a + b - v - 3.0f,
-                                      92.0f, v + 8.0f);
+    const juce::Rectangle<float> area(o.x + r.getX() + r.getWidth() / 2.0f - 46.0f,
+                                      o.y + r.getY() + r.getHeight() + a + b - v - 3.0f, 92.0f, v + 8.0f);
     const juce::String id = knobIds[(size_t)index];
     const bool decibels = id == "input" || id == "output";
-    openTypeIn(knob, area, knobValueText(index),
-               [decibels](const juce::String& text, bool& ok)
-               {
-                   const double n = bk::typedNumber(text, ok);
-                   return std::clamp(decibels ? (n + 12.0) / 24.0 : n / 100.0, 0.0, 1.0);
-               },
-               nullptr);
+    openTypeIn(
+        knob, area, knobValueText(index),
+        [decibels](const juce::String& text, bool& ok)
+        {
+            const double n = bk::typedNumber(text, ok);
+            return std::clamp(decibels ? (n + 12.0) / 24.0 : n / 100.0, 0.0, 1.0);
+        },
+        nullptr);
 }
 
 void Face::typeIntoFader(int index)
 {
     if (index < 0 || index > 5)
         return;
-    typeIntoFader(toneFaders[(size_t)index],
-                  [](const juce::String& text, bool& ok) { return std::clamp(bk::typedNumber(text, ok), -12.0, 12.0); });
+    typeIntoFader(toneFaders[(size_t)index], [](const juce::String& text, bool& ok)
+                  { return std::clamp(bk::typedNumber(text, ok), -12.0, 12.0); });
 }
 
 void Face::typeIntoFader(bk::ToneFader& fader, std::function<double(const juce::String&, bool&)> parse)
@@ -652,14 +657,17 @@ void Face::openAmpScreen(int which)
         return;
     closeTypeIn(true);
     const auto name = r == 0 ? state.ampName : state.ampBName;
-    auto meta = (r == 0 ? state.ampSub : state.ampBSub).replace("  ", juce::String::fromUTF8(" \xc2\xb7 ")).replace("CAPTURE ", "");
+    auto meta = (r == 0 ? state.ampSub : state.ampBSub)
+                    .replace("  ", juce::String::fromUTF8(" \xc2\xb7 "))
+                    .replace("CAPTURE ", "");
     const auto file = r == 0 ? state.ampFile : state.ampBFile;
     if (file.isNotEmpty())
     {
         const auto source = processor.library.source(file.toStdString());
         if (source.service == "tone3000")
             meta << juce::String::fromUTF8(" \xc2\xb7 by ")
-                 << juce::String::fromUTF8(source.creatorName.empty() ? source.creator.c_str() : source.creatorName.c_str());
+                 << juce::String::fromUTF8(source.creatorName.empty() ? source.creator.c_str()
+                                                                      : source.creatorName.c_str());
     }
     const auto& L = layout();
     AmpScreen::Where where;

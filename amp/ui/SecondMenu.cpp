@@ -38,8 +38,8 @@ SecondMenu::SecondMenu(vantrel::VantrelProcessor& p, juce::LookAndFeel& knobLook
         knob.setName(juce::String("menu:") + kIds[i]);
         addAndMakeVisible(knob);
         if (processor.parameters.getParameter(kIds[i]) != nullptr)
-            knobAttachments[(size_t)i] =
-                std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(processor.parameters, kIds[i], knob);
+            knobAttachments[(size_t)i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(
+                processor.parameters, kIds[i], knob);
     }
     resetButton.setName("menu:reset");
     doneButton.setName("menu:done");
@@ -60,8 +60,8 @@ SecondMenu::SecondMenu(vantrel::VantrelProcessor& p, juce::LookAndFeel& knobLook
         pointable(splitChip, true);
         splitChip.setName("menu:split");
         addAndMakeVisible(splitChip);
-        splitAttachment =
-            std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(processor.parameters, "split", splitChip);
+        splitAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(processor.parameters,
+                                                                                                 "split", splitChip);
     }
     setVisible(false);
 }
@@ -115,28 +115,35 @@ juce::String SecondMenu::valueText(int row, double v)
 {
     switch (row)
     {
-        case 0: return trimmed(v) + " ms behind";
-        case 1: return v < 0.05 ? juce::String("locked to you") : juce::String(v, 1) + " ms";
-        case 2: return v < 0.05 ? juce::String("in tune") : juce::String(v, 1) + " cents";
-        case 3: return v < 0.05 ? juce::String("even") : juce::String(v, 1) + " dB";
-        case 4:
-            if (std::abs(v) < 0.05)
-                return "as you";
-            return (v > 0 ? "+" : "") + juce::String(v, 1) + (v > 0 ? " dB harder" : " dB softer");
-        case 5:
-            if (std::abs(v) < 0.005)
-                return "as you";
-            return juce::String((int)std::nearbyint(std::abs(v) * 100.0)) + (v > 0 ? "% brighter" : "% rounder");
-        case 6: return juce::String((int)std::nearbyint(v * 100.0)) + "%";
-        case 7:
-        {
-            double r = std::round(v * 10.0) / 10.0;
-            if (std::abs(r) < 0.05)
-                r = 0.0;
-            return (r > 0.05 ? "+" : "") + juce::String(r, 1) + " dB";
-        }
-        case 8: return juce::String((int)std::nearbyint(v * 100.0));
-        default: return {};
+    case 0:
+        return trimmed(v) + " ms behind";
+    case 1:
+        return v < 0.05 ? juce::String("locked to you") : juce::String(v, 1) + " ms";
+    case 2:
+        return v < 0.05 ? juce::String("in tune") : juce::String(v, 1) + " cents";
+    case 3:
+        return v < 0.05 ? juce::String("even") : juce::String(v, 1) + " dB";
+    case 4:
+        if (std::abs(v) < 0.05)
+            return "as you";
+        return (v > 0 ? "+" : "") + juce::String(v, 1) + (v > 0 ? " dB harder" : " dB softer");
+    case 5:
+        if (std::abs(v) < 0.005)
+            return "as you";
+        return juce::String((int)std::nearbyint(std::abs(v) * 100.0)) + (v > 0 ? "% brighter" : "% rounder");
+    case 6:
+        return juce::String((int)std::nearbyint(v * 100.0)) + "%";
+    case 7:
+    {
+        double r = std::round(v * 10.0) / 10.0;
+        if (std::abs(r) < 0.05)
+            r = 0.0;
+        return (r > 0.05 ? "+" : "") + juce::String(r, 1) + " dB";
+    }
+    case 8:
+        return juce::String((int)std::nearbyint(v * 100.0));
+    default:
+        return {};
     }
 }
 
@@ -244,8 +251,8 @@ void SecondMenu::paint(juce::Graphics& g)
         const auto& knob = knobs[(size_t)i];
         const bool live = knob.isEnabled();
         const auto c = place(i);
-        drawSpaced(g, kLabels[i], bk::sans(8.5f, true), live ? bk::ink::label : col::faint, c.x, c.y + kSizes[i] / 2.0f + 12.0f,
-                   1.6f);
+        drawSpaced(g, kLabels[i], bk::sans(8.5f, true), live ? bk::ink::label : col::faint, c.x,
+                   c.y + kSizes[i] / 2.0f + 12.0f, 1.6f);
         g.setFont(bk::sans(8.5f, false));
         g.setColour(live ? bk::ink::value : col::faint.withAlpha((juce::uint8)0xb2));
         g.drawText(valueText(i, knob.getValue()), valueBox(i), juce::Justification::centred, true);

@@ -22,10 +22,12 @@ class SecondMenu final : public juce::Component
 {
 public:
     static constexpr int kRows = 9;
-    static constexpr const char* kIds[kRows] = {"time", "feel", "tune", "attack", "hand", "pickup", "auto", "levelb", "mix"};
-    static constexpr const char* kLabels[kRows] = {"TIME", "FEEL", "TUNE", "ATTACK", "HAND", "PICKUP", "AUTO", "LEVEL", "MIX"};
+    static constexpr const char* kIds[kRows] = {"time",   "feel", "tune",   "attack", "hand",
+                                                "pickup", "auto", "levelb", "mix"};
+    static constexpr const char* kLabels[kRows] = {"TIME",   "FEEL", "TUNE",  "ATTACK", "HAND",
+                                                   "PICKUP", "AUTO", "LEVEL", "MIX"};
     /** Each row's knob centre relative to the menu's origin, and its drawn size. */
-    static constexpr float kPlaces[kRows][2] = {{92, 240}, {194, 240}, {92, 328}, {194, 328}, {92, 416},
+    static constexpr float kPlaces[kRows][2] = {{92, 240},  {194, 240}, {92, 328},  {194, 328}, {92, 416},
                                                 {194, 416}, {298, 328}, {125, 574}, {255, 574}};
     static constexpr float kSizes[kRows] = {58, 58, 58, 58, 58, 58, 58, 48, 48};
 
@@ -53,8 +55,8 @@ public:
     void resized() override;
 
     std::function<void()> onClose;
-    std::function<void(juce::Slider&, juce::Rectangle<float>, const juce::String&,
-                       std::function<double(const juce::String&, bool&)>)>
+    std::function<void(
+        juce::Slider&, juce::Rectangle<float>, const juce::String&, std::function<double(const juce::String&, bool&)>)>
         onTypeIn;
 
     juce::Point<float> origin;

@@ -207,8 +207,8 @@ TEST_F(AmpScreenTest, FadersResetTypingAndClosing)
     const auto press = [&](juce::Point<float> at)
     {
         const auto now = juce::Time::getCurrentTime();
-        screen.mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0, 0, 0, 0, 0, &screen,
-                                          &screen, now, at, now, 1, false));
+        screen.mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0, 0, 0, 0, 0,
+                                          &screen, &screen, now, at, now, 1, false));
     };
     press(screen.panel.getTopLeft() + juce::Point<float>(5, 5));
     EXPECT_TRUE(screen.isVisible());
@@ -339,12 +339,12 @@ TEST_F(AmpScreenTest, MenuValueTexts)
         double value;
         const char* text;
     };
-    for (const auto& c : {Case{0, 20.0, "20 ms behind"}, Case{0, 12.5, "12.5 ms behind"}, Case{0, 0.0, "0 ms behind"},
-                          Case{1, 0.04, "locked to you"}, Case{1, 3.0, "3.0 ms"}, Case{2, 0.0, "in tune"},
-                          Case{3, 1.5, "1.5 dB"}, Case{4, -1.5, "-1.5 dB softer"}, Case{4, 2.0, "+2.0 dB harder"},
-                          Case{4, 0.01, "as you"}, Case{5, 0.004, "as you"}, Case{5, -0.25, "25% rounder"},
-                          Case{5, 0.5, "50% brighter"}, Case{6, 0.3, "30%"}, Case{7, -0.04, "0.0 dB"},
-                          Case{7, 0.06, "+0.1 dB"}, Case{7, -3.0, "-3.0 dB"}, Case{8, 0.5, "50"}})
+    for (const auto& c :
+         {Case{0, 20.0, "20 ms behind"}, Case{0, 12.5, "12.5 ms behind"}, Case{0, 0.0, "0 ms behind"},
+          Case{1, 0.04, "locked to you"}, Case{1, 3.0, "3.0 ms"}, Case{2, 0.0, "in tune"}, Case{3, 1.5, "1.5 dB"},
+          Case{4, -1.5, "-1.5 dB softer"}, Case{4, 2.0, "+2.0 dB harder"}, Case{4, 0.01, "as you"},
+          Case{5, 0.004, "as you"}, Case{5, -0.25, "25% rounder"}, Case{5, 0.5, "50% brighter"}, Case{6, 0.3, "30%"},
+          Case{7, -0.04, "0.0 dB"}, Case{7, 0.06, "+0.1 dB"}, Case{7, -3.0, "-3.0 dB"}, Case{8, 0.5, "50"}})
         EXPECT_EQ(SecondMenu::valueText(c.row, c.value), c.text) << c.row << " at " << c.value;
 }
 
@@ -384,8 +384,8 @@ TEST_F(AmpScreenTest, TypingIntoTheMenuAndClosingIt)
     const auto press = [&](juce::Point<float> at)
     {
         const auto now = juce::Time::getCurrentTime();
-        menu.mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0, 0, 0, 0, 0, &menu, &menu,
-                                        now, at, now, 1, false));
+        menu.mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0, 0, 0, 0, 0, &menu,
+                                        &menu, now, at, now, 1, false));
     };
     press(menu.panel.getCentre());
     EXPECT_TRUE(menu.isVisible());

@@ -285,7 +285,8 @@ TEST_F(FaceActions, TheTypeInBox)
         juce::Rectangle<int> bounds;
         float font;
     };
-    for (const auto& c : {Case{{200, 300, 100, 11}, {200, 296, 100, 20}, 6.82f}, Case{{200, 300, 40, 24}, {192, 300, 56, 24}, 13.0f}})
+    for (const auto& c :
+         {Case{{200, 300, 100, 11}, {200, 296, 100, 20}, 6.82f}, Case{{200, 300, 40, 24}, {192, 300, 56, 24}, 13.0f}})
     {
         face.openTypeIn(knob, c.area, "1", nullptr, nullptr);
         ASSERT_NE(face.typeIn, nullptr);
@@ -567,7 +568,8 @@ TEST_F(FaceActions, RippleSettingAndTheBoard)
         face.mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0, 0, 0, 0, 0, &face,
                                         &face, now, at, now, 1, false));
     }
-    const auto aside = file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "Vantrel Face.settings.broken-*");
+    const auto aside =
+        file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "Vantrel Face.settings.broken-*");
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(aside[0].loadFileAsString(), "not xml at all");
     EXPECT_NE(juce::parseXML(file), nullptr);

@@ -4,10 +4,10 @@
 #include "tests/amp/engine/ReaderFixtures.h"
 #include "tests/support/TestData.h"
 
+#include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
-#include <gtest/gtest.h>
 
 #include <map>
 #include <string>
@@ -89,7 +89,8 @@ protected:
             const auto image = juce::ImageFileFormat::loadFrom(png);
             EXPECT_EQ(image.getWidth(), 2176) << name;
             EXPECT_EQ(image.getHeight(), 1292) << name;
-            const auto kept = juce::File(tolvane::test::outputFolder("amp").string()).getChildFile("program_" + name + ".png");
+            const auto kept =
+                juce::File(tolvane::test::outputFolder("amp").string()).getChildFile("program_" + name + ".png");
             png.copyFileTo(kept);
         }
         else
@@ -114,8 +115,8 @@ TEST_F(FaceProgram, BothRigsLoadedFromTheHooks)
 
 TEST_F(FaceProgram, RippleStillAndARefusedLoad)
 {
-    EXPECT_EQ(run("ripple_still", {{"TOLVANE_VANTREL_AMP", model("Plexi Crunch.nam")},
-                                   {"TOLVANE_VANTREL_RIPPLE_STILL", "1"}}),
+    EXPECT_EQ(run("ripple_still",
+                  {{"TOLVANE_VANTREL_AMP", model("Plexi Crunch.nam")}, {"TOLVANE_VANTREL_RIPPLE_STILL", "1"}}),
               0);
     EXPECT_EQ(run("refused", {{"TOLVANE_VANTREL_AMP", model("Broken.nam")}}), 0);
 }
