@@ -120,11 +120,15 @@ TEST_F(AmpScreenTest, ManyExtrasStayInsideTheCanvasOnEitherRig)
                 ASSERT_TRUE(screen.isVisible());
                 const juce::Rectangle<float> canvas(0, 0, face.layout().canvasSize.x, face.layout().canvasSize.y);
                 if (face.layout().wide)
+                {
                     EXPECT_TRUE(inside(canvas, screen.panel)) << screen.panel.toString();
+                }
                 // Stacked, a dozen extras pass the narrow canvas even without gaps: the row is drawn as it is.
                 if (face.layout().wide || extras <= 6)
+                {
                     for (const auto& fader : screen.extraFaders)
                         EXPECT_TRUE(inside(canvas, fader->getBounds().toFloat())) << fader->label;
+                }
                 for (const auto& fader : screen.eqFaders)
                     EXPECT_TRUE(inside(canvas, fader->getBounds().toFloat())) << fader->label;
             }
@@ -328,6 +332,12 @@ TEST_F(AmpScreenTest, DoorTextsAndTheMenuHook)
     skin.secondRig = false;
     Face without(*processor, skin);
     EXPECT_EQ(without.secondMenu, nullptr);
+
+    EXPECT_FALSE(withMenu.secondMenu->splitChip.plainPill);
+    auto board = std::make_unique<SlotProcessor>(VantrelProcessor::Edition::board);
+    Face boardFace(*board, vantrelSkin());
+    EXPECT_TRUE(boardFace.secondMenu->splitChip.plainPill) << "the board's chips are plain pills";
+    EXPECT_FALSE(boardFace.secondMenu->isVisible()) << "the board reads no hooks";
 }
 
 TEST_F(AmpScreenTest, MenuValueTexts)
