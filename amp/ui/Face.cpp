@@ -4,6 +4,7 @@
 #include "framework/light/Light.h"
 #include "framework/materials/PresetBarLookAndFeel.h"
 #include "framework/platform/ExternalOpen.h"
+#include "framework/platform/SafeFiles.h"
 #include "framework/sprites/Sprites.h"
 
 #include <algorithm>
@@ -45,6 +46,15 @@ float physicalScale(juce::Graphics& g)
 }
 
 const juce::Colour kShadowInk{0xa6000000};
+
+/** Where the face settings live. It is named here: JUCE's own choice on Linux would be a folder in the home
+    folder itself. */
+juce::File faceSettingsFile()
+{
+    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+        .getChildFile("Tolvane")
+        .getChildFile("Vantrel Face.settings");
+}
 } // namespace
 
 //======================================================================================================================
@@ -61,11 +71,7 @@ std::unique_ptr<juce::PropertiesFile> openFaceSettings()
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;
     options.doNotSave = false;
-    // The file is named here: JUCE's own choice on Linux would be a folder in the home folder itself.
-    const auto file = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
-                          .getChildFile("Tolvane")
-                          .getChildFile("Vantrel Face.settings");
-    return std::make_unique<juce::PropertiesFile>(file, options);
+    return std::make_unique<juce::PropertiesFile>(faceSettingsFile(), options);
 }
 
 juce::String makerSite()
@@ -164,6 +170,7 @@ Face::Face(vantrel::VantrelProcessor& p, Skin faceSkin)
         knob.setLookAndFeel(&knobLook);
         knob.setName(juce::String("knob:") + knobIds[(size_t)i]);
         knob.onValueChange = [this] { repaint(); };
+        knob.onDoubleClick = [this, i] { typeIntoKnob(i); };
         if (skin.secondRig && i == 1)
             knob.getProperties().set(bk::KnobLook::kHands, true);
         addAndMakeVisible(knob);
@@ -177,18 +184,31 @@ Face::Face(vantrel::VantrelProcessor& p, Skin faceSkin)
         if (processor.parameters.getParameter(kToneIds[i]) == nullptr || (i >= 3 && !skin.secondRig))
             continue;
         fader.setName(juce::String("tone:") + kToneIds[i]);
+        fader.onDoubleClick = [this, i](bk::ToneFader&) { typeIntoFader(i); };
         addAndMakeVisible(fader);
         toneAttachments[(size_t)i] =
             std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(processor.parameters, kToneIds[i], fader);
     }
 
     ampTiles[0].setName("ampcontrols:you");
+    ampTiles[0].onClick = [this] { openAmpScreen(0); };
     addChildComponent(ampTiles[0]);
     if (skin.secondRig)
     {
         ampTiles[1].setName("ampcontrols:second");
+        ampTiles[1].onClick = [this] { openAmpScreen(1); };
         addChildComponent(ampTiles[1]);
     }
+
+    ampScreen = std::make_unique<AmpScreen>(processor, panelAccent);
+    ampScreen->onClose = [this]
+    {
+        closeTypeIn(true);
+        repaint();
+    };
+    ampScreen->onTypeIn = [this](bk::ToneFader& fader, std::function<double(const juce::String&, bool&)> parse)
+    { typeIntoFader(fader, std::move(parse)); };
+    addChildComponent(*ampScreen);
 
     bypassFoot.painter = [this](juce::Graphics& g, bool down) { paintFoot(g, bypassFoot, down); };
     secondFoot.painter = [this](juce::Graphics& g, bool down) { paintFoot(g, secondFoot, down); };
@@ -209,6 +229,7 @@ Face::Face(vantrel::VantrelProcessor& p, Skin faceSkin)
             flipSwitch(switches[s]);
             refresh();
         };
+        plate.onStep = [this, slot](int direction) { stepSlot(slot, direction); };
     }
     addAndMakeVisible(plates[vantrel::AmpA]);
     addAndMakeVisible(plates[vantrel::CabinetA]);
@@ -226,7 +247,30 @@ Face::Face(vantrel::VantrelProcessor& p, Skin faceSkin)
         };
         addAndMakeVisible(secondFoot);
         doorButton.setName("door:second");
+        doorButton.onClick = [this] { openSecondMenu(); };
         addAndMakeVisible(doorButton);
+
+        secondMenu = std::make_unique<SecondMenu>(processor, knobLook, panelAccent);
+        secondMenu->splitChip.plainPill = boardEdition();
+        secondMenu->onClose = [this]
+        {
+            closeTypeIn(true);
+            if (secondMenu != nullptr)
+                secondMenu->setVisible(false);
+            repaint();
+        };
+        secondMenu->onTypeIn = [this](juce::Slider& slider, juce::Rectangle<float> area, const juce::String& text,
+                                      std::function<double(const juce::String&, bool&)> parse)
+        {
+            juce::Component::SafePointer<SecondMenu> menu(secondMenu.get());
+            openTypeIn(slider, area, text, std::move(parse),
+                       [menu]
+                       {
+                           if (menu != nullptr)
+                               menu->repaint();
+                       });
+        };
+        addChildComponent(*secondMenu);
     }
 
     bypassFoot.round = skin.brass;
@@ -269,9 +313,7 @@ Face::Face(vantrel::VantrelProcessor& p, Skin faceSkin)
     addAndMakeVisible(presetsPill);
     presetsButton.setName("preset:menu-house");
 
-    refresh();
-    if (auto settings = openFaceSettings())
-        rippleStill = settings->getBoolValue("rippleStill", false);
+    runStartup();
 
     if (hooksAllowed())
         snapshotRequest = tolvane::snapshot::fromEnvironment("vantrel");
@@ -293,6 +335,23 @@ Face::Face(vantrel::VantrelProcessor& p, Skin faceSkin)
 Face::~Face()
 {
     stopTimer();
+    // An open type-in box goes without committing: its focus loss must not write into a slider that is going.
+    if (typeIn != nullptr)
+    {
+        typeIn->onReturnKey = nullptr;
+        typeIn->onEscapeKey = nullptr;
+        typeIn->onFocusLost = nullptr;
+        typeInDone = nullptr;
+        typeInParse = nullptr;
+        typeInTarget = nullptr;
+        removeChildComponent(typeIn.get());
+        typeIn.reset();
+    }
+    if (secondMenu != nullptr)
+    {
+        removeChildComponent(secondMenu.get());
+        secondMenu.reset();
+    }
     // The looks are members that go before the components using them. Menus this face opened are shown over it
     // and go with it; other faces' menus (Quorrel holds two faces of one amp) stay open.
     for (auto& knob : knobs)
@@ -346,17 +405,6 @@ void Face::flipSwitch(const char* id)
     }
 }
 
-void Face::cycleSecond()
-{
-    if (auto* p = parameter("second"))
-    {
-        const int mode = (int)std::nearbyint(p->convertFrom0to1(p->getValue()));
-        p->beginChangeGesture();
-        p->setValueNotifyingHost(p->convertTo0to1((float)((mode + 1) % 3)));
-        p->endChangeGesture();
-    }
-}
-
 juce::String Face::doorText() const
 {
     const bool wide = layout().wide;
@@ -373,43 +421,6 @@ juce::String Face::doorText() const
         return delay + juce::String::fromUTF8(" MS BEHIND \xc2\xb7 ") + feelText + "  " + arrow;
     }
     return wide ? "THE RIG  " + arrow : "RIG " + arrow;
-}
-
-void Face::refresh()
-{
-    state = processor.state();
-    const auto& st = state;
-    const std::array<juce::String, 4> titles{st.ampName, st.cabName, st.ampBName, st.cabBName};
-    const std::array<juce::String, 4> subs{st.ampSub, st.cabSub, st.ampBSub, st.cabBSub};
-    const std::array<bool, 4> loaded{st.ampLoaded, st.cabLoaded, st.ampBLoaded, st.cabBLoaded};
-    static constexpr const char* switches[4] = {"ampon", "cabon", "amponb", "cabonb"};
-
-    if (skin.secondRig)
-    {
-        plates[0].hint = plates[1].hint = plates[2].hint = "Click to load";
-        plates[3].hint = st.rigBOwnAmp ? "Click to load" : "Follows yours";
-        if (st.ampLoaded && !st.ampBLoaded)
-            plates[2].hint = "Follows yours, or load its own";
-        plates[1].emptyText = st.ampLoaded && st.ampHasCab ? "in the capture" : "no cabinet";
-        plates[2].emptyText = st.ampLoaded ? "same as you" : "no capture";
-        plates[3].emptyText = st.rigBOwnAmp ? (st.ampBHasCab ? "in the capture" : "no cabinet") : "same as you";
-    }
-    const int count = skin.secondRig ? 4 : 2;
-    for (int s = 0; s < count; ++s)
-    {
-        auto& plate = plates[(size_t)s];
-        plate.title = titles[(size_t)s];
-        plate.subtitle = loaded[(size_t)s] ? subs[(size_t)s] : juce::String();
-        plate.loaded = loaded[(size_t)s];
-        plate.refusal = st.errorSlot == s ? st.error : juce::String();
-        plate.switchable = s < 2 ? loaded[(size_t)s] : (st.rigBOwnAmp && loaded[(size_t)s]);
-        auto* sw = parameter(switches[s]);
-        plate.switchOn = sw == nullptr || sw->getValue() > 0.5f;
-        plate.repaint();
-    }
-
-    paintCache = {};
-    repaint();
 }
 
 //======================================================================================================================
@@ -472,6 +483,21 @@ void Face::resized()
             doorButton.label = door;
             doorButton.repaint();
         }
+    }
+    if (skin.secondRig && secondMenu != nullptr)
+    {
+        secondMenu->setOrigin(L.spotsOrigin);
+        secondMenu->setTransform(transform);
+        secondMenu->setBounds(0, 0, even(L.canvasSize.x), even(L.canvasSize.y));
+        secondMenu->resized();
+        secondMenu->repaint();
+    }
+    if (ampScreen != nullptr)
+    {
+        ampScreen->setTransform(transform);
+        ampScreen->setBounds(0, 0, even(L.canvasSize.x), even(L.canvasSize.y));
+        if (ampScreen->isVisible())
+            openAmpScreen(ampScreen->row);
     }
     for (int i = 0; i < 2; ++i)
     {
@@ -562,6 +588,10 @@ void Face::mouseDown(const juce::MouseEvent& e)
                 ring.age = 2.0f;
             echoCountdown = -1;
         }
+        // A settings file that is no longer XML is kept aside rather than silently replaced.
+        const auto file = faceSettingsFile();
+        if (file.existsAsFile() && juce::parseXML(file) == nullptr)
+            tolvane::moveAsideBroken(file);
         if (auto settings = openFaceSettings())
         {
             settings->setValue("rippleStill", rippleStill);
@@ -589,20 +619,6 @@ void Face::mouseDoubleClick(const juce::MouseEvent& e)
             return;
         }
     }
-}
-
-//======================================================================================================================
-// Timer: only the snapshot hook so far.
-
-void Face::timerCallback()
-{
-    if (!hooksAllowed() || !snapshotRequest.asked)
-        return;
-    if (++snapshotTicks != snapshotRequest.tick)
-        return;
-    const bool written = tolvane::snapshot::take(*this, snapshotRequest);
-    if (quit)
-        quit(written ? 0 : 1);
 }
 
 //======================================================================================================================

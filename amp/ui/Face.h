@@ -6,7 +6,9 @@
 // environment hooks, a fixed size). Message thread.
 
 #include "amp/processor/VantrelPlugin.h"
+#include "amp/ui/AmpScreen.h"
 #include "amp/ui/LibraryTray.h"
+#include "amp/ui/SecondMenu.h"
 #include "amp/ui/widgets/Widgets.h"
 #include "framework/cursor/HouseDefault.h"
 #include "framework/snapshot/Snapshot.h"
@@ -17,8 +19,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace vantrel_ui
 {
@@ -97,6 +103,60 @@ public:
     /** Reads the processor's face state again and shows it on the plates; drops the static layer. */
     void refresh();
 
+    /** Advances the ripple by one tick: new rings on onsets of the output level (and their echoes), then ageing. */
+    void stepMotion();
+
+    /** The creator shown on a slot's plate: a TONE3000 preview's or library source's creator, else "". */
+    juce::String creatorFor(vantrel::Slot slot, const juce::String& fileName);
+
+    /** The picture shown on a slot's plate: a preview's picture or the library's tone picture; empty for none. */
+    juce::File pictureFor(vantrel::Slot slot, const juce::String& fileName);
+
+    /** Enables the controls that can be used with amp A loaded or not (filled by the amp-controls work). */
+    void setControlsLive(bool ampLoaded);
+    /** Shows the rigs' knob captures on their tiles (filled by the amp-controls work). */
+    void refreshKnobs();
+    /** Brings the preset bar in line with the processor's presets (filled by the presets work). */
+    void syncPresetBar();
+
+    /** Opens the face's one type-in box over `area` (design-canvas units) with `text` selected; a box already open
+        is cancelled first. On commit `parse` turns the text into the value for `target`; `onDone` runs once when
+        the box closes, committed or not. */
+    void openTypeIn(juce::Slider& target, juce::Rectangle<float> area, const juce::String& text,
+                    std::function<double(const juce::String&, bool&)> parse, std::function<void()> onDone);
+
+    /** Closes the open box (nothing when none is open), applying its value first when `commit`. */
+    void closeTypeIn(bool commit);
+
+    /** Typed entry for knob `index` (0..2) and tone fader `index` (0..5). */
+    void typeIntoKnob(int index);
+    void typeIntoFader(int index);
+    /** Typed entry over a fader's readout with the given parser (the face's faders and the amp screen's). */
+    void typeIntoFader(bk::ToneFader& fader, std::function<double(const juce::String&, bool&)> parse);
+
+    /** Opens the amp screen for rig `which & 1` when that rig's knob tile is shown; commits an open type-in box
+        first. */
+    void openAmpScreen(int which);
+
+    /** Shows the second-guitarist menu (when the face has one) with its live knobs, in front with the focus. */
+    void openSecondMenu();
+
+    /** A tile's value text: one decimal, halves away from zero, "0.0" for magnitudes below 0.05, "-" for a
+        missing value. */
+    static juce::String tileValueText(const std::vector<float>& values, int index);
+
+    /** Two knob captures have the same controls: count, then key and range of each (labels not compared). */
+    static bool sameSpecs(const std::vector<vantrel::KnobSpec>& a, const std::vector<vantrel::KnobSpec>& b);
+
+    /** Steps `slot` through the library in stepping order (`direction` -1 or +1), skipping models that fail. */
+    void stepSlot(vantrel::Slot slot, int direction);
+
+    /** Cycles the rig mode One amp, Two amps, Two players. */
+    void cycleSecond();
+
+    /** The canvas transform: design canvas to face pixels. */
+    juce::AffineTransform canvasTransform() const { return juce::AffineTransform::scale(scale).translated(offset); }
+
     /** Shows an update check's result on the update chip (nothing in the board edition). */
     void onUpdateInfo(const tolvane::UpdateInfo& info);
 
@@ -112,6 +172,10 @@ public:
     /** The ripple hot box and the two links in face pixels. */
     juce::Rectangle<float> region(juce::Rectangle<float> bodyRect) const;
     juce::Rectangle<float> rippleBox() const;
+
+    /** The face pixels a moving ripple repaints: its whole drawing, widened to whole pixels and clipped to the
+        face; empty when nothing of it is on the face. */
+    juce::Rectangle<int> rippleRepaintArea() const;
 
     float scale = 1.0f;
     juce::Point<float> offset;
@@ -130,7 +194,13 @@ public:
                                              bk::ToneFader("BASS"), bk::ToneFader("MID"), bk::ToneFader("TREBLE")}};
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 6> toneAttachments;
     std::array<AmpControlsTile, 2> ampTiles;
+    std::unique_ptr<AmpScreen> ampScreen;
     std::array<bool, 2> knobTileShown{};
+    /** The face's one type-in box, the slider it writes, its parser and its closing call. */
+    std::unique_ptr<juce::TextEditor> typeIn;
+    juce::Component::SafePointer<juce::Slider> typeInTarget;
+    std::function<double(const juce::String&, bool&)> typeInParse;
+    std::function<void()> typeInDone;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 3> knobAttachments;
     std::array<Nameplate, 4> plates;
     GateChip gateChip;
@@ -138,6 +208,8 @@ public:
     PowerDot powerDot;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> footAttachment, powerAttachment;
     PillButton doorButton{juce::String::fromUTF8("SECOND GUITARIST  \xe2\x80\xba")};
+    /** The second-guitarist menu; only with the second rig. */
+    std::unique_ptr<SecondMenu> secondMenu;
     std::array<Ring, 8> rings;
     float lastLevel = 0.0f;
     int echoCountdown = -1;
@@ -179,6 +251,40 @@ public:
     /** The snapshot the environment asked for (read once; never in the board edition). */
     tolvane::snapshot::Request snapshotRequest;
 
+    /** The timer's quality-check hooks as the environment set them at construction (never in the board). */
+    struct TimerHooks
+    {
+        /** TOLVANE_VANTREL_SWITCHES: identifier and value of each token. */
+        bool switches = false;
+        std::vector<std::pair<juce::String, float>> switchValues;
+        /** TOLVANE_VANTREL_CABOFF_AT: the snapshot tick count (plus one) on which "cabon" goes off. */
+        bool cabOff = false;
+        int cabOffAt = 0;
+    } timerHooks;
+
+    /** What each tick did to the face's pixels, for the checks of an idle face: whole-face repaints and ripple
+        box repaints the timer asked for. */
+    int tickRepaints = 0, tickRippleRepaints = 0;
+
+    /** Plate data kept between refreshes: each slot's library source (read again when the slot's file or the
+        library's state file changed) and its step flag (again when the slot's model or the library folder
+        changed). A fader drag refreshes on every tick; these keep it from reading the library each time. */
+    struct SlotCache
+    {
+        bool sourceValid = false;
+        juce::String sourceFile;
+        std::filesystem::file_time_type stateTime{};
+        vantrel::Library::Source source;
+
+        bool stepValid = false;
+        juce::String stepKey;
+        std::filesystem::file_time_type folderTime{};
+        bool steppable = false;
+    };
+    std::array<SlotCache, 4> slotCache;
+    /** How often the library's sources were read, and its folder scanned for step flags, for the plates. */
+    int sourceReads = 0, stepScans = 0;
+
     /** How the program ends after a snapshot, with its exit status; tests replace it. */
     std::function<void(int)> quit = tolvane::snapshot::quitProgram;
 
@@ -188,7 +294,14 @@ private:
     void paintWood(juce::Graphics& g, float pixelScale);
     void openTray(vantrel::Slot slot);
     void flipSwitch(const char* id);
-    void cycleSecond();
+    /** The start-up hooks of the environment (not in the board), the first refresh and the ripple setting. */
+    void runStartup();
+    bool loadFromPath(vantrel::Slot slot, const juce::String& text);
+    bool loadByName(vantrel::Slot slot, const juce::String& name);
+    void setKnobsFromText(int rig, const juce::String& text);
+    void setFromHook(const char* id, float normalised);
+    const vantrel::Library::Source* sourceOf(vantrel::Slot slot, const juce::String& fileName);
+    bool steppableNow(vantrel::Slot slot);
     juce::RangedAudioParameter* parameter(const char* id) const;
     float value(const char* id) const;
     int secondMode() const;

@@ -60,4 +60,48 @@ TEST_F(FaceSheet, NarrowWideAndBoard)
     write(bare, "face_plain_one_rig_1280x760.png");
 }
 
+TEST_F(FaceSheet, NarrowFromTheHooksAndATypeInBox)
+{
+    writeLibrary("Plexi Lead.nam", "kind=amp\nrate=48000\nembedded=Plexi Lead 1969\n");
+    const auto amp = SlotTest::write("Tweed Deluxe.nam", "kind=amp\nrate=44100\n");
+    const auto cab = SlotTest::write("Greenback 4x12.wav", kCab);
+    ScopedVariable a("TOLVANE_VANTREL_AMP", (libraryRoot / "Plexi Lead.nam").string());
+    ScopedVariable c("TOLVANE_VANTREL_CAB", cab.string());
+    ScopedVariable b("TOLVANE_VANTREL_AMP_B", amp.string());
+    ScopedVariable cb("TOLVANE_VANTREL_CAB_B", cab.string());
+    ScopedVariable second("TOLVANE_VANTREL_SECOND", "players");
+    const vantrel_ui::Skin skin{vantrel_ui::col::body1, vantrel_ui::col::body2, vantrel_ui::col::body3, "", true, true, true};
+    vantrel_ui::Face face(*processor, skin);
+    face.setSize(390, 844);
+    face.timerCallback();
+    write(face, "face_narrow_hooks_390x844.png");
+
+    face.setSize(1280, 760);
+    face.toneFaders[0].onDoubleClick(face.toneFaders[0]);
+    ASSERT_NE(face.typeIn, nullptr);
+    face.typeIn->setText("+4.5");
+    write(face, "face_typein_1280x760.png");
+    face.closeTypeIn(false);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+}
+
+TEST_F(FaceSheet, NarrowAmpScreenAndMenu)
+{
+    writeLibrary("Knob Deluxe.nam", "kind=amp\nrate=48000\nknobs=Gain:0:10:6,Bass:0:10:5,Treble:0:10:4,Sag:0:10:2,Bloom:0:10:5,Room:0:10:7\n");
+    ScopedVariable a("TOLVANE_VANTREL_AMP_NAME", "Knob Deluxe.nam");
+    ScopedVariable second("TOLVANE_VANTREL_SECOND", "players");
+    const vantrel_ui::Skin skin{vantrel_ui::col::body1, vantrel_ui::col::body2, vantrel_ui::col::body3, "", true, true, true};
+    vantrel_ui::Face face(*processor, skin);
+    face.setSize(390, 844);
+    face.timerCallback();
+    face.openAmpScreen(0);
+    ASSERT_TRUE(face.ampScreen->isVisible());
+    write(face, "face_narrow_ampscreen_390x844.png");
+    face.ampScreen->setVisible(false);
+    face.doorButton.onClick();
+    write(face, "face_narrow_menu_390x844.png");
+    face.setSize(1280, 760);
+    write(face, "face_menu_1280x760.png");
+}
+
 } // namespace

@@ -1,0 +1,148 @@
+// The stand-alone Vantrel as a player starts it: real model files of our own (a small capture, a knob capture and
+// a short impulse response) handed to its start-up hooks, its snapshot hook writing the face, and the program
+// ending by itself. The pictures are kept for a person to look at.
+#include "tests/amp/engine/ReaderFixtures.h"
+#include "tests/support/TestData.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <map>
+#include <string>
+
+namespace
+{
+using namespace vantrel::test;
+
+/** A mono 48 kHz impulse response of 256 samples: a click and a short decay. */
+juce::File writeImpulse(const juce::File& file)
+{
+    juce::AudioBuffer<float> buffer(1, 256);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        buffer.setSample(0, i, (i == 0 ? 1.0f : 0.0f) + 0.3f * std::exp(-0.05f * (float)i) * std::sin(0.4f * (float)i));
+    file.deleteFile();
+    std::unique_ptr<juce::OutputStream> stream(file.createOutputStream().release());
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream.get(), 48000.0, 1, 24, {}, 0));
+    if (writer != nullptr)
+    {
+        stream.release();
+        writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
+    }
+    return file;
+}
+
+class FaceProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        program = juce::File(VANTREL_PROGRAM);
+        if (!program.existsAsFile())
+            GTEST_SKIP() << "the stand-alone program is not built: " << VANTREL_PROGRAM;
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no display";
+        home = juce::File(tolvane::test::temporaryFolder().string());
+        models = home.getChildFile("models");
+        library = home.getChildFile("library");
+        out = home.getChildFile("out");
+        for (const auto& f : {models, library, out, home.getChildFile(".config")})
+            f.createDirectory();
+        models.getChildFile("Plexi Crunch.nam").replaceWithText(juce::String(namWaveNet().dump()));
+        models.getChildFile("Tweed Knobs.nam")
+            .replaceWithText(juce::String(namKnobCapture({"Gain", "Bass", "Treble", "Sag", "Bloom", "Room"}).dump()));
+        models.getChildFile("Broken.nam").replaceWithText("{ this is no model");
+        writeImpulse(models.getChildFile("Greenback 4x12.wav"));
+    }
+
+    /** Runs the program with the hooks; returns its exit status and keeps the picture as `name`.png. */
+    int run(const juce::String& name, const std::map<std::string, juce::String>& hooks)
+    {
+        // Each run starts fresh: the wrapper keeps the last session in the configuration folder.
+        home.getChildFile(".config").deleteRecursively();
+        home.getChildFile(".config").createDirectory();
+        juce::StringArray argv{"env",
+                               "HOME=" + home.getFullPathName(),
+                               "XDG_CONFIG_HOME=" + home.getChildFile(".config").getFullPathName(),
+                               "TOLVANE_NO_UPDATE_CHECK=1",
+                               "TOLVANE_VANTREL_LIBRARY=" + library.getFullPathName(),
+                               "TOLVANE_SNAPSHOT_DIR=" + out.getFullPathName(),
+                               "TOLVANE_SNAPSHOT_NAME=" + name};
+        for (const auto& [variable, value] : hooks)
+            argv.add(juce::String(variable) + "=" + value);
+        argv.add(program.getFullPathName());
+        juce::ChildProcess child;
+        if (!child.start(argv, juce::ChildProcess::wantStdErr | juce::ChildProcess::wantStdOut))
+            return -1;
+        const auto log = child.readAllProcessOutput();
+        if (!child.waitForProcessToFinish(60000))
+        {
+            child.kill();
+            return -2;
+        }
+        const int status = (int)child.getExitCode();
+        const auto png = out.getChildFile(name + ".png");
+        if (png.existsAsFile())
+        {
+            const auto image = juce::ImageFileFormat::loadFrom(png);
+            EXPECT_EQ(image.getWidth(), 2176) << name;
+            EXPECT_EQ(image.getHeight(), 1292) << name;
+            const auto kept =
+                juce::File(tolvane::test::outputFolder("amp").string()).getChildFile("program_" + name + ".png");
+            png.copyFileTo(kept);
+        }
+        else
+            ADD_FAILURE() << name << ": no picture; the program said: " << log;
+        return status;
+    }
+
+    juce::String model(const char* name) const { return models.getChildFile(name).getFullPathName(); }
+
+    juce::File program, home, models, library, out;
+};
+
+TEST_F(FaceProgram, BothRigsLoadedFromTheHooks)
+{
+    EXPECT_EQ(run("both_rigs", {{"TOLVANE_VANTREL_AMP", model("Plexi Crunch.nam")},
+                                {"TOLVANE_VANTREL_CAB", model("Greenback 4x12.wav")},
+                                {"TOLVANE_VANTREL_AMP_B", model("Tweed Knobs.nam")},
+                                {"TOLVANE_VANTREL_CAB_B", model("Greenback 4x12.wav")},
+                                {"TOLVANE_VANTREL_SECOND", "players"}}),
+              0);
+}
+
+TEST_F(FaceProgram, RippleStillAndARefusedLoad)
+{
+    EXPECT_EQ(run("ripple_still",
+                  {{"TOLVANE_VANTREL_AMP", model("Plexi Crunch.nam")}, {"TOLVANE_VANTREL_RIPPLE_STILL", "1"}}),
+              0);
+    EXPECT_EQ(run("refused", {{"TOLVANE_VANTREL_AMP", model("Broken.nam")}}), 0);
+}
+
+TEST_F(FaceProgram, TheAmpScreenOfEitherRig)
+{
+    EXPECT_EQ(run("ampscreen", {{"TOLVANE_VANTREL_AMP", model("Tweed Knobs.nam")},
+                                {"TOLVANE_VANTREL_CAB", model("Greenback 4x12.wav")},
+                                {"TOLVANE_VANTREL_KNOBS", "gain=7.5|bass=3|sag=1.2"},
+                                {"TOLVANE_VANTREL_AMPSCREEN", "you"}}),
+              0);
+    EXPECT_EQ(run("ampscreen_second", {{"TOLVANE_VANTREL_AMP", model("Plexi Crunch.nam")},
+                                       {"TOLVANE_VANTREL_AMP_B", model("Tweed Knobs.nam")},
+                                       {"TOLVANE_VANTREL_SECOND", "amps"},
+                                       {"TOLVANE_VANTREL_KNOBS_B", "treble=8"},
+                                       {"TOLVANE_VANTREL_AMPSCREEN", "second"}}),
+              0);
+}
+
+TEST_F(FaceProgram, TheSecondGuitaristsMenu)
+{
+    EXPECT_EQ(run("menu", {{"TOLVANE_VANTREL_AMP", model("Plexi Crunch.nam")},
+                           {"TOLVANE_VANTREL_SECOND", "players"},
+                           {"TOLVANE_VANTREL_PICKUP", "-25"},
+                           {"TOLVANE_VANTREL_MENU", ""}}),
+              0);
+}
+
+} // namespace
