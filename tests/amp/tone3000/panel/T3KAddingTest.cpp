@@ -609,3 +609,98 @@ TEST_F(HookTest, TheStateLinesOfOnePreview)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(HookTest, TheWaitFollowsAPreviewThatArrivesLater)
+{
+    ToneService loop({1001, 1002}, {}, 150);
+    useService(loop.service.url());
+    auto& p = makePanel();
+    p.hookMode = 2;
+    p.openTone(7, T3KPanel::mine);
+    p.selectedModelId = 1002; // as the face marks it, after opening the tone and before its models arrive
+    ASSERT_TRUE(settleUntil([&] { return p.hookMode == 0; }));
+    EXPECT_EQ(loop.fileRequests(), std::vector<std::int64_t>{1002}) << "the tapped preview is kept, not downloaded again";
+    ASSERT_EQ(processor->library.entries().size(), 1u);
+    EXPECT_EQ(p.inLibrary.count(1002), 1u);
+    EXPECT_TRUE(processor->preview[AmpA].path.empty());
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Snapshots
+
+class AddingSnapshotTest : public AddingTest
+{
+protected:
+    void snapshot(const juce::String& name)
+    {
+        panel->resized();
+        for (int i = 0; i < 3; ++i)
+        {
+            juce::Image scratch(juce::Image::ARGB, panel->getWidth(), panel->getHeight(), true);
+            juce::Graphics g(scratch);
+            panel->paintEntireComponent(g, true);
+            settle(150);
+        }
+        constexpr float scale = 2.0f;
+        juce::Image image(juce::Image::ARGB, (int)(panel->getWidth() * scale), (int)(panel->getHeight() * scale),
+                          true);
+        {
+            juce::Graphics g(image);
+            g.fillAll(juce::Colour(0xff0b0e0c));
+            g.addTransform(juce::AffineTransform::scale(scale));
+            panel->paintEntireComponent(g, true);
+        }
+        const auto file = juce::File(tolvane::test::outputFolder("amp").string()).getChildFile(name);
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        ASSERT_TRUE(out.openedOk());
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+    }
+};
+
+TEST_F(AddingSnapshotTest, WritesSnapshots)
+{
+    tolvane::fonts::install();
+    useFixture();
+    auto& p = trayPanel();
+    p.openTone(52053, T3KPanel::mine);
+    settle();
+
+    // A row playing with its dot, and ADD ready to keep it.
+    p.previewModel(910002);
+    ASSERT_EQ(p.slotPreviewId(), 910002);
+    EXPECT_TRUE(p.mainButton.isEnabled());
+    snapshot("t3k_add_preview_playing.png");
+
+    // A run in progress.
+    p.adding = true;
+    p.addTotal = 3;
+    p.addDone = 1;
+    p.updateButtons();
+    EXPECT_EQ(p.addAllButton.label, "ADDING 2 OF 3");
+    snapshot("t3k_add_all_running.png");
+    p.adding = false;
+    p.addTotal = 0;
+
+    // A run in the fixture, which offers no downloads: the other model fails, the playing one is kept last.
+    p.addAll();
+    EXPECT_FALSE(p.adding);
+    EXPECT_EQ(p.message, "1 capture did not download. Downloads are off in the picture fixture.");
+    EXPECT_EQ(p.inLibrary.count(910002), 1u);
+    snapshot("t3k_add_all_failed.png");
+
+    // ADD of a model already in the library loads it with the tray's note.
+    libraryModel(910001, "Gain 4.nam");
+    p.inLibrary = p.libraryIndex();
+    p.selectedModelId = 910001;
+    p.addSelected();
+    EXPECT_EQ(p.message, "");
+    EXPECT_EQ(p.note, "Loaded into YOU. Play.");
+    EXPECT_EQ(processor->slotName[AmpA], "Gain 4.nam");
+    snapshot("t3k_add_loaded_note.png");
+}
+
+} // namespace
