@@ -608,10 +608,6 @@ TEST_F(HookTest, TheStateLinesOfOnePreview)
     EXPECT_EQ(listLine, expectedList);
 }
 
-} // namespace
-
-namespace
-{
 
 TEST_F(HookTest, TheWaitFollowsAPreviewThatArrivesLater)
 {
@@ -701,6 +697,35 @@ TEST_F(AddingSnapshotTest, WritesSnapshots)
     EXPECT_EQ(p.note, "Loaded into YOU. Play.");
     EXPECT_EQ(processor->slotName[AmpA], "Gain 4.nam");
     snapshot("t3k_add_loaded_note.png");
+}
+
+
+TEST_F(HookTest, TheDelayAnnouncesTheLayoutAndTheWaitGivesUp)
+{
+    useHookFixture();
+    ScopedEnvironment report("TOLVANE_VANTREL_T3K_REPORT", "1");
+    ScopedEnvironment models("TOLVANE_VANTREL_T3K_MODEL", "52054");
+    ScopedEnvironment delay("TOLVANE_VANTREL_T3K_HOOK_DELAY_MS", "120");
+    auto& p = makePanel();
+    p.hookMode = 1;
+    testing::internal::CaptureStdout();
+    p.openTone(52053, T3KPanel::mine);
+    const bool tappedEarly = processor->preview[AmpA].source.modelId == 52054;
+    settle(400);
+    auto out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(tappedEarly) << "nothing is tapped before the delay";
+    EXPECT_EQ(labels(out), (std::vector<std::string>{"start", "laid out", "tapped 52054 playing"})) << out;
+
+    // A preview that never arrives: the wait gives up after its last step.
+    p.previewPending = 99;
+    testing::internal::CaptureStdout();
+    p.hookAwait(52053, 196);
+    settle(100);
+    EXPECT_EQ(labels(testing::internal::GetCapturedStdout()), std::vector<std::string>{})
+        << "still waiting after two steps";
+    testing::internal::CaptureStdout();
+    settle(400);
+    EXPECT_EQ(labels(testing::internal::GetCapturedStdout()), std::vector<std::string>{"tapped 52053 NOT PLAYING"});
 }
 
 } // namespace
