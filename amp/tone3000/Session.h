@@ -158,6 +158,28 @@ public:
                   const vantrel::Library& library,
                   std::function<void(vantrel::ImportResult)> done);
 
+    /** What one preview fetch brought: the model bytes (or the library entry that already holds the model),
+        the tone's picture and the names the preview is written and recorded under. */
+    struct PreviewFetch
+    {
+        bool ok = false;           ///< the bytes are here, or the model is in the library
+        int status = 0;            ///< the download's status; 200 from the fixture; 0 from the library or nothing
+        juce::MemoryBlock data;    ///< the model file
+        juce::String error;        ///< the sentence for the player when not `ok`
+        juce::MemoryBlock picture; ///< the tone's picture as stored, possibly empty
+        juce::String fileName;     ///< the leaf name the file is written under
+        std::string existing;      ///< the library entry that already holds the model, else empty
+        vantrel::LibraryEntry::Source source;
+    };
+
+    /** Brings one model file of a tone for a preview, without importing it: from the library when it is there
+        (only its name), from the fixture's "models" folder, or through the download rules. `done` once on the
+        message thread (inside the call for the library and the fixture), never after the session has gone. */
+    void fetchPreview(const ::t3k::ui::Tone& tone,
+                      const ::t3k::ui::Model& model,
+                      const vantrel::Library& library,
+                      std::function<void(PreviewFetch)> done);
+
     /** The library source record of a model of a tone. */
     static vantrel::LibraryEntry::Source sourceOf(const ::t3k::ui::Tone& tone, const ::t3k::ui::Model& model);
 

@@ -228,7 +228,12 @@ void T3KPanel::mainAction()
         show(mine);
         break;
     case details:
-        addSelected();
+        // ADD keeps the preview that plays; the hooks reach the download branch of `addSelected` directly.
+        if (const auto playing = slotPreviewId(); playing != 0)
+        {
+            selectedModelId = playing;
+            addSelected();
+        }
         break;
     case deleteAccount:
         tolvane::openExternal(deleteMailAddress());
@@ -345,11 +350,6 @@ void T3KPanel::pressChip(const std::string& key)
     reloadList();
     repaint();
 }
-
-// Adding (ADD, ADD ALL) and previews build on these.
-void T3KPanel::addSelected() {}
-void T3KPanel::addAll() {}
-void T3KPanel::previewModel(std::int64_t) {}
 
 //==================================================================================================================
 // Tone lists
@@ -648,11 +648,7 @@ void T3KPanel::openTone(int toneId, View from)
                         p.updateButtons();
                         p.list.updateContent();
                         p.repaint();
-                        if (p.addWhenLoaded)
-                        {
-                            p.addWhenLoaded = false;
-                            p.addSelected();
-                        }
+                        p.startHooks();
                     });
             }
             else

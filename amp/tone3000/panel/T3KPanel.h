@@ -193,10 +193,26 @@ public:
     void previewModel(std::int64_t modelId);
     /** The model id of the preview the slot plays, 0 when it plays none. */
     std::int64_t slotPreviewId() const;
-    /** ADD: keeps the model playing in the slot. */
+    /** Writes a fetched preview into the store and plays it in `atSlot`, or says why not. */
+    void previewArrived(vantrel::t3k::Session::PreviewFetch record, int atSlot);
+    /** Quality checks: waits (up to 200 steps of 50 ms from `tries`) until `modelId` plays, reports it and taps
+        the next queued model. */
+    void hookAwait(std::int64_t modelId, int tries);
+    /** ADD: keeps the selected model when it is the playing preview, otherwise downloads it and loads it. */
     void addSelected();
-    /** ADD ALL: adds every model of the open tone. */
+    /** ADD ALL: queues every model of the open tone not in the library, the selected one last, and starts. */
     void addAll();
+    /** Handles the next queued model of an ADD ALL run. */
+    void addNext();
+    /** Ends an ADD ALL run: the failure count in front of the last sentence, and the last entry loaded or kept. */
+    void finishAll(const std::string& entryName, bool kept);
+
+    /** Quality checks: the ADD and the tapping run armed by the face, once a tone's models have arrived. */
+    void startHooks();
+    /** Quality checks: the "C21TAP" and "C21LIST" lines, when reports are asked for. */
+    void hookReport(const juce::String& label);
+    /** Quality checks: taps the next model of `hookQueue` (or keeps the playing one). */
+    void hookTapNext();
 
     /** The action of a chip with `key`: selects a list or gear kind, or toggles the adjustable filter. */
     void pressChip(const std::string& key);
