@@ -1,6 +1,6 @@
 #include "pedal/StateCodec.h"
 
-#include "framework/text/Nesting.h"
+#include "framework/platform/SafeXml.h"
 
 #include <cmath>
 #include <cstring>
@@ -10,7 +10,6 @@ namespace tolvane::pedal
 {
 namespace
 {
-constexpr int kHeaderBytes = 8; // magic and length
 const juce::Identifier kIdAttribute{"id"};
 const juce::Identifier kValueAttribute{"value"};
 
@@ -31,20 +30,6 @@ void wrapXml(const juce::XmlElement& xml, const juce::XmlElement::TextFormat& fo
     const auto length = static_cast<juce::uint32>(destination.getSize() - 9);
     const juce::uint32 stored = juce::ByteOrder::swapIfBigEndian(length);
     std::memcpy(static_cast<char*>(destination.getData()) + 4, &stored, sizeof(stored));
-}
-
-/** The XML text a block carries, or an empty view when the header is not ours. The text ends at the stored
-    length, the block's end or the first zero byte, whichever comes first. */
-std::string_view textOf(const void* data, int sizeInBytes)
-{
-    if (data == nullptr || sizeInBytes <= kHeaderBytes || juce::ByteOrder::littleEndianInt(data) != kMagic)
-        return {};
-    const auto storedLength = static_cast<int>(juce::ByteOrder::littleEndianInt(static_cast<const char*>(data) + 4));
-    if (storedLength <= 0)
-        return {};
-    const char* text = static_cast<const char*>(data) + kHeaderBytes;
-    const auto available = static_cast<std::size_t>(std::min(storedLength, sizeInBytes - kHeaderBytes));
-    return {text, strnlen(text, available)};
 }
 
 /** A value that is not a finite number would reach the parameter as one: it gets the parameter's default. */
@@ -86,12 +71,8 @@ bool StateCodec::read(juce::AudioProcessorValueTreeState& tree,
                       const void* data,
                       int sizeInBytes)
 {
-    // JUCE's parser recurses once per level: a hostile block is measured before it is parsed.
-    const std::string_view text = textOf(data, sizeInBytes);
-    if (text.empty() || !tolvane::xmlNestingWithin(text))
-        return false;
-
-    const std::unique_ptr<juce::XmlElement> xml = juce::AudioProcessor::getXmlFromBinary(data, sizeInBytes);
+    // A hostile block (too deep, not UTF-8, an instruction JUCE's parser loops on) is never parsed.
+    const std::unique_ptr<juce::XmlElement> xml = tolvane::parseStateBlock(data, sizeInBytes);
     if (xml == nullptr)
         return false;
 

@@ -1,7 +1,7 @@
 #include "pedal/UserPresetStore.h"
 
 #include "framework/platform/SafeFiles.h"
-#include "framework/text/Nesting.h"
+#include "framework/platform/SafeXml.h"
 #include "widgets/TypeableSlider.h"
 
 #include <charconv>
@@ -51,12 +51,12 @@ Reading readDocument(const juce::File& file)
         return r;
     }
     const auto bytes = readRegularFile(file.getFullPathName().toStdString());
-    if (!bytes || !xmlNestingWithin(*bytes))
+    if (!bytes)
     {
-        r.state = bytes ? OnDisk::broken : OnDisk::unusable;
+        r.state = OnDisk::unusable;
         return r;
     }
-    r.root = juce::XmlDocument::parse(juce::String::fromUTF8(bytes->data(), static_cast<int>(bytes->size())));
+    r.root = parseOutsideXml(*bytes);
     r.state = r.root != nullptr ? OnDisk::presets : OnDisk::broken;
     return r;
 }
@@ -86,9 +86,7 @@ UserPreset UserPresetStore::defaults() const
 
 std::vector<UserPreset> UserPresetStore::parse(const juce::String& text) const
 {
-    if (!xmlNestingWithin(text.toStdString()))
-        return {};
-    const auto root = juce::XmlDocument::parse(text);
+    const auto root = tolvane::parseOutsideXml(text.toStdString());
     return root != nullptr ? fromRoot(*root) : std::vector<UserPreset>{};
 }
 

@@ -2,8 +2,7 @@
 
 #include "amp/library/Library.h"
 #include "framework/platform/SafeFiles.h"
-#include "framework/text/Utf8.h"
-#include "framework/text/XmlText.h"
+#include "framework/platform/SafeXml.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,34 +20,11 @@ const juce::Identifier kRootTag{"VantrelUserPresets"};
 constexpr const char* kPresetTag = "preset";
 constexpr int kMaxNameLength = 40;
 
-/** The parsed document when `bytes` are a presets file (its root named as ours, in any letter case). Text with a
-    UTF-16 byte order mark is converted; any other must be valid UTF-8. Either way the text must be safe for JUCE's
-    parser (not nested too deep, no processing instruction inside the root), or it is no presets file. */
-std::unique_ptr<juce::XmlElement> parsePresets(std::string bytes)
+/** The parsed document when `bytes` are a presets file (its root named as ours, in any letter case); a text
+    JUCE's parser cannot take safely is no presets file. */
+std::unique_ptr<juce::XmlElement> parsePresets(std::string_view bytes)
 {
-    const std::size_t size = bytes.size();
-    // JUCE's conversions read one character past the end of what they are given: the copy ends in zeros.
-    bytes.append(4, '\0');
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    const bool utf16 = size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF));
-    juce::String text;
-    if (utf16)
-    {
-        text = juce::String::createStringFromData(data, static_cast<int>(size));
-    }
-    else
-    {
-        std::string_view utf8(bytes.data(), size);
-        if (utf8.substr(0, 3) == "\xEF\xBB\xBF")
-            utf8.remove_prefix(3);
-        utf8 = utf8.substr(0, utf8.find('\0')); // JUCE's text ends at a zero byte
-        if (!tolvane::isValidUtf8(utf8))
-            return nullptr;
-        text = juce::String::fromUTF8(utf8.data(), static_cast<int>(utf8.size()));
-    }
-    if (!tolvane::xmlTextParsable(text.toRawUTF8()))
-        return nullptr;
-    auto root = juce::parseXML(text);
+    auto root = tolvane::parseOutsideXml(bytes);
     if (root == nullptr || !root->getTagName().equalsIgnoreCase(kRootTag.toString()))
         return nullptr;
     return root;

@@ -3,7 +3,7 @@
 #include "amp/processor/VantrelPlugin.h"
 
 #include "amp/engine/knobs/Knobs.h"
-#include "framework/text/XmlText.h"
+#include "framework/platform/SafeXml.h"
 
 #include <algorithm>
 #include <charconv>
@@ -40,26 +40,6 @@ double numberOrNaN(const juce::String& text)
     return error == std::errc() && end == last && first != last ? value : std::nan("");
 }
 
-/** The XML text inside a host's state block (the framework's binary container: magic number, length, text),
-    or an empty view when the block is not one. Mirrors what `getXmlFromBinary` reads, so the text can be
-    checked before the framework's parser (which recurses once per element) sees it. */
-std::string_view xmlTextOfBlock(const void* data, int sizeInBytes)
-{
-    constexpr std::uint32_t kMagic = 0x21324356;
-    if (data == nullptr || sizeInBytes <= 8)
-        return {};
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    const auto word = [bytes](int at)
-    {
-        return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-               static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-    };
-    const auto length = static_cast<int>(word(4));
-    if (word(0) != kMagic || length <= 0)
-        return {};
-    return {reinterpret_cast<const char*>(bytes) + 8, static_cast<std::size_t>(std::min(sizeInBytes - 8, length))};
-}
-
 /** A saved path is opened only when it is absolute and names a regular file (a link to one counts): a FIFO would
     block the message thread on open, a device or a folder is no model. Missing files go to the loader, which has
     its own sentence for them. */
@@ -80,20 +60,6 @@ SavedPath classifySavedPath(const juce::String& path)
     if (::stat(path.toRawUTF8(), &info) != 0)
         return SavedPath::missing;
     return S_ISREG(info.st_mode) ? SavedPath::regular : SavedPath::refused;
-}
-
-/** The XML of a state block as `copyXmlToBinary` writes it (magic number, little-endian text length, text, a zero
-    byte), read like `getXmlFromBinary` reads it, but only when JUCE's parser can take the text safely (valid UTF-8,
-    not nested too deep, no processing instruction inside the root). */
-std::unique_ptr<juce::XmlElement> stateXml(const void* data, int sizeInBytes)
-{
-    std::string_view text = xmlTextOfBlock(data, sizeInBytes);
-    text = text.substr(0, text.find('\0')); // JUCE's text ends at a zero byte
-    // Broken or hostile text is never handed to JUCE's parser: invalid UTF-8 makes it read past the end, deep
-    // nesting overflows the stack, a processing instruction inside the root makes it loop.
-    if (text.empty() || !tolvane::xmlTextParsable(text))
-        return nullptr;
-    return juce::parseXML(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
 }
 
 /** The knob state text of a rig's amp, or "" when the amp has no knobs, the values do not match them or the slot
@@ -117,7 +83,7 @@ void VantrelProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void VantrelProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    if (const std::unique_ptr<juce::XmlElement> xml = stateXml(data, sizeInBytes))
+    if (const std::unique_ptr<juce::XmlElement> xml = tolvane::parseStateBlock(data, sizeInBytes))
     {
         const juce::ValueTree tree = juce::ValueTree::fromXml(*xml);
         if (tree.isValid())

@@ -5,6 +5,7 @@
 #include "framework/materials/PresetBarLookAndFeel.h"
 #include "framework/platform/ExternalOpen.h"
 #include "framework/platform/SafeFiles.h"
+#include "framework/platform/SafeXml.h"
 #include "framework/sprites/Sprites.h"
 
 #include <algorithm>
@@ -590,7 +591,7 @@ void Face::mouseDown(const juce::MouseEvent& e)
         }
         // A settings file that is no longer XML is kept aside rather than silently replaced.
         const auto file = faceSettingsFile();
-        if (file.existsAsFile() && juce::parseXML(file) == nullptr)
+        if (file.existsAsFile() && tolvane::parseOutsideXmlFile(file.getFullPathName().toStdString()) == nullptr)
             tolvane::moveAsideBroken(file);
         if (auto settings = openFaceSettings())
         {

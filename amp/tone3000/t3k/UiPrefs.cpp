@@ -1,7 +1,7 @@
 #include "amp/tone3000/t3k/UiPrefs.h"
 
 #include "framework/platform/SafeFiles.h"
-#include "framework/text/Nesting.h"
+#include "framework/platform/SafeXml.h"
 
 #include <cerrno>
 #include <string>
@@ -79,10 +79,7 @@ Loaded load(const juce::File& file)
     }
     ::close(fd);
 
-    if (text.empty() || !tolvane::xmlNestingWithin(text))
-        return loaded;
-
-    const auto xml = juce::parseXML(juce::String::fromUTF8(text.data(), (int)text.size()));
+    const auto xml = tolvane::parseOutsideXml(text);
     if (xml == nullptr || !xml->hasTagName("PROPERTIES"))
         return loaded;
 
