@@ -2,7 +2,7 @@
 
 #include "framework/jobs/Jobs.h"
 #include "framework/platform/SafeFiles.h"
-#include "framework/text/Nesting.h"
+#include "framework/platform/SafeJson.h"
 
 #include <juce_events/juce_events.h>
 
@@ -40,8 +40,7 @@ bool isObject(const juce::var& value)
     JUCE's parser recurses once per level, and a few hundred thousand "[" fit well under the feed's size cap. */
 bool parseJson(const juce::String& text, juce::var& parsed)
 {
-    return text.isNotEmpty() && tolvane::jsonNestingWithin(text.toStdString()) &&
-           juce::JSON::parse(text, parsed).wasOk();
+    return parseOutsideJson(text, parsed);
 }
 
 /** `object[name]`, or void when `object` is not a JSON object. */

@@ -1,7 +1,7 @@
 #include "amp/tone3000/t3k/TokenStore.h"
 
 #include "framework/platform/SafeFiles.h"
-#include "framework/text/Nesting.h"
+#include "framework/platform/SafeJson.h"
 
 #include <cerrno>
 #include <cmath>
@@ -55,11 +55,8 @@ bool prepareFolder(const juce::File& folder)
 
 std::optional<Tokens> parseTokens(const juce::String& json)
 {
-    if (json.isEmpty() || !tolvane::jsonNestingWithin(json.toStdString()))
-        return std::nullopt;
-
     juce::var parsed;
-    if (juce::JSON::parse(json, parsed).failed() || parsed.getDynamicObject() == nullptr)
+    if (!tolvane::parseOutsideJson(json, parsed) || parsed.getDynamicObject() == nullptr)
         return std::nullopt;
 
     const auto access = parsed["access_token"];

@@ -3,7 +3,7 @@
 #include "amp/tone3000/t3k/HttpExchange.h"
 #include "amp/tone3000/t3k/Records.h"
 #include "amp/tone3000/t3k/UiPrefs.h"
-#include "framework/text/Nesting.h"
+#include "framework/platform/SafeJson.h"
 
 #include <juce_events/juce_events.h>
 
@@ -62,11 +62,8 @@ Tone3000Client::~Tone3000Client()
 
 juce::var Tone3000Client::parseJson(const juce::String& text)
 {
-    if (text.isEmpty() || !tolvane::jsonNestingWithin(text.toStdString()))
-        return {};
     juce::var parsed;
-    if (juce::JSON::parse(text, parsed).failed())
-        return {};
+    tolvane::parseOutsideJson(text, parsed);
     return parsed;
 }
 
