@@ -15,8 +15,8 @@ std::vector<juce::String> expectedFiles()
     std::vector<juce::String> files;
     for (const auto& pedal : board::kPedals)
         files.push_back(juce::String(pedal.id) + ".png");
-    for (const char* name : {"cork-dark-landscape.png", "knob.png", "foot.png", "nail_0.png", "nail_1.png",
-                             "nail_2.png", "nail_3.png"})
+    for (const char* name :
+         {"cork-dark-landscape.png", "knob.png", "foot.png", "nail_0.png", "nail_1.png", "nail_2.png", "nail_3.png"})
         files.emplace_back(name);
     for (const auto& pedal : board::kPedals)
         files.push_back("plate_" + juce::String(pedal.id) + ".png");
@@ -56,9 +56,9 @@ TEST(BoardData, MissesGiveNullAndZero)
         const char* name;
         bool byFile;
     };
-    for (const Case& c : {Case{"nothing.png", true}, Case{"corkdarklandscape_png", true}, Case{"", true},
-                          Case{"Knob.png", true}, Case{"cork-dark-landscape.png", false}, Case{"knob", false},
-                          Case{"", false}})
+    for (const Case& c :
+         {Case{"nothing.png", true}, Case{"corkdarklandscape_png", true}, Case{"", true}, Case{"Knob.png", true},
+          Case{"cork-dark-landscape.png", false}, Case{"knob", false}, Case{"", false}})
     {
         int size = 77;
         const char* found = c.byFile ? board::assetData(c.name, size) : BoardData::getNamedResource(c.name, size);
@@ -116,9 +116,9 @@ TEST(BoardData, TheAcknowledgementsAreTextNamingJuceTheFontsAndTheReverbTunings)
     ASSERT_NE(data, nullptr);
     const auto text = juce::String::fromUTF8(data, size);
     EXPECT_TRUE(juce::CharPointer_UTF8::isValidString(data, size));
-    for (const char* needle : {"JUCE (Debian package juce-modules-source)", "Debian package libeigen3-dev",
-                               "Debian package nlohmann-json3-dev", "Font: Gelasio", "Font: Liberation",
-                               "Font: DejaVu", "Freeverb"})
+    for (const char* needle :
+         {"JUCE (Debian package juce-modules-source)", "Debian package libeigen3-dev",
+          "Debian package nlohmann-json3-dev", "Font: Gelasio", "Font: Liberation", "Font: DejaVu", "Freeverb"})
         EXPECT_TRUE(text.contains(needle)) << needle;
 }
 
