@@ -3,7 +3,6 @@
 #include "amp/ui/Face.h"
 
 #include "board/engines/engines.h"
-#include "tuner/Tunings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -189,15 +188,15 @@ bool BoardProcessor::isMidiEffect() const
     return false;
 }
 
-// The board's face is not built yet: until it is, the processor offers none.
+// Until the board's own face is built, the player gets JUCE's generic parameter window.
 bool BoardProcessor::hasEditor() const
 {
-    return false;
+    return true;
 }
 
 juce::AudioProcessorEditor* BoardProcessor::createEditor()
 {
-    return nullptr;
+    return new juce::GenericAudioProcessorEditor(*this);
 }
 
 int BoardProcessor::getNumPrograms()
@@ -218,11 +217,6 @@ const juce::String BoardProcessor::getProgramName(int)
 }
 
 void BoardProcessor::changeProgramName(int, const juce::String&) {}
-
-// The saved state of the board (parameters, pins and the amp's nested state) is written by its own change.
-void BoardProcessor::getStateInformation(juce::MemoryBlock&) {}
-
-void BoardProcessor::setStateInformation(const void*, int) {}
 
 bool BoardProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
@@ -271,43 +265,6 @@ bool BoardProcessor::isPinned(int index) const
 {
     const juce::String pinned = parameters.state.getProperty("pinned", "00000000").toString();
     return index >= 0 && index < pinned.length() && pinned[index] == '1';
-}
-
-juce::PropertiesFile* BoardProcessor::settings()
-{
-    if (settingsFile == nullptr)
-    {
-        juce::PropertiesFile::Options options;
-        options.millisecondsBeforeSaving = 0;
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        options.processLock = nullptr;
-        options.ignoreCaseOfKeyNames = false;
-        const auto file = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
-                              .getChildFile("Tolvane")
-                              .getChildFile("Quorrel")
-                              .getChildFile("board.settings");
-        settingsFile = std::make_unique<juce::PropertiesFile>(file, options);
-    }
-    return settingsFile.get();
-}
-
-void BoardProcessor::saveSetting(const juce::String& key, const juce::var& value)
-{
-    auto* file = settings();
-    file->getFile().getParentDirectory().createDirectory();
-    file->setValue(key, value);
-}
-
-void BoardProcessor::setTunerTuning(int index)
-{
-    const int chosen = index == 0 || index == 1 ? index : 2;
-    const char* id = tolvane::tuner::kQuorrelTuningIds[static_cast<std::size_t>(chosen)];
-    const int row = tolvane::tuner::findTuning(id);
-    if (row >= 0)
-        tolvane::tuner::applyTuning(tuner, tolvane::tuner::kTunings[static_cast<std::size_t>(row)]);
-    if (chosen != tuningIndex)
-        saveSetting("tunerTuning", juce::String(id));
-    tuningIndex = chosen;
 }
 
 } // namespace board

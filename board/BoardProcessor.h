@@ -73,7 +73,15 @@ public:
     void setCurrentProgram(int index) override;
     const juce::String getProgramName(int index) override;
     void changeProgramName(int index, const juce::String& newName) override;
+    /** The state block: root "PARAMS" (properties "pinned", then "mixLawV2" = "2"), one "PARAM" per parameter
+        and last the child "VANTREL" whose "state" is the amp's own block in JUCE's memory-block base-64 form.
+        Message thread; changes nothing. */
     void getStateInformation(juce::MemoryBlock& destData) override;
+    /** Restores a block of ours (root "PARAMS" in any letter case carrying the amp's child, the mix-law mark or a
+        board parameter; anything else changes nothing): the amp's child is taken out and, when it decodes to a
+        non-empty block, handed to the amp; a block written before the reverb's mix law changed gets the changed
+        knobs halved once; a non-finite value becomes the parameter's default. Message thread, like the amp's
+        own restore it calls. */
     void setStateInformation(const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
@@ -93,7 +101,10 @@ public:
     //==================================================================================================================
     // Settings. Message thread.
 
-    /** The per-user settings file "board.settings", opened on first use; never null. */
+    /** The per-user settings file "board.settings" (folder "Tolvane/Quorrel" in the application-data folder),
+        opened on first use; never null. Every change is written at once, atomically. A file there that is not a
+        readable settings file is moved aside ("board.settings.broken-<time>") when it is opened; when it cannot
+        be moved, or the folder cannot be made, values live in memory for this run. */
     juce::PropertiesFile* settings();
 
     /** Stores one key in the settings file, which writes it at once. */

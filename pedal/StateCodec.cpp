@@ -80,6 +80,8 @@ bool StateCodec::read(juce::AudioProcessorValueTreeState& tree,
     const juce::Identifier stateType = tree.state.getType();
     if (!xml->getTagName().equalsIgnoreCase(stateType.toString()))
         return false;
+    if (hooks.accepts && !hooks.accepts(*xml))
+        return false;
     xml->setTagName(stateType); // a root written in other letter case is saved back in ours
 
     if (hooks.migrate)

@@ -17,6 +17,8 @@ enum class XmlTextForm
 
 /** What a pedal adds to the shell's saved state. Every hook may be empty.
 
+    - `accepts` receives a root of our own state type before anything changes: a program whose state type other
+      programs share tells its own blocks from theirs there (false changes nothing at all).
     - `decorate` receives the root element ("PARAMS") after the tree was turned into XML and before it is
       stored: the pedal adds or removes its own attributes and children there.
     - `migrate` receives a restored root of our own before it replaces the tree: older numberings are brought
@@ -28,6 +30,7 @@ enum class XmlTextForm
 struct StateHooks
 {
     XmlTextForm form = XmlTextForm::singleLine;
+    std::function<bool(const juce::XmlElement&)> accepts;
     std::function<void(juce::XmlElement&)> decorate;
     std::function<void(juce::XmlElement&)> migrate;
     std::function<void(const juce::XmlElement&)> afterReplace;

@@ -1,0 +1,56 @@
+#pragma once
+
+// What the face tests share: loading the shared art, hand-made mouse events and writing pictures.
+
+#include "board/BoardData.h"
+#include "board/PimmetFace.h"
+#include "tests/support/TestData.h"
+
+#include <JuceModules.h>
+#include <gtest/gtest.h>
+
+namespace board::test
+{
+
+/** Loads the shared knob, foot and nail art from the embedded pictures (once per process, as a tile does). */
+inline void loadArt()
+{
+    const auto art = [](const char* name)
+    {
+        pimmet_ui::ArtData data;
+        data.data = board::assetData(name, data.size);
+        return data;
+    };
+    pimmet_ui::loadRusticArt(art("knob.png"), art("foot.png"),
+                             {art("nail_0.png"), art("nail_1.png"), art("nail_2.png"), art("nail_3.png")});
+}
+
+/** A mouse event on `target` at `position` (its own coordinates), pressed at `down`. */
+inline juce::MouseEvent
+mouse(juce::Component& target, juce::Point<float> position, juce::Point<float> down, bool draggedSinceDown = false)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position,
+                            juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
+                            juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+                            juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &target,
+                            &target, now, down, now, 1, draggedSinceDown);
+}
+
+/** Writes `image` as "<name>.png" into the suite's picture folder. */
+inline void writePicture(const juce::Image& image, const juce::String& name)
+{
+    const auto file = juce::File(tolvane::test::outputFolder("quorrel").string()).getChildFile(name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    ASSERT_TRUE(out.openedOk()) << file.getFullPathName();
+    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+}
+
+/** The component drawn into an image of its size (children included). */
+inline juce::Image snapshot(juce::Component& component)
+{
+    return component.createComponentSnapshot(component.getLocalBounds(), true, 1.0f);
+}
+
+} // namespace board::test
