@@ -3,7 +3,7 @@
 #include "board/BoardProcessor.h"
 
 #include "framework/platform/SafeFiles.h"
-#include "framework/text/Nesting.h"
+#include "framework/platform/SafeXml.h"
 #include "pedal/StateCodec.h"
 #include "tuner/Tunings.h"
 
@@ -121,10 +121,7 @@ bool readableOrAbsent(const juce::File& file)
         return errno == ENOENT;
     if (!S_ISREG(info.st_mode) || info.st_size > kMaxSettingsBytes)
         return false;
-    const std::optional<std::string> text = tolvane::readRegularFile(path);
-    if (!text || text->empty() || !tolvane::xmlNestingWithin(*text))
-        return false;
-    const auto xml = juce::parseXML(juce::String::fromUTF8(text->data(), static_cast<int>(text->size())));
+    const auto xml = tolvane::parseOutsideXmlFile(path);
     return xml != nullptr && xml->hasTagName("PROPERTIES");
 }
 
@@ -168,8 +165,8 @@ private:
             entry->setAttribute("name", values.getAllKeys()[i]);
             const juce::String& value = values.getAllValues()[i];
             std::unique_ptr<juce::XmlElement> asXml;
-            if (value.trimStart().startsWithChar('<') && tolvane::xmlNestingWithin(value.toStdString()))
-                asXml = juce::parseXML(value);
+            if (value.trimStart().startsWithChar('<'))
+                asXml = tolvane::parseOutsideXml(value.toStdString());
             if (asXml != nullptr)
                 entry->addChildElement(asXml.release());
             else
