@@ -373,7 +373,14 @@ struct LayerRows
 template <int C, class V, int T, int K, int S>
 inline void layerTile (const LayerData<C>& layer, const LayerRows& io, int t) noexcept
 {
-    const auto& [taps, condition, conditionSize, headSum, a, out] = io;
+    // Named one by one rather than as a structured binding: the lambdas below use them, and clang (the fuzz
+    // build) does not capture structured bindings before version 16.
+    const Rows* const taps = io.taps;
+    const Rows& condition = io.condition;
+    const int conditionSize = io.conditionSize;
+    const Rows& headSum = io.headSum;
+    const Rows& a = io.a;
+    const Rows& out = io.out;
     constexpr int R = LayerData<C>::R;
     constexpr int L = wide::Traits<V>::lanes;
     const bool inTile = runsInTile (layer.activation.kind);
