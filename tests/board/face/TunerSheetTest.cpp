@@ -105,6 +105,25 @@ TEST(TunerSheet, TestFrequenciesSettleTheNeedle)
     }
 }
 
+/** The same through the sheet's own timer and the real clock: a quarter of a second settles the reading. */
+TEST(TunerSheet, TheTimerDrivesTheNeedleOnTheRealClock)
+{
+    Rig rig;
+    rig.sheet->clock = nullptr;
+    rig.sheet->testHz = 111.0;
+    rig.sheet->open();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(400);
+    EXPECT_TRUE(rig.sheet->reading.valid);
+    EXPECT_EQ(rig.sheet->noteText(), "A");
+    EXPECT_GT(rig.sheet->needle, 5.0);
+    EXPECT_LT(rig.sheet->lastStep, rig.sheet->now() + 1e-9);
+    rig.sheet->close();
+    EXPECT_FALSE(rig.processor.tunerActive.load());
+    const double needle = rig.sheet->needle;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(60);
+    EXPECT_EQ(rig.sheet->needle, needle); // the timer stopped with the sheet
+}
+
 TEST(TunerSheet, TheTestFrequencyComesFromAFinitePositiveNumber)
 {
     struct Case
