@@ -3,6 +3,7 @@
 #include "framework/snapshot/Snapshot.h"
 
 #include "framework/platform/InputDevice.h"
+#include "tuner/Needle.h"
 #include "pedal/PedalFace.h"
 
 #include <algorithm>
@@ -23,22 +24,11 @@ constexpr int kHighestA4 = 445;
 constexpr int kGuitar = 0, kBass = 1, kChromatic = 2;
 constexpr int kTuningItemBase = 100;
 
-// The needle: a spring towards the cents shown, critically damped while tracking; four times stiffer and a
-// little underdamped while locked, so a lock snaps it to the centre with a small overshoot.
-constexpr double kOmegaFree = 17.453292519943297;
-constexpr double kDampingFree = 34.906585039886593;
-constexpr double kOmegaLocked = 69.813170079773187;
-constexpr double kDampingLocked = 76.794487087750511;
-constexpr double kSubStep = 1.0 / 240.0;
-constexpr double kNominalTick = 1.0 / 60.0;
-constexpr double kLongestStep = 0.25;
-/** A new pitch holds the needle still this long, so the attack of a pluck does not throw it. */
-constexpr double kSettleSeconds = 0.1;
+// The needle's spring and timing are the tracker's shared ones.
+using namespace tolvane::tuner::needle;
 /** The readout moves in steps of at least this many cents, at most every `kReadoutHoldSeconds`. */
 constexpr double kReadoutStep = 0.6;
 constexpr double kReadoutHoldSeconds = 0.12;
-/** Without a pitch the needle's speed decays by this factor a tick. */
-constexpr double kRateDecay = 0.8;
 constexpr double kGlowSeconds = 0.9;
 
 DeviceManagerLookup standaloneLookup = nullptr;
@@ -420,13 +410,7 @@ void Face::followReading(double now, double dt, bool parametersChanged)
             omega = kOmegaFree;
             damping = kDampingFree;
         }
-        for (double remaining = h0; remaining > 0.0;)
-        {
-            const double step = std::min(kSubStep, remaining);
-            needleRate += (-omega * omega * (needle - target) - damping * needleRate) * step;
-            needle += needleRate * step;
-            remaining -= step;
-        }
+        spring(needle, needleRate, target, omega, damping, h0);
         if (!shownValid || (std::abs(needle - shownCents) >= kReadoutStep && now - shownAt > kReadoutHoldSeconds))
         {
             shownCents = roundAway(needle);
