@@ -351,6 +351,7 @@ Face::~Face()
         if (child->isCurrentlyModal(false))
         {
             child->setVisible(false);
+            child->setLookAndFeel(nullptr); // the preset look is this face's and goes with it
             child->exitModalState(0);
         }
     // An open type-in box goes without committing: its focus loss must not write into a slider that is going.
