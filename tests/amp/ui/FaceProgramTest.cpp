@@ -145,4 +145,34 @@ TEST_F(FaceProgram, TheSecondGuitaristsMenu)
               0);
 }
 
+TEST_F(FaceProgram, PresetPanelsAndMenu)
+{
+    const auto presets = home.getChildFile("presets").getChildFile("Presets.xml").getFullPathName();
+    const std::map<std::string, juce::String> base{{"TOLVANE_VANTREL_AMP", model("Plexi Crunch.nam")},
+                                                   {"TOLVANE_VANTREL_PRESETS", presets},
+                                                   {"TOLVANE_VANTREL_PRESET_SAVE", "Clean|Crunch"}};
+    auto with = [&](const char* variable, const char* value)
+    {
+        auto hooks = base;
+        hooks[variable] = value;
+        return hooks;
+    };
+    EXPECT_EQ(run("preset_rename", with("TOLVANE_VANTREL_PRESET_PANEL", "rename")), 0);
+    EXPECT_EQ(run("preset_delete", with("TOLVANE_VANTREL_PRESET_PANEL", "delete")), 0);
+    EXPECT_EQ(run("preset_menu", with("TOLVANE_VANTREL_PRESET_MENU", "")), 0);
+    EXPECT_TRUE(juce::File(presets).loadFileAsString().contains("Crunch"));
+}
+
+TEST_F(FaceProgram, TheTrayAndItsToneSide)
+{
+    models.getChildFile("Plexi Crunch.nam").copyFileTo(library.getChildFile("Plexi Crunch.nam"));
+    models.getChildFile("Tweed Knobs.nam").copyFileTo(library.getChildFile("Tweed Knobs.nam"));
+    models.getChildFile("Greenback 4x12.wav").copyFileTo(library.getChildFile("Greenback 4x12.wav"));
+    EXPECT_EQ(run("tray_search", {{"TOLVANE_VANTREL_TRAY", "amp"},
+                                  {"TOLVANE_VANTREL_TRAY_SEARCH", "tweed"},
+                                  {"TOLVANE_VANTREL_TRAY_OPEN_PACK", "Vintage"}}),
+              0);
+    EXPECT_EQ(run("tray_t3k_splash", {{"TOLVANE_VANTREL_TRAY", ""}, {"TOLVANE_VANTREL_T3K_VIEW", "splash"}}), 0);
+}
+
 } // namespace
