@@ -384,6 +384,19 @@ TEST_F(FacePresets, AMenuLivesAndDiesWithItsOwnFace)
 TEST_F(FacePresets, PresetHooks)
 {
     {
+        // The board's amp reads none of them.
+        ScopedVariable save("TOLVANE_VANTREL_PRESET_SAVE", "Board");
+        ScopedVariable tray("TOLVANE_VANTREL_TRAY", "");
+        ScopedVariable panel("TOLVANE_VANTREL_PRESET_PANEL", "rename");
+        auto board = std::make_unique<SlotProcessor>(VantrelProcessor::Edition::board);
+        Face face(*board, vantrelSkin());
+        for (int i = 0; i < 4; ++i)
+            face.timerCallback();
+        EXPECT_FALSE(presetsFile.existsAsFile());
+        EXPECT_FALSE(face.libraryTray.isVisible());
+        EXPECT_FALSE(face.presetPanel.isVisible());
+    }
+    {
         ScopedVariable save("TOLVANE_VANTREL_PRESET_SAVE", "");
         Face face(*processor, vantrelSkin());
         EXPECT_FALSE(presetsFile.existsAsFile());
