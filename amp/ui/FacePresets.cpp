@@ -219,7 +219,8 @@ juce::String Face::presetSuggestion() const
 
 void Face::openPresetPanel(PresetPanel::Kind kind)
 {
-    presetPanel.open(kind, processor.currentPreset, kind == PresetPanel::Kind::save ? presetSuggestion() : juce::String());
+    presetPanel.open(kind, processor.currentPreset,
+                     kind == PresetPanel::Kind::save ? presetSuggestion() : juce::String());
 }
 
 void Face::commitPreset(PresetPanel::Kind kind, const juce::String& presetName, const juce::String& typed)

@@ -146,15 +146,13 @@ void PresetPanel::paint(juce::Graphics& g)
         g.drawFittedText("Delete \"" + presetName + "\"?", {20, 40, iw, 20}, juce::Justification::centred, 1, 0.8f);
         g.setColour(bk::ink::meta);
         g.setFont(bk::serif(11.0f, true));
-        g.drawFittedText("Your captures stay in the library.", {20, 62, iw, 16}, juce::Justification::centred, 1,
-                         0.8f);
+        g.drawFittedText("Your captures stay in the library.", {20, 62, iw, 16}, juce::Justification::centred, 1, 0.8f);
     }
     if (notice.isNotEmpty())
     {
         g.setColour(juce::Colour(0xffe08a6a));
         g.setFont(juce::Font("Georgia", 11.0f, juce::Font::italic));
-        g.drawFittedText(notice, {20, kind == Kind::remove ? 78 : 74, iw, 16}, juce::Justification::centred, 1,
-                         0.8f);
+        g.drawFittedText(notice, {20, kind == Kind::remove ? 78 : 74, iw, 16}, juce::Justification::centred, 1, 0.8f);
     }
 }
 

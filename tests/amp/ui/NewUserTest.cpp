@@ -46,7 +46,8 @@ juce::MouseEvent clickOn(juce::Component& c, juce::Point<float> p)
 bool clickRow(vantrel_ui::LibraryTray& tray, const std::string& name)
 {
     for (int i = 0; i < (int)tray.items.size(); ++i)
-        if (tray.items[(size_t)i].kind == vantrel_ui::LibraryTray::Item::model && tray.items[(size_t)i].entry.name == name)
+        if (tray.items[(size_t)i].kind == vantrel_ui::LibraryTray::Item::model &&
+            tray.items[(size_t)i].entry.name == name)
         {
             tray.list.scrollToEnsureRowIsOnscreen(i);
             auto* row = tray.list.getComponentForRowNumber(i);
