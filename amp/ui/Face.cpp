@@ -313,6 +313,16 @@ Face::Face(vantrel::VantrelProcessor& p, Skin faceSkin)
     presetsPill.setName("preset:menu");
     addAndMakeVisible(presetsPill);
     presetsButton.setName("preset:menu-house");
+    presetBox.onPopup = [this] { showPresetMenu(); };
+    presetsButton.onClick = [this] { showPresetMenu(); };
+    presetsPill.onClick = [this] { showPresetMenu(); };
+    prevPreset.onClick = [this] { stepPreset(-1); };
+    nextPreset.onClick = [this] { stepPreset(+1); };
+    presetPanel.setName("preset:panel");
+    presetPanel.onCommit = [this](PresetPanel::Kind kind, juce::String name, juce::String typed)
+    { commitPreset(kind, name, typed); };
+    presetPanel.onClose = [this] { repaint(); };
+    addChildComponent(presetPanel);
 
     runStartup();
 
@@ -336,6 +346,15 @@ Face::Face(vantrel::VantrelProcessor& p, Skin faceSkin)
 Face::~Face()
 {
     stopTimer();
+    // A menu this face opened is shown inside it and goes with it (its answer, 0, finds no face); menus of other
+    // faces stay open.
+    for (auto* child : getChildren())
+        if (child->isCurrentlyModal(false))
+        {
+            child->setVisible(false);
+            child->setLookAndFeel(nullptr); // the preset look is this face's and goes with it
+            child->exitModalState(0);
+        }
     // An open type-in box goes without committing: its focus loss must not write into a slider that is going.
     if (typeIn != nullptr)
     {
@@ -519,6 +538,7 @@ void Face::resized()
     if (pill)
         atCanvas(presetsPill, L.presetsPill);
     presetMenuLook.barArea = L.presetMenuAnchor;
+    atCanvas(presetPanel, L.presetPanel);
     atCanvas(libraryTray, L.trayArea);
 
     if (updateChip != nullptr)

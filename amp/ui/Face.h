@@ -8,6 +8,7 @@
 #include "amp/processor/VantrelPlugin.h"
 #include "amp/ui/AmpScreen.h"
 #include "amp/ui/LibraryTray.h"
+#include "amp/ui/PresetPanel.h"
 #include "amp/ui/SecondMenu.h"
 #include "amp/ui/widgets/Widgets.h"
 #include "framework/cursor/HouseDefault.h"
@@ -116,8 +117,33 @@ public:
     void setControlsLive(bool ampLoaded);
     /** Shows the rigs' knob captures on their tiles (filled by the amp-controls work). */
     void refreshKnobs();
-    /** Brings the preset bar in line with the processor's presets (filled by the presets work). */
+    /** Brings the preset bar in line with the processor's presets: the box lists them in store order and shows
+        the current one while the sound still equals it; the step buttons fade with an empty store. */
     void syncPresetBar();
+
+    /** Applies the next (+1) or previous (-1) stored preset, wrapping; without a current one, the first or last. */
+    void stepPreset(int direction);
+
+    /** The preset menu as it stands: the presets (the current one ticked while it matches), then save, save
+        over, rename and delete. Reads the store again first. */
+    juce::PopupMenu presetMenu();
+
+    /** Opens the preset menu under the pill (or the box), over the face; its answer goes to `presetMenuChosen`
+        while the face lives. */
+    void showPresetMenu();
+
+    /** The menu's answer: a preset applied, the save or rename or delete panel opened, or the current preset
+        saved over. 0 does nothing. */
+    void presetMenuChosen(int result);
+
+    /** The name the save panel suggests: amp A's name (or "My preset"), numbered past the stored names. */
+    juce::String presetSuggestion() const;
+
+    /** Opens the preset panel for `kind` on the current preset. */
+    void openPresetPanel(PresetPanel::Kind kind);
+
+    /** The panel's confirmation: checks the name, changes the presets, and closes the panel or says why not. */
+    void commitPreset(PresetPanel::Kind kind, const juce::String& presetName, const juce::String& typed);
 
     /** Opens the face's one type-in box over `area` (design-canvas units) with `text` selected; a box already open
         is cancelled first. On commit `parse` turns the text into the value for `target`; `onDone` runs once when
@@ -244,9 +270,12 @@ public:
     PresetMenuLook presetMenuLook;
     PresetBox presetBox{"preset"};
     PresetButton prevPreset{"<"}, nextPreset{">"}, presetsButton{juce::String::fromUTF8("Presets \xe2\x96\xbe")};
+    PresetPanel presetPanel{panelAccent};
     PillButton presetsPill{juce::String::fromUTF8("PRESETS \xe2\x96\xbe")};
     bk::ChevronLook chevronLook;
     int hookTicks = 0;
+    /** The preset menu's size factor when it was last shown (the face's scale, at least 1). */
+    float presetMenuScale = 1.0f;
 
     /** The snapshot the environment asked for (read once; never in the board edition). */
     tolvane::snapshot::Request snapshotRequest;
@@ -260,6 +289,10 @@ public:
         /** TOLVANE_VANTREL_CABOFF_AT: the snapshot tick count (plus one) on which "cabon" goes off. */
         bool cabOff = false;
         int cabOffAt = 0;
+        /** TOLVANE_VANTREL_PRESET_MENU and TOLVANE_VANTREL_PRESET_PANEL (with the panel's kind), on the hook tick. */
+        bool presetMenu = false;
+        bool presetPanel = false;
+        PresetPanel::Kind presetPanelKind = PresetPanel::Kind::save;
     } timerHooks;
 
     /** What each tick did to the face's pixels, for the checks of an idle face: whole-face repaints and ripple
@@ -299,6 +332,9 @@ private:
     bool loadFromPath(vantrel::Slot slot, const juce::String& text);
     bool loadByName(vantrel::Slot slot, const juce::String& name);
     void setKnobsFromText(int rig, const juce::String& text);
+    /** Start-up rows that drive the presets, the library tray and its TONE3000 side. */
+    void runPresetHooks();
+    void runTrayHooks();
     void setFromHook(const char* id, float normalised);
     const vantrel::Library::Source* sourceOf(vantrel::Slot slot, const juce::String& fileName);
     bool steppableNow(vantrel::Slot slot);

@@ -38,6 +38,38 @@ std::optional<int> integerOf(const juce::String& text)
     return t.getIntValue();
 }
 
+/** The parts of `text` between "|" characters, empty ones included ("a||b" has three). */
+juce::StringArray splitKeepingEmpty(const juce::String& text)
+{
+    juce::StringArray parts;
+    int start = 0;
+    for (;;)
+    {
+        const int bar = text.indexOfChar(start, '|');
+        if (bar < 0)
+        {
+            parts.add(text.substring(start));
+            return parts;
+        }
+        parts.add(text.substring(start, bar));
+        start = bar + 1;
+    }
+}
+
+/** The decimal number at the start of `text` after white space ("52053, +, 52054" gives 52053); 0 for none. A
+    number too long for 64 bits stops growing. */
+std::int64_t leadingNumber(const juce::String& text)
+{
+    std::int64_t value = 0;
+    for (auto c : text.trimStart())
+    {
+        if (c < '0' || c > '9' || value > (std::int64_t)100000000000000000LL)
+            break;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
 /** The modification time of a file or folder; the epoch when it cannot be read. */
 std::filesystem::file_time_type modified(const std::filesystem::path& path)
 {
@@ -106,12 +138,17 @@ void Face::timerCallback()
         refreshKnobs();
     }
 
-    // 6: the start-up hook tick (the preset hooks that run on it come with the preset bar).
+    // 6: the start-up hook tick: the preset menu or panel opens on it (before any snapshot is taken).
     if (hooksAllowed())
     {
         const int hookTick = snapshotRequest.asked ? snapshotRequest.tick : 2;
-        if (hookTicks < hookTick)
-            ++hookTicks;
+        if (hookTicks < hookTick && ++hookTicks == hookTick)
+        {
+            if (timerHooks.presetMenu)
+                showPresetMenu();
+            if (timerHooks.presetPanel)
+                openPresetPanel(timerHooks.presetPanelKind);
+        }
     }
 
     // 7: repaint what changed.
@@ -517,7 +554,6 @@ void Face::refreshKnobs()
     }
 }
 
-void Face::syncPresetBar() {}
 
 //======================================================================================================================
 // Type-in box
@@ -780,6 +816,88 @@ void Face::setKnobsFromText(int rig, const juce::String& text)
     }
 }
 
+void Face::runPresetHooks()
+{
+    if (const auto v = environment("TOLVANE_VANTREL_PRESET_SAVE"); v.has_value() && v->isNotEmpty())
+        for (const auto& name : splitKeepingEmpty(*v))
+        {
+            processor.keepPreviews();
+            const auto stored = processor.presets.save(name, processor.sessionTree());
+            if (stored.isNotEmpty())
+            {
+                processor.currentPreset = stored;
+                ++processor.stateCounter;
+            }
+        }
+    if (const auto v = environment("TOLVANE_VANTREL_PRESET"))
+        processor.applyPreset(*v);
+}
+
+void Face::runTrayHooks()
+{
+    const auto which = environment("TOLVANE_VANTREL_TRAY");
+    if (!which.has_value())
+        return;
+    const auto slot = *which == "cab"    ? vantrel::CabinetA
+                      : *which == "ampb" ? vantrel::AmpB
+                      : *which == "cabb" ? vantrel::CabinetB
+                                         : vantrel::AmpA;
+    libraryTray.open(slot);
+
+    if (const auto v = environment("TOLVANE_VANTREL_TRAY_SEARCH"))
+    {
+        libraryTray.searchField.setText(*v, false);
+        libraryTray.search = v->toStdString();
+    }
+    if (const auto v = environment("TOLVANE_VANTREL_TRAY_CHIP"))
+        libraryTray.chip = *v;
+
+    if (const auto view = environment("TOLVANE_VANTREL_T3K_VIEW"))
+    {
+        libraryTray.setSource(true);
+        if (auto* panel = libraryTray.t3kPanel())
+        {
+            if (const auto v = environment("TOLVANE_VANTREL_T3K_CHIP"))
+                panel->gearChip = v->toStdString();
+            if (panel->gearChip == "adjustable")
+            {
+                panel->gearChip = "all";
+                panel->adjustable = true;
+            }
+            if (environment("TOLVANE_VANTREL_T3K_ADJUSTABLE"))
+                panel->adjustable = true;
+            panel->addWhenLoaded = environment("TOLVANE_VANTREL_T3K_ADD").has_value();
+            if (const auto v = environment("TOLVANE_VANTREL_T3K_PREVIEW"))
+                panel->hookMode = *v == "keep" ? 2 : 1;
+
+            if (*view == "splash")
+                panel->show(T3KPanel::splash);
+            else if (*view == "mine")
+                panel->show(T3KPanel::mine);
+            else if (*view == "browse")
+                panel->show(T3KPanel::browse);
+            else if (*view == "delete")
+                panel->show(T3KPanel::deleteAccount);
+            else if (view->startsWith("details:"))
+                panel->openTone((int)leadingNumber(view->fromFirstOccurrenceOf(":", false, false)),
+                                panel->ampMode && panel->adjustable ? T3KPanel::browse : T3KPanel::mine);
+
+            if (const auto v = environment("TOLVANE_VANTREL_T3K_MODEL"))
+                panel->selectedModelId = leadingNumber(*v);
+            panel->list.updateContent();
+            panel->repaint();
+        }
+    }
+
+    if (const auto v = environment("TOLVANE_VANTREL_TRAY_OPEN_PACK"); v.has_value() && v->isNotEmpty())
+        for (const auto& name : splitKeepingEmpty(*v))
+            libraryTray.openPacks.insert(name);
+    libraryTray.rebuild();
+
+    if (environment("TOLVANE_VANTREL_TRAY_CLOSE"))
+        libraryTray.close();
+}
+
 void Face::runStartup()
 {
     if (hooksAllowed())
@@ -813,6 +931,8 @@ void Face::runStartup()
         for (const auto& [variable, slot] : names)
             if (const auto v = environment(variable))
                 loadByName(slot, *v);
+        runPresetHooks();
+        runTrayHooks();
         const std::pair<const char*, vantrel::Slot> lasts[] = {{"TOLVANE_VANTREL_AMP_LAST", vantrel::AmpA},
                                                                {"TOLVANE_VANTREL_AMP_B_LAST", vantrel::AmpB}};
         for (const auto& [variable, slot] : lasts)
@@ -855,6 +975,15 @@ void Face::runStartup()
                 const auto number = eq < 0 ? std::optional<int>() : integerOf(token.substring(eq + 1));
                 timerHooks.switchValues.emplace_back(id, number.has_value() && *number != 0 ? 1.0f : 0.0f);
             }
+        }
+        if (const auto v = environment("TOLVANE_VANTREL_PRESET_MENU"))
+            timerHooks.presetMenu = true;
+        if (const auto v = environment("TOLVANE_VANTREL_PRESET_PANEL"))
+        {
+            timerHooks.presetPanel = true;
+            timerHooks.presetPanelKind = *v == "rename"   ? PresetPanel::Kind::rename
+                                         : *v == "delete" ? PresetPanel::Kind::remove
+                                                          : PresetPanel::Kind::save;
         }
         if (const auto v = environment("TOLVANE_VANTREL_CABOFF_AT"))
             if (const auto at = integerOf(*v))

@@ -76,7 +76,7 @@ protected:
         juce::ChildProcess child;
         if (!child.start(argv, juce::ChildProcess::wantStdErr | juce::ChildProcess::wantStdOut))
             return -1;
-        const auto log = child.readAllProcessOutput();
+        log = child.readAllProcessOutput();
         if (!child.waitForProcessToFinish(60000))
         {
             child.kill();
@@ -101,6 +101,8 @@ protected:
     juce::String model(const char* name) const { return models.getChildFile(name).getFullPathName(); }
 
     juce::File program, home, models, library, out;
+    /** What the last run printed. */
+    juce::String log;
 };
 
 TEST_F(FaceProgram, BothRigsLoadedFromTheHooks)
@@ -143,6 +145,54 @@ TEST_F(FaceProgram, TheSecondGuitaristsMenu)
                            {"TOLVANE_VANTREL_PICKUP", "-25"},
                            {"TOLVANE_VANTREL_MENU", ""}}),
               0);
+}
+
+TEST_F(FaceProgram, PresetPanelsAndMenu)
+{
+    const auto presets = home.getChildFile("presets").getChildFile("Presets.xml").getFullPathName();
+    const std::map<std::string, juce::String> base{{"TOLVANE_VANTREL_AMP", model("Plexi Crunch.nam")},
+                                                   {"TOLVANE_VANTREL_PRESETS", presets},
+                                                   {"TOLVANE_VANTREL_PRESET_SAVE", "Clean|Crunch"}};
+    auto with = [&](const char* variable, const char* value)
+    {
+        auto hooks = base;
+        hooks[variable] = value;
+        return hooks;
+    };
+    EXPECT_EQ(run("preset_rename", with("TOLVANE_VANTREL_PRESET_PANEL", "rename")), 0);
+    EXPECT_EQ(run("preset_delete", with("TOLVANE_VANTREL_PRESET_PANEL", "delete")), 0);
+    auto menu = with("TOLVANE_VANTREL_PRESET_MENU", "");
+    menu["TOLVANE_VANTREL_MENU_TRACE"] = "1";
+    EXPECT_EQ(run("preset_menu", menu), 0);
+    EXPECT_TRUE(log.contains("MENU_TRACE userArea=")) << log;
+    EXPECT_TRUE(log.contains("MENU_TRACE owner=preset:menu anchor=")) << log;
+    EXPECT_TRUE(juce::File(presets).loadFileAsString().contains("Crunch"));
+}
+
+TEST_F(FaceProgram, TheTrayAndItsToneSide)
+{
+    models.getChildFile("Plexi Crunch.nam").copyFileTo(library.getChildFile("Plexi Crunch.nam"));
+    models.getChildFile("Tweed Knobs.nam").copyFileTo(library.getChildFile("Tweed Knobs.nam"));
+    models.getChildFile("Greenback 4x12.wav").copyFileTo(library.getChildFile("Greenback 4x12.wav"));
+    EXPECT_EQ(run("tray_search", {{"TOLVANE_VANTREL_TRAY", "amp"},
+                                  {"TOLVANE_VANTREL_TRAY_SEARCH", "tweed"},
+                                  {"TOLVANE_VANTREL_TRAY_OPEN_PACK", "Vintage"}}),
+              0);
+    EXPECT_EQ(run("tray_t3k_splash", {{"TOLVANE_VANTREL_TRAY", ""}, {"TOLVANE_VANTREL_T3K_VIEW", "splash"}}), 0);
+
+    // A tone of the offline TONE3000 fixture opened from the hooks: its captures arrive and the marked one plays.
+    const auto fixture = juce::File(TOLVANE_SOURCE_DIR).getChildFile("tests/fixtures/t3k");
+    ASSERT_TRUE(fixture.isDirectory());
+    EXPECT_EQ(run("tray_t3k_details", {{"TOLVANE_VANTREL_TRAY", "amp"},
+                                       {"TOLVANE_VANTREL_T3K_FIXTURE", fixture.getFullPathName()},
+                                       {"TOLVANE_VANTREL_T3K_REPORT", "1"},
+                                       {"TOLVANE_SNAPSHOT_TICKS", "60"},
+                                       {"TOLVANE_VANTREL_T3K_VIEW", "details:52053"},
+                                       {"TOLVANE_VANTREL_T3K_PREVIEW", "1"},
+                                       {"TOLVANE_VANTREL_T3K_MODEL", "910002"}}),
+              0);
+    EXPECT_TRUE(log.contains("T3K_MODELS tone=52053 n=2: 910001 910002")) << log;
+    EXPECT_TRUE(log.contains("C21TAP tapped 910002 playing")) << log;
 }
 
 } // namespace
