@@ -5,6 +5,7 @@
 // thread that destroyed them.
 
 #include "tests/amp/processor/ProcessorHarness.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestData.h"
 
 #include <cstdlib>
@@ -175,25 +176,7 @@ protected:
     }
 };
 
-/** The environment variable set for one scope (the previous value comes back afterwards). */
-struct ScopedVariable
-{
-    ScopedVariable(const char* variable, const std::string& value) : name(variable)
-    {
-        if (const char* old = std::getenv(name))
-            previous = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable()
-    {
-        if (previous)
-            ::setenv(name, previous->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    const char* name;
-    std::optional<std::string> previous;
-};
+using ScopedVariable = tolvane::test::ScopedEnvironment;
 
 /** A processor over a library of its own in a fresh folder. */
 class SlotTest : public ::testing::Test

@@ -2,6 +2,7 @@
 // and a fresh home. A capture and a cabinet come in through the tray's import, clicks on the tray's rows load
 // them, the amp sounds, and a saved preset brings the same model back after the slots were emptied.
 #include "amp/ui/Face.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
@@ -16,24 +17,7 @@ namespace
 {
 using namespace vantrel;
 
-struct Variable
-{
-    Variable(const char* variable, const std::string& value) : name(variable)
-    {
-        if (const char* old = std::getenv(name))
-            previous = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~Variable()
-    {
-        if (previous)
-            ::setenv(name, previous->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    const char* name;
-    std::optional<std::string> previous;
-};
+using Variable = tolvane::test::ScopedEnvironment;
 
 juce::MouseEvent clickOn(juce::Component& c, juce::Point<float> p)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/ScopedEnvironment.h"
+
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
@@ -8,35 +10,6 @@
 
 namespace tolvane::test
 {
-
-/** Sets (or, with no value, unsets) an environment variable for one scope and puts the old value back. */
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(const char* variable, std::optional<std::string> value) : name(variable)
-    {
-        if (const char* old = std::getenv(variable))
-            previous = old;
-        apply(value);
-    }
-
-    ~ScopedEnvironment() { apply(previous); }
-
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    void apply(const std::optional<std::string>& value)
-    {
-        if (value)
-            ::setenv(name.c_str(), value->c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
-    }
-
-    std::string name;
-    std::optional<std::string> previous;
-};
 
 /** Runs the message loop until `done()` holds or `timeoutMs` has passed; returns whether it held. */
 template <typename Predicate>

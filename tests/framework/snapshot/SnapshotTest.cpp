@@ -1,5 +1,6 @@
 // The shared snapshot hook: what the environment asks for, what is refused, and how the PNG lands.
 #include "framework/snapshot/Snapshot.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
@@ -12,27 +13,7 @@ namespace
 {
 using tolvane::snapshot::fromEnvironment;
 
-struct Env
-{
-    Env(const char* variable, std::optional<std::string> value) : name(variable)
-    {
-        if (const char* old = std::getenv(name))
-            previous = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~Env()
-    {
-        if (previous)
-            ::setenv(name, previous->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    const char* name;
-    std::optional<std::string> previous;
-};
+using Env = tolvane::test::ScopedEnvironment;
 
 class Swatch : public juce::Component
 {

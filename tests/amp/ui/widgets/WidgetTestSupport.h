@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/ScopedEnvironment.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
@@ -9,33 +11,7 @@
 namespace vantrel_ui::test
 {
 
-/** Sets an environment variable for the lifetime of the object, then puts back what was there. */
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* variable, const char* value) : name(variable)
-    {
-        if (const auto* old = std::getenv(variable))
-            previous = old;
-        if (value != nullptr)
-            ::setenv(variable, value, 1);
-        else
-            ::unsetenv(variable);
-    }
-    ~ScopedEnv()
-    {
-        if (previous)
-            ::setenv(name.c_str(), previous->c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name;
-    std::optional<std::string> previous;
-};
+using ScopedEnv = tolvane::test::ScopedEnvironment;
 
 /** A tile's rows that wrap into exactly `wanted` rows at `width`. */
 template <typename Tile>
