@@ -1,6 +1,6 @@
 #include "plugins/sodrin/SodrinLook.h"
 #include "tests/support/RecordingContext.h"
-#include "tests/widgets/MouseEvents.h"
+#include "tests/support/MouseEvents.h"
 
 #include <gtest/gtest.h>
 

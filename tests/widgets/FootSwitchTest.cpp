@@ -1,7 +1,7 @@
 #include "widgets/FootSwitch.h"
 #include "framework/sprites/Sprites.h"
 #include "tests/support/RecordingContext.h"
-#include "tests/widgets/MouseEvents.h"
+#include "tests/support/MouseEvents.h"
 
 #include <gtest/gtest.h>
 

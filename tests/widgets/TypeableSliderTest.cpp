@@ -1,5 +1,5 @@
 #include "plugins/sodrin/SodrinLook.h"
-#include "tests/widgets/MouseEvents.h"
+#include "tests/support/MouseEvents.h"
 
 #include <gtest/gtest.h>
 

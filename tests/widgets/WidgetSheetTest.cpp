@@ -2,7 +2,7 @@
 // at: normal, pressed, lit, dimmed, and the typing box open.
 #include "plugins/sodrin/SodrinLook.h"
 #include "tests/support/TestData.h"
-#include "tests/widgets/MouseEvents.h"
+#include "tests/support/MouseEvents.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // The amp screen and the face's controls: where the panel and its faders go, what the faders do to the
 // processor, RESET, typing, closing, and the face's tiles, dimming and enabling around knob captures.
 #include "amp/processor/Choose.h"
+#include "tests/support/MouseEvents.h"
 #include "amp/ui/Face.h"
 #include "tests/amp/processor/SlotFixtures.h"
 
@@ -210,9 +211,7 @@ TEST_F(AmpScreenTest, FadersResetTypingAndClosing)
     // A press on the panel keeps it; one outside closes it.
     const auto press = [&](juce::Point<float> at)
     {
-        const auto now = juce::Time::getCurrentTime();
-        screen.mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0, 0, 0, 0, 0,
-                                          &screen, &screen, now, at, now, 1, false));
+        screen.mouseDown(tolvane::test::mouseAt(screen, at, {}));
     };
     press(screen.panel.getTopLeft() + juce::Point<float>(5, 5));
     EXPECT_TRUE(screen.isVisible());
@@ -393,9 +392,7 @@ TEST_F(AmpScreenTest, TypingIntoTheMenuAndClosingIt)
 
     const auto press = [&](juce::Point<float> at)
     {
-        const auto now = juce::Time::getCurrentTime();
-        menu.mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0, 0, 0, 0, 0, &menu,
-                                        &menu, now, at, now, 1, false));
+        menu.mouseDown(tolvane::test::mouseAt(menu, at, {}));
     };
     press(menu.panel.getCentre());
     EXPECT_TRUE(menu.isVisible());

@@ -1,6 +1,7 @@
 // The face following the processor and acting on it: the tick (repaints, ripple, hooks), refresh of the plates,
 // the type-in box, typing into knobs and faders, plate stepping and the start-up hooks.
 #include "amp/processor/Choose.h"
+#include "tests/support/MouseEvents.h"
 #include "amp/ui/Face.h"
 #include "tests/amp/processor/SlotFixtures.h"
 
@@ -564,9 +565,7 @@ TEST_F(FaceActions, RippleSettingAndTheBoard)
         Face face(*processor, vantrelSkin());
         face.setSize(1280, 760);
         const auto at = face.rippleBox().getCentre();
-        const auto now = juce::Time::getCurrentTime();
-        face.mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0, 0, 0, 0, 0, &face,
-                                        &face, now, at, now, 1, false));
+        face.mouseDown(tolvane::test::mouseAt(face, at, {}));
     }
     const auto aside =
         file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "Vantrel Face.settings.broken-*");

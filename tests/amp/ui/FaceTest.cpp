@@ -1,6 +1,7 @@
 // Vantrel's face over a real processor: construction for each skin and edition, the canvas fit, the window,
 // the readouts, the links, the shared wood and house look, and the snapshot hook.
 #include "amp/processor/Choose.h"
+#include "tests/support/MouseEvents.h"
 #include "amp/ui/Face.h"
 #include "framework/cursor/HouseDefault.h"
 #include "framework/platform/ExternalOpen.h"
@@ -118,9 +119,7 @@ TEST_F(FaceTest, TheBoardEditionHasNoUpdatesLinksOrHooks)
                                                  });
     const auto& L = face.layout();
     const auto at = face.region(L.moreLink).getCentre();
-    const auto now = juce::Time::getCurrentTime();
-    face.mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0, 0, 0, 0, 0, &face, &face,
-                                    now, at, now, 1, false));
+    face.mouseDown(tolvane::test::mouseAt(face, at, {}));
     tolvane::setExternalLauncher(previous);
     EXPECT_TRUE(launched.empty()) << "the board's amp has no links";
 }
@@ -137,9 +136,7 @@ TEST_F(FaceTest, MorePedalsAndManualReachTheLauncher)
                                                  });
     const auto click = [&](juce::Point<float> at)
     {
-        const auto now = juce::Time::getCurrentTime();
-        face.mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0, 0, 0, 0, 0, &face,
-                                        &face, now, at, now, 1, false));
+        face.mouseDown(tolvane::test::mouseAt(face, at, {}));
     };
     click(face.region(face.layout().moreLink).getCentre());
     click(face.region(face.layout().manualLink).getCentre());
@@ -157,9 +154,7 @@ TEST_F(FaceTest, TheRippleClickFreezesAndIsRemembered)
     face.rings[0] = {0.2f, 1.0f};
     face.echoCountdown = 2;
     const auto at = face.rippleBox().getCentre();
-    const auto now = juce::Time::getCurrentTime();
-    const juce::MouseEvent down(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0, 0, 0, 0, 0, &face, &face,
-                                now, at, now, 1, false);
+    const juce::MouseEvent down = tolvane::test::mouseAt(face, at, {});
     face.mouseDown(down);
     EXPECT_TRUE(face.rippleStill);
     EXPECT_EQ(face.rings[0].age, 2.0f);

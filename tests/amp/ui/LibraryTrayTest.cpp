@@ -1,6 +1,7 @@
 // The library tray over a real processor and library: chips, packs, filtered lists, search, rows, the row menu,
 // removal and the footer buttons.
 #include "amp/processor/Choose.h"
+#include "tests/support/MouseEvents.h"
 #include "framework/platform/ExternalOpen.h"
 #include "tests/amp/ui/TrayFixtures.h"
 
@@ -18,9 +19,7 @@ using Strings = std::vector<std::string>;
 juce::MouseEvent eventOn(juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods = {}, bool dragged = false,
                          int clicks = 1)
 {
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c,
-                            &c, now, p, now, clicks, dragged);
+    return tolvane::test::mouseFrom(c, p, p, mods, dragged, clicks);
 }
 
 /** Lets the text editor's posted notifications (text change, Escape) arrive. */

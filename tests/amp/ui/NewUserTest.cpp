@@ -2,6 +2,7 @@
 // and a fresh home. A capture and a cabinet come in through the tray's import, clicks on the tray's rows load
 // them, the amp sounds, and a saved preset brings the same model back after the slots were emptied.
 #include "amp/ui/Face.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestData.h"
 
@@ -21,9 +22,7 @@ using Variable = tolvane::test::ScopedEnvironment;
 
 juce::MouseEvent clickOn(juce::Component& c, juce::Point<float> p)
 {
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c,
-                            &c, now, p, now, 1, false);
+    return tolvane::test::mouseAt(c, p, {});
 }
 
 /** Clicks the middle of the tray row of `name`; false when the tray shows no such row. */

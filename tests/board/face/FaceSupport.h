@@ -3,6 +3,7 @@
 // What the face tests share: loading the shared art, hand-made mouse events and writing pictures.
 
 #include "board/BoardData.h"
+#include "tests/support/MouseEvents.h"
 #include "board/PimmetFace.h"
 #include "tests/support/TestData.h"
 
@@ -29,12 +30,7 @@ inline void loadArt()
 inline juce::MouseEvent
 mouse(juce::Component& target, juce::Point<float> position, juce::Point<float> down, bool draggedSinceDown = false)
 {
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position,
-                            juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
-                            juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
-                            juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &target,
-                            &target, now, down, now, 1, draggedSinceDown);
+    return tolvane::test::mouseFrom(target, position, down, juce::ModifierKeys::leftButtonModifier, draggedSinceDown);
 }
 
 /** Writes `image` as "<name>.png" into the suite's picture folder. */

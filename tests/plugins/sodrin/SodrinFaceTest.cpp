@@ -2,6 +2,7 @@
 // selector with the impulse-response chooser and its short tags, the drawing (through a recording context
 // and as pictures for a person to look at).
 #include "plugins/sodrin/PluginEditor.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/support/RecordingContext.h"
 #include "tests/support/TestData.h"
@@ -42,15 +43,7 @@ juce::File writeResponse(const juce::File& folder, const juce::String& name, boo
     return file;
 }
 
-juce::MouseEvent mouseAt(juce::Component& c, juce::Point<float> p)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p,
-                            juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier),
-                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                            juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                            juce::MouseInputSource::defaultTiltY, &c, &c, now, p, now, 1, false);
-}
+using tolvane::test::mouseAt;
 
 /** Clicks segment `index` of a selector (the middle of its share of the width). */
 void clickSegment(tolvane::widgets::SegSelector& s, int index)

@@ -2,6 +2,7 @@
 // start-up and snapshot hooks, the chrome cache, the microphone check, callbacks that outlive the face, and
 // pictures of the face for a person to look at.
 #include "plugins/stennor/StennorFace.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/plugins/stennor/StennorHarness.h"
 #include "tests/support/TestData.h"
@@ -44,15 +45,7 @@ int openMenus()
     return juce::ModalComponentManager::getInstance()->getNumModalComponents();
 }
 
-juce::MouseEvent mouseAt(juce::Component& c, juce::Point<float> p)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p,
-                            juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier),
-                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                            juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                            juce::MouseInputSource::defaultTiltY, &c, &c, now, p, now, 1, false);
-}
+using tolvane::test::mouseAt;
 
 /** The processor and its face, with the face's clock and live reading in the test's hands. */
 class StennorFace : public ::testing::Test

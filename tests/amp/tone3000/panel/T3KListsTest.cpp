@@ -2,6 +2,7 @@
 // against a loopback server standing for the service, the details view's buttons, the rows' counts and badges,
 // the report lines, and snapshots drawn from the offline fixture.
 #include "amp/tone3000/panel/T3KPanel.h"
+#include "tests/support/MouseEvents.h"
 #include "amp/tone3000/t3k/TokenStore.h"
 #include "amp/tone3000/t3k/UiPrefs.h"
 #include "framework/fonts/Fonts.h"
@@ -169,11 +170,8 @@ protected:
 
     void mouseUpOn(juce::Component& c, bool dragged) const
     {
-        auto source = juce::Desktop::getInstance().getMainMouseSource();
         const juce::Point<float> at(10, 10);
-        const juce::MouseEvent e(source, at, {}, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c,
-                                 &c, juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, dragged);
-        c.mouseUp(e);
+        c.mouseUp(tolvane::test::mouseFrom(c, at, at, {}, dragged));
     }
 };
 

@@ -1,6 +1,7 @@
 // The TONE3000 panel: its layout at the edges, its views driven by a real session (the offline fixture, or a
 // signed-out one whose browser is a recording launcher), its links, its lettering helpers and snapshots.
 #include "amp/tone3000/panel/T3KPanel.h"
+#include "tests/support/MouseEvents.h"
 #include "amp/tone3000/t3k/TokenStore.h"
 #include "framework/fonts/Fonts.h"
 #include "framework/platform/ExternalOpen.h"
@@ -112,11 +113,7 @@ protected:
 
     void mouseUpAt(juce::Point<float> at)
     {
-        auto source = juce::Desktop::getInstance().getMainMouseSource();
-        const juce::MouseEvent e(source, at, {}, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                                 panel.get(), panel.get(), juce::Time::getCurrentTime(), at,
-                                 juce::Time::getCurrentTime(), 1, false);
-        panel->mouseUp(e);
+        panel->mouseUp(tolvane::test::mouseAt(*panel, at, {}));
     }
 
     static ::t3k::ui::Tone fixtureTone(int id)

@@ -1,4 +1,5 @@
 #include "amp/ui/widgets/Buttons.h"
+#include "tests/support/MouseEvents.h"
 #include "amp/processor/VantrelPlugin.h"
 #include "framework/cursor/Cursor.h"
 #include "tests/support/NullProcessor.h"
@@ -137,10 +138,7 @@ struct GateChipTest : ::testing::Test
 
     static void click(GateChip& chip, float x)
     {
-        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {x, 5.0f}, {}, 0.0f, 0.0f, 0.0f,
-                                 0.0f, 0.0f, &chip, &chip, juce::Time::getCurrentTime(), {x, 5.0f},
-                                 juce::Time::getCurrentTime(), 1, false);
-        chip.mouseDown(e);
+        chip.mouseDown(tolvane::test::mouseAt(chip, {x, 5.0f}, {}));
     }
 };
 

@@ -1,6 +1,7 @@
 // The nameplate's zones, click routing and picture loading, its lettering rule, and the face layout's tables
 // and fitting rule.
 #include "amp/ui/widgets/FaceLayout.h"
+#include "tests/support/MouseEvents.h"
 #include "amp/ui/widgets/Nameplate.h"
 #include "amp/ui/widgets/NameplateDetail.h"
 #include "amp/ui/widgets/Tone3000Art.h"
@@ -21,9 +22,7 @@ using namespace vantrel_ui;
 
 juce::MouseEvent eventAt(juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods = {})
 {
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                            &c, &c, now, p, now, 1, false);
+    return tolvane::test::mouseAt(c, p, mods);
 }
 
 /** A wide amp plate, or a plate with a body `bodyWidth` wide, inside an enabled parent. */

@@ -1,4 +1,5 @@
 #include "amp/ui/widgets/PresetLooks.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/RecordingContext.h"
 
 #include <gtest/gtest.h>
@@ -85,22 +86,7 @@ TEST(PresetMenuLook, PopupFontFollowsTheScale)
 
 juce::MouseEvent clickOn(juce::Component& c)
 {
-    const auto now = juce::Time::getCurrentTime();
-    return {juce::Desktop::getInstance().getMainMouseSource(),
-            {10.0f, 10.0f},
-            {},
-            0.0f,
-            0.0f,
-            0.0f,
-            0.0f,
-            0.0f,
-            &c,
-            &c,
-            now,
-            {10.0f, 10.0f},
-            now,
-            1,
-            false};
+    return tolvane::test::mouseAt(c, {10.0f, 10.0f}, {});
 }
 
 TEST(PresetBox, HandsOpeningToItsOwner)

@@ -1,4 +1,5 @@
 #include "amp/ui/widgets/ToneFader.h"
+#include "tests/support/MouseEvents.h"
 #include "amp/ui/widgets/Palette.h"
 #include "framework/light/Light.h"
 #include "tests/support/RecordingContext.h"
@@ -301,22 +302,7 @@ TEST_F(FaderTest, DisabledDimsEveryLayerAndTheCursorFollows)
 
 juce::MouseEvent doubleClickOn(juce::Component& c)
 {
-    const auto now = juce::Time::getCurrentTime();
-    return {juce::Desktop::getInstance().getMainMouseSource(),
-            {4.0f, 40.0f},
-            {},
-            0.0f,
-            0.0f,
-            0.0f,
-            0.0f,
-            0.0f,
-            &c,
-            &c,
-            now,
-            {4.0f, 40.0f},
-            now,
-            2,
-            false};
+    return tolvane::test::mouseAt(c, {4.0f, 40.0f}, {}, juce::Time::getCurrentTime(), 2);
 }
 
 TEST(DoubleClicks, OnlyAskForTypedEntry)
