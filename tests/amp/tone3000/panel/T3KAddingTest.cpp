@@ -7,6 +7,7 @@
 #include "amp/ui/LibraryTray.h"
 #include "framework/fonts/Fonts.h"
 #include "tests/amp/tone3000/T3kHarness.h"
+#include "tests/amp/tone3000/panel/PanelTestSupport.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/support/TestData.h"
 
@@ -27,10 +28,7 @@ using vantrel_ui::T3KPanel;
 namespace fs = std::filesystem;
 using tolvane::test::ScopedEnvironment;
 
-void settle(int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
-}
+using vantrel::t3k::test::settle;
 
 template <typename F>
 bool settleUntil(F done)
@@ -78,7 +76,7 @@ protected:
     void SetUp() override
     {
         fs::create_directories(libraryRoot);
-        ::t3k::ui::TokenStore(::t3k::ui::TokenStore::defaultFile()).erase();
+        vantrel::t3k::test::forgetSignIn();
         processor = std::make_unique<VantrelProcessor>();
     }
 
@@ -88,7 +86,7 @@ protected:
         tray.reset();
         processor.reset();
         settle(5);
-        ::t3k::ui::TokenStore(::t3k::ui::TokenStore::defaultFile()).erase();
+        vantrel::t3k::test::forgetSignIn();
     }
 
     static fs::path fixtureModel(std::int64_t id)
@@ -110,19 +108,7 @@ protected:
     }
 
     /** Points the session the panel will open at `base`, signed in. */
-    void useService(const std::string& base) const
-    {
-        using namespace ::t3k::ui;
-        const juce::File sessionFolder = Session::folderFor(juce::File(juce::String(libraryRoot.string())));
-        sessionFolder.createDirectory();
-        {
-            auto file = UiPrefs::openSettingsFile(sessionFolder.getChildFile(UiPrefs::kFileName));
-            juce::InterProcessLock lock(UiPrefs::kLockName);
-            UiPrefs prefs(file.get(), &lock);
-            prefs.set(ServiceSettings::kBaseUrlKey, base);
-        }
-        TokenStore(TokenStore::defaultFile()).write({"acc", "ref", juce::Time::currentTimeMillis() + 3600000});
-    }
+    void useService(const std::string& base) const { vantrel::t3k::test::useService(libraryRoot, base); }
 
     /** A bare panel on amp A whose callbacks are recorded. */
     T3KPanel& makePanel()

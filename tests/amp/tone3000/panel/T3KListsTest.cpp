@@ -7,6 +7,7 @@
 #include "amp/tone3000/t3k/UiPrefs.h"
 #include "framework/fonts/Fonts.h"
 #include "tests/amp/tone3000/T3kHarness.h"
+#include "tests/amp/tone3000/panel/PanelTestSupport.h"
 #include "tests/amp/ui/TrayFixtures.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/support/TestData.h"
@@ -29,10 +30,7 @@ namespace fs = std::filesystem;
 
 constexpr float kScale = 2.0f;
 
-void settle(int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
-}
+using vantrel::t3k::test::settle;
 
 /** Runs the message loop until `done` holds (at most about three seconds). */
 template <typename F>
@@ -88,14 +86,14 @@ protected:
     std::unique_ptr<T3KPanel> panel;
     std::optional<tolvane::test::ScopedEnvironment> fixtureVariable;
 
-    void SetUp() override { ::t3k::ui::TokenStore(::t3k::ui::TokenStore::defaultFile()).erase(); }
+    void SetUp() override { vantrel::t3k::test::forgetSignIn(); }
 
     void TearDown() override
     {
         panel.reset();
         TrayTest::TearDown();
         settle(5);
-        ::t3k::ui::TokenStore(::t3k::ui::TokenStore::defaultFile()).erase();
+        vantrel::t3k::test::forgetSignIn();
     }
 
     void useFixture(const fs::path& where = tolvane::test::fixturesDir() / "t3k")
@@ -104,19 +102,7 @@ protected:
     }
 
     /** Points the session the panel will open at `base`, signed in. */
-    void useService(const std::string& base) const
-    {
-        using namespace ::t3k::ui;
-        const juce::File sessionFolder = Session::folderFor(juce::File(juce::String(libraryRoot.string())));
-        sessionFolder.createDirectory();
-        {
-            auto file = UiPrefs::openSettingsFile(sessionFolder.getChildFile(UiPrefs::kFileName));
-            juce::InterProcessLock lock(UiPrefs::kLockName);
-            UiPrefs prefs(file.get(), &lock);
-            prefs.set(ServiceSettings::kBaseUrlKey, base);
-        }
-        TokenStore(TokenStore::defaultFile()).write({"acc", "ref", juce::Time::currentTimeMillis() + 3600000});
-    }
+    void useService(const std::string& base) const { vantrel::t3k::test::useService(libraryRoot, base); }
 
     T3KPanel& makePanel(int width, int height, bool amp = true)
     {

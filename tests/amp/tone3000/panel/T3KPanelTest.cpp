@@ -5,6 +5,7 @@
 #include "amp/tone3000/t3k/TokenStore.h"
 #include "framework/fonts/Fonts.h"
 #include "framework/platform/ExternalOpen.h"
+#include "tests/amp/tone3000/panel/PanelTestSupport.h"
 #include "tests/amp/ui/TrayFixtures.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/support/RecordingContext.h"
@@ -51,10 +52,7 @@ struct RecordingLauncher
     tolvane::ExternalLauncher previous;
 };
 
-void settle(int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
-}
+using vantrel::t3k::test::settle;
 
 class PanelTest : public TrayTest
 {
@@ -62,7 +60,7 @@ protected:
     std::unique_ptr<T3KPanel> panel;
     std::optional<tolvane::test::ScopedEnvironment> fixtureVariable;
 
-    void SetUp() override { ::t3k::ui::TokenStore(::t3k::ui::TokenStore::defaultFile()).erase(); }
+    void SetUp() override { vantrel::t3k::test::forgetSignIn(); }
 
     void TearDown() override
     {
