@@ -76,18 +76,28 @@ void BoardFocus::resized()
     }
 }
 
+juce::Rectangle<float> BoardFocus::labelBox() const
+{
+    const float u = static_cast<float>(getHeight()) / 700.0f;
+    return {14.0f * u, 14.0f * u, 112.0f * u, 40.0f * u};
+}
+
+float BoardFocus::labelHeight() const
+{
+    return 12.0f * static_cast<float>(getHeight()) / 700.0f;
+}
+
 void BoardFocus::paint(juce::Graphics& g)
 {
     g.fillAll(juce::Colour(0xD10A0704));
     const float u = static_cast<float>(getHeight()) / 700.0f;
-    g.setFont(juce::Font(12.0f * u, juce::Font::plain));
+    g.setFont(juce::Font(labelHeight(), juce::Font::plain));
     const juce::String text = juce::String::fromUTF8("\xe2\x9d\xae  B O A R D");
+    const auto box = labelBox();
     g.setColour(juce::Colour(0xCC000000));
-    g.drawText(text, juce::Rectangle<float>(14.0f * u, 15.0f * u, 112.0f * u, 40.0f * u),
-               juce::Justification::centredLeft, false);
+    g.drawText(text, box.translated(0.0f, u), juce::Justification::centredLeft, false);
     g.setColour(pimmet_ui::col::cream);
-    g.drawText(text, juce::Rectangle<float>(14.0f * u, 14.0f * u, 112.0f * u, 40.0f * u),
-               juce::Justification::centredLeft, false);
+    g.drawText(text, box, juce::Justification::centredLeft, false);
 }
 
 bool BoardFocus::keyPressed(const juce::KeyPress& key)

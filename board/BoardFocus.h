@@ -34,6 +34,10 @@ public:
     /** Shows `face` (the amp's face) large, replacing a tile or an earlier face. */
     void showAmp(std::unique_ptr<juce::Component> face);
 
+    /** The box of the way-back label ("❮  B O A R D") and its font height; the shadow sits 1 u lower. */
+    juce::Rectangle<float> labelBox() const;
+    float labelHeight() const;
+
     /** Asks the owner to hide the view. */
     std::function<void()> onClose;
     /** After the pin of the shown pedal was toggled, with its index. */

@@ -162,7 +162,16 @@ TEST(AmpTile, Pictures)
             t.tile.timerCallback();
         // A larger tile so the picture is worth looking at.
         t.tile.setSize(420, 720);
-        writePicture(snapshot(t.tile), on ? "amp-tile-on" : "amp-tile-off");
+        const auto c = t.tile.card.getPixelAt(t.tile.card.getWidth() / 2, t.tile.card.getHeight() / 2);
+        EXPECT_EQ(c.getAlpha(), 255) << "the card is an opaque picture of the face";
+        // On a cork-brown ground, as on the board.
+        juce::Image image(juce::Image::ARGB, 420, 720, true);
+        {
+            juce::Graphics g(image);
+            g.fillAll(juce::Colour(0xff8a6a45));
+            t.tile.paintEntireComponent(g, true);
+        }
+        writePicture(image, on ? "amp-tile-on" : "amp-tile-off");
     }
 }
 

@@ -55,6 +55,15 @@ TEST(BoardFocus, GeometryOfTheTileAndTheAmpFace)
         ASSERT_NE(f.view.ampFace, nullptr);
         EXPECT_EQ(f.view.ampFace->getBounds(), c.face) << c.w;
         EXPECT_EQ(f.view.ampFace->getParentComponent(), &f.view);
+        if (c.w == 1280)
+        {
+            EXPECT_NEAR(f.view.labelHeight(), 13.71, 0.005);
+            const auto box = f.view.labelBox();
+            EXPECT_FLOAT_EQ(box.getX(), 16.0f);
+            EXPECT_FLOAT_EQ(box.getY(), 16.0f);
+            EXPECT_FLOAT_EQ(box.getWidth(), 128.0f);
+            EXPECT_NEAR(box.getHeight(), 45.71, 0.005);
+        }
         f.view.showEngine(0);
         EXPECT_EQ(f.view.ampFace, nullptr) << "a pedal replaces the amp";
         EXPECT_NE(f.view.tile, nullptr);
