@@ -666,8 +666,8 @@ public:
         g.setColour(juce::Colour(0xFFEFE6D2));
         g.setFont(font);
         const auto clip = g.getClipBounds();
-        const auto range = Acknowledgements::visibleLines(clip.getY(), clip.getHeight(), lineHeight,
-                                                          displayLines.size());
+        const auto range =
+            Acknowledgements::visibleLines(clip.getY(), clip.getHeight(), lineHeight, displayLines.size());
         const int ascent = static_cast<int>(font.getAscent());
         for (int i = range.getStart(); i <= range.getEnd(); ++i)
             g.drawSingleLineText(displayLines[i], 6, lineHeight * i + ascent + 6);

@@ -128,10 +128,9 @@ void AmpTile::paint(juce::Graphics& g)
     juce::Graphics::ScopedSaveState saved(g);
     g.reduceClipRegion(path);
     if (card.isValid())
-        g.drawImageTransformed(card,
-                               juce::AffineTransform::scale(c / static_cast<float>(card.getWidth()),
-                                                            r.getHeight() / static_cast<float>(card.getHeight()))
-                                   .translated(r.getX(), r.getY()));
+        g.drawImageTransformed(card, juce::AffineTransform::scale(c / static_cast<float>(card.getWidth()),
+                                                                  r.getHeight() / static_cast<float>(card.getHeight()))
+                                         .translated(r.getX(), r.getY()));
     else
     {
         g.setColour(juce::Colour(0xFF3A2A1C));

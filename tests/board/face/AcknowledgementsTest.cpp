@@ -43,7 +43,7 @@ TEST(Acknowledgements, WrapTable)
         {"0123456789 ", 10, {"0123456789", ""}},                            // cols + 1 ending in a space
         {"alpha beta gamma", 10, {"alpha beta", "gamma"}},                  // the break's space dropped
         {"alpha   beta gamma delta", 10, {"alpha", "beta gamma", "delta"}}, // every space at a break dropped
-        {"    indented words here", 12, {"    indented", "words here"}},  // indentation on the first line only
+        {"    indented words here", 12, {"    indented", "words here"}},    // indentation on the first line only
         {" abcdefghijklmno", 10, {" abcdefghi", "jklmno"}},                 // a space only at 0: cut hard
         {"", 20, {""}},                                                     // empty lines kept
         {x300, 20, {}},                                                     // filled below

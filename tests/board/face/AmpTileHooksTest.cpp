@@ -10,8 +10,7 @@ namespace
 {
 using namespace board::test;
 
-const juce::File kFolder =
-    juce::File(tolvane::test::outputFolder("quorrel").string()).getChildFile("amp-tile-hooks");
+const juce::File kFolder = juce::File(tolvane::test::outputFolder("quorrel").string()).getChildFile("amp-tile-hooks");
 const bool kSet = []
 {
     kFolder.deleteRecursively();

@@ -141,13 +141,13 @@ TEST(AmpTile, TheScaleOfTheDisplayHoldingMostOfTheTile)
         float scale;
     };
     for (const auto& c : {
-             Case{{900, 10, 105, 180}, {{left, 1.0}, {right, 2.0}}, 1.0f},  // 100 of 105 on the left
-             Case{{950, 10, 105, 180}, {{left, 1.0}, {right, 2.0}}, 2.0f},  // most on the right
-             Case{{948, 10, 104, 180}, {{left, 1.0}, {right, 2.0}}, 2.0f},  // equal parts: the later
-             Case{{948, 10, 104, 180}, {{right, 2.0}, {left, 1.0}}, 1.0f},  // equal parts: the later
-             Case{{5000, 0, 105, 180}, {{left, 2.0}, {right, 1.5}}, 1.5f},  // nowhere: the last
-             Case{{10, 10, 105, 180}, {{left, 0.5}}, 1.0f},                 // at least 1
-             Case{{10, 10, 105, 180}, {}, 2.0f},                            // no displays
+             Case{{900, 10, 105, 180}, {{left, 1.0}, {right, 2.0}}, 1.0f}, // 100 of 105 on the left
+             Case{{950, 10, 105, 180}, {{left, 1.0}, {right, 2.0}}, 2.0f}, // most on the right
+             Case{{948, 10, 104, 180}, {{left, 1.0}, {right, 2.0}}, 2.0f}, // equal parts: the later
+             Case{{948, 10, 104, 180}, {{right, 2.0}, {left, 1.0}}, 1.0f}, // equal parts: the later
+             Case{{5000, 0, 105, 180}, {{left, 2.0}, {right, 1.5}}, 1.5f}, // nowhere: the last
+             Case{{10, 10, 105, 180}, {{left, 0.5}}, 1.0f},                // at least 1
+             Case{{10, 10, 105, 180}, {}, 2.0f},                           // no displays
          })
         EXPECT_FLOAT_EQ(AmpTile::renderScale(c.tile, c.screens), c.scale) << c.tile.toString();
 }

@@ -1,7 +1,7 @@
 // The focus view: geometry of the large tile and of the amp's face, keys and clicks that close it, the pin handed
 // on, what showing and hiding build and release, and pictures of a pedal and of the amp.
-#include "board/BoardAmpTuner.h"
 #include "board/BoardFocus.h"
+#include "board/BoardAmpTuner.h"
 #include "board/BoardVantrel.h"
 #include "tests/board/face/FaceSupport.h"
 
@@ -23,10 +23,7 @@ struct Focus
         view.onPinChanged = [this](int pedal) { pins.push_back(pedal); };
     }
 
-    void showAmp()
-    {
-        view.showAmp(std::unique_ptr<juce::Component>(processor.amp->createEditor()));
-    }
+    void showAmp() { view.showAmp(std::unique_ptr<juce::Component>(processor.amp->createEditor())); }
 
     BoardProcessor processor;
     BoardFocus view{processor};
