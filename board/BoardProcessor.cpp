@@ -1,4 +1,5 @@
 #include "board/BoardProcessor.h"
+#include "board/BoardEditor.h"
 
 #include "amp/ui/Face.h"
 
@@ -188,7 +189,6 @@ bool BoardProcessor::isMidiEffect() const
     return false;
 }
 
-// Until the board's own face is built, the player gets JUCE's generic parameter window.
 bool BoardProcessor::hasEditor() const
 {
     return true;
@@ -196,7 +196,7 @@ bool BoardProcessor::hasEditor() const
 
 juce::AudioProcessorEditor* BoardProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new BoardEditor(*this);
 }
 
 int BoardProcessor::getNumPrograms()

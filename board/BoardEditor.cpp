@@ -1,0 +1,394 @@
+#include "board/BoardEditor.h"
+
+#include "board/BoardData.h"
+#include "board/BoardPedals.h"
+
+#include <cmath>
+
+namespace board
+{
+namespace
+{
+constexpr float kCanvasW = 1120.0f;
+constexpr float kCanvasH = 700.0f;
+
+// Chain slot k's tile on the canvas: the top row runs left to right, the bottom row comes back right to left.
+juce::Point<float> slotOrigin(int slot)
+{
+    const int column = slot < 4 ? slot : 7 - slot;
+    return {154.0f + 220.0f * static_cast<float>(column), slot < 4 ? 66.0f : 354.0f};
+}
+
+int slotOfCell(int cell)
+{
+    return cell < 4 ? cell : 11 - cell;
+}
+} // namespace
+
+void HousePill::paintButton(juce::Graphics& g, bool highlighted, bool down)
+{
+    const auto r = getLocalBounds().toFloat().reduced(1.0f);
+    const float radius = r.getHeight() / 2.0f;
+    g.setColour(juce::Colour(down ? 0xFF1A1410 : highlighted ? 0xFF3A2E22 : 0xFF2A2119).withAlpha(0.92f));
+    g.fillRoundedRectangle(r, radius);
+    g.setColour(juce::Colour(0xFFC39B46));
+    g.drawRoundedRectangle(r, radius, 1.5f);
+    g.setColour(juce::Colour(0xFFEFE6D2));
+    g.setFont(juce::Font(juce::Font::getDefaultSansSerifFontName(), r.getHeight() * 0.42f, juce::Font::bold));
+    g.drawText("HOUSE CHAIN", r, juce::Justification::centred, false);
+}
+
+BoardEditor::BoardEditor(BoardProcessor& p) : juce::AudioProcessorEditor(p), processor(p), ampTile(p), focus(p), tunerSheet(p)
+{
+    {
+        int size = 0;
+        if (const char* data = assetData("cork-dark-landscape.png", size); data != nullptr && size > 0)
+            cork = juce::ImageCache::getFromMemory(data, size);
+    }
+
+    for (int i = 0; i < 8; ++i)
+    {
+        auto tile = std::make_unique<BoardTile>(processor, i);
+        tile->onOpen = [this](BoardTile& t) { openPedal(t.pedal); };
+        tile->onDrag = [this](BoardTile& t, juce::Point<int> at) { dragTo(t, at); };
+        tile->onDrop = [this](BoardTile& t, juce::Point<int> at) { dropAt(t, at); };
+        addAndMakeVisible(*tile);
+        tiles[static_cast<size_t>(i)] = std::move(tile);
+    }
+
+    ampTile.onClick = [this] { openAmp(); };
+    addAndMakeVisible(ampTile);
+    inJack.onClick = [this] { openTuner(); };
+    inJack.onHover = [this](bool inside)
+    {
+        if (inside && !tunerCoach.isVisible())
+            showCoach(false);
+        else if (!inside && !tunerCoach.firstRun)
+            tunerCoach.setVisible(false);
+    };
+    addAndMakeVisible(inJack);
+    tunerCoach.onDismiss = [this]
+    {
+        saveCoachSeen();
+        tunerCoach.setVisible(false);
+    };
+    addChildComponent(tunerCoach);
+    focus.onClose = [this] { focus.setVisible(false); };
+    focus.onPinChanged = [this](int pedal)
+    {
+        if (pedal < 0 || pedal >= 8)
+            return;
+        auto& tile = *tiles[static_cast<size_t>(pedal)];
+        tile.pinned = processor.isPinned(tile.pedal);
+        tile.repaint();
+    };
+    addChildComponent(focus);
+    housePill.onClick = [this] { houseChain(); };
+    addAndMakeVisible(housePill);
+
+    tunerSheet.onClose = nullptr;
+    addChildComponent(tunerSheet);
+    acknowledgements.onClose = [this] { acknowledgements.setVisible(false); };
+    addChildComponent(acknowledgements);
+    addChildComponent(micNotice);
+
+    if (auto* master = dynamic_cast<juce::RangedAudioParameter*>(processor.parameters.getParameter("master")))
+    {
+        masterFader = std::make_unique<MasterFader>(*master);
+        addAndMakeVisible(*masterFader);
+    }
+
+    const auto coach = juce::SystemStats::getEnvironmentVariable("QUORREL_BOARD_COACH", {});
+    const bool coachOff = coach.isNotEmpty() && coach[0] == '0';
+    if (!coachOff)
+    {
+        auto* settings = processor.settings();
+        if (settings == nullptr || !settings->getBoolValue("tunerCoachSeen", false))
+            showCoach(true);
+    }
+
+    setResizable(true, true);
+    if (auto* constrainer = getConstrainer())
+    {
+        constrainer->setFixedAspectRatio(1.6);
+        constrainer->setSizeLimits(880, 550, 2016, 1260);
+    }
+    setSize(1280, 800);
+
+    if (coach.getIntValue() == 1)
+        showCoach(true);
+}
+
+BoardEditor::~BoardEditor()
+{
+    tunerSheet.onClose = nullptr;
+}
+
+juce::Rectangle<int> BoardEditor::toWindow(float x, float y, float w, float h) const
+{
+    const float s = canvasScale;
+    return {juce::roundToInt(x * s + canvasOrigin.x), juce::roundToInt(y * s + canvasOrigin.y),
+            juce::roundToInt(w * s), juce::roundToInt(h * s)};
+}
+
+void BoardEditor::resized()
+{
+    const int w = getWidth();
+    const int h = getHeight();
+    const float s = std::min(static_cast<float>(w) / kCanvasW, static_cast<float>(h) / kCanvasH);
+    canvasScale = s;
+    canvasOrigin = {(static_cast<float>(w) - kCanvasW * s) / 2.0f, (static_cast<float>(h) - kCanvasH * s) / 2.0f};
+
+    layoutTiles();
+    auto jack = toWindow(33.5f, 162.5f, 77.0f, 77.0f);
+    inJack.setBounds(jack.getX(), jack.getY(), juce::roundToInt(77.0f * s), juce::roundToInt(77.0f * s));
+    ampTile.setBounds(toWindow(25.92f, 259.92f, 92.16f, 157.36f));
+    if (tunerCoach.isVisible())
+    {
+        tunerCoach.repaint();
+        tunerCoach.setBounds(toWindow(93.57595f, 153.27847f, 330.9367f, 250.12659f));
+        tunerCoach.setVisible(true);
+    }
+    if (tunerSheet.isVisible())
+        tunerSheet.setBounds(0, 0, w, h);
+    if (acknowledgements.isVisible())
+        acknowledgements.setBounds(0, 0, w, h);
+    micNotice.scale = s;
+    micNotice.repaint();
+    micNotice.setBounds(toWindow(350.0f, 241.0f, 420.0f, 178.0f));
+    housePill.setBounds(toWindow(476.0f, 646.0f, 168.0f, 34.0f));
+    if (masterFader != nullptr)
+        masterFader->setBounds(toWindow(988.0f, 66.0f, 120.0f, 618.0f));
+    if (focus.isVisible())
+        focus.setBounds(0, 0, w, h);
+}
+
+void BoardEditor::layoutTiles()
+{
+    for (int k : {0, 1, 2, 3, 7, 6, 5, 4})
+    {
+        int p = k;
+        if (auto* slot = processor.parameters.getRawParameterValue("pos" + juce::String(k)))
+            p = juce::jlimit(0, 7, static_cast<int>(slot->load()));
+        const auto at = slotOrigin(k);
+        tiles[static_cast<size_t>(p)]->setBounds(toWindow(at.x, at.y, 152.0f, 270.0f));
+    }
+}
+
+int BoardEditor::hitCell(juce::Point<float> p) const
+{
+    const float s = canvasScale;
+    for (int c = 0; c < 8; ++c)
+    {
+        const float left = (154.0f + 220.0f * static_cast<float>(c % 4)) * s + canvasOrigin.x - 34.0f * s;
+        const float top = (66.0f + 288.0f * static_cast<float>(c / 4)) * s + canvasOrigin.y - 9.0f * s;
+        if (left <= p.x && p.x < left + 220.0f * s && top <= p.y && p.y < top + 288.0f * s)
+            return c;
+    }
+    return -1;
+}
+
+void BoardEditor::dragTo(BoardTile&, juce::Point<int> p)
+{
+    const int cell = hitCell(p.toFloat());
+    if (cell != dropCell)
+    {
+        dropCell = cell;
+        repaint();
+    }
+}
+
+void BoardEditor::dropAt(BoardTile& tile, juce::Point<int> p)
+{
+    dropCell = -1;
+    const int cell = hitCell(p.toFloat());
+    if (cell >= 0)
+    {
+        const int slot = slotOfCell(cell);
+        auto order = processor.currentOrder();
+        const int d = tile.pedal;
+        const int e = order[static_cast<size_t>(slot)];
+        if (d != e && !processor.isPinned(d) && !processor.isPinned(e))
+        {
+            int j = slot;
+            for (int i = 7; i >= 0; --i)
+                if (order[static_cast<size_t>(i)] == d)
+                {
+                    j = i;
+                    break;
+                }
+            order[static_cast<size_t>(j)] = e;
+            order[static_cast<size_t>(slot)] = d;
+            processor.setOrder(order);
+        }
+    }
+    layoutTiles();
+    repaint();
+}
+
+void BoardEditor::houseChain()
+{
+    const auto order = processor.currentOrder();
+    std::array<int, 8> result;
+    result.fill(-1);
+    std::array<bool, 8> used{};
+    for (size_t k = 0; k < 8; ++k)
+        if (order[k] >= 0 && order[k] < 8 && processor.isPinned(order[k]))
+        {
+            result[k] = order[k];
+            used[static_cast<size_t>(order[k])] = true;
+        }
+    size_t next = 0;
+    for (size_t k = 0; k < 8; ++k)
+    {
+        if (result[k] >= 0)
+            continue;
+        while (next < 8 && used[next])
+            ++next;
+        result[k] = static_cast<int>(next);
+        used[next] = true;
+    }
+    processor.setOrder(result);
+    layoutTiles();
+    repaint();
+}
+
+void BoardEditor::openPedal(int pedal)
+{
+    if (pedal < 0 || pedal >= 8)
+        return;
+    focus.setBounds(getLocalBounds());
+    focus.showEngine(pedal);
+    focus.setVisible(true);
+    focus.toFront(true);
+}
+
+void BoardEditor::openAmp()
+{
+    tunerCoach.setVisible(false);
+    focus.setBounds(getLocalBounds());
+    focus.showAmp(std::unique_ptr<juce::Component>(processor.amp->createEditor()));
+    focus.resized();
+    focus.repaint();
+    focus.setVisible(true);
+    focus.toFront(true);
+}
+
+void BoardEditor::openTuner()
+{
+    if (tunerCoach.isVisible() && tunerCoach.firstRun)
+        saveCoachSeen();
+    tunerCoach.setVisible(false);
+    tunerSheet.setBounds(getLocalBounds());
+    tunerSheet.open();
+}
+
+void BoardEditor::showAcknowledgements()
+{
+    acknowledgements.setBounds(getLocalBounds());
+    acknowledgements.setVisible(true);
+    acknowledgements.toFront(true);
+    acknowledgements.grabKeyboardFocus();
+}
+
+void BoardEditor::mouseUp(const juce::MouseEvent& event)
+{
+    if (!event.mods.isPopupMenu())
+        return;
+    juce::PopupMenu menu;
+    menu.addItem(1, "Acknowledgements");
+    juce::Component::SafePointer<BoardEditor> safe(this);
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this).withMousePosition(),
+                       [safe](int result)
+                       {
+                           if (result == 1 && safe != nullptr)
+                               safe->showAcknowledgements();
+                       });
+}
+
+void BoardEditor::showCoach(bool firstRun)
+{
+    tunerCoach.firstRun = firstRun;
+    tunerCoach.repaint();
+    tunerCoach.setBounds(toWindow(93.57595f, 153.27847f, 330.9367f, 250.12659f));
+    tunerCoach.setVisible(true);
+}
+
+void BoardEditor::saveCoachSeen()
+{
+    processor.saveSetting("tunerCoachSeen", true);
+}
+
+void BoardEditor::paint(juce::Graphics& g)
+{
+    const float w = static_cast<float>(getWidth());
+    const float h = static_cast<float>(getHeight());
+    juce::ColourGradient surround(juce::Colour(0xFF221B15), w / 2.0f, 0.0f, juce::Colour(0xFF0A0705), w / 2.0f, h,
+                                  false);
+    surround.addColour(0.6, juce::Colour(0xFF120D09));
+    g.setGradientFill(surround);
+    g.fillAll();
+
+    juce::Graphics::ScopedSaveState canvasState(g);
+    g.addTransform(juce::AffineTransform::scale(canvasScale).translated(canvasOrigin.x, canvasOrigin.y));
+
+    const juce::Rectangle<float> board(28.0f, 8.0f, 1064.0f, 684.0f);
+    g.setColour(juce::Colour(0xBF000000));
+    g.fillRoundedRectangle(board.translated(0.0f, 10.0f), 22.0f);
+    {
+        juce::Graphics::ScopedSaveState clipState(g);
+        juce::Path clip;
+        clip.addRoundedRectangle(board, 22.0f);
+        g.reduceClipRegion(clip);
+        if (cork.isValid() && cork.getWidth() > 0 && cork.getHeight() > 0)
+        {
+            const float iw = static_cast<float>(cork.getWidth());
+            const float ih = static_cast<float>(cork.getHeight());
+            const float k = std::max(1064.0f / iw, 684.0f / ih);
+            g.drawImageTransformed(cork, juce::AffineTransform::scale(k).translated(28.0f + (1064.0f - iw * k) / 2.0f,
+                                                                                   8.0f + (684.0f - ih * k) / 2.0f));
+        }
+        else
+        {
+            g.fillAll(juce::Colour(0xFF8A5A2C));
+        }
+        g.setColour(juce::Colour(0x1A000000));
+        g.fillRect(board);
+    }
+    g.setColour(juce::Colour(0xE6140C06));
+    g.drawRoundedRectangle(board, 22.0f, 2.0f);
+
+    const juce::Font maker(juce::Font::getDefaultSerifFontName(), 21.0f, juce::Font::plain);
+    const juce::Font product(juce::Font::getDefaultSansSerifFontName(), 10.0f, juce::Font::plain);
+    const juce::String makerText("T O L V A N E"), productText("Q U O R R E L");
+    const float w1 = maker.getStringWidthFloat(makerText);
+    const float w2 = product.getStringWidthFloat(productText);
+    const float x0 = 560.0f - (35.0f + w1 + 15.0f + w2) / 2.0f;
+    g.setGradientFill(
+        juce::ColourGradient(juce::Colour(0xFFF2D489), x0, 25.0f, juce::Colour(0xFF8A6A2E), x0 + 24.0f, 47.0f, false));
+    g.drawEllipse(x0 + 2.0f, 26.0f, 20.0f, 20.0f, 3.4f);
+    g.setColour(juce::Colour(0xFFEFE6D2));
+    g.setFont(maker);
+    g.drawText(makerText, juce::Rectangle<float>(x0 + 35.0f, 22.0f, w1, 28.0f), juce::Justification::centredLeft,
+               false);
+    g.setColour(juce::Colour(0xFFCFC4AB));
+    g.setFont(product);
+    g.drawText(productText, juce::Rectangle<float>(x0 + 35.0f + w1 + 15.0f, 24.0f, w2, 24.0f),
+               juce::Justification::centredLeft, false);
+
+    if (dropCell >= 0)
+    {
+        const float c = static_cast<float>(dropCell % 4);
+        const float r = static_cast<float>(dropCell / 4);
+        g.setColour(juce::Colour(0x66F2D489));
+        g.drawRoundedRectangle(154.0f + 220.0f * c - 5.0f, 66.0f + 288.0f * r - 5.0f, 162.0f, 280.0f, 10.0f, 3.0f);
+    }
+
+    paintArrows(g);
+}
+
+void BoardEditor::paintArrows(juce::Graphics&)
+{
+}
+
+} // namespace board

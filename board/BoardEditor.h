@@ -1,0 +1,90 @@
+#pragma once
+
+#include "board/BoardAmpTuner.h"
+#include "board/BoardFocus.h"
+#include "board/BoardMicGuard.h"
+#include "board/BoardProcessor.h"
+#include "board/BoardTile.h"
+#include "board/BoardVantrel.h"
+#include "board/MasterFader.h"
+#include "framework/cursor/HouseDefault.h"
+
+#include <JuceModules.h>
+#include <array>
+#include <memory>
+
+namespace board
+{
+
+/** The pill under the board that puts the pedals back in the house chain (pinned pedals stay). */
+class HousePill : public juce::Button
+{
+public:
+    HousePill() : juce::Button("house") {}
+    void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
+};
+
+/** Quorrel's face: a cork board with the eight pedal tiles in a U-shaped chain, the amp tile, the input jack, the
+    master fader and the house pill, plus the overlays (focus view, tuner sheet, tuner hint, microphone notice,
+    acknowledgements). Everything is designed on a 1120 x 700 canvas scaled and centred in the window. The chain
+    order lives only in the processor's slot parameters; the editor re-reads it on every layout and drop.
+    Message thread only. */
+class BoardEditor : public juce::AudioProcessorEditor
+{
+public:
+    explicit BoardEditor(BoardProcessor& processor);
+    ~BoardEditor() override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void mouseUp(const juce::MouseEvent& event) override;
+
+    /** Places the eight tiles by the chain-slot parameters. */
+    void layoutTiles();
+    /** Back to the house order, pinned pedals keeping their slots. */
+    void houseChain();
+    /** Shows the embedded amp's face in the focus view. */
+    void openAmp();
+    /** Opens the tuner sheet. */
+    void openTuner();
+    /** Opens the focus view on pedal `pedal` (0 to 7; anything else is ignored). */
+    void openPedal(int pedal);
+    /** Shows the acknowledgements viewer over the whole board. */
+    void showAcknowledgements();
+
+    /** The window rectangle of a canvas rectangle. */
+    juce::Rectangle<int> toWindow(float x, float y, float w, float h) const;
+    /** The visual cell (0 to 7) under a point in the editor's pixels, -1 when none. */
+    int hitCell(juce::Point<float> p) const;
+    /** A drag step and a drop of `tile` at `p` (editor pixels). */
+    void dragTo(BoardTile& tile, juce::Point<int> p);
+    void dropAt(BoardTile& tile, juce::Point<int> p);
+
+    /** The chain arrows and the IN and OUT sockets, in canvas units. */
+    void paintArrows(juce::Graphics& g);
+
+    BoardProcessor& processor;
+    tolvane::cursor::HouseDefault houseDefault;
+    float canvasScale = 1.0f;
+    juce::Point<float> canvasOrigin;
+    juce::Image cork;
+    std::array<std::unique_ptr<BoardTile>, 8> tiles;
+    HousePill housePill;
+    int dropCell = -1;
+    std::unique_ptr<MasterFader> masterFader;
+    AmpTile ampTile;
+    InJack inJack;
+    TunerCoach tunerCoach;
+    BoardFocus focus;
+    TunerSheet tunerSheet;
+    Acknowledgements acknowledgements;
+    MicNotice micNotice;
+
+private:
+    void showCoach(bool firstRun);
+    void saveCoachSeen();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(BoardEditor)
+};
+
+} // namespace board

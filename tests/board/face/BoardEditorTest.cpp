@@ -1,0 +1,176 @@
+// The board editor: the canvas mapping and every child's place at three window sizes, the drop cells and the swap
+// rule, the house chain, the tuner hint's first-run flow, and pictures of the whole board.
+#include "board/BoardEditor.h"
+#include "board/BoardPedals.h"
+#include "tests/board/face/FaceSupport.h"
+#include "tests/support/ScopedEnvironment.h"
+
+#include <memory>
+
+namespace
+{
+using namespace board::test;
+using board::BoardEditor;
+using board::BoardProcessor;
+using tolvane::test::ScopedEnvironment;
+
+/** A board under a temporary home, so the settings file (and "tunerCoachSeen") starts empty. */
+class BoardEditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { loadArt(); }
+
+    std::unique_ptr<BoardEditor> make(BoardProcessor& processor, int w = 1280, int h = 800)
+    {
+        auto editor = std::make_unique<BoardEditor>(processor);
+        editor->setBounds(0, 0, w, h);
+        return editor;
+    }
+
+    juce::TemporaryFile home{"board-editor-home"};
+    bool madeHome = home.getFile().createDirectory().wasOk();
+    ScopedEnvironment homeVar{"HOME", home.getFile().getFullPathName().toStdString()};
+    ScopedEnvironment noUpdates{"TOLVANE_NO_UPDATE_CHECK", "1"};
+};
+
+TEST_F(BoardEditorTest, ChildrenSitOnTheCanvasAtEverySize)
+{
+    struct Case
+    {
+        int w, h;
+        float scale;
+        juce::Point<float> origin;
+        juce::Rectangle<int> slot0;
+    };
+    for (const Case& c : {Case{1280, 800, 8.0f / 7.0f, {0.0f, 0.0f}, {176, 75, 174, 309}},
+                          Case{880, 550, 0.7857143f, {0.0f, 0.0f}, {121, 52, 119, 212}},
+                          Case{1400, 800, 8.0f / 7.0f, {60.0f, 0.0f}, {236, 75, 174, 309}}})
+    {
+        SCOPED_TRACE(c.w);
+        BoardProcessor processor;
+        auto editor = make(processor, c.w, c.h);
+        EXPECT_NEAR(editor->canvasScale, c.scale, 1e-6);
+        EXPECT_NEAR(editor->canvasOrigin.x, c.origin.x, 1e-4);
+        EXPECT_NEAR(editor->canvasOrigin.y, c.origin.y, 1e-4);
+        EXPECT_EQ(editor->tiles[0]->getBounds(), c.slot0);
+        if (c.w != 1280)
+            continue;
+        EXPECT_EQ(editor->tiles[4]->getBounds(), juce::Rectangle<int>(930, 405, 174, 309));
+        EXPECT_EQ(editor->tiles[7]->getBounds(), juce::Rectangle<int>(176, 405, 174, 309));
+        EXPECT_EQ(editor->inJack.getBounds(), juce::Rectangle<int>(38, 186, 88, 88));
+        EXPECT_EQ(editor->ampTile.getBounds(), juce::Rectangle<int>(30, 297, 105, 180));
+        EXPECT_EQ(editor->tunerCoach.getBounds(), juce::Rectangle<int>(107, 175, 378, 286));
+        EXPECT_EQ(editor->micNotice.getBounds(), juce::Rectangle<int>(400, 275, 480, 203));
+        EXPECT_EQ(editor->housePill.getBounds(), juce::Rectangle<int>(544, 738, 192, 39));
+        ASSERT_NE(editor->masterFader, nullptr);
+        EXPECT_EQ(editor->masterFader->getBounds(), juce::Rectangle<int>(1129, 75, 137, 706));
+    }
+}
+
+TEST_F(BoardEditorTest, DropCellsMeetWithoutGapAndBordersBelongRightAndDown)
+{
+    BoardProcessor processor;
+    auto editor = make(processor);
+    const float s = editor->canvasScale;
+    // Cell 1's hit rectangle starts where cell 0's ends; cell 4's where cell 0's bottom ends.
+    const float border = (154.0f + 220.0f) * s - 34.0f * s;
+    EXPECT_EQ(editor->hitCell({border, 200.0f}), 1);
+    EXPECT_EQ(editor->hitCell({border - 0.25f, 200.0f}), 0);
+    const float lower = (66.0f + 288.0f) * s - 9.0f * s;
+    EXPECT_EQ(editor->hitCell({300.0f, lower}), 4);
+    EXPECT_EQ(editor->hitCell({5.0f, 5.0f}), -1);
+
+    auto& tile = *editor->tiles[2];
+    editor->dragTo(tile, {300, 200});
+    EXPECT_EQ(editor->dropCell, 0);
+    editor->dragTo(tile, {310, 210});
+    EXPECT_EQ(editor->dropCell, 0);
+    editor->dragTo(tile, {5, 5});
+    EXPECT_EQ(editor->dropCell, -1);
+}
+
+TEST_F(BoardEditorTest, DropSwapsTwoSlotsAndPinnedPedalsStay)
+{
+    BoardProcessor processor;
+    auto editor = make(processor);
+    // Pedal 2 dropped on the bottom-left cell (slot 7, pedal 7).
+    editor->dragTo(*editor->tiles[2], {300, 500});
+    EXPECT_EQ(editor->dropCell, 4);
+    editor->dropAt(*editor->tiles[2], {300, 500});
+    EXPECT_EQ(editor->dropCell, -1);
+    EXPECT_EQ(processor.currentOrder(), (std::array<int, 8>{0, 1, 7, 3, 4, 5, 6, 2}));
+    EXPECT_EQ(editor->tiles[2]->getBounds(), juce::Rectangle<int>(176, 405, 174, 309));
+    EXPECT_EQ(editor->tiles[7]->getBounds(), editor->toWindow(594, 66, 152, 270));
+
+    // Outside every cell: nothing changes.
+    editor->dropAt(*editor->tiles[0], {5, 5});
+    EXPECT_EQ(processor.currentOrder(), (std::array<int, 8>{0, 1, 7, 3, 4, 5, 6, 2}));
+
+    // Onto a pinned pedal: nothing changes.
+    processor.parameters.state.setProperty("pinned", "00010000", nullptr);
+    ASSERT_TRUE(processor.isPinned(3));
+    {
+        editor->dropAt(*editor->tiles[0], editor->tiles[3]->getBounds().getCentre());
+        EXPECT_EQ(processor.currentOrder(), (std::array<int, 8>{0, 1, 7, 3, 4, 5, 6, 2}));
+    }
+}
+
+TEST_F(BoardEditorTest, HouseChainRestoresTheIdentity)
+{
+    BoardProcessor processor;
+    auto editor = make(processor);
+    processor.setOrder({7, 6, 5, 4, 3, 2, 1, 0});
+    editor->houseChain();
+    EXPECT_EQ(processor.currentOrder(), (std::array<int, 8>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(editor->tiles[0]->getBounds(), juce::Rectangle<int>(176, 75, 174, 309));
+}
+
+TEST_F(BoardEditorTest, FirstRunHintStaysUntilTheTunerOpensAndIsNotShownAgain)
+{
+    {
+        BoardProcessor processor;
+        auto editor = make(processor);
+        ASSERT_TRUE(editor->tunerCoach.isVisible());
+        EXPECT_TRUE(editor->tunerCoach.firstRun);
+        editor->inJack.onHover(true);
+        editor->inJack.onHover(false);
+        EXPECT_TRUE(editor->tunerCoach.isVisible()) << "hovering never hides the first-run hint";
+        EXPECT_TRUE(editor->tunerCoach.firstRun);
+        editor->openTuner();
+        EXPECT_FALSE(editor->tunerCoach.isVisible());
+        EXPECT_TRUE(editor->tunerSheet.isVisible());
+        EXPECT_TRUE(processor.settings()->getBoolValue("tunerCoachSeen"));
+        editor->tunerSheet.close();
+    }
+    BoardProcessor processor;
+    auto editor = make(processor);
+    EXPECT_FALSE(editor->tunerCoach.isVisible());
+    editor->inJack.onHover(true);
+    EXPECT_TRUE(editor->tunerCoach.isVisible());
+    EXPECT_FALSE(editor->tunerCoach.firstRun);
+    editor->inJack.onHover(false);
+    EXPECT_FALSE(editor->tunerCoach.isVisible());
+}
+
+TEST_F(BoardEditorTest, PicturesOfTheBoardWithEveryPedalOffAndOn)
+{
+    ScopedEnvironment noCoach{"QUORREL_BOARD_COACH", "0"};
+    BoardProcessor processor;
+    auto editor = make(processor);
+    const auto off = editor->createComponentSnapshot(editor->getLocalBounds(), true, 2.0f);
+    EXPECT_EQ(off.getWidth(), 2560);
+    EXPECT_EQ(off.getHeight(), 1600);
+    writePicture(off, "quorrel-board-off");
+    for (const auto& pedal : board::kPedals)
+        if (auto* on = processor.parameters.getParameter(juce::String(pedal.id) + "_on"))
+            on->setValueNotifyingHost(1.0f);
+    // The tiles follow their switches on their own poll; let it run once.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(150);
+    const auto on = editor->createComponentSnapshot(editor->getLocalBounds(), true, 2.0f);
+    writePicture(on, "quorrel-board-on");
+    // The board's surface at its centre is cork, not the dark surround.
+    const auto centre = off.getPixelAt(1280, 640);
+    EXPECT_GT(centre.getRed() + centre.getGreen(), 60);
+}
+
+} // namespace
