@@ -4,6 +4,7 @@
 #include "board/BoardPedals.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace board
 {
@@ -86,11 +87,28 @@ BoardEditor::BoardEditor(BoardProcessor& p) : juce::AudioProcessorEditor(p), pro
     housePill.onClick = [this] { houseChain(); };
     addAndMakeVisible(housePill);
 
-    tunerSheet.onClose = nullptr;
     addChildComponent(tunerSheet);
     acknowledgements.onClose = [this] { acknowledgements.setVisible(false); };
     addChildComponent(acknowledgements);
+    micNotice.onUseAnyway = [this]
+    {
+        processor.micBlockOverride.store(true);
+        micGuardTick();
+    };
+    micNotice.onClose = [this]
+    {
+        micNoticeClosed = true;
+        micGuardTick();
+    };
     addChildComponent(micNotice);
+
+    if (const char* fake = std::getenv("QUORREL_BOARD_FAKE_BUILTIN_MIC"))
+    {
+        fakeBuiltinMic = fake[0] == '1';
+        fakeNoBuiltinMic = fake[0] == '0';
+    }
+    micWatch.onTick = [this] { micGuardTick(); };
+    micWatch.startTimer(250);
 
     if (auto* master = dynamic_cast<juce::RangedAudioParameter*>(processor.parameters.getParameter("master")))
     {
@@ -115,13 +133,45 @@ BoardEditor::BoardEditor(BoardProcessor& p) : juce::AudioProcessorEditor(p), pro
     }
     setSize(1280, 800);
 
+    micGuardTick();
     if (coach.getIntValue() == 1)
         showCoach(true);
 }
 
 BoardEditor::~BoardEditor()
 {
-    tunerSheet.onClose = nullptr;
+    micWatch.stopTimer();
+}
+
+void BoardEditor::micGuardTick()
+{
+    const int t = guardTicks++;
+    if (t % 4 == 0)
+    {
+        const int fake = fakeBuiltinMic ? 1 : fakeNoBuiltinMic ? 0 : -1;
+        micguard::deviceCheck(processor, micguard::inputInUse(micguard::standaloneDevices()), fake, classifyInput);
+    }
+    const bool fuzz = micguard::fuzzOn(processor);
+    const bool amp = micguard::ampOn(processor);
+    const bool danger = processor.micBlock.load() && !processor.micBlockOverride.load() && (fuzz || amp);
+    if (!danger)
+    {
+        micNoticeClosed = false;
+        if (micNotice.isVisible())
+            micNotice.setVisible(false);
+        return;
+    }
+    if (micNoticeClosed)
+    {
+        if (micNotice.isVisible())
+            micNotice.setVisible(false);
+        return;
+    }
+    micNotice.message = micguard::message(fuzz, amp);
+    micNotice.repaint();
+    micNotice.scale = canvasScale;
+    micNotice.setBounds(toWindow(350.0f, 241.0f, 420.0f, 178.0f));
+    micNotice.setVisible(true);
 }
 
 juce::Rectangle<int> BoardEditor::toWindow(float x, float y, float w, float h) const

@@ -8,6 +8,7 @@
 #include "board/BoardVantrel.h"
 #include "board/MasterFader.h"
 #include "framework/cursor/HouseDefault.h"
+#include "framework/platform/InputDevice.h"
 
 #include <JuceModules.h>
 #include <array>
@@ -60,6 +61,23 @@ public:
     void dragTo(BoardTile& tile, juce::Point<int> p);
     void dropAt(BoardTile& tile, juce::Point<int> p);
 
+    /** One run of the built-in microphone guard: every fourth run (the first included) asks the device, then the
+        notice is shown, refreshed or hidden by the flags and the high-gain stages. */
+    void micGuardTick();
+
+    /** The guard's 250 ms timer. */
+    class MicWatch : public juce::Timer
+    {
+    public:
+        ~MicWatch() override { stopTimer(); }
+        void timerCallback() override
+        {
+            if (onTick)
+                onTick();
+        }
+        std::function<void()> onTick;
+    };
+
     /** The chain arrows and the IN and OUT sockets, in canvas units. */
     void paintArrows(juce::Graphics& g);
 
@@ -79,6 +97,14 @@ public:
     TunerSheet tunerSheet;
     Acknowledgements acknowledgements;
     MicNotice micNotice;
+    bool micNoticeClosed = false;
+    bool fakeBuiltinMic = false;
+    bool fakeNoBuiltinMic = false;
+    int guardTicks = 0;
+    /** How the guard classifies the input; the system's own cards unless a test replaces it. */
+    micguard::Classifier classifyInput = [](const juce::String& type, const juce::String& name)
+    { return tolvane::classifyInputDevice(type, name); };
+    MicWatch micWatch;
 
 private:
     void showCoach(bool firstRun);

@@ -174,3 +174,62 @@ TEST_F(BoardEditorTest, PicturesOfTheBoardWithEveryPedalOffAndOn)
 }
 
 } // namespace
+
+namespace
+{
+void setRaw(BoardProcessor& processor, const juce::String& id, float value)
+{
+    auto* parameter = processor.parameters.getParameter(id);
+    ASSERT_NE(parameter, nullptr) << id;
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
+TEST_F(BoardEditorTest, FakeBuiltinMicWithTheFuzzOnShowsTheNoticeUntilClosedOrAllowed)
+{
+    ScopedEnvironment fake{"QUORREL_BOARD_FAKE_BUILTIN_MIC", "1"};
+    ScopedEnvironment noCoach{"QUORREL_BOARD_COACH", "0"};
+    BoardProcessor processor;
+    setRaw(processor, juce::String(board::kPedals[1].id) + "_on", 1.0f);
+    auto editor = make(processor);
+    EXPECT_TRUE(editor->fakeBuiltinMic);
+    EXPECT_TRUE(processor.micBlock.load());
+    ASSERT_TRUE(editor->micNotice.isVisible()) << "shown by the first run at construction";
+    EXPECT_TRUE(editor->micNotice.message.startsWith("Harnet is a high-gain pedal"));
+    EXPECT_EQ(editor->micNotice.getBounds(), juce::Rectangle<int>(400, 275, 480, 203));
+    writePicture(editor->createComponentSnapshot(editor->getLocalBounds(), true, 2.0f), "quorrel-micblock");
+
+    // The corner close hides the card; the input stays blocked; the card returns with the next danger.
+    editor->micNotice.onClose();
+    EXPECT_FALSE(editor->micNotice.isVisible());
+    EXPECT_TRUE(processor.micBlock.load());
+    setRaw(processor, juce::String(board::kPedals[1].id) + "_on", 0.0f);
+    editor->micGuardTick();
+    EXPECT_FALSE(editor->micNoticeClosed);
+    setRaw(processor, juce::String(board::kPedals[1].id) + "_on", 1.0f);
+    editor->micGuardTick();
+    EXPECT_TRUE(editor->micNotice.isVisible());
+
+    // "USE THE MIC ANYWAY" lets the input through and hides the card; the fake check never clears the choice.
+    editor->micNotice.onUseAnyway();
+    EXPECT_TRUE(processor.micBlockOverride.load());
+    EXPECT_FALSE(editor->micNotice.isVisible());
+    for (int i = 0; i < 8; ++i)
+        editor->micGuardTick();
+    EXPECT_FALSE(editor->micNotice.isVisible());
+}
+
+TEST_F(BoardEditorTest, FakeNoBuiltinMicAndTheHostedBoardNeverShowTheNotice)
+{
+    for (const char* value : {"0", static_cast<const char*>(nullptr)})
+    {
+        ScopedEnvironment fake{"QUORREL_BOARD_FAKE_BUILTIN_MIC", value};
+        BoardProcessor processor;
+        processor.micBlock.store(true);
+        setRaw(processor, juce::String(board::kPedals[1].id) + "_on", 1.0f);
+        auto editor = make(processor);
+        EXPECT_FALSE(processor.micBlock.load()) << (value != nullptr ? value : "hosted");
+        EXPECT_FALSE(editor->micNotice.isVisible());
+    }
+}
+
+} // namespace
