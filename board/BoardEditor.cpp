@@ -26,17 +26,29 @@ int slotOfCell(int cell)
 }
 } // namespace
 
+float HousePill::labelHeight(float height)
+{
+    return std::max(0.42f * std::max(height - 1.0f, 0.0f), 9.0f);
+}
+
 void HousePill::paintButton(juce::Graphics& g, bool highlighted, bool down)
 {
-    const auto r = getLocalBounds().toFloat().reduced(1.0f);
-    const float radius = r.getHeight() / 2.0f;
-    g.setColour(juce::Colour(down ? 0xFF1A1410 : highlighted ? 0xFF3A2E22 : 0xFF2A2119).withAlpha(0.92f));
-    g.fillRoundedRectangle(r, radius);
-    g.setColour(juce::Colour(0xFFC39B46));
-    g.drawRoundedRectangle(r, radius, 1.5f);
-    g.setColour(juce::Colour(0xFFEFE6D2));
-    g.setFont(juce::Font(juce::Font::getDefaultSansSerifFontName(), r.getHeight() * 0.42f, juce::Font::bold));
-    g.drawText("HOUSE CHAIN", r, juce::Justification::centred, false);
+    const float W = std::max(static_cast<float>(getWidth()) - 1.0f, 0.0f);
+    const float H = std::max(static_cast<float>(getHeight()) - 1.0f, 0.0f);
+    const juce::Rectangle<float> r(0.5f, 0.5f, W, H);
+    juce::ColourGradient body(juce::Colour(0xFFF2D489), 0.5f + 0.35f * W, 0.5f, juce::Colour(0xFF8A6A2E),
+                              0.5f + W / 2.0f, 0.5f + H, true);
+    body.addColour(0.6, juce::Colour(0xFFC39B46));
+    g.setGradientFill(body);
+    g.fillRoundedRectangle(r.translated(0.0f, down ? 1.0f : 0.0f), H / 2.0f);
+    g.setColour(juce::Colour(0xFF4C3A16).withAlpha(highlighted ? 1.0f : 191.0f / 255.0f));
+    g.drawRoundedRectangle(r, H / 2.0f, 1.0f);
+    g.setColour(juce::Colour(0xFF241A08));
+    g.setFont(juce::Font(juce::Font::getDefaultSansSerifFontName(), labelHeight(static_cast<float>(getHeight())),
+                         juce::Font::bold));
+    g.drawText(juce::String(juce::CharPointer_UTF8("\xe2\x86\xba")) + "  HOUSE CHAIN",
+               juce::Rectangle<int>(0, 0, juce::roundToInt(W), juce::roundToInt(H)), juce::Justification::centred,
+               false);
 }
 
 BoardEditor::BoardEditor(BoardProcessor& p) : juce::AudioProcessorEditor(p), processor(p), ampTile(p), focus(p), tunerSheet(p)
@@ -437,8 +449,56 @@ void BoardEditor::paint(juce::Graphics& g)
     paintArrows(g);
 }
 
-void BoardEditor::paintArrows(juce::Graphics&)
+void BoardEditor::paintArrows(juce::Graphics& g)
 {
+    enum class Way
+    {
+        right,
+        left,
+        down
+    };
+    const auto arrow = [&g](float x, float y, Way way)
+    {
+        juce::Path p;
+        switch (way)
+        {
+        case Way::right: p.addTriangle(x - 6.6f, y - 11.0f, x - 6.6f, y + 11.0f, x + 8.8f, y); break;
+        case Way::left: p.addTriangle(x + 6.6f, y - 11.0f, x + 6.6f, y + 11.0f, x - 8.8f, y); break;
+        case Way::down: p.addTriangle(x - 11.0f, y - 6.6f, x + 11.0f, y - 6.6f, x, y + 8.8f); break;
+        }
+        g.setColour(juce::Colour(0x59FFF4DC));
+        g.fillPath(p, juce::AffineTransform::translation(0.0f, 1.6f));
+        g.setColour(juce::Colour(0xFF0D0A08));
+        g.fillPath(p);
+    };
+    const auto socket = [&g](float y, const juce::String& label)
+    {
+        g.setColour(juce::Colour(0x8C000000));
+        g.fillEllipse(57.0f, y - 12.0f, 30.0f, 30.0f);
+        juce::ColourGradient body(juce::Colour(0xFFFDFDFD), 66.0f, y - 9.0f, juce::Colour(0xFF6A6F73), 79.5f, y + 15.0f,
+                                  true);
+        body.addColour(0.55, juce::Colour(0xFFB9BEC2));
+        g.setGradientFill(body);
+        g.fillEllipse(57.0f, y - 15.0f, 30.0f, 30.0f);
+        g.setColour(juce::Colour(0xFF14100C));
+        g.drawEllipse(57.0f, y - 15.0f, 30.0f, 30.0f, 2.0f);
+        g.fillEllipse(65.7f, y - 6.3f, 12.6f, 12.6f);
+        g.setColour(juce::Colour(0xFFEFE6D2));
+        g.setFont(juce::Font(juce::Font::getDefaultSansSerifFontName(), 9.0f, juce::Font::bold));
+        g.drawText(label, juce::Rectangle<float>(32.0f, y + 18.0f, 80.0f, 14.0f), juce::Justification::centred, false);
+    };
+    arrow(340.0f, 201.0f, Way::right);
+    arrow(340.0f, 489.0f, Way::left);
+    arrow(560.0f, 201.0f, Way::right);
+    arrow(560.0f, 489.0f, Way::left);
+    arrow(780.0f, 201.0f, Way::right);
+    arrow(780.0f, 489.0f, Way::left);
+    arrow(890.0f, 345.0f, Way::down);
+    socket(201.0f, "IN");
+    arrow(116.0f, 201.0f, Way::right);
+    arrow(131.0f, 384.8364f, Way::left);
+    arrow(72.0f, 423.2f, Way::down);
+    socket(489.0f, "OUT");
 }
 
 } // namespace board

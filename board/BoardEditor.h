@@ -23,6 +23,8 @@ class HousePill : public juce::Button
 public:
     HousePill() : juce::Button("house") {}
     void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
+    /** The label's height for a pill `height` pixels high. */
+    static float labelHeight(float height);
 };
 
 /** Quorrel's face: a cork board with the eight pedal tiles in a U-shaped chain, the amp tile, the input jack, the

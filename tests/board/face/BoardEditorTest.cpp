@@ -233,3 +233,41 @@ TEST_F(BoardEditorTest, FakeNoBuiltinMicAndTheHostedBoardNeverShowTheNotice)
 }
 
 } // namespace
+
+namespace
+{
+TEST_F(BoardEditorTest, PaintingTheBoardTheDropFrameAndThePill)
+{
+    ScopedEnvironment noCoach{"QUORREL_BOARD_COACH", "0"};
+    BoardProcessor processor;
+    auto editor = make(processor);
+    ASSERT_TRUE(editor->cork.isValid());
+    // The board picture covers the board rectangle: k = max(1064 / iw, 684 / ih).
+    const float k = std::max(1064.0f / static_cast<float>(editor->cork.getWidth()),
+                             684.0f / static_cast<float>(editor->cork.getHeight()));
+    EXPECT_EQ(editor->cork.getWidth(), 1216);
+    EXPECT_EQ(editor->cork.getHeight(), 832);
+    EXPECT_FLOAT_EQ(k, 0.875f);
+
+    // The board spans window pixels (32, 9.14) to (1248, 790.86): outside it only the dark surround shows.
+    const auto plain = editor->createComponentSnapshot(editor->getLocalBounds(), false, 1.0f);
+    const auto surround = plain.getPixelAt(10, 400);
+    EXPECT_LT(surround.getRed(), 0x30);
+    const auto inside = plain.getPixelAt(40, 600);
+    EXPECT_NE(inside, surround);
+
+    // Cell 5's frame: canvas (369, 349, 162, 280), i.e. its top edge at window y 349 * 8 / 7 = 398.9.
+    const auto frameAt = juce::Point<int>(juce::roundToInt(450.0f * 8.0f / 7.0f), juce::roundToInt(349.0f * 8.0f / 7.0f));
+    const auto before = plain.getPixelAt(frameAt.x, frameAt.y);
+    editor->dropCell = 5;
+    const auto framed = editor->createComponentSnapshot(editor->getLocalBounds(), false, 1.0f);
+    EXPECT_NE(framed.getPixelAt(frameAt.x, frameAt.y), before);
+    editor->dropCell = -1;
+    const auto unframed = editor->createComponentSnapshot(editor->getLocalBounds(), false, 1.0f);
+    EXPECT_EQ(unframed.getPixelAt(frameAt.x, frameAt.y), before);
+
+    EXPECT_NEAR(board::HousePill::labelHeight(39.0f), 15.96f, 1e-4);
+    EXPECT_NEAR(board::HousePill::labelHeight(27.0f), 10.92f, 1e-4);
+    EXPECT_FLOAT_EQ(board::HousePill::labelHeight(10.0f), 9.0f);
+}
+} // namespace
