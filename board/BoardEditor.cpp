@@ -98,6 +98,25 @@ BoardEditor::BoardEditor(BoardProcessor& p) : juce::AudioProcessorEditor(p), pro
     addChildComponent(focus);
     housePill.onClick = [this] { houseChain(); };
     addAndMakeVisible(housePill);
+    addChildComponent(updateChip);
+    updateChip.toBehind(&focus);
+
+    {
+        juce::Component::SafePointer<BoardEditor> safe(this);
+        updates.startAsync(
+            [safe](tolvane::UpdateInfo info)
+            {
+                if (safe != nullptr)
+                    safe->showUpdate(info);
+            });
+    }
+    if (const char* demo = std::getenv("QUORREL_BOARD_UPDATE_CHIP"); demo != nullptr && demo[0] == '1')
+    {
+        tolvane::UpdateInfo info;
+        info.available = true;
+        info.version = "1.2.1";
+        updateChip.setInfo(info, {});
+    }
 
     addChildComponent(tunerSheet);
     acknowledgements.onClose = [this] { acknowledgements.setVisible(false); };
@@ -221,8 +240,22 @@ void BoardEditor::resized()
     housePill.setBounds(toWindow(476.0f, 646.0f, 168.0f, 34.0f));
     if (masterFader != nullptr)
         masterFader->setBounds(toWindow(988.0f, 66.0f, 120.0f, 618.0f));
+    {
+        const int chipW = juce::roundToInt(64.0f * s);
+        const int chipH = juce::roundToInt(28.0f * s);
+        const int right = masterFader != nullptr ? masterFader->getX() : w;
+        const auto pill = housePill.getBounds();
+        updateChip.setBounds((right + pill.getRight()) / 2 - chipW / 2, pill.getY() + pill.getHeight() / 2 - chipH / 2,
+                             chipW, chipH);
+    }
     if (focus.isVisible())
         focus.setBounds(0, 0, w, h);
+}
+
+void BoardEditor::showUpdate(const tolvane::UpdateInfo& info)
+{
+    updateChip.setInfo(info, [](const juce::String& version)
+                       { tolvane::TolvaneUpdates::writeSnooze("quorrel-board", version); });
 }
 
 void BoardEditor::layoutTiles()

@@ -9,6 +9,8 @@
 #include "board/MasterFader.h"
 #include "framework/cursor/HouseDefault.h"
 #include "framework/platform/InputDevice.h"
+#include "framework/updates/TolvaneUpdates.h"
+#include "framework/updates/UpdateChip.h"
 
 #include <JuceModules.h>
 #include <array>
@@ -54,6 +56,8 @@ public:
     void openPedal(int pedal);
     /** Shows the acknowledgements viewer over the whole board. */
     void showAcknowledgements();
+    /** Hands an update-check result to the chip, with the snooze that remembers the offered version. */
+    void showUpdate(const tolvane::UpdateInfo& info);
 
     /** The window rectangle of a canvas rectangle. */
     juce::Rectangle<int> toWindow(float x, float y, float w, float h) const;
@@ -90,6 +94,9 @@ public:
     juce::Image cork;
     std::array<std::unique_ptr<BoardTile>, 8> tiles;
     HousePill housePill;
+    tolvane::TolvaneUpdates updates{"quorrel-board", "1.2.15"};
+    tolvane::UpdateChip updateChip{tolvane::UpdateChip::Palette{juce::Colour(0xFFD4A95A), juce::Colour(0xFFF2D08E),
+                                                                 juce::Colour(0xFFEFE3C8)}};
     int dropCell = -1;
     std::unique_ptr<MasterFader> masterFader;
     AmpTile ampTile;

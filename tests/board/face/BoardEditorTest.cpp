@@ -41,9 +41,10 @@ TEST_F(BoardEditorTest, ChildrenSitOnTheCanvasAtEverySize)
         float scale;
         juce::Point<float> origin;
         juce::Rectangle<int> slot0;
+        juce::Rectangle<int> chip;
     };
-    for (const Case& c : {Case{1280, 800, 8.0f / 7.0f, {0.0f, 0.0f}, {176, 75, 174, 309}},
-                          Case{880, 550, 0.7857143f, {0.0f, 0.0f}, {121, 52, 119, 212}},
+    for (const Case& c : {Case{1280, 800, 8.0f / 7.0f, {0.0f, 0.0f}, {176, 75, 174, 309}, {896, 741, 73, 32}},
+                          Case{880, 550, 0.7857143f, {0.0f, 0.0f}, {121, 52, 119, 212}, {616, 510, 50, 22}},
                           Case{1400, 800, 8.0f / 7.0f, {60.0f, 0.0f}, {236, 75, 174, 309}}})
     {
         SCOPED_TRACE(c.w);
@@ -53,6 +54,8 @@ TEST_F(BoardEditorTest, ChildrenSitOnTheCanvasAtEverySize)
         EXPECT_NEAR(editor->canvasOrigin.x, c.origin.x, 1e-4);
         EXPECT_NEAR(editor->canvasOrigin.y, c.origin.y, 1e-4);
         EXPECT_EQ(editor->tiles[0]->getBounds(), c.slot0);
+        if (!c.chip.isEmpty())
+            EXPECT_EQ(editor->updateChip.getBounds(), c.chip);
         if (c.w != 1280)
             continue;
         EXPECT_EQ(editor->tiles[4]->getBounds(), juce::Rectangle<int>(930, 405, 174, 309));
@@ -65,6 +68,27 @@ TEST_F(BoardEditorTest, ChildrenSitOnTheCanvasAtEverySize)
         ASSERT_NE(editor->masterFader, nullptr);
         EXPECT_EQ(editor->masterFader->getBounds(), juce::Rectangle<int>(1129, 75, 137, 706));
     }
+}
+
+TEST_F(BoardEditorTest, DemonstrationUpdateShowsTheChipAndAResultCarriesTheBoardsSnooze)
+{
+    {
+        ScopedEnvironment demo{"QUORREL_BOARD_UPDATE_CHIP", "1"};
+        BoardProcessor processor;
+        auto editor = make(processor);
+        EXPECT_TRUE(editor->updateChip.isVisible());
+        EXPECT_EQ(editor->updateChip.info.version, "1.2.1");
+    }
+    BoardProcessor processor;
+    auto editor = make(processor);
+    EXPECT_FALSE(editor->updateChip.isVisible());
+    // A real result is handed over with the board's own snooze.
+    tolvane::UpdateInfo info;
+    info.available = true;
+    info.version = "2.0.0";
+    editor->showUpdate(info);
+    EXPECT_TRUE(editor->updateChip.isVisible());
+    EXPECT_TRUE(static_cast<bool>(editor->updateChip.onSnooze));
 }
 
 TEST_F(BoardEditorTest, DropCellsMeetWithoutGapAndBordersBelongRightAndDown)
