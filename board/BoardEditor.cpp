@@ -164,14 +164,187 @@ BoardEditor::BoardEditor(BoardProcessor& p) : juce::AudioProcessorEditor(p), pro
     }
     setSize(1280, 800);
 
+    applyHooks();
     micGuardTick();
     if (coach.getIntValue() == 1)
         showCoach(true);
+
+    if (std::getenv("QUORREL_BOARD_SNAPSHOT") != nullptr)
+        scheduleSnapshot();
 }
 
 BoardEditor::~BoardEditor()
 {
     micWatch.stopTimer();
+}
+
+namespace
+{
+bool startsWith(const char* name, char c)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] == c;
+}
+
+void setAndTell(juce::RangedAudioParameter& parameter, float normalised)
+{
+    parameter.setValueNotifyingHost(normalised);
+}
+} // namespace
+
+void BoardEditor::loadIntoAmp(const juce::String& value, vantrel::Slot slot)
+{
+    auto& amp = *processor.amp;
+    if (value == "-")
+    {
+        amp.clearSlot(slot);
+        return;
+    }
+    bool loaded = false;
+    if ((value.startsWith("/") || value.startsWith("~")) && juce::File::isAbsolutePath(value)
+        && juce::File(value).existsAsFile())
+        loaded = amp.load(juce::File(value), slot);
+    else
+        loaded = amp.loadNamed(value, slot);
+    if (loaded)
+    {
+        amp.syncRight();
+        amp.requestRemeasure();
+    }
+}
+
+void BoardEditor::applyHooks()
+{
+    const char* snapshot = std::getenv("QUORREL_BOARD_SNAPSHOT");
+    const bool snapshotMode = snapshot != nullptr;
+    if (snapshotMode)
+    {
+        snapshotFolder = juce::String::fromUTF8(snapshot);
+        if (!startsWith("QUORREL_BOARD_PERSIST", '1'))
+        {
+            savedState = std::make_shared<juce::MemoryBlock>();
+            processor.getStateInformation(*savedState);
+        }
+    }
+
+    if (snapshotMode && startsWith("QUORREL_BOARD_DEFAULTS", '1'))
+    {
+        for (auto* parameter : processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+                setAndTell(*ranged, ranged->getDefaultValue());
+        for (auto* parameter : processor.amp->getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+                setAndTell(*ranged, ranged->getDefaultValue());
+        houseChain();
+    }
+    if (const char* amp = std::getenv("QUORREL_BOARD_AMP"))
+        loadIntoAmp(juce::String::fromUTF8(amp), vantrel::AmpA);
+    if (const char* cab = std::getenv("QUORREL_BOARD_CAB"))
+        loadIntoAmp(juce::String::fromUTF8(cab), vantrel::CabinetA);
+    if (snapshotMode && startsWith("QUORREL_BOARD_AMP_ON", '1'))
+        if (auto* engaged = dynamic_cast<juce::RangedAudioParameter*>(findAmpParameter("engaged")))
+            setAndTell(*engaged, engaged->convertTo0to1(1.0f));
+    if (const char* engage = std::getenv("QUORREL_BOARD_ENGAGE"); snapshotMode && engage != nullptr)
+    {
+        const int p = juce::String::fromUTF8(engage).getIntValue();
+        if (p >= 0 && p < 8)
+            if (auto* on = processor.parameters.getParameter(juce::String(kPedals[static_cast<size_t>(p)].id) + "_on"))
+                setAndTell(*on, on->convertTo0to1(1.0f));
+    }
+}
+
+juce::AudioProcessorParameter* BoardEditor::findAmpParameter(const juce::String& id) const
+{
+    for (auto* parameter : processor.amp->getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter); withId != nullptr
+            && withId->getParameterID() == id)
+            return parameter;
+    return nullptr;
+}
+
+BoardEditor::SnapshotRun BoardEditor::snapshotRun() const
+{
+    SnapshotRun run;
+    run.folder = snapshotFolder;
+    run.coach = tunerCoach.isVisible() && tunerCoach.firstRun;
+    run.state = savedState;
+    const auto focusChoice = juce::SystemStats::getEnvironmentVariable("QUORREL_BOARD_FOCUS", {});
+    if (focusChoice == "vantrel")
+        run.ampFocus = true;
+    else if (focusChoice.isNotEmpty())
+        run.pedal = focusChoice.getIntValue();
+    run.tuner = juce::SystemStats::getEnvironmentVariable("QUORREL_BOARD_TUNER", {}).getIntValue() == 1;
+    return run;
+}
+
+void BoardEditor::scheduleSnapshot()
+{
+    const auto run = snapshotRun();
+    juce::Component::SafePointer<BoardEditor> safe(this);
+    juce::Timer::callAfterDelay(1500, [safe, run] { runSnapshot(safe, run); });
+}
+
+juce::String BoardEditor::prepareSnapshot(const SnapshotRun& run)
+{
+    juce::String name = run.coach ? "quorrel-coach.png" : "quorrel-board.png";
+    micGuardTick();
+    if (micNotice.isVisible())
+        name = "quorrel-micblock.png";
+    if (run.pedal >= 0 && run.pedal < 8)
+    {
+        openPedal(run.pedal);
+        name = "quorrel-focus-" + juce::String(kPedals[static_cast<size_t>(run.pedal)].id) + ".png";
+    }
+    else if (run.ampFocus)
+    {
+        openAmp();
+        name = "quorrel-focus-vantrel.png";
+    }
+    else if (run.tuner)
+    {
+        openTuner();
+        name = "quorrel-tuner.png";
+    }
+    return name;
+}
+
+void BoardEditor::runSnapshot(juce::Component::SafePointer<BoardEditor> safe, SnapshotRun run)
+{
+    if (safe == nullptr)
+        return;
+    const auto name = safe->prepareSnapshot(run);
+    const int delay = run.ampFocus || run.tuner ? 900 : 0;
+    juce::Timer::callAfterDelay(delay,
+                                [safe, run, name]
+                                {
+                                    if (safe == nullptr)
+                                        return;
+                                    const bool written = safe->captureSnapshot(run, name);
+                                    if (auto* app = juce::JUCEApplicationBase::getInstance())
+                                    {
+                                        if (!written)
+                                            app->setApplicationReturnValue(1);
+                                        app->systemRequestedQuit();
+                                    }
+                                });
+}
+
+bool BoardEditor::captureSnapshot(const SnapshotRun& run, const juce::String& name)
+{
+    bool written = false;
+    // Only an absolute folder is accepted: a relative one would land wherever the program happened to start.
+    if (juce::File::isAbsolutePath(run.folder))
+    {
+        const auto image = createComponentSnapshot(getLocalBounds(), true, 2.0f);
+        const auto file = juce::File(run.folder).getChildFile(name);
+        file.deleteFile();
+        juce::FileOutputStream out(file, 16384);
+        if (out.openedOk())
+            written = juce::PNGImageFormat().writeImageToStream(image, out);
+    }
+    if (run.state != nullptr)
+        processor.setStateInformation(run.state->getData(), static_cast<int>(run.state->getSize()));
+    return written;
 }
 
 void BoardEditor::micGuardTick()

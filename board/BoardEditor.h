@@ -84,6 +84,27 @@ public:
         std::function<void()> onTick;
     };
 
+    /** What a snapshot run shows and where it writes (see `scheduleSnapshot`). */
+    struct SnapshotRun
+    {
+        juce::String folder;
+        int pedal = -1;
+        bool ampFocus = false;
+        bool tuner = false;
+        bool coach = false;
+        std::shared_ptr<juce::MemoryBlock> state;
+    };
+    /** The run the environment asks for (folder, focus, tuner, the hint and the state saved before the hooks). */
+    SnapshotRun snapshotRun() const;
+    /** Opens what the run asks for and returns the picture's file name. */
+    juce::String prepareSnapshot(const SnapshotRun& run);
+    /** Writes the board at twice its size as `name` into the run's folder (only an absolute folder), then restores
+        the saved state. True when the picture was written. */
+    bool captureSnapshot(const SnapshotRun& run, const juce::String& name);
+
+    /** The path of the snapshot folder, empty outside snapshot mode ("QUORREL_BOARD_SNAPSHOT"). */
+    juce::String snapshotFolder;
+
     /** The chain arrows and the IN and OUT sockets, in canvas units. */
     void paintArrows(juce::Graphics& g);
 
@@ -118,6 +139,16 @@ public:
 private:
     void showCoach(bool firstRun);
     void saveCoachSeen();
+    /** The start-up hooks of the environment (parameters, amp and cabinet, the snapshot run). */
+    void applyHooks();
+    /** Loads `value` into the amp's `slot`: "-" empties it, an existing regular file by path, else by name. */
+    void loadIntoAmp(const juce::String& value, vantrel::Slot slot);
+    juce::AudioProcessorParameter* findAmpParameter(const juce::String& id) const;
+    /** In snapshot mode: 1.5 s after construction, open what the hooks ask for and capture the board, then quit. */
+    void scheduleSnapshot();
+    static void runSnapshot(juce::Component::SafePointer<BoardEditor> safe, SnapshotRun run);
+
+    std::shared_ptr<juce::MemoryBlock> savedState;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(BoardEditor)
 };

@@ -295,3 +295,87 @@ TEST_F(BoardEditorTest, PaintingTheBoardTheDropFrameAndThePill)
     EXPECT_FLOAT_EQ(board::HousePill::labelHeight(10.0f), 9.0f);
 }
 } // namespace
+
+namespace
+{
+/** The board's state as a block, to compare before and after a snapshot run. */
+juce::MemoryBlock stateOf(BoardProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation(block);
+    return block;
+}
+
+TEST_F(BoardEditorTest, SnapshotHooksChooseWhatIsShownAndLeaveTheStateAsItWas)
+{
+    const auto folder = juce::File(tolvane::test::outputFolder("quorrel").string());
+    struct Case
+    {
+        const char* engage;
+        const char* focus;
+        const char* tuner;
+        const char* name;
+    };
+    for (const Case& c : {Case{"9", nullptr, nullptr, "quorrel-board.png"},
+                          Case{"1", "abc", nullptr, "quorrel-focus-pherrin.png"},
+                          Case{nullptr, "vantrel", "1", "quorrel-focus-vantrel.png"},
+                          Case{nullptr, nullptr, "1", "quorrel-tuner.png"}})
+    {
+        SCOPED_TRACE(c.name);
+        ScopedEnvironment snapshot{"QUORREL_BOARD_SNAPSHOT", folder.getFullPathName().toStdString()};
+        ScopedEnvironment engage{"QUORREL_BOARD_ENGAGE", c.engage};
+        ScopedEnvironment focus{"QUORREL_BOARD_FOCUS", c.focus};
+        ScopedEnvironment tuner{"QUORREL_BOARD_TUNER", c.tuner};
+        ScopedEnvironment hz{"QUORREL_BOARD_TUNER_HZ", "110"};
+        ScopedEnvironment coach{"QUORREL_BOARD_COACH", "0"};
+        BoardProcessor processor;
+        const auto before = stateOf(processor);
+        auto editor = make(processor);
+        if (c.engage != nullptr && juce::String(c.engage) == "1")
+            EXPECT_GT(processor.parameters.getRawParameterValue(juce::String(board::kPedals[1].id) + "_on")->load(),
+                      0.5f);
+        if (c.engage != nullptr && juce::String(c.engage) == "9")
+            EXPECT_EQ(stateOf(processor), before) << "an engage outside 0..7 changes nothing";
+        const auto run = editor->snapshotRun();
+        ASSERT_NE(run.state, nullptr);
+        const auto name = editor->prepareSnapshot(run);
+        EXPECT_EQ(name, c.name);
+        if (run.ampFocus || run.tuner)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+        ASSERT_TRUE(editor->captureSnapshot(run, name));
+        EXPECT_TRUE(folder.getChildFile(name).existsAsFile());
+        EXPECT_EQ(stateOf(processor), before) << "the run restores the state";
+        if (editor->tunerSheet.isVisible())
+            editor->tunerSheet.close();
+    }
+}
+
+TEST_F(BoardEditorTest, RelativeSnapshotFolderWritesNothing)
+{
+    ScopedEnvironment snapshot{"QUORREL_BOARD_SNAPSHOT", "relative-pictures"};
+    BoardProcessor processor;
+    auto editor = make(processor);
+    const auto run = editor->snapshotRun();
+    EXPECT_FALSE(editor->captureSnapshot(run, editor->prepareSnapshot(run)));
+    EXPECT_FALSE(juce::File::getCurrentWorkingDirectory().getChildFile("relative-pictures").exists());
+}
+
+TEST_F(BoardEditorTest, AmpHookEmptiesTheAmpSlotOutsideSnapshotMode)
+{
+    ScopedEnvironment amp{"QUORREL_BOARD_AMP", "-"};
+    BoardProcessor processor;
+    auto editor = make(processor);
+    EXPECT_FALSE(processor.amp->slotHasModel(vantrel::AmpA));
+}
+
+TEST_F(BoardEditorTest, CoachHookShowsTheFirstRunHintForItsPicture)
+{
+    ScopedEnvironment coach{"QUORREL_BOARD_COACH", "1"};
+    BoardProcessor processor;
+    processor.saveSetting("tunerCoachSeen", true);
+    auto editor = make(processor);
+    EXPECT_TRUE(editor->tunerCoach.isVisible());
+    EXPECT_TRUE(editor->tunerCoach.firstRun);
+    writePicture(editor->createComponentSnapshot(editor->getLocalBounds(), true, 2.0f), "quorrel-coach");
+}
+} // namespace
