@@ -379,3 +379,22 @@ TEST_F(BoardEditorTest, CoachHookShowsTheFirstRunHintForItsPicture)
     writePicture(editor->createComponentSnapshot(editor->getLocalBounds(), true, 2.0f), "quorrel-coach");
 }
 } // namespace
+
+namespace
+{
+TEST_F(BoardEditorTest, SnapshotDriverPendingWhenTheEditorGoesDoesNothing)
+{
+    const auto folder = juce::File(tolvane::test::outputFolder("quorrel").string()).getChildFile("gone");
+    folder.deleteRecursively();
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    ScopedEnvironment snapshot{"QUORREL_BOARD_SNAPSHOT", folder.getFullPathName().toStdString()};
+    ScopedEnvironment engage{"QUORREL_BOARD_ENGAGE", "4"};
+    BoardProcessor processor;
+    const bool onBefore = processor.parameters.getRawParameterValue(juce::String(board::kPedals[4].id) + "_on")->load()
+                          > 0.5f;
+    make(processor).reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(1800);
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 0) << "no picture of a board that is gone";
+    EXPECT_FALSE(onBefore);
+}
+} // namespace
