@@ -360,10 +360,21 @@ TEST_F(BoardEditorTest, RelativeSnapshotFolderWritesNothing)
     EXPECT_FALSE(juce::File::getCurrentWorkingDirectory().getChildFile("relative-pictures").exists());
 }
 
-TEST_F(BoardEditorTest, AmpHookEmptiesTheAmpSlotOutsideSnapshotMode)
+TEST_F(BoardEditorTest, AmpHookLoadsAFileIgnoresAFolderAndEmptiesWithADash)
 {
-    ScopedEnvironment amp{"QUORREL_BOARD_AMP", "-"};
+    const auto model = tolvane::test::testdataDir() / "models" / "BossWN-nano.nam";
     BoardProcessor processor;
+    {
+        ScopedEnvironment amp{"QUORREL_BOARD_AMP", model.string()};
+        auto editor = make(processor);
+        EXPECT_TRUE(processor.amp->slotHasModel(vantrel::AmpA)) << "loaded by path outside snapshot mode";
+    }
+    {
+        ScopedEnvironment amp{"QUORREL_BOARD_AMP", model.parent_path().string()};
+        auto editor = make(processor);
+        EXPECT_TRUE(processor.amp->slotHasModel(vantrel::AmpA)) << "a folder is not loaded and changes nothing";
+    }
+    ScopedEnvironment amp{"QUORREL_BOARD_AMP", "-"};
     auto editor = make(processor);
     EXPECT_FALSE(processor.amp->slotHasModel(vantrel::AmpA));
 }
