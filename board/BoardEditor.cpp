@@ -561,7 +561,8 @@ void BoardEditor::showAcknowledgements()
 
 void BoardEditor::mouseUp(const juce::MouseEvent& event)
 {
-    if (!event.mods.isPopupMenu())
+    // Right click, or Control-click for a one-button mouse.
+    if (!event.mods.isPopupMenu() && !event.mods.isCtrlDown())
         return;
     juce::PopupMenu menu;
     menu.addItem(1, "Acknowledgements");

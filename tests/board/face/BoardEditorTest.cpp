@@ -233,6 +233,15 @@ TEST_F(BoardEditorTest, FakeBuiltinMicWithTheFuzzOnShowsTheNoticeUntilClosedOrAl
     editor->micGuardTick();
     EXPECT_TRUE(editor->micNotice.isVisible());
 
+    // The amp joining the fuzz turns the message plural at the next run.
+    ASSERT_TRUE(processor.amp->load(
+        juce::File((tolvane::test::testdataDir() / "models" / "BossWN-nano.nam").string()), vantrel::AmpA));
+    if (auto* engaged = processor.amp->parameters.getParameter("engaged"))
+        engaged->setValueNotifyingHost(1.0f);
+    editor->micGuardTick();
+    EXPECT_TRUE(editor->micNotice.message.startsWith("Harnet and Vantrel are high-gain pedals"))
+        << editor->micNotice.message;
+
     // "USE THE MIC ANYWAY" lets the input through and hides the card; the fake check never clears the choice.
     editor->micNotice.onUseAnyway();
     EXPECT_TRUE(processor.micBlockOverride.load());
