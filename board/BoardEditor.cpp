@@ -51,7 +51,8 @@ void HousePill::paintButton(juce::Graphics& g, bool highlighted, bool down)
                false);
 }
 
-BoardEditor::BoardEditor(BoardProcessor& p) : juce::AudioProcessorEditor(p), processor(p), ampTile(p), focus(p), tunerSheet(p)
+BoardEditor::BoardEditor(BoardProcessor& p)
+    : juce::AudioProcessorEditor(p), processor(p), ampTile(p), focus(p), tunerSheet(p)
 {
     {
         int size = 0;
@@ -201,8 +202,8 @@ void BoardEditor::loadIntoAmp(const juce::String& value, vantrel::Slot slot)
         return;
     }
     bool loaded = false;
-    if ((value.startsWith("/") || value.startsWith("~")) && juce::File::isAbsolutePath(value)
-        && juce::File(value).existsAsFile())
+    if ((value.startsWith("/") || value.startsWith("~")) && juce::File::isAbsolutePath(value) &&
+        juce::File(value).existsAsFile())
         loaded = amp.load(juce::File(value), slot);
     else
         loaded = amp.loadNamed(value, slot);
@@ -256,8 +257,8 @@ void BoardEditor::applyHooks()
 juce::AudioProcessorParameter* BoardEditor::findAmpParameter(const juce::String& id) const
 {
     for (auto* parameter : processor.amp->getParameters())
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter); withId != nullptr
-            && withId->getParameterID() == id)
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter);
+            withId != nullptr && withId->getParameterID() == id)
             return parameter;
     return nullptr;
 }
@@ -381,8 +382,8 @@ void BoardEditor::micGuardTick()
 juce::Rectangle<int> BoardEditor::toWindow(float x, float y, float w, float h) const
 {
     const float s = canvasScale;
-    return {juce::roundToInt(x * s + canvasOrigin.x), juce::roundToInt(y * s + canvasOrigin.y),
-            juce::roundToInt(w * s), juce::roundToInt(h * s)};
+    return {juce::roundToInt(x * s + canvasOrigin.x), juce::roundToInt(y * s + canvasOrigin.y), juce::roundToInt(w * s),
+            juce::roundToInt(h * s)};
 }
 
 void BoardEditor::resized()
@@ -615,7 +616,7 @@ void BoardEditor::paint(juce::Graphics& g)
             const float ih = static_cast<float>(cork.getHeight());
             const float k = std::max(1064.0f / iw, 684.0f / ih);
             g.drawImageTransformed(cork, juce::AffineTransform::scale(k).translated(28.0f + (1064.0f - iw * k) / 2.0f,
-                                                                                   8.0f + (684.0f - ih * k) / 2.0f));
+                                                                                    8.0f + (684.0f - ih * k) / 2.0f));
         }
         else
         {
@@ -669,9 +670,15 @@ void BoardEditor::paintArrows(juce::Graphics& g)
         juce::Path p;
         switch (way)
         {
-        case Way::right: p.addTriangle(x - 6.6f, y - 11.0f, x - 6.6f, y + 11.0f, x + 8.8f, y); break;
-        case Way::left: p.addTriangle(x + 6.6f, y - 11.0f, x + 6.6f, y + 11.0f, x - 8.8f, y); break;
-        case Way::down: p.addTriangle(x - 11.0f, y - 6.6f, x + 11.0f, y - 6.6f, x, y + 8.8f); break;
+        case Way::right:
+            p.addTriangle(x - 6.6f, y - 11.0f, x - 6.6f, y + 11.0f, x + 8.8f, y);
+            break;
+        case Way::left:
+            p.addTriangle(x + 6.6f, y - 11.0f, x + 6.6f, y + 11.0f, x - 8.8f, y);
+            break;
+        case Way::down:
+            p.addTriangle(x - 11.0f, y - 6.6f, x + 11.0f, y - 6.6f, x, y + 8.8f);
+            break;
         }
         g.setColour(juce::Colour(0x59FFF4DC));
         g.fillPath(p, juce::AffineTransform::translation(0.0f, 1.6f));

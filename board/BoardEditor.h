@@ -116,8 +116,8 @@ public:
     std::array<std::unique_ptr<BoardTile>, 8> tiles;
     HousePill housePill;
     tolvane::TolvaneUpdates updates{"quorrel-board", "1.2.15"};
-    tolvane::UpdateChip updateChip{tolvane::UpdateChip::Palette{juce::Colour(0xFFD4A95A), juce::Colour(0xFFF2D08E),
-                                                                 juce::Colour(0xFFEFE3C8)}};
+    tolvane::UpdateChip updateChip{
+        tolvane::UpdateChip::Palette{juce::Colour(0xFFD4A95A), juce::Colour(0xFFF2D08E), juce::Colour(0xFFEFE3C8)}};
     int dropCell = -1;
     std::unique_ptr<MasterFader> masterFader;
     AmpTile ampTile;

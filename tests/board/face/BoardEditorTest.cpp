@@ -234,8 +234,8 @@ TEST_F(BoardEditorTest, FakeBuiltinMicWithTheFuzzOnShowsTheNoticeUntilClosedOrAl
     EXPECT_TRUE(editor->micNotice.isVisible());
 
     // The amp joining the fuzz turns the message plural at the next run.
-    ASSERT_TRUE(processor.amp->load(
-        juce::File((tolvane::test::testdataDir() / "models" / "BossWN-nano.nam").string()), vantrel::AmpA));
+    ASSERT_TRUE(processor.amp->load(juce::File((tolvane::test::testdataDir() / "models" / "BossWN-nano.nam").string()),
+                                    vantrel::AmpA));
     if (auto* engaged = processor.amp->parameters.getParameter("engaged"))
         engaged->setValueNotifyingHost(1.0f);
     editor->micGuardTick();
@@ -290,7 +290,8 @@ TEST_F(BoardEditorTest, PaintingTheBoardTheDropFrameAndThePill)
     EXPECT_NE(inside, surround);
 
     // Cell 5's frame: canvas (369, 349, 162, 280), i.e. its top edge at window y 349 * 8 / 7 = 398.9.
-    const auto frameAt = juce::Point<int>(juce::roundToInt(450.0f * 8.0f / 7.0f), juce::roundToInt(349.0f * 8.0f / 7.0f));
+    const auto frameAt =
+        juce::Point<int>(juce::roundToInt(450.0f * 8.0f / 7.0f), juce::roundToInt(349.0f * 8.0f / 7.0f));
     const auto before = plain.getPixelAt(frameAt.x, frameAt.y);
     editor->dropCell = 5;
     const auto framed = editor->createComponentSnapshot(editor->getLocalBounds(), false, 1.0f);
@@ -325,10 +326,9 @@ TEST_F(BoardEditorTest, SnapshotHooksChooseWhatIsShownAndLeaveTheStateAsItWas)
         const char* tuner;
         const char* name;
     };
-    for (const Case& c : {Case{"9", nullptr, nullptr, "quorrel-board.png"},
-                          Case{"1", "abc", nullptr, "quorrel-focus-pherrin.png"},
-                          Case{nullptr, "vantrel", "1", "quorrel-focus-vantrel.png"},
-                          Case{nullptr, nullptr, "1", "quorrel-tuner.png"}})
+    for (const Case& c :
+         {Case{"9", nullptr, nullptr, "quorrel-board.png"}, Case{"1", "abc", nullptr, "quorrel-focus-pherrin.png"},
+          Case{nullptr, "vantrel", "1", "quorrel-focus-vantrel.png"}, Case{nullptr, nullptr, "1", "quorrel-tuner.png"}})
     {
         SCOPED_TRACE(c.name);
         ScopedEnvironment snapshot{"QUORREL_BOARD_SNAPSHOT", folder.getFullPathName().toStdString()};
@@ -410,8 +410,8 @@ TEST_F(BoardEditorTest, SnapshotDriverPendingWhenTheEditorGoesDoesNothing)
     ScopedEnvironment snapshot{"QUORREL_BOARD_SNAPSHOT", folder.getFullPathName().toStdString()};
     ScopedEnvironment engage{"QUORREL_BOARD_ENGAGE", "4"};
     BoardProcessor processor;
-    const bool onBefore = processor.parameters.getRawParameterValue(juce::String(board::kPedals[4].id) + "_on")->load()
-                          > 0.5f;
+    const bool onBefore =
+        processor.parameters.getRawParameterValue(juce::String(board::kPedals[4].id) + "_on")->load() > 0.5f;
     make(processor).reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(1800);
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 0) << "no picture of a board that is gone";
