@@ -23,7 +23,6 @@ bool inside(juce::Rectangle<float> r, juce::Point<float> p)
     return r.getX() <= p.x && p.x < r.getRight() && r.getY() <= p.y && p.y < r.getBottom();
 }
 
-std::atomic<micguard::DeviceManagerLookup> lookupFn{nullptr};
 } // namespace
 
 juce::Rectangle<float> MicNotice::mainButton() const
@@ -197,17 +196,6 @@ void micguard::deviceCheck(BoardProcessor& processor, const InputInUse& input, i
         processor.micBlock.store(false);
         processor.micBlockOverride.store(false);
     }
-}
-
-void micguard::setStandaloneDeviceLookup(DeviceManagerLookup lookup) noexcept
-{
-    lookupFn.store(lookup);
-}
-
-juce::AudioDeviceManager* micguard::standaloneDevices() noexcept
-{
-    const auto fn = lookupFn.load();
-    return fn != nullptr ? fn() : nullptr;
 }
 
 } // namespace board

@@ -92,12 +92,7 @@ using Classifier = std::function<tolvane::InputDeviceKind(const juce::String& ty
     override), 0 forces not built-in, -1 asks `classify`. */
 void deviceCheck(BoardProcessor& processor, const InputInUse& input, int fake, const Classifier& classify);
 
-/** How the stand-alone program hands its device manager to the board (the wrapper's holder is reachable only from
-    the program's own code). */
-using DeviceManagerLookup = juce::AudioDeviceManager* (*)();
-void setStandaloneDeviceLookup(DeviceManagerLookup lookup) noexcept;
-/** The stand-alone program's device manager; null when hosted or not installed. */
-juce::AudioDeviceManager* standaloneDevices() noexcept;
+using tolvane::standaloneDevices;
 } // namespace micguard
 
 } // namespace board

@@ -1,5 +1,7 @@
 #include "framework/platform/InputDevice.h"
 
+#include <atomic>
+
 #include <filesystem>
 #include <system_error>
 
@@ -62,6 +64,22 @@ classifyInputDevice(const juce::String& deviceTypeName, const juce::String& devi
     if (bus == "usb" || bus == "firewire" || bus == "bluetooth")
         return InputDeviceKind::external;
     return InputDeviceKind::unknown;
+}
+
+namespace
+{
+std::atomic<DeviceManagerLookup> deviceLookup{nullptr};
+} // namespace
+
+void setStandaloneDeviceLookup(DeviceManagerLookup lookup) noexcept
+{
+    deviceLookup.store(lookup);
+}
+
+juce::AudioDeviceManager* standaloneDevices() noexcept
+{
+    const auto lookup = deviceLookup.load();
+    return lookup != nullptr ? lookup() : nullptr;
 }
 
 } // namespace tolvane

@@ -2,6 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
+namespace juce
+{
+class AudioDeviceManager;
+}
+
 namespace tolvane
 {
 
@@ -24,5 +29,14 @@ enum class InputDeviceKind
 InputDeviceKind classifyInputDevice(const juce::String& deviceTypeName,
                                     const juce::String& deviceName,
                                     const juce::File& systemRoot = juce::File("/"));
+
+/** How a stand-alone program hands its audio device manager to its processor and face: the wrapper's holder is
+    reachable only from the program's own entry file (the one file built with the wrapper's settings), which
+    installs the look-up at start. */
+using DeviceManagerLookup = juce::AudioDeviceManager* (*)();
+void setStandaloneDeviceLookup(DeviceManagerLookup lookup) noexcept;
+
+/** The stand-alone program's audio device manager; nullptr when hosted, in a test, or not installed. */
+juce::AudioDeviceManager* standaloneDevices() noexcept;
 
 } // namespace tolvane

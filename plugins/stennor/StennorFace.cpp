@@ -31,8 +31,6 @@ constexpr double kReadoutStep = 0.6;
 constexpr double kReadoutHoldSeconds = 0.12;
 constexpr double kGlowSeconds = 0.9;
 
-DeviceManagerLookup standaloneLookup = nullptr;
-
 juce::String environment(const char* name)
 {
     const char* value = std::getenv(name);
@@ -69,11 +67,6 @@ bool isBuiltInMicrophone(const juce::String& deviceTypeName,
         break;
     }
     return inputDeviceName.containsIgnoreCase("microphone");
-}
-
-void setStandaloneDeviceLookup(DeviceManagerLookup lookup) noexcept
-{
-    standaloneLookup = lookup;
 }
 
 //==============================================================================
@@ -316,7 +309,7 @@ std::function<void(tolvane::UpdateInfo)> Face::updateResultHandler()
 //==============================================================================
 bool Face::inputIsBuiltInMicrophone() const
 {
-    auto* devices = standaloneLookup != nullptr ? standaloneLookup() : nullptr;
+    auto* devices = tolvane::standaloneDevices();
     if (devices == nullptr)
         return false;
     const auto setup = devices->getAudioDeviceSetup();

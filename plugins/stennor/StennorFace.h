@@ -28,11 +28,6 @@ bool isBuiltInMicrophone(const juce::String& deviceTypeName,
                          const juce::String& inputDeviceName,
                          const juce::File& systemRoot = juce::File("/"));
 
-/** The stand-alone wrapper's audio device manager, or nullptr when the face runs without one (a test, a host).
-    The program's entry file, the only code built with the wrapper's own settings, installs the look-up; it is
-    asked on the message thread. */
-using DeviceManagerLookup = juce::AudioDeviceManager* (*)();
-void setStandaloneDeviceLookup(DeviceManagerLookup lookup) noexcept;
 
 /** Stennor's face: the drawn tuner pedal, a fixed 380 x 752 component.
 

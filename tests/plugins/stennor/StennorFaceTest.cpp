@@ -2,6 +2,7 @@
 // start-up and snapshot hooks, the chrome cache, the microphone check, callbacks that outlive the face, and
 // pictures of the face for a person to look at.
 #include "plugins/stennor/StennorFace.h"
+#include "framework/platform/InputDevice.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/plugins/stennor/StennorHarness.h"
@@ -686,11 +687,11 @@ TEST_F(StennorFace, MicrophoneCheckRunsOnTheFirstTickThenEverySixtieth)
     juce::AudioDeviceManager devices; // never opened: no device type, no input
     testDevices = &devices;
     lookups = 0;
-    stennor_ui::setStandaloneDeviceLookup(&countingLookup);
+    tolvane::setStandaloneDeviceLookup(&countingLookup);
     open();
     for (int i = 0; i < 121; ++i)
         tickAfter();
-    stennor_ui::setStandaloneDeviceLookup(nullptr);
+    tolvane::setStandaloneDeviceLookup(nullptr);
     testDevices = nullptr;
     EXPECT_EQ(lookups, 3); // ticks 1, 61 and 121
     EXPECT_FALSE(pedal->builtInMicInput.load());
