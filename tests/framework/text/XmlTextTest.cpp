@@ -22,6 +22,12 @@ TEST(XmlText, OnlyTextJucesParserGetsThroughSafelyPasses)
         {std::string(65, '[') , true}, // not XML nesting: brackets are text
         {[] { std::string s; for (int i = 0; i < 65; ++i) s += "<a>"; return s; }(), false},
         {[] { std::string s; for (int i = 0; i < 64; ++i) s += "<a>"; return s; }(), true},
+        {R"(<a b="&#x41;&#65;&amp;c">&#x10FFFF;</a>)", true}, // whole character references
+        {R"(<a b="o&#x*n"/>)", false},  // JUCE steps past a broken one and reads beyond the text
+        {"<a>&#x</a>", false},
+        {"<a>&#123456789012345;</a>", false},
+        {"<a>&#;</a>", false},
+        {"<a>&#x123456789;</a>", false},
     };
     for (const auto& [text, parsable] : cases)
         EXPECT_EQ(tolvane::xmlTextParsable(text), parsable) << text;
