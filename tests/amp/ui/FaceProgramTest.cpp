@@ -40,8 +40,8 @@ protected:
     void SetUp() override
     {
         program = juce::File(VANTREL_PROGRAM);
-        if (!program.existsAsFile())
-            GTEST_SKIP() << "the stand-alone program is not built: " << VANTREL_PROGRAM;
+        // The suite depends on the program's target, so a missing program is a broken build, not a skip.
+        ASSERT_TRUE(program.existsAsFile()) << VANTREL_PROGRAM;
         if (std::getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "no display";
         home = juce::File(tolvane::test::temporaryFolder().string());
