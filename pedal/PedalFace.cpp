@@ -1,4 +1,5 @@
 #include "pedal/PedalFace.h"
+#include "framework/platform/Environment.h"
 
 #include "pedal/FaceChrome.h"
 #include "framework/snapshot/Snapshot.h"
@@ -11,11 +12,7 @@ namespace tolvane::pedal
 
 namespace
 {
-juce::String environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value != nullptr ? juce::String::fromUTF8(value) : juce::String();
-}
+using tolvane::environment;
 
 juce::Colour scaled(juce::Colour c, double factor)
 {

@@ -1,4 +1,5 @@
 #include "framework/snapshot/Snapshot.h"
+#include "framework/platform/Environment.h"
 
 #include "framework/platform/SafeFiles.h"
 
@@ -8,15 +9,6 @@
 
 namespace tolvane::snapshot
 {
-
-namespace
-{
-juce::String environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value != nullptr ? juce::String::fromUTF8(value) : juce::String();
-}
-} // namespace
 
 Request fromEnvironment(const juce::String& defaultName, bool readScale)
 {

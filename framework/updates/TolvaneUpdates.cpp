@@ -1,4 +1,5 @@
 #include "framework/updates/TolvaneUpdates.h"
+#include "framework/platform/Environment.h"
 
 #include "framework/jobs/Jobs.h"
 #include "framework/platform/SafeFiles.h"
@@ -25,11 +26,6 @@ constexpr int kConnectTimeoutMs = 5000;
 constexpr int kMaxRedirects = 2;
 constexpr int kChunkBytes = 8192;
 constexpr size_t kMaxFeedBytes = 262144;
-
-juce::String environment(const char* name)
-{
-    return juce::SystemStats::getEnvironmentVariable(name, {});
-}
 
 bool isObject(const juce::var& value)
 {

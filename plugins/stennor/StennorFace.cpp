@@ -1,4 +1,5 @@
 #include "plugins/stennor/StennorFace.h"
+#include "framework/platform/Environment.h"
 
 #include "framework/snapshot/Snapshot.h"
 
@@ -31,11 +32,7 @@ constexpr double kReadoutStep = 0.6;
 constexpr double kReadoutHoldSeconds = 0.12;
 constexpr double kGlowSeconds = 0.9;
 
-juce::String environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value != nullptr ? juce::String::fromUTF8(value) : juce::String();
-}
+using tolvane::environment;
 
 bool hasEnvironment(const char* name)
 {

@@ -1,4 +1,5 @@
 #include "pedal/PresetDialogs.h"
+#include "tests/framework/common/TestHelpers.h"
 #include "tests/pedal/FaceSupport.h"
 
 using namespace tolvane::test;
@@ -48,10 +49,7 @@ juce::StringArray buttons(juce::AlertWindow* dialog)
     return texts;
 }
 
-void settle()
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
-}
+using tolvane::test::settle;
 
 void answer(juce::AlertWindow* dialog, int key)
 {

@@ -1,6 +1,7 @@
 // The library tray over a real processor and library: chips, packs, filtered lists, search, rows, the row menu,
 // removal and the footer buttons.
 #include "amp/processor/Choose.h"
+#include "tests/framework/common/TestHelpers.h"
 #include "tests/support/MouseEvents.h"
 #include "framework/platform/ExternalOpen.h"
 #include "tests/amp/ui/TrayFixtures.h"
@@ -23,10 +24,7 @@ juce::MouseEvent eventOn(juce::Component& c, juce::Point<float> p, juce::Modifie
 }
 
 /** Lets the text editor's posted notifications (text change, Escape) arrive. */
-void settle()
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
-}
+using tolvane::test::settle;
 
 class Tray : public TrayTest
 {

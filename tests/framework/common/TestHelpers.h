@@ -11,6 +11,12 @@
 namespace tolvane::test
 {
 
+/** Runs the message loop for `ms` milliseconds, so posted messages and notifications arrive. */
+inline void settle(int ms = 30)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+}
+
 /** Runs the message loop until `done()` holds or `timeoutMs` has passed; returns whether it held. */
 template <typename Predicate>
 bool runMessagesUntil(Predicate done, int timeoutMs = 10000)

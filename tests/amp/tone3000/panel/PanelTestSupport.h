@@ -7,6 +7,7 @@
 #include "amp/tone3000/t3k/ServiceSettings.h"
 #include "amp/tone3000/t3k/TokenStore.h"
 #include "amp/tone3000/t3k/UiPrefs.h"
+#include "tests/framework/common/TestHelpers.h"
 
 #include <juce_events/juce_events.h>
 
@@ -16,11 +17,7 @@
 namespace vantrel::t3k::test
 {
 
-/** Runs the message loop for `ms` milliseconds, so posted answers and notifications arrive. */
-inline void settle(int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
-}
+using tolvane::test::settle;
 
 /** Removes the stored sign-in, so each test starts signed out. */
 inline void forgetSignIn()
