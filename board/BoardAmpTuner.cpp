@@ -14,6 +14,50 @@ namespace board
 namespace
 {
 
+/** Keeps offering the focus to one overlay for a few turns of the message loop; deletes itself when done. */
+class FocusReturn final : private juce::Timer
+{
+public:
+    static void start(juce::Component& overlay)
+    {
+        auto* pending = new FocusReturn(overlay);
+        if (!pending->offer())
+            delete pending;
+        else
+            pending->startTimer(kPeriodMs);
+    }
+
+private:
+    static constexpr int kPeriodMs = 25;
+    static constexpr int kTries = 20;
+
+    explicit FocusReturn(juce::Component& overlay) : target(&overlay) {}
+
+    /** Offers the focus once; false when there is nothing more to do. */
+    bool offer()
+    {
+        if (target == nullptr || !target->isShowing() || ++tries > kTries)
+            return false;
+        const auto* peer = target->getPeer();
+        if (target->hasKeyboardFocus(true) && peer != nullptr && peer->isFocused())
+            return false;
+        target->grabKeyboardFocus();
+        return true;
+    }
+
+    void timerCallback() override
+    {
+        if (!offer())
+        {
+            stopTimer();
+            delete this;
+        }
+    }
+
+    juce::Component::SafePointer<juce::Component> target;
+    int tries = 0;
+};
+
 // The board's tuner palette: the sheet, the jack's badge and the paper note.
 constexpr juce::uint32 kInk = 0xff2a2016;
 const juce::Colour& kBrass = tolvane::light::kBrass;
@@ -337,9 +381,18 @@ void TunerSheet::showTuningMenu()
                        [weak](int result) { tuningChosen(result, weak); });
 }
 
+void takeFocusAfterMenu(juce::Component& overlay)
+{
+    FocusReturn::start(overlay);
+}
+
 void TunerSheet::tuningChosen(int result, juce::Component::SafePointer<TunerSheet> sheet)
 {
-    if (sheet == nullptr || result <= 0)
+    if (sheet == nullptr)
+        return;
+    // Chosen or dismissed, the menu took the focus: Escape must close the sheet again.
+    takeFocusAfterMenu(*sheet);
+    if (result <= 0)
         return;
     sheet->processor.setTunerTuning(result - 1);
     sheet->repaint();

@@ -14,6 +14,12 @@
 namespace board
 {
 
+/** Gives `overlay` the keyboard focus once a pop-up menu has closed: at once, and again on the next few turns of
+    the message loop until its window has the system's focus back (a menu's own window takes that focus with it,
+    and without it Escape would reach nothing). Stops as soon as the overlay holds the focus, is hidden or gone,
+    or after about half a second. */
+void takeFocusAfterMenu(juce::Component& overlay);
+
 /** A sheet over the whole board editor: a dim backdrop, a round paper dial whose needle swings +-90 degrees for
     +-50 cents around the nearest string of the board's tuning, the string's note, the "A 440" reference, the muted
     notice, a close button and the tuning chip. While it is open the board analyses its input and mutes its output.

@@ -376,7 +376,10 @@ void BoardEditor::micGuardTick()
     micNotice.repaint();
     micNotice.scale = canvasScale;
     micNotice.setBounds(toWindow(350.0f, 241.0f, 420.0f, 178.0f));
-    micNotice.setVisible(true);
+    // A tile dragged since stays in front of its siblings: the warning must not open underneath it.
+    micNotice.toFront(false);
+    if (!micNotice.isVisible())
+        micNotice.setVisible(true);
 }
 
 juce::Rectangle<int> BoardEditor::toWindow(float x, float y, float w, float h) const
@@ -557,7 +560,8 @@ void BoardEditor::showAcknowledgements()
     acknowledgements.setBounds(getLocalBounds());
     acknowledgements.setVisible(true);
     acknowledgements.toFront(true);
-    acknowledgements.grabKeyboardFocus();
+    // Shown from the board's pop-up menu, whose window still holds the system's focus.
+    takeFocusAfterMenu(acknowledgements);
 }
 
 void BoardEditor::mouseUp(const juce::MouseEvent& event)

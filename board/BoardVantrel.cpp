@@ -1,5 +1,8 @@
 #include "board/BoardVantrel.h"
 
+#include "amp/ui/Face.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace board
@@ -8,7 +11,11 @@ namespace
 {
 constexpr float kWidthToCard = 1.28f;
 constexpr float kCardCorner = 26.0f / 360.0f;
-const juce::Rectangle<int> kEnclosure(10, 60, 360, 686);
+/** The card's proportions, width over height. */
+constexpr float kCardAspect = 360.0f / 686.0f;
+/** The private face's size: upright, so the face takes its narrow layout (an upright enclosure like the card) at
+    scale 1, with room either side for the card's wider proportions. */
+constexpr int kFaceWidth = 440, kFaceHeight = 844;
 } // namespace
 
 AmpTile::AmpTile(BoardProcessor& boardProcessor) : processor(boardProcessor)
@@ -16,8 +23,24 @@ AmpTile::AmpTile(BoardProcessor& boardProcessor) : processor(boardProcessor)
     setMouseCursor(juce::MouseCursor::PointingHandCursor);
     face.reset(processor.amp->createEditor());
     if (face != nullptr)
+    {
+        face->setSize(kFaceWidth, kFaceHeight);
         face->setVisible(true); // never added to a parent: only the source of the card
+    }
     startTimer(100);
+}
+
+juce::Rectangle<float> AmpTile::enclosure() const
+{
+    if (face == nullptr)
+        return {};
+    const auto* amp = dynamic_cast<const vantrel_ui::Face*>(face.get());
+    const auto body = amp != nullptr ? amp->enclosureArea() : face->getLocalBounds().toFloat();
+    // The card's proportions around the whole enclosure, centred on it: the face's own dark surround fills the
+    // sides.
+    auto area = body.withSizeKeepingCentre(std::max(body.getWidth(), body.getHeight() * kCardAspect),
+                                           std::max(body.getHeight(), body.getWidth() / kCardAspect));
+    return area.getIntersection(face->getLocalBounds().toFloat());
 }
 
 AmpTile::~AmpTile()
@@ -108,7 +131,10 @@ void AmpTile::renderCard()
     for (const auto& d : juce::Desktop::getInstance().getDisplays().displays)
         screens.push_back({d.totalArea, d.scale});
     const float f = renderScale(getScreenBounds(), screens);
-    auto picture = face->createComponentSnapshot(kEnclosure, true, c * f / 360.0f);
+    const auto area = enclosure();
+    if (area.getWidth() < 1.0f)
+        return;
+    auto picture = face->createComponentSnapshot(area.getSmallestIntegerContainer(), true, c * f / area.getWidth());
     if (!picture.isValid() || picture.getWidth() <= 0 || picture.getHeight() <= 0)
         return;
     card = std::move(picture);

@@ -14,11 +14,11 @@
 namespace board
 {
 
-/** A card showing the embedded amp's own face: the tile keeps a private face that is made visible but never added
-    to a window, and snapshots its enclosure (the face's region 10, 60, 360 x 686) once the amp has settled after a
-    change, so the card shows the amp's current settings at the display's pixel density. Darkened while the amp is
-    off; a click on the card calls `onClick`. The card fills W / 1.28 of the width, inset by 0.14 card widths on the
-    left, top and right; the margin holds the shadow and lets clicks through. Message thread only. */
+/** A card showing the embedded amp's own face: the tile keeps a private, upright face that is made visible but never
+    added to a window, and snapshots its whole enclosure (`enclosure`) once the amp has settled after a change, so the
+   card shows the amp's current settings at the display's pixel density. Darkened while the amp is off; a click on the
+   card calls `onClick`. The card fills W / 1.28 of the width, inset by 0.14 card widths on the left, top and right; the
+   margin holds the shadow and lets clicks through. Message thread only. */
 class AmpTile : public juce::Component, public juce::Timer
 {
 public:
@@ -38,6 +38,10 @@ public:
 
     /** The card rectangle in the tile's pixels. */
     juce::Rectangle<float> cardBounds() const;
+
+    /** The area of the private face the card pictures: the amp's whole enclosure, widened to the card's
+        proportions around its centre. Empty without a face. */
+    juce::Rectangle<float> enclosure() const;
 
     /** A display as the scale choice sees it. */
     struct Screen

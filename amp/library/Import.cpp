@@ -1,6 +1,7 @@
 #include "amp/library/Import.h"
 
 #include "amp/library/LibraryFiles.h"
+#include "amp/library/WriteRefusal.h"
 #include "framework/platform/SafeFiles.h"
 #include "framework/text/Utf8.h"
 
@@ -222,7 +223,7 @@ std::vector<ImportResult> Library::importAll(const std::vector<std::pair<fs::pat
         }
         if (copied != Copy::done)
         {
-            results.push_back(failed(kCopyFailed));
+            results.push_back(failed(libraryWriteFailure(root, kCopyFailed)));
             continue;
         }
 
@@ -260,6 +261,12 @@ Unzipped unzip(const fs::path& archive, const fs::path& scratch, const ZipLimits
     }
     std::error_code error;
     fs::create_directories(scratch, error);
+    if (!fs::is_directory(scratch, error))
+    {
+        // Nothing was unpacked yet: the folder the pack is unpacked into cannot be made.
+        result.error = folderWriteFailure(scratch.parent_path(), kZipNotUnpacked);
+        return result;
+    }
     const auto scratchFolder = juceFile(scratch);
 
     std::uint64_t unpacked = 0;
@@ -300,7 +307,8 @@ Unzipped unzip(const fs::path& archive, const fs::path& scratch, const ZipLimits
                                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (out < 0)
         {
-            result.error = kZipNotUnpacked;
+            // An entry the reader cannot open is an unpacking failure; a file that cannot be made is a write.
+            result.error = in == nullptr ? std::string(kZipNotUnpacked) : folderWriteFailure(scratch, kZipNotUnpacked);
             return result;
         }
         // The archive's own sizes are not trusted: what is actually written is counted and capped.
@@ -330,7 +338,7 @@ Unzipped unzip(const fs::path& archive, const fs::path& scratch, const ZipLimits
             target.deleteFile();
             if (writeFailed || unpacked + written > limits.unpackedBytes)
             {
-                result.error = writeFailed ? kZipNotUnpacked : kZipTooLarge;
+                result.error = writeFailed ? folderWriteFailure(scratch, kZipNotUnpacked) : kZipTooLarge;
                 return result;
             }
             continue; // an entry larger than an entry may be is passed over
@@ -384,6 +392,12 @@ ImportBatch importFiles(const Library& library, const std::vector<fs::path>& fil
         }
         importPlain();
 
+        // Nothing of a pack could come in: it is not unpacked only to be refused file by file.
+        if (refusesWrites(library.root))
+        {
+            batch.errors.push_back(fileName + ": " + cannotWriteLibrary(library.root));
+            continue;
+        }
         const auto scratch = scratchBase / juce::Uuid().toString().toStdString();
         auto unzipped = unzip(file, scratch, limits);
         if (!unzipped.error.empty())

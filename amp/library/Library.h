@@ -107,8 +107,9 @@ public:
     /** Records now as the entry's last load into a slot. Does nothing for a name that does not resolve. */
     void markLoaded(const std::string& name) const;
 
-    /** Marks or unmarks the entry as a favourite. Does nothing for a name that does not resolve. */
-    void setFavorite(const std::string& name, bool on) const;
+    /** Marks or unmarks the entry as a favourite. Does nothing for a name that does not resolve. False when the
+        state file could not be written (the mark is then not kept). */
+    bool setFavorite(const std::string& name, bool on) const;
 
     /** The entry's stored source; empty when the state holds none. */
     Source source(const std::string& name) const;
@@ -156,11 +157,11 @@ private:
     bool holdsFile(const std::string& name) const;
 
     /** Sets one key of the state member `name` and writes the state back, under the state's lock; nothing for a
-        name that does not resolve. */
-    void setMemberKey(const std::string& name, const char* key, nlohmann::json value) const;
+        name that does not resolve. False when the state had to be written and could not be. */
+    bool setMemberKey(const std::string& name, const char* key, nlohmann::json value) const;
 
     /** `setMemberKey` for several members in one read and one write of the state. */
-    void setMemberKeys(const char* key, std::vector<std::pair<std::string, nlohmann::json>> values) const;
+    bool setMemberKeys(const char* key, std::vector<std::pair<std::string, nlohmann::json>> values) const;
 
     ModelLoader loader;
 };

@@ -96,19 +96,19 @@ tolvane::FileLock Library::lockState() const
     return tolvane::FileLock(statePath());
 }
 
-void Library::setMemberKey(const std::string& name, const char* key, nlohmann::json value) const
+bool Library::setMemberKey(const std::string& name, const char* key, nlohmann::json value) const
 {
     std::vector<std::pair<std::string, nlohmann::json>> values;
     values.emplace_back(name, std::move(value));
-    setMemberKeys(key, std::move(values));
+    return setMemberKeys(key, std::move(values));
 }
 
-void Library::setMemberKeys(const char* key, std::vector<std::pair<std::string, nlohmann::json>> values) const
+bool Library::setMemberKeys(const char* key, std::vector<std::pair<std::string, nlohmann::json>> values) const
 {
     // Only names of files in the folder ever gain state.
     std::erase_if(values, [this](const auto& value) { return !holdsFile(value.first); });
     if (values.empty())
-        return;
+        return true;
     // Another program sharing the folder may change the state between our read and our write: the lock keeps
     // its change and ours.
     const auto lock = lockState();
@@ -120,7 +120,7 @@ void Library::setMemberKeys(const char* key, std::vector<std::pair<std::string, 
             member = nlohmann::json::object();
         member[key] = std::move(value);
     }
-    writeState(state);
+    return writeState(state);
 }
 
 bool Library::remove(const std::string& name) const
@@ -164,9 +164,9 @@ void Library::markLoaded(const std::string& name) const
     setMemberKey(name, "lastLoadedAt", detail::unixNow());
 }
 
-void Library::setFavorite(const std::string& name, bool on) const
+bool Library::setFavorite(const std::string& name, bool on) const
 {
-    setMemberKey(name, "favorite", on);
+    return setMemberKey(name, "favorite", on);
 }
 
 void Library::setSource(const std::string& name, const Source& source) const

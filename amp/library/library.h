@@ -9,6 +9,7 @@
     - Import.h         `vantrel::importFiles`: the player's files and zip packs
     - Query.h          `vantrel::query`: titles, search words, chips, pack and gear orders
     - PreviewStore.h   `vantrel::PreviewStore` and `PreviewInfo`: the TONE3000 preview folders
+    - WriteRefusal.h   `vantrel::refusesWrites` and the player's sentences for a folder that refuses writes
 
     Library `vantrel_library` (JUCE for paths, UUIDs and zip reading; nlohmann-json for the files). */
 
@@ -18,3 +19,4 @@
 #include "amp/library/LibraryEntry.h"
 #include "amp/library/PreviewStore.h"
 #include "amp/library/Query.h"
+#include "amp/library/WriteRefusal.h"

@@ -181,6 +181,7 @@ FaceState VantrelProcessor::state() const
     face.ampBHasCab = hasCabinetInside(ampB);
     face.errorSlot = lastErrorSlot;
     face.error = lastError;
+    face.slotErrors = slotError;
     face.ampLoaded = ampA != nullptr;
     face.cabLoaded = cabA != nullptr;
     face.ampResampled = ampA != nullptr && ampA->info().resampled;

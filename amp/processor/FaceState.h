@@ -37,6 +37,8 @@ struct FaceState
     std::int32_t errorSlot = 0;
     /** The last sentence for the player from a slot operation; empty when none. */
     juce::String error;
+    /** Each slot's own standing refusal, shown on its plate; empty when none. */
+    std::array<juce::String, 4> slotErrors;
     /** Rig A's amp / cabinet stage holds a model. */
     bool ampLoaded = false, cabLoaded = false;
     /** Rig A's amp runs through a resampler (trained at another rate). */

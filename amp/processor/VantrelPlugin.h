@@ -248,6 +248,17 @@ public:
     juce::String lastError;
     int lastErrorSlot = 0;
 
+    /** Each slot's own standing refusal: a later refusal in another slot does not hide it. Cleared when the slot
+        loads or is emptied. */
+    std::array<juce::String, 4> slotError;
+
+    /** Records a refusal for the player against `slot` (`lastError`, `lastErrorSlot` and the slot's own
+        `slotError`) and counts the change. */
+    void refuse(Slot slot, const juce::String& sentence);
+
+    /** Forgets `slot`'s standing refusal, and `lastError` when it is that slot's. */
+    void forgetRefusal(Slot slot);
+
     /** The library name each slot was filled with; empty when it was filled from a path. */
     std::array<juce::String, 4> slotName;
 

@@ -26,9 +26,7 @@ bool validSlot(Slot slot) noexcept
 /** Stores a sentence for the player against `slot` and counts the change; always false, for `return fail(...)`. */
 bool fail(VantrelProcessor& processor, Slot slot, const juce::String& text)
 {
-    processor.lastError = text;
-    processor.lastErrorSlot = slot;
-    ++processor.stateCounter;
+    processor.refuse(slot, text);
     return false;
 }
 
@@ -65,6 +63,32 @@ std::filesystem::path toPath(const juce::String& text)
     return fs::path(text.toStdString());
 }
 } // namespace
+
+void VantrelProcessor::refuse(Slot slot, const juce::String& sentence)
+{
+    lastError = sentence;
+    lastErrorSlot = slot;
+    if (validSlot(slot))
+        slotError[static_cast<std::size_t>(slot)] = sentence;
+    ++stateCounter;
+}
+
+void VantrelProcessor::forgetRefusal(Slot slot)
+{
+    bool changed = false;
+    if (validSlot(slot) && slotError[static_cast<std::size_t>(slot)].isNotEmpty())
+    {
+        slotError[static_cast<std::size_t>(slot)] = {};
+        changed = true;
+    }
+    if (lastErrorSlot == slot && lastError.isNotEmpty())
+    {
+        lastError = {};
+        changed = true;
+    }
+    if (changed)
+        ++stateCounter;
+}
 
 LoadResult VantrelProcessor::readModel(const std::filesystem::path& file) const
 {
@@ -122,8 +146,7 @@ bool VantrelProcessor::load(const juce::File& file, Slot slot)
         previewed = PreviewInfo{};
     }
 
-    if (lastErrorSlot == slot)
-        lastError = {};
+    forgetRefusal(slot);
     return true;
 }
 
@@ -245,11 +268,7 @@ void VantrelProcessor::clearSlot(Slot slot)
 {
     if (!validSlot(slot))
         return;
-    if (lastErrorSlot == slot && lastError.isNotEmpty())
-    {
-        lastError = {};
-        ++stateCounter;
-    }
+    forgetRefusal(slot);
     swapIn(nullptr, slot, nullptr);
     if (slot == AmpB)
     {
@@ -311,8 +330,7 @@ ImportResult VantrelProcessor::keepPreview(Slot slot)
     slotName[slot] = juce::String::fromUTF8(result.name.c_str());
     previewStore.prune(slot, {});
     preview[slot] = PreviewInfo{};
-    if (lastErrorSlot == slot)
-        lastError = {};
+    forgetRefusal(slot);
 
     library.markLoaded(result.name);
     ++stateCounter;

@@ -194,11 +194,9 @@ void VantrelProcessor::restoreTree(const juce::ValueTree& tree)
             if (slotPath[slot].isNotEmpty() || slotName[slot].isNotEmpty())
                 swapIn(nullptr, slot, nullptr);
             const juce::String previewName = tree.getProperty(kPreviewKeys[slot]).toString();
-            lastError = (previewName.isNotEmpty() ? "\"" + previewName + "\"" + kPreviewNotKeptNamed
-                                                  : juce::String(kPreviewNotKept)) +
-                        kFindItInToneShop;
-            lastErrorSlot = slot;
-            ++stateCounter;
+            refuse(slot, (previewName.isNotEmpty() ? "\"" + previewName + "\"" + kPreviewNotKeptNamed
+                                                   : juce::String(kPreviewNotKept)) +
+                             kFindItInToneShop);
             continue;
         }
 
@@ -218,9 +216,7 @@ void VantrelProcessor::restoreTree(const juce::ValueTree& tree)
         {
             if (kind == SavedPath::refused)
             {
-                lastError = kCannotOpen;
-                lastErrorSlot = slot;
-                ++stateCounter;
+                refuse(slot, kCannotOpen);
             }
             else
             {

@@ -550,6 +550,12 @@ void Face::resized()
     }
 }
 
+juce::Rectangle<float> Face::enclosureArea() const
+{
+    const auto& L = layout();
+    return region({0.0f, 0.0f, L.bodySize.x, L.bodySize.y});
+}
+
 juce::Rectangle<float> Face::region(juce::Rectangle<float> r) const
 {
     const auto o = layout().bodyOrigin;
@@ -618,7 +624,8 @@ void Face::mouseDown(const juce::MouseEvent& e)
             settings->setValue("rippleStill", rippleStill);
             settings->saveIfNeeded();
         }
-        repaint(rippleBox().getSmallestIntegerContainer().expanded(4));
+        // Freezing ends every ring at once: the whole area the rings reach is repainted, not only the click box.
+        repaint(rippleRepaintArea());
     }
 }
 

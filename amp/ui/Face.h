@@ -199,6 +199,9 @@ public:
     juce::Rectangle<float> region(juce::Rectangle<float> bodyRect) const;
     juce::Rectangle<float> rippleBox() const;
 
+    /** The amp's enclosure, the current layout's body, in face pixels (what the board's amp card shows). */
+    juce::Rectangle<float> enclosureArea() const;
+
     /** The face pixels a moving ripple repaints: its whole drawing, widened to whole pixels and clipped to the
         face; empty when nothing of it is on the face. */
     juce::Rectangle<int> rippleRepaintArea() const;

@@ -360,7 +360,7 @@ void Face::refresh()
         plate.title = titles[(size_t)s];
         plate.subtitle = skin.secondRig || loaded[(size_t)s] ? subs[(size_t)s] : juce::String();
         plate.loaded = loaded[(size_t)s];
-        plate.refusal = st.errorSlot == s ? st.error : juce::String();
+        plate.refusal = st.slotErrors[(size_t)s];
         plate.repaint();
     }
     if (skin.secondRig)

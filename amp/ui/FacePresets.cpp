@@ -2,6 +2,8 @@
 // suggestion and the commit of a save, rename or delete. Message thread.
 #include "amp/ui/Face.h"
 
+#include "amp/library/WriteRefusal.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +19,13 @@ constexpr int kFirstPresetId = 101;
 juce::String quoted(const juce::String& name)
 {
     return "\"" + name + "\"";
+}
+
+/** Why a write of the presets file failed: the folder when the file system refuses writes there, else `otherwise`. */
+juce::String presetsNotWritten(const vantrel::PresetStore& store, const char* otherwise)
+{
+    const std::filesystem::path folder(store.file.getParentDirectory().getFullPathName().toStdString());
+    return juce::String::fromUTF8(vantrel::folderWriteFailure(folder, otherwise).c_str());
 }
 } // namespace
 
@@ -183,7 +192,7 @@ void Face::presetMenuChosen(int result)
                 presetPanel.editor->setText(current, false);
                 presetPanel.editor->selectAll();
             }
-            presetPanel.refuse("The preset could not be saved");
+            presetPanel.refuse(presetsNotWritten(store, "The preset could not be saved"));
         }
         refresh();
         break;
@@ -254,7 +263,7 @@ void Face::commitPreset(PresetPanel::Kind kind, const juce::String& presetName, 
         const auto stored = store.save(name, processor.sessionTree());
         if (stored.isEmpty())
         {
-            refuseAfterFailedWrite("The preset could not be saved");
+            refuseAfterFailedWrite(presetsNotWritten(store, "The preset could not be saved"));
             return;
         }
         processor.currentPreset = stored;
@@ -288,7 +297,7 @@ void Face::commitPreset(PresetPanel::Kind kind, const juce::String& presetName, 
             found->name = name;
             if (!store.write())
             {
-                refuseAfterFailedWrite("The preset could not be renamed");
+                refuseAfterFailedWrite(presetsNotWritten(store, "The preset could not be renamed"));
                 return;
             }
         }
@@ -310,7 +319,7 @@ void Face::commitPreset(PresetPanel::Kind kind, const juce::String& presetName, 
             store.presets.erase(found);
             if (!store.write())
             {
-                refuseAfterFailedWrite("The preset could not be deleted");
+                refuseAfterFailedWrite(presetsNotWritten(store, "The preset could not be deleted"));
                 return;
             }
             if (processor.currentPreset == presetName)

@@ -2,6 +2,7 @@
 
 #include "amp/library/Import.h"
 #include "amp/library/Query.h"
+#include "amp/library/WriteRefusal.h"
 #include "amp/processor/Choose.h"
 #include "amp/ui/widgets/Buttons.h"
 #include "amp/ui/widgets/Tone3000Art.h"
@@ -39,6 +40,7 @@ bool isRegularFile(const std::filesystem::path& path)
 }
 
 const char* const kCouldNotRemove = "That model could not be removed from the library.";
+const char* const kFavouriteNotKept = "The library could not keep that favourite.";
 } // namespace
 
 //======================================================================================================================
@@ -412,9 +414,7 @@ void LibraryTray::rowMenuChosen(int result, const vantrel::LibraryEntry& entry)
         choose(entry, false);
         break;
     case 2:
-        processor.library.setFavorite(entry.name, !entry.favorite);
-        reload();
-        rebuild();
+        toggleFavourite(entry);
         break;
     case 3:
     {
@@ -439,12 +439,21 @@ void LibraryTray::removeFromLibrary(const vantrel::LibraryEntry& entry)
             processor.clearSlot(vantrel::Slot(s));
 
     if (vantrel::Library::isSafeName(entry.name) && !processor.library.remove(entry.name))
-        status = kCouldNotRemove;
+        status = fromUtf8(vantrel::libraryWriteFailure(processor.library.root, kCouldNotRemove));
 
     if (onChange)
         onChange();
     reload();
     rebuild();
+}
+
+void LibraryTray::toggleFavourite(const vantrel::LibraryEntry& entry)
+{
+    if (!processor.library.setFavorite(entry.name, !entry.favorite))
+        status = fromUtf8(vantrel::libraryWriteFailure(processor.library.root, kFavouriteNotKept));
+    reload();
+    rebuild();
+    repaint();
 }
 
 void LibraryTray::close()
@@ -826,9 +835,7 @@ void LibraryTray::Row::mouseUp(const juce::MouseEvent& e)
     }
     if (starArea.contains(e.position))
     {
-        owner->processor.library.setFavorite(copy.entry.name, !copy.entry.favorite);
-        owner->reload();
-        owner->rebuild();
+        owner->toggleFavourite(copy.entry);
         return;
     }
     owner->choose(copy.entry, false);

@@ -116,6 +116,9 @@ public:
     /** Empties every slot that holds `entry`, removes it from the library and rebuilds. */
     void removeFromLibrary(const vantrel::LibraryEntry& entry);
 
+    /** Marks or unmarks the entry as a favourite (its star); a mark the library cannot keep says why in `status`. */
+    void toggleFavourite(const vantrel::LibraryEntry& entry);
+
     /** The subtitle of a model row and its format tag. */
     static juce::String subtitleFor(const Item& item);
     static juce::String formatTag(const vantrel::LibraryEntry& entry);

@@ -154,9 +154,7 @@ void T3KPanel::previewArrived(Session::PreviewFetch record, int atSlot)
         const auto file = writePreviewFile(proc.previewStore, target, record);
         if (file.empty())
         {
-            proc.lastError = kNotWritten;
-            proc.lastErrorSlot = atSlot;
-            ++proc.stateCounter;
+            proc.refuse(target, kNotWritten);
         }
         else if (proc.load(juce::File(juce::String(file.string())), target))
         {

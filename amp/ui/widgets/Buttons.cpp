@@ -128,9 +128,19 @@ void PillButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
     g.setColour(withOpacity(kGold, highlighted ? 1.0f : 0.8f));
     g.drawRoundedRectangle(pill, H / 2.0f, 1.0f);
 
+    const auto fit = fitLabel(label, W, H);
+    const auto f = 0.36f * H * fit.scale;
+    tolvane::light::drawSpaced(g, fit.text, bk::sans(f, true), bk::ink::door, W / 2.0f + 0.5f,
+                               H / 2.0f + 0.5f + 0.36f * f, 0.16f * f);
+}
+
+bk::LineFit PillButton::fitLabel(const juce::String& text, float W, float H)
+{
+    // The text keeps clear of the rounded ends; letters and their spacing shrink together.
     const auto f = 0.36f * H;
-    tolvane::light::drawSpaced(g, label, bk::sans(f, true), bk::ink::door, W / 2.0f + 0.5f, H / 2.0f + 0.5f + 0.36f * f,
-                               0.16f * f);
+    return bk::fitLine(text, std::max(0.0f, W - H),
+                       [f](const juce::String& t, float scale)
+                       { return bk::spacedWidth(t, bk::sans(f * scale, true), 0.16f * f * scale); });
 }
 
 void PillButton::enablementChanged()

@@ -53,6 +53,10 @@ public:
 
     void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
     void enablementChanged() override;
+
+    /** How `text` is set on a pill of W x H (the outline's size): by the face's fitting rule, in the room between
+        the rounded ends. */
+    static bk::LineFit fitLabel(const juce::String& text, float W, float H);
 };
 
 /** The "SPLIT" toggle chip: a dark-coat chip in the accent, or a plain pill (the board's look) with

@@ -115,9 +115,9 @@ LeftWholeLayout layoutLeftWhole(const juce::String& text, const juce::Font& font
     if (text.isEmpty() || area.getWidth() <= 0 || area.getHeight() <= 0)
         return out;
 
-    for (int k = 0; k <= 6; ++k)
+    for (int k = 0; k <= bk::kShrinkSteps; ++k)
     {
-        const auto f = font.withHeight(font.getHeight() * (1.0f - 0.05f * (float)k));
+        const auto f = font.withHeight(font.getHeight() * (1.0f - bk::kShrinkStep * (float)k));
         if (stringWidth(f, text) <= area.getWidth())
         {
             out.lines = 1;
@@ -182,7 +182,7 @@ LeftWholeLayout layoutLeftWhole(const juce::String& text, const juce::Font& font
     out.lines = 1;
     out.ellipsis = true;
     out.first = text;
-    out.height = font.getHeight() * 0.7f;
+    out.height = font.getHeight() * bk::kShrinkFloor;
     out.y0 = area.getY();
     return out;
 }

@@ -77,6 +77,34 @@ float spacedWidth(const juce::String& text, const juce::Font& font, float tracki
     return width;
 }
 
+LineFit fitLine(const juce::String& text, float room, const std::function<float(const juce::String&, float)>& widthAt)
+{
+    LineFit fit;
+    fit.text = text;
+    for (int k = 0; k <= kShrinkSteps; ++k)
+    {
+        fit.scale = 1.0f - kShrinkStep * (float)k;
+        if (text.isEmpty() || widthAt(text, fit.scale) <= room)
+            return fit;
+    }
+
+    // The longest start of the text that holds with the ellipsis after it (the widths grow with the length).
+    const auto ellipsis = juce::String::charToString((juce::juce_wchar)0x2026);
+    const auto withEllipsis = [&](int n) { return text.substring(0, n).trimEnd() + ellipsis; };
+    int lo = 0, hi = text.length() - 1;
+    while (lo < hi)
+    {
+        const int mid = (lo + hi + 1) / 2;
+        if (widthAt(withEllipsis(mid), fit.scale) <= room)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    fit.cut = true;
+    fit.text = lo > 0 || widthAt(ellipsis, fit.scale) <= room ? withEllipsis(lo) : juce::String();
+    return fit;
+}
+
 void plainSpaced(juce::Graphics& g,
                  const juce::String& text,
                  const juce::Font& font,

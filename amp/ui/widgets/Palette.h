@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstddef>
+#include <functional>
 
 namespace vantrel_ui
 {
@@ -76,6 +77,25 @@ juce::Font sans(float size, bool bold);
 
 /** Width of `text` set letter by letter (no kerning) with `tracking` between letters; 0 for "". */
 float spacedWidth(const juce::String& text, const juce::Font& font, float tracking);
+
+/** The face's rule for a text whose length varies and that must keep to its box: its size shrinks in steps of
+    `kShrinkStep` down to `kShrinkFloor` of the size it was designed at; a text still too wide at the floor is cut
+    and ends with an ellipsis, at the floor. The nameplates, the pills and the other fitted texts follow it. */
+inline constexpr float kShrinkStep = 0.05f;
+inline constexpr int kShrinkSteps = 6;
+inline constexpr float kShrinkFloor = 1.0f - kShrinkStep * (float)kShrinkSteps;
+
+/** How a one-line text is set by that rule. */
+struct LineFit
+{
+    float scale = 1.0f; ///< the size factor, 1 down to `kShrinkFloor`
+    juce::String text;  ///< the text to draw: whole, or cut and ending with an ellipsis
+    bool cut = false;
+};
+
+/** Fits `text` into `room` by the rule above; `widthAt(text, scale)` measures a text at a size factor. A room
+    that holds not even the ellipsis gives an empty text. */
+LineFit fitLine(const juce::String& text, float room, const std::function<float(const juce::String&, float)>& widthAt);
 
 /** Draws `text` letter by letter, centred on centreX on the baseline, each letter on whole units. */
 void plainSpaced(juce::Graphics& g,

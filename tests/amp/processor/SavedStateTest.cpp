@@ -133,6 +133,36 @@ TEST_F(SavedState, ANameGoneFromTheLibraryFallsBackToThePathThenToASentence)
     EXPECT_EQ(amp(third->rig.engineA), nullptr);
 }
 
+TEST_F(SavedState, EachSlotKeepsItsOwnRefusal)
+{
+    // A state whose capture and cabinet were both deleted: each slot says why, not only the later one.
+    writeLibrary("Plexi.nam", kAmp);
+    const auto cab = write("Greenback.wav", kCab);
+    ASSERT_TRUE(processor->loadNamed("Plexi.nam", AmpA));
+    ASSERT_TRUE(processor->load(fileOf(cab), CabinetA));
+    const juce::MemoryBlock block = saved(*processor);
+    fs::remove(libraryRoot / "Plexi.nam");
+    fs::remove(cab);
+
+    auto fresh = makeProcessor();
+    restore(*fresh, block);
+    EXPECT_EQ(fresh->slotError[AmpA], "\"Plexi.nam\" is not in the library");
+    EXPECT_EQ(fresh->slotError[CabinetA], "That file is no longer where it was.");
+    EXPECT_EQ(fresh->lastError, fresh->slotError[CabinetA]) << "the latest refusal is still the last one";
+    const auto face = fresh->state();
+    EXPECT_EQ(face.slotErrors[AmpA], fresh->slotError[AmpA]);
+    EXPECT_EQ(face.slotErrors[CabinetA], fresh->slotError[CabinetA]);
+
+    // A slot that loads, or is emptied, forgets only its own.
+    writeLibrary("Plexi.nam", kAmp);
+    ASSERT_TRUE(fresh->loadNamed("Plexi.nam", AmpA));
+    EXPECT_TRUE(fresh->slotError[AmpA].isEmpty());
+    EXPECT_EQ(fresh->slotError[CabinetA], "That file is no longer where it was.");
+    fresh->clearSlot(CabinetA);
+    EXPECT_TRUE(fresh->slotError[CabinetA].isEmpty());
+    EXPECT_TRUE(fresh->lastError.isEmpty());
+}
+
 TEST_F(SavedState, ASavedPathIsOpenedOnlyWhenItNamesARegularFile)
 {
     const fs::path fifo = folder / "pipe.nam";

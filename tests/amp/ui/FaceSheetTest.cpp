@@ -60,6 +60,34 @@ TEST_F(FaceSheet, NarrowWideAndBoard)
     write(bare, "face_plain_one_rig_1280x760.png");
 }
 
+TEST_F(FaceSheet, BothPlatesRefusingAndTheLongestDoorLabel)
+{
+    // A capture and a cabinet both refused: each plate says why. Two players at the longest delay and feel the
+    // parameters allow: the door's label is set whole, shrunk, not cut.
+    const auto notes = SlotTest::write("notes.nam", "kind=broken\n");
+    EXPECT_FALSE(processor->load(juce::File(notes.string()), AmpA));
+    EXPECT_FALSE(processor->load(juce::File((folder / "garbage.wav").string()), CabinetA));
+    setParameter(*processor, "second", 2.0f);
+    setParameter(*processor, "time", 29.9f);
+    setParameter(*processor, "feel", 19.9f);
+
+    const vantrel_ui::Skin skin{
+        vantrel_ui::col::body1, vantrel_ui::col::body2, vantrel_ui::col::body3, "", true, true, true};
+    vantrel_ui::Face face(*processor, skin);
+    face.setSize(1280, 760);
+    face.timerCallback();
+    EXPECT_EQ(face.plates[AmpA].refusal, "That file is not readable as a model.");
+    EXPECT_EQ(face.plates[CabinetA].refusal, "That file is no longer where it was.");
+
+    const auto label = face.doorButton.label;
+    EXPECT_EQ(label, juce::String::fromUTF8("29.9 MS BEHIND \xc2\xb7 19.9 MS FEEL  \xe2\x80\xba"));
+    const auto W = (float)face.doorButton.getWidth() - 1.0f, H = (float)face.doorButton.getHeight() - 1.0f;
+    const auto fit = vantrel_ui::PillButton::fitLabel(label, W, H);
+    EXPECT_FALSE(fit.cut) << "readable whole at the default size";
+    EXPECT_EQ(fit.text, label);
+    write(face, "face_refusals_and_long_door_1280x760.png");
+}
+
 TEST_F(FaceSheet, NarrowFromTheHooksAndATypeInBox)
 {
     writeLibrary("Plexi Lead.nam", "kind=amp\nrate=48000\nembedded=Plexi Lead 1969\n");

@@ -172,6 +172,43 @@ TEST_F(FaceTest, TheRippleClickFreezesAndIsRemembered)
     EXPECT_FALSE(vantrel_ui::openFaceSettings()->getBoolValue("rippleStill", true));
 }
 
+TEST_F(FaceTest, FreezingTheRippleRepaintsEveryRingItEnds)
+{
+    // Records the areas the face asks to repaint (a cached image hears of every one).
+    struct Repaints final : juce::CachedComponentImage
+    {
+        juce::RectangleList<int> areas;
+        void paint(juce::Graphics&) override {}
+        bool invalidateAll() override
+        {
+            areas.add({0, 0, 1 << 20, 1 << 20});
+            return false;
+        }
+        bool invalidate(const juce::Rectangle<int>& area) override
+        {
+            areas.add(area);
+            return false;
+        }
+        void releaseResources() override {}
+    };
+    Face face(*processor, vantrelSkin());
+    for (const auto& size : {juce::Point<int>{1280, 760}, juce::Point<int>{390, 844}})
+    {
+        face.setSize(size.x, size.y);
+        face.setVisible(true);
+        face.rippleStill = false;
+        face.rings[0] = {0.9f, 1.0f}; // a wide ring, reaching past the click box
+        auto* repaints = new Repaints;
+        face.setCachedComponentImage(repaints);
+        face.mouseDown(tolvane::test::mouseAt(face, face.rippleBox().getCentre(), {}));
+        ASSERT_TRUE(face.rippleStill);
+        const auto area = face.rippleRepaintArea();
+        EXPECT_FALSE(face.rippleBox().getSmallestIntegerContainer().contains(area)) << "the rings reach further";
+        EXPECT_TRUE(repaints->areas.containsRectangle(area)) << area.toString();
+        face.setCachedComponentImage(nullptr);
+    }
+}
+
 TEST_F(FaceTest, WindowSizeLimitsRatioAndCanvasFit)
 {
     Face face(*processor, vantrelSkin());

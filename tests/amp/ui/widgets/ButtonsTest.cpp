@@ -236,6 +236,73 @@ TEST(PillButton, TextGeometry)
     EXPECT_FLOAT_EQ(glyphs[10].y(), 16.0f);
 }
 
+TEST(PillButton, VaryingTextsShrinkToTheFloorThenEndWithAnEllipsis)
+{
+    const auto ellipsis = juce::String::charToString((juce::juce_wchar)0x2026);
+    const auto room = [](float W, float H) { return W - H; };
+    const auto width = [](const bk::LineFit& fit, float H)
+    {
+        const auto f = 0.36f * H * fit.scale;
+        return bk::spacedWidth(fit.text, bk::sans(f, true), 0.16f * f);
+    };
+    // The door of the wide canvas (177.4 x 28: W 176.4, H 27) with the longest two-player values, a label that
+    // needs shrinking, one that cannot hold even at the floor, and a pill too small for anything.
+    const auto door = juce::String::fromUTF8("99.9 MS BEHIND \xc2\xb7 99.9 MS FEEL  \xe2\x80\xba");
+    struct Case
+    {
+        juce::String text;
+        float W, H;
+        bool shrunk, cut;
+    };
+    const std::vector<Case> cases{
+        {"RESET", 99.0f, 24.0f, false, false},
+        {door, 176.4f, 27.0f, true, false},
+        {juce::String::fromUTF8("29.5 MS BEHIND \xc2\xb7 17.5 MS FEEL  \xe2\x80\xba"), 176.4f, 27.0f, true, false},
+        {"SECOND GUITARIST PLAYS THIS PART FAR BEHIND YOU", 176.4f, 27.0f, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        const auto fit = PillButton::fitLabel(c.text, c.W, c.H);
+        EXPECT_EQ(fit.scale < 1.0f, c.shrunk) << c.text;
+        EXPECT_EQ(fit.cut, c.cut) << c.text;
+        EXPECT_GE(fit.scale, bk::kShrinkFloor - 1e-6f) << c.text;
+        EXPECT_LE(width(fit, c.H), room(c.W, c.H)) << c.text;
+        if (c.cut)
+        {
+            EXPECT_FLOAT_EQ(fit.scale, bk::kShrinkFloor);
+            EXPECT_TRUE(fit.text.endsWith(ellipsis)) << fit.text;
+            EXPECT_TRUE(c.text.startsWith(fit.text.dropLastCharacters(1).trimEnd())) << fit.text;
+            // One more letter would not have held.
+            const auto kept = fit.text.dropLastCharacters(1);
+            int n = kept.length() + 1;
+            while (c.text.substring(0, n).trimEnd().length() <= kept.length())
+                ++n;
+            const auto longer = c.text.substring(0, n).trimEnd() + ellipsis;
+            EXPECT_GT(width({fit.scale, longer, true}, c.H), room(c.W, c.H)) << longer;
+        }
+        else
+            EXPECT_EQ(fit.text, c.text);
+    }
+    EXPECT_TRUE(PillButton::fitLabel("RESET", 10.0f, 9.0f).text.isEmpty()) << "no room even for the ellipsis";
+
+    // Drawn: every letter of a cut label lands inside the pill.
+    PillButton pill("SECOND GUITARIST PLAYS THIS PART FAR BEHIND YOU");
+    pill.setSize(178, 28);
+    RecordingContext context;
+    {
+        juce::Graphics g(context);
+        pill.paintButton(g, false, false);
+    }
+    const auto glyphs = context.ofKind(DrawCall::Glyph);
+    ASSERT_FALSE(glyphs.empty());
+    for (const auto& g : glyphs)
+    {
+        EXPECT_GE(g.x(), 13.0f);
+        EXPECT_LE(g.x(), 178.0f - 13.0f);
+        EXPECT_NEAR(g.font.getHeight(), 0.36f * 27.0f * bk::kShrinkFloor, 1e-3f);
+    }
+}
+
 TEST(Lamp, LitAndUnlitLenses)
 {
     const auto render = [](bool on)
