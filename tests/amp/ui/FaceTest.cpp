@@ -200,6 +200,7 @@ TEST_F(FaceTest, FreezingTheRippleRepaintsEveryRingItEnds)
         face.rings[0] = {0.9f, 1.0f}; // a wide ring, reaching past the click box
         auto* repaints = new Repaints;
         face.setCachedComponentImage(repaints);
+        repaints->areas.clear(); // installing it repaints everything
         face.mouseDown(tolvane::test::mouseAt(face, face.rippleBox().getCentre(), {}));
         ASSERT_TRUE(face.rippleStill);
         const auto area = face.rippleRepaintArea();

@@ -1,5 +1,6 @@
 // The amp tile: card geometry and hits, the change watch counted in renders, the darkening while the amp is off,
 // the scale chosen among displays, and pictures of the card on and off.
+#include "amp/ui/Face.h"
 #include "board/BoardVantrel.h"
 #include "tests/board/face/FaceSupport.h"
 
@@ -173,6 +174,54 @@ TEST(AmpTile, Pictures)
         }
         writePicture(image, on ? "amp-tile-on" : "amp-tile-off");
     }
+}
+
+TEST(AmpTile, TheCardPicturesTheWholeAmpAtEveryBoardScale)
+{
+    Tile t;
+    auto* face = dynamic_cast<vantrel_ui::Face*>(t.tile.face.get());
+    ASSERT_NE(face, nullptr);
+    const auto body = face->enclosureArea();
+    const auto area = t.tile.enclosure();
+    EXPECT_TRUE(area.contains(body)) << area.toString() << " holds " << body.toString();
+    EXPECT_NEAR(area.getWidth() / area.getHeight(), 360.0f / 686.0f, 0.002f) << "the card's proportions";
+    EXPECT_TRUE(face->getLocalBounds().toFloat().contains(area));
+
+    // The board at its smallest, default and largest windows: the tile's canvas rectangle at each scale, side by
+    // side on a cork-brown ground.
+    const float scales[] = {550.0f / 700.0f, 8.0f / 7.0f, 1260.0f / 700.0f};
+    juce::Image sheet(juce::Image::ARGB, 560, 320, true);
+    juce::Graphics g(sheet);
+    g.fillAll(juce::Colour(0xff8a6a45));
+    int x = 10;
+    for (const float s : scales)
+    {
+        t.tile.setSize(juce::roundToInt(92.16f * s), juce::roundToInt(157.36f * s));
+        ASSERT_TRUE(t.tile.card.isValid()) << s;
+        const auto& card = t.tile.card;
+        EXPECT_NEAR((float)card.getWidth() / (float)card.getHeight(), 360.0f / 686.0f, 0.02f) << s;
+        // Left and right of the enclosure the face's own dark surround shows; the enclosure's wood is in between.
+        const int mid = card.getHeight() / 2;
+        EXPECT_LT(card.getPixelAt(0, mid).getBrightness(), 0.1f) << s;
+        EXPECT_LT(card.getPixelAt(card.getWidth() - 1, mid).getBrightness(), 0.1f) << s;
+        {
+            const juce::Graphics::ScopedSaveState saved(g);
+            g.setOrigin(x, 10);
+            t.tile.paintEntireComponent(g, true);
+        }
+        x += t.tile.getWidth() + 20;
+    }
+    writePicture(sheet, "amp-tile-board-scales");
+
+    // A large card to look at the whole amp closely.
+    t.tile.setSize(420, 720);
+    juce::Image large(juce::Image::ARGB, 420, 720, true);
+    {
+        juce::Graphics lg(large);
+        lg.fillAll(juce::Colour(0xff8a6a45));
+        t.tile.paintEntireComponent(lg, true);
+    }
+    writePicture(large, "amp-tile-whole-amp");
 }
 
 } // namespace

@@ -251,6 +251,94 @@ TEST_F(BoardEditorTest, FakeBuiltinMicWithTheFuzzOnShowsTheNoticeUntilClosedOrAl
     EXPECT_FALSE(editor->micNotice.isVisible());
 }
 
+TEST_F(BoardEditorTest, TheNoticeOpensOverATileDraggedBefore)
+{
+    ScopedEnvironment fake{"QUORREL_BOARD_FAKE_BUILTIN_MIC", "1"};
+    ScopedEnvironment noCoach{"QUORREL_BOARD_COACH", "0"};
+    BoardProcessor processor;
+    auto editor = make(processor);
+    ASSERT_FALSE(editor->micNotice.isVisible()) << "nothing high-gain is on yet";
+
+    // The tile in slot 1 lies under the notice's place; a drag brings it to the front, and it stays there after
+    // dropping back on its own slot.
+    auto& tile = *editor->tiles[1];
+    ASSERT_TRUE(tile.getBounds().intersects(juce::Rectangle<int>(400, 275, 480, 203)));
+    const juce::Point<float> grab{80.0f, 200.0f};
+    tile.mouseDown(mouse(tile, grab, grab));
+    tile.mouseDrag(mouse(tile, grab.translated(30.0f, 40.0f), grab, true));
+    tile.mouseUp(mouse(tile, grab.translated(2.0f, 1.0f), grab, true));
+    const auto order = [&](const juce::Component& c) { return editor->getIndexOfChildComponent(&c); };
+    ASSERT_GT(order(tile), order(editor->micNotice)) << "the dragged tile now sits above the hidden notice";
+
+    setRaw(processor, juce::String(board::kPedals[1].id) + "_on", 1.0f);
+    editor->micGuardTick();
+    ASSERT_TRUE(editor->micNotice.isVisible());
+    EXPECT_GT(order(editor->micNotice), order(tile));
+    EXPECT_FALSE(editor->micNotice.hasKeyboardFocus(true));
+    const auto picture = editor->createComponentSnapshot(editor->getLocalBounds(), true, 2.0f);
+    writePicture(picture, "quorrel-micblock-over-dragged-tile");
+    // The notice's own dark card, not the tile's art, at a point inside both (clear of the card's lettering).
+    const juce::Point<int> inside{tile.getX() + 4, editor->micNotice.getY() + 7};
+    ASSERT_TRUE(editor->micNotice.getBounds().contains(inside) && tile.getBounds().contains(inside));
+    EXPECT_LT(picture.getPixelAt(2 * inside.x, 2 * inside.y).getBrightness(), 0.2f);
+}
+
+TEST_F(BoardEditorTest, EscapeStillClosesTheTunerAndTheAcknowledgementsAfterAMenu)
+{
+    // On a real window: a pop-up menu's own window takes the system's focus, and the overlay must get it back.
+    ScopedEnvironment noCoach{"QUORREL_BOARD_COACH", "0"};
+    BoardProcessor processor;
+    auto editor = make(processor);
+    editor->addToDesktop(0);
+    editor->setVisible(true);
+    editor->toFront(true);
+    const auto settle = [](int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); };
+    settle(200);
+
+    // The one desktop window that is not the board: the open menu. Picks its first item, or dismisses it.
+    const auto answerMenu = [&](bool pick)
+    {
+        settle(200);
+        juce::Component* menu = nullptr;
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* c = juce::Desktop::getInstance().getComponent(i); c != editor.get() && c->isShowing())
+                menu = c;
+        ASSERT_NE(menu, nullptr) << "the menu is open";
+        // A click on the menu brings its window to the front with the system's focus, as the window system does.
+        if (auto* peer = menu->getPeer())
+            peer->toFront(true);
+        settle(200);
+        if (pick)
+        {
+            menu->keyPressed(juce::KeyPress(juce::KeyPress::downKey));
+            menu->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+        }
+        else
+            juce::PopupMenu::dismissAllActiveMenus();
+        settle(600);
+    };
+
+    editor->openTuner();
+    settle(100);
+    for (const bool pick : {true, false})
+    {
+        editor->tunerSheet.showTuningMenu();
+        answerMenu(pick);
+        ASSERT_TRUE(editor->tunerSheet.isVisible());
+        EXPECT_TRUE(editor->tunerSheet.hasKeyboardFocus(true)) << (pick ? "after a choice" : "after a dismissal");
+    }
+    EXPECT_TRUE(editor->tunerSheet.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+    EXPECT_FALSE(editor->tunerSheet.isVisible());
+
+    // The acknowledgements come from the board's own menu (a right click on the cork).
+    editor->mouseUp(tolvane::test::mouseFrom(*editor, {600.0f, 20.0f}, {600.0f, 20.0f},
+                                             juce::ModifierKeys::rightButtonModifier, false));
+    answerMenu(true);
+    ASSERT_TRUE(editor->acknowledgements.isVisible());
+    EXPECT_TRUE(editor->acknowledgements.hasKeyboardFocus(true));
+    editor->removeFromDesktop();
+}
+
 TEST_F(BoardEditorTest, FakeNoBuiltinMicAndTheHostedBoardNeverShowTheNotice)
 {
     for (const char* value : {"0", static_cast<const char*>(nullptr)})

@@ -248,4 +248,29 @@ TEST(WidgetSheet, PreviewOfTheEmbeddedPictures)
     writePng(image, outputFile("amp-pictures.png"));
 }
 
+TEST(WidgetSheet, TheDoorPillWithItsLongestLabels)
+{
+    // The second-guitarist door at the wide canvas's size (178 x 28), three times larger: its short label, the
+    // label that used to lose its start, the longest delay and feel it can show, and a text no door could hold.
+    const juce::StringArray labels{juce::String::fromUTF8("THE RIG  \xe2\x80\xba"),
+                                   juce::String::fromUTF8("29.5 MS BEHIND \xc2\xb7 17.5 MS FEEL  \xe2\x80\xba"),
+                                   juce::String::fromUTF8("99.9 MS BEHIND \xc2\xb7 99.9 MS FEEL  \xe2\x80\xba"),
+                                   "A LABEL FAR LONGER THAN ANY DOOR COULD EVER HOLD WHOLE"};
+    constexpr float k = 3.0f;
+    juce::Image image(juce::Image::ARGB, (int)(200 * k), (int)(40 * k * (float)labels.size()), true);
+    {
+        juce::Graphics g(image);
+        g.fillAll(juce::Colour(0xff0b0a09));
+        for (int i = 0; i < labels.size(); ++i)
+        {
+            PillButton pill(labels[i]);
+            pill.setSize(178, 28);
+            const juce::Graphics::ScopedSaveState saved(g);
+            g.addTransform(juce::AffineTransform::translation(11.0f, 6.0f + 40.0f * (float)i).scaled(k));
+            pill.paintButton(g, false, false);
+        }
+    }
+    writePng(image, outputFile("door-pill-labels.png"));
+}
+
 } // namespace
