@@ -151,8 +151,14 @@ void PresetPanel::paint(juce::Graphics& g)
     if (notice.isNotEmpty())
     {
         g.setColour(juce::Colour(0xffe08a6a));
-        g.setFont(juce::Font("Georgia", 11.0f, juce::Font::italic));
-        g.drawFittedText(notice, {20, kind == Kind::remove ? 78 : 74, iw, 16}, juce::Justification::centred, 1, 0.8f);
+        const juce::Font font("Georgia", 11.0f, juce::Font::italic);
+        g.setFont(font);
+        // A notice that names a folder can be long: it takes a second line, down to the buttons, rather than
+        // losing its end.
+        const int top = kind == Kind::remove ? 78 : 74;
+        const bool twoLines = font.getStringWidthFloat(notice) * 0.8f > (float)iw;
+        const int height = twoLines ? std::max(16, (int)h - 36 - top) : 16;
+        g.drawFittedText(notice, {20, top, iw, height}, juce::Justification::centred, twoLines ? 2 : 1, 0.8f);
     }
 }
 

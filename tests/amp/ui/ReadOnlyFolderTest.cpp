@@ -88,6 +88,7 @@ TEST_F(ReadOnlyFolder, EveryWriteSaysWhichFolderRefusedIt)
 
     vantrel_ui::Face face(
         *processor, {vantrel_ui::col::body1, vantrel_ui::col::body2, vantrel_ui::col::body3, "", true, true, true});
+    face.setSize(1280, 760);
     const auto entry = [&] { return tray->entries.at(0); };
     struct Case
     {
@@ -136,6 +137,12 @@ TEST_F(ReadOnlyFolder, EveryWriteSaysWhichFolderRefusedIt)
         for (const auto& c : cases)
             EXPECT_EQ(c.act(), c.sentence) << c.what;
     }
+    // The panel keeps the whole sentence, folder and all (a picture to look at).
+    const auto file =
+        juce::File(tolvane::test::outputFolder("amp").string()).getChildFile("face_preset_cannot_write.png");
+    juce::String why;
+    EXPECT_TRUE(tolvane::snapshot::write(face, file, 2.0f, &why)) << why.toStdString();
+
     // Nothing changed on disk: the model is still there and still no favourite; nothing came in.
     EXPECT_TRUE(fs::exists(libraryRoot / "Plexi.nam"));
     EXPECT_FALSE(processor->library.readState()["Plexi.nam"]["favorite"].get<bool>());
