@@ -352,11 +352,13 @@ TEST_F(LibraryImportFiles, entryCountAndUnwritableScratchAreRefused)
     EXPECT_EQ(detail::importFiles(t.library, {zip}, limits).errors,
               (std::vector<std::string>{"Three.zip: That zip could not be read."}));
 
-    // A file where the scratch folder should be: nothing can be unpacked, and that file is left alone.
+    // A file where the scratch folder should be: nothing can be unpacked, and that file is left alone. What failed
+    // is a write, and the sentence says so.
     writeText(t.folder.parent_path() / "import", "not a folder");
     const auto batch = choose(t.library, {zip});
     EXPECT_TRUE(batch.imported.empty());
-    EXPECT_EQ(batch.errors, (std::vector<std::string>{"Three.zip: The zip could not be unpacked on this computer."}));
+    EXPECT_EQ(batch.errors, (std::vector<std::string>{"Three.zip: Vantrel cannot write to the folder " +
+                                                      (t.folder.parent_path() / "import").string() + "."}));
     EXPECT_EQ(readText(t.folder.parent_path() / "import"), "not a folder");
 }
 
