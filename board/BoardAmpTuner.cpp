@@ -14,7 +14,9 @@ namespace board
 namespace
 {
 
-/** Keeps offering the focus to one overlay for a few turns of the message loop; deletes itself when done. */
+/** Keeps the focus on one overlay for a short while after a menu; deletes itself when done. The window's own
+    focus-in, which can arrive after the overlay already holds the focus, hands it back to whatever held it before
+    the menu opened: the watch lasts its whole period and takes it back then. */
 class FocusReturn final : private juce::Timer
 {
 public:
@@ -28,18 +30,25 @@ public:
     }
 
 private:
-    static constexpr int kPeriodMs = 25;
-    static constexpr int kTries = 20;
+    static constexpr int kPeriodMs = 50;
+    static constexpr int kTicks = 40;
 
     explicit FocusReturn(juce::Component& overlay) : target(&overlay) {}
 
-    /** Offers the focus once; false when there is nothing more to do. */
+    /** One look at the focus, taking it for the overlay when needed; false when there is nothing more to do. */
     bool offer()
     {
-        if (target == nullptr || !target->isShowing() || ++tries > kTries)
+        if (target == nullptr || !target->isShowing() || ++ticks > kTicks)
             return false;
         const auto* peer = target->getPeer();
-        if (target->hasKeyboardFocus(true) && peer != nullptr && peer->isFocused())
+        const bool windowFocused = peer != nullptr && peer->isFocused();
+        if (target->hasKeyboardFocus(true) && windowFocused)
+        {
+            held = true;
+            return true;
+        }
+        // Once the overlay has held the focus, a window without it means the player went elsewhere: leave it.
+        if (held && !windowFocused)
             return false;
         target->grabKeyboardFocus();
         return true;
@@ -55,7 +64,8 @@ private:
     }
 
     juce::Component::SafePointer<juce::Component> target;
-    int tries = 0;
+    int ticks = 0;
+    bool held = false;
 };
 
 // The board's tuner palette: the sheet, the jack's badge and the paper note.

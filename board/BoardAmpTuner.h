@@ -14,10 +14,10 @@
 namespace board
 {
 
-/** Gives `overlay` the keyboard focus once a pop-up menu has closed: at once, and again on the next few turns of
-    the message loop until its window has the system's focus back (a menu's own window takes that focus with it,
-    and without it Escape would reach nothing). Stops as soon as the overlay holds the focus, is hidden or gone,
-    or after about half a second. */
+/** Gives `overlay` the keyboard focus once a pop-up menu has closed, and keeps it there for about two seconds: a
+    menu's own window takes the system's focus with it, and the board's window, when it gets it back, hands it to
+    whatever held it before the menu; without the focus Escape would reach nothing. Stops early when the overlay is
+    hidden or gone, or when the window loses the focus after the overlay held it (the player went elsewhere). */
 void takeFocusAfterMenu(juce::Component& overlay);
 
 /** A sheet over the whole board editor: a dim backdrop, a round paper dial whose needle swings +-90 degrees for

@@ -304,9 +304,11 @@ TEST_F(BoardEditorTest, EscapeStillClosesTheTunerAndTheAcknowledgementsAfterAMen
             if (auto* c = juce::Desktop::getInstance().getComponent(i); c != editor.get() && c->isShowing())
                 menu = c;
         ASSERT_NE(menu, nullptr) << "the menu is open";
-        // A click on the menu brings its window to the front with the system's focus, as the window system does.
+        // A click on the menu brings its window to the front with the system's focus, and the board's window hears
+        // that it lost it, as the window system tells it.
         if (auto* peer = menu->getPeer())
             peer->toFront(true);
+        editor->getPeer()->handleFocusLoss();
         settle(200);
         if (pick)
         {
@@ -315,7 +317,7 @@ TEST_F(BoardEditorTest, EscapeStillClosesTheTunerAndTheAcknowledgementsAfterAMen
         }
         else
             juce::PopupMenu::dismissAllActiveMenus();
-        settle(600);
+        settle(1500);
     };
 
     editor->openTuner();
