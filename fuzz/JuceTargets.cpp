@@ -140,7 +140,7 @@ int fuzzState(const std::uint8_t* data, std::size_t size)
 
 std::vector<Target> juceTargets()
 {
-    return {{"library", fuzzLibrary}, {"zip", fuzzZip}, {"presets", fuzzPresets}, {"state", fuzzState}};
+    return {{"library", fuzzLibrary}, {"zip", fuzzZip}, {"presets", fuzzPresets}, {"state", fuzzState}, {"pictures", fuzzPictures}};
 }
 
 } // namespace tolvane::fuzz

@@ -52,6 +52,9 @@ int fuzzPresets(const std::uint8_t* data, std::size_t size);
 /** The saved-state block handed to the amp processor's `setStateInformation`. */
 int fuzzState(const std::uint8_t* data, std::size_t size);
 
+/** A picture (PNG, JPEG or GIF) through the framework's picture decoder, shrunk to a row's size when it decodes. */
+int fuzzPictures(const std::uint8_t* data, std::size_t size);
+
 /** The targets that need JUCE. */
 std::vector<Target> juceTargets();
 

@@ -22,26 +22,6 @@ constexpr int kPictureTotalMs = 60000;
 constexpr int kStoredSide = 480;
 constexpr float kStoredQuality = 0.85f;
 
-int be16(const juce::uint8* p)
-{
-    return (p[0] << 8) | p[1];
-}
-
-juce::int64 be32(const juce::uint8* p)
-{
-    return ((juce::int64)p[0] << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-}
-
-bool isPng(const juce::uint8* p, size_t size)
-{
-    static const juce::uint8 signature[] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
-    return size >= 8 && std::memcmp(p, signature, 8) == 0;
-}
-
-bool isJpeg(const juce::uint8* p, size_t size)
-{
-    return size >= 3 && p[0] == 0xff && p[1] == 0xd8 && p[2] == 0xff;
-}
 } // namespace
 
 juce::MemoryBlock fetch(const juce::String& url)
@@ -65,95 +45,6 @@ juce::MemoryBlock fetch(const juce::String& url)
     return std::move(response.body);
 }
 
-std::optional<std::pair<int, int>> declaredSize(const void* data, size_t size)
-{
-    const auto* p = static_cast<const juce::uint8*>(data);
-    if (p == nullptr)
-        return std::nullopt;
-
-    if (isPng(p, size))
-    {
-        if (size < 24 || std::memcmp(p + 12, "IHDR", 4) != 0)
-            return std::nullopt;
-        const auto width = be32(p + 16), height = be32(p + 20);
-        if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max())
-            return std::pair<int, int>(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
-        return std::pair<int, int>((int)width, (int)height);
-    }
-
-    if (isJpeg(p, size))
-    {
-        // Walk the segments up to the first frame header, which declares the size.
-        size_t at = 2;
-        while (at + 1 < size)
-        {
-            if (p[at] != 0xff)
-                return std::nullopt;
-            while (at < size && p[at] == 0xff)
-                ++at;
-            if (at >= size)
-                return std::nullopt;
-            const int marker = p[at++];
-            if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8))
-                continue; // markers without a length
-            if (marker == 0xd9 || marker == 0xda || at + 2 > size)
-                return std::nullopt; // image data before any frame header
-            const int length = be16(p + at);
-            if (length < 2)
-                return std::nullopt;
-            const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
-            if (frame)
-            {
-                if (at + 7 > size)
-                    return std::nullopt;
-                return std::pair<int, int>(be16(p + at + 5), be16(p + at + 3));
-            }
-            at += (size_t)length;
-        }
-    }
-    return std::nullopt;
-}
-
-juce::Image decode(const void* data, size_t size)
-{
-    if (data == nullptr || size == 0 || (juce::int64)size > kMaxBytes)
-        return {};
-
-    const auto declared = declaredSize(data, size);
-    if (!declared || declared->first < 1 || declared->second < 1 || declared->first > kMaxSide ||
-        declared->second > kMaxSide)
-        return {};
-
-    juce::MemoryInputStream stream(data, size, false);
-    juce::Image picture;
-    if (isPng(static_cast<const juce::uint8*>(data), size))
-    {
-        juce::PNGImageFormat png;
-        picture = png.decodeImage(stream);
-    }
-    else
-    {
-        juce::JPEGImageFormat jpeg;
-        picture = jpeg.decodeImage(stream);
-    }
-    return picture.isValid() ? picture : juce::Image();
-}
-
-juce::Image shrink(const juce::Image& picture, int size)
-{
-    if (!picture.isValid())
-        return {};
-    size = std::max(1, size);
-    const int width = picture.getWidth(), height = picture.getHeight();
-    const int larger = std::max(width, height);
-    if (larger <= size)
-        return picture;
-
-    const float factor = (float)size / (float)larger;
-    const int w = std::max(1, juce::roundToInt((float)width * factor));
-    const int h = std::max(1, juce::roundToInt((float)height * factor));
-    return picture.rescaled(w, h, juce::Graphics::highResamplingQuality);
-}
 } // namespace pictures
 
 //======================================================================================================================
@@ -271,11 +162,11 @@ juce::MemoryBlock Session::pictureBytes(const juce::String& url)
         return {};
 
     const auto bytes = pictures::fetch(url);
-    auto picture = trimBands(pictures::decode(bytes.getData(), bytes.getSize()));
+    auto picture = trimBands(tolvane::pictures::decode(bytes.getData(), bytes.getSize()));
     if (!picture.isValid())
         return {};
 
-    picture = pictures::shrink(picture, pictures::kStoredSide);
+    picture = tolvane::pictures::shrink(picture, pictures::kStoredSide);
 
     // The encoder reads the pixels as RGB; a clipped picture is copied whole first.
     juce::Image flat(juce::Image::RGB, picture.getWidth(), picture.getHeight(), true);
@@ -355,14 +246,7 @@ void Session::image(const juce::String& url, int size, std::function<void(juce::
     {
         juce::Image picture;
         if (const auto file = fixtureImages.find(url); file != fixtureImages.end())
-        {
-            struct stat info
-            {
-            };
-            const auto bytes = tolvane::readRegularFile(file->second.toStdString(), &info);
-            if (bytes && (juce::int64)bytes->size() <= pictures::kMaxBytes)
-                picture = pictures::shrink(pictures::decode(bytes->data(), bytes->size()), size);
-        }
+            picture = tolvane::pictures::shrink(tolvane::pictures::decodeFile(juce::File(file->second)), size);
         storeImage(key, picture);
         callback(picture);
         return;
@@ -379,7 +263,7 @@ void Session::image(const juce::String& url, int size, std::function<void(juce::
         {
             auto picture = juce::Image();
             const auto bytes = pictures::fetch(url);
-            picture = pictures::shrink(pictures::decode(bytes.getData(), bytes.getSize()), size);
+            picture = tolvane::pictures::shrink(tolvane::pictures::decode(bytes.getData(), bytes.getSize()), size);
             juce::MessageManager::callAsync(
                 [self, key, picture]
                 {

@@ -14,7 +14,8 @@ const char* const kUserPath = "/api/v1/user";
 
 juce::String failureSentence(const juce::String& code)
 {
-    return "TONE3000 sign-in failed (" + code + ").";
+    // The code may come from the redirect or the token endpoint: one short line, whatever was sent.
+    return "TONE3000 sign-in failed (" + ::t3k::ui::displayText(code, 60) + ").";
 }
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "amp/ui/widgets/Buttons.h"
 #include "amp/ui/widgets/Tone3000Art.h"
 #include "framework/light/Light.h"
+#include "framework/pictures/Pictures.h"
 #include "framework/platform/ExternalOpen.h"
 
 #include <algorithm>
@@ -757,7 +758,7 @@ juce::Component* LibraryTray::refreshComponentForRow(int row, bool, juce::Compon
         pointable(*view, true);
     else
         pointable(*view, false);
-    view->image = view->item.picture.isNotEmpty() ? juce::ImageCache::getFromFile(juce::File(view->item.picture))
+    view->image = view->item.picture.isNotEmpty() ? tolvane::pictures::cachedFile(juce::File(view->item.picture))
                                                   : juce::Image();
     view->setTitle(view->item.kind == Item::model         ? fromUtf8(vantrel::query::title(view->item.entry))
                    : view->item.kind == Item::singleFiles ? juce::String("SINGLE FILES")

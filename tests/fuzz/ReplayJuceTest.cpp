@@ -1,4 +1,5 @@
 #include "tests/fuzz/Replay.h"
+#include "tests/support/CraftedPictures.h"
 
 #include <juce_core/juce_core.h>
 
@@ -35,6 +36,14 @@ TEST_P(Replay, KeptInputsRunThroughTheTarget)
     if (GetParam().name == "zip")
         quiet.emplace();
     replayAll(GetParam());
+}
+
+/** The crafted pictures too large to keep as files, made afresh and run through the picture target. */
+TEST(ReplayGenerated, LargePicturesRunThroughThePictureTarget)
+{
+    for (const auto& bytes : {tolvane::test::zeroPng(8192, 8192), tolvane::test::zeroPng(60000, 60000, 1, 0),
+                              tolvane::test::zeroPng(1600, 1600, 8, 6)})
+        EXPECT_EQ(fuzzPictures(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Juce, Replay, ::testing::ValuesIn(juceTargets()), targetName);

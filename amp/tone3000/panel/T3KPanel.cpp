@@ -99,7 +99,7 @@ T3KPanel::T3KPanel(vantrel::VantrelProcessor& p, Accent colours) : processor(p),
     search.onReturnKey = [this]
     {
         stopTimer();
-        reloadList();
+        searchChanged();
     };
     addChildComponent(search);
 
@@ -296,7 +296,13 @@ void T3KPanel::changeListenerCallback(juce::ChangeBroadcaster*)
 void T3KPanel::timerCallback()
 {
     stopTimer();
-    if (view == browse)
+    searchChanged();
+}
+
+void T3KPanel::searchChanged()
+{
+    // A pause or a return key with the same words asks the service nothing again.
+    if (view == browse && (search.getText().trim() != loadedSearch || listFailed))
         reloadList();
 }
 
@@ -342,8 +348,8 @@ void T3KPanel::pressChip(const std::string& key)
     else
     {
         auto& chosen = view == mine ? mineChip : gearChip;
-        if (chosen == key)
-            return;
+        if (chosen == key && !listFailed)
+            return; // a failed list is asked for again by its own chip
         chosen = key;
     }
     resized();
@@ -371,6 +377,8 @@ const std::vector<std::int64_t>& T3KPanel::adjustableModels()
 
 void T3KPanel::reloadList()
 {
+    listFailed = false;
+    loadedSearch = search.getText().trim();
     tones.clear();
     page = 0;
     totalPages = 1;
@@ -428,7 +436,7 @@ void T3KPanel::loadPage(int p)
             if (stream.loadedPage < p)
                 loadStreamPage(0, query.requestPath(p, filters[i].architecture), p);
         }
-        else if (stream.loadedPage < stream.totalPages)
+        else if (streamWantsMore(i))
         {
             const int next = stream.loadedPage + 1;
             loadStreamPage((int)i, query.requestPath(next, filters[i].architecture), next);
@@ -457,24 +465,41 @@ void T3KPanel::loadStreamPage(int i, const juce::String& path, int p)
                            if (!ok)
                            {
                                panel.message = "TONE3000 did not answer (" + error + ").";
+                               if (i == 0)
+                               {
+                                   panel.listFailed = true;
+                                   panel.resized(); // the RETRY link
+                               }
                                panel.repaint();
                                return;
                            }
 
+                           // Numbers from the service go through the clamped readers, and no list is paged
+                           // past its bound whatever it claims.
+                           using ::t3k::ui::var_reader::num;
+                           using ::t3k::ui::var_reader::toCount;
                            stream.loadedPage = p;
-                           const int pages = (int)document.getProperty("total_pages", 0);
-                           stream.totalPages = pages < 2 ? 1 : pages;
-                           stream.total = std::max((int)document.getProperty("total", 0), 0);
+                           stream.totalPages = std::clamp(toCount(num(document, "total_pages")), 1, kMaxListPages);
+                           stream.total = toCount(num(document, "total"));
                            const auto data = document.getProperty("data", {});
+                           bool fresh = false;
                            if (const auto* items = data.getArray())
                                for (const auto& item : *items)
                                {
                                    auto t = ::t3k::ui::Tone::parse(item);
+                                   // A tone already received means the service repeats itself.
+                                   if (std::any_of(stream.tones.begin(), stream.tones.end(),
+                                                   [&t](const ::t3k::ui::Tone& known) { return known.id == t.id; }))
+                                       continue;
+                                   fresh = true;
                                    if (panel.view == mine &&
                                        vantrel::t3k::plateFor(t.format.toStdString()) != (panel.ampMode ? 1 : 2))
                                        continue;
                                    stream.tones.push_back(std::move(t));
                                }
+                           // An empty or repeated page ends the stream: nothing more is asked of it.
+                           if (!fresh)
+                               stream.totalPages = std::min(stream.totalPages, stream.loadedPage);
                            if (i == 0)
                            {
                                panel.page = stream.loadedPage;
@@ -491,13 +516,31 @@ void T3KPanel::loadStreamPage(int i, const juce::String& path, int p)
                            const bool live = !panel.session->fixture();
                            if (panel.view == mine && panel.tones.size() <= 5 && panel.page < panel.totalPages)
                                panel.loadPage(panel.page + 1);
-                           else if (i > 0 && stream.loadedPage < stream.totalPages && live)
+                           else if (i > 0 && panel.streamWantsMore((size_t)i) && live)
                                panel.loadPage(panel.page);
                            else if (i == 0 && panel.view == browse && panel.ampMode && panel.adjustable &&
                                     stream.loadedPage < stream.totalPages && live)
                                panel.loadPage(stream.loadedPage + 1);
                        });
     repaint();
+}
+
+bool T3KPanel::streamWantsMore(size_t i) const
+{
+    if (i == 0 || i >= streams.size())
+        return false;
+    const auto& stream = streams[i];
+    if (stream.loadedPage >= stream.totalPages)
+        return false;
+    // Every received tone shows once the first source is complete or under the adjustable filter; otherwise
+    // only as far as the first source reaches (the merge's coverage), so a page beyond it would show nothing.
+    const auto& first = streams.front();
+    if (first.loadedPage >= first.totalPages || (view == browse && ampMode && adjustable) || stream.total < 1)
+        return true;
+    const double coverage = first.tones.empty() ? -1.0
+                            : first.total < 1   ? 1.0
+                                                : (double)(first.tones.size() - 1) / (double)first.total;
+    return (double)stream.tones.size() / (double)stream.total <= coverage;
 }
 
 void T3KPanel::mergeStreams()
@@ -1039,6 +1082,15 @@ void T3KPanel::resized()
     if (list.isVisible())
         list.setSize(list.getWidth(), std::max(list.getHeight() - 8, 0));
 
+    // A failed list offers RETRY below its sentence, in the middle of the list.
+    retryArea = {};
+    if ((view == mine || view == browse) && listFailed)
+    {
+        const auto b = list.getBounds().toFloat();
+        retryArea = juce::Rectangle<float>(std::min(b.getWidth(), 72.0f), std::min(b.getHeight(), 22.0f))
+                        .withCentre({b.getCentreX(), b.getCentreY() + 22.0f});
+    }
+
     if (view == details)
     {
         // Rows that would end just above the list's bottom are shortened so that the top of the next one
@@ -1069,6 +1121,8 @@ void T3KPanel::syncHits()
         spots.push_back({"BACK", backArea, [this] { show(returnView); }});
         spots.push_back({"VIEW ON TONE3000", linkArea, [this] { openLink(); }});
     }
+    if (!retryArea.isEmpty())
+        spots.push_back({"RETRY", retryArea, [this] { reloadList(); }});
     if (view == mine || view == browse)
         for (const auto& chip : chips)
         {
@@ -1220,6 +1274,24 @@ void T3KPanel::paintEmptyList(juce::Graphics& g)
     juce::String text;
     if (loading)
         text = "Loading...";
+    else if (listFailed)
+    {
+        // The failure is said in place of the empty-list text, with RETRY under it.
+        const auto b = list.getBounds();
+        g.setColour(kErrorInk);
+        g.setFont(georgia(12.5f, juce::Font::italic));
+        g.drawFittedText("The list did not load from TONE3000.",
+                         {b.getX() + 20, b.getCentreY() - 30, std::max(b.getWidth() - 40, 0), 30},
+                         juce::Justification::centred, 2, 0.0f);
+        if (!retryArea.isEmpty())
+        {
+            g.setColour(accent.light);
+            g.drawRoundedRectangle(retryArea.reduced(0.5f), 10.0f, 1.0f);
+            g.setFont(sans(8.0f, true));
+            g.drawText("RETRY", retryArea, juce::Justification::centred, false);
+        }
+        return;
+    }
     else if (view == mine)
     {
         if (mineChip == "fav")
@@ -1350,17 +1422,18 @@ void T3KPanel::paintDetails(juce::Graphics& g)
 
 void T3KPanel::paintStatus(juce::Graphics& g)
 {
+    // Sentences may carry words from outside: one cleaned line each, so the status keeps to its two lines.
     if (message.isNotEmpty())
     {
         g.setColour(kErrorInk);
         g.setFont(sans(8.5f));
-        g.drawFittedText(message, statusArea, juce::Justification::centred, 2, 0.0f);
+        g.drawFittedText(::t3k::ui::displayText(message, 160), statusArea, juce::Justification::centred, 2, 0.0f);
     }
     else if (note.isNotEmpty())
     {
         g.setColour(accent.light);
         g.setFont(sans(9.5f, true));
-        g.drawFittedText(note, statusArea, juce::Justification::centred, 2, 0.0f);
+        g.drawFittedText(::t3k::ui::displayText(note, 160), statusArea, juce::Justification::centred, 2, 0.0f);
     }
     else if (view == details && toneFits() && !models.empty())
     {
@@ -1529,8 +1602,8 @@ int T3KPanel::ToneRow::count() const
     if (format == "ir")
     {
         const auto irs = tone.raw.getProperty("irs_count", {});
-        if (!irs.isVoid() && (juce::int64)irs >= 0)
-            n = (int)(juce::int64)irs;
+        if (!irs.isVoid() && ::t3k::ui::var_reader::num(tone.raw, "irs_count") >= 0.0)
+            n = ::t3k::ui::var_reader::toCount(::t3k::ui::var_reader::num(tone.raw, "irs_count"));
     }
     if (format == "nam")
         n = tone.a2ModelsCount;

@@ -96,6 +96,9 @@ public:
     /** The paged sources of the current list. */
     std::vector<Stream> streams;
 
+    /** Pages of one list source fetched at most, whatever the service says of its pages (20 tones a page). */
+    static constexpr int kMaxListPages = 20;
+
     vantrel::VantrelProcessor& processor;
     Accent accent;
     /** The process-wide session: the first panel makes it, the last one lets it go. */
@@ -148,6 +151,14 @@ public:
     std::vector<std::int64_t> addQueue;
     int addTotal = 0, addDone = 0, addFailed = 0;
 
+    /** The current list's first source failed or sent what could not be read: the list says so and offers
+        RETRY in place of its empty-list text. */
+    bool listFailed = false;
+    /** The search text of the browse list loaded last (a search is reloaded only when its text changes). */
+    juce::String loadedSearch;
+    /** The RETRY link over the failed list. */
+    juce::Rectangle<float> retryArea;
+
     /** Error sentence, drawn in the error colour over any note. */
     juce::String message;
     /** Success sentence, drawn bold in the first accent colour. */
@@ -181,6 +192,11 @@ public:
     void loadPage(int p);
     /** Requests one page for one stream. */
     void loadStreamPage(int stream, const juce::String& path, int page);
+    /** Whether stream `i` (not the first) should fetch its next page: it has pages left and the merge would
+        show the tones they bring. */
+    bool streamWantsMore(size_t i) const;
+    /** Reloads the browse list when the search text differs from the one loaded (or the list failed). */
+    void searchChanged();
     /** Rebuilds `tones` from the streams: each format spread over the list in proportion to its share. */
     void mergeStreams();
     /** The browse streams' filters for the slot and the chips. */

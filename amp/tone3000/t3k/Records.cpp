@@ -151,6 +151,36 @@ int toCount(double number)
 }
 } // namespace var_reader
 
+juce::String displayText(const juce::String& text, int maxChars)
+{
+    juce::String out;
+    bool space = false;
+    int count = 0;
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        auto c = p.getAndAdvance();
+        // C0 and C1 controls, DEL, and the line and paragraph separators would break the line.
+        if (c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029)
+            c = ' ';
+        if (juce::CharacterFunctions::isWhitespace(c))
+        {
+            space = !out.isEmpty();
+            continue;
+        }
+        if (count >= maxChars)
+            return out + "...";
+        if (space)
+        {
+            out += ' ';
+            ++count;
+            space = false;
+        }
+        out += juce::String::charToString(c);
+        ++count;
+    }
+    return out;
+}
+
 //==============================================================================
 User User::parse(const juce::var& object)
 {

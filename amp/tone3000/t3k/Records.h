@@ -39,6 +39,10 @@ int toInt(double number);
 int toCount(double number);
 } // namespace var_reader
 
+/** Text from outside made fit to draw in one line of a sentence: control characters (line breaks included)
+    become spaces, runs of white space one space, and more than `maxChars` characters end in "...". */
+juce::String displayText(const juce::String& text, int maxChars = 80);
+
 /** A TONE3000 user, as "/api/v1/user" and a tone's "user" give it. */
 struct User
 {

@@ -390,7 +390,14 @@ void Tone3000Client::getJson(const juce::String& path,
                   callback(Result<juce::var>::failure(label + " failed: " + juce::String(response.status)));
                   return;
               }
-              callback(Result<juce::var>::success(parseJson(response.body)));
+              // A 2xx that cannot be read is a failure with a name, never an empty list that looks fine.
+              juce::var parsed;
+              if (!tolvane::parseOutsideJson(response.body, parsed))
+              {
+                  callback(Result<juce::var>::failure(label + " failed: unreadable answer"));
+                  return;
+              }
+              callback(Result<juce::var>::success(std::move(parsed)));
           });
 }
 

@@ -109,8 +109,9 @@ public:
                const juce::String& body,
                std::function<void(Result<HttpResponse>)> callback);
 
-    /** An authorised GET: a 2xx body parsed as JSON (empty when it is not JSON or nests too deep), any other
-        status `label` + " failed: " + status. */
+    /** An authorised GET: a 2xx body parsed as JSON; a body that is not JSON, nests too deep or holds what
+        cannot be read fails with `label` + " failed: unreadable answer", any other status with `label` +
+        " failed: " + status. */
     void getJson(const juce::String& path, const juce::String& label, std::function<void(Result<juce::var>)> callback);
 
     /** Whether a refresh is in flight. */

@@ -5,6 +5,7 @@
 #include "amp/ui/widgets/Palette.h"
 #include "amp/ui/widgets/Tone3000Art.h"
 #include "framework/light/Light.h"
+#include "framework/pictures/Pictures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,36 +55,6 @@ juce::Path rounded(juce::Rectangle<float> r, float corner)
 void fillCircle(juce::Graphics& g, juce::Point<float> c, float radius)
 {
     g.fillEllipse(c.x - radius, c.y - radius, 2 * radius, 2 * radius);
-}
-
-/** Reads a regular file without blocking on what is not one: opened non-blocking, checked again on the open
-    descriptor. Gives false for anything else. */
-bool readRegularFile(const juce::File& file, juce::MemoryBlock& into)
-{
-    const int fd = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st{};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (ok)
-    {
-        into.setSize(0);
-        char buffer[65536];
-        for (;;)
-        {
-            const auto n = ::read(fd, buffer, sizeof(buffer));
-            if (n < 0)
-            {
-                ok = false;
-                break;
-            }
-            if (n == 0)
-                break;
-            into.append(buffer, (size_t)n);
-        }
-    }
-    ::close(fd);
-    return ok;
 }
 
 float stringWidth(const juce::Font& font, const juce::String& text)
@@ -301,11 +272,7 @@ void Nameplate::setPicture(const juce::File& file)
     pictureKey = key;
     picture = {};
     if (key.isNotEmpty())
-    {
-        juce::MemoryBlock bytes;
-        if (readRegularFile(file, bytes) && bytes.getSize() > 0)
-            picture = juce::ImageFileFormat::loadFrom(bytes.getData(), bytes.getSize());
-    }
+        picture = tolvane::pictures::decodeFile(file);
     repaint();
 }
 

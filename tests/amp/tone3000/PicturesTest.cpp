@@ -184,9 +184,6 @@ TEST(Pictures, RefusedPicturesGiveNothing)
         EXPECT_TRUE(got->isNull());
     }
 
-    // The limits are the sides' limits: 8192 is still a picture.
-    EXPECT_EQ(pictures::declaredSize(pngBombHeader(8192, 5).data(), 40), (std::pair<int, int>(8192, 5)));
-    EXPECT_EQ(pictures::declaredSize(jpegBombHeader(300, 200).data(), 37), (std::pair<int, int>(300, 200)));
     // ...and a good picture from the same host comes through.
     EXPECT_GT(Session::pictureBytes(service.url("/fine.png")).getSize(), 0u);
 }

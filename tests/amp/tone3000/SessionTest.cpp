@@ -10,6 +10,7 @@
 
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/FreshHome.h"
 #include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,9 @@
 #include <optional>
 #include <string>
 #include <thread>
+
+// Every test of this suite (the whole binary) signs in and out under a home of its own.
+TOLVANE_FRESH_HOME_FOR_EVERY_TEST();
 
 namespace
 {

@@ -488,10 +488,9 @@ TEST(Tone3000Client, GetJsonParsesSuccessesAndNamesFailures)
     const auto& list = *outcomes.list;
     ASSERT_TRUE(list[0].ok());
     EXPECT_EQ((*list[0].value)["title"].toString(), "Plexi");
-    ASSERT_TRUE(list[1].ok());
-    EXPECT_TRUE(list[1].value->isVoid());
-    ASSERT_TRUE(list[2].ok());
-    EXPECT_TRUE(list[2].value->isVoid());
+    // A 2xx that cannot be read (not JSON, too deep) is a named failure, never an empty document.
+    EXPECT_EQ(list[1].error, "getTone failed: unreadable answer");
+    EXPECT_EQ(list[2].error, "getTone failed: unreadable answer");
     EXPECT_EQ(list[3].error, "getTone failed: 404");
 }
 

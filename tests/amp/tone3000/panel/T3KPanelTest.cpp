@@ -9,11 +9,15 @@
 #include "tests/amp/ui/TrayFixtures.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/support/RecordingContext.h"
+#include "tests/support/FreshHome.h"
 #include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+
+// Every test of this suite (the whole binary) signs in and out under a home of its own.
+TOLVANE_FRESH_HOME_FOR_EVERY_TEST();
 
 namespace
 {

@@ -1,0 +1,256 @@
+#include "framework/pictures/Pictures.h"
+
+#include "framework/platform/SafeFiles.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace tolvane::pictures
+{
+namespace
+{
+int be16(const juce::uint8* p)
+{
+    return (p[0] << 8) | p[1];
+}
+
+juce::int64 be32(const juce::uint8* p)
+{
+    return ((juce::int64)p[0] << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+}
+
+int le16(const juce::uint8* p)
+{
+    return p[0] | (p[1] << 8);
+}
+
+std::optional<std::pair<int, int>> pngSize(const juce::uint8* p, size_t size)
+{
+    if (size < 24 || std::memcmp(p + 12, "IHDR", 4) != 0)
+        return std::nullopt;
+    const auto width = be32(p + 16), height = be32(p + 20);
+    constexpr auto most = (juce::int64)std::numeric_limits<int>::max();
+    return std::pair<int, int>((int)std::min(width, most), (int)std::min(height, most));
+}
+
+std::optional<std::pair<int, int>> jpegSize(const juce::uint8* p, size_t size)
+{
+    // The segments up to the first frame header, which declares the size the decoder allocates.
+    size_t at = 2;
+    while (at + 1 < size)
+    {
+        if (p[at] != 0xff)
+            return std::nullopt;
+        while (at < size && p[at] == 0xff)
+            ++at;
+        if (at >= size)
+            return std::nullopt;
+        const int marker = p[at++];
+        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8))
+            continue; // markers without a length
+        if (marker == 0xd9 || marker == 0xda || at + 2 > size)
+            return std::nullopt; // image data before any frame header
+        const int length = be16(p + at);
+        if (length < 2)
+            return std::nullopt;
+        const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (frame)
+        {
+            if (at + 7 > size)
+                return std::nullopt;
+            return std::pair<int, int>(be16(p + at + 5), be16(p + at + 3));
+        }
+        at += (size_t)length;
+    }
+    return std::nullopt;
+}
+
+/** Reads the way JUCE's memory stream does: at most what is left, and the position moves by what was read. */
+struct Cursor
+{
+    const juce::uint8* p;
+    size_t size;
+    size_t at = 0;
+
+    size_t read(size_t n)
+    {
+        const auto got = std::min(n, size - at);
+        at += got;
+        return got;
+    }
+    bool byte(int& value)
+    {
+        if (at >= size)
+            return false;
+        value = p[at++];
+        return true;
+    }
+};
+
+std::optional<std::pair<int, int>> gifSize(const juce::uint8* p, size_t size)
+{
+    // JUCE's GIF decoder allocates the first image descriptor's size, found by this walk: the screen
+    // descriptor, its palette, then blocks where an extension's data blocks are skipped, a stray byte is
+    // passed over and ';' ends the file.
+    if (size < 13 || le16(p + 6) <= 0 || le16(p + 8) <= 0)
+        return std::nullopt;
+    Cursor in{p, size, 13};
+    if ((p[10] & 0x80) != 0)
+        for (int i = 0; i < (2 << (p[10] & 7)); ++i)
+            in.read(3);
+
+    // A data block: its length byte and that many bytes; -1 when the input ends first.
+    const auto dataBlock = [&in]
+    {
+        int n = 0;
+        if (!in.byte(n))
+            return -1;
+        return n == 0 || in.read((size_t)n) == (size_t)n ? n : -1;
+    };
+
+    for (;;)
+    {
+        int b = 0;
+        if (!in.byte(b) || b == ';')
+            return std::nullopt;
+        if (b == '!')
+        {
+            int type = 0;
+            if (!in.byte(type))
+                return std::nullopt;
+            if (type == 0xf9 && dataBlock() < 0)
+                continue;
+            int n = 0;
+            do
+                n = dataBlock();
+            while (n > 0);
+            if (n < 0)
+                return std::nullopt;
+            continue;
+        }
+        if (b != ',')
+            continue;
+        if (in.at + 9 > in.size)
+            return std::nullopt;
+        const auto* descriptor = p + in.at;
+        return std::pair<int, int>(le16(descriptor + 4), le16(descriptor + 6));
+    }
+}
+} // namespace
+
+Kind kindOf(const void* data, size_t size)
+{
+    const auto* p = static_cast<const juce::uint8*>(data);
+    if (p == nullptr)
+        return Kind::unknown;
+    static const juce::uint8 pngSignature[] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
+    if (size >= 8 && std::memcmp(p, pngSignature, 8) == 0)
+        return Kind::png;
+    if (size >= 3 && p[0] == 0xff && p[1] == 0xd8 && p[2] == 0xff)
+        return Kind::jpeg;
+    if (size >= 6 && (std::memcmp(p, "GIF87a", 6) == 0 || std::memcmp(p, "GIF89a", 6) == 0))
+        return Kind::gif;
+    return Kind::unknown;
+}
+
+std::optional<std::pair<int, int>> declaredSize(const void* data, size_t size)
+{
+    const auto* p = static_cast<const juce::uint8*>(data);
+    switch (kindOf(data, size))
+    {
+    case Kind::png:
+        return pngSize(p, size);
+    case Kind::jpeg:
+        return jpegSize(p, size);
+    case Kind::gif:
+        return gifSize(p, size);
+    case Kind::unknown:
+        break;
+    }
+    return std::nullopt;
+}
+
+bool acceptable(int width, int height)
+{
+    return width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide &&
+           (juce::int64)width * height <= kMaxPixels;
+}
+
+juce::Image decode(const void* data, size_t size)
+{
+    if (data == nullptr || size == 0 || (juce::int64)size > kMaxBytes)
+        return {};
+
+    const auto declared = declaredSize(data, size);
+    if (!declared || !acceptable(declared->first, declared->second))
+        return {};
+
+    juce::MemoryInputStream stream(data, size, false);
+    juce::Image picture;
+    switch (kindOf(data, size))
+    {
+    case Kind::png:
+        picture = juce::PNGImageFormat().decodeImage(stream);
+        break;
+    case Kind::jpeg:
+        picture = juce::JPEGImageFormat().decodeImage(stream);
+        break;
+    case Kind::gif:
+        picture = juce::GIFImageFormat().decodeImage(stream);
+        break;
+    case Kind::unknown:
+        break;
+    }
+    // The decoder must have made what the header said; anything else is not the picture we measured.
+    if (!picture.isValid() || picture.getWidth() != declared->first || picture.getHeight() != declared->second)
+        return {};
+    return picture;
+}
+
+juce::Image shrink(const juce::Image& picture, int size)
+{
+    if (!picture.isValid())
+        return {};
+    size = std::max(1, size);
+    const int width = picture.getWidth(), height = picture.getHeight();
+    const int larger = std::max(width, height);
+    if (larger <= size)
+        return picture;
+
+    const float factor = (float)size / (float)larger;
+    const int w = std::max(1, juce::roundToInt((float)width * factor));
+    const int h = std::max(1, juce::roundToInt((float)height * factor));
+    return picture.rescaled(w, h, juce::Graphics::highResamplingQuality);
+}
+
+juce::Image decodeFile(const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    struct stat status
+    {
+    };
+    // The size is known before a byte is read: a huge or sparse file is refused without being read.
+    if (path.isEmpty() || ::stat(path.toRawUTF8(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        (juce::int64)status.st_size > kMaxBytes)
+        return {};
+    const auto bytes = readRegularFile(path.toStdString());
+    if (!bytes || (juce::int64)bytes->size() > kMaxBytes)
+        return {};
+    return decode(bytes->data(), bytes->size());
+}
+
+juce::Image cachedFile(const juce::File& file)
+{
+    const auto key = file.hashCode64();
+    if (auto cached = juce::ImageCache::getFromHashCode(key); cached.isValid())
+        return cached;
+    auto picture = decodeFile(file);
+    if (picture.isValid())
+        juce::ImageCache::addImageToCache(picture, key);
+    return picture;
+}
+
+} // namespace tolvane::pictures

@@ -1,0 +1,168 @@
+// The one picture decoder: sizes read from the headers the way the decoders will read them, pictures over the
+// pixel limit refused before decoding (whatever their bytes), GIF decoded, and files read only when regular and
+// small enough.
+#include "framework/pictures/Pictures.h"
+
+#include "tests/framework/common/TestHelpers.h"
+#include "tests/support/CraftedPictures.h"
+#include "tests/support/TestData.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+
+namespace
+{
+namespace pictures = tolvane::pictures;
+using namespace tolvane::test;
+using Size = std::optional<std::pair<int, int>>;
+
+std::string encoded(const juce::Image& image, bool png)
+{
+    juce::MemoryOutputStream out;
+    if (png)
+        juce::PNGImageFormat().writeImageToStream(image, out);
+    else
+        juce::JPEGImageFormat().writeImageToStream(image, out);
+    return std::string(static_cast<const char*>(out.getData()), out.getDataSize());
+}
+
+juce::Image gradient(int width, int height)
+{
+    juce::Image image(juce::Image::RGB, width, height, true);
+    juce::Graphics g(image);
+    g.setGradientFill(
+        juce::ColourGradient(juce::Colours::orange, 0, 0, juce::Colours::navy, (float)width, (float)height, false));
+    g.fillAll();
+    return image;
+}
+
+Size sizeOf(const std::string& bytes)
+{
+    return pictures::declaredSize(bytes.data(), bytes.size());
+}
+
+TEST(Pictures, HeadersDeclareTheSizeTheDecoderWouldMake)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        Size size;
+    };
+    const Case cases[] = {
+        {"png", encoded(gradient(300, 200), true), std::pair(300, 200)},
+        {"jpeg", encoded(gradient(300, 200), false), std::pair(300, 200)},
+        {"gif", plainGif(40, 30), std::pair(40, 30)},
+        {"png of 20000 one-bit pixels a side", zeroPng(20000, 20000, 1, 0), std::pair(20000, 20000)},
+        {"png side past int", std::string(zeroPng(1, 1)).replace(16, 4, "\xff\xff\xff\xff", 4),
+         std::pair(std::numeric_limits<int>::max(), 1)},
+        {"jpeg frame header", jpegDeclaring(65500, 65500), std::pair(65500, 65500)},
+        {"gif image behind an extension", gifDeclaring(65535, 65535), std::pair(65535, 65535)},
+        {"gif cut before its image", gifDeclaring(65535, 65535).substr(0, 24), std::nullopt},
+        {"gif without a screen size", std::string("GIF89a\0\0\x01\0\0\0\0,", 14), std::nullopt},
+        {"png cut in its header", encoded(gradient(3, 3), true).substr(0, 20), std::nullopt},
+        {"jpeg scan before any frame", std::string("\xff\xd8\xff\xda\0\x02", 6), std::nullopt},
+        {"text", "GIF8 or so", std::nullopt},
+        {"empty", "", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sizeOf(c.bytes), c.size) << c.what;
+}
+
+TEST(Pictures, TheLimitIsInPixelsAndSides)
+{
+    EXPECT_TRUE(pictures::acceptable(1600, 1600));
+    EXPECT_TRUE(pictures::acceptable(8192, 320));
+    EXPECT_FALSE(pictures::acceptable(8193, 2));
+    EXPECT_FALSE(pictures::acceptable(2048, 2048));
+    EXPECT_FALSE(pictures::acceptable(8192, 8192));
+    EXPECT_FALSE(pictures::acceptable(0, 10));
+    // Two decodes at once, at about 12 bytes a pixel while decoding, stay under 64 MB.
+    EXPECT_LT(2 * 12 * pictures::kMaxPixels, 64 * 1024 * 1024);
+}
+
+TEST(Pictures, DecodesPngJpegAndGif)
+{
+    const auto png = encoded(gradient(320, 200), true);
+    const auto jpeg = encoded(gradient(320, 200), false);
+    for (const auto& bytes : {png, jpeg})
+    {
+        const auto image = pictures::decode(bytes.data(), bytes.size());
+        ASSERT_TRUE(image.isValid());
+        EXPECT_EQ(image.getBounds(), juce::Rectangle<int>(0, 0, 320, 200));
+    }
+
+    const auto gif = plainGif(64, 32);
+    const auto image = pictures::decode(gif.data(), gif.size());
+    ASSERT_TRUE(image.isValid());
+    EXPECT_EQ(image.getBounds(), juce::Rectangle<int>(0, 0, 64, 32));
+    EXPECT_EQ(image.getPixelAt(0, 0).getARGB(), 0xffff0000u);
+    EXPECT_EQ(image.getPixelAt(1, 0).getARGB(), 0xff00ff00u);
+    EXPECT_EQ(image.getPixelAt(2, 0).getARGB(), 0xff0000ffu);
+    EXPECT_EQ(image.getPixelAt(63, 31).getARGB(), 0xff0000ffu); // (63 + 31) % 4 == 2
+}
+
+TEST(Pictures, PicturesOverTheLimitAreRefusedBeforeDecoding)
+{
+    // Each of these would make the decoder allocate gigabytes (or fail inside it); all are small.
+    const std::string crafted[] = {
+        zeroPng(20000, 20000, 1, 0), // 48 KB of PNG for 1.6 GB of pixels
+        zeroPng(8192, 8192),         // the largest side allowed, but 64 M pixels
+        zeroPng(2048, 2048, 1, 0),   jpegDeclaring(65500, 65500),
+        gifDeclaring(65535, 65535),  std::string(9 * 1024 * 1024, 'x').replace(0, 8, "\x89PNG\r\n\x1a\n", 8),
+    };
+    for (const auto& bytes : crafted)
+        EXPECT_TRUE(pictures::decode(bytes.data(), bytes.size()).isNull()) << bytes.size();
+
+    // A picture just inside the limit decodes.
+    const auto inside = zeroPng(1600, 1600, 1, 0);
+    EXPECT_TRUE(pictures::decode(inside.data(), inside.size()).isValid());
+}
+
+TEST(Pictures, FilesAreReadOnlyWhenRegularAndSmallEnough)
+{
+    const auto folder = temporaryFolder();
+    const auto write = [&](const char* name, const std::string& bytes)
+    {
+        const auto file = juce::File((folder / name).string());
+        file.replaceWithData(bytes.data(), bytes.size());
+        return file;
+    };
+
+    const auto fine = write("fine.jpg", encoded(gradient(120, 80), false));
+    const auto gif = write("tone.jpg", plainGif(12, 10)); // the library names every picture .jpg
+    const auto bomb = write("bomb.jpg", zeroPng(20000, 20000, 1, 0));
+    EXPECT_EQ(pictures::decodeFile(fine).getWidth(), 120);
+    EXPECT_EQ(pictures::decodeFile(gif).getWidth(), 12);
+    EXPECT_TRUE(pictures::decodeFile(bomb).isNull());
+
+    // A sparse file far over the byte limit is refused by its size, without being read.
+    const auto sparse = folder / "sparse.jpg";
+    {
+        juce::File(sparse.string()).create();
+        std::filesystem::resize_file(sparse, (std::uintmax_t)100 * 1024 * 1024 * 1024);
+    }
+    EXPECT_TRUE(pictures::decodeFile(juce::File(sparse.string())).isNull());
+
+    const auto fifo = folder / "pipe.jpg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_TRUE(pictures::decodeFile(juce::File(fifo.string())).isNull()); // returns at once: never opened
+    EXPECT_TRUE(pictures::decodeFile(juce::File((folder / "missing.jpg").string())).isNull());
+
+    // The cached reader gives the same pictures and keeps refusing the refused one.
+    EXPECT_EQ(pictures::cachedFile(fine).getWidth(), 120);
+    EXPECT_TRUE(pictures::cachedFile(bomb).isNull());
+}
+
+TEST(Pictures, ShrinkKeepsTheShapeAndNeverGrows)
+{
+    EXPECT_EQ(pictures::shrink(gradient(2000, 1000), 160).getBounds(), juce::Rectangle<int>(0, 0, 160, 80));
+    EXPECT_EQ(pictures::shrink(gradient(100, 50), 160).getBounds(), juce::Rectangle<int>(0, 0, 100, 50));
+    EXPECT_EQ(pictures::shrink(gradient(1000, 2), 100).getBounds(), juce::Rectangle<int>(0, 0, 100, 1));
+    EXPECT_TRUE(pictures::shrink({}, 100).isNull());
+}
+} // namespace
