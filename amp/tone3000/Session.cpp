@@ -3,6 +3,7 @@
 #include "amp/tone3000/FixtureTransport.h"
 #include "amp/tone3000/t3k/HttpClient.h"
 #include "amp/tone3000/t3k/HttpExchange.h"
+#include "amp/tone3000/t3k/TokenStore.h"
 #include "framework/jobs/Jobs.h"
 #include "framework/platform/ExternalOpen.h"
 
@@ -66,7 +67,8 @@ void Session::open(const juce::File& folder)
     {
         folder.createDirectory();
         settingsLock = std::make_unique<juce::InterProcessLock>(UiPrefs::kLockName);
-        settings = UiPrefs::openSettingsFile(folder.getChildFile(UiPrefs::kFileName));
+        settingsFile = folder.getChildFile(UiPrefs::kFileName);
+        settings = UiPrefs::openSettingsFile(settingsFile);
         prefs = std::make_unique<UiPrefs>(settings.get(), settingsLock.get());
 
         transport = std::make_unique<HttpClient>();
@@ -91,6 +93,22 @@ void Session::open(const juce::File& folder)
     {
         state = signedOut;
     }
+
+    // A settings file that could be neither read nor set aside leaves the session on memory alone (no stored
+    // sign-in, none kept): the player is told, with the file.
+    if (!fixture() && settings == nullptr)
+        lastError = "The TONE3000 settings file " + settingsFile.getFullPathName() +
+                    " cannot be read or moved aside. Sign-ins are not kept until it is removed.";
+}
+
+juce::String Session::notSetUpSentence() const
+{
+    juce::String sentence(kNotSetUp);
+    if (client != nullptr && !client->serviceSettings().refused.isEmpty())
+        sentence << " Refused: " << client->serviceSettings().refused.joinIntoString(", ") << ".";
+    sentence << " Set " << ::t3k::ui::ServiceSettings::kBaseUrlKey << " and "
+             << ::t3k::ui::ServiceSettings::kClientIdKey << " in " << settingsFile.getFullPathName() << ".";
+    return sentence;
 }
 
 void Session::openFixture(const juce::File& folder)
@@ -138,6 +156,13 @@ void Session::signIn()
 {
     if (client == nullptr || fixture())
         return;
+
+    // Placeholders lead nowhere: say what to set instead of opening an address that cannot answer.
+    if (!client->serviceSettings().isSetUp())
+    {
+        changeState(signedOut, notSetUpSentence());
+        return;
+    }
 
     pkce = ::t3k::ui::oauth::Pkce::generate();
     if (loopback == nullptr)
@@ -239,7 +264,18 @@ void Session::callback(const juce::String& query)
                                  self->fail(result.error);
                                  return;
                              }
-                             self->client->setTokens(*result.value);
+                             // Tokens that cannot be kept are no sign-in: the player is told and stays out.
+                             if (!self->client->setTokens(*result.value))
+                             {
+                                 self->client->clearTokens();
+                                 self->changeState(signedOut,
+                                                   "The TONE3000 sign-in could not be saved in " +
+                                                       ::t3k::ui::TokenStore::defaultFile()
+                                                           .getParentDirectory()
+                                                           .getFullPathName() +
+                                                       ". You are still signed out.");
+                                 return;
+                             }
                              if (self->prefs != nullptr)
                                  self->prefs->set(kSplashSeenKey, "true");
                              self->changeState(signedIn, {});

@@ -56,6 +56,7 @@ public:
     static constexpr const char* kAuthorizePath = "/api/v1/oauth/authorize";
     static constexpr const char* kListenerFailed = "Could not start the sign-in listener. Try again.";
     static constexpr const char* kBrowserFailed = "The browser could not be opened for the TONE3000 sign-in.";
+    static constexpr const char* kNotSetUp = "TONE3000 is not set up on this computer.";
 
     /** The variable naming the offline fixture folder (recorded answers and pictures). */
     static constexpr const char* kFixtureVariable = "TOLVANE_VANTREL_T3K_FIXTURE";
@@ -108,6 +109,13 @@ public:
 
     /** Forgets the sign-in: tokens erased, user dropped. */
     void signOut();
+
+    /** The sentence SIGN IN gives while the service settings are placeholders: what to set, in which file, and
+        any stored value that was refused. */
+    juce::String notSetUpSentence() const;
+
+    /** The settings file "session.settings" of this session (also when it could not be used). */
+    juce::File settingsFile;
 
     /** The address the browser is sent to, for the current PKCE values and redirect. */
     juce::String authorizeAddress() const;

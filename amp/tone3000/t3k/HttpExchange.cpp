@@ -1,5 +1,7 @@
 #include "amp/tone3000/t3k/HttpExchange.h"
 
+#include <atomic>
+
 #include "framework/platform/ExternalOpen.h"
 
 #include <chrono>
@@ -271,10 +273,26 @@ std::optional<Origin> originOf(const juce::String& url)
     return origin;
 }
 
+namespace
+{
+std::atomic<bool> plainLoopback{false};
+} // namespace
+
+void setPlainLoopbackAllowed(bool allowed)
+{
+    plainLoopback.store(allowed);
+}
+
+bool plainLoopbackAllowed()
+{
+    return plainLoopback.load();
+}
+
 bool isRequestableAddress(const juce::String& url)
 {
     const auto origin = originOf(url);
-    return origin.has_value() && (origin->scheme == "https" || tolvane::isLoopbackHost(origin->host));
+    return origin.has_value() &&
+           (origin->scheme == "https" || (plainLoopbackAllowed() && tolvane::isLoopbackHost(origin->host)));
 }
 
 juce::String resolveLocation(const juce::String& base, const juce::String& location)

@@ -59,9 +59,16 @@ struct Origin
 std::optional<Origin> originOf(const juce::String& url);
 
 /** Whether the transport may request `url`: any https address, and http only to this machine (localhost,
-    127.x.x.x, [::1]), which the tests' loopback servers use. Every other scheme is refused (curl would read
-    a "file:" address from disk). */
+    127.x.x.x, [::1]) while `plainLoopbackAllowed`. Every other scheme is refused (curl would read a "file:"
+    address from disk). */
 bool isRequestableAddress(const juce::String& url);
+
+/** Plain http to this machine may be requested only while the configured service is itself there (the tests'
+    loopback services): with a service over https, an http address the service names (a model file, a
+    picture) is never requested, loopback or not. Each API client sets it from its base address when it is
+    made; any thread reads it. Off until then. */
+void setPlainLoopbackAllowed(bool allowed);
+bool plainLoopbackAllowed();
 
 /** A redirect's "Location" resolved against the address that answered: absolute, scheme-relative ("//"),
     absolute-path ("/"), query-only ("?") or relative to the current folder. */

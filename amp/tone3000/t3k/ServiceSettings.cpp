@@ -1,17 +1,26 @@
 #include "amp/tone3000/t3k/ServiceSettings.h"
 
 #include "amp/tone3000/t3k/HttpExchange.h"
+#include "amp/tone3000/t3k/Records.h"
 #include "amp/tone3000/t3k/UiPrefs.h"
+#include "framework/platform/ExternalOpen.h"
 
 namespace t3k::ui
 {
 
 bool ServiceSettings::isServiceAddress(const juce::String& baseUrl)
 {
-    if (!originOf(baseUrl) || !isRequestableAddress(baseUrl))
+    const auto origin = originOf(baseUrl);
+    if (!origin || (origin->scheme != "https" && !tolvane::isLoopbackHost(origin->host)))
         return false;
     const auto afterScheme = baseUrl.fromFirstOccurrenceOf("://", false, false);
     return !afterScheme.containsAnyOf("/?#@");
+}
+
+bool ServiceSettings::isLoopbackService(const juce::String& baseUrl)
+{
+    const auto origin = originOf(baseUrl);
+    return isServiceAddress(baseUrl) && origin && origin->scheme == "http";
 }
 
 ServiceSettings ServiceSettings::fromPrefs(const UiPrefs& prefs)
@@ -23,6 +32,8 @@ ServiceSettings ServiceSettings::fromPrefs(const UiPrefs& prefs)
         base = base.dropLastCharacters(1);
     if (base.isNotEmpty() && isServiceAddress(base))
         settings.baseUrl = base;
+    else if (base.isNotEmpty())
+        settings.refused.add(juce::String(kBaseUrlKey) + " \"" + displayText(base, 40) + "\"");
 
     if (const auto id = prefs.get(kClientIdKey).trim(); id.isNotEmpty())
         settings.clientId = id;

@@ -23,6 +23,12 @@ struct ServiceSettings
     juce::String baseUrl = kDefaultBaseUrl;           ///< scheme and host (and port), no trailing slash
     juce::String clientId = kDefaultClientId;         ///< the publishable client key, sent as "client_id"
     juce::String supportEmail = kDefaultSupportEmail; ///< for "EMAIL TONE3000"
+    /** The stored values that were refused, each as its key and the value in quotes (cleaned and short). */
+    juce::StringArray refused;
+
+    /** Whether a base address and a client key of their own replace the placeholders: without both, a sign-in
+        could only open an address that leads nowhere. */
+    bool isSetUp() const { return baseUrl != kDefaultBaseUrl && clientId != kDefaultClientId; }
 
     /** The settings with the overrides `prefs` holds; a missing or empty key keeps the default, and so does
         a base address that `isServiceAddress` refuses. Message thread. */
@@ -31,6 +37,9 @@ struct ServiceSettings
     /** Whether `baseUrl` may carry the user's tokens: an https origin, or http to this machine (the tests'
         loopback servers), with nothing after the host and port (no path, query, fragment or user part). */
     static bool isServiceAddress(const juce::String& baseUrl);
+
+    /** Whether `baseUrl` is a service address over plain http on this machine (a test's loopback service). */
+    static bool isLoopbackService(const juce::String& baseUrl);
 };
 
 } // namespace t3k::ui

@@ -53,6 +53,8 @@ Tone3000Client::Tone3000Client(HttpTransport& t, UiPrefs& p, ServiceSettings s, 
     : now([] { return juce::Time::currentTimeMillis(); }), transport(t), prefs(p), settings(std::move(s)),
       store(p.hasFile() ? TokenStore(std::move(tokenFile)) : TokenStore())
 {
+    // Plain http to this machine only for a service that is itself here (the tests'); never for the real one.
+    setPlainLoopbackAllowed(ServiceSettings::isLoopbackService(settings.baseUrl));
 }
 
 Tone3000Client::~Tone3000Client()
@@ -84,11 +86,12 @@ std::optional<Tokens> Tone3000Client::tokens() const
     return record;
 }
 
-void Tone3000Client::setTokens(const Tokens& record)
+bool Tone3000Client::setTokens(const Tokens& record)
 {
-    store.write(record);
+    const bool kept = store.write(record);
     if (auto told = onTokens)
         told(record);
+    return kept;
 }
 
 void Tone3000Client::clearTokens()

@@ -68,8 +68,8 @@ public:
     /** The stored record, read afresh; takes over a legacy "t3k_tokens" entry the first time. */
     std::optional<Tokens> tokens() const;
 
-    /** Stores the record, then tells `onTokens`. */
-    void setTokens(const Tokens& tokens);
+    /** Stores the record, then tells `onTokens`; false when the token file could not be written. */
+    bool setTokens(const Tokens& tokens);
 
     /** Erases the record (and any legacy entry). Calls neither `onTokens` nor `onSignedOut`. */
     void clearTokens();

@@ -60,8 +60,16 @@ TEST(HttpAddress, OriginsAndRequestableAddresses)
         {"https:///nohost", false},
         {"", false},
     };
+    const bool before = plainLoopbackAllowed();
+    setPlainLoopbackAllowed(true); // as a client of a loopback service sets it
     for (const auto& c : cases)
         EXPECT_EQ(isRequestableAddress(c.url), c.requestable) << c.url;
+
+    // With a service over https, plain http is never requested, not even to this machine.
+    setPlainLoopbackAllowed(false);
+    for (const auto& c : cases)
+        EXPECT_EQ(isRequestableAddress(c.url), c.requestable && juce::String(c.url).startsWith("https:")) << c.url;
+    setPlainLoopbackAllowed(before);
 }
 
 TEST(HttpAddress, RedirectLocationsResolveAgainstTheAnsweringAddress)

@@ -1,6 +1,7 @@
 // The network transport against loopback servers started by each test: what goes out, what comes back,
 // redirects and the token, the bounds on an exchange, and shutting down with exchanges in flight.
 #include "amp/tone3000/t3k/HttpClient.h"
+#include "amp/tone3000/t3k/HttpExchange.h"
 
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/support/LoopbackServer.h"
@@ -21,6 +22,14 @@ using tolvane::test::LoopbackServer;
 using tolvane::test::redirectTo;
 using tolvane::test::runMessagesFor;
 using tolvane::test::runMessagesUntil;
+
+/** Every exchange of this suite goes to a loopback server: plain http to this machine is allowed, as a client
+    of a loopback service allows it. */
+class HttpClientSuite : public ::testing::Test
+{
+protected:
+    void SetUp() override { setPlainLoopbackAllowed(true); }
+};
 
 constexpr juce::int64 kMaxBody = 4 * 1024 * 1024;
 
@@ -50,7 +59,7 @@ HttpRequest get(const std::string& url)
     return request;
 }
 
-TEST(HttpClient, ExchangesGoOutAndComeBackAsSent)
+TEST_F(HttpClientSuite, ExchangesGoOutAndComeBackAsSent)
 {
     LoopbackServer server(
         [](const LoopbackServer::Request& request)
@@ -129,7 +138,7 @@ TEST(HttpClient, ExchangesGoOutAndComeBackAsSent)
     EXPECT_EQ(headerValues(seen, "Accept"), std::vector<std::string>{"application/json"});
 }
 
-TEST(HttpClient, DeadPortGivesOneCallbackWithStatusZero)
+TEST_F(HttpClientSuite, DeadPortGivesOneCallbackWithStatusZero)
 {
     std::string url;
     {
@@ -145,7 +154,7 @@ TEST(HttpClient, DeadPortGivesOneCallbackWithStatusZero)
     EXPECT_LT(response.elapsedMs, 15000);
 }
 
-TEST(HttpClient, RedirectsKeepTheTokenOnlyWithinTheOrigin)
+TEST_F(HttpClientSuite, RedirectsKeepTheTokenOnlyWithinTheOrigin)
 {
     LoopbackServer other([](const LoopbackServer::Request&) { return answer(200, "elsewhere"); });
     LoopbackServer server(
@@ -211,7 +220,7 @@ TEST(HttpClient, RedirectsKeepTheTokenOnlyWithinTheOrigin)
     EXPECT_EQ(other.requests().size(), 1u);
 }
 
-TEST(HttpClient, OversizeBrokenOffAndStalledTransfersGiveStatusZero)
+TEST_F(HttpClientSuite, OversizeBrokenOffAndStalledTransfersGiveStatusZero)
 {
     LoopbackServer server(
         [](const LoopbackServer::Request& request)
@@ -246,7 +255,7 @@ TEST(HttpClient, OversizeBrokenOffAndStalledTransfersGiveStatusZero)
     EXPECT_TRUE(server.stallStarted());
 }
 
-TEST(HttpClient, DestroyingTheClientCallsNothingBackAndReturnsPromptly)
+TEST_F(HttpClientSuite, DestroyingTheClientCallsNothingBackAndReturnsPromptly)
 {
     LoopbackServer server(
         [](const LoopbackServer::Request&)
@@ -274,7 +283,7 @@ TEST(HttpClient, DestroyingTheClientCallsNothingBackAndReturnsPromptly)
     EXPECT_FALSE(server.stallRanOut());
 }
 
-TEST(HttpClient, AnswersComeOnTheMessageThreadNeverInsideSend)
+TEST_F(HttpClientSuite, AnswersComeOnTheMessageThreadNeverInsideSend)
 {
     LoopbackServer server([](const LoopbackServer::Request&) { return answer(200, "ok"); });
     HttpClient client;

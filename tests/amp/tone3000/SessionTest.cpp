@@ -57,6 +57,9 @@ std::map<juce::String, juce::String> formOf(const std::string& body)
 }
 
 /** The browser: remembers the address it was asked to open; fails when told to. */
+/** The client key the tests' service settings name (a sign-in needs a base address and a key of its own). */
+constexpr const char* kClientKey = "t3k_pub_testclient0000000000000000000000";
+
 struct Browser
 {
     Browser()
@@ -124,10 +127,17 @@ private:
             const bool pkceHolds = t3k::ui::oauth::challengeFor(form["code_verifier"]) == challenge;
             if (form["code"] == "refused" || !pkceHolds || form["grant_type"] != "authorization_code" ||
                 form["redirect_uri"] != browser.parameter("redirect_uri") ||
-                form["client_id"] != t3k::ui::ServiceSettings::kDefaultClientId)
+                form["client_id"] != kClientKey)
                 return answer(400, R"({"error":"invalid_grant"})");
             if (form["code"] == "unreachable")
                 return answer(502, "<html>bad gateway</html>");
+            if (form["code"] == "rambling")
+            {
+                std::string error;
+                for (int i = 0; i < 500; ++i)
+                    error += "wrong\\r\\n";
+                return answer(400, R"({"error":")" + error + R"("})");
+            }
             return answer(200, R"({"access_token":"acc","refresh_token":"ref","expires_in":3600})");
         }
         if (request.path == "/api/v1/user")
@@ -158,6 +168,7 @@ struct Harness
             juce::InterProcessLock lock(UiPrefs::kLockName);
             UiPrefs prefs(file.get(), &lock);
             prefs.set(t3k::ui::ServiceSettings::kBaseUrlKey, base);
+            prefs.set(t3k::ui::ServiceSettings::kClientIdKey, kClientKey);
         }
         handle.emplace();
         session().open(folder);
@@ -216,7 +227,7 @@ TEST(Session, SignsInThroughTheBrowserAndTheListener)
     const auto redirect = "http://localhost:" + juce::String(port) + "/";
     EXPECT_EQ(session.redirectUri, redirect);
     EXPECT_TRUE(address.startsWith(juce::String(service.url()) +
-                                   "/api/v1/oauth/authorize?client_id=" + t3k::ui::ServiceSettings::kDefaultClientId +
+                                   "/api/v1/oauth/authorize?client_id=" + kClientKey +
                                    "&redirect_uri=http%3A%2F%2Flocalhost%3A" + juce::String(port) +
                                    "%2F&response_type=code&code_challenge="))
         << address;
@@ -433,6 +444,95 @@ TEST(Session, IdlePoolsRetireAtOnceAndBusyOnesOnAJob)
     Session::retire(std::move(workers));
     EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - before, 300.0);
     EXPECT_TRUE(runMessagesUntil([&] { return ended.load(); }, 5000));
+}
+
+TEST(Session, ErrorsFromOutsideBecomeOneShortLine)
+{
+    Browser browser;
+    OAuthService service(browser);
+    Harness harness(service.url());
+    auto& session = harness.session();
+
+    // 3,000 characters with line breaks, from the redirect and from the token endpoint.
+    juce::String rambling;
+    for (int i = 0; i < 500; ++i)
+        rambling << "wrong%0D%0A";
+    for (const auto& query : {juce::String("error=") + rambling + "&state=", juce::String("code=rambling&state=")})
+    {
+        session.signIn();
+        session.callback(query + browser.parameter("state"));
+        ASSERT_TRUE(runMessagesUntil([&] { return session.state != Session::waiting; }, 20000));
+        EXPECT_EQ(session.state, Session::signedOut);
+        EXPECT_TRUE(session.lastError.startsWith("TONE3000 sign-in failed (wrong wrong ")) << session.lastError;
+        EXPECT_TRUE(session.lastError.endsWith("...)."));
+        EXPECT_LE(session.lastError.length(), 100);
+        EXPECT_FALSE(session.lastError.containsAnyOf("\r\n\t"));
+    }
+    EXPECT_EQ(t3k::ui::displayText("a\r\n\tb\x7f c  "), "a b c");
+    EXPECT_EQ(t3k::ui::displayText("abcdef", 3), "abc...");
+}
+
+TEST(Session, SignInWithoutItsSettingsSaysWhatToSetAndOpensNothing)
+{
+    Browser browser;
+    const auto folder = juce::File(juce::String::fromUTF8(tolvane::test::temporaryFolder().c_str())).getChildFile("T3K");
+    struct Case
+    {
+        const char* base;
+        const char* key;
+        const char* refused;
+    };
+    for (const auto& c : {Case{"", "", ""}, Case{"https://t3k.example", "", ""},
+                          Case{"http://192.168.1.20:8080", kClientKey, "tolvane.t3k.baseUrl \"http://192.168.1.20:8080\""},
+                          Case{"https://t3k.example/api", kClientKey, "tolvane.t3k.baseUrl \"https://t3k.example/api\""}})
+    {
+        SCOPED_TRACE(c.base);
+        folder.deleteRecursively();
+        folder.createDirectory();
+        {
+            auto file = UiPrefs::openSettingsFile(folder.getChildFile(UiPrefs::kFileName));
+            juce::InterProcessLock lock(UiPrefs::kLockName);
+            UiPrefs prefs(file.get(), &lock);
+            prefs.set(t3k::ui::ServiceSettings::kBaseUrlKey, c.base);
+            prefs.set(t3k::ui::ServiceSettings::kClientIdKey, c.key);
+        }
+        Session session;
+        session.open(folder);
+        session.signIn();
+        EXPECT_EQ(session.state, Session::signedOut);
+        EXPECT_TRUE(session.lastError.startsWith(Session::kNotSetUp)) << session.lastError;
+        EXPECT_TRUE(session.lastError.contains("tolvane.t3k.baseUrl and tolvane.t3k.clientId in " +
+                                               folder.getChildFile("session.settings").getFullPathName()));
+        EXPECT_EQ(session.lastError.contains("Refused"), *c.refused != 0);
+        EXPECT_TRUE(session.lastError.contains(c.refused));
+        EXPECT_TRUE(browser.opened.isEmpty());
+        EXPECT_TRUE(session.loopback == nullptr || session.loopback->port() == 0);
+    }
+}
+
+TEST(Session, TokensThatCannotBeSavedLeaveThePlayerSignedOutAndSaySo)
+{
+    Browser browser;
+    OAuthService service(browser);
+    Harness harness(service.url());
+    auto& session = harness.session();
+
+    // The token folder is a link to elsewhere: the store will not write through it.
+    const auto tokenFolder = TokenStore::defaultFile().getParentDirectory();
+    tokenFolder.deleteRecursively();
+    const auto elsewhere = juce::File(juce::String::fromUTF8(tolvane::test::temporaryFolder().c_str()));
+    ASSERT_TRUE(tokenFolder.getParentDirectory().createDirectory());
+    ASSERT_TRUE(elsewhere.createSymbolicLink(tokenFolder, true));
+
+    session.signIn();
+    session.callback("code=good&state=" + browser.parameter("state"));
+    ASSERT_TRUE(runMessagesUntil([&] { return session.state != Session::waiting; }, 20000));
+    EXPECT_EQ(session.state, Session::signedOut);
+    EXPECT_EQ(session.lastError, "The TONE3000 sign-in could not be saved in " + tokenFolder.getFullPathName() +
+                                     ". You are still signed out.");
+    EXPECT_FALSE(harness.stored().has_value());
+    EXPECT_EQ(service.tokenPosts(), 1);
+    EXPECT_FALSE(elsewhere.getChildFile("tokens.json").exists());
 }
 
 } // namespace

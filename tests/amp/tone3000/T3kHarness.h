@@ -87,6 +87,7 @@ struct SignedInSession
             juce::InterProcessLock lock(UiPrefs::kLockName);
             UiPrefs prefs(file.get(), &lock);
             prefs.set(ServiceSettings::kBaseUrlKey, base);
+            prefs.set(ServiceSettings::kClientIdKey, "t3k_pub_testclient0000000000000000000000");
         }
         TokenStore store(TokenStore::defaultFile());
         store.erase();

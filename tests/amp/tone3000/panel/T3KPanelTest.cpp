@@ -345,6 +345,7 @@ TEST_F(PanelTest, TheTrayBringsASignedInPanelBackToItsListViews)
 TEST_F(PanelTest, SignInWaitsCancelsAndShowsItsError)
 {
     RecordingLauncher launcher;
+    vantrel::t3k::test::configureService(processor->library.root, "https://tone3000.example");
     auto& p = makePanel(358, 428);
     ASSERT_FALSE(p.signedIn());
     p.show(T3KPanel::splash);
@@ -655,6 +656,7 @@ TEST_F(PanelTest, WritesSnapshots)
 
     {
         RecordingLauncher launcher;
+        vantrel::t3k::test::configureService(processor->library.root, "https://tone3000.example");
         for (const auto size : sizes)
         {
             auto& p = makePanel(size.x, size.y);
