@@ -67,8 +67,10 @@ fs::path folderOf(const fs::path& root)
 
 /** Writes the file into a fresh folder of its own under "t3k_download", imports it with the amp's own
     readers, and removes that folder whatever the outcome. */
-vantrel::ImportResult importDownload(const fs::path& libraryRoot, const juce::String& fileName,
-                                     const juce::String& pack, const juce::MemoryBlock& data)
+vantrel::ImportResult importDownload(const fs::path& libraryRoot,
+                                     const juce::String& fileName,
+                                     const juce::String& pack,
+                                     const juce::MemoryBlock& data)
 {
     const auto downloads = folderOf(libraryRoot).parent_path() / kDownloadFolder;
     std::error_code error;
@@ -91,7 +93,10 @@ vantrel::ImportResult importDownload(const fs::path& libraryRoot, const juce::St
 }
 } // namespace
 
-FetchedFile fetchModel(const juce::String& url, const juce::String& bearerToken, const juce::String& serviceBaseUrl)
+FetchedFile fetchModel(const juce::String& url,
+                       const juce::String& bearerToken,
+                       const juce::String& serviceBaseUrl,
+                       ::t3k::ui::ExchangeStop* cancel)
 {
     FetchedFile fetched;
     if (!::t3k::ui::isRequestableAddress(url))
@@ -110,8 +115,11 @@ FetchedFile fetchModel(const juce::String& url, const juce::String& bearerToken,
     limits.maxBodyBytes = kMaxModelBytes;
     limits.readChunkBytes = kReadChunkBytes;
     limits.maxTotalMs = kMaxTransferMs;
+    limits.slowBytesPerSecond = kSlowBytesPerSecond;
+    limits.slowWindowMs = kSlowWindowMs;
 
-    ::t3k::ui::ExchangeStop stop;
+    ::t3k::ui::ExchangeStop own;
+    auto& stop = cancel != nullptr ? *cancel : own;
     JobStop hook(stop);
     auto raw = ::t3k::ui::fetchBlocking(request, limits, &stop);
     fetched.status = raw.status;
@@ -124,6 +132,9 @@ FetchedFile fetchModel(const juce::String& url, const juce::String& bearerToken,
         return fetched;
     case ExchangeFailure::tooLarge:
         fetched.error = sentence::kTooLarge;
+        return fetched;
+    case ExchangeFailure::tooSlow:
+        fetched.error = sentence::kTooSlow;
         return fetched;
     case ExchangeFailure::unreachable:
         fetched.error = sentence::kUnreachable;
@@ -192,6 +203,28 @@ vantrel::LibraryEntry::Source Session::sourceOf(const ::t3k::ui::Tone& tone, con
     return source;
 }
 
+std::shared_ptr<::t3k::ui::ExchangeStop> Session::startTransfer(std::int64_t modelId)
+{
+    auto stop = std::make_shared<::t3k::ui::ExchangeStop>();
+    transfers[modelId] = stop;
+    return stop;
+}
+
+void Session::endTransfer(std::int64_t modelId, const std::shared_ptr<::t3k::ui::ExchangeStop>& stop)
+{
+    if (const auto found = transfers.find(modelId); found != transfers.end() && found->second == stop)
+        transfers.erase(found);
+}
+
+void Session::cancelTransfer(std::int64_t modelId)
+{
+    if (const auto found = transfers.find(modelId); found != transfers.end())
+    {
+        found->second->stop();
+        transfers.erase(found);
+    }
+}
+
 void Session::download(const ::t3k::ui::Tone& tone,
                        const ::t3k::ui::Model& model,
                        const vantrel::Library& library,
@@ -230,10 +263,11 @@ void Session::download(const ::t3k::ui::Tone& tone,
             }
 
             const auto service = self->client->baseUrl();
+            auto cancel = self->startTransfer(model.id);
             self->workers->filePool.addJob(
-                [self, tone, model, root, done, service, bearer = *token.value]
+                [self, tone, model, root, done, service, cancel, bearer = *token.value]
                 {
-                    auto fetched = fetchModel(model.modelUrl, bearer, service);
+                    auto fetched = fetchModel(model.modelUrl, bearer, service, cancel.get());
 
                     juce::MemoryBlock picture;
                     const vantrel::Library paths(root);
@@ -241,10 +275,12 @@ void Session::download(const ::t3k::ui::Tone& tone,
                         picture = pictureBytes(tone.images[0]);
 
                     juce::MessageManager::callAsync(
-                        [self, tone, model, root, done, fetched = std::move(fetched), picture = std::move(picture)]
+                        [self, tone, model, root, done, cancel, fetched = std::move(fetched),
+                         picture = std::move(picture)]
                         {
                             if (self == nullptr)
                                 return;
+                            self->endTransfer(model.id, cancel);
 
                             vantrel::ImportResult result;
                             if (!fetched.ok)

@@ -36,6 +36,7 @@ juce::MemoryBlock fetch(const juce::String& url)
     ::t3k::ui::ExchangeLimits limits;
     limits.maxBodyBytes = kMaxBytes;
     limits.maxTotalMs = kPictureTotalMs;
+    limits.slowBytesPerSecond = 1024; // a trickle must not hold a picture thread for the whole minute
 
     ::t3k::ui::ExchangeStop stop;
     JobStop hook(stop);
@@ -231,8 +232,8 @@ void Session::image(const juce::String& url, int size, std::function<void(juce::
     if (const auto cached = imageCache.find(key); cached != imageCache.end())
     {
         const auto failed = imageFailedAt.find(key);
-        const bool stale = cached->second.isNull() && failed != imageFailedAt.end() &&
-                           now() - failed->second >= kFailedPictureRetryMs;
+        const bool stale =
+            cached->second.isNull() && failed != imageFailedAt.end() && now() - failed->second >= kFailedPictureRetryMs;
         if (!stale)
         {
             callback(cached->second);
@@ -379,7 +380,8 @@ void Session::indexFixtureImages()
         const auto text = tolvane::readRegularFile(file.getFullPathName().toStdString());
         if (!text)
             continue;
-        const auto document = ::t3k::ui::Tone3000Client::parseJson(juce::String::fromUTF8(text->data(), (int)text->size()));
+        const auto document =
+            ::t3k::ui::Tone3000Client::parseJson(juce::String::fromUTF8(text->data(), (int)text->size()));
         const auto data = document["data"];
         if (data.isArray())
             for (const auto& tone : *data.getArray())

@@ -68,10 +68,11 @@ void Session::fetchPreview(const ::t3k::ui::Tone& tone,
             }
 
             const auto service = self->client->baseUrl();
+            auto cancel = self->startTransfer(model.id);
             self->workers->filePool.addJob(
-                [self, tone, model, record = std::move(record), done, service, bearer = *token.value]() mutable
+                [self, tone, model, record = std::move(record), done, service, cancel, bearer = *token.value]() mutable
                 {
-                    auto fetched = fetchModel(model.modelUrl, bearer, service);
+                    auto fetched = fetchModel(model.modelUrl, bearer, service, cancel.get());
                     record.ok = fetched.ok;
                     record.status = fetched.status;
                     record.data = std::move(fetched.data);
@@ -81,10 +82,12 @@ void Session::fetchPreview(const ::t3k::ui::Tone& tone,
                         record.picture = pictureBytes(tone.images[0]);
 
                     juce::MessageManager::callAsync(
-                        [self, record = std::move(record), done]() mutable
+                        [self, record = std::move(record), done, cancel, id = model.id]() mutable
                         {
-                            if (self != nullptr)
-                                done(std::move(record));
+                            if (self == nullptr)
+                                return;
+                            self->endTransfer(id, cancel);
+                            done(std::move(record));
                         });
                 });
         });

@@ -268,12 +268,11 @@ void Session::callback(const juce::String& query)
                              if (!self->client->setTokens(*result.value))
                              {
                                  self->client->clearTokens();
-                                 self->changeState(signedOut,
-                                                   "The TONE3000 sign-in could not be saved in " +
-                                                       ::t3k::ui::TokenStore::defaultFile()
-                                                           .getParentDirectory()
-                                                           .getFullPathName() +
-                                                       ". You are still signed out.");
+                                 self->changeState(
+                                     signedOut,
+                                     "The TONE3000 sign-in could not be saved in " +
+                                         ::t3k::ui::TokenStore::defaultFile().getParentDirectory().getFullPathName() +
+                                         ". You are still signed out.");
                                  return;
                              }
                              if (self->prefs != nullptr)

@@ -3,6 +3,7 @@
 #include "amp/library/ImportResult.h"
 #include "amp/library/Library.h"
 #include "amp/library/LibraryEntry.h"
+#include "amp/tone3000/t3k/HttpExchange.h"
 #include "amp/tone3000/t3k/HttpTransport.h"
 #include "amp/tone3000/t3k/LoopbackServer.h"
 #include "amp/tone3000/t3k/OAuth.h"
@@ -188,6 +189,13 @@ public:
                       const vantrel::Library& library,
                       std::function<void(PreviewFetch)> done);
 
+    /** Breaks off the transfer of model `modelId` (a download or a preview fetch, queued or running): it ends as
+        stopped and the file thread is free for the next one. Message thread. */
+    void cancelTransfer(std::int64_t modelId);
+
+    /** The stop of each model's transfer under way, by model id (message thread). */
+    std::map<std::int64_t, std::shared_ptr<::t3k::ui::ExchangeStop>> transfers;
+
     /** The library source record of a model of a tone. */
     static vantrel::LibraryEntry::Source sourceOf(const ::t3k::ui::Tone& tone, const ::t3k::ui::Model& model);
 
@@ -235,6 +243,9 @@ private:
     void finishImage(const juce::String& key, const juce::Image& picture);
     void fail(const juce::String& code);
     void changeState(State next, const juce::String& error);
+    /** A fresh stop for the transfer of `modelId`, kept in `transfers` until `endTransfer`. */
+    std::shared_ptr<::t3k::ui::ExchangeStop> startTransfer(std::int64_t modelId);
+    void endTransfer(std::int64_t modelId, const std::shared_ptr<::t3k::ui::ExchangeStop>& stop);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(Session)
     JUCE_DECLARE_NON_COPYABLE(Session)

@@ -130,8 +130,28 @@ void T3KPanel::previewModel(std::int64_t modelId)
                           });
 }
 
+void T3KPanel::cancelPreview()
+{
+    if (previewPending == 0)
+        return;
+    session->cancelTransfer(previewPending);
+    cancelledPreview = previewPending;
+    previewPending = 0;
+    message.clear();
+    note = "Stopped loading.";
+    updateButtons();
+    list.repaint();
+    repaint();
+}
+
 void T3KPanel::previewArrived(Session::PreviewFetch record, int atSlot)
 {
+    // The answer of a cancelled fetch (stopped, or done just before the CANCEL) is dropped.
+    if (cancelledPreview != 0 && record.source.modelId == cancelledPreview)
+    {
+        cancelledPreview = 0;
+        return;
+    }
     previewPending = 0;
     auto& proc = processor;
 
@@ -396,8 +416,8 @@ void T3KPanel::finishAll(const std::string& entryName, bool kept)
     addQueue.clear();
     inLibrary = libraryIndex();
     if (addFailed > 0)
-        message = juce::String(addFailed) + (addFailed == 1 ? " capture" : " captures") + " did not download. " +
-                  message;
+        message =
+            juce::String(addFailed) + (addFailed == 1 ? " capture" : " captures") + " did not download. " + message;
     if (!entryName.empty())
     {
         if (kept && onKept)
@@ -530,7 +550,7 @@ void T3KPanel::hookReport(const juce::String& label)
     const char* viewName = view == mine ? "mine" : view == details ? "details" : view == browse ? "browse" : "other";
 
     const auto state = processor.state();
-    const juce::String plays = slot == vantrel::AmpA      ? state.ampName
+    const juce::String plays = slot == vantrel::AmpA       ? state.ampName
                                : slot == vantrel::CabinetA ? state.cabName
                                : slot == vantrel::AmpB     ? state.ampBName
                                                            : state.cabBName;

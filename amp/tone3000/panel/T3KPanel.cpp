@@ -377,8 +377,9 @@ const std::vector<std::int64_t>& T3KPanel::adjustableModels()
 
 void T3KPanel::reloadList()
 {
-    listFailed = false;
     loadedSearch = search.getText().trim();
+    if (std::exchange(listFailed, false))
+        resized(); // RETRY goes
     tones.clear();
     page = 0;
     totalPages = 1;
@@ -1706,7 +1707,10 @@ std::unique_ptr<juce::AccessibilityHandler> T3KPanel::ToneRow::createAccessibili
     return pressHandler(*this, [this] { press(); });
 }
 
-T3KPanel::ModelRow::ModelRow(T3KPanel& owner) : panel(owner) {}
+T3KPanel::ModelRow::ModelRow(T3KPanel& owner) : panel(owner)
+{
+    setRepaintsOnMouseActivity(true); // the loading badge reads CANCEL under the pointer
+}
 
 void T3KPanel::ModelRow::bind(const ::t3k::ui::Model& m)
 {
@@ -1744,7 +1748,7 @@ T3KPanel::ModelRow::Badge T3KPanel::ModelRow::badge() const
     if (playing())
         return {inLibrary ? "IN LIBRARY" : "PLAYING", true};
     if (panel.previewPending == model.id)
-        return {"LOADING", false};
+        return {isMouseOver(true) ? "CANCEL" : "LOADING", false};
     if (inLibrary)
         return {"IN LIBRARY", false};
     return {"CLICK TO PLAY", false};
@@ -1801,7 +1805,9 @@ void T3KPanel::ModelRow::paint(juce::Graphics& g)
 
 void T3KPanel::ModelRow::press()
 {
-    if (panel.toneFits())
+    if (panel.previewPending != 0 && panel.previewPending == model.id)
+        panel.cancelPreview();
+    else if (panel.toneFits())
         panel.previewModel(model.id);
 }
 

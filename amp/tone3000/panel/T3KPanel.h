@@ -209,6 +209,10 @@ public:
     void previewModel(std::int64_t modelId);
     /** The model id of the preview the slot plays, 0 when it plays none. */
     std::int64_t slotPreviewId() const;
+    /** CANCEL on the loading row: the fetch is broken off, the file thread freed, and its late answer ignored. */
+    void cancelPreview();
+    /** The model id of a preview cancelled while its answer is still on the way, 0 when none. */
+    std::int64_t cancelledPreview = 0;
     /** Writes a fetched preview into the store and plays it in `atSlot`, or says why not. */
     void previewArrived(vantrel::t3k::Session::PreviewFetch record, int atSlot);
     /** Quality checks: waits (up to 200 steps of 50 ms from `tries`) until `modelId` plays, reports it and taps

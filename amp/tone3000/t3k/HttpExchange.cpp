@@ -1,6 +1,7 @@
 #include "amp/tone3000/t3k/HttpExchange.h"
 
 #include <atomic>
+#include <deque>
 
 #include "framework/platform/ExternalOpen.h"
 
@@ -22,6 +23,61 @@ int millisecondsSince(Clock::time_point start)
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     return (int)std::min<long long>(ms, std::numeric_limits<int>::max());
 }
+
+/** Watches the bytes an exchange has received, from a thread of its own: when fewer than `minimum` arrived over
+    the last `window` (the exchange being at least that old), it marks the exchange slow and runs `action`
+    once. */
+class SlowWatch
+{
+public:
+    SlowWatch(std::chrono::milliseconds window, juce::int64 minimum, std::function<void()> action)
+        : thread(
+              [this, window, minimum, action = std::move(action)]
+              {
+                  std::deque<std::pair<Clock::time_point, juce::int64>> samples;
+                  std::unique_lock<std::mutex> lock(mutex);
+                  for (;;)
+                  {
+                      const auto now = Clock::now();
+                      samples.emplace_back(now, received.load());
+                      while (samples.size() > 1 && samples[1].first <= now - window)
+                          samples.pop_front();
+                      if (samples.front().first <= now - window &&
+                          samples.back().second - samples.front().second < minimum)
+                      {
+                          slow = true;
+                          action();
+                          return;
+                      }
+                      if (wake.wait_for(lock, std::chrono::milliseconds(250), [this] { return done; }))
+                          return;
+                  }
+              })
+    {
+    }
+
+    ~SlowWatch()
+    {
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            done = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+
+    SlowWatch(const SlowWatch&) = delete;
+    SlowWatch& operator=(const SlowWatch&) = delete;
+
+    std::atomic<juce::int64> received{0};
+    std::atomic<bool> slow{false};
+
+private:
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool done = false;
+    std::thread thread; // last: it starts once the members above exist
+};
 
 /** Runs `action` once on a thread of its own when `deadline` passes, unless destroyed first. JUCE's curl
     stream sets only a connection time-out and a low-speed limit, so a server that trickles bytes could
@@ -368,6 +424,14 @@ RawResponse fetchBlocking(const HttpRequest& request, const ExchangeLimits& limi
     std::optional<Watchdog> watchdog;
     if (limits.maxTotalMs > 0)
         watchdog.emplace(start + std::chrono::milliseconds(limits.maxTotalMs), [&local] { local.stop(); });
+    // A service that trickles a few bytes a second would hold the transfer up to the total limit.
+    std::optional<SlowWatch> slowWatch;
+    if (limits.slowBytesPerSecond > 0 && limits.slowWindowMs > 0)
+        slowWatch.emplace(std::chrono::milliseconds(limits.slowWindowMs),
+                          (juce::int64)limits.slowBytesPerSecond * limits.slowWindowMs / 1000,
+                          [&local] { local.stop(); });
+    const auto failSlowly = [&](ExchangeFailure why)
+    { return fail(slowWatch && slowWatch->slow.load() ? ExchangeFailure::tooSlow : why); };
 
     auto url = withEncodedQuery(request.url);
     auto method = request.method.trim().isNotEmpty() ? request.method.trim() : juce::String("GET");
@@ -392,7 +456,7 @@ RawResponse fetchBlocking(const HttpRequest& request, const ExchangeLimits& limi
 
         StreamHook hook(stream, local, stop);
         if (!hook.ok() || !stream.connect(nullptr) || stream.isError())
-            return fail();
+            return failSlowly(ExchangeFailure::unreachable);
 
         const int status = stream.getStatusCode();
         const auto location = stream.getResponseHeaders()["Location"].trim();
@@ -426,25 +490,36 @@ RawResponse fetchBlocking(const HttpRequest& request, const ExchangeLimits& limi
 
         RawResponse response;
         response.status = status;
-        const int chunkBytes = std::max(1, limits.readChunkBytes);
-        std::vector<char> chunk((size_t)chunkBytes);
+        const int largest = std::max(1, limits.readChunkBytes);
+        // Under the slow rule a read blocks until its chunk is full, so a slow transfer is read in small chunks
+        // (one a second at the slowest rate kept) and a fast one grows back to full chunks.
+        const int smallest = slowWatch ? std::min(largest, std::max(256, limits.slowBytesPerSecond)) : largest;
+        int chunkBytes = smallest;
+        std::vector<char> chunk((size_t)largest);
         for (;;)
         {
             if (stop != nullptr && stop->stopped())
                 return fail(ExchangeFailure::stopped);
+            const auto readStart = Clock::now();
             const int got = stream.read(chunk.data(), chunkBytes);
+            const auto took = Clock::now() - readStart;
+            chunkBytes = took < std::chrono::milliseconds(100)   ? std::min(largest, chunkBytes * 2)
+                         : took > std::chrono::milliseconds(500) ? std::max(smallest, chunkBytes / 2)
+                                                                 : chunkBytes;
             if (got <= 0)
                 break;
             if ((juce::int64)response.body.getSize() + got > limits.maxBodyBytes)
                 return fail(ExchangeFailure::tooLarge);
             response.body.append(chunk.data(), (size_t)got);
+            if (slowWatch)
+                slowWatch->received.store((juce::int64)response.body.getSize());
         }
 
         // A transfer that broke off (reset, cancel, time-out) is not an answer, even if its prefix parses.
         const auto announced = stream.getTotalLength();
         if (local.stopped() || (stop != nullptr && stop->stopped()) || stream.isError() ||
             (announced > 0 && (juce::int64)response.body.getSize() != announced))
-            return fail();
+            return failSlowly(ExchangeFailure::unreachable);
 
         response.elapsedMs = millisecondsSince(start);
         return response;

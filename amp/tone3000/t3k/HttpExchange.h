@@ -19,6 +19,10 @@ struct ExchangeLimits
     juce::int64 maxBodyBytes = 4 * 1024 * 1024; ///< the whole body, read into memory
     int maxTotalMs = 60000;                     ///< connection, redirects and reading together
     int readChunkBytes = 16384;                 ///< the size of each read from the stream
+    /** A transfer that brings fewer than this many bytes a second over `slowWindowMs` ends as too slow (0:
+        no such rule). With it, reads are made small enough to finish about once a second at that rate. */
+    int slowBytesPerSecond = 0;
+    int slowWindowMs = 20000;
 };
 
 /** Lets another thread break off a blocking exchange: `stop` cancels the stream in flight (even one still
@@ -88,6 +92,7 @@ enum class ExchangeFailure
     none,        ///< an answer came (whatever its status)
     unreachable, ///< refused address, no connection, a bad redirect, a broken-off transfer or the time limit
     tooLarge,    ///< the body passed `maxBodyBytes`; reading stopped there
+    tooSlow,     ///< fewer than `slowBytesPerSecond` over a whole `slowWindowMs`
     stopped      ///< the `ExchangeStop` was stopped
 };
 

@@ -297,6 +297,66 @@ TEST(Download, TheTokenGoesOnlyToTheServiceItself)
     EXPECT_EQ(library.entries().size(), 3u);
 }
 
+TEST(Download, ATricklingFileIsDroppedAndCancelFreesTheFileThread)
+{
+    // Each trickle holds its server's one connection: every transfer has a server of its own.
+    const auto trickling = []
+    {
+        Response trickle; // 160 bytes a second, never the whole file
+        trickle.stall = true;
+        return trickle;
+    };
+    Service slowFiles([&](const Request&) { return trickling(); }, std::chrono::seconds(60));
+    Service heldFiles([&](const Request&) { return trickling(); }, std::chrono::seconds(60));
+    Service service([](const Request&) { return answer(200, linearModel()); }, std::chrono::seconds(60));
+    SignedInSession signedIn(service.url());
+    auto& session = *signedIn.session;
+    const vantrel::Library library(signedIn.libraryFolder);
+    const auto tone = toneWith("");
+
+    // Below 1 KB a second for 20 s: dropped with its own sentence.
+    const auto slow = downloadNow(session, tone, modelAt(slowFiles.url("/slow.nam"), 1, "slow"), library);
+    ASSERT_TRUE(slow.has_value());
+    EXPECT_FALSE(slow->ok);
+    EXPECT_EQ(slow->error, sentence::kTooSlow);
+
+    // CANCEL breaks a transfer off at once; the next one runs on the freed file thread.
+    std::optional<vantrel::ImportResult> cancelled;
+    session.download(tone, modelAt(heldFiles.url("/held.nam"), 2, "held"), library,
+                     [&](vantrel::ImportResult r) { cancelled = r; });
+    ASSERT_TRUE(runMessagesUntil([&] { return heldFiles.count("/held.nam") == 1; }, 10000));
+    session.cancelTransfer(2);
+    ASSERT_TRUE(runMessagesUntil([&] { return cancelled.has_value(); }, 10000));
+    EXPECT_EQ(cancelled->error, sentence::kStopped);
+    EXPECT_TRUE(session.transfers.empty());
+
+    const auto fast = downloadNow(session, tone, modelAt(service.url("/fast.nam"), 3, "fast"), library);
+    ASSERT_TRUE(fast && fast->ok) << (fast ? fast->error : "");
+    EXPECT_EQ(library.entries().size(), 1u);
+}
+
+TEST(Download, AServiceOverHttpsNeverHasPlainHttpAddressesRequested)
+{
+    Service files([](const Request&) { return answer(200, linearModel()); });
+    {
+        // The shipped configuration: a service over https. Its answers name addresses on this machine.
+        SignedInSession shipped("https://t3k.example");
+        for (const auto& address : {juce::String(files.url("/m.nam")), juce::String("http://127.0.0.2:9/m.nam"),
+                                    juce::String("http://localhost:9/m.nam")})
+        {
+            const auto fetched = fetchModel(address, "acc", "https://t3k.example");
+            EXPECT_EQ(fetched.error, sentence::kUnreachable) << address;
+            EXPECT_EQ(Session::pictureBytes(address).getSize(), 0u);
+        }
+        EXPECT_TRUE(files.requests().empty());
+    }
+
+    // A service that is itself on this machine (the tests') may name them.
+    SignedInSession local(files.url());
+    EXPECT_TRUE(fetchModel(files.url("/m.nam"), "acc", files.url()).ok);
+    EXPECT_EQ(files.count("/m.nam"), 1);
+}
+
 TEST(Download, FileNamesAreLeafNamesWithAModelExtension)
 {
     struct Case

@@ -36,7 +36,10 @@ class Service
 public:
     using Handler = std::function<Response(const Request&)>;
 
-    explicit Service(Handler h = {}) : handler(std::move(h)) {}
+    explicit Service(Handler h = {}, std::chrono::seconds lifetime = std::chrono::seconds(20))
+        : handler(std::move(h)), server([this](const Request& r) { return respond(r); }, lifetime)
+    {
+    }
 
     void handle(Handler h)
     {
@@ -69,7 +72,7 @@ private:
 
     std::mutex mutex;
     Handler handler;
-    tolvane::test::LoopbackServer server{[this](const Request& r) { return respond(r); }};
+    tolvane::test::LoopbackServer server;
 };
 
 /** A session folder whose settings point at `base`, a fresh token "acc" stored (or none), the session opened,
