@@ -56,43 +56,41 @@ void Session::modelsPage(int toneId, bool architecture, int page, ModelAccumulat
         path << "&architecture=2";
 
     juce::WeakReference<Session> self(this);
-    client->fetch(
-        path, "GET", {},
-        [self, toneId, architecture, page, accumulator, callback](::t3k::ui::Result<::t3k::ui::HttpResponse> result)
-        {
-            if (self == nullptr)
-                return;
+    client->fetch(path, "GET", {},
+                  [self, toneId, architecture, page, accumulator, callback](::t3k::ui::Result<::t3k::ui::HttpResponse> result)
+                  {
+                      if (self == nullptr)
+                          return;
 
-            if (!result.ok())
-            {
-                callback(false, *accumulator, result.error);
-                return;
-            }
-            const auto& response = *result.value;
-            if (response.status < 200 || response.status > 299)
-            {
-                callback(false, *accumulator, "models failed: " + juce::String(response.status));
-                return;
-            }
+                      if (!result.ok())
+                      {
+                          callback(false, *accumulator, result.error);
+                          return;
+                      }
+                      const auto& response = *result.value;
+                      if (response.status < 200 || response.status > 299)
+                      {
+                          callback(false, *accumulator, "models failed: " + juce::String(response.status));
+                          return;
+                      }
 
-            // Not JSON or no "data" array: the list ends here with what came.
-            const auto document = ::t3k::ui::Tone3000Client::parseJson(response.body);
-            const auto data = document["data"];
-            bool more = false;
-            if (data.isArray())
-            {
-                for (const auto& element : *data.getArray())
-                    accumulator->push_back(::t3k::ui::Model::parse(element));
-                const int totalPages =
-                    ::t3k::ui::var_reader::toInt(::t3k::ui::var_reader::num(document, "total_pages"));
-                more = page < totalPages && page < kMaxModelPages && data.size() > 0;
-            }
+                      // Not JSON or no "data" array: the list ends here with what came.
+                      const auto document = ::t3k::ui::Tone3000Client::parseJson(response.body);
+                      const auto data = document["data"];
+                      bool more = false;
+                      if (data.isArray())
+                      {
+                          for (const auto& element : *data.getArray())
+                              accumulator->push_back(::t3k::ui::Model::parse(element));
+                          const int totalPages = ::t3k::ui::var_reader::toInt(::t3k::ui::var_reader::num(document, "total_pages"));
+                          more = page < totalPages && page < kMaxModelPages && data.size() > 0;
+                      }
 
-            if (more)
-                self->modelsPage(toneId, architecture, page + 1, accumulator, callback);
-            else
-                callback(true, *accumulator, {});
-        });
+                      if (more)
+                          self->modelsPage(toneId, architecture, page + 1, accumulator, callback);
+                      else
+                          callback(true, *accumulator, {});
+                  });
 }
 
 } // namespace vantrel::t3k

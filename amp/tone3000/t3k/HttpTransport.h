@@ -53,8 +53,8 @@ public:
 
     /** Starts an exchange and returns at once. `callback` runs at most once, later, on the message thread,
         never from inside `send` (the offline fixture, which answers from files, is the one exception: it
-        answers inside the call, so callers must allow for both). An HTTP error status is not a failure here: the
-       callback gets whatever status and body came back. Message thread. */
+        answers inside the call, so callers must allow for both). An HTTP error status is not a failure here: the callback gets whatever
+        status and body came back. Message thread. */
     virtual void send(HttpRequest request, std::function<void(HttpResponse)> callback) = 0;
 };
 
