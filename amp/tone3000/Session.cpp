@@ -126,6 +126,8 @@ void Session::openFixture(const juce::File& folder)
 
 void Session::changeState(State next, const juce::String& error)
 {
+    if (next != waiting)
+        manualAddress.clear();
     state = next;
     lastError = error;
     sendChangeMessage();
@@ -186,15 +188,33 @@ void Session::signIn()
     };
 
     const auto address = authorizeAddress();
+    manualAddress.clear();
     state = waiting;
     sendChangeMessage();
 
-    if (!tolvane::openExternal(address))
+    // A desktop opener that cannot start, or that gives up at once, leaves the address to the player.
+    const int attempt = ++signInAttempt;
+    juce::WeakReference<Session> self(this);
+    const auto failed = [self, attempt]
     {
-        loopback->stop();
-        pkce.reset();
-        changeState(signedOut, kBrowserFailed);
-    }
+        juce::MessageManager::callAsync(
+            [self, attempt]
+            {
+                if (self != nullptr && self->signInAttempt == attempt)
+                    self->browserFailed();
+            });
+    };
+    if (!tolvane::openExternalWatched(address, failed))
+        browserFailed();
+}
+
+void Session::browserFailed()
+{
+    if (state != waiting || !pkce)
+        return;
+    manualAddress = authorizeAddress();
+    lastError = kOpenItYourself;
+    sendChangeMessage();
 }
 
 juce::StringPairArray Session::parseQuery(const juce::String& query)

@@ -58,6 +58,8 @@ public:
     static constexpr const char* kListenerFailed = "Could not start the sign-in listener. Try again.";
     static constexpr const char* kBrowserFailed = "The browser could not be opened for the TONE3000 sign-in.";
     static constexpr const char* kNotSetUp = "TONE3000 is not set up on this computer.";
+    static constexpr const char* kOpenItYourself =
+        "The browser did not open. Copy this address into your browser to sign in; this panel keeps waiting.";
 
     /** The variable naming the offline fixture folder (recorded answers and pictures). */
     static constexpr const char* kFixtureVariable = "TOLVANE_VANTREL_T3K_FIXTURE";
@@ -114,6 +116,10 @@ public:
     /** The sentence SIGN IN gives while the service settings are placeholders: what to set, in which file, and
         any stored value that was refused. */
     juce::String notSetUpSentence() const;
+
+    /** The sign-in address to open by hand when the browser could not be opened; empty otherwise. The sign-in
+        keeps listening for its redirect. */
+    juce::String manualAddress;
 
     /** The settings file "session.settings" of this session (also when it could not be used). */
     juce::File settingsFile;
@@ -243,6 +249,9 @@ private:
     void finishImage(const juce::String& key, const juce::Image& picture);
     void fail(const juce::String& code);
     void changeState(State next, const juce::String& error);
+    /** The browser did not open: the address is offered for copying and the listener keeps waiting. */
+    void browserFailed();
+    int signInAttempt = 0; ///< tells a late launcher report of an earlier attempt from the current one
     /** A fresh stop for the transfer of `modelId`, kept in `transfers` until `endTransfer`. */
     std::shared_ptr<::t3k::ui::ExchangeStop> startTransfer(std::int64_t modelId);
     void endTransfer(std::int64_t modelId, const std::shared_ptr<::t3k::ui::ExchangeStop>& stop);

@@ -1,5 +1,6 @@
 #include "framework/platform/ExternalOpen.h"
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -101,14 +102,17 @@ ExternalLauncher setExternalLauncher(ExternalLauncher launcher)
 
 namespace
 {
+/** The launcher tests installed, or none. */
+ExternalLauncher currentLauncher()
+{
+    auto& slot = launcherSlot();
+    std::lock_guard<std::mutex> guard(slot.mutex);
+    return slot.launcher;
+}
+
 bool launch(const juce::StringArray& argv)
 {
-    ExternalLauncher launcher;
-    {
-        auto& slot = launcherSlot();
-        std::lock_guard<std::mutex> guard(slot.mutex);
-        launcher = slot.launcher;
-    }
+    const auto launcher = currentLauncher();
     return launcher ? launcher(argv) : spawnDetached(argv);
 }
 } // namespace
@@ -120,6 +124,22 @@ bool openExternal(const juce::String& url)
     return launch({"xdg-open", url});
 }
 
+bool openExternalWatched(const juce::String& url, std::function<void()> failed, int watchMs)
+{
+    if (!isAllowedExternalAddress(url))
+        return false;
+    if (const auto installed = currentLauncher())
+        return installed({"xdg-open", url});
+    const auto started = std::chrono::steady_clock::now();
+    return spawnDetached({"xdg-open", url},
+                         [started, watchMs, failed = std::move(failed)](int status)
+                         {
+                             const auto ran = std::chrono::steady_clock::now() - started;
+                             if (status != 0 && ran < std::chrono::milliseconds(watchMs) && failed)
+                                 failed();
+                         });
+}
+
 bool openFolder(const juce::File& folder)
 {
     if (!folder.isDirectory())
@@ -127,7 +147,7 @@ bool openFolder(const juce::File& folder)
     return launch({"xdg-open", folder.getFullPathName()});
 }
 
-bool spawnDetached(const juce::StringArray& argv)
+bool spawnDetached(const juce::StringArray& argv, std::function<void(int exitStatus)> ended)
 {
     if (argv.isEmpty() || argv[0].isEmpty())
         return false;
@@ -168,7 +188,15 @@ bool spawnDetached(const juce::StringArray& argv)
     // xdg-open may run the browser in the foreground; reap it whenever it ends, without holding anyone up.
     try
     {
-        std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+        std::thread(
+            [pid, ended = std::move(ended)]
+            {
+                int status = 0;
+                const bool reaped = ::waitpid(pid, &status, 0) == pid;
+                if (ended)
+                    ended(reaped && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+            })
+            .detach();
     }
     catch (const std::system_error&)
     {

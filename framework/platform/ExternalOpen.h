@@ -22,6 +22,12 @@ bool isAllowedExternalAddress(const juce::String& url);
     Any thread. */
 bool openExternal(const juce::String& url);
 
+/** `openExternal`, and told when the desktop's opener fails: `failed` runs (on a thread of its own) when the
+    opener, started, ends with an error within `watchMs` (xdg-open finds no browser, say). Returns whether the
+    opener was started; when it was not, `failed` is not called. A launcher installed for tests reports only
+    through the return value. Any thread. */
+bool openExternalWatched(const juce::String& url, std::function<void()> failed, int watchMs = 5000);
+
 /** Shows `folder` in the user's file manager: `xdg-open` with the folder's absolute path as its one argument,
     through the same launcher as `openExternal`, never a shell. False, starting nothing, when `folder` is not an
     existing folder. */
@@ -36,7 +42,8 @@ ExternalLauncher setExternalLauncher(ExternalLauncher launcher);
 
 /** The real launcher: `posix_spawnp` with the arguments as given, in a new session, with no descriptor
     beyond standard input, output and error passed on (an open audio device or socket must not end up held
-    by a browser). The child is reaped in the background; the caller does not wait for it. */
-bool spawnDetached(const juce::StringArray& argv);
+    by a browser). The child is reaped in the background; the caller does not wait for it. `ended`, when
+    given, is called from the reaping thread with the child's exit status (-1 when it did not exit normally). */
+bool spawnDetached(const juce::StringArray& argv, std::function<void(int exitStatus)> ended = {});
 
 } // namespace tolvane

@@ -112,6 +112,27 @@ T3KPanel::T3KPanel(vantrel::VantrelProcessor& p, Accent colours) : processor(p),
     }
     // Each action reads the view at the time of the click, so a click that changes the view never replaces
     // the function that is running.
+    addressField.setReadOnly(true);
+    addressField.setCaretVisible(false);
+    addressField.setScrollbarsShown(false);
+    addressField.setPopupMenuEnabled(true); // Copy and Select All
+    addressField.setFont(sans(9.0f));
+    addressField.setColour(juce::TextEditor::backgroundColourId, juce::Colours::black.withAlpha(0.35f));
+    addressField.setColour(juce::TextEditor::outlineColourId, col::faint.withAlpha(0.5f));
+    addressField.setColour(juce::TextEditor::textColourId, col::bone);
+    addressField.setColour(juce::TextEditor::highlightColourId, accent.mid.withAlpha((juce::uint8)0x73));
+    addChildComponent(addressField);
+    copyButton.accent = accent;
+    pointable(copyButton, true);
+    addChildComponent(copyButton);
+    copyButton.onClick = [this]
+    {
+        juce::SystemClipboard::copyTextToClipboard(session->manualAddress);
+        note = "The address is copied. Paste it into your browser.";
+        message.clear();
+        repaint();
+    };
+
     mainButton.onClick = [this] { mainAction(); };
     secondButton.onClick = [this] { secondAction(); };
     addAllButton.onClick = [this] { addAll(); };
@@ -934,8 +955,9 @@ void T3KPanel::resized()
 
     search.setVisible(view == browse);
     list.setVisible(view == mine || view == browse || view == details);
-    for (auto* button : {&mainButton, &secondButton, &doneButton, &addAllButton})
+    for (auto* button : {&mainButton, &secondButton, &doneButton, &addAllButton, &copyButton})
         button->setVisible(false);
+    addressField.setVisible(false);
     if (view != mine && view != browse)
     {
         chips.clear();
@@ -960,6 +982,18 @@ void T3KPanel::resized()
         {
             const auto hint = r.removeFromTop(narrow ? 44 : 30);
             hintArea = {28, hint.getY() + 2, std::max(w - 56, 0), std::max(hint.getHeight() - 4, 0)};
+            // The address to open by hand takes the hint's place, COPY at its right.
+            if (session->state == Session::waiting && session->manualAddress.isNotEmpty())
+            {
+                auto row = hintArea.withSizeKeepingCentre(hintArea.getWidth(), std::min(hintArea.getHeight(), 22));
+                copyButton.setBounds(row.removeFromRight(std::min(row.getWidth(), 56)));
+                row.removeFromRight(std::min(row.getWidth(), 6));
+                addressField.setBounds(row);
+                if (addressField.getText() != session->manualAddress)
+                    addressField.setText(session->manualAddress, false);
+                addressField.setVisible(true);
+                copyButton.setVisible(true);
+            }
         }
         r.removeFromTop(narrow ? 10 : 2);
         const auto buttonBand = r.removeFromTop(30);
@@ -1472,7 +1506,8 @@ void T3KPanel::paint(juce::Graphics& g)
                          introArea, juce::Justification::centred, 6, 1.0f);
         g.setColour(col::faint.brighter(0.45f));
         g.setFont(sans(9.0f));
-        g.drawFittedText(session->state == Session::waiting
+        if (!addressField.isVisible())
+            g.drawFittedText(session->state == Session::waiting
                              ? "Finish signing in in your browser, then come back here."
                              : "Browse, favorite and load captures without leaving the pedal. Sign in with your "
                                "email and a code; there is no password.",

@@ -148,6 +148,10 @@ public:
     SearchEditor search;
     TrayButton mainButton{"SIGN IN TO TONE3000"}, secondButton{"NOT NOW"}, doneButton{"DONE"}, addAllButton{"ADD ALL"};
 
+    /** The sign-in address, selectable, with COPY, when the browser could not be opened. */
+    juce::TextEditor addressField;
+    TrayButton copyButton{"COPY"};
+
     std::vector<std::int64_t> addQueue;
     int addTotal = 0, addDone = 0, addFailed = 0;
 

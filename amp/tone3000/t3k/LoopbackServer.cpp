@@ -1,9 +1,14 @@
 #include "amp/tone3000/t3k/LoopbackServer.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
+#include <vector>
 
 namespace t3k::ui
 {
@@ -14,12 +19,10 @@ constexpr int kBacklog = 128;
 
 /** One send of the whole answer. MSG_NOSIGNAL: a browser that already closed the connection must not kill
     the program with SIGPIPE. */
-void sendOnce(juce::StreamingSocket& connection, const juce::String& text)
+void sendOnce(int connection, const juce::String& text)
 {
-    if (!connection.isConnected())
-        return;
     const auto size = text.getNumBytesAsUTF8();
-    juce::ignoreUnused(::send(connection.getRawSocketHandle(), text.toRawUTF8(), size, MSG_NOSIGNAL));
+    juce::ignoreUnused(::send(connection, text.toRawUTF8(), size, MSG_NOSIGNAL));
 }
 } // namespace
 
@@ -104,48 +107,109 @@ void LoopbackServer::stop()
     listeningPort = 0;
 }
 
+struct LoopbackServer::Pending
+{
+    int fd = -1;
+    juce::uint32 since = 0; ///< when it was accepted
+    std::string buffer;
+};
+
 void LoopbackServer::run()
 {
+    std::vector<Pending> pending;
+    const auto closeAll = [&pending]
+    {
+        for (auto& p : pending)
+            ::close(p.fd);
+        pending.clear();
+    };
+
     while (!threadShouldExit() && socket != nullptr)
     {
-        const int ready = socket->waitUntilReady(true, kConnectionWaitMs);
-        if (ready < 0)
-            wait(kDataWaitMs);
-        if (ready <= 0)
-            continue;
+        std::vector<pollfd> watched{{socket->getRawSocketHandle(), POLLIN, 0}};
+        for (const auto& p : pending)
+            watched.push_back({p.fd, POLLIN, 0});
+        const int ready = ::poll(watched.data(), (nfds_t)watched.size(), kDataWaitMs);
+        if (threadShouldExit())
+            break;
+        const auto now = juce::Time::getMillisecondCounter();
 
-        std::unique_ptr<juce::StreamingSocket> connection(socket->waitForNextConnection());
-        if (connection != nullptr)
-            serve(*connection);
+        // Data first, on the connections polled (new ones are polled next time round).
+        bool done = false;
+        for (size_t i = 0; ready > 0 && i < pending.size() && !done; ++i)
+        {
+            auto& p = pending[i];
+            if ((watched[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+                continue;
+            char chunk[kReadChunk];
+            const auto room = std::min<size_t>(kReadChunk, (size_t)kMaxRequestBytes - p.buffer.size());
+            const auto got = ::recv(p.fd, chunk, room, MSG_DONTWAIT);
+            if (got > 0)
+                p.buffer.append(chunk, (size_t)got);
+            const bool lineDone = p.buffer.find("\r\n") != std::string::npos;
+            const bool headDone = p.buffer.find("\r\n\r\n") != std::string::npos;
+            const bool ended = got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+            if (headDone || (lineDone && (ended || p.buffer.size() >= (size_t)kMaxRequestBytes)))
+            {
+                done = answer(p.fd, p.buffer);
+                ::close(p.fd);
+                p.fd = -1;
+            }
+            else if (ended || p.buffer.size() >= (size_t)kMaxRequestBytes)
+            {
+                ::close(p.fd); // no whole request line: nothing to judge
+                p.fd = -1;
+            }
+        }
+        if (done)
+            break;
+
+        // Time limits: no request line within a second, or no end of head within 3 s of a line.
+        for (auto& p : pending)
+        {
+            if (p.fd < 0)
+                continue;
+            const auto age = now - p.since;
+            const bool lineDone = p.buffer.find("\r\n") != std::string::npos;
+            if (!lineDone && age >= (juce::uint32)kRequestLineMs)
+            {
+                ::close(p.fd);
+                p.fd = -1;
+            }
+            else if (lineDone && age >= (juce::uint32)kRequestTimeMs)
+            {
+                done = answer(p.fd, p.buffer);
+                ::close(p.fd);
+                p.fd = -1;
+                if (done)
+                    break;
+            }
+        }
+        if (done)
+            break;
+        pending.erase(std::remove_if(pending.begin(), pending.end(), [](const Pending& p) { return p.fd < 0; }),
+                      pending.end());
+
+        // New connections; past the limit the oldest idle one makes room.
+        if (ready > 0 && (watched[0].revents & POLLIN) != 0)
+            for (;;)
+            {
+                const int fd = ::accept4(socket->getRawSocketHandle(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                if (fd < 0)
+                    break;
+                if ((int)pending.size() >= kMaxConnections)
+                {
+                    ::close(pending.front().fd);
+                    pending.erase(pending.begin());
+                }
+                pending.push_back({fd, now, {}});
+            }
     }
+    closeAll();
 }
 
-void LoopbackServer::serve(juce::StreamingSocket& connection)
+bool LoopbackServer::answer(int connection, const std::string& buffer)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)kRequestTimeMs;
-    std::string buffer;
-    char chunk[kReadChunk];
-
-    while (!threadShouldExit() && juce::Time::getMillisecondCounter() < deadline &&
-           buffer.size() < (size_t)kMaxRequestBytes)
-    {
-        const int ready = connection.waitUntilReady(true, kDataWaitMs);
-        if (ready < 0)
-            break;
-        if (ready == 0)
-            continue;
-
-        const int room = std::min(kReadChunk, kMaxRequestBytes - (int)buffer.size());
-        const int got = connection.read(chunk, room, false);
-        if (got <= 0)
-            break;
-        buffer.append(chunk, (size_t)got);
-        if (buffer.find("\r\n\r\n") != std::string::npos)
-            break;
-    }
-    if (threadShouldExit())
-        return;
-
     // The request line, its target and the path; raw bytes that are not UTF-8 are no redirect of ours.
     const auto lineEnd = buffer.find("\r\n");
     const auto line = buffer.substr(0, lineEnd);
@@ -160,7 +224,7 @@ void LoopbackServer::serve(juce::StreamingSocket& connection)
     if (line.rfind("GET ", 0) != 0 || path != "/" || !isText)
     {
         sendOnce(connection, httpResponse(404, "Not Found", {}));
-        return;
+        return false;
     }
 
     sendOnce(connection, httpResponse(200, "OK", signInDonePage()));
@@ -174,6 +238,7 @@ void LoopbackServer::serve(juce::StreamingSocket& connection)
                 listener->onQuery(query);
         });
     signalThreadShouldExit();
+    return true;
 }
 
 } // namespace t3k::ui

@@ -19,7 +19,9 @@ juce::String signInDonePage();
 /** The listener of the sign-in redirect: a thread named "oauth-loopback" over a socket bound to 127.0.0.1
     only, at a port the system picks at each `start`. It answers a GET on "/" with a short page, hands the
     query text to `onQuery` on the message thread and stops; anything else gets a 404 and it keeps
-    waiting. A connection is given 3 s and 16 KiB to send its request.
+    waiting. Up to `kMaxConnections` connections are served side by side, so idle ones cannot hold up the
+    browser's: a connection must send its request line within `kRequestLineMs` or it is closed unanswered; one
+    with its line gets 3 s and 16 KiB for the rest of its head. A request line cut short is never judged.
 
     `start`, `stop`, the destructor and `onQuery` belong to the message thread. */
 class LoopbackServer final : public juce::Thread
@@ -33,6 +35,8 @@ public:
     static constexpr int kRequestTimeMs = 3000;
     static constexpr int kMaxRequestBytes = 16384;
     static constexpr int kStopWaitMs = 1000;
+    static constexpr int kRequestLineMs = 1000;
+    static constexpr int kMaxConnections = 32;
 
     LoopbackServer();
 
@@ -52,7 +56,10 @@ public:
     void run() override;
 
 private:
-    void serve(juce::StreamingSocket& connection);
+    struct Pending;
+    /** Judges a connection's request by its line: 404, or the page and the query handed on. True when it was
+        the redirect (the run then ends). */
+    bool answer(int connection, const std::string& head);
 
     std::unique_ptr<juce::StreamingSocket> socket;
     int listeningPort = 0;

@@ -3,6 +3,7 @@
 // and the pictures refused before decoding (another scheme, too many bytes, a header declaring a huge size).
 #include "amp/tone3000/Pictures.h"
 #include "tests/amp/tone3000/T3kHarness.h"
+#include "tests/support/CraftedPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,36 @@ TEST(Pictures, RefusedPicturesGiveNothing)
 
     // ...and a good picture from the same host comes through.
     EXPECT_GT(Session::pictureBytes(service.url("/fine.png")).getSize(), 0u);
+}
+
+TEST(Pictures, TwentyHugePicturesAreRefusedAndAGifShows)
+{
+    // 275 KB each, 8192 pixels a side: refused by their headers, one fetch each, nothing decoded.
+    const auto huge = tolvane::test::zeroPng(8192, 8192);
+    const auto gif = tolvane::test::plainGif(300, 200);
+    Service service([&](const Request& r) { return answer(200, r.path == "/tone.gif" ? gif : huge); });
+    SignedInSession signedIn(service.url());
+    auto& session = *signedIn.session;
+
+    int answered = 0, pictures = 0;
+    for (int i = 0; i < 20; ++i)
+        session.image(service.url("/huge" + std::to_string(i) + ".png"), 160,
+                      [&](juce::Image image)
+                      {
+                          ++answered;
+                          pictures += image.isValid() ? 1 : 0;
+                      });
+    ASSERT_TRUE(runMessagesUntil([&] { return answered == 20; }, 60000));
+    EXPECT_EQ(pictures, 0);
+    EXPECT_EQ(service.count("/huge"), 20);
+    EXPECT_EQ(Session::pictureBytes(service.url("/huge0.png")).getSize(), 0u);
+
+    std::optional<juce::Image> shown;
+    session.image(service.url("/tone.gif"), 160, [&](juce::Image image) { shown = image; });
+    ASSERT_TRUE(runMessagesUntil([&] { return shown.has_value(); }, 20000));
+    ASSERT_TRUE(shown->isValid());
+    EXPECT_EQ(shown->getBounds(), juce::Rectangle<int>(0, 0, 160, 107));
+    EXPECT_GT(Session::pictureBytes(service.url("/tone.gif")).getSize(), 0u); // stored as JPEG
 }
 
 TEST(Pictures, BackfillGivesEveryToneOfTheLibraryWithoutAPictureOne)

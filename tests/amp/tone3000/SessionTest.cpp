@@ -351,13 +351,51 @@ TEST(Session, EveryRedirectEndsInAStateOrASentence)
     EXPECT_EQ(session.state, Session::signedOut);
     EXPECT_TRUE(session.user.has_value());
 
-    // No browser: the sign-in ends at once with its sentence, listener stopped.
+    // No browser: the address is offered to open by hand and the listener keeps waiting for it.
     browser.works = false;
+    session.signOut();
     session.signIn();
-    EXPECT_EQ(session.state, Session::signedOut);
-    EXPECT_EQ(session.lastError, Session::kBrowserFailed);
-    EXPECT_FALSE(session.pkce.has_value());
-    EXPECT_EQ(session.loopback->port(), 0);
+    EXPECT_EQ(session.state, Session::waiting);
+    EXPECT_EQ(session.lastError, Session::kOpenItYourself);
+    EXPECT_EQ(session.manualAddress, session.authorizeAddress());
+    EXPECT_GT(session.loopback->port(), 0);
+    session.callback("code=good&state=" + browser.parameter("state"));
+    ASSERT_TRUE(runMessagesUntil([&] { return session.state == Session::signedIn; }, 20000));
+    EXPECT_TRUE(session.manualAddress.isEmpty());
+    EXPECT_EQ(session.lastError, "");
+}
+
+TEST(Session, ADesktopOpenerThatFailsLeavesTheAddressToThePlayer)
+{
+    // The real launcher, with an "xdg-open" that finds no browser and says so by its exit status.
+    const auto bin = tolvane::test::temporaryFolder();
+    const auto opener = juce::File(juce::String::fromUTF8((bin / "xdg-open").c_str()));
+    ASSERT_TRUE(opener.replaceWithText("#!/bin/sh\nexit 3\n"));
+    ASSERT_TRUE(opener.setExecutePermission(true));
+    tolvane::test::ScopedEnvironment path("PATH", bin.c_str());
+
+    Browser recorder;
+    tolvane::setExternalLauncher({}); // the real launcher, not the recording one
+    OAuthService service(recorder);
+    Harness harness(service.url());
+    auto& session = harness.session();
+    session.signIn();
+    EXPECT_EQ(session.state, Session::waiting);
+    ASSERT_TRUE(runMessagesUntil([&] { return session.manualAddress.isNotEmpty(); }, 10000));
+    EXPECT_EQ(session.lastError, Session::kOpenItYourself);
+    EXPECT_TRUE(session.manualAddress.startsWith(juce::String(service.url()) + Session::kAuthorizePath + "?"));
+    EXPECT_EQ(session.state, Session::waiting);
+    EXPECT_GT(session.loopback->port(), 0);
+
+    // No opener at all: the same, at once.
+    tolvane::test::ScopedEnvironment nowhere("PATH", (bin / "empty").c_str());
+    session.cancelSignIn();
+    session.signIn();
+    EXPECT_EQ(session.state, Session::waiting);
+    EXPECT_EQ(session.lastError, Session::kOpenItYourself);
+    EXPECT_TRUE(session.manualAddress.isNotEmpty());
+    session.cancelSignIn();
+    EXPECT_TRUE(session.manualAddress.isEmpty());
 }
 
 TEST(Session, CancellingWhileWaitingSignsOutQuietly)

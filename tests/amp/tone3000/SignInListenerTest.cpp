@@ -134,18 +134,14 @@ TEST(SignInListener, AnswersOnlyTheRedirectAndHandsOverItsQuery)
     const int port = listener.port();
     ASSERT_GT(port, 0);
 
-    // Another path, a POST to "/", a silent connection, an endless request line: 404, and the listener
-    // waits on.
+    // Another path, a POST to "/": 404. A silent connection and an endless request line are closed without
+    // an answer (there is no request to judge), and the listener waits on.
     EXPECT_TRUE(isNotFound(talk(port, {"GET /favicon.ico HTTP/1.1\r\nHost: localhost\r\n\r\n"}).answer));
     EXPECT_TRUE(isNotFound(talk(port, {"POST /?code=x HTTP/1.1\r\nContent-Length: 0\r\n\r\n"}).answer));
-    const auto silent = talk(port, {});
-    EXPECT_TRUE(isNotFound(silent.answer)) << silent.answer;
-    EXPECT_GE(silent.ms, 2800);
-    EXPECT_LT(silent.ms, 4500);
-    // Past 16 KiB the request is judged as it stands (the unread rest may reset the connection before the
-    // answer is read), and the listener goes on.
-    const auto flood = talk(port, {std::string(20000, 'x')});
-    EXPECT_TRUE(flood.answer.empty() || isNotFound(flood.answer)) << flood.answer.substr(0, 40);
+    EXPECT_TRUE(talk(port, {}).answer.empty());
+    EXPECT_TRUE(talk(port, {std::string(20000, 'x')}).answer.empty());
+    // A whole request line whose head never ends is judged by its line once its time is up.
+    EXPECT_TRUE(isNotFound(talk(port, {"GET /other HTTP/1.1\r\nHost: loc"}).answer));
     EXPECT_TRUE(queries.empty());
 
     // The redirect, its request line split over several writes.
@@ -161,6 +157,37 @@ TEST(SignInListener, AnswersOnlyTheRedirectAndHandsOverItsQuery)
     EXPECT_TRUE(runMessagesUntil([&] { return !listener.isThreadRunning(); }, 2000));
     listener.stop();
     EXPECT_LT(connectTo(port), 0);
+}
+
+TEST(SignInListener, StalledConnectionsNeitherDelayNorEndTheSignIn)
+{
+    LoopbackServer listener;
+    std::vector<juce::String> queries;
+    ASSERT_TRUE(listener.start());
+    listener.onQuery = [&](const juce::String& q) { queries.push_back(q); };
+    const int port = listener.port();
+
+    // Ten idle connections and one whose request line stops half way, all left open.
+    std::vector<int> stalled;
+    for (int i = 0; i < 10; ++i)
+        stalled.push_back(connectTo(port));
+    const int partial = connectTo(port);
+    const std::string half = "GET /?code=abc&state=s";
+    ::send(partial, half.data(), half.size(), MSG_NOSIGNAL);
+    runMessagesFor(200);
+
+    // The browser's redirect is answered while they are all still open.
+    const auto start = Clock::now();
+    const auto page = talk(port, {"GET /?code=abc&state=st HTTP/1.1\r\nHost: localhost\r\n\r\n"});
+    EXPECT_EQ(page.answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << page.answer;
+    ASSERT_TRUE(runMessagesUntil([&] { return !queries.empty(); }, 10000));
+    EXPECT_EQ(queries, std::vector<juce::String>{"code=abc&state=st"}); // never the cut line
+    std::printf("[ measured ] redirect behind 10 idle and 1 partial connection answered after %d ms\n",
+                (int)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    for (int fd : stalled)
+        ::close(fd);
+    ::close(partial);
+    listener.stop();
 }
 
 TEST(SignInListener, ABareRedirectGivesAnEmptyQuery)

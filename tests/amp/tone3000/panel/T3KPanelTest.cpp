@@ -377,11 +377,19 @@ TEST_F(PanelTest, SignInWaitsCancelsAndShowsItsError)
     click(p.secondButton); // NOT NOW
     EXPECT_EQ(left, 1);
 
-    launcher.succeed = false; // the browser cannot be opened
+    launcher.succeed = false; // the browser cannot be opened: the address is offered, the sign-in waits on
     click(p.mainButton);
-    EXPECT_EQ(p.session->state, Session::signedOut);
+    settle();
+    EXPECT_EQ(p.session->state, Session::waiting);
     EXPECT_EQ(p.view, T3KPanel::splash);
-    EXPECT_EQ(p.message, Session::kBrowserFailed);
+    EXPECT_EQ(p.message, Session::kOpenItYourself);
+    ASSERT_TRUE(p.addressField.isVisible() && p.copyButton.isVisible());
+    EXPECT_EQ(p.addressField.getText(), p.session->manualAddress);
+    EXPECT_TRUE(p.addressField.isReadOnly());
+    click(p.copyButton);
+    EXPECT_EQ(juce::SystemClipboard::getTextFromClipboard(), p.session->manualAddress);
+    click(p.secondButton); // CANCEL
+    EXPECT_FALSE(p.addressField.isVisible());
     p.show(T3KPanel::deleteAccount);
     EXPECT_TRUE(p.message.isEmpty()) << "the next view clears it";
 
@@ -668,6 +676,7 @@ TEST_F(PanelTest, WritesSnapshots)
             click(p.secondButton);
             launcher.succeed = false;
             click(p.mainButton);
+            settle();
             ASSERT_TRUE(p.message.isNotEmpty());
             snapshot("t3k_splash_error" + suffix(size));
             launcher.succeed = true;
