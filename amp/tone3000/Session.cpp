@@ -194,7 +194,6 @@ void Session::signIn()
 
     // A desktop opener that cannot start, or that gives up at once, leaves the address to the player.
     const int attempt = ++signInAttempt;
-    juce::WeakReference<Session> self(this);
     const auto failed = [self, attempt]
     {
         juce::MessageManager::callAsync(
