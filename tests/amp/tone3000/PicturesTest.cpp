@@ -309,6 +309,7 @@ TEST(Pictures, StoredPicturesLoseTheirBandsAndFit480)
     const std::string bytes(static_cast<const char*>(png.getData()), png.getDataSize());
 
     Service service([&](const Request&) { return answer(200, bytes); });
+    SignedInSession signedIn(service.url()); // a client of this loopback service: its addresses may be fetched
     const auto stored = Session::pictureBytes(service.url("/banded.png"));
     const auto decoded = loadJpeg(stored);
     ASSERT_TRUE(decoded.isValid());
