@@ -5,31 +5,16 @@
 namespace tolvane::pedal::FaceChrome
 {
 
-void paintGroundAndShadow(juce::Graphics& g, float width, float height)
+void paintGroundAndShadow(juce::Graphics& g, float width, float height, juce::Rectangle<float> pedal, float radius)
 {
     g.setColour(juce::Colours::black);
     g.fillRect(juce::Rectangle<float>(0.0f, 0.0f, width, height));
 
-    g.fillRoundedRectangle(10.0f, 12.0f, 360.0f, 40.0f, 12.0f);
-    g.drawRoundedRectangle(10.0f, 12.0f, 360.0f, 40.0f, 12.0f, 1.0f);
+    // The plate behind the preset bar, 10 in from the sides.
+    g.fillRoundedRectangle(10.0f, 12.0f, width - 20.0f, 40.0f, 12.0f);
+    g.drawRoundedRectangle(10.0f, 12.0f, width - 20.0f, 40.0f, 12.0f, 1.0f);
 
-    // Seven ever smaller, ever darker layers: a soft shadow under the enclosure.
-    struct Layer
-    {
-        juce::uint8 alpha;
-        float x, y, w, h, corner;
-    };
-    static constexpr Layer layers[] = {
-        {0x09, 1.0f, 58.0f, 378.0f, 704.0f, 35.0f}, {0x0e, 2.5f, 58.75f, 375.0f, 701.0f, 33.5f},
-        {0x12, 4.0f, 59.5f, 372.0f, 698.0f, 32.0f}, {0x16, 5.5f, 60.25f, 369.0f, 695.0f, 30.5f},
-        {0x1a, 7.0f, 61.0f, 366.0f, 692.0f, 29.0f}, {0x1f, 8.5f, 61.75f, 363.0f, 689.0f, 27.5f},
-        {0x8c, 9.2f, 60.7f, 361.6f, 687.6f, 26.8f},
-    };
-    for (const auto& l : layers)
-    {
-        g.setColour(juce::Colours::black.withAlpha(l.alpha));
-        g.fillRoundedRectangle(l.x, l.y, l.w, l.h, l.corner);
-    }
+    tolvane::materials::drawEnclosureShadow(g, pedal, radius);
 }
 
 void paintPresetWell(juce::Graphics& g, const std::vector<juce::Rectangle<int>>& parts)
@@ -122,21 +107,16 @@ juce::Rectangle<int> updateChipBounds(const std::vector<juce::Rectangle<int>>& f
     return {(r.getRight() + faceWidth - 10) / 2 - 32, r.getY() + r.getHeight() / 2 - 14, 64, 28};
 }
 
-void layoutPresetBar(juce::Component& box, juce::Component& prev, juce::Component& next, juce::Component& menu)
+void layoutPresetBar(
+    juce::Component& box, juce::Component& prev, juce::Component& next, juce::Component& menu, int width)
 {
-    juce::Rectangle<int> list{54, 18, 168, 28}, back{228, 18, 26, 28};
-    next.setBounds(258, 18, 26, 28);
-    menu.setBounds(292, 18, 78, 28);
-    // The list is drawn left of "<": swap them so the bar reads "<", list, ">", menu.
-    if (list.getX() < back.getX())
-    {
-        // The list then runs from 4 past "<" to where "<" used to end, 4 short of ">".
-        const auto oldRight = back.getRight();
-        back = {list.getX(), list.getY(), back.getWidth(), list.getHeight()};
-        list = {back.getRight() + 4, list.getY(), oldRight - (back.getRight() + 4), list.getHeight()};
-    }
-    box.setBounds(list);
+    // From the right: the menu button 10 in from the edge, ">" 8 left of it; "<" at 54, then the list up to 4
+    // short of ">".
+    menu.setBounds(width - 88, 18, 78, 28);
+    next.setBounds(width - 122, 18, 26, 28);
+    const juce::Rectangle<int> back{54, 18, 26, 28};
     prev.setBounds(back);
+    box.setBounds(back.getRight() + 4, 18, next.getX() - 4 - (back.getRight() + 4), 28);
 }
 
 } // namespace tolvane::pedal::FaceChrome

@@ -14,8 +14,9 @@ namespace tolvane::pedal
     and where the update chip and the preset bar go. Pure drawing and geometry; message thread. */
 namespace FaceChrome
 {
-/** Fills the face (0, 0, width, height) black, the preset-bar plate, and the enclosure's soft drop shadow. */
-void paintGroundAndShadow(juce::Graphics& g, float width, float height);
+/** Fills the face (0, 0, width, height) black, the preset-bar plate across the top, and the soft drop shadow of
+    the enclosure at `pedal` (face units) with corner `radius`. */
+void paintGroundAndShadow(juce::Graphics& g, float width, float height, juce::Rectangle<float> pedal, float radius);
 
 /** The recessed pill behind the preset list and its step buttons: `parts` are their bounds in face
     coordinates; empty ones are left out of the union. Nothing is drawn when the union is empty. */
@@ -42,9 +43,13 @@ void draw(juce::Graphics& g,
     wide: left (r.right + faceWidth - 10) / 2 - 32, top r.y + r.height / 2 - 14, truncating. */
 juce::Rectangle<int> updateChipBounds(const std::vector<juce::Rectangle<int>>& feet, int faceWidth);
 
-/** Places the preset bar of a 752-high face: the list, "<", ">" and the menu button, with "<" moved to the
-    left of the list (giving "<" at 54, 18, 26, 28 and the list at 84, 18, 170, 28). */
-void layoutPresetBar(juce::Component& box, juce::Component& prev, juce::Component& next, juce::Component& menu);
+/** Places the preset bar of a face `width` wide: "<", the list, ">" and the menu button (on a 380-wide face
+    "<" at 54, 18, 26, 28, the list at 84, 18, 170, 28, ">" at 258 and the menu at 292, 78 wide). */
+void layoutPresetBar(
+    juce::Component& box, juce::Component& prev, juce::Component& next, juce::Component& menu, int width);
+
+/** The power lamp's place, left of the preset bar. */
+inline const juce::Rectangle<int> kPowerDotBounds{18, 17, 30, 30};
 } // namespace FaceChrome
 
 } // namespace tolvane::pedal

@@ -1,8 +1,11 @@
 #include "pedal/PedalFace.h"
 #include "framework/platform/Environment.h"
 
-#include "pedal/FaceChrome.h"
+#include "framework/fonts/Fonts.h"
+#include "framework/light/Light.h"
 #include "framework/snapshot/Snapshot.h"
+#include "pedal/FaceChrome.h"
+#include "pedal/PedalParams.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -41,31 +44,75 @@ derivePresetBarPalette(const juce::ComboBox& box, const juce::TextButton& prev, 
 }
 
 //==============================================================================
-PedalFace::PedalFace(juce::AudioProcessor& processor,
-                     juce::AudioProcessorValueTreeState& parameters,
-                     FacePolicy facePolicy,
-                     PresetStoreConfig presetsConfig,
-                     PresetBarPolicy barPolicy,
-                     PresetBarCallbacks barCallbacks)
-    : juce::AudioProcessorEditor(processor), presets(std::move(presetsConfig)),
-      bar(*this, presetBox, prevButton, nextButton, presetsButton, presets, barPolicy, std::move(barCallbacks)),
-      tree(parameters), policy(std::move(facePolicy)), updates(policy.productId, policy.version),
-      updateChip(policy.chipPalette)
+PedalFace::PedalFace(PedalProcessor& processor, FacePolicy facePolicy, PedalBrand pedalBrand)
+    : juce::AudioProcessorEditor(processor), presets(presetStoreConfig(processor.params(), processor.getName())),
+      bar(*this,
+          presetBox,
+          prevButton,
+          nextButton,
+          presetsButton,
+          presets,
+          {processor.programTable().size(), true, true, 0.002f},
+          parameterCallbacks(processor.apvts, presets.config(), processor.programTable())),
+      powerDot(pedalBrand.lamp, "power"), tree(processor.apvts), pedalProcessor(processor),
+      policy(std::move(facePolicy)), brand(std::move(pedalBrand)), product(processor.getName().toLowerCase()),
+      buildVersion(processor.version()), updates(product, buildVersion),
+      updateChip({brand.accent, brand.chipLight, brand.chipText})
 {
     quit = tolvane::snapshot::quitProgram;
     for (auto* c : std::initializer_list<juce::Component*>{&presetBox, &prevButton, &nextButton, &presetsButton})
         addAndMakeVisible(c);
     presetBarLook.indexText =
-        tolvane::materials::houseIndexText(barPolicy.factoryCount, PresetBar::kUserBase - 1, PresetBar::kManualId);
+        tolvane::materials::houseIndexText(bar.policy().factoryCount, PresetBar::kUserBase - 1, PresetBar::kManualId);
+    applyBrandColours();
+
+    // Whatever applied a preset, the selectors show it at once, not a tick later.
+    bar.setAfterApply(
+        [this]
+        {
+            followSelectors();
+            repaint();
+        });
+
+    knobLook.setColour(juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+
+    // The lamp and the bypass foot both follow the bypass parameter.
+    powerDot.setClickingTogglesState(true);
+    bypassFoot.setClickingTogglesState(true);
+    addAndMakeVisible(powerDot);
+    addAndMakeVisible(bypassFoot);
+    if (tree.getParameter(brand.bypass) != nullptr)
+    {
+        powerAttachment =
+            std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, brand.bypass, powerDot);
+        footAttachment =
+            std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, brand.bypass, bypassFoot);
+    }
 }
 
 PedalFace::~PedalFace()
 {
     stopTimer();
-    // The looks go before the components that use them.
-    for (auto* c : std::initializer_list<juce::Component*>{&presetBox, &prevButton, &nextButton, &presetsButton})
+    // The face's own controls are gone by now; the shell's children drop their looks before the looks go.
+    for (auto* c : getChildren())
         c->setLookAndFeel(nullptr);
     setLookAndFeel(nullptr);
+}
+
+void PedalFace::applyBrandColours()
+{
+    // The preset bar's colours: a near-black list in the brand's ink, dark step buttons, the menu in the accent.
+    presetBox.setColour(juce::ComboBox::backgroundColourId, juce::Colour(0xff121012));
+    presetBox.setColour(juce::ComboBox::textColourId, brand.ink);
+    presetBox.setColour(juce::ComboBox::outlineColourId, juce::Colour(0xff333333));
+    for (auto* b : {&prevButton, &nextButton})
+    {
+        b->setColour(juce::TextButton::buttonColourId, juce::Colour(0xff2a2426));
+        b->setColour(juce::TextButton::textColourOffId, brand.label);
+    }
+    presetsButton.setColour(juce::TextButton::buttonColourId, brand.accent);
+    presetsButton.setColour(juce::TextButton::textColourOffId, juce::Colour(0xff160a05));
+    presetBarLook.palette = derivePresetBarPalette(presetBox, prevButton, brand.accent);
 }
 
 void PedalFace::finishConstruction()
@@ -79,8 +126,20 @@ void PedalFace::finishConstruction()
 
 bool PedalFace::bypassed() const
 {
-    const auto* bypass = tree.getRawParameterValue("bypass");
+    const auto* bypass = tree.getRawParameterValue(brand.bypass);
     return bypass != nullptr && bypass->load() > 0.5f;
+}
+
+juce::String PedalFace::idOf(std::size_t position) const
+{
+    const auto params = pedalProcessor.params();
+    return position < params.size() ? text(params[position].id) : juce::String();
+}
+
+float PedalFace::valueOf(const juce::String& id) const
+{
+    const auto* value = tree.getRawParameterValue(id);
+    return value != nullptr ? value->load() : 0.0f;
 }
 
 int PedalFace::parameterIndex(const juce::String& id) const
@@ -97,13 +156,10 @@ void PedalFace::setParameterIndex(const juce::String& id, int index)
 }
 
 std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
-PedalFace::bindKnob(tolvane::widgets::TypeableSlider& knob,
-                    const juce::String& id,
-                    juce::LookAndFeel& look,
-                    tolvane::widgets::KnobSetup setup)
+PedalFace::bindKnobTo(tolvane::widgets::TypeableSlider& knob, const juce::String& id, tolvane::widgets::KnobSetup setup)
 {
     tolvane::widgets::configureKnob(knob, setup);
-    knob.setLookAndFeel(&look);
+    knob.setLookAndFeel(&knobLook);
     knob.onValueChange = [this] { repaint(); };
     // The player moved it: the sound is no longer the preset's.
     const auto byHand = [this]
@@ -119,7 +175,7 @@ PedalFace::bindKnob(tolvane::widgets::TypeableSlider& knob,
     return std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(tree, id, knob);
 }
 
-void PedalFace::bindSelector(tolvane::widgets::SegSelector& selector, const juce::String& id)
+void PedalFace::bindSelectorTo(tolvane::widgets::SegSelector& selector, const juce::String& id)
 {
     boundSelectors.emplace_back(&selector, id);
     selector.selected = juce::jlimit(0, std::max(selector.segmentCount() - 1, 0), parameterIndex(id));
@@ -157,11 +213,12 @@ void PedalFace::resized()
         addChildComponent(updateChip);
         startUpdateCheck();
     }
-    FaceChrome::layoutPresetBar(presetBox, prevButton, nextButton, presetsButton);
+    FaceChrome::layoutPresetBar(presetBox, prevButton, nextButton, presetsButton, policy.width);
+    powerDot.setBounds(FaceChrome::kPowerDotBounds);
     layoutControls();
 
-    std::vector<juce::Rectangle<int>> footBounds;
-    for (const auto* f : feet())
+    std::vector<juce::Rectangle<int>> footBounds{bypassFoot.getBounds()};
+    for (const auto* f : otherFeet())
         if (f != nullptr)
             footBounds.push_back(f->getBounds());
     updateChip.setBounds(FaceChrome::updateChipBounds(footBounds, policy.width));
@@ -183,20 +240,21 @@ void PedalFace::startUpdateCheck()
 
 void PedalFace::onUpdateInfo(const tolvane::UpdateInfo& info)
 {
-    const auto product = policy.productId;
-    updateChip.setInfo(info, [product](const juce::String& version)
+    updateChip.setInfo(info, [product = product](const juce::String& version)
                        { tolvane::TolvaneUpdates::writeSnooze(product, version); });
 }
 
 void PedalFace::snooze(const juce::String& version)
 {
-    tolvane::TolvaneUpdates::writeSnooze(policy.productId, version);
+    tolvane::TolvaneUpdates::writeSnooze(product, version);
 }
 
 void PedalFace::paint(juce::Graphics& g)
 {
     const auto s = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto wantWidth = std::max(1, juce::roundToInt(policy.width * s));
+    const auto pedal = policy.enclosureBounds();
+    const auto origin = pedal.getPosition().roundToInt();
     if (!cache.isValid() || std::abs(s - cacheScale) > 0.001f || cache.getWidth() != wantWidth)
     {
         ++rebuilds;
@@ -204,11 +262,12 @@ void PedalFace::paint(juce::Graphics& g)
         cacheScale = s;
         juce::Graphics cg(cache);
         cg.addTransform(juce::AffineTransform::scale(s));
-        FaceChrome::paintGroundAndShadow(cg, (float)policy.width, (float)policy.height);
+        FaceChrome::paintGroundAndShadow(cg, (float)policy.width, (float)policy.height, pedal, policy.enclosureRadius);
         FaceChrome::paintPresetWell(cg, {presetBox.getBounds(), prevButton.getBounds(), nextButton.getBounds()});
         cg.setOpacity(1.0f);
-        cg.setOrigin(10, 60);
+        cg.setOrigin(origin);
         paintStatic(cg);
+        paintBrand(cg);
     }
 
     {
@@ -218,8 +277,21 @@ void PedalFace::paint(juce::Graphics& g)
             g.drawImageTransformed(cache, juce::AffineTransform::scale(1.0f / s));
     }
     juce::Graphics::ScopedSaveState saved(g);
-    g.setOrigin(10, 60);
+    g.setOrigin(origin);
     paintLive(g);
+    if (bypassed())
+    {
+        g.setColour(FaceChrome::kVeil);
+        g.fillPath(FaceChrome::bypassVeilPath(enclosure()));
+    }
+}
+
+void PedalFace::paintBrand(juce::Graphics& g) const
+{
+    const float centre = policy.enclosureBounds().getWidth() / 2.0f;
+    tolvane::light::drawSpaced(g, brand.lettering, tolvane::fonts::serif(brand.letteringHeight), brand.ink, centre,
+                               brand.letteringBaseline, brand.letteringSpacing);
+    tolvane::drawFaceVersion(g, buildVersion.toRawUTF8(), brand.ink, centre, brand.versionBaseline, 8.0f);
 }
 
 juce::Image PedalFace::renderSnapshot(float scale)
@@ -240,7 +312,7 @@ void PedalFace::runPresetIndexHook()
 void PedalFace::runSnapshotHook()
 {
     // A pedal's picture is always taken at scale 2 on the third tick.
-    const auto request = tolvane::snapshot::fromEnvironment(policy.productId, false);
+    const auto request = tolvane::snapshot::fromEnvironment(product, false);
     if (!request.asked || ++snapshotTicks != 3)
         return;
     const bool written = tolvane::snapshot::take(*this, request);

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "framework/cursor/HouseDefault.h"
+#include "framework/materials/Enclosure.h"
 #include "framework/materials/PresetBarLookAndFeel.h"
 #include "framework/updates/TolvaneUpdates.h"
 #include "framework/updates/UpdateChip.h"
+#include "pedal/PedalProcessor.h"
 #include "pedal/PresetBar.h"
 #include "pedal/UserPresetStore.h"
 #include "widgets/ChipRow.h"
+#include "widgets/FootSwitch.h"
+#include "widgets/PowerDot.h"
 #include "widgets/SpriteKnobLook.h"
 #include "widgets/TypeableSlider.h"
 
@@ -21,15 +25,43 @@
 namespace tolvane::pedal
 {
 
-/** What a pedal's face declares about itself to the shell. */
+/** What a pedal's face declares about its size and timing. Everything else the shell needs it takes from the
+    processor (name, version, parameters, programs) and from the face's `PedalBrand`. */
 struct FacePolicy
 {
-    juce::String productId; ///< lower-case: the update check's product and the snapshot's default name
-    juce::String version;   ///< the running build's version
     int width = 380, height = 752;
     int timerMs = 33;
-    tolvane::UpdateChip::Palette chipPalette;
-    juce::Rectangle<int> liveArea{93, 180, 194, 60}; ///< what an idle tick repaints while the pedal runs
+    /** Where the drawn pedal sits on the face, and its corner radius (the shadow and the veil follow it); an
+        empty rectangle means 10 in from the sides, 60 from the top and 6 from the bottom. */
+    juce::Rectangle<float> enclosure;
+    float enclosureRadius = 26.0f;
+    juce::Rectangle<int> liveArea; ///< what an idle tick repaints while the pedal runs (face pixels)
+
+    /** The enclosure's bounds on the face. */
+    juce::Rectangle<float> enclosureBounds() const
+    {
+        return enclosure.isEmpty() ? juce::Rectangle<float>(10.0f, 60.0f, static_cast<float>(width) - 20.0f,
+                                                            static_cast<float>(height) - 66.0f)
+                                   : enclosure;
+    }
+};
+
+/** The pedal's brand, from which the shell draws what every face shows the same way: the preset bar's colours,
+    the power lamp, the lettering of the name and the version, and the update chip. */
+struct PedalBrand
+{
+    juce::String lettering; ///< the name as the face letters it ("SODRIN")
+    juce::Colour accent;    ///< the presets button, the bar's highlights, the chip
+    juce::Colour ink;       ///< the preset list's text, the lettering and the version
+    juce::Colour label;     ///< the step buttons' text
+    juce::Colour chipText;  ///< the update chip's third colour
+    juce::Colour chipLight; ///< the update chip's second colour
+    tolvane::widgets::PowerDotStyle lamp;
+    juce::String bypass = "bypass";  ///< the parameter the power lamp and the bypass foot switch drive
+    float letteringBaseline = 62.0f; ///< pedal units, centred on the pedal
+    float letteringHeight = 30.0f;
+    float letteringSpacing = 4.2f;
+    float versionBaseline = 73.0f;
 };
 
 /** What one tick asks to be repainted. */
@@ -40,8 +72,10 @@ struct RepaintPlan
 };
 
 /** The frame every single-effect face shares: fixed size, a static layer drawn once per layout and display
-    scale into a cached image, a live layer drawn on every paint, the preset bar with its user presets, the
-    update chip, and a timer that runs the start-up hooks, the face's own duties and a parameter sweep.
+    scale into a cached image, a live layer drawn on every paint, the preset bar with its user presets (kept in
+    the parameters' own units), the power lamp and bypass foot switch, the brand's lettering and version, the
+    bypass veil, the update chip, and a timer that runs the start-up hooks, the face's own duties and a
+    parameter sweep. The face's knobs and selectors are bound by the pedal's parameter enum.
 
     A face derives from it, builds its controls, and calls `finishConstruction` at the end of its own
     constructor (the shell's layout calls the face's virtual functions, which must exist by then).
@@ -53,12 +87,7 @@ struct RepaintPlan
 class PedalFace : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
-    PedalFace(juce::AudioProcessor& processor,
-              juce::AudioProcessorValueTreeState& tree,
-              FacePolicy policy,
-              PresetStoreConfig presetsConfig,
-              PresetBarPolicy barPolicy,
-              PresetBarCallbacks barCallbacks);
+    PedalFace(PedalProcessor& processor, FacePolicy policy, PedalBrand brand);
     ~PedalFace() override;
 
     /** The whole face drawn into an image at `scale` physical pixels a unit. */
@@ -66,6 +95,9 @@ public:
 
     /** Runs one tick now (what the timer does every `timerMs`). */
     void tick() { timerCallback(); }
+
+    /** Letters the brand and the version over the static layer, centred on the pedal (pedal units). */
+    void paintBrand(juce::Graphics& g) const;
 
     /** Snoozes the offered `version` for seven days in the update cache. */
     void snooze(const juce::String& version);
@@ -82,6 +114,10 @@ public:
     const RepaintPlan& lastRepaint() const noexcept { return lastPlan; }
 
     const FacePolicy& facePolicy() const noexcept { return policy; }
+    const PedalBrand& pedalBrand() const noexcept { return brand; }
+    /** The update check's product ("sodrin") and the running build's version. */
+    const juce::String& productId() const noexcept { return product; }
+    const juce::String& version() const noexcept { return buildVersion; }
     const tolvane::UpdateChip& chip() const noexcept { return updateChip; }
 
     UserPresetStore presets;
@@ -90,20 +126,29 @@ public:
     juce::TextButton nextButton{">"};
     juce::TextButton presetsButton{juce::String::fromUTF8("Presets \xe2\x96\xbe")};
     PresetBar bar;
-    /** The preset bar's look: the face sets its palette before `finishConstruction` attaches it. */
+    /** The preset bar's look, its palette derived from the brand. */
     tolvane::materials::PresetBarLookAndFeel presetBarLook;
+    /** The knobs' look (`bindKnob`); it outlives the face's own controls. */
+    tolvane::widgets::SpriteKnobLook knobLook;
+    /** The power lamp (at 18, 17) and the bypass foot switch (placed by the face), both bound to the brand's
+        bypass parameter. */
+    tolvane::widgets::PowerDot powerDot;
+    tolvane::widgets::FootSwitch bypassFoot{"foot:bypass"};
 
 protected:
     /** Places the face's own controls (the shell has placed the preset bar). */
     virtual void layoutControls() = 0;
-    /** Draws what does not move, in pedal units (origin at face point 10, 60). */
+    /** Draws what does not move, in pedal units (origin at the enclosure's corner); the shell letters the
+        brand and the version over it. */
     virtual void paintStatic(juce::Graphics& g) = 0;
     /** Draws what moves, in pedal units, on every paint. */
     virtual void paintLive(juce::Graphics& g) = 0;
     /** The face's own per-tick work; may ask for more repainting. */
     virtual void tickDuties(RepaintPlan& plan) { juce::ignoreUnused(plan); }
-    /** The foot switches (the update chip sits beside them). */
-    virtual std::vector<juce::Component*> feet() const = 0;
+    /** The face's foot switches besides the bypass foot (the update chip sits beside them all). */
+    virtual std::vector<juce::Component*> otherFeet() { return {}; }
+    /** The enclosure with the knobs and feet as they are now: the bypass veil leaves holes over them. */
+    virtual tolvane::materials::Face enclosure() const = 0;
 
     /** Builds the list, selects the matching preset, starts the timer and sets the size (which lays out). */
     void finishConstruction();
@@ -114,21 +159,42 @@ protected:
     /** Whether the pedal is bypassed ("bypass" above 0.5). */
     bool bypassed() const;
 
-    /** Makes `knob` one of the face's knobs (`widgets::configureKnob` with `setup`, drawn by `look`), adds it
-        as a visible child and binds it to parameter `id`, which gives it the parameter's range and default
+    /** Makes `knob` one of the face's knobs (`widgets::configureKnob` with `setup`, drawn by `knobLook`), adds
+        it as a visible child and binds it to parameter `p`, which gives it the parameter's range and default
         (an Alt-click returns to it). A value change repaints the face; the start of a drag and a typed value
-        also show "- Manual -". Returns the binding, or nothing when the parameter does not exist (the knob
-        then stays unbound). The face resets the knob's look before `look` goes. */
+        also show "- Manual -". */
+    template <typename Enum>
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
-    bindKnob(tolvane::widgets::TypeableSlider& knob,
-             const juce::String& id,
-             juce::LookAndFeel& look,
-             tolvane::widgets::KnobSetup setup = {});
+    bindKnob(tolvane::widgets::TypeableSlider& knob, Enum p, tolvane::widgets::KnobSetup setup = {})
+    {
+        return bindKnobTo(knob, idOf(at(p)), setup);
+    }
 
-    /** Binds a visible selector to choice parameter `id`: it shows the parameter's index now and, through
-        `followSelectors`, on every tick; a segment the player picks is written to the parameter (notifying
-        the host), shows "- Manual -" and repaints the face. */
-    void bindSelector(tolvane::widgets::SegSelector& selector, const juce::String& id);
+    /** Binds a visible selector to choice parameter `p`: it shows the parameter's index now and at once after
+        a preset is applied, and on every tick; a segment the player picks is written to the parameter
+        (notifying the host), shows "- Manual -" and repaints the face. */
+    template <typename Enum>
+    void bindSelector(tolvane::widgets::SegSelector& selector, Enum p)
+    {
+        bindSelectorTo(selector, idOf(at(p)));
+    }
+
+    /** Parameter `p`'s value in its own units (0 when it does not exist). */
+    template <typename Enum>
+    float paramValue(Enum p) const
+    {
+        return valueOf(idOf(at(p)));
+    }
+    template <typename Enum>
+    int parameterIndex(Enum p) const
+    {
+        return parameterIndex(idOf(at(p)));
+    }
+    template <typename Enum>
+    void setParameterIndex(Enum p, int index)
+    {
+        setParameterIndex(idOf(at(p)), index);
+    }
 
     /** Every bound selector shows its parameter's index, rounded and clamped to its segments (0 when the
         parameter does not exist); those that change repaint. True when one changed. */
@@ -141,17 +207,29 @@ protected:
     void setParameterIndex(const juce::String& id, int index);
 
     juce::AudioProcessorValueTreeState& tree;
+    PedalProcessor& pedalProcessor;
 
     void paint(juce::Graphics& g) final;
     void resized() final;
 
 private:
+    juce::String idOf(std::size_t position) const;
+    float valueOf(const juce::String& id) const;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
+    bindKnobTo(tolvane::widgets::TypeableSlider& knob, const juce::String& id, tolvane::widgets::KnobSetup setup);
+    void bindSelectorTo(tolvane::widgets::SegSelector& selector, const juce::String& id);
+    void applyBrandColours();
+
     void timerCallback() final;
     void startUpdateCheck();
     void runPresetIndexHook();
     void runSnapshotHook();
 
     FacePolicy policy;
+    PedalBrand brand;
+    juce::String product;
+    juce::String buildVersion;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> powerAttachment, footAttachment;
     tolvane::cursor::HouseDefault houseDefault;
     tolvane::TolvaneUpdates updates;
     tolvane::UpdateChip updateChip;
@@ -172,7 +250,7 @@ private:
 };
 
 /** The 13 palette slots of `tolvane::materials::PresetBarLookAndFeel` derived from the preset box's colours
-    (background, outline, text), the "<" button's colour and text, and the face's accent. */
+    (background, outline, text), the "<" button's colour and text, and the brand's accent. */
 std::array<juce::Colour, 13>
 derivePresetBarPalette(const juce::ComboBox& box, const juce::TextButton& prev, juce::Colour accent);
 

@@ -1,6 +1,7 @@
 #include "pedal/PedalProcessor.h"
 
 #include "pedal/NonFinite.h"
+#include "pedal/PedalParams.h"
 
 #include <algorithm>
 
@@ -23,17 +24,18 @@ void copyLeftToRight(juce::AudioBuffer<float>& buffer, int ins, int outs, int n)
 }
 } // namespace
 
-PedalProcessor::PedalProcessor(const juce::String& name,
-                               juce::AudioProcessorValueTreeState::ParameterLayout layout,
-                               ProgramTable programsToUse,
-                               BypassMode mode,
-                               double tail)
+PedalProcessor::PedalProcessor(PedalDefinition definition)
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts(*this, nullptr, "PARAMS", std::move(layout)), pedalName(name), programs(std::move(programsToUse)),
-      bypassMode(mode), tailSeconds(tail), bypassValue(apvts.getRawParameterValue("bypass"))
+      apvts(*this, nullptr, "PARAMS", makeLayout(definition.params)), pedalName(definition.name),
+      pedalVersion(definition.version), table(definition.params), programs(std::move(definition.programs)),
+      bypassMode(definition.bypassMode), tailSeconds(definition.tailSeconds),
+      bypassValue(apvts.getRawParameterValue("bypass"))
 {
+    for (const ParamSpec& p : table)
+        rawValues.push_back(apvts.getRawParameterValue(text(p.id)));
+    blockValues.assign(table.size(), 0.0f);
 }
 
 PedalProcessor::~PedalProcessor() = default;
@@ -85,6 +87,8 @@ void PedalProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
         }
         else if (ins > 0 && outs > 0 && n > 0)
         {
+            for (std::size_t i = 0; i < rawValues.size(); ++i)
+                blockValues[i] = rawValues[i]->load(std::memory_order_relaxed);
             readBlockParams();
             renderChunks(buffer, ins, outs, n);
             rendered = true;
@@ -127,7 +131,7 @@ void PedalProcessor::renderChunks(juce::AudioBuffer<float>& buffer, int ins, int
     {
         const int length = std::min(preparedBlock, n - start);
         std::copy_n(out + start, length, scratchIn);
-        renderStereo(scratchLeft, scratchRight, scratchIn, scratchIn, length);
+        renderStereo(scratchIn, scratchIn, scratchLeft, scratchRight, length);
         for (int i = 0; i < length; ++i)
             out[start + i] = (scratchLeft[i] + scratchRight[i]) * 0.5f;
         afterRender(buffer, outs, start, length);

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "pedal/ParamTable.h"
 #include "pedal/Programs.h"
 #include "pedal/SafetyLimiter.h"
 #include "pedal/StateCodec.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <vector>
 
 namespace tolvane::pedal
 {
@@ -19,6 +23,18 @@ enum class BypassMode
     engine
 };
 
+/** What a pedal tells the shell about itself: its name, its parameter table (from which the tree is built),
+    its factory programs, who handles "bypass" and its tail. */
+struct PedalDefinition
+{
+    juce::String name;
+    juce::String version; ///< the build's version of the pedal (`tolvane_add_pedal` gives it as TOLVANE_PEDAL_VERSION)
+    ParamList params;
+    ProgramTable programs;
+    BypassMode bypassMode = BypassMode::dryCopy;
+    double tailSeconds = 0.0;
+};
+
 /** The processor every single-effect pedal runs on: one input and one output bus (mono or stereo each), a
     parameter tree with state type "PARAMS", the factory programs as the host's programs, a block callback that
     reads the parameters once and runs the pedal's engine, a safety limiter in the stand-alone program and a
@@ -26,7 +42,8 @@ enum class BypassMode
 
     A block, in order: MIDI goes to `handleMidi`; every non-finite input sample becomes 0; with denormals
     flushed, either the bypass copy (`dryCopy` only: a mono input feeding a stereo output is copied to the right
-    channel, nothing else happens) or, when there are input and output channels, `readBlockParams` once and the
+    channel, nothing else happens) or, when there are input and output channels, every parameter's atomic read
+    once into the block's values (`blockValue`, `blockIndex`), `readBlockParams` once and the
     engine over chunks no longer than the prepared block size, each followed by `afterRender`; last, the safety
     limiter when the program is the stand-alone one and `limiterMayRun`, else the limiter rests at unity and
     any non-finite sample the engine made is written as 0.
@@ -73,25 +90,55 @@ public:
     void getStateInformation(juce::MemoryBlock& destination) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
+    /** The running build's version. */
+    const juce::String& version() const noexcept { return pedalVersion; }
+    /** The parameter table the tree was built from. */
+    ParamList params() const noexcept { return table; }
+    /** The factory programs. */
+    const ProgramTable& programTable() const noexcept { return programs; }
+
+    /** Parameter `p`'s atomic value, in its own units (any thread). */
+    template <typename Enum>
+    std::atomic<float>& rawValue(Enum p) const noexcept
+    {
+        return *rawValues[at(p)];
+    }
+
     /** The parameter tree (state type "PARAMS", no undo manager). */
     juce::AudioProcessorValueTreeState apvts;
     /** The stand-alone program's output limiter. */
     SafetyLimiter limiter;
 
 protected:
-    /** Builds the buses ("Input" and "Output", stereo by default) and the parameter tree from `layout`. */
-    PedalProcessor(const juce::String& name,
-                   juce::AudioProcessorValueTreeState::ParameterLayout layout,
-                   ProgramTable programs,
-                   BypassMode bypassMode,
-                   double tailSeconds = 0.0);
+    /** Builds the buses ("Input" and "Output", stereo by default) and the parameter tree from the table. */
+    explicit PedalProcessor(PedalDefinition definition);
 
     /** Prepares the engine (message thread, may allocate); `maxBlock` is at least 1 and no chunk is longer. */
     virtual void prepareEngine(double sampleRate, int maxBlock) = 0;
-    /** Reads the parameters into the engine, once per host block, from atomics looked up at construction. */
+    /** Hands the block's parameter values (`blockValue`, `blockIndex`) to the engine, once per host block. */
     virtual void readBlockParams() noexcept = 0;
     /** Renders n samples; the outputs may be the inputs (in place). */
-    virtual void renderStereo(float* left, float* right, const float* inLeft, const float* inRight, int n) noexcept = 0;
+    virtual void
+    renderStereo(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) noexcept = 0;
+
+    /** Parameter `p` as this block read it, in its own units (audio thread, inside `readBlockParams`). */
+    template <typename Enum>
+    float blockValue(Enum p) const noexcept
+    {
+        return blockValues[at(p)];
+    }
+    /** Parameter `p` as this block read it, truncated to a whole number and clamped to its own range (the
+        lowest value when it is not finite). */
+    template <typename Enum>
+    int blockIndex(Enum p) const noexcept
+    {
+        const ParamSpec& spec = table[at(p)];
+        const int lo = static_cast<int>(spec.bottom());
+        const int hi = static_cast<int>(spec.top());
+        const float v = blockValues[at(p)];
+        const int truncated = std::isfinite(v) ? static_cast<int>(std::clamp(v, -1.0e6f, 1.0e6f)) : lo;
+        return std::clamp(truncated, lo, hi);
+    }
     /** Runs after each rendered chunk over the buffer's samples start..start + n - 1 of its first `channels`
         output channels (a user cabinet, for one). */
     virtual void afterRender(juce::AudioBuffer<float>& buffer, int channels, int start, int n) noexcept
@@ -111,14 +158,15 @@ protected:
     /** Writes program `index` (already checked to be in range). Default: the table's row. */
     virtual void applyProgram(int index) { programs.write(index, apvts); }
 
-    /** The factory programs. */
-    const ProgramTable& programTable() const noexcept { return programs; }
-
 private:
     void renderChunks(juce::AudioBuffer<float>& buffer, int ins, int outs, int n) noexcept;
 
     juce::String pedalName;
+    juce::String pedalVersion;
+    ParamList table;
     ProgramTable programs;
+    std::vector<std::atomic<float>*> rawValues; // by table position, looked up once
+    std::vector<float> blockValues;             // read from them once per block
     BypassMode bypassMode;
     double tailSeconds;
     std::atomic<float>* bypassValue = nullptr;

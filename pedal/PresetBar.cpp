@@ -1,5 +1,6 @@
 #include "pedal/PresetBar.h"
 
+#include "pedal/PedalParams.h"
 #include "pedal/PresetDialogs.h"
 
 #include <cmath>
@@ -95,10 +96,14 @@ bool PresetBar::matches(const UserPreset& stored, const UserPreset& current) con
     {
         const auto want = i < stored.values.size() ? stored.values[i] : fields[i].fallback;
         const auto have = i < current.values.size() ? current.values[i] : 0.0;
+        if (std::isnan(want))
+            continue; // a factory program that leaves this parameter alone
         if (fields[i].kind == PresetField::f32)
         {
-            // Compared at float precision, as the parameters hold them.
-            if (!(std::abs(static_cast<float>(have) - static_cast<float>(want)) <= rules.tolerance))
+            // The tolerance is a share of the knob's range; compared at float precision, as the parameters
+            // hold them.
+            const auto span = static_cast<float>(fields[i].maximum - fields[i].minimum);
+            if (!(std::abs(static_cast<float>(have) - static_cast<float>(want)) <= rules.tolerance * span))
                 return false;
         }
         else if (std::lround(have) != std::lround(want))
@@ -269,7 +274,7 @@ void PresetBar::confirmDeleteAll()
 //==============================================================================
 PresetBarCallbacks parameterCallbacks(juce::AudioProcessorValueTreeState& tree,
                                       const PresetStoreConfig& config,
-                                      std::vector<UserPreset> factory)
+                                      const ProgramTable& programs)
 {
     const auto fields = config.fields;
     const auto write = [&tree, fields](const UserPreset& p)
@@ -280,21 +285,18 @@ PresetBarCallbacks parameterCallbacks(juce::AudioProcessorValueTreeState& tree,
             const auto v = p.values[i];
             if (parameter == nullptr || !std::isfinite(v))
                 continue;
-            if (fields[i].kind == PresetField::f32)
-                parameter->setValueNotifyingHost(juce::jlimit(0.0f, 1.0f, static_cast<float>(v)));
-            else
-                parameter->setValueNotifyingHost(parameter->convertTo0to1(static_cast<float>(std::lround(v))));
+            // Stored in the parameter's own units: clamped to its range, then its own conversion.
+            const auto plain =
+                fields[i].kind == PresetField::f32 ? static_cast<float>(v) : static_cast<float>(std::lround(v));
+            parameter->setValueNotifyingHost(
+                parameter->convertTo0to1(parameter->getNormalisableRange().getRange().clipValue(plain)));
         }
     };
 
     PresetBarCallbacks cb;
     cb.applyUser = write;
-    cb.applyFactory = [write, factory](int row)
-    {
-        if (row >= 0 && row < static_cast<int>(factory.size()))
-            write(factory[static_cast<size_t>(row)]);
-    };
-    cb.factoryPreset = [factory](int row)
+    cb.applyFactory = [&tree, programs](int row) { programs.write(row, tree); };
+    cb.factoryPreset = [factory = factoryPresets(programs, config)](int row)
     { return row >= 0 && row < static_cast<int>(factory.size()) ? factory[static_cast<size_t>(row)] : UserPreset{}; };
     cb.capture = [&tree, fields]
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pedal/Programs.h"
 #include "pedal/UserPresetStore.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -16,7 +17,7 @@ struct PresetBarPolicy
     int factoryCount = 0;     ///< factory presets have ids 1..factoryCount
     bool headings = true;     ///< "Factory" and "User" section headings in the list
     bool matchUsers = true;   ///< the initial selection may be a user preset
-    float tolerance = 0.002f; ///< how far a knob may be from a stored value and still match it
+    float tolerance = 0.002f; ///< how far a knob may be from a stored value and still match it, as a share of its range
 };
 
 /** What the bar asks of the face. */
@@ -111,6 +112,9 @@ public:
 
     const PresetBarPolicy& policy() const noexcept { return rules; }
 
+    /** What runs after any preset was applied (the face's selectors follow at once). */
+    void setAfterApply(std::function<void()> afterApply) { callbacks.afterApply = std::move(afterApply); }
+
 private:
     void afterWrite(const juce::String& selectName);
 
@@ -122,12 +126,12 @@ private:
     PresetBarCallbacks callbacks;
 };
 
-/** Callbacks that read and write the presets' fields as the parameters of the same IDs in `tree`: a knob
-    field is the parameter's value, set as its normalised value clamped to 0..1; an index field is its value
-    rounded, set through the parameter's own conversion. Missing parameters read as 0 and are skipped when
-    writing. `factory` holds the factory rows in the store's field order. */
+/** Callbacks that read and write the presets' fields as the parameters of the same IDs in `tree`, in each
+    parameter's own units: a knob field is the parameter's value, an index field its value rounded; writing
+    clamps to the parameter's range and goes through its own conversion. Missing parameters read as 0 and are
+    skipped when writing. A factory pick writes the program's row as the host's program change does. */
 PresetBarCallbacks parameterCallbacks(juce::AudioProcessorValueTreeState& tree,
                                       const PresetStoreConfig& config,
-                                      std::vector<UserPreset> factory);
+                                      const ProgramTable& programs);
 
 } // namespace tolvane::pedal

@@ -14,6 +14,16 @@ juce::String ProgramTable::name(int index) const
     return contains(index) ? rows[static_cast<std::size_t>(index)].name : juce::String();
 }
 
+std::optional<float> ProgramTable::value(int index, const juce::String& id) const
+{
+    if (!contains(index))
+        return std::nullopt;
+    for (const auto& [name, v] : rows[static_cast<std::size_t>(index)].values)
+        if (name == id)
+            return v;
+    return std::nullopt;
+}
+
 void ProgramTable::write(int index, juce::AudioProcessorValueTreeState& tree) const
 {
     if (!contains(index))

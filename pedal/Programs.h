@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,9 @@ public:
     bool contains(int index) const noexcept { return index >= 0 && index < size(); }
     /** The program's name, or empty text out of range. */
     juce::String name(int index) const;
+
+    /** The value program `index` gives parameter `id`, or nothing when it sets none (or out of range). */
+    std::optional<float> value(int index, const juce::String& id) const;
 
     /** Writes the row's values, in order, through `setValueNotifyingHost`, so the host and the face hear of each
         change. Does nothing out of range; IDs the tree does not know are skipped. */

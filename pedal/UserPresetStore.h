@@ -22,6 +22,8 @@ struct PresetField
     juce::Identifier attr;
     Kind kind = f32;
     double fallback = 0.0;
+    double minimum = 0.0; ///< the parameter's range, in its own units: a stored value is clamped to it, and
+    double maximum = 1.0; ///< a knob's match tolerance is a share of it
 };
 
 /** Where a pedal keeps its user presets and what a preset holds. */

@@ -2,11 +2,16 @@
 
 /** The single-effect shell: what the folder offers.
 
-    - PedalProcessor.h   `tolvane::pedal::PedalProcessor` and `BypassMode`: the processor every pedal derives
-                         from (buses, block callback, chunking, bypass, programs, saved state)
+    - PedalProcessor.h   `tolvane::pedal::PedalProcessor`, `PedalDefinition` and `BypassMode`: the processor every
+                         pedal derives from (buses, the block's parameter values, chunking, bypass, programs,
+                         saved state)
     - SafetyLimiter.h    `tolvane::pedal::SafetyLimiter`: the stand-alone program's output limiter
     - StateCodec.h       `tolvane::pedal::StateCodec`, `StateHooks` and `XmlTextForm`: the saved state block
     - StateMigrations.h  `tolvane::pedal::migrations`: bringing older saved states up to date
+    - ParamTable.h       `ParamSpec`, `knob`, `choice`, `toggle`, `ProgramSheet`: a pedal's parameter and program
+                         table, declared once as constexpr data (no JUCE)
+    - PedalParams.h      `makeLayout`, `makePrograms`, `presetStoreConfig`, `factoryPresets`: the tree, the host's
+                         programs and the user presets' layout, derived from the table
     - Programs.h         `tolvane::pedal::ProgramTable` and `Program`: the factory programs
     - NonFinite.h        `tolvane::pedal::isNonFinite` and `zeroNonFinite`: the bit test for infinities and NaNs
 
@@ -14,7 +19,8 @@
     - UserPresetStore.h  `UserPresetStore`, `PresetStoreConfig`, `PresetField`, `UserPreset`: a pedal's own presets file
     - PresetBar.h        `PresetBar`, `PresetBarPolicy`, `PresetBarCallbacks`, `parameterCallbacks`: list, steps, menu
     - PresetDialogs.h    `PresetDialogs`: the save, replace, delete and delete-all dialogs
-    - PedalFace.h        `PedalFace` (with its knob and selector bindings), `FacePolicy`, `RepaintPlan`,
+    - PedalFace.h        `PedalFace` (with its knob and selector bindings by enum, the power lamp, the bypass
+                         foot, the lettering and the veil), `FacePolicy`, `PedalBrand`, `RepaintPlan`,
                          `derivePresetBarPalette`
     - FaceChrome.h       `FaceChrome`: ground, shadow, preset well, bypass veil, foot lamp, chip and bar placement
 
@@ -22,6 +28,8 @@
     header includes only the audio half, and a face includes the face headers it uses. */
 
 #include "pedal/NonFinite.h"
+#include "pedal/ParamTable.h"
+#include "pedal/PedalParams.h"
 #include "pedal/PedalProcessor.h"
 #include "pedal/Programs.h"
 #include "pedal/SafetyLimiter.h"

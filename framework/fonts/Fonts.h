@@ -56,4 +56,11 @@ void setDefaultLook (juce::LookAndFeel* look);
 /** True when JUCE's current default look draws with the embedded fonts. */
 bool isInstalled();
 
+/** The faces' serif ("Georgia", drawn with its metric twin) at `height`, with JUCE's style flags (plain,
+    bold, italic or both). */
+inline juce::Font serif (float height, int styleFlags = juce::Font::plain)
+{
+    return juce::Font ("Georgia", height, styleFlags);
+}
+
 } // namespace tolvane::fonts

@@ -315,6 +315,22 @@ void addFoot (Face& face, const juce::Component& editor, const juce::Component& 
     face.footAlpha.push_back (foot.getAlpha());
 }
 
+void drawEnclosureShadow (juce::Graphics& g, juce::Rectangle<float> b, float radius)
+{
+    // Each layer steps 1.5 units in on the sides, 0.75 down from the top, 2.25 up from the bottom.
+    static constexpr juce::uint8 alphas[] = { 0x09, 0x0e, 0x12, 0x16, 0x1a, 0x1f };
+    for (int k = 0; k < 6; ++k)
+    {
+        const auto step = static_cast<float> (k);
+        g.setColour (juce::Colours::black.withAlpha (alphas[k]));
+        g.fillRoundedRectangle (b.getX() - 9.0f + 1.5f * step, b.getY() - 2.0f + 0.75f * step,
+                                b.getWidth() + 18.0f - 3.0f * step, b.getHeight() + 18.0f - 3.0f * step,
+                                radius + 9.0f - 1.5f * step);
+    }
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x8c));
+    g.fillRoundedRectangle (b.getX() - 0.8f, b.getY() + 0.7f, b.getWidth() + 1.6f, b.getHeight() + 1.6f, radius + 0.8f);
+}
+
 void drawPedalChrome (juce::Graphics& g, const Face& face, float pixelScale)
 {
     pixelScale = usableScale (pixelScale);

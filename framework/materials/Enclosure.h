@@ -46,6 +46,11 @@ void addFoot (Face& face, const juce::Component& editor, const juce::Component& 
     clip and transform; leaves the opacity at 1 and the resampling quality high. */
 void drawPedalChrome (juce::Graphics& g, const Face& face, float pixelScale);
 
+/** The soft drop shadow under a pedal's enclosure: six ever smaller, ever darker rounded layers reaching 9
+    units out from `bounds` (face units, corner `radius`), and a dark rim just outside the body. Drawn before
+    the enclosure. */
+void drawEnclosureShadow (juce::Graphics& g, juce::Rectangle<float> bounds, float radius);
+
 /** One foot switch's recessed base (soft shadow and contact shade) and the foot-switch sprite centred on the
     rectangle, a hair below its middle; darkBody picks the shadows for a dark body. */
 void drawFootswitchSpriteBase (juce::Graphics& g, juce::Rectangle<float> foot, float pixelScale, bool darkBody);

@@ -2,13 +2,12 @@
 
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
+#include "framework/platform/SafeFiles.h"
 #include "pedal/FaceChrome.h"
-#include "plugins/sodrin/SodrinPresets.h"
 
 #include <algorithm>
 #include <cmath>
 #include <locale>
-#include <sys/stat.h>
 
 namespace sodrin_ui
 {
@@ -53,14 +52,6 @@ juce::String upperCase(const juce::String& text)
     return out;
 }
 
-bool isRegularFile(const juce::File& file)
-{
-    struct stat info
-    {
-    };
-    return ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 /** The colour with its alpha byte replaced. */
 juce::Colour alpha(juce::Colour c, int a)
 {
@@ -70,11 +61,6 @@ juce::Colour alpha(juce::Colour c, int a)
 juce::Font plainFont(float height)
 {
     return juce::Font(height, juce::Font::plain);
-}
-
-juce::Font georgia(float height)
-{
-    return juce::Font("Georgia", "Regular", height);
 }
 
 struct KnobPlace
@@ -187,41 +173,47 @@ juce::String readoutText(float value)
 }
 
 //==============================================================================
-SodrinAudioProcessorEditor::SodrinAudioProcessorEditor(sodrin::SodrinAudioProcessor& processor)
-    : PedalFace(
-          processor,
-          processor.apvts,
-          []
-          {
-              tolvane::pedal::FacePolicy p;
-              p.productId = "sodrin";
-              p.version = "0.17.16";
-              p.width = 380;
-              p.height = 752;
-              p.chipPalette = {col::ember2, col::ember1, col::emberMid};
-              return p;
-          }(),
-          presetStoreConfig(),
-          {static_cast<int>(kFactoryPresets.size()), true, true, 0.002f},
-          tolvane::pedal::parameterCallbacks(processor.apvts, presetStoreConfig(), factoryRows())),
-      pedal(processor)
+tolvane::pedal::FacePolicy SodrinAudioProcessorEditor::policy()
 {
-    look.setColour(juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+    tolvane::pedal::FacePolicy p;
+    p.width = 380;
+    p.height = 752;
+    p.liveArea = {93, 180, 194, 60}; // the animated wave
+    return p;
+}
+
+tolvane::pedal::PedalBrand SodrinAudioProcessorEditor::brand()
+{
+    tolvane::pedal::PedalBrand b;
+    b.lettering = "SODRIN";
+    b.accent = col::ember2;
+    b.ink = col::bone;
+    b.label = col::label;
+    b.chipLight = col::ember1;
+    b.chipText = col::emberMid;
+    b.lamp = kPowerDot;
+    return b;
+}
+
+SodrinAudioProcessorEditor::SodrinAudioProcessorEditor(sodrin::SodrinAudioProcessor& processor)
+    : PedalFace(processor, policy(), brand()), pedal(processor)
+{
+    using sodrin::Param;
 
     // Knobs turned from seven to five o'clock; the four choice rows.
     for (size_t i = 0; i < knobs.size(); ++i)
     {
         knobs[i].style = kTypedEntry;
-        knobAttachments[i] = bindKnob(knobs[i], kParamIDs[i], look);
+        knobAttachments[i] = bindKnob(knobs[i], sodrin::kKnobs[i]);
     }
     modeSelector.items = {"LITE", "HEAVY", "HEAVIER", "SOLO"};
     cabSelector.items = {"OFF", "TC", "4X12", "IR"};
     gateSelector.items = {"OFF", "SOFT", "TIGHT"};
     dblSelector.items = {"OFF", "TIGHT", "WIDE"};
-    bindSelector(modeSelector, "mode");
-    bindSelector(cabSelector, "cab");
-    bindSelector(gateSelector, "gate");
-    bindSelector(dblSelector, "dbl");
+    bindSelector(modeSelector, Param::mode);
+    bindSelector(cabSelector, Param::cab);
+    bindSelector(gateSelector, Param::gate);
+    bindSelector(dblSelector, Param::dbl);
     // "IR" opens the chooser while no response is in use, or when "IR" is already picked (to choose another).
     cabSelector.interceptClick = [this](int index)
     {
@@ -231,25 +223,13 @@ SodrinAudioProcessorEditor::SodrinAudioProcessorEditor(sodrin::SodrinAudioProces
         return true;
     };
 
-    powerDot.setClickingTogglesState(true);
-    bypassFoot.setClickingTogglesState(true);
     doublerFoot.setClickingTogglesState(false);
     doublerFoot.onClick = [this]
     {
-        if (tree.getParameter("dblmode") == nullptr)
-            return;
-        setParameterIndex("dblmode", (parameterIndex("dblmode") + 1) % 3);
+        setParameterIndex(Param::dblmode, (parameterIndex(Param::dblmode) + 1) % 3);
         repaint();
     };
-    for (auto* b : std::initializer_list<juce::Component*>{&powerDot, &bypassFoot, &doublerFoot})
-        addAndMakeVisible(b);
-    if (tree.getParameter("bypass") != nullptr)
-    {
-        powerAttachment =
-            std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "bypass", powerDot);
-        footAttachment =
-            std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "bypass", bypassFoot);
-    }
+    addAndMakeVisible(doublerFoot);
 
     // The impulse-response chooser: one at a time, replaced when opened again. Its answer reaches the face only
     // while the face exists.
@@ -270,34 +250,11 @@ SodrinAudioProcessorEditor::SodrinAudioProcessorEditor(sodrin::SodrinAudioProces
         alert->enterModalState(true, nullptr, true);
     };
 
-    // The preset bar's colours, and its look derived from them.
-    presetBox.setColour(juce::ComboBox::backgroundColourId, juce::Colour(0xff121012));
-    presetBox.setColour(juce::ComboBox::textColourId, col::bone);
-    presetBox.setColour(juce::ComboBox::outlineColourId, juce::Colour(0xff333333));
-    for (auto* b : {&prevButton, &nextButton})
-    {
-        b->setColour(juce::TextButton::buttonColourId, juce::Colour(0xff2a2426));
-        b->setColour(juce::TextButton::textColourOffId, col::label);
-    }
-    presetsButton.setColour(juce::TextButton::buttonColourId, col::ember2);
-    presetsButton.setColour(juce::TextButton::textColourOffId, juce::Colour(0xff160a05));
-    presetBarLook.palette = tolvane::pedal::derivePresetBarPalette(presetBox, prevButton, col::ember2);
-
     updateIRSegment();
     finishConstruction();
 }
 
-SodrinAudioProcessorEditor::~SodrinAudioProcessorEditor()
-{
-    for (auto& k : knobs)
-        k.setLookAndFeel(nullptr);
-}
-
-float SodrinAudioProcessorEditor::rawParam(const char* id) const
-{
-    const auto* value = tree.getRawParameterValue(id);
-    return value != nullptr ? value->load() : 0.0f;
-}
+SodrinAudioProcessorEditor::~SodrinAudioProcessorEditor() = default;
 
 bool SodrinAudioProcessorEditor::stereoOutput() const
 {
@@ -314,15 +271,13 @@ void SodrinAudioProcessorEditor::layoutControls()
     const std::array<juce::Component*, 4> rows{&modeSelector, &cabSelector, &gateSelector, &dblSelector};
     for (size_t i = 0; i < rows.size(); ++i)
         rows[i]->setBounds(kSelectorLeft, kSelectorTops[i], kSelectorWidth, kSelectorHeight);
-    powerDot.setBounds(18, 17, 30, 30);
     bypassFoot.setBounds(110, 637, 46, 46);
     doublerFoot.setBounds(224, 637, 46, 46);
 }
 
-std::vector<juce::Component*> SodrinAudioProcessorEditor::feet() const
+std::vector<juce::Component*> SodrinAudioProcessorEditor::otherFeet()
 {
-    auto* self = const_cast<SodrinAudioProcessorEditor*>(this);
-    return {&self->bypassFoot, &self->doublerFoot};
+    return {&doublerFoot};
 }
 
 void SodrinAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
@@ -338,7 +293,7 @@ void SodrinAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 
     const bool mono = !stereoOutput();
     dblSelector.setAlpha(mono ? kDimmed : 1.0f);
-    const bool doublerOff = tree.getRawParameterValue("dbl") == nullptr || parameterIndex("dbl") == 0;
+    const bool doublerOff = parameterIndex(sodrin::Param::dbl) == 0;
     doublerFoot.setAlpha(doublerOff || mono ? kDimmed : 1.0f);
     const juce::int64 dimmed = doublerFoot.getAlpha() < 0.99f ? 1 : 0;
     if (dimmed != lastDimmed)
@@ -387,7 +342,7 @@ void SodrinAudioProcessorEditor::mouseDown(const juce::MouseEvent& e)
 {
     if (!inDoublerRow(e.position))
         return;
-    setParameterIndex("dblmode", doublerModeAt(e.position.x));
+    setParameterIndex(sodrin::Param::dblmode, doublerModeAt(e.position.x));
     repaint();
 }
 
@@ -448,7 +403,9 @@ void SodrinAudioProcessorEditor::irChosen(const juce::File& file)
     if (file.getFullPathName().isEmpty() || !file.exists() || file.isDirectory())
         return;
 
-    const auto reason = isRegularFile(file) ? pedal.tryLoadIR(file) : juce::String("That is not a regular file.");
+    const auto reason = tolvane::isRegularFile(file.getFullPathName().toStdString())
+                            ? pedal.tryLoadIR(file)
+                            : juce::String("That is not a regular file.");
     if (reason.isNotEmpty())
     {
         // The processor changed nothing: the previous response, path and cabinet stay.
@@ -457,9 +414,9 @@ void SodrinAudioProcessorEditor::irChosen(const juce::File& file)
         return;
     }
 
-    if (parameterIndex("cab") != kIrSegment)
+    if (parameterIndex(sodrin::Param::cab) != kIrSegment)
     {
-        setParameterIndex("cab", kIrSegment);
+        setParameterIndex(sodrin::Param::cab, kIrSegment);
         bar.markManual();
         repaint();
     }
@@ -475,6 +432,13 @@ void SodrinAudioProcessorEditor::irChosen(const juce::File& file)
 
 //==============================================================================
 // Drawing
+
+tolvane::materials::Face SodrinAudioProcessorEditor::enclosure() const
+{
+    juce::ColourGradient body(col::body1, 0.0f, 0.0f, col::body3, 360.0f, 686.0f, false);
+    body.addColour(0.55, col::body2);
+    return makeFace(body);
+}
 
 tolvane::materials::Face SodrinAudioProcessorEditor::makeFace(const juce::ColourGradient& body) const
 {
@@ -500,12 +464,7 @@ void SodrinAudioProcessorEditor::paintStatic(juce::Graphics& g)
 {
     using tolvane::light::drawSpaced;
 
-    juce::ColourGradient body(col::body1, 0.0f, 0.0f, col::body3, 360.0f, 686.0f, false);
-    body.addColour(0.55, col::body2);
-    tolvane::materials::drawPedalChrome(g, makeFace(body), g.getInternalContext().getPhysicalPixelScaleFactor());
-
-    drawSpaced(g, "SODRIN", georgia(30.0f), col::bone, 180.0f, 62.0f, 4.2f);
-    tolvane::drawFaceVersion(g, "0.17.16", col::bone, 180.0f, 73.0f, 8.0f);
+    tolvane::materials::drawPedalChrome(g, enclosure(), g.getInternalContext().getPhysicalPixelScaleFactor());
 
     // The rule under the title, fading out to both sides.
     g.setGradientFill(
@@ -525,7 +484,7 @@ void SodrinAudioProcessorEditor::paintStatic(juce::Graphics& g)
     drawSpaced(g, "BYPASS", plainFont(9.0f), col::emberMid, 123.0f, 642.0f, 2.0f);
 
     // The maker's mark above the wordmark.
-    const auto mark = georgia(10.0f);
+    const auto mark = tolvane::fonts::serif(10.0f);
     const float top = 662.0f - 0.69f * mark.getHeight() - 3.0f - 17.0f;
     tolvane::light::drawHouseMark(g, {171.5f, top, 17.0f, 17.0f});
     drawSpaced(g, "TOLVANE", mark, col::label, 180.0f, 662.0f, 3.2f);
@@ -535,8 +494,8 @@ void SodrinAudioProcessorEditor::paintLive(juce::Graphics& g)
 {
     using tolvane::light::drawSpaced;
 
-    const float drive = rawParam("drive");
-    const int gate = parameterIndex("gate");
+    const float drive = paramValue(sodrin::Param::drive);
+    const int gate = parameterIndex(sodrin::Param::gate);
     const float w = gateNotchHalfWidth(gate);
 
     g.setColour(juce::Colour(0x1effffff));
@@ -562,16 +521,14 @@ void SodrinAudioProcessorEditor::paintLive(juce::Graphics& g)
     g.setFont(plainFont(9.0f));
     g.setColour(col::emberMid);
     for (size_t i = 0; i < knobs.size(); ++i)
-        g.drawText(readoutText(rawParam(kParamIDs[i])),
+        g.drawText(readoutText(paramValue(sodrin::kKnobs[i])),
                    juce::Rectangle<float>(kKnobPlaces[i].readX, kKnobPlaces[i].readY, 40.0f, 11.0f),
                    juce::Justification::centred, true);
 
     const bool off = bypassed();
     const bool stereo = stereoOutput();
-    const bool doubler = stereo && parameterIndex("dbl") != 0;
-    const bool haveMode =
-        tree.getRawParameterValue("dbl") != nullptr && tree.getRawParameterValue("dblmode") != nullptr;
-    const int m = haveMode ? juce::jlimit(0, 2, parameterIndex("dblmode")) : 0;
+    const bool doubler = stereo && parameterIndex(sodrin::Param::dbl) != 0;
+    const int m = juce::jlimit(0, 2, parameterIndex(sodrin::Param::dblmode));
 
     const auto doubleInk =
         stereo ? col::label
@@ -597,12 +554,6 @@ void SodrinAudioProcessorEditor::paintLive(juce::Graphics& g)
     }
     drawSpaced(g, kDblModeNames[static_cast<size_t>(m)], plainFont(9.0f), doubler ? col::emberMid : col::faint, 237.0f,
                642.0f, 1.4f);
-
-    if (off)
-    {
-        g.setColour(tolvane::pedal::FaceChrome::kVeil);
-        g.fillPath(tolvane::pedal::FaceChrome::bypassVeilPath(makeFace({})));
-    }
 }
 
 } // namespace sodrin_ui

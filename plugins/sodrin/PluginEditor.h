@@ -3,15 +3,48 @@
 #include "framework/materials/Enclosure.h"
 #include "pedal/PedalFace.h"
 #include "plugins/sodrin/PluginProcessor.h"
-#include "plugins/sodrin/SodrinLook.h"
+#include "widgets/widgets.h"
 
 #include <array>
 #include <functional>
 #include <memory>
 #include <vector>
 
+/** Sodrin's colours, 32-bit ARGB, fixed for the life of the program. */
+namespace sodrin_ui::col
+{
+inline const juce::Colour ember1{0xfff2a07a};   // light ember: key tops, lamp centres, typing box
+inline const juce::Colour ember2{0xffd7572e};   // the accent: keys, lamps, rules, glows
+inline const juce::Colour ember3{0xff8f3318};   // dark ember: key and lamp edges
+inline const juce::Colour emberMid{0xffd99a72}; // subtitle, readouts, "BYPASS", mode names
+inline const juce::Colour bone{0xffece4d3};     // title, version text, wave start
+inline const juce::Colour label{0xffd9d4cc};    // engraved names
+inline const juce::Colour faint{0xff6a6a70};    // unselected segment labels, inactive mode names
+inline const juce::Colour ledwhite{0xfff6eccb}; // the power lamp
+inline const juce::Colour body1{0xff1c1c1f};    // enclosure gradient, top
+inline const juce::Colour body2{0xff141416};    // enclosure gradient, at 0.55
+inline const juce::Colour body3{0xff0a0a0b};    // enclosure gradient, bottom
+} // namespace sodrin_ui::col
+
 namespace sodrin_ui
 {
+
+/** The power lamp: a dark brown lamp while bypassed, an ember glow with a halo while the effect runs. */
+inline const tolvane::widgets::PowerDotStyle kPowerDot{
+    {{0.0f, col::ember1}, {0.7f, col::ember2}, {1.0f, col::ember3}},
+    juce::Colour(0xff4a3530),
+    juce::Colour(0xff241a18),
+    col::ember2.withAlpha((juce::uint8)0x59),
+    juce::Colour(0xff3a2a26),
+};
+
+/** The knobs' typing box: per cent of the 0..1 range, dark ink on light ember. */
+inline const tolvane::widgets::TypedEntryStyle kTypedEntry{tolvane::widgets::TypedEntryStyle::Units::percent01, 44,
+                                                           col::ember1, juce::Colour(0xff140a06), std::nullopt};
+
+/** The mode, gate, cabinet and doubler selectors. */
+inline const tolvane::widgets::TrayPaint kTray =
+    tolvane::widgets::TrayPaint::ember(col::ember1, col::ember2, col::ember3, juce::Colour(0xff160a05), col::faint);
 
 /** The doubler modes as the face names them, by the value of "dblmode". */
 inline constexpr std::array<const char*, 3> kDblModeNames{"DETUNE", "CLASSIC", "ADT"};
@@ -39,8 +72,9 @@ float gateNotchHalfWidth(int gate) noexcept;
 /** A knob's readout: its value in per cent, rounded to nearest with ties to even ("12" for 0.125). */
 juce::String readoutText(float value);
 
-/** The face of the Sodrin drive pedal: eight knobs, the mode, cabinet, gate and doubler selectors, the power
-    lamp, the bypass and doubler foot switches and the doubler-mode row, on a drawn pedal with its animated wave.
+/** The face of the Sodrin drive pedal: eight knobs, the mode, cabinet, gate and doubler selectors, the doubler
+    foot switch and the doubler-mode row, on a drawn pedal with its animated wave (the shell adds the preset bar,
+    the power lamp, the bypass foot switch, the lettering and the veil).
 
     Every control writes a parameter of the processor; the shell's timer brings the selectors, the dimming of
     the doubler controls and the cabinet selector's impulse-response segment in step with the processor.
@@ -75,6 +109,13 @@ public:
     /** The enclosure's description for the body gradient `body`: bounds, body, accent, every drawing switch on,
         the knobs' wells and the two feet, each with its current opacity. Pedal units. */
     tolvane::materials::Face makeFace(const juce::ColourGradient& body) const;
+    /** The enclosure in Sodrin's body gradient. */
+    tolvane::materials::Face enclosure() const override;
+
+    /** The face's size and its animated area. */
+    static tolvane::pedal::FacePolicy policy();
+    /** Sodrin's lettering, colours and lamp. */
+    static tolvane::pedal::PedalBrand brand();
 
     /** The doubler-mode index (0..2) for a click at face x `x`: the nearest of the three lamps, a tie to the
         lower. */
@@ -87,15 +128,11 @@ public:
 
     sodrin::SodrinAudioProcessor& pedal;
 
-    LookAndFeel look;
     std::array<tolvane::widgets::TypeableSlider, 8> knobs;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 8> knobAttachments;
     tolvane::widgets::SegSelector modeSelector{kTray}, cabSelector{kTray}, gateSelector{kTray}, dblSelector{kTray};
     std::unique_ptr<juce::FileChooser> irChooser;
-    tolvane::widgets::PowerDot powerDot{kPowerDot, "power"};
-    tolvane::widgets::FootSwitch bypassFoot{"foot:bypass"};
     tolvane::widgets::FootSwitch doublerFoot{"foot"};
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> powerAttachment, footAttachment;
 
     float wavePhase = 0.0f;
     juce::String lastIrName;
@@ -106,11 +143,9 @@ public:
 protected:
     void layoutControls() override;
     void tickDuties(tolvane::pedal::RepaintPlan& plan) override;
-    std::vector<juce::Component*> feet() const override;
+    std::vector<juce::Component*> otherFeet() override;
 
 private:
-    /** A parameter's raw value, or 0 when it does not exist. */
-    float rawParam(const char* id) const;
     bool stereoOutput() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SodrinAudioProcessorEditor)

@@ -1,5 +1,6 @@
 #include "plugins/sodrin/PluginProcessor.h"
 
+#include "pedal/PedalParams.h"
 #include "plugins/sodrin/PluginEditor.h"
 
 #include <algorithm>
@@ -10,19 +11,6 @@ namespace sodrin
 {
 namespace
 {
-/** A parameter's value truncated to a whole number and clamped to lo..hi. */
-int indexOf(const std::atomic<float>* value, int lo, int hi) noexcept
-{
-    const float v = value->load(std::memory_order_relaxed);
-    const int truncated = std::isfinite(v) ? static_cast<int>(std::clamp(v, -1.0e6f, 1.0e6f)) : lo;
-    return std::clamp(truncated, lo, hi);
-}
-
-float knobOf(const std::atomic<float>* value) noexcept
-{
-    return value->load(std::memory_order_relaxed);
-}
-
 bool isRegularFile(const juce::File& file)
 {
     struct stat info
@@ -63,14 +51,8 @@ std::pair<int, int> audibleRange(const juce::AudioBuffer<float>& buffer)
 } // namespace
 
 SodrinAudioProcessor::SodrinAudioProcessor()
-    : PedalProcessor("Sodrin", createParameterLayout(), factoryPrograms(), tolvane::pedal::BypassMode::dryCopy),
-      drive(apvts.getRawParameterValue("drive")), low(apvts.getRawParameterValue("low")),
-      mid(apvts.getRawParameterValue("mid")), high(apvts.getRawParameterValue("high")),
-      weight(apvts.getRawParameterValue("weight")), presence(apvts.getRawParameterValue("presence")),
-      depth(apvts.getRawParameterValue("depth")), mix(apvts.getRawParameterValue("mix")),
-      mode(apvts.getRawParameterValue("mode")), gate(apvts.getRawParameterValue("gate")),
-      cab(apvts.getRawParameterValue("cab")), dbl(apvts.getRawParameterValue("dbl")),
-      dblmode(apvts.getRawParameterValue("dblmode"))
+    : PedalProcessor({"Sodrin", TOLVANE_PEDAL_VERSION, kParams, tolvane::pedal::makePrograms(kParams, kPrograms),
+                      tolvane::pedal::BypassMode::dryCopy})
 {
     // The record starts at the parameter defaults (the engine's own defaults are the same) at 48 kHz.
     engine.updateCoeffs();
@@ -258,18 +240,18 @@ juce::String SodrinAudioProcessor::tryLoadIR(const juce::File& file)
 void SodrinAudioProcessor::readBlockParams() noexcept
 {
     SodrinEngine::Params& p = engine.params;
-    p.drive = knobOf(drive);
-    p.low = knobOf(low);
-    p.mid = knobOf(mid);
-    p.high = knobOf(high);
-    p.weight = knobOf(weight);
-    p.presence = knobOf(presence);
-    p.depth = knobOf(depth);
-    p.mix = knobOf(mix);
-    p.mode = indexOf(mode, 0, 3);
-    p.gate = indexOf(gate, 0, 2);
-    p.dbl = getTotalNumOutputChannels() < 2 ? 0 : indexOf(dbl, 0, 2);
-    p.dblmode = indexOf(dblmode, 0, 2);
+    p.drive = blockValue(Param::drive);
+    p.low = blockValue(Param::low);
+    p.mid = blockValue(Param::mid);
+    p.high = blockValue(Param::high);
+    p.weight = blockValue(Param::weight);
+    p.presence = blockValue(Param::presence);
+    p.depth = blockValue(Param::depth);
+    p.mix = blockValue(Param::mix);
+    p.mode = blockIndex(Param::mode);
+    p.gate = blockIndex(Param::gate);
+    p.dbl = getTotalNumOutputChannels() < 2 ? 0 : blockIndex(Param::dbl);
+    p.dblmode = blockIndex(Param::dblmode);
 
     // A newly handed response: hold it back until JUCE has installed it and faded over to it.
     const std::uint32_t serial = irLoadSerial.load(std::memory_order_acquire);
@@ -280,7 +262,7 @@ void SodrinAudioProcessor::readBlockParams() noexcept
         irWaitSamples = 0;
     }
 
-    const int cabIndex = indexOf(cab, 0, 3);
+    const int cabIndex = blockIndex(Param::cab);
     irActive = false;
     irShadow = false;
     if (cabIndex == 3)
@@ -299,7 +281,7 @@ void SodrinAudioProcessor::readBlockParams() noexcept
 }
 
 void SodrinAudioProcessor::renderStereo(
-    float* left, float* right, const float* inLeft, const float* inRight, int n) noexcept
+    const float* inLeft, const float* inRight, float* left, float* right, int n) noexcept
 {
     engine.process(inLeft, inRight, left, right, n);
 }

@@ -75,7 +75,7 @@ public:
 protected:
     void prepareEngine(double sampleRate, int maxBlock) override;
     void readBlockParams() noexcept override;
-    void renderStereo(float* left, float* right, const float* inLeft, const float* inRight, int n) noexcept override;
+    void renderStereo(const float* inLeft, const float* inRight, float* left, float* right, int n) noexcept override;
     void afterRender(juce::AudioBuffer<float>& buffer, int channels, int start, int n) noexcept override;
     tolvane::pedal::StateHooks stateHooks() override;
 
@@ -91,21 +91,6 @@ private:
     static DecodedIR decode(const juce::File& file);
     /** Hands a decoded response to the convolver and marks it pending for the audio thread. */
     void install(DecodedIR&& decoded);
-
-    // Parameter atomics, looked up once.
-    std::atomic<float>* drive = nullptr;
-    std::atomic<float>* low = nullptr;
-    std::atomic<float>* mid = nullptr;
-    std::atomic<float>* high = nullptr;
-    std::atomic<float>* weight = nullptr;
-    std::atomic<float>* presence = nullptr;
-    std::atomic<float>* depth = nullptr;
-    std::atomic<float>* mix = nullptr;
-    std::atomic<float>* mode = nullptr;
-    std::atomic<float>* gate = nullptr;
-    std::atomic<float>* cab = nullptr;
-    std::atomic<float>* dbl = nullptr;
-    std::atomic<float>* dblmode = nullptr;
 
     // Message thread: the rate and block the convolver was prepared for (0 before the first prepare).
     double preparedRate = 0.0;

@@ -2,16 +2,17 @@
 
 /** Sodrin, the drive pedal: what the folder offers.
 
-    - SodrinEngine.h     `sodrin::SodrinEngine`, `Up2`, `Down2`, `Biquad`: the sound (amp chains, oversampled core,
-                         tone stack, built-in cabinets, gate, mix, doubler). Library `sodrin_engine`: no JUCE.
-    - SodrinParams.h     the parameters, `sodrin_ui::kParamIDs`, `sodrin_ui::kFactoryPresets` and the saved-state
-                         additions. Library `sodrin_plugin`.
+    - SodrinEngine.h     `sodrin::SodrinEngine`: the sound (amp chains, oversampled core, tone stack, built-in
+                         cabinets, gate, mix, doubler). Library `sodrin_engine`: no JUCE.
+    - SodrinParams.h     `sodrin::Param`, `kParams`, `kKnobs`, `kPrograms`: the parameter and program table, and
+                         the saved-state additions. Library `sodrin_plugin`.
     - PluginProcessor.h  `sodrin::SodrinAudioProcessor`: the pedal shell around the engine, with the user cabinet.
-                         Library `sodrin`.
-    - PluginEditor.h     `sodrin_ui::SodrinAudioProcessorEditor`: the face (knobs, selectors, feet, the drawn
-                         pedal, the impulse-response chooser), with `irShortLabel` and `kDblModeNames`. Library
-                         `sodrin`.
-    - SodrinPresets.h, SodrinLook.h, SodrinPalette.h: the face's presets layout, widget styles and colours. */
+                         Library `sodrin_plugin`.
+    - PluginEditor.h     `sodrin_ui::SodrinAudioProcessorEditor`: the face (knobs, selectors, the doubler foot,
+                         the drawn pedal, the impulse-response chooser), with Sodrin's colours and widget styles,
+                         `irShortLabel` and `kDblModeNames`. Library `sodrin_face`.
+
+    Made by one `tolvane_add_pedal(Sodrin ...)` call (CMakeLists.txt). */
 
 #include "plugins/sodrin/PluginProcessor.h"
 #include "plugins/sodrin/SodrinEngine.h"

@@ -119,7 +119,7 @@ TEST_F(FaceTest, StepsWrapAtBothEnds)
 TEST_F(FaceTest, MatchingAllowsTheToleranceAndNoMore)
 {
     auto& f = open();
-    auto row = sodrin_ui::factoryRows()[2];
+    auto row = tolvane::pedal::factoryPresets(pedal.programTable(), f.presets.config())[2];
     auto near = row;
     for (const auto& [delta, expected] : {std::pair{0.0019, true}, std::pair{0.0021, false}, std::pair{-0.0019, true}})
     {
@@ -134,8 +134,7 @@ TEST_F(FaceTest, MatchingAllowsTheToleranceAndNoMore)
     face.reset();
     for (const auto& c : {std::pair{0.001f, 3}, std::pair{0.003f, 9000}})
     {
-        tolvane::pedal::parameterCallbacks(pedal.apvts, sodrin_ui::presetStoreConfig(), sodrin_ui::factoryRows())
-            .applyFactory(2);
+        pedal.programTable().write(2, pedal.apvts);
         pedal.apvts.getParameter("high")->setValueNotifyingHost(0.52f + c.first);
         EXPECT_EQ(open().presetBox.getSelectedId(), c.second) << c.first;
     }

@@ -61,13 +61,12 @@ TEST(Programs, EveryRowLandsInTheTree)
     for (int index = 0; index < 14; ++index)
     {
         pedal.setCurrentProgram(index);
-        const auto& row = sodrin_ui::kFactoryPresets[static_cast<std::size_t>(index)];
-        for (std::size_t knob = 0; knob < sodrin_ui::kParamIDs.size(); ++knob)
-            EXPECT_NEAR(pedal.get(sodrin_ui::kParamIDs[knob]), row.knobs[knob], 0.0005f) << row.name;
-        EXPECT_EQ(pedal.get("mode"), static_cast<float>(row.mode)) << row.name;
-        EXPECT_EQ(pedal.get("gate"), static_cast<float>(row.gate)) << row.name;
-        EXPECT_EQ(pedal.get("cab"), static_cast<float>(row.cab)) << row.name;
-        EXPECT_EQ(pedal.get("dbl"), static_cast<float>(row.dbl)) << row.name;
+        const auto& row = sodrin::kPrograms.rows[static_cast<std::size_t>(index)];
+        for (std::size_t c = 0; c < sodrin::kPrograms.columns.size(); ++c)
+        {
+            const auto id = sodrin::kParams[tolvane::pedal::at(sodrin::kPrograms.columns[c])].id;
+            EXPECT_NEAR(pedal.get(std::string(id).c_str()), row.values[c], 0.0005f) << row.name << " " << id;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pedal/PedalParams.h"
 #include "pedal/pedal.h"
 #include "plugins/sodrin/SodrinParams.h"
 
@@ -10,18 +11,16 @@
 namespace tolvane::test
 {
 
-/** A pedal with Sodrin's parameters, programs and state additions and an engine that only copies: the shell's
+/** A pedal with Sodrin's name, parameters, programs and state additions and an engine that only copies: the shell's
     own behaviour shows through unchanged. The right output can be scaled (`rightGain`) so the mono downmix
     is visible, and `afterRender` can plant a non-finite sample, as a misbehaving convolution would. */
 class CopyPedal final : public tolvane::pedal::PedalProcessor
 {
 public:
     CopyPedal()
-        : PedalProcessor("Copy Pedal",
-                         sodrin::createParameterLayout(),
-                         sodrin::factoryPrograms(),
-                         tolvane::pedal::BypassMode::dryCopy),
-          mix(apvts.getRawParameterValue("mix"))
+        : PedalProcessor({"Sodrin", "0.17.16", sodrin::kParams,
+                          tolvane::pedal::makePrograms(sodrin::kParams, sodrin::kPrograms),
+                          tolvane::pedal::BypassMode::dryCopy})
     {
     }
 
@@ -70,10 +69,10 @@ protected:
     void readBlockParams() noexcept override
     {
         ++blockReads;
-        mixSeen = mix->load(std::memory_order_relaxed);
+        mixSeen = blockValue(sodrin::Param::mix);
     }
 
-    void renderStereo(float* left, float* right, const float* inLeft, const float* inRight, int n) noexcept override
+    void renderStereo(const float* inLeft, const float* inRight, float* left, float* right, int n) noexcept override
     {
         longestChunk = std::max(longestChunk, n);
         for (int i = 0; i < n; ++i)
@@ -104,9 +103,6 @@ protected:
                                       ++irRestores;
                                   });
     }
-
-private:
-    std::atomic<float>* mix = nullptr;
 };
 
 } // namespace tolvane::test

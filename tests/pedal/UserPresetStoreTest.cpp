@@ -1,5 +1,6 @@
 #include "framework/platform/SafeFiles.h"
-#include "plugins/sodrin/SodrinPresets.h"
+#include "pedal/PedalParams.h"
+#include "plugins/sodrin/SodrinParams.h"
 #include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,11 @@ using tolvane::pedal::UserPresetStore;
 
 namespace
 {
+tolvane::pedal::PresetStoreConfig sodrinConfig()
+{
+    return tolvane::pedal::presetStoreConfig(sodrin::kParams, "Sodrin");
+}
+
 juce::File freshFile()
 {
     return juce::File(tolvane::test::temporaryFolder().string()).getChildFile("Sodrin").getChildFile("UserPresets.xml");
@@ -28,7 +34,7 @@ juce::String text(const juce::File& f)
 
 TEST(UserPresetStore, TheDefaultFileIsInTheProductFolderUnderTheConfigFolder)
 {
-    UserPresetStore store(sodrin_ui::presetStoreConfig());
+    UserPresetStore store(sodrinConfig());
     EXPECT_EQ(store.file(), juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
                                 .getChildFile("Sodrin/UserPresets.xml"));
     EXPECT_TRUE(store.file().getFullPathName().startsWith(juce::String(std::getenv("HOME"))));
@@ -39,7 +45,7 @@ TEST(UserPresetStore, ARoundTripKeepsEverything)
     const auto file = freshFile();
     EXPECT_FALSE(file.getParentDirectory().exists());
     {
-        UserPresetStore store(sodrin_ui::presetStoreConfig(), file);
+        UserPresetStore store(sodrinConfig(), file);
         EXPECT_EQ(store.store(preset("Lead", 0.8f)), 0);
         EXPECT_EQ(store.store(preset("Rhythm", 1.0f, 1)), 1);
         EXPECT_FALSE(store.lastWriteFailed());
@@ -63,7 +69,7 @@ TEST(UserPresetStore, ARoundTripKeepsEverything)
         last = at;
     }
 
-    UserPresetStore again(sodrin_ui::presetStoreConfig(), file);
+    UserPresetStore again(sodrinConfig(), file);
     ASSERT_EQ(again.size(), 2);
     EXPECT_EQ(again.presets()[0].name, "Lead");
     EXPECT_EQ(again.presets()[0].values, preset("Lead", 0.8f).values);
@@ -78,7 +84,7 @@ TEST(UserPresetStore, ReadsOtherRootsAndFillsWhatIsMissing)
     file.getParentDirectory().createDirectory();
     file.replaceWithText("<Whatever><PRESET drive=\"0.3\"/><preset name=\"A\" cab=\"x\" mode=\"2\" low=\"abc\" "
                          "mid=\"nan\"/><other name=\"no\"/></Whatever>");
-    UserPresetStore store(sodrin_ui::presetStoreConfig(), file);
+    UserPresetStore store(sodrinConfig(), file);
     ASSERT_EQ(store.size(), 2);
     const auto& first = store.presets()[0];
     EXPECT_EQ(first.name, "Untitled");
@@ -95,7 +101,7 @@ TEST(UserPresetStore, ReadsOtherRootsAndFillsWhatIsMissing)
 TEST(UserPresetStore, StoringUnderADuplicatedNameChangesTheFirst)
 {
     const auto file = freshFile();
-    UserPresetStore store(sodrin_ui::presetStoreConfig(), file);
+    UserPresetStore store(sodrinConfig(), file);
     store.store(preset("Twin", 0.1f));
     store.store(preset("Other", 0.2f));
     // A second "Twin" can only come from a file; put one there.
@@ -111,7 +117,7 @@ TEST(UserPresetStore, StoringUnderADuplicatedNameChangesTheFirst)
     EXPECT_FALSE(store.removeAt(5));
     EXPECT_EQ(store.size(), 1);
     store.clear();
-    UserPresetStore reread(sodrin_ui::presetStoreConfig(), file);
+    UserPresetStore reread(sodrinConfig(), file);
     EXPECT_EQ(reread.size(), 0);
     EXPECT_TRUE(text(file).contains("<SodrinUserPresets/>"));
 }
@@ -124,7 +130,7 @@ TEST(UserPresetStore, ABrokenFileIsKeptAsideIntact)
         const auto file = freshFile();
         file.getParentDirectory().createDirectory();
         file.replaceWithText(broken);
-        UserPresetStore store(sodrin_ui::presetStoreConfig(), file);
+        UserPresetStore store(sodrinConfig(), file);
         EXPECT_EQ(store.size(), 0);
         EXPECT_EQ(text(file), broken); // reading never touches it
 
@@ -144,7 +150,7 @@ TEST(UserPresetStore, AFileThatCannotBeMovedAsideIsNotOverwritten)
     const auto folder = file.getParentDirectory();
     folder.createDirectory();
     file.replaceWithText("not xml at all <");
-    UserPresetStore store(sodrin_ui::presetStoreConfig(), file);
+    UserPresetStore store(sodrinConfig(), file);
     // A move that fails (a read-only folder, for one; the real move is proven above).
     int moves = 0;
     store.moveAside = [&moves](const juce::File&)

@@ -1,4 +1,4 @@
-#include "plugins/sodrin/SodrinLook.h"
+#include "plugins/sodrin/PluginEditor.h"
 #include "tests/support/RecordingContext.h"
 #include "tests/support/MouseEvents.h"
 

@@ -1,4 +1,4 @@
-#include "plugins/sodrin/SodrinLook.h"
+#include "plugins/sodrin/PluginEditor.h"
 #include "tests/support/RecordingContext.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +39,7 @@ TEST(PowerDot, HaloOnlyWhileLit)
 
 TEST(SpriteKnobLook, TheCapTurnsToTheKnobsAngle)
 {
-    sodrin_ui::LookAndFeel look;
+    tolvane::widgets::SpriteKnobLook look;
     juce::Slider knob;
     configureKnob(knob);
     const auto params = knob.getRotaryParameters();

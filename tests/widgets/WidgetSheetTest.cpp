@@ -1,6 +1,6 @@
 // A sheet of every shared widget in Sodrin's styles (and two presets of later pedals) for a person to look
 // at: normal, pressed, lit, dimmed, and the typing box open.
-#include "plugins/sodrin/SodrinLook.h"
+#include "plugins/sodrin/PluginEditor.h"
 #include "tests/support/TestData.h"
 #include "tests/support/MouseEvents.h"
 
@@ -80,7 +80,7 @@ private:
         addAndMakeVisible(c);
     }
 
-    sodrin_ui::LookAndFeel look;
+    tolvane::widgets::SpriteKnobLook look;
     PowerDot lit{sodrin_ui::kPowerDot}, dark{sodrin_ui::kPowerDot};
     PowerDot violet{violetDot}, violetDark{violetDot};
     FootSwitch foot, footDown;

@@ -166,8 +166,8 @@ TEST_F(SodrinFace, TheProcessorOpensThisFaceWithItsLayout)
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->getWidth(), 380);
     EXPECT_EQ(f->getHeight(), 752);
-    EXPECT_EQ(f->facePolicy().productId, "sodrin");
-    EXPECT_EQ(f->facePolicy().version, "0.17.16");
+    EXPECT_EQ(f->productId(), "sodrin");
+    EXPECT_EQ(f->version(), "0.17.16");
     EXPECT_EQ(f->chip().palette.base, sodrin_ui::col::ember2);
     EXPECT_EQ(f->chip().palette.hover, sodrin_ui::col::ember1);
     EXPECT_EQ(f->chip().palette.text, sodrin_ui::col::emberMid);
@@ -664,6 +664,7 @@ TEST_F(SodrinFace, TheVersionTextFollowsTheEnvironment)
         RecordingContext context;
         juce::Graphics g(context);
         f.paintStatic(g);
+        f.paintBrand(g);
         return glyphsIn(context, sodrin_ui::col::bone.withAlpha((juce::uint8)0xcc));
     };
     EXPECT_EQ(versionGlyphs().size(), 8u); // v0.17.16

@@ -5,10 +5,10 @@
 //
 // The fixtures were written by this suite itself with TOLVANE_SODRIN_KEEP_WRITE=<folder> set, on the build
 // before the parameter table replaced the hand-written layout; they are never rewritten by a normal run.
+#include "pedal/PedalParams.h"
 #include "pedal/PresetBar.h"
 #include "pedal/UserPresetStore.h"
 #include "plugins/sodrin/PluginProcessor.h"
-#include "plugins/sodrin/SodrinPresets.h"
 #include "tests/support/TestData.h"
 
 #include <cstdint>
@@ -214,10 +214,9 @@ TEST(SodrinKeep, UserPresetsFileLoadsAndSoundsAsBefore)
     if (!writeFolder().empty())
     {
         file.deleteFile();
-        tolvane::pedal::UserPresetStore store(sodrin_ui::presetStoreConfig(), file);
+        tolvane::pedal::UserPresetStore store(tolvane::pedal::presetStoreConfig(sodrin::kParams, "Sodrin"), file);
         auto p = prepared();
-        auto callbacks =
-            tolvane::pedal::parameterCallbacks(p->apvts, sodrin_ui::presetStoreConfig(), sodrin_ui::factoryRows());
+        auto callbacks = tolvane::pedal::parameterCallbacks(p->apvts, store.config(), p->programTable());
         p->setCurrentProgram(4);
         setPlain(*p, "low", 0.377f);
         auto first = callbacks.capture();
@@ -231,13 +230,12 @@ TEST(SodrinKeep, UserPresetsFileLoadsAndSoundsAsBefore)
         store.store(second);
     }
 
-    tolvane::pedal::UserPresetStore store(sodrin_ui::presetStoreConfig(), file);
+    tolvane::pedal::UserPresetStore store(tolvane::pedal::presetStoreConfig(sodrin::kParams, "Sodrin"), file);
     ASSERT_EQ(store.size(), 2);
     for (int i = 0; i < store.size(); ++i)
     {
         auto p = prepared();
-        auto callbacks =
-            tolvane::pedal::parameterCallbacks(p->apvts, sodrin_ui::presetStoreConfig(), sodrin_ui::factoryRows());
+        auto callbacks = tolvane::pedal::parameterCallbacks(p->apvts, store.config(), p->programTable());
         callbacks.applyUser(store.presets()[static_cast<std::size_t>(i)]);
         keepOrCheck("user-" + std::to_string(i), *p);
     }

@@ -1,5 +1,6 @@
 // Sodrin's parameter layout and factory table as the host and the face see them.
 #include "plugins/sodrin/SodrinParams.h"
+#include "pedal/PedalParams.h"
 #include "tests/support/NullProcessor.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ namespace
 class LayoutHolder final : public tolvane::test::NullProcessor
 {
 public:
-    LayoutHolder() : tree(*this, nullptr, "PARAMS", sodrin::createParameterLayout()) {}
+    LayoutHolder() : tree(*this, nullptr, "PARAMS", tolvane::pedal::makeLayout(sodrin::kParams)) {}
 
     juce::AudioProcessorValueTreeState tree;
 };
@@ -64,15 +65,32 @@ TEST(SodrinParams, LayoutInTreeOrder)
     EXPECT_EQ(modes->choices, juce::StringArray({"Detune", "Classic", "ADT"}));
 }
 
-TEST(SodrinParams, FactoryTableMatchesKnobIds)
+TEST(SodrinParams, ProgramsAndUserPresetsComeFromTheTable)
 {
-    EXPECT_EQ(sodrin_ui::kParamIDs.size(), 8u);
-    EXPECT_STREQ(sodrin_ui::kParamIDs.front(), "drive");
-    EXPECT_STREQ(sodrin_ui::kParamIDs.back(), "mix");
-    const tolvane::pedal::ProgramTable programs = sodrin::factoryPrograms();
+    const auto programs = tolvane::pedal::makePrograms(sodrin::kParams, sodrin::kPrograms);
     ASSERT_EQ(programs.size(), 14);
-    for (int index = 0; index < programs.size(); ++index)
-        EXPECT_EQ(programs.name(index), sodrin_ui::kFactoryPresets[static_cast<std::size_t>(index)].name);
+    EXPECT_EQ(programs.name(0), "Clean Edge");
+    EXPECT_EQ(programs.name(13), "Wall");
+    EXPECT_EQ(programs.value(9, "cab"), 0.0f);
+    EXPECT_FALSE(programs.value(9, "dblmode")) << "a program leaves the doubler mode alone";
+    EXPECT_FALSE(programs.value(9, "bypass"));
+
+    // The presets file: the eight knobs reading 0.5 when missing, then the four choices; a missing "cab" reads
+    // "Brit 4x12" although the tree starts on "Twin Clean".
+    const auto config = tolvane::pedal::presetStoreConfig(sodrin::kParams, "Sodrin");
+    EXPECT_EQ(config.folder, "Sodrin");
+    EXPECT_EQ(config.rootTag, "SodrinUserPresets");
+    const std::vector<std::pair<const char*, double>> fields{
+        {"drive", 0.5}, {"low", 0.5}, {"mid", 0.5},  {"high", 0.5}, {"weight", 0.5}, {"presence", 0.5},
+        {"depth", 0.5}, {"mix", 0.5}, {"mode", 1.0}, {"gate", 1.0}, {"cab", 2.0},    {"dbl", 0.0}};
+    ASSERT_EQ(config.fields.size(), fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i)
+    {
+        EXPECT_EQ(config.fields[i].attr.toString(), fields[i].first);
+        EXPECT_EQ(config.fields[i].fallback, fields[i].second) << fields[i].first;
+        EXPECT_EQ(config.fields[i].kind, i < 8 ? tolvane::pedal::PresetField::f32 : tolvane::pedal::PresetField::i32);
+    }
+    EXPECT_EQ(sodrin::kParams[tolvane::pedal::at(sodrin::Param::cab)].defaultValue, 1.0f);
 }
 
 } // namespace

@@ -1,0 +1,63 @@
+# One call per single-effect pedal, from its folder plugins/<product>/:
+#
+#   tolvane_add_pedal(<Name> ENGINE <files...> PLUGIN <files...> FACE <files...>
+#                     [ENGINE_LIBS <libs...>] [VERSION <x.y.z>] [FACE_SIZE <width> <height>]
+#                     [SNAPSHOT_ENVIRONMENT <VAR=value>...])
+#
+# makes
+#   <name>_engine   the engine (JUCE-free: it is built in the core-only builds too, so its CORE suites run
+#                   under ThreadSanitizer and AddressSanitizer + UndefinedBehaviorSanitizer)
+#   <name>_plugin   the parameter table and the processor (`<name>::<Name>AudioProcessor` in PluginProcessor.h)
+#   <name>_face     the face (PluginEditor)
+#   <name>          both, for programs and tests
+#   <Name>_Standalone, its smoke test and its snapshot test (the face written at twice FACE_SIZE, default
+#                   380 x 752), and registers the pedal with tools/pedal-render.
+# The version (default: the project's) reaches the processor as TOLVANE_PEDAL_VERSION and the program's
+# JUCE version.
+
+function(tolvane_add_pedal name)
+    cmake_parse_arguments(ARG "" "VERSION" "ENGINE;PLUGIN;FACE;ENGINE_LIBS;FACE_SIZE;SNAPSHOT_ENVIRONMENT" ${ARGN})
+    string(TOLOWER "${name}" lower)
+    if(NOT ARG_VERSION)
+        set(ARG_VERSION "${PROJECT_VERSION}")
+    endif()
+    if(NOT ARG_FACE_SIZE)
+        set(ARG_FACE_SIZE 380 752)
+    endif()
+
+    add_library(${lower}_engine STATIC ${ARG_ENGINE})
+    if(ARG_ENGINE_LIBS)
+        target_link_libraries(${lower}_engine PUBLIC ${ARG_ENGINE_LIBS})
+    endif()
+    if(TOLVANE_CORE_ONLY)
+        return()
+    endif()
+
+    add_library(${lower}_plugin STATIC ${ARG_PLUGIN})
+    target_link_libraries(${lower}_plugin PUBLIC ${lower}_engine tolvane_pedal juce_shared)
+    target_compile_definitions(${lower}_plugin PRIVATE TOLVANE_PEDAL_VERSION="${ARG_VERSION}")
+
+    # The processor's createEditor makes the face, and the face observes the processor: the two static
+    # libraries name each other, which the linker resolves by listing them twice.
+    add_library(${lower}_face STATIC ${ARG_FACE})
+    target_link_libraries(${lower}_face PUBLIC ${lower}_plugin tolvane_pedal tolvane_widgets tolvane_framework)
+    target_link_libraries(${lower}_plugin INTERFACE ${lower}_face)
+
+    add_library(${lower} INTERFACE)
+    target_link_libraries(${lower} INTERFACE ${lower}_face ${lower}_plugin)
+
+    set_property(GLOBAL APPEND PROPERTY TOLVANE_PEDALS ${name})
+
+    set(TOLVANE_PEDAL_NAME "${name}")
+    set(TOLVANE_PEDAL_LOWER "${lower}")
+    set(entry "${CMAKE_CURRENT_BINARY_DIR}/${name}App.cpp")
+    configure_file("${PROJECT_SOURCE_DIR}/cmake/PedalApp.cpp.in" "${entry}" @ONLY)
+    tolvane_add_standalone(${name} PRODUCT_NAME "${name}" VERSION "${ARG_VERSION}" SOURCES "${entry}" LIBS ${lower})
+    tolvane_add_smoke_test(${name})
+    list(GET ARG_FACE_SIZE 0 width)
+    list(GET ARG_FACE_SIZE 1 height)
+    math(EXPR width "${width} * 2")
+    math(EXPR height "${height} * 2")
+    tolvane_add_snapshot_test(${name} NAME ${lower} WIDTH ${width} HEIGHT ${height}
+        ENVIRONMENT ${ARG_SNAPSHOT_ENVIRONMENT})
+endfunction()

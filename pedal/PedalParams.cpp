@@ -1,0 +1,72 @@
+#include "pedal/PedalParams.h"
+
+#include <limits>
+
+namespace tolvane::pedal
+{
+
+juce::AudioProcessorValueTreeState::ParameterLayout makeLayout(ParamList params, int versionHint)
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    for (const ParamSpec& p : params)
+    {
+        const juce::ParameterID id{text(p.id), versionHint};
+        switch (p.kind)
+        {
+        case ParamKind::knob:
+            layout.add(std::make_unique<juce::AudioParameterFloat>(
+                id, text(p.name), juce::NormalisableRange<float>(p.minimum, p.maximum, p.step), p.defaultValue));
+            break;
+        case ParamKind::choice:
+        {
+            juce::StringArray items;
+            for (std::size_t i = 0; i < p.choiceCount; ++i)
+                items.add(text(p.choices[i]));
+            layout.add(std::make_unique<juce::AudioParameterChoice>(id, text(p.name), items,
+                                                                    static_cast<int>(p.defaultValue)));
+            break;
+        }
+        case ParamKind::toggle:
+            layout.add(std::make_unique<juce::AudioParameterBool>(id, text(p.name), p.defaultValue > 0.5f));
+            break;
+        }
+    }
+    return layout;
+}
+
+PresetStoreConfig presetStoreConfig(ParamList params, const juce::String& product)
+{
+    PresetStoreConfig config;
+    config.folder = product;
+    config.rootTag = product + "UserPresets";
+    for (const ParamSpec& p : params)
+    {
+        if (!p.inUserPresets)
+            continue;
+        const auto kind = p.kind == ParamKind::knob     ? PresetField::f32
+                          : p.kind == ParamKind::choice ? PresetField::i32
+                                                        : PresetField::flag;
+        config.fields.push_back({juce::Identifier(text(p.id)), kind, static_cast<double>(p.presetFallback),
+                                 static_cast<double>(p.bottom()), static_cast<double>(p.top())});
+    }
+    return config;
+}
+
+std::vector<UserPreset> factoryPresets(const ProgramTable& programs, const PresetStoreConfig& config)
+{
+    std::vector<UserPreset> rows;
+    for (int index = 0; index < programs.size(); ++index)
+    {
+        UserPreset preset;
+        preset.name = programs.name(index);
+        for (const auto& field : config.fields)
+        {
+            const auto value = programs.value(index, field.attr.toString());
+            preset.values.push_back(value ? static_cast<double>(*value) : std::numeric_limits<double>::quiet_NaN());
+        }
+        rows.push_back(std::move(preset));
+    }
+    return rows;
+}
+
+} // namespace tolvane::pedal
