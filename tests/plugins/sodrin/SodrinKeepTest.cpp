@@ -9,6 +9,7 @@
 #include "pedal/PresetBar.h"
 #include "pedal/UserPresetStore.h"
 #include "plugins/sodrin/PluginProcessor.h"
+#include "tests/plugins/sodrin/KeepInput.h"
 #include "tests/support/TestData.h"
 
 #include <cstdint>
@@ -25,7 +26,7 @@ using sodrin::SodrinAudioProcessor;
 
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 64;
-constexpr int kLength = 2048;
+constexpr int kLength = sodrin::test::kKeepLength;
 /** Renders may differ by float rounding (a filter's terms summed in another order, a vector path): through the
     drive's gain that stays far below anything audible. */
 constexpr double kRenderTolerance = 2.0e-4;
@@ -41,20 +42,9 @@ std::filesystem::path fixtureFolder()
     return tolvane::test::fixturesDir() / "sodrin";
 }
 
-/** A fixed guitar-like input: decaying plucks of a 110 Hz tone with a little noise from a fixed generator. */
 std::vector<float> input()
 {
-    std::vector<float> out(kLength);
-    std::uint32_t seed = 12345u;
-    for (int i = 0; i < kLength; ++i)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        const float noise = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
-        const float tone = std::sin(2.0f * 3.14159265f * 110.0f * static_cast<float>(i) / 48000.0f);
-        out[static_cast<std::size_t>(i)] =
-            (0.6f * tone + 0.1f * noise) * std::exp(-static_cast<float>(i % 1024) / 600.0f);
-    }
-    return out;
+    return sodrin::test::keepInput();
 }
 
 std::unique_ptr<SodrinAudioProcessor> prepared()

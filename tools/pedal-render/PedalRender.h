@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tolvane::render
+{
+
+/** How a pedal is set up before it renders. */
+struct PedalSetup
+{
+    double rate = 48000.0;
+    int block = 64;
+    bool monoIn = false;
+    bool monoOut = false;
+    std::optional<std::string> stateBytes;                ///< a saved state to restore first
+    std::optional<int> program;                           ///< then a factory program
+    std::vector<std::pair<std::string, double>> settings; ///< then parameters by ID, in their own units
+};
+
+/** Lays out the buses, restores the state, picks the program, sets the parameters and prepares `processor` as
+    the stand-alone wrapper would. Empty text on success, else what was wrong (nothing was rendered). */
+std::string setUpPedal(juce::AudioProcessor& processor, const PedalSetup& setup);
+
+/** Renders `input` (per channel: one channel, or two) through the prepared processor in blocks of `block`, and
+    returns the output channels (one or two, as laid out). */
+std::vector<std::vector<float>>
+renderPedal(juce::AudioProcessor& processor, const std::vector<std::vector<float>>& input, int block);
+
+} // namespace tolvane::render
