@@ -4,6 +4,7 @@
 // opens it, and the paper note that tells the player so.
 
 #include "board/BoardProcessor.h"
+#include "plugins/stennor/NoteNames.h"
 #include "tuner/Tunings.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

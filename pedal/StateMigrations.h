@@ -3,7 +3,6 @@
 #include <juce_core/juce_core.h>
 
 #include <span>
-#include <vector>
 
 /** Bringing saved states of older pedal versions up to date. Each function works on the root element of a
     restored state (before it replaces the tree) and runs on the message thread. */
@@ -19,23 +18,5 @@ bool remapChoiceOnce(juce::XmlElement& root,
                      const juce::Identifier& marker,
                      juce::StringRef paramId,
                      std::span<const int> table);
-
-/** A mix knob whose law changed: unmarked states stored twice the value. Defined with the pedals that use it. */
-struct MixLaw
-{
-    juce::Identifier marker{"mixLawV2"};
-    std::vector<juce::String> ids{"mix"};
-
-    /** Halves the listed values of a state without the marker. */
-    void halveUnmarked(juce::XmlElement& root) const;
-    /** Writes the marker into a state being saved. */
-    void stamp(juce::XmlElement& root) const;
-};
-
-/** Brings the older order of the division choice up to date, in states and presets. Defined with its pedal. */
-void divOrderRemap(juce::XmlElement& root);
-
-/** Reads the foot-switch state of the older layout; true when it was found. Defined with its pedal. */
-bool syncFromLegacyFsw(const juce::XmlElement& root);
 
 } // namespace tolvane::pedal::migrations

@@ -2,7 +2,7 @@
 
 #include "framework/platform/SafeFiles.h"
 #include "framework/platform/SafeXml.h"
-#include "widgets/TypeableSlider.h"
+#include "framework/text/TypedNumber.h"
 
 #include <charconv>
 #include <cmath>
@@ -64,7 +64,7 @@ Reading readDocument(const juce::File& file)
 double readNumber(const juce::String& text, double fallback)
 {
     // Text that is not a number reads as 0; a non-finite number is no value at all.
-    const auto value = tolvane::widgets::parseTypedNumber(text);
+    const auto value = tolvane::parseTypedNumber(text.toStdString());
     return value ? *value : fallback;
 }
 } // namespace

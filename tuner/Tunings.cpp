@@ -60,15 +60,3 @@ void applyTuning (Tuner& tracker, const GuitarTuning& row) noexcept
 }
 
 } // namespace tolvane::tuner
-
-namespace stennor_ui
-{
-
-const char* noteName (int note, int spelling) noexcept
-{
-    const int pitchClass = ((note % 12) + 12) % 12;
-    const auto& table = spelling == 1 ? noteTables::flats : spelling == 2 ? noteTables::sharps : noteTables::house;
-    return table[(std::size_t) pitchClass];
-}
-
-} // namespace stennor_ui

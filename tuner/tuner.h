@@ -5,4 +5,4 @@
 #include "tuner/RealAcf.h" // single-precision FFT autocorrelation workspace
 #include "tuner/McLeod.h"  // McLeod pitch analyser (NSDF, key maxima, octave check)
 #include "tuner/Tuner.h"   // the tracker: front end, analysis hops, tracking, string lock, published reading
-#include "tuner/Tunings.h" // guitar tunings, the board's three, the row helper and note names
+#include "tuner/Tunings.h" // guitar tunings, the board's three and the row helper

@@ -67,29 +67,8 @@ TrayPaint::ember(juce::Colour top, juce::Colour mid, juce::Colour bottom, juce::
     return p;
 }
 
-TrayPaint TrayPaint::card(juce::Colour tint,
-                          juce::Colour keyTop,
-                          juce::Colour keyMid,
-                          juce::Colour keyBottom,
-                          juce::Colour lamp,
-                          juce::Colour litInk,
-                          juce::Colour unlitInk)
-{
-    auto p = ember(keyTop, keyMid, keyBottom, litInk, unlitInk);
-    // A card is a lighter recess in the face's own tint, with a lamp that is not the key's colour.
-    p.slotTop = tint;
-    p.slotBottom = materials::darken(tint, 0.35f);
-    p.lampOff = materials::darken(tint, 0.8f);
-    p.shade = juce::Colour(0x59000000);
-    p.lamp = lamp;
-    p.lampCentre = lightenedLamp(lamp);
-    p.lampGlow = lamp.withAlpha((juce::uint8)0x47);
-    p.linearLamp = true;
-    return p;
-}
-
 //==============================================================================
-ChipRow::ChipRow(ChipRowPaint paint, ChipRowBehaviour b) : paintStyle(std::move(paint)), behaviour(b)
+ChipRow::ChipRow(TrayPaint paint, ChipRowBehaviour b) : paintStyle(std::move(paint)), behaviour(b)
 {
     getProperties().set(kClickable, behaviour.clickable);
 }
@@ -147,10 +126,7 @@ void ChipRow::paint(juce::Graphics& g)
     const auto n = segmentCount();
     if (n < 1)
         return;
-    if (const auto* tray = std::get_if<TrayPaint>(&paintStyle))
-        paintTray(g, *tray, n);
-    else if (const auto* detail = std::get_if<DetailPaint>(&paintStyle))
-        paintDetail(g, *detail, n);
+    paintTray(g, paintStyle, n);
 }
 
 void ChipRow::paintTray(juce::Graphics& g, const TrayPaint& p, int n) const
@@ -230,11 +206,8 @@ void ChipRow::paintTray(juce::Graphics& g, const TrayPaint& p, int n) const
             g.setColour(p.lampGlow);
             g.fillRoundedRectangle(lx - 2.0f, ly - 1.6f, lw + 4.0f, 5.4f, 2.7f);
 
-            if (p.linearLamp)
-                g.setGradientFill(juce::ColourGradient(p.lampCentre, lx, ly, p.lamp, lx + lw, ly, false));
-            else
-                g.setGradientFill(
-                    juce::ColourGradient(p.lampCentre, lx + lw / 2.0f, bh - 3.1f, p.lamp, lx + lw, bh - 3.1f, true));
+            g.setGradientFill(
+                juce::ColourGradient(p.lampCentre, lx + lw / 2.0f, bh - 3.1f, p.lamp, lx + lw, bh - 3.1f, true));
             g.fillRoundedRectangle(lx, ly, lw, lh, lampCorner);
 
             g.setColour(faded(p.litInk, dimmed));
@@ -256,24 +229,8 @@ void ChipRow::paintTray(juce::Graphics& g, const TrayPaint& p, int n) const
     }
 }
 
-void ChipRow::paintDetail(juce::Graphics& g, const DetailPaint& p, int n) const
-{
-    const auto sw = (float)getWidth() / (float)n;
-    for (int i = 0; i < n; ++i)
-    {
-        const auto& palette = (i == 2 && p.thirdSegmentPalette) ? *p.thirdSegmentPalette : p.palette;
-        const auto area = juce::Rectangle<float>((float)i * sw, 0.0f, sw, (float)getHeight()).reduced(1.0f, 0.0f);
-        materials::chipdetail::slot(g, area, palette);
-        const bool on = i == selected;
-        if (on)
-            materials::chipdetail::key(g, area.reduced(1.5f), palette, false);
-        g.setColour(faded(on ? palette.keyInk : palette.engraveInk, i == dimmedIndex));
-        materials::chipdetail::label(g, items[i], area);
-    }
-}
-
 //==============================================================================
-SegSelector::SegSelector(ChipRowPaint paint, ChipRowBehaviour b) : ChipRow(std::move(paint), b) {}
+SegSelector::SegSelector(TrayPaint paint, ChipRowBehaviour b) : ChipRow(std::move(paint), b) {}
 
 void SegSelector::segmentClicked(int index, bool changed)
 {

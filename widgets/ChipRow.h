@@ -5,8 +5,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
-#include <optional>
-#include <variant>
 
 namespace tolvane::widgets
 {
@@ -14,15 +12,7 @@ namespace tolvane::widgets
 /** How a chip row behaves on a click. */
 struct ChipRowBehaviour
 {
-    enum class Binding
-    {
-        owner,     ///< the owner sets `selected` to follow its parameter and hears of clicks
-        attachment ///< the row is bound to a choice parameter
-    };
-
-    Binding binding = Binding::owner;
     bool repaintOnSameClick = false; ///< a click on the selected segment still repaints
-    bool onChangeFromValue = false;  ///< the change callback also runs when the value moves by itself
     int fixedSegments = 0;           ///< more than 0: the row is cut into this many segments whatever the labels
     bool clickable = true;           ///< shows the pointing hand and takes clicks
 };
@@ -43,35 +33,15 @@ struct TrayPaint
     juce::Colour lampGlow, lampCentre, lamp;   ///< the lit lamp: glow, centre and edge
     juce::Colour lampOff, lampOffGlint;        ///< an unlit lamp and its reflection
     juce::Colour litInk, unlitInk, engraveInk; ///< label on the key, engraved label, and the engraving's light edge
-    bool linearLamp = false; ///< the lit lamp's gradient runs left to right instead of from its centre
 
     /** The ember tray: the key in top/mid/bottom, the recess and unlit lamps in the mid colour's hue (hue 0, a
         dark red-brown, for a grey mid colour), the lamp lit in the mid colour with a lightened centre. */
     static TrayPaint
     ember(juce::Colour top, juce::Colour mid, juce::Colour bottom, juce::Colour litInk, juce::Colour unlitInk);
 
-    /** A card tray: the recess tinted by `tint`, the key in its own three colours and a lamp of its own with
-        a linear gradient. */
-    static TrayPaint card(juce::Colour tint,
-                          juce::Colour keyTop,
-                          juce::Colour keyMid,
-                          juce::Colour keyBottom,
-                          juce::Colour lamp,
-                          juce::Colour litInk,
-                          juce::Colour unlitInk);
-
     /** A lamp centre: each of red, green and blue c becomes 255 - 0.5263158 x (255 - c), truncated. */
     static juce::Colour lightenedLamp(juce::Colour c) noexcept;
 };
-
-/** Chips drawn with the framework's chip parts: a slot per segment, the selected one raised and lit. */
-struct DetailPaint
-{
-    materials::ChipPalette palette;
-    std::optional<materials::ChipPalette> thirdSegmentPalette; ///< the third segment's own colours, when it has them
-};
-
-using ChipRowPaint = std::variant<DetailPaint, TrayPaint>;
 
 /** A row of labelled segments of which one is selected. The owner fills `items` and `tips`, sets `selected`
     directly (no callback) to follow its parameter and repaints; a click picks the segment under the mouse.
@@ -79,7 +49,7 @@ using ChipRowPaint = std::variant<DetailPaint, TrayPaint>;
 class ChipRow : public juce::Component, public juce::TooltipClient
 {
 public:
-    explicit ChipRow(ChipRowPaint paint, ChipRowBehaviour behaviour = {});
+    explicit ChipRow(TrayPaint paint, ChipRowBehaviour behaviour = {});
 
     /** Sees a click first, with the index under the mouse; returning true consumes the click. */
     std::function<bool(int)> interceptClick;
@@ -89,7 +59,7 @@ public:
     int selected = 0;        ///< the selected segment
     int dimmedIndex = -1;    ///< a segment whose label is drawn faded (unavailable), or -1
 
-    ChipRowPaint paintStyle;
+    TrayPaint paintStyle;
     ChipRowBehaviour behaviour;
 
     /** The number of segments: `behaviour.fixedSegments` when set, else the number of items. */
@@ -111,7 +81,6 @@ protected:
 
 private:
     void paintTray(juce::Graphics& g, const TrayPaint& p, int n) const;
-    void paintDetail(juce::Graphics& g, const DetailPaint& p, int n) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ChipRow)
 };
@@ -121,7 +90,7 @@ private:
 class SegSelector : public ChipRow
 {
 public:
-    explicit SegSelector(ChipRowPaint paint, ChipRowBehaviour behaviour = {});
+    explicit SegSelector(TrayPaint paint, ChipRowBehaviour behaviour = {});
 
     /** Told after a click changed the selection, with the new index. */
     std::function<void(int)> onChange;

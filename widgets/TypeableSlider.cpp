@@ -1,5 +1,7 @@
 #include "widgets/TypeableSlider.h"
 
+#include "framework/text/TypedNumber.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -12,72 +14,8 @@ namespace
 {
 constexpr int kBoxHeight = 18;
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 } // namespace
 
-std::optional<double> parseTypedNumber(const juce::String& text)
-{
-    const auto utf8 = text.toStdString();
-    std::size_t i = 0;
-    while (i < utf8.size() && (utf8[i] == ' ' || utf8[i] == '\t' || utf8[i] == '\r' || utf8[i] == '\n'))
-        ++i;
-
-    std::string number;
-    if (i < utf8.size() && (utf8[i] == '+' || utf8[i] == '-'))
-    {
-        if (utf8[i] == '-')
-            number += '-';
-        ++i;
-    }
-
-    // "nan" and "inf" in any case are numbers to a C library reader; here they are refused, never zero.
-    const auto rest = juce::String(utf8.substr(i)).toLowerCase();
-    if (rest.startsWith("nan") || rest.startsWith("inf"))
-        return std::nullopt;
-
-    bool digits = false;
-    while (i < utf8.size() && isDigit(utf8[i]))
-        number += utf8[i++], digits = true;
-    if (i < utf8.size() && utf8[i] == '.')
-    {
-        number += utf8[i++];
-        while (i < utf8.size() && isDigit(utf8[i]))
-            number += utf8[i++], digits = true;
-    }
-    if (!digits)
-        return 0.0;
-
-    if (i < utf8.size() && (utf8[i] == 'e' || utf8[i] == 'E'))
-    {
-        auto j = i + 1;
-        std::string exponent = "e";
-        if (j < utf8.size() && (utf8[j] == '+' || utf8[j] == '-'))
-            exponent += utf8[j++];
-        if (j < utf8.size() && isDigit(utf8[j]))
-        {
-            while (j < utf8.size() && isDigit(utf8[j]))
-                exponent += utf8[j++];
-            number += exponent;
-        }
-    }
-
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    juce::ignoreUnused(end);
-    if (error == std::errc::result_out_of_range)
-    {
-        // Too large is infinite (refused); too small is zero.
-        const auto e = number.find('e');
-        const bool tiny = e != std::string::npos && e + 1 < number.size() && number[e + 1] == '-';
-        return tiny ? std::optional<double>(0.0) : std::nullopt;
-    }
-    if (error != std::errc() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
 
 TypeableSlider::TypeableSlider(TypedEntryStyle s, const juce::String& name) : juce::Slider(name), style(s) {}
 
@@ -137,7 +75,7 @@ void TypeableSlider::commitTyped()
     if (typedEditor == nullptr)
         return;
 
-    const auto typed = parseTypedNumber(typedEditor->getText());
+    const auto typed = tolvane::parseTypedNumber(typedEditor->getText().toStdString());
     if (!typed)
     {
         closeBox();

@@ -27,11 +27,6 @@ struct TypedEntryStyle
     std::optional<juce::Colour> outline; ///< the box's outline; none leaves the look's own
 };
 
-/** The leading number of a typed text: optional blanks, a sign, digits with an optional decimal point and
-    an optional exponent. A text that does not start with a number reads as 0. A non-finite number ("nan",
-    "inf", or one too large for a double) gives nothing: the caller refuses it. Pure. */
-std::optional<double> parseTypedNumber(const juce::String& text);
-
 /** A rotary knob whose value can also be typed: a double-click opens a small box over the knob showing the
     value; Return or a click elsewhere commits the typed number, Escape closes the box unchanged. The base
     slider's own double-click behaviour is replaced; dragging and the rest are `juce::Slider`'s, as the owner

@@ -1,24 +1,16 @@
 #include "plugins/sodrin/PluginProcessor.h"
 
+#include "framework/platform/SafeFiles.h"
 #include "pedal/PedalParams.h"
 #include "plugins/sodrin/PluginEditor.h"
 
 #include <algorithm>
 #include <cmath>
-#include <sys/stat.h>
 
 namespace sodrin
 {
 namespace
 {
-bool isRegularFile(const juce::File& file)
-{
-    struct stat info
-    {
-    };
-    return ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 /** The convolver drops leading and trailing samples quieter than −80 dB; we do the same first, so we know
     the length the installed response will have. */
 const float kTrimThreshold = juce::Decibels::decibelsToGain(-80.0f);
@@ -125,7 +117,7 @@ void SodrinAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
 SodrinAudioProcessor::DecodedIR SodrinAudioProcessor::decode(const juce::File& file)
 {
     DecodedIR result;
-    if (!isRegularFile(file))
+    if (!tolvane::isRegularFile(file.getFullPathName().toStdString()))
     {
         result.missing = true;
         result.problem = "That file could not be found.";

@@ -6,6 +6,7 @@
 #include "plugins/stennor/StennorControls.h"
 #include "plugins/stennor/StennorProcessor.h"
 #include "tuner/Tuner.h"
+#include "plugins/stennor/NoteNames.h"
 #include "tuner/Tunings.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>

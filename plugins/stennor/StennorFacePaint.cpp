@@ -1,7 +1,9 @@
 // Stennor's face, drawn: the chrome rendered once per pixel scale, the display over it on every paint, and the
 // places of the controls. Coordinates below are body units (face units less (10, 60)) unless they say otherwise.
+#include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "framework/materials/Enclosure.h"
+#include "pedal/FaceChrome.h"
 #include "plugins/stennor/StennorFace.h"
 
 #include <algorithm>
@@ -19,11 +21,6 @@ const juce::Point<float> kPivot{180.0f, 344.0f};
 juce::Colour at(juce::Colour c, int alpha)
 {
     return c.withAlpha(static_cast<juce::uint8>(alpha));
-}
-
-juce::Font georgia(float height)
-{
-    return juce::Font("Georgia", height, juce::Font::plain);
 }
 
 juce::Font sans(float height, int style = juce::Font::plain)
@@ -118,21 +115,7 @@ void Face::paint(juce::Graphics& g)
     drawBoxed(g, "A4 " + juce::String(a4) + " HZ", {54.0f, 498.25f, 102.0f, 20.0f});
 
     // The mute lamp: a glow and a lit bead while muted, a dark bead otherwise.
-    const bool muted = raw("mute") > 0.5f;
-    if (muted)
-    {
-        juce::ColourGradient glow(at(col::ledwhite, 0xd9), 180.0f, 564.0f, at(col::ledwhite, 0), 196.5f, 564.0f, true);
-        glow.addColour(0.3, at(col::ledwhite, 0x6c));
-        glow.addColour(0.65, at(col::ledwhite, 0x23));
-        g.setGradientFill(glow);
-        g.fillEllipse(163.5f, 547.5f, 33.0f, 33.0f);
-    }
-    g.setColour(muted ? col::ledwhite : juce::Colour(0xff34302a));
-    g.fillEllipse(175.5f, 559.5f, 9.0f, 9.0f);
-    g.setColour(at(juce::Colours::black, 0x59));
-    g.drawEllipse(175.5f, 559.5f, 9.0f, 9.0f, 0.8f);
-    g.setColour(at(juce::Colours::white, 0x73));
-    g.fillEllipse(176.58f, 560.58f, 3.06f, 3.06f);
+    tolvane::pedal::FaceChrome::FootLamp::draw(g, {180.0f, 564.0f}, raw("mute") > 0.5f, col::ledwhite);
 }
 
 void Face::renderChrome(float scale)
@@ -144,23 +127,7 @@ void Face::renderChrome(float scale)
     juce::Graphics g(chromeCache);
     g.addTransform(juce::AffineTransform::scale(scale));
 
-    // Drop shadow, face units.
-    struct ShadowLayer
-    {
-        float x, y, w, h, corner;
-        int alpha;
-    };
-    constexpr ShadowLayer shadow[] = {
-        {1.0f, 58.0f, 378.0f, 704.0f, 35.0f, 0x09}, {2.5f, 58.75f, 375.0f, 701.0f, 33.5f, 0x0e},
-        {4.0f, 59.5f, 372.0f, 698.0f, 32.0f, 0x12}, {5.5f, 60.25f, 369.0f, 695.0f, 30.5f, 0x16},
-        {7.0f, 61.0f, 366.0f, 692.0f, 29.0f, 0x1a}, {8.5f, 61.75f, 363.0f, 689.0f, 27.5f, 0x1f},
-        {9.2f, 60.7f, 361.6f, 687.6f, 26.8f, 0x8c},
-    };
-    for (const auto& layer : shadow)
-    {
-        g.setColour(at(juce::Colours::black, layer.alpha));
-        g.fillRoundedRectangle(layer.x, layer.y, layer.w, layer.h, layer.corner);
-    }
+    tolvane::materials::drawEnclosureShadow(g, {10.0f, 60.0f, 360.0f, 686.0f}, 26.0f);
 
     juce::Graphics::ScopedSaveState body(g);
     g.addTransform(juce::AffineTransform::translation(10.0f, 60.0f));
@@ -175,7 +142,7 @@ void Face::renderChrome(float scale)
     tolvane::materials::addFoot(enclosure, *this, foot);
     tolvane::materials::drawPedalChrome(g, enclosure, chromeScale);
 
-    tolvane::light::drawSpaced(g, "STENNOR", georgia(30.0f), col::cream, 180.0f, 62.0f, 3.0f);
+    tolvane::light::drawSpaced(g, "STENNOR", tolvane::fonts::serif(30.0f), col::cream, 180.0f, 62.0f, 3.0f);
     tolvane::drawFaceVersion(g, "0.1.10", col::cream, 180.0f, 73.0f);
 
     // The rule under the wordmark, fading out to both sides.
@@ -205,7 +172,7 @@ void Face::renderChrome(float scale)
 
     // The maker's mark: the framework's cut brass ring (a 14-unit ring centred on (146, 658)) and the name.
     tolvane::light::drawHouseMark(g, {138.0f, 650.0f, 16.0f, 16.0f});
-    tolvane::light::drawSpaced(g, "TOLVANE", georgia(10.0f), col::label, 189.0f, 662.0f, 3.2f);
+    tolvane::light::drawSpaced(g, "TOLVANE", tolvane::fonts::serif(10.0f), col::label, 189.0f, 662.0f, 3.2f);
 }
 
 //==============================================================================
@@ -230,7 +197,7 @@ void Face::paintDisplay(juce::Graphics& g)
     const auto name = named ? juce::String::fromUTF8(noteName(t, spell())) : juce::String();
     const auto letter = named ? name.substring(0, 1) : juce::String::fromUTF8("\xe2\x80\x93");
     const auto letterColour = locked ? juce::Colour(0xffebf7e6) : col::cream;
-    const auto letterFont = georgia(58.0f);
+    const auto letterFont = tolvane::fonts::serif(58.0f);
     const float w = letterFont.getStringWidthFloat(letter);
     const bool accidental = name.length() >= 2;
     const float e = accidental ? 18.0f : 0.0f;
@@ -248,7 +215,7 @@ void Face::paintDisplay(juce::Graphics& g)
     if (named)
     {
         g.setColour(col::grey);
-        g.setFont(georgia(18.0f));
+        g.setFont(tolvane::fonts::serif(18.0f));
         g.drawSingleLineText(juce::String(t / 12 - 1), juce::roundToInt(x + w + e + 4.0f), 160);
     }
 
@@ -360,7 +327,7 @@ void Face::paintDisplay(juce::Graphics& g)
         g.drawRoundedRectangle(tx + 0.5f, 390.75f, std::max(size - 1.0f, 0.0f), 39.0f, 8.0f, isTarget ? 2.0f : 1.0f);
 
         g.setColour(isTarget || tuned ? col::cream : at(col::label, 0xb2));
-        g.setFont(georgia(15.0f));
+        g.setFont(tolvane::fonts::serif(15.0f));
         drawBoxed(g, juce::String::fromUTF8(noteName(notes[i], spelling)), {tx, 393.25f, size, 28.0f});
         g.setColour(col::grey);
         g.setFont(mono(7.5f));

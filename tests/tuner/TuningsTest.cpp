@@ -1,4 +1,5 @@
 #include "tuner/Tuner.h"
+#include "plugins/stennor/NoteNames.h"
 #include "tuner/Tunings.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "plugins/sodrin/PluginEditor.h"
+#include "framework/text/TypedNumber.h"
 #include "tests/support/MouseEvents.h"
 
 #include <gtest/gtest.h>
@@ -225,9 +226,9 @@ TEST(TypeableSlider, ReadsTheLeadingNumber)
     for (const auto& c :
          {Case{"42", 42.0}, Case{"  -7.5", -7.5}, Case{"3e2", 300.0}, Case{"3e", 3.0}, Case{"3e+", 3.0},
           Case{".5", 0.5}, Case{"5.", 5.0}, Case{".", 0.0}, Case{"", 0.0}, Case{"x12", 0.0}, Case{"12abc", 12.0},
-          Case{"1e-999", 0.0}, Case{"0x10", 0.0}, Case{"+inf", std::nullopt}, Case{"1e400", std::nullopt}})
+          Case{"1e-999", 0.0}, Case{"0x10", 0.0}, Case{"+inf", std::nullopt}, Case{" NaN", std::nullopt}, Case{"1e400", std::nullopt}})
     {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(parseTypedNumber(c.text), c.value);
+        EXPECT_EQ(tolvane::parseTypedNumber(c.text), c.value);
     }
 }

@@ -50,18 +50,13 @@ public:
         place(knobTyping, 180, 80, 64, 64);
         knobTyping.mouseDoubleClick(tolvane::test::mouseAt(knobTyping, {32, 32}));
 
-        for (auto* row : {&mode, &modeDimmed, &card})
+        for (auto* row : {&mode, &modeDimmed})
             row->items = {"CLEAN", "CRUNCH", "HEAVY", "SOLO"};
         mode.selected = 1;
         modeDimmed.selected = 0;
         modeDimmed.dimmedIndex = 3;
-        card.selected = 2;
-        detail.items = {"OFF", "A", "B"};
-        detail.selected = 1;
         place(mode, 20, 160, 220, 24);
         place(modeDimmed, 20, 195, 220, 24);
-        place(card, 20, 230, 220, 24);
-        place(detail, 260, 160, 140, 24);
     }
 
     ~Sheet() override { setLookAndFeel(nullptr); }
@@ -87,19 +82,6 @@ private:
     TypeableSlider knobLow{sodrin_ui::kTypedEntry}, knobHigh{sodrin_ui::kTypedEntry},
         knobTyping{sodrin_ui::kTypedEntry};
     SegSelector mode{sodrin_ui::kTray}, modeDimmed{sodrin_ui::kTray};
-    SegSelector card{TrayPaint::card(juce::Colour(0xff2d2a26),
-                                     juce::Colour(0xfff0d9a8),
-                                     juce::Colour(0xffc9a256),
-                                     juce::Colour(0xff7a5a22),
-                                     juce::Colour(0xff6fd36a),
-                                     juce::Colour(0xff1a1208),
-                                     juce::Colour(0xff8a857c))};
-    SegSelector detail{DetailPaint{tolvane::materials::darkCoatChips(sodrin_ui::col::ember1,
-                                                                     sodrin_ui::col::ember2,
-                                                                     sodrin_ui::col::ember3,
-                                                                     juce::Colour(0xff160a05),
-                                                                     sodrin_ui::col::faint),
-                                   std::nullopt}};
 };
 
 juce::Image render(juce::Component& c, float scale)
