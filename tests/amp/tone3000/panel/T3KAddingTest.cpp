@@ -11,6 +11,8 @@
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/support/TestData.h"
 
+#include "tests/support/MouseEvents.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -386,6 +388,37 @@ TEST_F(AddingTest, AddKeepsThePlayingPreviewWithoutAskingTheService)
     EXPECT_TRUE(processor->preview[AmpA].path.empty());
     EXPECT_FALSE(fs::exists(slotFolder()));
     EXPECT_EQ(processor->slotName[AmpA], juce::String(kept));
+}
+
+TEST_F(AddingTest, ALoadingRowCancelsItsFetchAndTheNextTapPlays)
+{
+    ToneService loop({501, 502}, {}, 1500); // every file answer waits 1.5 s
+    useService(loop.service.url());
+    auto& p = trayPanel();
+    p.openTone(7, T3KPanel::mine);
+    ASSERT_TRUE(settleUntil([&] { return p.models.size() == 2; }));
+
+    p.previewModel(502);
+    ASSERT_EQ(p.previewPending, 502);
+    ASSERT_TRUE(settleUntil([&] { return !loop.fileRequests().empty(); }));
+
+    // A click on the loading row: its fetch is broken off and nothing of it plays.
+    std::unique_ptr<juce::Component> row(p.refreshComponentForRow(1, false, nullptr));
+    auto* loading = dynamic_cast<T3KPanel::ModelRow*>(row.get());
+    ASSERT_NE(loading, nullptr);
+    ASSERT_EQ(loading->model.id, 502);
+    EXPECT_EQ(loading->badge().text, "LOADING");
+    loading->mouseUp(tolvane::test::mouseAt(*loading, {5.0f, 5.0f}));
+    EXPECT_EQ(p.previewPending, 0);
+    EXPECT_EQ(p.note, "Stopped loading.");
+    EXPECT_TRUE(p.session->transfers.empty());
+
+    // The file thread is free: the next tap plays.
+    p.previewModel(501);
+    ASSERT_TRUE(settleUntil([&] { return p.previewPending == 0; }));
+    settle(300);
+    EXPECT_EQ(processor->preview[AmpA].source.modelId, 501);
+    EXPECT_EQ(p.message, "");
 }
 
 TEST_F(AddingTest, AddAllHandlesTheSelectedModelLastAndEndsWithItPlaying)
