@@ -3,6 +3,9 @@
 #include "board/BoardData.h"
 #include "board/BoardPedals.h"
 
+#include "framework/snapshot/Snapshot.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -172,6 +175,8 @@ BoardEditor::BoardEditor(BoardProcessor& p)
 
     if (std::getenv("QUORREL_BOARD_SNAPSHOT") != nullptr)
         scheduleSnapshot();
+    else
+        scheduleSharedSnapshot();
 }
 
 BoardEditor::~BoardEditor()
@@ -283,6 +288,23 @@ void BoardEditor::scheduleSnapshot()
     const auto run = snapshotRun();
     juce::Component::SafePointer<BoardEditor> safe(this);
     juce::Timer::callAfterDelay(1500, [safe, run] { runSnapshot(safe, run); });
+}
+
+void BoardEditor::scheduleSharedSnapshot()
+{
+    const auto request = tolvane::snapshot::fromEnvironment("quorrel");
+    if (!request.asked)
+        return;
+    // The board has no face timer to count ticks on: a tick is the faces' 33 ms, and the board is given at least
+    // the time its own snapshot run waits for the amp and the pedals to settle.
+    const int delay = std::max(1500, request.tick * 33);
+    juce::Component::SafePointer<BoardEditor> safe(this);
+    juce::Timer::callAfterDelay(delay,
+                                [safe, request]
+                                {
+                                    if (safe != nullptr)
+                                        tolvane::snapshot::quitProgram(tolvane::snapshot::take(*safe, request) ? 0 : 1);
+                                });
 }
 
 juce::String BoardEditor::prepareSnapshot(const SnapshotRun& run)

@@ -147,6 +147,9 @@ private:
     /** In snapshot mode: 1.5 s after construction, open what the hooks ask for and capture the board, then quit. */
     void scheduleSnapshot();
     static void runSnapshot(juce::Component::SafePointer<BoardEditor> safe, SnapshotRun run);
+    /** TOLVANE_SNAPSHOT_DIR, the hook every program shares: once the board has settled, "quorrel.png" of the board
+        as it starts (or TOLVANE_SNAPSHOT_NAME, at TOLVANE_SNAPSHOT_SCALE), then the program ends. */
+    void scheduleSharedSnapshot();
 
     std::shared_ptr<juce::MemoryBlock> savedState;
 

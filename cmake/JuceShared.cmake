@@ -49,7 +49,7 @@ set(TOLVANE_JUCE_DEFINITIONS
 )
 
 add_library(juce_shared STATIC)
-target_sources(juce_shared PRIVATE "${CMAKE_CURRENT_LIST_DIR}/juce_shared_anchor.cpp")
+target_sources(juce_shared PRIVATE "${CMAKE_CURRENT_LIST_DIR}/JackClientName.cpp")
 set_target_properties(juce_shared PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 foreach(module ${TOLVANE_JUCE_MODULES})
@@ -81,6 +81,11 @@ target_link_libraries(juce_shared
 
 # Our own code keeps its warnings; JUCE's sources compile quietly.
 target_compile_options(juce_shared PRIVATE -w)
+
+# JUCE's JACK code names its client JucePlugin_Name, which does not exist in a library shared by every program (it
+# would fall back to "JUCEJack"): it asks the running program instead (cmake/include/JackClientName.h).
+target_compile_definitions(juce_shared PRIVATE "JUCE_JACK_CLIENT_NAME=::tolvane::jackClientName()")
+target_compile_options(juce_shared PRIVATE -include "${CMAKE_CURRENT_LIST_DIR}/include/JackClientName.h")
 target_include_directories(juce_shared SYSTEM PUBLIC "${CMAKE_CURRENT_LIST_DIR}/include")
 
 # A program that uses JUCE's stand-alone wrapper: only the wrapper's own sources compile per program.
@@ -108,10 +113,11 @@ function(tolvane_add_standalone target)
         NEEDS_MIDI_OUTPUT FALSE
         EDITOR_WANTS_KEYBOARD_FOCUS TRUE
         COPY_PLUGIN_AFTER_BUILD FALSE)
-    target_sources(${target} PRIVATE ${ARG_SOURCES})
+    # Every program runs our application object around JUCE's window (apps/common/StandaloneApp.cpp).
+    target_sources(${target} PRIVATE ${ARG_SOURCES} "${PROJECT_SOURCE_DIR}/apps/common/StandaloneApp.cpp")
     target_compile_definitions(${target} PUBLIC
-        JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=0)
-    target_link_libraries(${target} PRIVATE juce_shared ${ARG_LIBS})
+        JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+    target_link_libraries(${target} PRIVATE juce_shared tolvane_framework ${ARG_LIBS})
 endfunction()
 
 # The smoke test of a stand-alone program: alive after 2 s under the test display, exit 0 on SIGINT.

@@ -1,1 +1,1 @@
-// juce_shared is made of JUCE's module sources alone; this empty unit gives the library a file of its own.
+// An empty unit: gives a library whose sources are all added later (tolvane_framework) a file of its own.

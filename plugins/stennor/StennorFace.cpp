@@ -478,7 +478,8 @@ void Face::runStartHooks()
         openMenuHook();
     if (menu && !snapshot && hookTick <= 1)
         ++hookTick;
-    if (snapshot && ++hookTick == 3)
+    // On the third tick, or the one TOLVANE_SNAPSHOT_TICKS names (a live reading needs its signal first).
+    if (snapshot && ++hookTick == tolvane::snapshot::fromEnvironment("stennor").tick)
         takeSnapshot();
 }
 

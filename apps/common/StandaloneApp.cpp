@@ -1,0 +1,137 @@
+// The application object of every stand-alone program, in place of the one JUCE's wrapper brings
+// (JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP, set by tolvane_add_standalone). It keeps JUCE's window and plug-in holder
+// and adds what a player on Linux needs of them:
+// - the program's own name in JACK's patchbay;
+// - the wrapper's settings file ("~/.config/<Name>.settings", where JUCE keeps it) read through the framework's
+//   door and written atomically, and set aside when it cannot be read;
+// - the input heard from the first start, unless it is the computer's built-in microphone;
+// - SIGTERM and SIGINT ending the program as closing its window does: state and settings saved, device closed.
+#include "apps/common/StandaloneDevices.h"
+#include "framework/platform/SettingsFile.h"
+#include "framework/platform/StandaloneInput.h"
+
+#include <JackClientName.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+
+namespace
+{
+int quitPipe[2] = {-1, -1};
+
+/** Signal handler: only an async-signal-safe write; the message loop reads the byte and quits. */
+extern "C" void onQuitSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(quitPipe[1], &byte, 1);
+}
+
+class StandaloneApp final : public juce::JUCEApplication
+{
+public:
+    StandaloneApp() { tolvane::setJackClientName(JucePlugin_Name); }
+
+    const juce::String getApplicationName() override { return juce::CharPointer_UTF8(JucePlugin_Name); }
+    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted(const juce::String&) override {}
+
+    void initialise(const juce::String&) override
+    {
+        watchQuitSignals();
+        tolvane::installStandaloneDeviceLookup();
+
+        settings = tolvane::SettingsFile::open(juce::File("~/.config").getChildFile(getApplicationName() + ".settings"));
+        window = std::make_unique<juce::StandaloneFilterWindow>(
+            getApplicationName(),
+            juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
+            settings.get(), false);
+
+        auto& holder = *window->pluginHolder;
+        if (holder.getProcessorHasPotentialFeedbackLoop())
+            inputMute = std::make_unique<tolvane::StandaloneInputMute>(
+                holder.getMuteInputValue(), *settings,
+                [&holder] { return tolvane::StandaloneInputMute::builtInInput(holder.deviceManager); },
+                holder.deviceManager,
+                [safe = juce::Component::SafePointer<juce::StandaloneFilterWindow>(window.get())]() -> juce::Component*
+                { return safe != nullptr ? safe->getContentComponent() : nullptr; });
+
+        window->setVisible(true);
+    }
+
+    void shutdown() override
+    {
+        inputMute = nullptr;
+        window = nullptr; // saves the audio set-up and closes the device
+        if (settings != nullptr)
+            settings->saveIfNeeded();
+        settings = nullptr;
+        stopWatchingQuitSignals();
+    }
+
+    void systemRequestedQuit() override
+    {
+        if (window != nullptr)
+            window->pluginHolder->savePluginState();
+
+        // A dialog or menu still open is closed first; the request comes back once it has gone.
+        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+        {
+            juce::Timer::callAfterDelay(100,
+                                        []
+                                        {
+                                            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                                                app->systemRequestedQuit();
+                                        });
+            return;
+        }
+        quit();
+    }
+
+private:
+    void watchQuitSignals()
+    {
+        if (::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        juce::LinuxEventLoop::registerFdCallback(quitPipe[0],
+                                                 [this](int fd)
+                                                 {
+                                                     char bytes[16];
+                                                     while (::read(fd, bytes, sizeof(bytes)) > 0)
+                                                     {
+                                                     }
+                                                     systemRequestedQuit();
+                                                 });
+        struct sigaction action
+        {
+        };
+        action.sa_handler = onQuitSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        // SIGINT too: JUCE's own handler would end the loop without saving the plug-in's state.
+        ::sigaction(SIGTERM, &action, nullptr);
+        ::sigaction(SIGINT, &action, nullptr);
+    }
+
+    void stopWatchingQuitSignals()
+    {
+        if (quitPipe[0] < 0)
+            return;
+        juce::LinuxEventLoop::unregisterFdCallback(quitPipe[0]);
+        // A second signal while the program winds down ends it at once, as it would have without us.
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+    }
+
+    std::unique_ptr<tolvane::SettingsFile> settings;
+    std::unique_ptr<juce::StandaloneFilterWindow> window;
+    std::unique_ptr<tolvane::StandaloneInputMute> inputMute;
+};
+} // namespace
+
+juce::JUCEApplicationBase* juce_CreateApplication()
+{
+    return new StandaloneApp();
+}

@@ -1,0 +1,139 @@
+#include "framework/platform/SettingsFile.h"
+
+#include "tests/support/TestData.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+juce::File fileIn(const fs::path& folder, const char* name)
+{
+    return juce::File(juce::String((folder / name).string()));
+}
+
+juce::Array<juce::File> brokenBeside(const juce::File& file)
+{
+    return file.getParentDirectory().findChildFiles(juce::File::findFilesAndDirectories, false,
+                                                    file.getFileName() + ".broken-*");
+}
+
+TEST(SettingsFile, ValuesRoundTripInJucesLayout)
+{
+    const auto file = fileIn(tolvane::test::temporaryFolder(), "Sodrin.settings");
+    {
+        auto settings = tolvane::SettingsFile::open(file);
+        ASSERT_NE(settings, nullptr);
+        EXPECT_EQ(settings->getFile(), file);
+        EXPECT_TRUE(settings->getAllProperties().size() == 0);
+        settings->setValue("shouldMuteInput", false);
+        settings->setValue("filterState", "VC2!abc+/=");
+        juce::XmlElement setup("DEVICESETUP");
+        setup.setAttribute("deviceType", "JACK");
+        settings->setValue("audioSetup", &setup);
+        settings->setValue("text", "<not xml & \"quoted\"");
+        ASSERT_TRUE(settings->saveIfNeeded());
+    }
+
+    auto again = tolvane::SettingsFile::open(file);
+    EXPECT_FALSE(again->getBoolValue("shouldMuteInput", true));
+    EXPECT_EQ(again->getValue("filterState"), "VC2!abc+/=");
+    EXPECT_EQ(again->getValue("text"), "<not xml & \"quoted\"");
+    const auto setup = again->getXmlValue("audioSetup");
+    ASSERT_NE(setup, nullptr);
+    EXPECT_EQ(setup->getStringAttribute("deviceType"), "JACK");
+
+    // JUCE's own reader takes the file as its own, and ours takes one JUCE wrote.
+    juce::PropertiesFile::Options options;
+    juce::PropertiesFile juces(file, options);
+    EXPECT_EQ(juces.getValue("filterState"), "VC2!abc+/=");
+    ASSERT_NE(juces.getXmlValue("audioSetup"), nullptr);
+    const auto written = fileIn(tolvane::test::temporaryFolder(), "Written.settings");
+    {
+        juce::PropertiesFile byJuce(written, options);
+        byJuce.setValue("windowX", 42);
+        byJuce.setValue("audioSetup", setup.get());
+        ASSERT_TRUE(byJuce.save());
+    }
+    auto read = tolvane::SettingsFile::open(written);
+    EXPECT_EQ(read->getIntValue("windowX"), 42);
+    ASSERT_NE(read->getXmlValue("audioSetup"), nullptr);
+    EXPECT_TRUE(brokenBeside(written).isEmpty());
+}
+
+TEST(SettingsFile, WhatCannotBeReadIsSetAsideAtOnce)
+{
+    std::string deep = "<PROPERTIES>";
+    for (int i = 0; i < 200000; ++i)
+        deep += "<a>";
+    struct Case
+    {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+    };
+    const auto text = [](std::string content)
+    {
+        return [content](const fs::path& path) { std::ofstream(path, std::ios::binary) << content; };
+    };
+    const Case cases[] = {
+        {"a named pipe", [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"a folder", [](const fs::path& path) { fs::create_directory(path); }},
+        {"200,000 levels deep", text(deep)},
+        {"not XML", text("shouldMuteInput=0")},
+        {"another root", text("<PARAMS><VALUE name=\"a\" val=\"1\"/></PARAMS>")},
+        {"larger than any settings file",
+         [text](const fs::path& path)
+         {
+             text("<PROPERTIES/>")(path);
+             fs::resize_file(path, static_cast<std::uintmax_t>(tolvane::SettingsFile::kMaxBytes) + 1);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto folder = tolvane::test::temporaryFolder();
+        const auto file = fileIn(folder, "Quorrel.settings");
+        c.make(folder / "Quorrel.settings");
+
+        auto settings = tolvane::SettingsFile::open(file);
+        ASSERT_NE(settings, nullptr);
+        EXPECT_EQ(settings->getAllProperties().size(), 0);
+        EXPECT_EQ(brokenBeside(file).size(), 1);
+
+        // The fresh file takes its place.
+        settings->setValue("windowX", 7);
+        ASSERT_TRUE(settings->saveIfNeeded());
+        EXPECT_EQ(tolvane::SettingsFile::open(file)->getIntValue("windowX"), 7);
+        EXPECT_EQ(brokenBeside(file).size(), 1);
+    }
+}
+
+TEST(SettingsFile, ChangesAreWrittenOnceTheyStop)
+{
+    const auto file = fileIn(tolvane::test::temporaryFolder(), "Vantrel.settings");
+    auto settings = tolvane::SettingsFile::open(file);
+    settings->setValue("windowX", 1);
+    settings->setValue("windowY", 2);
+    EXPECT_FALSE(file.existsAsFile()); // not yet: one write for a burst of changes
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(tolvane::SettingsFile::kSaveDelayMs + 500);
+    ASSERT_TRUE(file.existsAsFile());
+    EXPECT_EQ(tolvane::SettingsFile::open(file)->getIntValue("windowY"), 2);
+
+    // And whatever is left is written when the settings close.
+    settings->setValue("windowX", 3);
+    settings = nullptr;
+    EXPECT_EQ(tolvane::SettingsFile::open(file)->getIntValue("windowX"), 3);
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# A stand-alone program's first start through JACK, as a new player meets it: a private dummy JACK server at
+# 48 kHz, a fresh home folder, a sine fed into the program's inputs by jack-probe.
+#   jack-first-start.sh PROGRAM JACK_PROBE [--tuner]
+# Checks: the program's client is listed under its own name; its output is not silent; SIGTERM ends it with exit
+# status 0, its client gone and its settings saved; started again with a built-in microphone reported
+# (TOLVANE_FAKE_BUILTIN_MIC=1) its input stays muted; once more without, its input is live again.
+# With --tuner (Stennor), the face's picture while the sine plays must show a reading: it differs from the
+# picture without a signal, and is kept as tests/output/jack/<name>-reading.png for a look.
+# Skipped (status 77) when jackd is not installed.
+set -u
+program="$1"
+probe="$2"
+tuner="${3:-}"
+name=$(basename "$program")
+command -v jackd >/dev/null || { echo "jackd is not installed: skipped"; exit 77; }
+[ -n "${DISPLAY:-}" ] || { echo "no display: run under xvfb-run"; exit 1; }
+
+work=$(mktemp -d)
+server_pid=""
+program_pid=""
+cleanup() {
+    [ -n "$program_pid" ] && kill -KILL "$program_pid" 2>/dev/null
+    [ -n "$server_pid" ] && { kill -TERM "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; }
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A server of our own, under a name no other test uses; no realtime and no device reservation, so it runs as
+# root in a container without D-Bus as well.
+export JACK_DEFAULT_SERVER="tolvane-test-$$"
+export JACK_NO_AUDIO_RESERVATION=1
+export JACK_NO_START_SERVER=1
+jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+server_pid=$!
+for _ in $(seq 1 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+jack_lsp >/dev/null 2>&1 || { echo "the JACK server did not start:"; cat "$work/jackd.log"; exit 1; }
+
+home="$work/home"
+mkdir -p "$home/.config"
+settings="$home/.config/$name.settings"
+
+fail() { echo "$name: $*"; echo "--- program output"; cat "$work/program.log" 2>/dev/null; echo "--- jackd"; cat "$work/jackd.log"; exit 1; }
+
+start() { # start [VAR=value...]
+    env HOME="$home" XDG_CONFIG_HOME="$home/.config" TOLVANE_NO_UPDATE_CHECK=1 "$@" "$program" >"$work/program.log" 2>&1 &
+    program_pid=$!
+    for _ in $(seq 1 200); do
+        jack_lsp 2>/dev/null | grep -q "^$name:" && return 0
+        kill -0 "$program_pid" 2>/dev/null || fail "ended before it joined JACK"
+        sleep 0.1
+    done
+    jack_lsp; fail "no JACK client named $name after 20 s"
+}
+
+level() { # the output's RMS level with a sine of 110 Hz (the A string) fed in
+    "$probe" "$name" 3 110 >"$work/probe.out" 2>&1 || fail "jack-probe failed: $(cat "$work/probe.out")"
+    awk '{ print $2 }' "$work/probe.out"
+}
+
+stop() {
+    kill -TERM "$program_pid"
+    for _ in $(seq 1 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$program_pid" 2>/dev/null && fail "did not quit within ten seconds of SIGTERM"
+    wait "$program_pid"; local status=$?
+    program_pid=""
+    [ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
+    jack_lsp 2>/dev/null | grep -q "^$name:" && fail "its JACK client is still there after it quit"
+    return 0
+}
+
+louder() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+
+# 1. First start: the input is live.
+start
+jack_lsp 2>/dev/null | grep -q "^JUCEJack" && fail "a client is named JUCEJack"
+live=$(level)
+louder "$live" 0.01 || fail "output level $live on the first start: the input is not heard"
+stop
+[ -f "$settings" ] || fail "no settings file after SIGTERM"
+for key in filterState audioSetup shouldMuteInput; do
+    grep -q "name=\"$key\"" "$settings" || fail "the settings file lacks $key after SIGTERM: $(cat "$settings")"
+done
+
+# 2. A built-in microphone: the input stays muted.
+start TOLVANE_FAKE_BUILTIN_MIC=1
+muted=$(level)
+louder "$muted" 0.001 && fail "output level $muted with the built-in microphone: the input is heard"
+stop
+
+# 3. The interface again: live again (the mute was the program's, not the player's).
+start
+again=$(level)
+louder "$again" 0.01 || fail "output level $again after the microphone was unplugged"
+stop
+# 4. The tuner's reading of the sine, in the face's picture (taken some 4 s after start), against the picture
+# without a signal.
+if [ "$tuner" = "--tuner" ]; then
+    pictures="$work/pictures"
+    mkdir -p "$pictures"
+    picture() { # picture NAME [feed]
+        start TOLVANE_SNAPSHOT_DIR="$pictures" TOLVANE_SNAPSHOT_NAME="$1" TOLVANE_SNAPSHOT_TICKS=120
+        [ "${2:-}" = feed ] && { "$probe" "$name" 8 110 >/dev/null 2>&1 & }
+        for _ in $(seq 1 300); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+        wait "$program_pid"; local status=$?
+        program_pid=""
+        wait
+        [ "$status" -eq 0 ] && [ -f "$pictures/$1.png" ] || fail "no picture $1 (status $status)"
+    }
+    picture idle
+    picture reading feed
+    cmp -s "$pictures/idle.png" "$pictures/reading.png" && fail "the face shows no reading of a 110 Hz sine"
+    if [ -n "${TOLVANE_TEST_OUTPUT:-}" ]; then
+        mkdir -p "$TOLVANE_TEST_OUTPUT" && cp "$pictures/reading.png" "$TOLVANE_TEST_OUTPUT/$name-reading.png"
+    fi
+fi
+
+echo "$name: client listed under its own name; output RMS $live live, $muted with the built-in microphone," \
+     "$again after it; SIGTERM saved the settings"
