@@ -103,8 +103,15 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const auto inputs = portsOf(client, target, JackPortIsInput);
-    const auto outputs = portsOf(client, target, JackPortIsOutput);
+    // A program may close and reopen its device while it starts: its ports are given a few seconds to settle.
+    auto inputs = portsOf(client, target, JackPortIsInput);
+    auto outputs = portsOf(client, target, JackPortIsOutput);
+    for (int wait = 0; wait < 50 && (inputs.empty() || outputs.empty()); ++wait)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        inputs = portsOf(client, target, JackPortIsInput);
+        outputs = portsOf(client, target, JackPortIsOutput);
+    }
     if (inputs.empty() || outputs.empty())
     {
         std::fprintf(stderr, "%s has %zu input and %zu output ports\n", target.c_str(), inputs.size(), outputs.size());

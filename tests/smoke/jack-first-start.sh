@@ -12,6 +12,10 @@ set -u
 program="$1"
 probe="$2"
 tuner="${3:-}"
+# The tuner mutes the guitar while it tunes, as its face's foot switch starts; its levels are measured with the
+# guitar passed through (its reading does not depend on that switch).
+extra=()
+[ "$tuner" = "--tuner" ] && extra=(TOLVANE_STENNOR_PARAMS=mute=0)
 name=$(basename "$program")
 command -v jackd >/dev/null || { echo "jackd is not installed: skipped"; exit 77; }
 [ -n "${DISPLAY:-}" ] || { echo "no display: run under xvfb-run"; exit 1; }
@@ -43,7 +47,7 @@ settings="$home/.config/$name.settings"
 fail() { echo "$name: $*"; echo "--- program output"; cat "$work/program.log" 2>/dev/null; echo "--- jackd"; cat "$work/jackd.log"; exit 1; }
 
 start() { # start [VAR=value...]
-    env HOME="$home" XDG_CONFIG_HOME="$home/.config" TOLVANE_NO_UPDATE_CHECK=1 "$@" "$program" >"$work/program.log" 2>&1 &
+    env HOME="$home" XDG_CONFIG_HOME="$home/.config" TOLVANE_NO_UPDATE_CHECK=1 ${extra[@]+"${extra[@]}"} "$@" "$program" >"$work/program.log" 2>&1 &
     program_pid=$!
     for _ in $(seq 1 200); do
         jack_lsp 2>/dev/null | grep -q "^$name:" && return 0

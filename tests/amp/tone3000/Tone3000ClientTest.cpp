@@ -121,9 +121,11 @@ struct RecordingTransport final : HttpTransport
     std::vector<HttpRequest> sent;
 };
 
+/** A lock file of this test run alone, in its own temporary folder (JUCE takes an absolute name as the path). */
 juce::String lockName()
 {
-    return juce::String(UiPrefs::kLockName) + "-client-test-" + juce::String(::getpid());
+    static const auto folder = tolvane::test::temporaryFolder();
+    return juce::String::fromUTF8((folder / (std::string(UiPrefs::kLockName) + "-client-test")).c_str());
 }
 
 /** One program: its settings file, lock, preferences, transport and client, pointed at `service` through

@@ -26,10 +26,12 @@ juce::File freshSettings()
         .getChildFile(UiPrefs::kFileName);
 }
 
-/** A lock name of this test run alone, so no running program of the family is disturbed. */
+/** A lock of this test run alone, so no running program of the family is disturbed: a file in the run's own
+    temporary folder (JUCE takes an absolute name as the path). */
 juce::String testLockName()
 {
-    return juce::String(UiPrefs::kLockName) + "-test-" + juce::String(::getpid());
+    static const auto folder = tolvane::test::temporaryFolder();
+    return juce::String::fromUTF8((folder / (std::string(UiPrefs::kLockName) + "-test")).c_str());
 }
 
 ino_t inodeOf(const juce::File& file)
@@ -56,12 +58,7 @@ struct Program
         prefs.addListener(&heard);
     }
 
-    ~Program()
-    {
-        prefs.removeListener(&heard);
-        juce::File("/var/tmp").getChildFile(testLockName()).deleteFile(); // where JUCE keeps the lock file
-        juce::File("/tmp").getChildFile(testLockName()).deleteFile();
-    }
+    ~Program() { prefs.removeListener(&heard); }
 
     std::unique_ptr<juce::PropertiesFile> file;
     juce::InterProcessLock lock;
@@ -228,8 +225,7 @@ TEST(UiPrefs, ALockHeldElsewhereDelaysAChangeByHalfASecondAtMost)
     Program one(settings);
 
     // Another process holds the lock file the way JUCE's inter-process lock does (an fcntl write lock).
-    const auto lockFile = juce::File("/var/tmp").isDirectory() ? juce::File("/var/tmp").getChildFile(testLockName())
-                                                               : juce::File("/tmp").getChildFile(testLockName());
+    const juce::File lockFile(testLockName());
     ASSERT_TRUE(lockFile.create());
     int ready[2], release[2];
     ASSERT_EQ(::pipe(ready), 0);
