@@ -1,5 +1,7 @@
 #include "framework/fonts/FallbackTypeface.h"
 
+#include "framework/fonts/SystemFonts.h"
+
 #include <algorithm>
 
 namespace tolvane::fonts
@@ -174,9 +176,16 @@ bool FontFileInfo::contains (juce::juce_wchar character) const
 //==============================================================================
 FallbackTypeface::FallbackTypeface (const juce::String& name, const juce::String& style, float ascent, float emPerHeight,
                                     std::vector<Member> chain)
-    : juce::Typeface (name, style), members (std::move (chain)), ascent (ascent), emPerHeight (emPerHeight)
+    : juce::Typeface (name, style), members (std::move (chain)), ascent (ascent), emPerHeight (emPerHeight),
+      bold (style.containsIgnoreCase ("bold"))
 {
     jassert (! members.empty());
+}
+
+const FallbackTypeface::Member& FallbackTypeface::member (int index) const
+{
+    const auto embedded = (int) members.size();
+    return index < embedded ? members[(std::size_t) index] : systemMembers[(std::size_t) (index - embedded)];
 }
 
 int FallbackTypeface::memberFor (juce::juce_wchar character) const
@@ -184,7 +193,37 @@ int FallbackTypeface::memberFor (juce::juce_wchar character) const
     for (std::size_t i = 0; i < members.size(); ++i)
         if (members[i].info->contains (character))
             return (int) i;
-    return 0; // nobody has it: the main font's missing-glyph box
+    // Controls and spaces never need a font of their own.
+    if (character < 0x20 || juce::CharacterFunctions::isWhitespace (character))
+        return 0;
+    return systemMemberFor (character);
+}
+
+int FallbackTypeface::systemMemberFor (juce::juce_wchar character) const
+{
+    const std::scoped_lock locked (systemLock);
+    if (const auto known = systemAnswers.find (character); known != systemAnswers.end())
+        return known->second;
+
+    int index = 0; // nobody has it: the main font's missing-glyph box
+    const auto count = systemCount.load (std::memory_order_relaxed);
+    for (int i = 0; i < count && index == 0; ++i)
+        if (systemMembers[(std::size_t) i].info->contains (character))
+            index = (int) members.size() + i;
+    if (index == 0)
+    {
+        auto found = systemFontFor (character, bold);
+        if (found.face != nullptr && count < kMaxSystemMembers)
+        {
+            // Outlines come normalised to the font's own height; an em takes the share the chain was made with.
+            found.scale = found.info->heightPerEm() * emPerHeight;
+            systemMembers[(std::size_t) count] = std::move (found);
+            systemCount.store (count + 1, std::memory_order_release);
+            index = (int) members.size() + count;
+        }
+    }
+    systemAnswers.emplace (character, index);
+    return index;
 }
 
 void FallbackTypeface::getGlyphPositions (const juce::String& text, juce::Array<int>& glyphs, juce::Array<float>& xOffsets)
@@ -201,7 +240,7 @@ void FallbackTypeface::getGlyphPositions (const juce::String& text, juce::Array<
         while (! p.isEmpty() && memberFor (*p) == index)
             ++p;
 
-        const auto& m = members[(std::size_t) index];
+        const auto& m = member (index);
         juce::Array<int> runGlyphs;
         juce::Array<float> runOffsets;
         m.face->getGlyphPositions (juce::String (runStart, p), runGlyphs, runOffsets);
@@ -225,9 +264,9 @@ float FallbackTypeface::getStringWidth (const juce::String& text)
 bool FallbackTypeface::getOutlineForGlyph (int glyphNumber, juce::Path& path)
 {
     const auto index = glyphNumber >> kMemberShift;
-    if (index < 0 || index >= (int) members.size())
+    if (index < 0 || index >= numMembers())
         return false;
-    const auto& m = members[(std::size_t) index];
+    const auto& m = member (index);
     if (! m.face->getOutlineForGlyph (glyphNumber & ((1 << kMemberShift) - 1), path))
         return false;
     path.applyTransform (juce::AffineTransform::scale (m.scale));

@@ -3,13 +3,18 @@
 // A typeface made of a chain of embedded fonts: each character comes from the first font whose character
 // map has it, so a glyph the main font lacks (a triangle, a star) is drawn from the next one instead of as
 // the main font's empty box. Each member's outlines are scaled so that an em of every member is the same
-// fraction of the font height, the one the faces were designed with.
+// fraction of the font height, the one the faces were designed with. A character no member has comes from a
+// font of the system that has it (fontconfig), added to the chain when first needed, before a box is drawn.
 
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstddef>
+#include <array>
+#include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -51,10 +56,14 @@ public:
     FallbackTypeface (const juce::String& name, const juce::String& style, float ascent, float emPerHeight,
                       std::vector<Member> members);
 
-    /** The index of the member that draws the character: the first that has it, else the first member. */
+    /** The index of the member that draws the character: the first that has it, else a font of the system that
+        has it (added as a member after the embedded ones), else the first member (its missing-glyph box). */
     int memberFor (juce::juce_wchar character) const;
-    const Member& member (int index) const { return members[(std::size_t) index]; }
-    int numMembers() const { return (int) members.size(); }
+    const Member& member (int index) const;
+    int numMembers() const { return (int) members.size() + systemCount.load (std::memory_order_acquire); }
+
+    /** How many members are the embedded fonts the chain was made with. */
+    int numEmbeddedMembers() const { return (int) members.size(); }
 
     float getAscent() const override { return ascent; }
     float getDescent() const override { return 1.0f - ascent; }
@@ -67,8 +76,18 @@ public:
 private:
     static constexpr int kMemberShift = 21; // above every Unicode code point
 
+    int systemMemberFor (juce::juce_wchar character) const;
+
     std::vector<Member> members;
     float ascent, emPerHeight;
+    bool bold;
+
+    // System fonts joined on demand: published by the count, never moved or removed once there.
+    static constexpr int kMaxSystemMembers = 32;
+    mutable std::mutex systemLock;
+    mutable std::array<Member, kMaxSystemMembers> systemMembers;
+    mutable std::atomic<int> systemCount { 0 };
+    mutable std::map<juce::juce_wchar, int> systemAnswers; // character -> member index (0: nobody has it)
 };
 
 } // namespace tolvane::fonts

@@ -104,11 +104,12 @@ if [ "$tuner" = "--tuner" ]; then
     mkdir -p "$pictures"
     picture() { # picture NAME [feed]
         start TOLVANE_SNAPSHOT_DIR="$pictures" TOLVANE_SNAPSHOT_NAME="$1" TOLVANE_SNAPSHOT_TICKS=120
-        [ "${2:-}" = feed ] && { "$probe" "$name" 8 110 >/dev/null 2>&1 & }
+        local feeder=""
+        [ "${2:-}" = feed ] && { "$probe" "$name" 8 110 >/dev/null 2>&1 & feeder=$!; }
         for _ in $(seq 1 300); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
         wait "$program_pid"; local status=$?
         program_pid=""
-        wait
+        [ -n "$feeder" ] && wait "$feeder"
         [ "$status" -eq 0 ] && [ -f "$pictures/$1.png" ] || fail "no picture $1 (status $status)"
     }
     picture idle

@@ -1,6 +1,9 @@
 // The embedded fonts: family mapping, per-character fallback, height scaling and the default look.
 #include "framework/fonts/FallbackTypeface.h"
 #include "framework/fonts/Fonts.h"
+#include "framework/fonts/SystemFonts.h"
+
+#include "tests/support/TestData.h"
 
 #include <JuceModules.h>
 
@@ -173,4 +176,58 @@ TEST_F (Fonts, FontFileInfoRefusesBytesThatAreNotAFont)
     const unsigned char truncated[] = { 0x00, 0x01, 0x00, 0x00, 0x00, 0x10, 0x01, 0x00, 0x00, 0x04, 0x00, 0x00,
                                         'c', 'm', 'a', 'p', 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0x10, 0 };
     EXPECT_FALSE (tolvane::fonts::FontFileInfo::read (truncated, sizeof (truncated)).has_value());
+}
+
+TEST_F (Fonts, GlyphsNoEmbeddedFontHasComeFromTheSystemsFonts)
+{
+    const juce::String text = juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f" "e \xe2\x80\x93 \xe3\x82\xae\xe3\x82\xbf\xe3\x83\xbc");
+    const juce::juce_wchar gi = 0x30ae;
+    if (tolvane::fonts::systemFontFor (gi, false).face == nullptr)
+        GTEST_SKIP() << "no font on this machine has Japanese (scripts/setup installs fonts-vlgothic)";
+
+    for (const auto* family : { "Helvetica", "Georgia" })
+    {
+        SCOPED_TRACE (family);
+        const juce::Font font (family, 20.0f, juce::Font::plain);
+        auto& chain = chainOf (font);
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+            SCOPED_TRACE ((int) c);
+            const bool japanese = c >= 0x3000;
+            // What the embedded fonts hold they still draw; the rest comes from the system, never as a box.
+            EXPECT_EQ (chain.memberFor (c) >= chain.numEmbeddedMembers(), japanese);
+            juce::Array<int> glyphs;
+            juce::Array<float> offsets;
+            chain.getGlyphPositions (juce::String::charToString (c), glyphs, offsets);
+            ASSERT_EQ (glyphs.size(), 1);
+            juce::Path outline;
+            if (c != ' ')
+            {
+                ASSERT_TRUE (chain.getOutlineForGlyph (glyphs[0], outline));
+                EXPECT_FALSE (outline.isEmpty());
+            }
+        }
+        // An em of the system font takes the chain's share: its glyphs stand about as tall as the capitals.
+        juce::Path g, ta;
+        juce::Array<int> glyphs;
+        juce::Array<float> offsets;
+        chain.getGlyphPositions ("G" + juce::String::charToString (0x30bf), glyphs, offsets);
+        ASSERT_TRUE (chain.getOutlineForGlyph (glyphs[0], g));
+        ASSERT_TRUE (chain.getOutlineForGlyph (glyphs[1], ta));
+        EXPECT_NEAR (ta.getBounds().getHeight() / g.getBounds().getHeight(), 1.2f, 0.35f);
+    }
+
+    // For a look: the line as a face draws it.
+    juce::Image image (juce::Image::ARGB, 360, 60, true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colours::white);
+    g.setColour (juce::Colours::black);
+    g.setFont (juce::Font ("Helvetica", 32.0f, juce::Font::plain));
+    g.drawText (text, image.getBounds(), juce::Justification::centred);
+    const auto file = juce::File (juce::String (tolvane::test::outputFolder ("fonts").string())).getChildFile ("system-fallback.png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
 }
