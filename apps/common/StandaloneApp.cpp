@@ -43,7 +43,8 @@ public:
         watchQuitSignals();
         tolvane::installStandaloneDeviceLookup();
 
-        settings = tolvane::SettingsFile::open(juce::File("~/.config").getChildFile(getApplicationName() + ".settings"));
+        settings =
+            tolvane::SettingsFile::open(juce::File("~/.config").getChildFile(getApplicationName() + ".settings"));
         window = std::make_unique<juce::StandaloneFilterWindow>(
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),

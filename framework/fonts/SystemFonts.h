@@ -13,6 +13,6 @@ namespace tolvane::fonts
     typeface and what it holds. A member without a face when there is none (or fontconfig is unusable). Each
     font file is read and checked once, and only a plain TrueType/OpenType file (not a collection) of at most
     64 MB that is a regular file is used. The answer for each character is remembered. Any thread. */
-FallbackTypeface::Member systemFontFor (juce::juce_wchar character, bool bold);
+FallbackTypeface::Member systemFontFor(juce::juce_wchar character, bool bold);
 
 } // namespace tolvane::fonts

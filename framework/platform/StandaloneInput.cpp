@@ -20,8 +20,11 @@ juce::Label* findBanner(juce::Component& root)
 }
 } // namespace
 
-StandaloneInputMute::StandaloneInputMute(juce::Value& wrapperMute, juce::PropertySet& s, std::function<bool()> builtIn,
-                                         juce::ChangeBroadcaster& changes, std::function<juce::Component*()> host)
+StandaloneInputMute::StandaloneInputMute(juce::Value& wrapperMute,
+                                         juce::PropertySet& s,
+                                         std::function<bool()> builtIn,
+                                         juce::ChangeBroadcaster& changes,
+                                         std::function<juce::Component*()> host)
     : settings(s), inputIsBuiltIn(std::move(builtIn)), deviceChanges(changes), bannerHost(std::move(host))
 {
     mute.referTo(wrapperMute);

@@ -32,8 +32,11 @@ public:
         `settings` as it always is, and this class only keeps the banner's words right. `bannerHost` gives the
         component holding the wrapper's banner (a Label named "notification"); it may give nullptr. Message
         thread. */
-    StandaloneInputMute(juce::Value& mute, juce::PropertySet& settings, std::function<bool()> inputIsBuiltIn,
-                        juce::ChangeBroadcaster& deviceChanges, std::function<juce::Component*()> bannerHost);
+    StandaloneInputMute(juce::Value& mute,
+                        juce::PropertySet& settings,
+                        std::function<bool()> inputIsBuiltIn,
+                        juce::ChangeBroadcaster& deviceChanges,
+                        std::function<juce::Component*()> bannerHost);
     ~StandaloneInputMute() override;
 
     StandaloneInputMute(const StandaloneInputMute&) = delete;

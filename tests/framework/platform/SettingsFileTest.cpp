@@ -83,9 +83,7 @@ TEST(SettingsFile, WhatCannotBeReadIsSetAsideAtOnce)
         std::function<void(const fs::path&)> make;
     };
     const auto text = [](std::string content)
-    {
-        return [content](const fs::path& path) { std::ofstream(path, std::ios::binary) << content; };
-    };
+    { return [content](const fs::path& path) { std::ofstream(path, std::ios::binary) << content; }; };
     const Case cases[] = {
         {"a named pipe", [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
         {"a folder", [](const fs::path& path) { fs::create_directory(path); }},
