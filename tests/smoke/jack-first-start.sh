@@ -35,10 +35,21 @@ trap cleanup EXIT
 export JACK_DEFAULT_SERVER="tolvane-test-$$"
 export JACK_NO_AUDIO_RESERVATION=1
 export JACK_NO_START_SERVER=1
-jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-server_pid=$!
-for _ in $(seq 1 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
-jack_lsp >/dev/null 2>&1 || { echo "the JACK server did not start:"; cat "$work/jackd.log"; exit 1; }
+# A server that ends while it starts (it happens now and then) is started again, twice at most.
+for attempt in 1 2 3; do
+    jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+    server_pid=$!
+    for _ in $(seq 1 100); do
+        kill -0 "$server_pid" 2>/dev/null || break
+        jack_lsp >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    sleep 0.5
+    kill -0 "$server_pid" 2>/dev/null && jack_lsp >/dev/null 2>&1 && break
+    kill -TERM "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null
+    server_pid=""
+done
+[ -n "$server_pid" ] || { echo "the JACK server did not start:"; cat "$work/jackd.log"; exit 1; }
 
 home="$work/home"
 mkdir -p "$home/.config"
@@ -50,11 +61,27 @@ start() { # start [VAR=value...]
     env HOME="$home" XDG_CONFIG_HOME="$home/.config" TOLVANE_NO_UPDATE_CHECK=1 ${extra[@]+"${extra[@]}"} "$@" "$program" >"$work/program.log" 2>&1 &
     program_pid=$!
     for _ in $(seq 1 200); do
-        jack_lsp 2>/dev/null | grep -q "^$name:" && return 0
+        jack_lsp 2>/dev/null | grep -q "^$name:" && break
         kill -0 "$program_pid" 2>/dev/null || fail "ended before it joined JACK"
         sleep 0.1
     done
-    jack_lsp; fail "no JACK client named $name after 20 s"
+    jack_lsp 2>/dev/null | grep -q "^$name:" || { jack_lsp; fail "no JACK client named $name after 20 s"; }
+    # Measured once its window is up (the mute is settled before the window shows): the window of this very
+    # process, as other tests show windows of the same name on the display.
+    for _ in $(seq 1 300); do
+        own_window && { sleep 0.5; return 0; }
+        kill -0 "$program_pid" 2>/dev/null || fail "ended before its window showed"
+        sleep 0.1
+    done
+    fail "no window after 30 s"
+}
+
+own_window() {
+    local id
+    for id in $(xwininfo -root -tree 2>/dev/null | grep "\"$name\": (" | awk '{ print $1 }'); do
+        xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $program_pid\$" && return 0
+    done
+    return 1
 }
 
 level() { # the output's RMS level with a sine of 110 Hz (the A string) fed in
@@ -97,13 +124,13 @@ start
 again=$(level)
 louder "$again" 0.01 || fail "output level $again after the microphone was unplugged"
 stop
-# 4. The tuner's reading of the sine, in the face's picture (taken some 4 s after start), against the picture
+# 4. The tuner's reading of the sine, in the face's picture (taken some 5 s after start), against the picture
 # without a signal.
 if [ "$tuner" = "--tuner" ]; then
     pictures="$work/pictures"
     mkdir -p "$pictures"
     picture() { # picture NAME [feed]
-        start TOLVANE_SNAPSHOT_DIR="$pictures" TOLVANE_SNAPSHOT_NAME="$1" TOLVANE_SNAPSHOT_TICKS=120
+        start TOLVANE_SNAPSHOT_DIR="$pictures" TOLVANE_SNAPSHOT_NAME="$1" TOLVANE_SNAPSHOT_TICKS=150
         local feeder=""
         [ "${2:-}" = feed ] && { "$probe" "$name" 8 110 >/dev/null 2>&1 & feeder=$!; }
         for _ in $(seq 1 300); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# A stand-alone program whose window settings file ("~/.config/<Name>.settings") is not a settings file: a named
+# pipe, then a file nested 200,000 levels deep. Each time the program must start, set the thing aside as
+# "<Name>.settings.broken-<time>" and keep running, and on SIGTERM write a fresh settings file and end with status 0.
+#   wrapper-settings.sh PROGRAM
+set -u
+program="$1"
+name=$(basename "$program")
+[ -n "${DISPLAY:-}" ] || { echo "no display: run under xvfb-run"; exit 1; }
+
+home=$(mktemp -d)
+pid=""
+trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$home"' EXIT
+settings="$home/.config/$name.settings"
+
+fail() { echo "$name, $case: $*"; cat "$home/out.log" 2>/dev/null; exit 1; }
+
+for case in pipe deep; do
+    rm -rf "$home/.config"
+    mkdir -p "$home/.config"
+    case $case in
+        pipe) mkfifo "$settings" ;;
+        deep) { printf '<PROPERTIES>'; head -c 600000 /dev/zero | tr '\0' '<' | sed 's/</<a>/g'; } >"$settings" ;;
+    esac
+    HOME="$home" XDG_CONFIG_HOME="$home/.config" TOLVANE_NO_UPDATE_CHECK=1 "$program" >"$home/out.log" 2>&1 &
+    pid=$!
+    # Set aside at start; then the program must still be running two seconds later (other tests share the display,
+    # so a window of the same name proves nothing).
+    for _ in $(seq 1 100); do
+        ls "$home/.config/$name.settings.broken-"* >/dev/null 2>&1 && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    ls "$home/.config/$name.settings.broken-"* >/dev/null 2>&1 || fail "nothing was set aside: $(ls -la "$home/.config")"
+    sleep 2
+    kill -0 "$pid" 2>/dev/null || fail "ended within two seconds of start"
+    kill -TERM "$pid"
+    for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$pid" 2>/dev/null && fail "did not quit within ten seconds of SIGTERM"
+    wait "$pid"; status=$?
+    pid=""
+    [ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
+    [ -f "$settings" ] && grep -q '<PROPERTIES>' "$settings" || fail "no fresh settings file was written"
+done
+echo "$name: a pipe and a 200,000-deep file in place of its settings were set aside; it started and quit cleanly"
