@@ -4,6 +4,7 @@
 #include "board/BoardPedals.h"
 #include "tests/board/face/FaceSupport.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TestData.h"
 
 #include <memory>
 
@@ -27,9 +28,9 @@ protected:
         return editor;
     }
 
-    juce::TemporaryFile home{"board-editor-home"};
-    bool madeHome = home.getFile().createDirectory().wasOk();
-    ScopedEnvironment homeVar{"HOME", home.getFile().getFullPathName().toStdString()};
+    // A folder of the test run's own temporary folder, removed with it (a juce::TemporaryFile leaves a folder
+    // with files in it behind).
+    ScopedEnvironment homeVar{"HOME", tolvane::test::temporaryFolder().string()};
     ScopedEnvironment noUpdates{"TOLVANE_NO_UPDATE_CHECK", "1"};
 };
 

@@ -1,5 +1,6 @@
 // The board's parameters, programs, bus rule, chain-order operations and start-up choices.
 #include "tests/board/processor/BoardHarness.h"
+#include "tests/support/TestData.h"
 
 #include "tuner/Tunings.h"
 
@@ -190,8 +191,7 @@ namespace
 {
 TEST(BoardParameters, TheHiddenAmpWritesNoParameterList)
 {
-    const auto dir = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("board-dump-test");
-    dir.createDirectory();
+    const juce::File dir(juce::String(tolvane::test::temporaryFolder().string()));
     const auto file = dir.getChildFile("params.txt");
     file.deleteFile();
     ::setenv("TOLVANE_DUMP_PARAMS", file.getFullPathName().toRawUTF8(), 1);
@@ -202,6 +202,5 @@ TEST(BoardParameters, TheHiddenAmpWritesNoParameterList)
         EXPECT_TRUE(file.existsAsFile()); // the amp program's own build still writes it
     }
     ::unsetenv("TOLVANE_DUMP_PARAMS");
-    dir.deleteRecursively();
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "tools/tuner-analyse/TunerAnalyse.h"
 
 #include "neural/audio/WavFile.h"
+#include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@
 #include <numbers>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -67,9 +67,7 @@ TEST (TunerAnalyse, ParsesItsArguments)
 // A stereo file with a low A on the left and silence on the right, through the real reader and tracker.
 TEST (TunerAnalyse, PrintsOneLinePerHop)
 {
-    const auto dir = std::filesystem::temp_directory_path() / ("tuner-analyse-" + std::to_string (::getpid()));
-    std::filesystem::create_directories (dir);
-    const auto file = dir / "a2.wav";
+    const auto file = tolvane::test::temporaryFolder() / "a2.wav";
 
     const double rate = 44100.0;
     const std::size_t frames = 44100;
@@ -117,9 +115,8 @@ TEST (TunerAnalyse, PrintsOneLinePerHop)
     EXPECT_GT (valid, 35);
 
     std::ostringstream none;
-    EXPECT_FALSE (analyseFile (dir / "missing.wav", options, none, error));
+    EXPECT_FALSE (analyseFile (file.parent_path() / "missing.wav", options, none, error));
     EXPECT_FALSE (error.empty());
-    std::filesystem::remove_all (dir);
 }
 
 } // namespace
