@@ -3,7 +3,7 @@
 # 48 kHz, a fresh home folder, a sine fed into the program's inputs by jack-probe.
 #   jack-first-start.sh PROGRAM JACK_PROBE [--tuner]
 # Checks: the program's client is listed under its own name; its output is not silent; SIGTERM ends it with exit
-# status 0, its client gone and its settings saved; started again with a built-in microphone reported
+# status 0, its client closed (the server logs no broken pipe) and its settings saved; started again with a built-in microphone reported
 # (TOLVANE_FAKE_BUILTIN_MIC=1) its input stays muted; once more without, its input is live again.
 # With --tuner (Stennor), the face's picture while the sine plays must show a reading: it differs from the
 # picture without a signal, and is kept as tests/output/jack/<name>-reading.png for a look.
@@ -97,6 +97,8 @@ stop() {
     program_pid=""
     [ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
     jack_lsp 2>/dev/null | grep -q "^$name:" && fail "its JACK client is still there after it quit"
+    # A client that goes without closing (a killed program) leaves the server writing into a broken pipe.
+    grep -q "Broken pipe" "$work/jackd.log" && fail "its JACK client was not closed"
     return 0
 }
 
