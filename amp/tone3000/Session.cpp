@@ -66,10 +66,7 @@ void Session::open(const juce::File& folder)
     else
     {
         folder.createDirectory();
-        // The lock file lives beside the settings it guards: one per user (a lock in the shared temporary folder,
-        // made by one user, cannot be opened by another), and nowhere else to clean up.
-        settingsLock = std::make_unique<juce::InterProcessLock>(
-            folder.getChildFile(juce::String(".") + UiPrefs::kLockName + ".lock").getFullPathName());
+        settingsLock = std::make_unique<juce::InterProcessLock>(UiPrefs::lockPathFor(folder));
         settingsFile = folder.getChildFile(UiPrefs::kFileName);
         settings = UiPrefs::openSettingsFile(settingsFile);
         prefs = std::make_unique<UiPrefs>(settings.get(), settingsLock.get());

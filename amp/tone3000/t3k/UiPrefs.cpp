@@ -120,6 +120,11 @@ private:
 };
 
 //==============================================================================
+juce::String UiPrefs::lockPathFor(const juce::File& folder)
+{
+    return folder.getChildFile(juce::String(".") + kLockName + ".lock").getFullPathName();
+}
+
 std::unique_ptr<juce::PropertiesFile> UiPrefs::openSettingsFile(const juce::File& file)
 {
     // JUCE reads the file in its constructor with a parser that recurses and a stream that would wait on

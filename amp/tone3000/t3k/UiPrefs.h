@@ -31,6 +31,11 @@ public:
     /** The name of the inter-process lock the store and every program sharing the file take. */
     static constexpr const char* kLockName = "TolvaneVantrelT3K";
 
+    /** The lock of the settings in `folder`, as `juce::InterProcessLock` takes it: the hidden file
+        ".TolvaneVantrelT3K.lock" beside them (one per user and folder; a lock file in the shared temporary folder,
+        made by one user, cannot be opened by another, and would be left there). */
+    static juce::String lockPathFor(const juce::File& folder);
+
     /** The settings file's name. */
     static constexpr const char* kFileName = "session.settings";
 

@@ -165,7 +165,7 @@ struct Harness
         folder.createDirectory();
         {
             auto file = UiPrefs::openSettingsFile(folder.getChildFile(UiPrefs::kFileName));
-            juce::InterProcessLock lock(UiPrefs::kLockName);
+            juce::InterProcessLock lock(UiPrefs::lockPathFor(folder));
             UiPrefs prefs(file.get(), &lock);
             prefs.set(t3k::ui::ServiceSettings::kBaseUrlKey, base);
             prefs.set(t3k::ui::ServiceSettings::kClientIdKey, kClientKey);
@@ -529,7 +529,7 @@ TEST(Session, SignInWithoutItsSettingsSaysWhatToSetAndOpensNothing)
         folder.createDirectory();
         {
             auto file = UiPrefs::openSettingsFile(folder.getChildFile(UiPrefs::kFileName));
-            juce::InterProcessLock lock(UiPrefs::kLockName);
+            juce::InterProcessLock lock(UiPrefs::lockPathFor(folder));
             UiPrefs prefs(file.get(), &lock);
             prefs.set(t3k::ui::ServiceSettings::kBaseUrlKey, c.base);
             prefs.set(t3k::ui::ServiceSettings::kClientIdKey, c.key);

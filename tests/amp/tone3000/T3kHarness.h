@@ -87,7 +87,7 @@ struct SignedInSession
         folder.createDirectory();
         {
             auto file = UiPrefs::openSettingsFile(folder.getChildFile(UiPrefs::kFileName));
-            juce::InterProcessLock lock(UiPrefs::kLockName);
+            juce::InterProcessLock lock(UiPrefs::lockPathFor(folder));
             UiPrefs prefs(file.get(), &lock);
             prefs.set(ServiceSettings::kBaseUrlKey, base);
             prefs.set(ServiceSettings::kClientIdKey, "t3k_pub_testclient0000000000000000000000");

@@ -33,7 +33,7 @@ inline void configureService(const std::filesystem::path& libraryRoot, const std
     const juce::File sessionFolder = Session::folderFor(juce::File(juce::String(libraryRoot.string())));
     sessionFolder.createDirectory();
     auto file = UiPrefs::openSettingsFile(sessionFolder.getChildFile(UiPrefs::kFileName));
-    juce::InterProcessLock lock(UiPrefs::kLockName);
+    juce::InterProcessLock lock(UiPrefs::lockPathFor(sessionFolder));
     UiPrefs prefs(file.get(), &lock);
     prefs.set(ServiceSettings::kBaseUrlKey, base);
     prefs.set(ServiceSettings::kClientIdKey, "t3k_pub_testclient0000000000000000000000");
