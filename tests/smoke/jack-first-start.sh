@@ -60,20 +60,21 @@ fail() { echo "$name: $*"; echo "--- program output"; cat "$work/program.log" 2>
 start() { # start [VAR=value...]
     env HOME="$home" XDG_CONFIG_HOME="$home/.config" TOLVANE_NO_UPDATE_CHECK=1 ${extra[@]+"${extra[@]}"} "$@" "$program" >"$work/program.log" 2>&1 &
     program_pid=$!
-    for _ in $(seq 1 200); do
+    # Generous waits: the suite runs this beside everything else on a busy machine.
+    for _ in $(seq 1 600); do
         jack_lsp 2>/dev/null | grep -q "^$name:" && break
         kill -0 "$program_pid" 2>/dev/null || fail "ended before it joined JACK"
         sleep 0.1
     done
-    jack_lsp 2>/dev/null | grep -q "^$name:" || { jack_lsp; fail "no JACK client named $name after 20 s"; }
+    jack_lsp 2>/dev/null | grep -q "^$name:" || { jack_lsp; fail "no JACK client named $name after 60 s"; }
     # Measured once its window is up (the mute is settled before the window shows): the window of this very
     # process, as other tests show windows of the same name on the display.
-    for _ in $(seq 1 300); do
+    for _ in $(seq 1 600); do
         own_window && { sleep 0.5; return 0; }
         kill -0 "$program_pid" 2>/dev/null || fail "ended before its window showed"
         sleep 0.1
     done
-    fail "no window after 30 s"
+    fail "no window after 60 s"
 }
 
 own_window() {
