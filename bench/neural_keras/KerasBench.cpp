@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 
@@ -19,6 +20,16 @@ using namespace neural::keras;
 using nlohmann::json;
 
 constexpr int kBlock = 64;
+
+// BENCH_WIDTH=wide or =base fixes the vector width; by default each network times both (as players get).
+const bool widthFromEnvironment = []
+{
+    if (const char* width = std::getenv("BENCH_WIDTH"))
+        neural::nam::wide::chooseWidth(std::string(width) == "wide"   ? neural::nam::wide::Width::wide
+                                       : std::string(width) == "base" ? neural::nam::wide::Width::base
+                                                                      : neural::nam::wide::Width::fastest);
+    return true;
+}();
 
 json randomMatrix(int rows, int cols, std::mt19937& rng, float scale)
 {
@@ -125,7 +136,7 @@ void BM_AidaLstm12_FixedAvx2Only(benchmark::State& state)
     // The baseline kernels, as a CPU without AVX-512 runs them.
     kernels::allowWideVectors(false);
     aidaTw40(state, NetworkForm::fastest);
-    kernels::allowWideVectors(true);
+    neural::nam::wide::chooseWidth(neural::nam::wide::Width::fastest);
 }
 void BM_AidaLstm12_FixedPerSample(benchmark::State& state)
 {

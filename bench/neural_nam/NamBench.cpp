@@ -6,11 +6,13 @@
 #include "neural/nam/Dsp.h"
 #include "neural/nam/ModelBuilder.h"
 #include "neural/nam/Slimmable.h"
+#include "neural/nam/WideSimd.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -70,6 +72,11 @@ struct Registrar
 {
     Registrar()
     {
+        // BENCH_WIDTH=wide or =base fixes the vector width; by default each network times both (as players get).
+        if (const char* width = std::getenv ("BENCH_WIDTH"))
+            neural::nam::wide::chooseWidth (std::string (width) == "wide"   ? neural::nam::wide::Width::wide
+                                            : std::string (width) == "base" ? neural::nam::wide::Width::base
+                                                                            : neural::nam::wide::Width::fastest);
         const auto dir = tolvane::bench::testdataDir();
         if (dir.empty())
             return;

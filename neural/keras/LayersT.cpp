@@ -12,8 +12,6 @@ namespace
 {
 namespace reg = neural::keras::registers;
 
-std::atomic<bool> wideAllowed{true};
-
 /** The layout of the register steps' gates (8-float vectors, whichever instructions run them). */
 template <int H>
 using Gates = reg::PackedGates<reg::V8, H>;
@@ -94,7 +92,7 @@ bool wideVectorsAvailable() noexcept
     // NEURAL_KERAS_NO_AVX512 in the environment keeps the baseline kernels (for measurements).
     static const bool cpu =
         neural::nam::wide::cpuRunsAvx512() && std::getenv("NEURAL_KERAS_NO_AVX512") == nullptr;
-    return cpu && wideAllowed.load(std::memory_order_relaxed);
+    return cpu && neural::nam::wide::avx512Available();
 #else
     return false;
 #endif
@@ -102,7 +100,7 @@ bool wideVectorsAvailable() noexcept
 
 void allowWideVectors(bool allowed) noexcept
 {
-    wideAllowed.store(allowed, std::memory_order_relaxed);
+    neural::nam::wide::allowAvx512(allowed);
 }
 
 template <int H>

@@ -4,6 +4,7 @@
 #include "neural/keras/Layers.h"
 #include "neural/keras/ModelError.h"
 #include "neural/keras/Weights.h"
+#include "neural/nam/WideSimd.h"
 
 #include <algorithm>
 #include <array>
@@ -16,12 +17,14 @@ namespace neural::keras
 {
 namespace kernels
 {
-/** True when this CPU runs AVX-512 and the AVX-512 kernels have not been switched off (allowWideVectors, or
-    NEURAL_KERAS_NO_AVX512 in the environment): register twins built then use its instructions and registers. */
+/** True when this CPU runs AVX-512 and the AVX-512 kernels have not been switched off (allowWideVectors, the
+    NAM engine's width choice, or NEURAL_KERAS_NO_AVX512 in the environment): register twins built then may use
+    its instructions and registers, when their own timing finds them faster (neural::nam::wide::pickWide). */
 bool wideVectorsAvailable() noexcept;
 
-/** Switches the AVX-512 kernels off (or back on where available) for twins built afterwards; for tests and
-    measurements of the baseline kernels. */
+/** Twins built afterwards run the AVX-512 kernels wherever the CPU has them (true) or the baseline ones (false);
+    for tests and measurements. The same switch as the NAM engine's (neural::nam::wide::allowAvx512);
+    neural::nam::wide::chooseWidth (Width::fastest) goes back to timing both. */
 void allowWideVectors(bool allowed) noexcept;
 
 /** Floats of state an LstmRegisterLayerT keeps, and hands on per frame: the hidden values, then zeros. */
@@ -87,8 +90,10 @@ public:
         checkLstmWeights(w, In, H);
         weights.fill(0.0f);
         bias.fill(0.0f);
-        wide = kernels::wideVectorsAvailable();
         kernels::arrangeRegisterLstm<H>(w, weights.data(), bias.data());
+        wide = kernels::wideVectorsAvailable() && neural::nam::wide::pickWideOnce(
+                                                      "keras lstm " + std::to_string(In) + " in " + std::to_string(H),
+                                                      [this] { timingSteps(true); }, [this] { timingSteps(false); });
         reset();
     }
 
@@ -119,6 +124,16 @@ public:
 
 private:
     static constexpr int kColumns = kernels::kRegisterLstmColumns;
+
+    /** A stretch of steps on silence with the given kernels, for the width choice (leaves state to clear). */
+    void timingSteps(bool wideKernels)
+    {
+        constexpr int frames = 1024;
+        std::vector<float> x(static_cast<std::size_t>(In * frames), 0.0f);
+        std::vector<float> out(static_cast<std::size_t>(frameFloats * frames));
+        wide = wideKernels;
+        steps(x.data(), frames, out.data());
+    }
 
     alignas(64) std::array<float, (In + H) * kColumns> weights{};
     alignas(64) std::array<float, kColumns> bias{};

@@ -24,6 +24,29 @@ void Dsp::prepareWithoutPrewarm (double sampleRate, int maxBufferSize)
 
     currentRate = rate;
     currentMaxBlock = block;
+
+    const std::string kind = widthKind();
+    if (!kind.empty() && wide::avx512Available())
+    {
+        // Some milliseconds of the network's own work per timing, in whole blocks.
+        const int frames = std::max (block, 512);
+        const bool wideKernels = wide::pickWideOnce (
+            kind,
+            [&]
+            {
+                useWide (true);
+                runSilence (frames);
+            },
+            [&]
+            {
+                useWide (false);
+                runSilence (frames);
+            });
+        currentMaxBlock = 0;
+        prepare (rate, block); // clears the state the timings left
+        currentMaxBlock = block;
+        useWide (wideKernels);
+    }
 }
 
 void Dsp::reset (double sampleRate, int maxBufferSize)

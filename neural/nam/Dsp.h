@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace neural::nam
@@ -78,6 +79,13 @@ protected:
 
     /** Frames of silence the network needs to settle. */
     virtual int prewarmFrames() const noexcept = 0;
+
+    /** When some of the network's kernels can run on either vector width: a name for their kind and sizes
+        (networks of one kind share one timing, wide::pickWideOnce); empty otherwise. */
+    virtual std::string widthKind() const { return {}; }
+
+    /** Puts those kernels on the AVX-512 form (true) or the baseline one (false). */
+    virtual void useWide (bool) noexcept {}
 
     /** Runs the prewarm after prepare(): by default prewarmFrames() of silence in whole blocks. */
     virtual void prewarm();

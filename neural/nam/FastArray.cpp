@@ -3,13 +3,9 @@
 #include "neural/nam/FastArrayShapes.h"
 #include "neural/nam/WideSimd.h"
 
-#include <atomic>
-#include <cstdlib>
 
 namespace neural::nam::detail
 {
-std::atomic<bool> wideAllowed{true};
-
 std::unique_ptr<FastArray>
 FastArray::create (const LayerArraySpec& spec,
                    const ConvWeights& rechannel,
@@ -46,24 +42,3 @@ FastArray::create (const LayerArraySpec& spec,
 }
 
 } // namespace neural::nam::detail
-
-namespace neural::nam::wide
-{
-
-bool avx512Available() noexcept
-{
-#if NEURAL_NAM_HAS_AVX512_PATH
-    // NEURAL_NAM_NO_AVX512 in the environment keeps the baseline kernels (for measurements).
-    static const bool cpu = cpuRunsAvx512() && std::getenv ("NEURAL_NAM_NO_AVX512") == nullptr;
-    return cpu && detail::wideAllowed.load (std::memory_order_relaxed);
-#else
-    return false;
-#endif
-}
-
-void allowAvx512 (bool allowed) noexcept
-{
-    detail::wideAllowed.store (allowed, std::memory_order_relaxed);
-}
-
-} // namespace neural::nam::wide

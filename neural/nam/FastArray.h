@@ -36,6 +36,10 @@ public:
     /** True when the array's arithmetic is fused (its neighbours may use fused kernels too). */
     virtual bool fused() const noexcept = 0;
 
+    /** Runs the fused kernels on AVX-512 (where the CPU has it) or on 8-float vectors; prepare() starts from
+        AVX-512 where available. */
+    virtual void useWide (bool wide) noexcept = 0;
+
     /** Sizes the delay lines for blocks of up to blockCapacity frames and clears them. */
     virtual void prepare (int blockCapacity) = 0;
 

@@ -526,6 +526,8 @@ public:
 
     bool fused() const noexcept override { return !Strict; }
 
+    void useWide (bool on) noexcept override { wide = on && !Strict && wide::avx512Available(); }
+
     void prepare (int blockCapacity) override
     {
         std::size_t maxKernel = 1;

@@ -27,6 +27,10 @@ public:
     virtual void prepare (int blockCapacity) = 0;
     virtual void reset() noexcept = 0;
     virtual void run (Rows inputs, float* const* outputs, int n) noexcept = 0;
+    /** Kernels with an AVX-512 form name their kind and sizes, and switch to that form or back (prepare() starts
+        from it where available). */
+    virtual std::string widthKind() const { return {}; }
+    virtual void useWide (bool) noexcept {}
 };
 
 namespace
@@ -526,9 +530,16 @@ public:
     {
         state.assign ((std::size_t)L * 2 * P, 0.0f);
         lastHidden.assign ((std::size_t)blockCapacity * P, 0.0f);
-        useWide = wide::avx512Available();
+        wideKernels = wide::avx512Available();
         reset();
     }
+
+    std::string widthKind() const override
+    {
+        return "lstm " + std::to_string (spec.inputSize) + " in " + std::to_string (H) + "x" + std::to_string (L) +
+               (Fast ? " fast" : " exact");
+    }
+    void useWide (bool on) noexcept override { wideKernels = on && wide::avx512Available(); }
 
     void reset() noexcept override
     {
@@ -542,7 +553,7 @@ public:
     void run (Rows inputs, float* const* outputs, int n) noexcept override
     {
 #if NEURAL_NAM_HAS_AVX512_PATH
-        if (useWide)
+        if (wideKernels)
             runWide (inputs, n);
         else
 #endif
@@ -577,7 +588,7 @@ private:
     PaddedLayer layers[L];
     AlignedVector<float> diagonals[L]; // hidden 16 on AVX-512: the weights by diagonal (diagonalWeights)
     AlignedVector<float> head, headBias, state, lastHidden;
-    bool useWide = false;
+    bool wideKernels = false;
 };
 
 template <int H>
@@ -641,6 +652,16 @@ void Lstm::prepare (double, int maxBlock)
     inputBlock.resize (shape.inputSize, maxBlock);
     kernel->prepare (paddedFrames (maxBlock));
     kernel->reset();
+}
+
+std::string Lstm::widthKind() const
+{
+    return kernel->widthKind();
+}
+
+void Lstm::useWide (bool wide) noexcept
+{
+    kernel->useWide (wide);
 }
 
 void Lstm::processBlock (const float* const* inputs, float* const* outputs, int n) noexcept

@@ -41,6 +41,8 @@ protected:
     void prepare (double rate, int maxBlock) override;
     void processBlock (const float* const* inputs, float* const* outputs, int numFrames) noexcept override;
     int prewarmFrames() const noexcept override;
+    std::string widthKind() const override;
+    void useWide (bool wide) noexcept override;
 
 private:
     LstmSpec shape;

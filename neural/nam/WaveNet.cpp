@@ -103,6 +103,22 @@ int WaveNet::prewarmFrames() const noexcept
     return (int)std::min<long> (frames, 1 << 30);
 }
 
+std::string WaveNet::widthKind() const
+{
+    std::string kind;
+    for (const auto& a : arrays)
+        if (a.fast != nullptr && a.fast->fused())
+            kind += " " + std::to_string (a.spec.channels) + "x" + std::to_string (a.spec.numLayers());
+    return kind.empty() ? kind : "wavenet" + kind + (config.fastKernels ? " fast" : " exact");
+}
+
+void WaveNet::useWide (bool wide) noexcept
+{
+    for (auto& a : arrays)
+        if (a.fast != nullptr)
+            a.fast->useWide (wide);
+}
+
 void WaveNet::prepare (double rate, int maxBlock)
 {
     if (conditionNetwork != nullptr)

@@ -1,5 +1,13 @@
 #pragma once
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -192,11 +200,112 @@ inline bool cpuRunsAvx512() noexcept
 #endif
 }
 
-/** True when this CPU (and its operating system) run AVX-512 and the wide kernels have not been switched off. */
-bool avx512Available() noexcept;
+/** How networks prepared from now on pick their vector width where the CPU offers both. */
+enum class Width
+{
+    /** Each network times both forms of its own kernels when it is prepared and keeps the faster: whether 16-float
+        vectors pay depends on the core (some run 512-bit multiply-adds no faster than two 256-bit ones, at a lower
+        clock) and on the kernel (long recurrences wait on their chains, not on their instruction count). */
+    fastest,
+    /** The AVX-512 kernels wherever the CPU runs them (tests of that path). */
+    wide,
+    /** The 8-float baseline kernels, as a CPU without AVX-512 runs them (tests and measurements). */
+    base
+};
 
-/** Switches the AVX-512 kernels off (or back on where available) for networks prepared afterwards; for tests and
-    measurements of the baseline kernels. */
-void allowAvx512 (bool allowed) noexcept;
+/** The process's one width choice (shared by the NAM and Keras engines). */
+inline std::atomic<Width>& widthChoice() noexcept
+{
+    static std::atomic<Width> choice{Width::fastest};
+    return choice;
+}
+
+inline void chooseWidth (Width width) noexcept
+{
+    widthChoice().store (width, std::memory_order_relaxed);
+}
+
+inline Width chosenWidth() noexcept
+{
+    return widthChoice().load (std::memory_order_relaxed);
+}
+
+/** chooseWidth (Width::wide) when allowed, else chooseWidth (Width::base). */
+inline void allowAvx512 (bool allowed) noexcept
+{
+    chooseWidth (allowed ? Width::wide : Width::base);
+}
+
+/** True when this CPU (and its operating system) run AVX-512 and the wide kernels have not been switched off
+    (Width::base, or NEURAL_NAM_NO_AVX512 in the environment, for measurements). */
+inline bool avx512Available() noexcept
+{
+#if NEURAL_NAM_HAS_AVX512_PATH
+    static const bool cpu = cpuRunsAvx512() && std::getenv ("NEURAL_NAM_NO_AVX512") == nullptr;
+    return cpu && chosenWidth() != Width::base;
+#else
+    return false;
+#endif
+}
+
+/** For a kernel that can run either way on this CPU: true to run it on AVX-512. With Width::fastest, runs
+    `runWide` and `runBase` (each a short stretch of the kernel's own work) alternately a few times and answers
+    whether the wide form's best time beat the baseline's. Off the audio thread; the runs may leave state that
+    the caller clears. */
+template <class RunWide, class RunBase>
+bool pickWide (RunWide&& runWide, RunBase&& runBase)
+{
+    if (!avx512Available())
+        return false;
+    if (chosenWidth() == Width::wide)
+        return true;
+    using Clock = std::chrono::steady_clock;
+    const auto timeOf = [] (auto& run)
+    {
+        const auto start = Clock::now();
+        run();
+        return Clock::now() - start;
+    };
+    runWide(); // first touches of the weights and code
+    runBase();
+    auto bestWide = Clock::duration::max(), bestBase = Clock::duration::max();
+    for (int round = 0; round < 5; ++round)
+    {
+        bestWide = std::min (bestWide, timeOf (runWide));
+        bestBase = std::min (bestBase, timeOf (runBase));
+    }
+    return bestWide < bestBase;
+}
+
+/** The answers of pickWideOnce, one per kind of kernel, for the whole process. */
+struct WidthAnswers
+{
+    std::mutex lock;
+    std::map<std::string, bool> answers;
+};
+
+inline WidthAnswers& widthAnswers()
+{
+    static WidthAnswers answers;
+    return answers;
+}
+
+/** pickWide, timed once per kind of kernel for the process: the first network of a kind (named by `kind`, for
+    example its type and sizes) times both forms, later ones take its answer, so a model loaded again renders
+    the same samples. Off the audio thread (takes a lock). */
+template <class RunWide, class RunBase>
+bool pickWideOnce (const std::string& kind, RunWide&& runWide, RunBase&& runBase)
+{
+    if (chosenWidth() != Width::fastest || !avx512Available())
+        return pickWide (runWide, runBase);
+    WidthAnswers& known = widthAnswers();
+    const std::lock_guard<std::mutex> hold (known.lock);
+    const auto found = known.answers.find (kind);
+    if (found != known.answers.end())
+        return found->second;
+    const bool answer = pickWide (runWide, runBase);
+    known.answers.emplace (kind, answer);
+    return answer;
+}
 
 } // namespace neural::nam::wide

@@ -195,7 +195,7 @@ TEST(LayersT, TwinsMatchTheirRunTimeForms)
         for (int k = 12; k < LstmLayerT<3, 12>::frameFloats; ++k)
             EXPECT_EQ(twin.outputs()[k], 0.0f) << k;
     }
-    kernels::allowWideVectors(true);
+    neural::nam::wide::chooseWidth(neural::nam::wide::Width::fastest);
     LstmLayerT<2, 12> wrongSize;
     EXPECT_THROW(wrongSize.setWeights(w), ModelError);
 }

@@ -125,7 +125,7 @@ TEST(Network, TwinsGiveTheRunTimeOutputWithinRounding)
             EXPECT_EQ(runBlocks(*runTime, x, runTime->inputSize()), expected) << label << ", run-time form in blocks";
         }
     }
-    kernels::allowWideVectors(true);
+    neural::nam::wide::chooseWidth(neural::nam::wide::Width::fastest);
 }
 
 TEST(Network, OtherSizesRunAsRunTimeLayers)

@@ -131,7 +131,7 @@ TEST (LstmKernels, EveryShapeMatchesAPlainLstmInBothVectorForms)
             EXPECT_LE (worst, 1e-5);
         }
     }
-    neural::nam::wide::allowAvx512 (true);
+    neural::nam::wide::chooseWidth (neural::nam::wide::Width::fastest);
 }
 
 } // namespace

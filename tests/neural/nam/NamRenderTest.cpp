@@ -152,7 +152,7 @@ TEST (NamRender, RecurrentModelsMatchTheirReferenceRendersOnTheBaselineKernels)
             auto dsp = load (model, fast, false);
             EXPECT_LE (maxAbsDifference (render (*dsp, input), reference), 1e-4);
         }
-    neural::nam::wide::allowAvx512 (true);
+    neural::nam::wide::chooseWidth (neural::nam::wide::Width::fastest);
 }
 
 // The fixture with every newer WaveNet feature at once (FiLM in all eight places, gated and blended layers with

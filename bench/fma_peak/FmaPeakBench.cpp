@@ -1,0 +1,117 @@
+// The core's single-precision multiply-add peak, so that engine figures can be stated as a share of it: many
+// independent chains of fused multiply-adds on 8-float (AVX2) and 16-float (AVX-512) registers. The counter
+// "fma" is multiply-adds per second (one lane of one instruction counts one). A single dependent chain gives the
+// clock: "ghz" assumes the 4-cycle multiply-add latency of the Skylake to Ice Lake cores (a guide elsewhere).
+#include <benchmark/benchmark.h>
+
+#include <immintrin.h>
+
+namespace
+{
+constexpr long kRounds = 4096;
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define FMA_PEAK_AVX512 __attribute__((target("avx512f")))
+#define FMA_PEAK_HAS_AVX512 1
+#else
+#define FMA_PEAK_HAS_AVX512 0
+#endif
+
+// Twelve independent chains written out in assembly, so the compiler can neither keep them in memory nor fold
+// them: each round is twelve multiply-adds, four cycles of latency apart per chain.
+#define FMA_PEAK_ROUND(op)                                                                                             \
+    asm volatile(                                                                                                      \
+        op " %[b], %[a], %[x0]\n\t" op " %[b], %[a], %[x1]\n\t" op " %[b], %[a], %[x2]\n\t" op                         \
+           " %[b], %[a], %[x3]\n\t" op " %[b], %[a], %[x4]\n\t" op " %[b], %[a], %[x5]\n\t" op                         \
+           " %[b], %[a], %[x6]\n\t" op " %[b], %[a], %[x7]\n\t" op " %[b], %[a], %[x8]\n\t" op                         \
+           " %[b], %[a], %[x9]\n\t" op " %[b], %[a], %[x10]\n\t" op " %[b], %[a], %[x11]"                              \
+        : [x0] "+v"(x[0]), [x1] "+v"(x[1]), [x2] "+v"(x[2]), [x3] "+v"(x[3]), [x4] "+v"(x[4]), [x5] "+v"(x[5]),        \
+          [x6] "+v"(x[6]), [x7] "+v"(x[7]), [x8] "+v"(x[8]), [x9] "+v"(x[9]), [x10] "+v"(x[10]), [x11] "+v"(x[11])     \
+        : [a] "v"(a), [b] "v"(b))
+
+/** Twelve chains of 8-float multiply-adds; returns the multiply-adds done. */
+__attribute__((noinline)) long chains256(float seed)
+{
+    __m256 x[12];
+    for (int i = 0; i < 12; ++i)
+        x[i] = _mm256_set1_ps(seed + static_cast<float>(i));
+    const __m256 a = _mm256_set1_ps(0.999f), b = _mm256_set1_ps(1e-4f);
+    for (long r = 0; r < kRounds; ++r)
+        FMA_PEAK_ROUND("vfmadd213ps");
+    __m256 sum = x[0];
+    for (int i = 1; i < 12; ++i)
+        sum = _mm256_add_ps(sum, x[i]);
+    benchmark::DoNotOptimize(sum);
+    return kRounds * 12 * 8;
+}
+
+/** One chain: each multiply-add waits for the one before. Returns the multiply-adds done (instructions). */
+__attribute__((noinline)) long oneChain(float seed)
+{
+    __m256 x = _mm256_set1_ps(seed);
+    const __m256 a = _mm256_set1_ps(0.999f), b = _mm256_set1_ps(1e-4f);
+    for (long r = 0; r < kRounds; ++r)
+        asm volatile("vfmadd213ps %[b], %[a], %[x]\n\tvfmadd213ps %[b], %[a], %[x]\n\t"
+                     "vfmadd213ps %[b], %[a], %[x]\n\tvfmadd213ps %[b], %[a], %[x]"
+                     : [x] "+v"(x)
+                     : [a] "v"(a), [b] "v"(b));
+    benchmark::DoNotOptimize(x);
+    return kRounds * 4;
+}
+
+#if FMA_PEAK_HAS_AVX512
+/** Twelve chains of 16-float multiply-adds; returns the multiply-adds done. */
+FMA_PEAK_AVX512 __attribute__((noinline)) long chains512(float seed)
+{
+    __m512 x[12];
+    for (int i = 0; i < 12; ++i)
+        x[i] = _mm512_set1_ps(seed + static_cast<float>(i));
+    const __m512 a = _mm512_set1_ps(0.999f), b = _mm512_set1_ps(1e-4f);
+    for (long r = 0; r < kRounds; ++r)
+        FMA_PEAK_ROUND("vfmadd213ps");
+    __m512 sum = x[0];
+    for (int i = 1; i < 12; ++i)
+        sum = _mm512_add_ps(sum, x[i]);
+    benchmark::DoNotOptimize(sum);
+    return kRounds * 12 * 16;
+}
+#endif
+
+void fmaPeak256(benchmark::State& state)
+{
+    long done = 0;
+    for (auto _ : state)
+        done += chains256(1.0f);
+    state.counters["fma"] = benchmark::Counter(static_cast<double>(done), benchmark::Counter::kIsRate);
+}
+
+void fmaPeak512(benchmark::State& state)
+{
+#if FMA_PEAK_HAS_AVX512
+    if (!__builtin_cpu_supports("avx512f"))
+    {
+        state.SkipWithError("this CPU has no AVX-512");
+        return;
+    }
+    long done = 0;
+    for (auto _ : state)
+        done += chains512(1.0f);
+    state.counters["fma"] = benchmark::Counter(static_cast<double>(done), benchmark::Counter::kIsRate);
+#else
+    state.SkipWithError("no AVX-512 path in this build");
+#endif
+}
+
+void clockFromChain(benchmark::State& state)
+{
+    long done = 0;
+    for (auto _ : state)
+        done += oneChain(1.0f);
+    // One dependent multiply-add per 4 cycles.
+    state.counters["ghz"] = benchmark::Counter(static_cast<double>(done) * 4.0 * 1e-9, benchmark::Counter::kIsRate);
+}
+} // namespace
+
+BENCHMARK(fmaPeak256)->Name("fma_peak_avx2_8x12_chains");
+BENCHMARK(fmaPeak512)->Name("fma_peak_avx512_16x12_chains");
+BENCHMARK(clockFromChain)->Name("fma_latency_chain_clock");
