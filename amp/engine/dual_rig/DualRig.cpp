@@ -240,13 +240,18 @@ void DualRig::runChunk(
     const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n, const BlockFlags& f) noexcept
 {
     player.chunkStep();
+    // An idle rig B does not hear the second player: it only listens, so that it plays on from the same state.
+    const bool rigBRuns = f.rigBOn || activity.value > kIdleActivity;
     for (int i = 0; i < n; ++i)
     {
         float x = 0.5f * (inLeft[i] + inRight[i]);
         if (!std::isfinite(x))
             x = 0.0f;
         mono[i] = x;
-        rigBInput[i] = player.processSample(x);
+        if (rigBRuns)
+            rigBInput[i] = player.processSample(x);
+        else
+            player.listen(x);
         recent[recentWrite] = x;
         if (++recentWrite == recent.size())
             recentWrite = 0;
@@ -255,7 +260,7 @@ void DualRig::runChunk(
 
     engineA.process(inLeft, inRight, rigA.data(), rigA.data(), n);
 
-    if (f.rigBOn || activity.value > kIdleActivity)
+    if (rigBRuns)
     {
         runRigB(n, f);
         twoRigOutput(outLeft, outRight, n, f);

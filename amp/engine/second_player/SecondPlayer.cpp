@@ -285,6 +285,17 @@ void SecondPlayer::advanceWander() noexcept
 
 float SecondPlayer::processSample(float x) noexcept
 {
+    return step<true>(x);
+}
+
+void SecondPlayer::listen(float x) noexcept
+{
+    step<false>(x);
+}
+
+template <bool Heard>
+float SecondPlayer::step(float x) noexcept
+{
     if (delayLine.empty())
         return 0.0f;
 
@@ -308,7 +319,7 @@ float SecondPlayer::processSample(float x) noexcept
         onPick(fastEnv, slowEnv);
 
     written = w + 1;
-    return render(w); // read against the sample just written: an offset of -d samples is a delay of d samples
+    return render<Heard>(w); // read against the sample just written: an offset of -d samples is a delay of d samples
 }
 
 void SecondPlayer::onPick(float fast, float slow) noexcept
@@ -373,6 +384,7 @@ void SecondPlayer::onPick(float fast, float slow) noexcept
     fadeRemaining = fadeLength;
 }
 
+template <bool Heard>
 float SecondPlayer::render(std::uint64_t w) noexcept
 {
     const float fs = rate();
@@ -388,17 +400,21 @@ float SecondPlayer::render(std::uint64_t w) noexcept
         Voice& v = voices[static_cast<std::size_t>(isCurrent ? current : current ^ 1)];
 
         // Catmull-Rom interpolation at w + offset.
-        const float whole = std::floor(v.offset);
-        const float f = v.offset - whole;
-        const std::uint64_t i = w + static_cast<std::uint64_t>(static_cast<std::int64_t>(whole));
-        const float ym1 = delayLine[(i - 1) & kDelayMask];
-        const float y0 = delayLine[i & kDelayMask];
-        const float y1 = delayLine[(i + 1) & kDelayMask];
-        const float y2 = delayLine[(i + 2) & kDelayMask];
-        const float c1 = 0.5f * (y1 - ym1);
-        const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
-        const float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
-        const float value = ((c3 * f + c2) * f + c1) * f + y0;
+        float value = 0.0f;
+        if constexpr (Heard)
+        {
+            const float whole = std::floor(v.offset);
+            const float f = v.offset - whole;
+            const std::uint64_t i = w + static_cast<std::uint64_t>(static_cast<std::int64_t>(whole));
+            const float ym1 = delayLine[(i - 1) & kDelayMask];
+            const float y0 = delayLine[i & kDelayMask];
+            const float y1 = delayLine[(i + 1) & kDelayMask];
+            const float y2 = delayLine[(i + 2) & kDelayMask];
+            const float c1 = 0.5f * (y1 - ym1);
+            const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+            const float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
+            value = ((c3 * f + c2) * f + c1) * f + y0;
+        }
 
         // A detuned head drifts in delay; it stops drifting near the shortest and longest delays.
         const float delay = -v.offset;

@@ -122,6 +122,10 @@ public:
     /** Takes one input sample and returns one sample of the second player. Returns 0 before `prepare`. */
     float processSample(float x) noexcept;
 
+    /** processSample for a sample nobody hears (rig B idles): the same state afterwards, without reading the
+        voices' output from the delay line. */
+    void listen(float x) noexcept;
+
     /** The pickup tone filter with its loudness compensation, for one sample of the player's signal on its way
         to rig B: moves the resonance of the pickup while keeping the K-weighted loudness. */
     float pickupTone(float p) noexcept;
@@ -186,6 +190,9 @@ private:
     void restartAfterNonFiniteVoice() noexcept;
     void onPick(float fast, float slow) noexcept;
     float settingTime() const noexcept;
+    template <bool Heard>
+    float step(float x) noexcept;
+    template <bool Heard>
     float render(std::uint64_t newest) noexcept;
     void designPickup(float setting) noexcept;
     void restPickup() noexcept;

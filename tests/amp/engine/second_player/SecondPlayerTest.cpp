@@ -236,6 +236,35 @@ TEST(SecondPlayer, ReplaysThePickFromTheDelayLine)
     EXPECT_EQ(p.voice(p.currentVoice()).rate, 1.0f);
 }
 
+// While rig B idles the player only listens; switched in later, it plays exactly what it would have played.
+TEST(SecondPlayer, ListeningLeavesTheSameStateAsPlaying)
+{
+    const std::vector<float> x = plucks(12, 9000);
+    const auto run = [&](bool listenFirst)
+    {
+        SecondPlayer p;
+        p.wanderAmount = 0.6f;
+        p.prepare();
+        std::vector<float> y(x.size());
+        for (std::size_t i = 0; i < x.size(); ++i)
+        {
+            if (i % 128 == 0)
+            {
+                p.blockStep(128);
+                p.chunkStep();
+            }
+            if (listenFirst && i < x.size() / 2)
+                p.listen(x[i]);
+            else
+                y[i] = p.processSample(x[i]);
+        }
+        return std::vector<float>(y.begin() + static_cast<long>(x.size() / 2), y.end());
+    };
+    const std::vector<float> played = run(false);
+    EXPECT_EQ(run(true), played);
+    EXPECT_GT(*std::max_element(played.begin(), played.end()), 0.05f);
+}
+
 TEST(SecondPlayer, DetunedVoicesDriftAndStopNearTheLimits)
 {
     SecondPlayer p;
