@@ -68,6 +68,9 @@ void DualRig::Limiter::apply(float& l, float& r, float splitValue) noexcept
         r = 0.0f;
     const double pl = std::fabs(l);
     const double pr = std::fabs(r);
+    // Resting at unity below the ceiling (nearly always): every tracker would stay at exactly 1.
+    if (joint == 1.0 && left == 1.0 && right == 1.0 && std::max(pl, pr) <= kLimiterCeiling)
+        return;
     trackPeak(joint, std::max(pl, pr), release);
     trackPeak(left, pl, release);
     trackPeak(right, pr, release);
