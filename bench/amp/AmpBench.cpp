@@ -11,7 +11,6 @@
 #include <juce_events/juce_events.h>
 
 #include <memory>
-#include <random>
 #include <vector>
 
 namespace
@@ -20,23 +19,6 @@ constexpr double kRate = 48000.0;
 constexpr int kBlock = 128;
 constexpr const char* kAmpFile = "BossWN-standard.nam";
 constexpr const char* kCabinetFile = "synthetic_cab_48k_pcm24.wav";
-
-std::vector<float> guitarLikeInput()
-{
-    std::mt19937 random(7);
-    std::uniform_real_distribution<float> noise(-0.3f, 0.3f);
-    std::vector<float> input(48000);
-    for (float& v : input)
-        v = noise(random);
-    return input;
-}
-
-void setCore(benchmark::State& state)
-{
-    const double audioSeconds = static_cast<double>(state.iterations()) * kBlock / kRate;
-    state.counters["core"] =
-        benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
 
 void wholeAmp(benchmark::State& state)
 {
@@ -61,7 +43,7 @@ void wholeAmp(benchmark::State& state)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
     amp->prepareToPlay(kRate, kBlock);
 
-    const std::vector<float> input = guitarLikeInput();
+    const std::vector<float> input = tolvane::bench::noiseInput();
     juce::AudioBuffer<float> buffer(2, kBlock);
     juce::MidiBuffer midi;
     std::size_t at = 0;
@@ -83,7 +65,7 @@ void wholeAmp(benchmark::State& state)
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
         benchmark::ClobberMemory();
     }
-    setCore(state);
+    tolvane::bench::countCoreShare(state, kBlock, kRate);
 }
 
 void modelsAlone(benchmark::State& state)
@@ -105,7 +87,7 @@ void modelsAlone(benchmark::State& state)
     cabinet->reset(kRate, kBlock);
     const juce::ScopedNoDenormals noDenormals; // as the processor's block does
 
-    const std::vector<float> input = guitarLikeInput();
+    const std::vector<float> input = tolvane::bench::noiseInput();
     std::vector<float> middle(kBlock), out(kBlock);
     std::size_t at = 0;
     const auto next = [&]
@@ -122,7 +104,7 @@ void modelsAlone(benchmark::State& state)
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    setCore(state);
+    tolvane::bench::countCoreShare(state, kBlock, kRate);
 }
 } // namespace
 

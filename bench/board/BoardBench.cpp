@@ -10,7 +10,6 @@
 #include <juce_events/juce_events.h>
 
 #include <memory>
-#include <random>
 #include <vector>
 
 namespace
@@ -74,11 +73,7 @@ void wholeBoard(benchmark::State& state, Scene scene)
         }
     }
 
-    std::mt19937 random(7);
-    std::uniform_real_distribution<float> noise(-0.3f, 0.3f);
-    std::vector<float> input(48000);
-    for (float& v : input)
-        v = noise(random);
+    const std::vector<float> input = tolvane::bench::noiseInput();
     juce::AudioBuffer<float> buffer(2, kBlock);
     juce::MidiBuffer midi;
     std::size_t at = 0;
@@ -107,9 +102,7 @@ void wholeBoard(benchmark::State& state, Scene scene)
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
         benchmark::ClobberMemory();
     }
-    const double audioSeconds = static_cast<double>(state.iterations()) * kBlock / kRate;
-    state.counters["core"] =
-        benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    tolvane::bench::countCoreShare(state, kBlock, kRate);
 }
 } // namespace
 
