@@ -105,11 +105,18 @@ int WaveNet::prewarmFrames() const noexcept
 
 std::string WaveNet::widthKind() const
 {
-    std::string kind;
+    std::string kind = "wavenet";
+    bool any = false;
     for (const auto& a : arrays)
         if (a.fast != nullptr && a.fast->fused())
-            kind += " " + std::to_string (a.spec.channels) + "x" + std::to_string (a.spec.numLayers());
-    return kind.empty() ? kind : "wavenet" + kind + (config.fastKernels ? " fast" : " exact");
+        {
+            kind.append (" ").append (std::to_string (a.spec.channels));
+            kind.append ("x").append (std::to_string (a.spec.numLayers()));
+            any = true;
+        }
+    if (!any)
+        return {};
+    return kind.append (config.fastKernels ? " fast" : " exact");
 }
 
 void WaveNet::useWide (bool wide) noexcept
