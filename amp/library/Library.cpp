@@ -75,9 +75,7 @@ fs::path vantrelLibraryRoot()
 LoadResult loadLibraryModel(const fs::path& file)
 {
     // Exactly what the amp does before it plays a file, so the library lists what the slots will load.
-    LoadResult result = loadModelUnmeasured(file);
-    detail::ensureLoudness(result, file);
-    return result;
+    return loadModelForPlaying(file);
 }
 
 Library::Library(fs::path libraryRoot, ModelLoader modelLoader)

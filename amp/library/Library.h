@@ -152,8 +152,10 @@ public:
     std::vector<ImportResult>
     importAll(const std::vector<std::pair<std::filesystem::path, std::string>>& files) const;
 
-private:
+    /** Reads a model file with the library's loader (`loadLibraryModel` when it was given none). Any thread. */
     LoadResult load(const std::filesystem::path& file) const;
+
+private:
     bool holdsFile(const std::string& name) const;
 
     /** Sets one key of the state member `name` and writes the state back, under the state's lock; nothing for a

@@ -42,9 +42,7 @@ VantrelEngine::Params engineParamsOf(const RigParams& rigParams) noexcept
 
 LoadResult VantrelProcessor::loadAlignmentModel(const std::string& path)
 {
-    LoadResult result = loadModelUnmeasured(path);
-    detail::ensureLoudness(result, path);
-    return result;
+    return loadModelForPlaying(path);
 }
 
 std::vector<float> VantrelProcessor::copyRecentPlaying() const

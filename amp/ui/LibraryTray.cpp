@@ -6,11 +6,14 @@
 #include "amp/processor/Choose.h"
 #include "amp/ui/widgets/Buttons.h"
 #include "amp/ui/widgets/Tone3000Art.h"
+#include "framework/jobs/Jobs.h"
 #include "framework/light/Light.h"
 #include "framework/pictures/Pictures.h"
 #include "framework/platform/ExternalOpen.h"
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
 #include <cmath>
 #include <sys/stat.h>
 
@@ -114,8 +117,19 @@ LibraryTray::LibraryTray(vantrel::VantrelProcessor& p, Accent colours) : process
     setVisible(false);
 }
 
+/** An import on its job thread: what it brought, and whether it should stop early. */
+struct LibraryTray::ImportRun
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> filesRead{0};
+    vantrel::ImportBatch batch;
+};
+
 LibraryTray::~LibraryTray()
 {
+    // The import goes on without the tray only as far as the file at hand.
+    if (importRun != nullptr)
+        importRun->stop = true;
     list.setModel(nullptr);
 }
 
@@ -484,9 +498,77 @@ void LibraryTray::startImport()
 
 void LibraryTray::importChosen(const juce::Array<juce::File>& files)
 {
-    const auto batch = vantrel::importFiles(processor.library, files);
+    if (importRun != nullptr)
+    {
+        status = "An import is still under way.";
+        repaint(statusArea);
+        return;
+    }
+    auto run = std::make_shared<ImportRun>();
+    importRun = run;
+    std::vector<std::filesystem::path> paths;
+    for (const auto& file : files)
+        paths.emplace_back(file.getFullPathName().toStdString());
 
-    const bool rigB = vantrel::rigOf(slot) == 1;
+    status = juce::String(juce::CharPointer_UTF8("Importing\xe2\x80\xa6"));
+    importButton.setEnabled(false);
+    repaint();
+
+    // A pack of hundreds of captures takes seconds to read: the reading runs on a job thread, over a copy of the
+    // library (the folder is shared with other threads and programs under its own locks), and reports each file
+    // read. The tray may be gone by the time it ends.
+    juce::Component::SafePointer<LibraryTray> self(this);
+    const vantrel::Slot target = slot;
+    tolvane::Jobs::launch(
+        [run, self, target, paths = std::move(paths), shared = processor.library]
+        {
+            auto* job = tolvane::Jobs::Job::currentRef();
+            const vantrel::Library counting(
+                shared.root,
+                [&](const std::filesystem::path& file)
+                {
+                    if (run->stop || (job != nullptr && job->cancelled()))
+                    {
+                        vantrel::LoadResult stopped;
+                        stopped.status = vantrel::LoadResult::kCannotOpen;
+                        stopped.message = "The import was stopped.";
+                        return stopped;
+                    }
+                    vantrel::LoadResult result = shared.load(file);
+                    const int read = ++run->filesRead;
+                    juce::MessageManager::callAsync(
+                        [self, read]
+                        {
+                            if (self != nullptr)
+                                self->showImportProgress(read);
+                        });
+                    return result;
+                });
+            run->batch = vantrel::detail::importFiles(counting, paths, {});
+            juce::MessageManager::callAsync(
+                [self, run, target]
+                {
+                    if (self != nullptr && self->importRun == run)
+                        self->finishImport(run->batch, target);
+                });
+        });
+}
+
+void LibraryTray::showImportProgress(int filesRead)
+{
+    if (importRun == nullptr)
+        return;
+    status = juce::String(juce::CharPointer_UTF8("Importing\xe2\x80\xa6 ")) + juce::String(filesRead) +
+             (filesRead == 1 ? " file read" : " files read");
+    repaint(statusArea);
+}
+
+void LibraryTray::finishImport(const vantrel::ImportBatch& batch, vantrel::Slot target)
+{
+    importRun.reset();
+    importButton.setEnabled(true);
+
+    const bool rigB = vantrel::rigOf(target) == 1;
     const auto ampSlot = rigB ? vantrel::AmpB : vantrel::AmpA;
     const auto cabinetSlot = rigB ? vantrel::CabinetB : vantrel::CabinetA;
     std::set<std::string> cabinets;

@@ -82,11 +82,16 @@ public:
     /** The TONE3000 panel; null until that side was first shown. */
     T3KPanel* t3kPanel() const { return panel.get(); }
 
-    /** Imports the files the chooser returned: loads the first capture into the amp slot of the tray's rig and
-        the first cabinet into its cabinet slot (rig B's cabinet only once rig B has an amp), says in `status`
-        what did not come in, shows the imported models' packs, and closes when exactly one file came in with
-        nothing refused. */
+    /** Imports the files the chooser returned on a job thread, the window staying responsive, with a progress
+        line in `status` and IMPORT off meanwhile. Once done (back on the message thread): loads the first
+        capture into the amp slot of the tray's rig at the time of the choice and the first cabinet into its
+        cabinet slot (rig B's cabinet only once rig B has an amp), says in `status` what did not come in, shows
+        the imported models' packs, and closes when exactly one file came in with nothing refused. A second
+        choice while one import runs is turned away with a line in `status`. */
     void importChosen(const juce::Array<juce::File>& files);
+
+    /** Whether an import started by `importChosen` has not finished yet. */
+    bool importing() const { return importRun != nullptr; }
 
     /** Reads the library's entries of the tray's kind again and updates CLEAR. */
     void reload();
@@ -158,7 +163,15 @@ public:
     int rowMenusShown = 0;
 
 private:
+    struct ImportRun;
+
     void startImport();
+    void showImportProgress(int filesRead);
+    void finishImport(const vantrel::ImportBatch& batch, vantrel::Slot target);
+
+    /** The import under way; null when none is. */
+    std::shared_ptr<ImportRun> importRun;
+
     void makePanel();
     void loadFromPanel(const std::string& name, bool withNote);
     void syncHits();

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
+#include <mutex>
 #include <random>
+#include <set>
 #include <system_error>
 
 namespace tolvane
@@ -19,6 +22,7 @@ namespace
 {
 
 constexpr int kNameAttempts = 100;
+constexpr std::size_t kSuffixLength = 12;
 
 /** A random suffix of 12 letters and digits for a temporary file's name. */
 std::string randomSuffix()
@@ -28,10 +32,60 @@ std::string randomSuffix()
                                            static_cast<std::uint64_t>(
                                                std::chrono::steady_clock::now().time_since_epoch().count())};
     std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof(kAlphabet)) - 2);
-    std::string suffix(12, 'x');
+    std::string suffix(kSuffixLength, 'x');
     for (auto& c : suffix)
         c = kAlphabet[pick(generator)];
     return suffix;
+}
+
+/** When this program started (the framework is loaded with it). */
+const std::time_t kProgramStart = std::time(nullptr);
+
+/** How much older than this program a temporary must be before it counts as left behind: a writer holds its
+    temporary for the moments of one write, and another program writing into the same folder just as this one
+    starts must not lose its copy. */
+constexpr std::time_t kLeftBehindMargin = 10;
+
+/** Whether `name` is one of the temporary names `replaceFileAtomically` makes: ".<name>.tmp-<12 letters or
+    digits>". */
+bool isTemporaryName(const std::string& name)
+{
+    static constexpr char kMarker[] = ".tmp-";
+    const std::size_t marker = sizeof(kMarker) - 1;
+    if (name.size() < 1 + marker + kSuffixLength || name.front() != '.')
+        return false;
+    const auto suffix = name.size() - kSuffixLength;
+    if (name.compare(suffix - marker, marker, kMarker) != 0)
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(suffix), name.end(),
+                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+}
+
+/** Removes the temporaries a killed writer left in `folder`: regular files of our temporary naming last written
+    well before this program started, so no writer (this program or another sharing the folder) is still at
+    work on them. Newer ones are left alone. A folder is swept once per run: nothing left behind later can be
+    older than this program. */
+void sweepLeftBehind(const fs::path& folder)
+{
+    static std::mutex lock;
+    static std::set<std::string> swept;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (!swept.insert(folder.lexically_normal().string()).second)
+            return;
+    }
+    std::error_code error;
+    for (fs::directory_iterator item(folder, error), end; !error && item != end; item.increment(error))
+    {
+        const auto path = item->path();
+        if (!isTemporaryName(path.filename().string()))
+            continue;
+        struct stat info = {};
+        // lstat: a link of that name is nobody's temporary, and is never followed.
+        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            info.st_mtime < kProgramStart - kLeftBehindMargin)
+            ::unlink(path.c_str());
+    }
 }
 
 } // namespace
@@ -85,7 +139,10 @@ bool replaceFileAtomically(const fs::path& target, const void* bytes, std::size_
     ok = ::close(fd) == 0 && ok;
     // A rename within the folder: the target is either the old file or the whole new one.
     if (ok && ::rename(temporary.c_str(), target.c_str()) == 0)
+    {
+        sweepLeftBehind(folder);
         return true;
+    }
     ::unlink(temporary.c_str());
     return false;
 }

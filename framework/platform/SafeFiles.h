@@ -20,7 +20,9 @@ namespace tolvane
     never write into each other's copy: the last rename wins with a whole file. It is synced before the rename,
     so a crash cannot leave an empty file behind. `mode` is the new file's permission bits before the umask.
     Creates the parent folder when missing. Returns false when anything fails; the temporary file is then
-    removed. Any thread. */
+    removed. The first successful write into a folder in a run also removes the temporaries a killed writer
+    left there: files of that naming last written more than a few seconds before this program started (no
+    writer keeps one that long, so another program sharing the folder never loses its copy). Any thread. */
 bool replaceFileAtomically(const std::filesystem::path& target, const void* bytes, std::size_t length,
                            mode_t mode = 0644);
 

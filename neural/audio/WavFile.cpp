@@ -1,10 +1,17 @@
 #include "neural/audio/WavFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <new>
 
 namespace neural
 {
@@ -78,30 +85,145 @@ std::vector<float> WavData::channel (int index) const
     return result;
 }
 
-bool readWavFromMemory (const void* data, std::size_t size, WavData& out, std::string& error, std::size_t maxFrames)
+namespace
 {
-    out = {};
-    const auto* bytes = static_cast<const unsigned char*> (data);
-    if (bytes == nullptr || size < 12 || std::memcmp (bytes, "RIFF", 4) != 0 || std::memcmp (bytes + 8, "WAVE", 4) != 0)
+/** Where the bytes of a WAV file come from: memory, or an open regular file read in pieces. */
+class ByteSource
+{
+public:
+    virtual ~ByteSource() = default;
+    virtual std::uint64_t size() const noexcept = 0;
+    /** Reads exactly `count` bytes at `offset`; false when they are not all there. */
+    virtual bool read (std::uint64_t offset, void* into, std::size_t count) = 0;
+};
+
+class MemorySource final : public ByteSource
+{
+public:
+    MemorySource (const void* data, std::size_t length) : bytes (static_cast<const unsigned char*> (data)), length (length) {}
+
+    std::uint64_t size() const noexcept override { return bytes == nullptr ? 0 : length; }
+
+    bool read (std::uint64_t offset, void* into, std::size_t count) override
+    {
+        if (offset > size() || count > size() - offset)
+            return false;
+        std::memcpy (into, bytes + offset, count);
+        return true;
+    }
+
+private:
+    const unsigned char* bytes;
+    std::size_t length;
+};
+
+/** A regular file, opened without waiting (a named pipe is refused at once, never waited on). */
+class FileSource final : public ByteSource
+{
+public:
+    ~FileSource() override
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    /** Opens `file`; false with a sentence when it cannot be opened or is anything but a regular file. */
+    bool open (const std::filesystem::path& file, std::string& error)
+    {
+        fd = ::open (file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+        {
+            error = "The WAV file could not be opened.";
+            return false;
+        }
+        struct stat info = {};
+        if (::fstat (fd, &info) != 0)
+        {
+            error = "The WAV file could not be read.";
+            return false;
+        }
+        if (! S_ISREG (info.st_mode))
+        {
+            error = "The WAV file is not a regular file (a folder, a pipe or a device), so it is not read.";
+            return false;
+        }
+        length = info.st_size > 0 ? (std::uint64_t) info.st_size : 0;
+        return true;
+    }
+
+    std::uint64_t size() const noexcept override { return length; }
+
+    bool read (std::uint64_t offset, void* into, std::size_t count) override
+    {
+        if (offset > length || count > length - offset)
+            return false;
+        auto* out = static_cast<char*> (into);
+        while (count > 0)
+        {
+            const auto got = ::pread (fd, out, count, (off_t) offset);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            out += got;
+            offset += (std::uint64_t) got;
+            count -= (std::size_t) got;
+        }
+        return true;
+    }
+
+private:
+    int fd = -1;
+    std::uint64_t length = 0;
+};
+
+/** What the chunks of a WAV file say, checked: the sample format and where the samples lie. */
+struct Layout
+{
+    WavHeader header;
+    std::uint16_t format = 0;
+    int blockAlign = 0;
+    std::uint64_t dataOffset = 0;
+};
+
+/** Real files hold a handful of chunks; a file of millions of tiny ones is not walked to its end. */
+constexpr int kMaxChunks = 10000;
+
+/** Reads the chunk list up to the audio data (never the samples) and checks the format description. */
+bool readLayout (ByteSource& source, Layout& layout, std::string& error)
+{
+    const std::uint64_t size = source.size();
+    unsigned char riff[12];
+    if (size < 12 || ! source.read (0, riff, 12) || std::memcmp (riff, "RIFF", 4) != 0
+        || std::memcmp (riff + 8, "WAVE", 4) != 0)
     {
         error = "The file is not a WAV file.";
         return false;
     }
 
-    bool haveFormat = false;
+    bool haveFormat = false, haveData = false;
     std::uint16_t format = 0;
     int channels = 0, bits = 0, blockAlign = 0;
     std::uint32_t rate = 0;
-    const unsigned char* sampleData = nullptr;
-    std::size_t sampleBytes = 0;
+    std::uint64_t dataOffset = 0, dataBytes = 0;
 
-    std::size_t pos = 12;
-    while (pos + 8 <= size)
+    std::uint64_t pos = 12;
+    for (int chunks = 0; pos + 8 <= size; ++chunks)
     {
-        const unsigned char* chunk = bytes + pos;
+        if (chunks == kMaxChunks)
+        {
+            error = "The WAV file's layout is damaged.";
+            return false;
+        }
+        unsigned char chunk[8];
+        if (! source.read (pos, chunk, 8))
+        {
+            error = "The WAV file could not be read.";
+            return false;
+        }
         const std::uint32_t chunkSize = readU32 (chunk + 4);
-        const std::size_t available = size - pos - 8;
-        const std::size_t body = chunkSize <= available ? chunkSize : available;
+        const std::uint64_t available = size - pos - 8;
+        const std::uint64_t body = chunkSize <= available ? chunkSize : available;
 
         if (std::memcmp (chunk, "fmt ", 4) == 0)
         {
@@ -110,11 +232,17 @@ bool readWavFromMemory (const void* data, std::size_t size, WavData& out, std::s
                 error = "The WAV file's format description is damaged.";
                 return false;
             }
-            format = readU16 (chunk + 8);
-            channels = readU16 (chunk + 10);
-            rate = readU32 (chunk + 12);
-            blockAlign = readU16 (chunk + 20);
-            bits = readU16 (chunk + 22);
+            unsigned char fmt[40] = {};
+            if (! source.read (pos + 8, fmt, (std::size_t) std::min<std::uint32_t> (chunkSize, 40)))
+            {
+                error = "The WAV file could not be read.";
+                return false;
+            }
+            format = readU16 (fmt);
+            channels = readU16 (fmt + 2);
+            rate = readU32 (fmt + 4);
+            blockAlign = readU16 (fmt + 12);
+            bits = readU16 (fmt + 14);
             if (format == kFormatExtensible)
             {
                 if (chunkSize < 40)
@@ -123,20 +251,21 @@ bool readWavFromMemory (const void* data, std::size_t size, WavData& out, std::s
                     return false;
                 }
                 // The sub-format GUID begins with the plain format tag.
-                format = readU16 (chunk + 8 + 24);
+                format = readU16 (fmt + 24);
             }
             haveFormat = true;
         }
         else if (std::memcmp (chunk, "data", 4) == 0)
         {
-            sampleData = chunk + 8;
+            dataOffset = pos + 8;
             // A truncated final chunk still yields the frames that are there.
-            sampleBytes = body;
+            dataBytes = body;
+            haveData = true;
             if (haveFormat)
                 break;
         }
         // Chunks are padded to an even size.
-        const std::size_t advance = 8 + (std::size_t) chunkSize + (chunkSize & 1u);
+        const std::uint64_t advance = 8 + (std::uint64_t) chunkSize + (chunkSize & 1u);
         if (advance > size - pos)
             break;
         pos += advance;
@@ -168,13 +297,28 @@ bool readWavFromMemory (const void* data, std::size_t size, WavData& out, std::s
         error = "The WAV file's sample rate is not valid.";
         return false;
     }
-    if (sampleData == nullptr)
+    if (! haveData)
     {
         error = "The WAV file has no audio data.";
         return false;
     }
 
-    const std::size_t frames = sampleBytes / (std::size_t) blockAlign;
+    layout.format = format;
+    layout.blockAlign = blockAlign;
+    layout.dataOffset = dataOffset;
+    layout.header.sampleRate = (double) rate;
+    layout.header.channels = channels;
+    layout.header.bitsPerSample = bits;
+    layout.header.isFloat = format == kFormatFloat;
+    layout.header.frames = dataBytes / (std::uint64_t) blockAlign;
+    return true;
+}
+
+/** Reads the samples the layout points at, after the frame count passed `maxFrames`: memory is taken for the
+    accepted frames only, and the file is read in pieces. */
+bool readSamples (ByteSource& source, const Layout& layout, WavData& out, std::string& error, std::size_t maxFrames)
+{
+    const std::uint64_t frames = layout.header.frames;
     if (frames == 0)
     {
         error = "The WAV file holds no audio.";
@@ -186,12 +330,59 @@ bool readWavFromMemory (const void* data, std::size_t size, WavData& out, std::s
         return false;
     }
 
-    out.sampleRate = (double) rate;
-    out.channels = channels;
-    out.samples.resize (frames * (std::size_t) channels);
-    const int bytesPerSample = bits / 8;
-    for (std::size_t i = 0; i < out.samples.size(); ++i)
-        out.samples[i] = decodeSample (sampleData + i * (std::size_t) bytesPerSample, format, bits);
+    const auto channels = (std::size_t) layout.header.channels;
+    const int bits = layout.header.bitsPerSample;
+    const auto bytesPerSample = (std::size_t) (bits / 8);
+    try
+    {
+        out.samples.resize ((std::size_t) frames * channels);
+        // Whole frames per piece, about 64 KiB.
+        const std::size_t framesPerPiece = std::max<std::size_t> (1, 65536 / (std::size_t) layout.blockAlign);
+        std::vector<unsigned char> piece (framesPerPiece * (std::size_t) layout.blockAlign);
+        std::size_t next = 0;
+        for (std::uint64_t frame = 0; frame < frames; frame += framesPerPiece)
+        {
+            const auto count = (std::size_t) std::min<std::uint64_t> (framesPerPiece, frames - frame);
+            const std::size_t bytes = count * (std::size_t) layout.blockAlign;
+            if (! source.read (layout.dataOffset + frame * (std::uint64_t) layout.blockAlign, piece.data(), bytes))
+            {
+                out = {};
+                error = "The WAV file could not be read.";
+                return false;
+            }
+            for (std::size_t i = 0; i < count * channels; ++i)
+                out.samples[next++] = decodeSample (piece.data() + i * bytesPerSample, layout.format, bits);
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        out = {};
+        error = "The WAV file is too large to read.";
+        return false;
+    }
+    out.sampleRate = layout.header.sampleRate;
+    out.channels = layout.header.channels;
+    error.clear();
+    return true;
+}
+} // namespace
+
+bool readWavFromMemory (const void* data, std::size_t size, WavData& out, std::string& error, std::size_t maxFrames)
+{
+    out = {};
+    MemorySource source (data, size);
+    Layout layout;
+    return readLayout (source, layout, error) && readSamples (source, layout, out, error, maxFrames);
+}
+
+bool readWavHeader (const std::filesystem::path& file, WavHeader& header, std::string& error)
+{
+    header = {};
+    FileSource source;
+    Layout layout;
+    if (! source.open (file, error) || ! readLayout (source, layout, error))
+        return false;
+    header = layout.header;
     error.clear();
     return true;
 }
@@ -199,38 +390,10 @@ bool readWavFromMemory (const void* data, std::size_t size, WavData& out, std::s
 bool readWav (const std::filesystem::path& file, WavData& out, std::string& error, std::size_t maxFrames)
 {
     out = {};
-    std::ifstream stream (file, std::ios::binary);
-    if (! stream)
-    {
-        error = "The WAV file could not be opened.";
-        return false;
-    }
-    stream.seekg (0, std::ios::end);
-    const auto end = stream.tellg();
-    if (end < 0)
-    {
-        error = "The WAV file could not be read.";
-        return false;
-    }
-    // Header and chunk overhead on top of the largest accepted audio payload.
-    const std::size_t perFrame = (std::size_t) kMaxChannels * 8;
-    const std::size_t limit = maxFrames > (std::numeric_limits<std::size_t>::max() >> 21) / perFrame
-                                  ? std::numeric_limits<std::size_t>::max()
-                                  : maxFrames * perFrame + (1u << 20);
-    const auto size = (std::size_t) end;
-    if (size > limit)
-    {
-        error = "The WAV file is too long.";
-        return false;
-    }
-    std::vector<char> bytes (size);
-    stream.seekg (0);
-    if (size > 0 && ! stream.read (bytes.data(), (std::streamsize) size))
-    {
-        error = "The WAV file could not be read.";
-        return false;
-    }
-    return readWavFromMemory (bytes.data(), bytes.size(), out, error, maxFrames);
+    FileSource source;
+    Layout layout;
+    return source.open (file, error) && readLayout (source, layout, error)
+           && readSamples (source, layout, out, error, maxFrames);
 }
 
 bool writeWavFloat32 (const std::filesystem::path& file, const float* interleaved, std::size_t frames, int channels,

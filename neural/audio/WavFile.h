@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,10 +26,30 @@ struct WavData
 /** The most frames readWav accepts by default: ten minutes at 192 kHz, far beyond any cabinet or test signal. */
 inline constexpr std::size_t kMaxWavFrames = std::size_t (192000) * 600;
 
+/** What a WAV file's header states about its audio, read without a single sample. */
+struct WavHeader
+{
+    double sampleRate = 0.0;
+    int channels = 0;
+    int bitsPerSample = 0;
+    bool isFloat = false;
+    /** The whole frames of the data chunk, as far as the file holds them (a data chunk stating more bytes than
+        the file has counts what is there). */
+    std::uint64_t frames = 0;
+};
+
+/** Reads and checks the header of a WAV file (the format description and the place and size of the audio
+    data), reading no sample: what `readWav` would refuse for its format is refused here with the same sentence.
+    Only a regular file is read: a named pipe, a device or a folder is refused at once, without waiting. Never
+    throws. Any thread but the audio thread. */
+bool readWavHeader (const std::filesystem::path& file, WavHeader& header, std::string& error);
+
 /** Reads a RIFF/WAVE file: integer PCM of 16, 24 or 32 bits and IEEE float of 32 or 64 bits, plain or in
     WAVE_FORMAT_EXTENSIBLE form, any number of channels. Anything else (8-bit, A-law, compressed, RF64,
     truncated or malformed files, more than `maxFrames` frames) is refused: the function returns false and
-    `error` holds one sentence saying why. Never throws. Message thread or worker thread only. */
+    `error` holds one sentence saying why. The frame count is judged from the header, before memory is taken
+    for the samples, which are then read in pieces: a refused file costs no more than its header. Only a
+    regular file is read (see readWavHeader). Never throws. Message thread or worker thread only. */
 bool readWav (const std::filesystem::path& file, WavData& out, std::string& error,
               std::size_t maxFrames = kMaxWavFrames);
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -25,6 +26,21 @@ std::string formatNumber (const char* format, double value)
     std::snprintf (text, sizeof (text), format, value);
     return text;
 }
+
+std::string rateRefusal (double rate)
+{
+    return "That impulse response is recorded at " + formatNumber ("%.0f", rate)
+           + " Hz; cabinets are played at rates up to " + formatNumber ("%.0f", ImpulseResponse::maxSampleRate)
+           + " Hz.";
+}
+
+std::string lengthRefusal (std::uint64_t frames, double rate)
+{
+    const double seconds = (double) frames / rate;
+    return "That impulse response lasts " + formatNumber ("%.2f", seconds) + " seconds (" + std::to_string (frames)
+           + " samples at " + formatNumber ("%.0f", rate) + " Hz); a cabinet may last at most 2 seconds ("
+           + formatNumber ("%.0f", std::floor (ImpulseResponse::maxSeconds * rate)) + " samples).";
+}
 } // namespace
 
 ImpulseResponse::ImpulseResponse (std::vector<float> samples, double sampleRate)
@@ -39,8 +55,23 @@ float ImpulseResponse::cabinetGain (double rate) noexcept
 
 std::unique_ptr<ImpulseResponse> ImpulseResponse::fromFile (const std::filesystem::path& file, std::string& error)
 {
+    // Judged from the header first: a file stating a longer response costs no memory for its samples.
+    WavHeader header;
+    if (! readWavHeader (file, header, error))
+        return nullptr;
+    const double rate = usableRate (header.sampleRate);
+    if (rate > maxSampleRate)
+    {
+        error = rateRefusal (rate);
+        return nullptr;
+    }
+    if ((double) header.frames / rate > maxSeconds)
+    {
+        error = lengthRefusal (header.frames, rate);
+        return nullptr;
+    }
     WavData wav;
-    if (! readWav (file, wav, error))
+    if (! readWav (file, wav, error, (std::size_t) std::floor (maxSeconds * rate)))
         return nullptr;
     return fromWav (wav, error);
 }
@@ -62,17 +93,12 @@ std::unique_ptr<ImpulseResponse> ImpulseResponse::fromSamples (std::vector<float
     }
     if (rate > maxSampleRate)
     {
-        error = "That impulse response is recorded at " + formatNumber ("%.0f", rate)
-                + " Hz; cabinets are played at rates up to " + formatNumber ("%.0f", maxSampleRate) + " Hz.";
+        error = rateRefusal (rate);
         return nullptr;
     }
-    const double seconds = (double) samples.size() / rate;
-    if (seconds > maxSeconds)
+    if ((double) samples.size() / rate > maxSeconds)
     {
-        error = "That impulse response lasts " + formatNumber ("%.2f", seconds) + " seconds ("
-                + std::to_string (samples.size()) + " samples at " + formatNumber ("%.0f", rate)
-                + " Hz); a cabinet may last at most 2 seconds (" + formatNumber ("%.0f", std::floor (maxSeconds * rate))
-                + " samples).";
+        error = lengthRefusal (samples.size(), rate);
         return nullptr;
     }
     if (! std::all_of (samples.begin(), samples.end(), [] (float v) { return std::isfinite (v); }))

@@ -4,8 +4,11 @@
 #include "pedal/PedalParams.h"
 #include "plugins/sodrin/PluginEditor.h"
 
+#include "neural/audio/ResponseBounds.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace sodrin
 {
@@ -133,19 +136,26 @@ SodrinAudioProcessor::DecodedIR SodrinAudioProcessor::decode(const juce::File& f
         result.problem = "That file could not be read as audio.";
         return result;
     }
-    if (reader->lengthInSamples < 1)
+    // Judged from the header before a sample is read: the cap in seconds only bounds memory at a sane rate.
+    const auto stated = static_cast<std::uint64_t>(std::max<juce::int64>(0, reader->lengthInSamples));
+    switch (neural::checkResponseHeader(reader->sampleRate, stated, kIrMaxSeconds))
     {
+    case neural::ResponseHeaderCheck::accepted:
+        break;
+    case neural::ResponseHeaderCheck::empty:
         result.problem = "That file holds no sound.";
         return result;
-    }
-    if (static_cast<double>(reader->lengthInSamples) > kIrMaxSeconds * reader->sampleRate)
-    {
+    case neural::ResponseHeaderCheck::rateOutOfRange:
+        result.problem = "That file's sample rate is outside 8 to 768 kHz.";
+        return result;
+    case neural::ResponseHeaderCheck::tooLong:
         result.problem = "That file is longer than 10 seconds.";
         return result;
     }
 
     const int channels = static_cast<int>(std::min<unsigned int>(2, reader->numChannels));
-    const int length = static_cast<int>(reader->lengthInSamples);
+    // At most 10 seconds at 768 kHz after the check above: the count fits an int.
+    const int length = static_cast<int>(std::min<std::uint64_t>(stated, neural::responseFrameCap(reader->sampleRate, kIrMaxSeconds)));
     juce::AudioBuffer<float> buffer(channels, length);
     if (!reader->read(buffer.getArrayOfWritePointers(), channels, 0, length))
     {

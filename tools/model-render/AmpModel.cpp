@@ -1,6 +1,5 @@
 #include "RenderModel.h"
 
-#include "amp/engine/loading/Loudness.h"
 #include "amp/engine/loading/ModelLoading.h"
 
 #include <cstdio>
@@ -52,15 +51,9 @@ private:
 std::unique_ptr<RenderModel> loadThroughAmp (const std::filesystem::path& file, const RenderOptions& options,
                                              std::string& sentence, std::string& detail)
 {
-    vantrel::LoadResult result = vantrel::loadModelUnmeasured (file);
+    // The program's own reading: whatever the amp refuses, the tool refuses with the same sentence.
+    vantrel::LoadResult result = vantrel::loadModelForPlaying (file);
     if (result.status != vantrel::LoadResult::kBuilt || result.model == nullptr)
-    {
-        sentence = result.message;
-        detail = result.detail;
-        return nullptr;
-    }
-    vantrel::detail::ensureLoudness (result, file);
-    if (result.status != vantrel::LoadResult::kBuilt || result.model == nullptr) // refused by its measurement
     {
         sentence = result.message;
         detail = result.detail;

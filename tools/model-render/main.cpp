@@ -11,6 +11,7 @@
 
 #include "RenderModel.h"
 
+#include "neural/audio/ResponseBounds.h"
 #include "neural/audio/WavFile.h"
 
 #include <chrono>
@@ -39,6 +40,12 @@ int usage (const std::string& problem)
     std::cerr << "usage: model-render MODEL IN.wav OUT.wav [--raw] [--rate HZ] [--block N] [--fast-tanh] [--slim Q]\n"
                  "                    [--knob I=V]... [--seconds S]\n";
     return 2;
+}
+
+/** The rates the amp and its models run at; outside them the buffers sized by the rate ratio grow without bound. */
+bool rateInRange (double rate)
+{
+    return rate >= neural::kLowestResponseRate && rate <= neural::kHighestResponseRate;
 }
 
 bool parseNumber (const std::string& text, double& value)
@@ -71,8 +78,8 @@ bool parseArguments (int argc, char** argv, Arguments& a, std::string& problem)
             a.options.fastTanh = true;
         else if (arg == "--rate")
         {
-            if (!value (a.rate) || a.rate <= 0.0)
-                return problem = "--rate needs a positive number", false;
+            if (!value (a.rate) || !rateInRange (a.rate))
+                return problem = "--rate needs a rate from 8000 to 768000 Hz", false;
         }
         else if (arg == "--block")
         {
@@ -169,6 +176,9 @@ int main (int argc, char** argv)
     // Raw renders run at the model's own rate; the amp runs at the host's, here the input's.
     const double defaultRate = args.options.raw || !(in.sampleRate > 0.0) ? model->nativeRate() : in.sampleRate;
     const double rate = args.rate > 0.0 ? args.rate : defaultRate;
+    if (!rateInRange (rate))
+        return usage ("the rate of " + std::to_string ((long long)std::llround (rate)) +
+                      " Hz is outside 8000 to 768000 Hz; give --rate");
     if (std::abs (in.sampleRate - rate) >= 1.0)
         std::cerr << "model-render: the input is at " << in.sampleRate << " Hz, the model runs at " << rate
                   << " Hz; samples are fed unchanged\n";

@@ -10,7 +10,17 @@
 #include <system_error>
 #include <vector>
 
-namespace vantrel::detail
+namespace vantrel
+{
+
+LoadResult loadModelForPlaying(const std::filesystem::path& file)
+{
+    LoadResult result = loadModelUnmeasured(file);
+    detail::ensureLoudness(result, file);
+    return result;
+}
+
+namespace detail
 {
 
 double measureLoudnessDb(Model& model)
@@ -57,12 +67,15 @@ void ensureLoudness(LoadResult& result, const std::filesystem::path& file, const
     if (result.status != LoadResult::kBuilt || result.model == nullptr)
         return;
     Model& model = *result.model;
-    if (model.info().hasLoudness || isCabinet(model.info()))
+    if (isCabinet(model.info()))
         return;
     assert(!AudioThreadScope::active() && "models are loaded and measured off the audio thread");
     if (AudioThreadScope::active())
         return;
 
+    // A loudness stored in the file is used as it stands, but says nothing of whether the network answers with
+    // numbers at all: every version of every file is rendered once, stored figure or not.
+    const bool stored = model.info().hasLoudness;
     try
     {
         const LoudnessKey key = loudnessKeyFor(file);
@@ -71,7 +84,8 @@ void ensureLoudness(LoadResult& result, const std::filesystem::path& file, const
             const std::lock_guard lock(memory.mutex);
             if (const auto known = memory.figures.find(key); known != memory.figures.end())
             {
-                model.setMeasuredLoudness(known->second);
+                if (!stored)
+                    model.setMeasuredLoudness(known->second);
                 return;
             }
         }
@@ -97,7 +111,9 @@ void ensureLoudness(LoadResult& result, const std::filesystem::path& file, const
         const double db = measured.db;
         if (!std::isfinite(db))
             return;
-        model.setMeasuredLoudness(db);
+        if (!stored)
+            model.setMeasuredLoudness(db);
+        // Kept for a stored figure too: the entry also records that this version of the file was rendered.
         const std::lock_guard lock(memory.mutex);
         memory.figures[key] = db;
     }
@@ -134,4 +150,5 @@ LoudnessMemory& loudnessMemory()
     return memory;
 }
 
-} // namespace vantrel::detail
+} // namespace detail
+} // namespace vantrel

@@ -48,15 +48,17 @@ LoudnessMeasurement measureLoudness(Model& model);
     plays. */
 double measureLoudnessDb(Model& model);
 
-/** Completes a successful load in place: an amp model that carries no loudness gets a measured one.
+/** Completes a successful load in place: an amp model is probed for a usable answer, and one that carries no
+    loudness gets a measured one.
 
-    Results with a non-zero status or no model, models whose file gives a loudness, and cabinets are left as
-    they are. Otherwise the figure comes from the process-wide loudness memory, or, the first time a version of
-    the file is seen, from measuring a second, independent instance loaded from `file` (the model that will play
-    is never rendered through). A model whose answer to the reference holds a sample that is not finite (a
-    network that overflows) is refused: the result loses its model and gets status 3 and `kNoUsableSound`.
-    Any other figure that is not finite (the second instance did not load or render) is neither kept nor
-    stored: the model stays without a loudness.
+    Results with a non-zero status or no model, and cabinets, are left as they are. Otherwise the first time a
+    version of the file is seen in the process, a second, independent instance loaded from `file` is measured
+    (the model that will play is never rendered through), whether or not the file stores a loudness; later
+    loads of that version take the remembered figure. A model whose answer to the reference holds a sample that
+    is not finite (a network that overflows) is refused: the result loses its model and gets status 3 and
+    `kNoUsableSound`. A loudness stored in the file is kept as it is; a model without one gets the measured
+    figure. Any other figure that is not finite (the second instance did not load or render) is neither kept
+    nor stored: the model stays as loaded.
 
     Call it right after `loadModelUnmeasured` with the same path, on the message thread or a worker thread
     (several at once is fine), never on the audio thread: there it does nothing. */
@@ -89,7 +91,8 @@ struct LoudnessMemory
     /** Guards `figures`; held only for a look-up or a store, never while a model loads or renders. */
     std::mutex mutex;
 
-    /** Loudness in dB per file version. */
+    /** Measured loudness in dB per file version that rendered finite samples (also for files storing a figure
+        of their own, which keep theirs). */
     std::map<LoudnessKey, double> figures;
 };
 

@@ -1,6 +1,7 @@
 #include "amp/engine/loading/ModelLoading.h"
 
 #include "amp/engine/readers/ReaderSupport.h"
+#include "neural/audio/ResponseBounds.h"
 #include "neural/audio/WavFile.h"
 #include "neural/ir/ImpulseResponse.h"
 
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <exception>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -83,24 +85,47 @@ LoadResult runReader(const char* kind, bool present, Read&& read)
 
 LoadResult dispatch(const Route& route, const std::filesystem::path& file, const ModelReaders& readers);
 
+/** The refusal of a cabinet whose rate or length is out of bounds; nothing when it may be read. */
+std::optional<LoadResult> refuseCabinetShape(double rate, std::uint64_t frames)
+{
+    const auto check = neural::checkResponseHeader(rate, frames, kLongestCabinetSeconds);
+    if (check == neural::ResponseHeaderCheck::rateOutOfRange)
+    {
+        const std::string detail = "recorded at " + plainNumber(rate) + " Hz";
+        if (rate < kLowestTrainedRate)
+            return refusal(LoadResult::kUnsupported, belowLowestRateSentence("That cabinet was recorded", rate), detail);
+        return refusal(LoadResult::kUnsupported,
+                       "That cabinet was recorded at " + plainNumber(rate) + " Hz, above what Vantrel can play.",
+                       detail);
+    }
+    if (check == neural::ResponseHeaderCheck::tooLong)
+    {
+        const double seconds = static_cast<double>(frames) / rate;
+        return refusal(LoadResult::kUnsupported, cabinetTooLongSentence(seconds),
+                       std::to_string(frames) + " frames at " + std::to_string(std::llround(rate)) + " Hz");
+    }
+    return std::nullopt;
+}
+
 LoadResult loadCabinet(const std::filesystem::path& file, const ModelReaders& readers)
 {
     try
     {
-        neural::WavData wav;
+        // The header is judged before a sample is read: a file stating minutes of audio, or a rate that would
+        // let two seconds hold gigabytes, is refused at the cost of its first bytes.
+        neural::WavHeader header;
         std::string error;
-        if (!neural::readWav(file, wav, error))
+        if (!neural::readWavHeader(file, header, error))
             return refusal(LoadResult::kDamaged, kCabinetUnreadable, error);
+        if (auto refused = refuseCabinetShape(header.sampleRate, header.frames))
+            return std::move(*refused);
 
-        if (wav.sampleRate < kLowestTrainedRate)
-            return refusal(LoadResult::kUnsupported, belowLowestRateSentence("That cabinet was recorded", wav.sampleRate),
-                           "recorded at " + plainNumber(wav.sampleRate) + " Hz");
-
-        const double seconds = cabinetSeconds(wav.samples.size(), wav.channels, wav.sampleRate);
-        if (seconds > kLongestCabinetSeconds)
-            return refusal(LoadResult::kUnsupported, cabinetTooLongSentence(seconds),
-                           std::to_string(wav.frames()) + " frames at " + std::to_string(std::llround(wav.sampleRate)) +
-                               " Hz");
+        neural::WavData wav;
+        if (!neural::readWav(file, wav, error, neural::responseFrameCap(header.sampleRate, kLongestCabinetSeconds)))
+            return refusal(LoadResult::kDamaged, kCabinetUnreadable, error);
+        // The file may have been replaced since its header was read.
+        if (auto refused = refuseCabinetShape(wav.sampleRate, wav.frames()))
+            return std::move(*refused);
 
         // The response carries the cabinet level 10^(-18/20) * 48000 / rate in its own output: a cabinet
         // recorded at 96 kHz (twice the samples per second of response) plays at half the 48 kHz level.
@@ -294,6 +319,9 @@ LoadResult loadModelUnmeasured(const std::filesystem::path& file, const detail::
         const auto status = std::filesystem::status(file, error);
         if (error || !std::filesystem::exists(status))
             return refusal(LoadResult::kCannotOpen, kGone);
+        // A named pipe would keep a reader waiting for a writer forever; a folder or a device is no model.
+        if (!std::filesystem::is_regular_file(status))
+            return refusal(LoadResult::kCannotOpen, kCannotOpen, "not a regular file");
 
         return dispatch(routeByExtension(file), file, readers);
     }

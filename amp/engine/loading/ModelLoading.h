@@ -39,6 +39,11 @@ LoadResult loadModelUnmeasured(const std::filesystem::path& file);
 /** The same through the given readers (tests and tools). */
 LoadResult loadModelUnmeasured(const std::filesystem::path& file, const detail::ModelReaders& readers);
 
+/** A model file read the way the amp reads every file it plays, lists or measures: `loadModelUnmeasured`, then
+    `detail::ensureLoudness` (the probe for a usable answer, and the loudness of a model that stores none). What
+    this refuses, every program and tool refuses, with the same sentence. Off the audio thread. */
+LoadResult loadModelForPlaying(const std::filesystem::path& file);
+
 namespace detail
 {
 

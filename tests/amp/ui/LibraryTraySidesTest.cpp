@@ -1,8 +1,12 @@
 // The library tray's import results (files as the chooser returns them) and its TONE3000 side with the panel.
 #include "amp/processor/Choose.h"
+#include "tests/amp/ui/ImportWait.h"
 #include "tests/amp/ui/TrayFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
 
 namespace
 {
@@ -76,7 +80,7 @@ TEST_F(TraySides, OneGoodCaptureLoadsAndCloses)
 {
     makeTray();
     tray->open(AmpA);
-    tray->importChosen(filesOf({write("Plexi.nam", kAmp)}));
+    importAndWait(*tray, filesOf({write("Plexi.nam", kAmp)}));
     EXPECT_EQ(processor->slotName[AmpA], "Plexi.nam");
     EXPECT_TRUE(tray->status.isEmpty());
     EXPECT_FALSE(tray->isVisible());
@@ -88,7 +92,7 @@ TEST_F(TraySides, TwoCapturesLoadTheFirstAndStayOpen)
 {
     makeTray();
     tray->open(AmpA);
-    tray->importChosen(filesOf({write("One.nam", kAmp), write("Two.nam", kAmp)}));
+    importAndWait(*tray, filesOf({write("One.nam", kAmp), write("Two.nam", kAmp)}));
     EXPECT_EQ(processor->slotName[AmpA], "One.nam");
     EXPECT_EQ(processor->library.filtered(true).size(), 2u);
     EXPECT_TRUE(tray->isVisible());
@@ -104,7 +108,7 @@ TEST_F(TraySides, AZipFromTheCabinetBTrayFillsAmpBThenCabinetB)
     tray->pressChip("fav");
     tray->searchField.setText("zz", false);
     tray->search = "zz";
-    tray->importChosen(filesOf({writeZip("Box.zip", {{"Box/Room.wav", kCab}, {"Box/Lead.nam", kAmp}})}));
+    importAndWait(*tray, filesOf({writeZip("Box.zip", {{"Box/Room.wav", kCab}, {"Box/Lead.nam", kAmp}})}));
 
     EXPECT_EQ(processor->slotName[AmpB], "Lead.nam");
     EXPECT_EQ(processor->slotName[CabinetB], "Room.wav");
@@ -124,13 +128,13 @@ TEST_F(TraySides, RigBsCabinetWaitsForRigBsAmp)
 {
     makeTray();
     tray->open(CabinetB);
-    tray->importChosen(filesOf({write("Room.wav", kCab)}));
+    importAndWait(*tray, filesOf({write("Room.wav", kCab)}));
     EXPECT_TRUE(processor->slotPath[CabinetB].isEmpty());
     EXPECT_TRUE(tray->status.isEmpty());
     EXPECT_FALSE(tray->isVisible()) << "one file came in and nothing failed";
 
     tray->open(CabinetA);
-    tray->importChosen(filesOf({write("Hall.wav", kCab)}));
+    importAndWait(*tray, filesOf({write("Hall.wav", kCab)}));
     EXPECT_EQ(processor->slotName[CabinetA], "Hall.wav");
 }
 
@@ -143,7 +147,7 @@ TEST_F(TraySides, ARefusedLoadLeavesTheReasonAndTheTrayOpen)
     int closed = 0;
     own.onClose = [&] { ++closed; };
     own.open(AmpA);
-    own.importChosen(filesOf({write("Plexi.nam", kAmp)}));
+    importAndWait(own, filesOf({write("Plexi.nam", kAmp)}));
     EXPECT_TRUE(refusing.slotPath[AmpA].isEmpty());
     EXPECT_FALSE(refusing.lastError.isEmpty());
     EXPECT_EQ(own.status, refusing.lastError);
@@ -152,25 +156,68 @@ TEST_F(TraySides, ARefusedLoadLeavesTheReasonAndTheTrayOpen)
     EXPECT_EQ(own.entries.size(), 1u) << "the model stays in the library";
 }
 
+// A pack of many captures is read on a job thread: while the reading is held up, the message thread goes on,
+// the tray shows how far the import is, IMPORT is off and a second choice is turned away; then the import ends as
+// before.
+TEST_F(TraySides, AnImportRunsOffTheMessageThreadWithAProgressLine)
+{
+    std::mutex gate;
+    std::unique_lock<std::mutex> held(gate);
+    std::atomic<int> read{0};
+    processor->library = Library(processor->library.root,
+                                 [&](const fs::path& file)
+                                 {
+                                     if (read++ == 3)
+                                     {
+                                         const std::lock_guard<std::mutex> wait(gate);
+                                     }
+                                     return readDescription(file);
+                                 });
+    makeTray();
+    tray->open(AmpA);
+    std::vector<fs::path> files;
+    for (int i = 0; i < 40; ++i)
+        files.push_back(write("Capture " + std::to_string(i) + ".nam", kAmp));
+    tray->importChosen(filesOf(files));
+
+    for (int i = 0; i < 500 && read.load() < 4; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50); // the progress of the third file
+    ASSERT_TRUE(tray->importing());
+    EXPECT_EQ(tray->status, juce::String(juce::CharPointer_UTF8("Importing\xe2\x80\xa6 3 files read")));
+    EXPECT_FALSE(tray->importButton.isEnabled());
+    tray->importChosen(filesOf({write("Late.nam", kAmp)}));
+    EXPECT_EQ(tray->status, "An import is still under way.");
+
+    held.unlock();
+    for (int i = 0; i < 3000 && tray->importing(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    ASSERT_FALSE(tray->importing());
+    EXPECT_TRUE(tray->importButton.isEnabled());
+    EXPECT_TRUE(tray->status.isEmpty());
+    EXPECT_EQ(processor->library.filtered(true).size(), 40u);
+    EXPECT_EQ(processor->slotName[AmpA], "Capture 0.nam");
+}
+
 TEST_F(TraySides, StatusTexts)
 {
     makeTray();
     tray->open(AmpA);
-    tray->importChosen({});
+    importAndWait(*tray, {});
     EXPECT_EQ(tray->status, "Nothing was imported.");
     EXPECT_TRUE(tray->isVisible());
 
-    tray->importChosen(filesOf({folder / "gone.nam"}));
+    importAndWait(*tray, filesOf({folder / "gone.nam"}));
     EXPECT_EQ(tray->status, "That file is no longer where it was.");
 
-    tray->importChosen(filesOf({write("A.nam", kAmp), folder / "x.nam", write("B.nam", kAmp), folder / "y.nam",
+    importAndWait(*tray, filesOf({write("A.nam", kAmp), folder / "x.nam", write("B.nam", kAmp), folder / "y.nam",
                                 folder / "z.nam"}));
     EXPECT_EQ(tray->status, "2 added. 3 files did not come in. First: x.nam: That file is no longer where it was.");
     EXPECT_EQ(processor->slotName[AmpA], "A.nam");
     EXPECT_TRUE(tray->isVisible());
     EXPECT_EQ(closes, 0);
 
-    tray->importChosen(filesOf({write("C.nam", kAmp), folder / "w.nam"}));
+    importAndWait(*tray, filesOf({write("C.nam", kAmp), folder / "w.nam"}));
     EXPECT_EQ(tray->status, "1 added. w.nam: That file is no longer where it was.");
     EXPECT_TRUE(tray->isVisible()) << "something failed";
 }

@@ -2,6 +2,7 @@
 // and a fresh home. A capture and a cabinet come in through the tray's import, clicks on the tray's rows load
 // them, the amp sounds, and a saved preset brings the same model back after the slots were emptied.
 #include "amp/ui/Face.h"
+#include "tests/amp/ui/ImportWait.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestData.h"
@@ -66,9 +67,9 @@ TEST(NewUser, ImportsLoadsPlaysAndKeepsAPreset)
     const auto capture = juce::File((models / "BossWN-standard.nam").string());
     const auto cabinet = juce::File((models / "synthetic_cab_48k_pcm24.wav").string());
     tray.open(AmpA);
-    tray.importChosen({capture});
+    test::importAndWait(tray, {capture});
     tray.open(CabinetA);
-    tray.importChosen({cabinet});
+    test::importAndWait(tray, {cabinet});
     ASSERT_TRUE(processor.library.resolve("BossWN-standard.nam").isNotEmpty());
     ASSERT_TRUE(processor.library.resolve("synthetic_cab_48k_pcm24.wav").isNotEmpty());
 

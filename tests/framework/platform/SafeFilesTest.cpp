@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -60,6 +61,37 @@ TEST(SafeFiles, ReplacingWritesAWholeNewFileAndLeavesNothingElse)
     fs::create_directories(folder / "taken" / "state.json" / "inside");
     EXPECT_FALSE(tolvane::replaceFileAtomically(folder / "taken" / "state.json", "x", 1));
     EXPECT_EQ(namesIn(folder / "taken"), std::vector<std::string>{"state.json"});
+}
+
+// A writer killed between creating its temporary and renaming it leaves the temporary behind. The next write into
+// that folder removes such files, but only ones clearly nobody's work in progress: last written well before this
+// program started. Another program's fresh temporary, other names, links and folders stay.
+TEST(SafeFiles, TemporariesLeftBehindByAKilledWriterGoAtTheNextWrite)
+{
+    const auto folder = tolvane::test::temporaryFolder();
+    const auto make = [&](const std::string& name, bool old)
+    {
+        std::ofstream(folder / name) << "half";
+        if (old)
+            fs::last_write_time(folder / name, fs::last_write_time(folder / name) - std::chrono::hours(1));
+    };
+    make(".Presets.xml.tmp-k3v9q0zz1abc", true);
+    make("..library.json.tmp-0123456789ab", true);
+    make(".Presets.xml.tmp-freshwriter1", false); // another program writing right now
+    make(".Presets.xml.tmp-short", true);         // not our naming
+    make(".Presets.xml.tmp-ABCDEFGHIJKL", true);
+    make("Presets.xml.tmp-k3v9q0zz1abc", true); // ours are hidden
+    make("old.nam", true);
+    fs::create_directory(folder / ".dir.tmp-aaaaaaaaaaaa");
+    fs::last_write_time(folder / ".dir.tmp-aaaaaaaaaaaa", fs::last_write_time(folder / "old.nam"));
+    fs::create_symlink(folder / "old.nam", folder / ".link.tmp-bbbbbbbbbbbb");
+
+    ASSERT_TRUE(tolvane::replaceFileAtomically(folder / "Presets.xml", "whole", 5));
+    EXPECT_EQ(namesIn(folder),
+              (std::vector<std::string>{".Presets.xml.tmp-ABCDEFGHIJKL", ".Presets.xml.tmp-freshwriter1",
+                                        ".Presets.xml.tmp-short", ".dir.tmp-aaaaaaaaaaaa", ".link.tmp-bbbbbbbbbbbb",
+                                        "Presets.xml", "Presets.xml.tmp-k3v9q0zz1abc", "old.nam"}));
+    EXPECT_EQ(readText(folder / "old.nam"), "half");
 }
 
 TEST(SafeFiles, TwoWritersNeverInterleaveTheirBytes)

@@ -3,9 +3,14 @@
 #include "plugins/sodrin/PluginProcessor.h"
 #include "tests/plugins/sodrin/EngineSupport.h"
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/FileTraps.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/TestData.h"
 
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -309,6 +314,54 @@ TEST(SodrinProcessor, BrokenOrMissingFilesLeaveTheResponseUnloadedAndSayWhy)
     source->getStateInformation(state);
     restored->setStateInformation(state.getData(), int(state.getSize()));
     EXPECT_TRUE(restored->irLoaded.load());
+}
+
+// An impulse response is judged from its header before a sample is read: a rate outside 8 to 768 kHz or more
+// than 10 seconds is refused at the cost of the header (the lying headers kept for the fuzzers among them, and
+// sparse files standing for a 300-second recording and a 2 GiB file); what the file really holds never matters.
+TEST(SodrinProcessor, AnImpulseResponseIsJudgedFromItsHeaderWithLittleMemory)
+{
+    const auto folder = tolvane::test::temporaryFolder();
+    struct Case
+    {
+        std::string name;
+        std::string header;
+        std::uint64_t fileBytes;
+        juce::String problem;
+    };
+    const juce::String rate = "That file's sample rate is outside 8 to 768 kHz.";
+    const juce::String tooLong = "That file is longer than 10 seconds.";
+    std::vector<Case> cases = {
+        {"300s.wav", tolvane::test::wavHeader(3, 2, 48000, 32, 300u * 48000u * 8u), 44 + 300ull * 48000 * 8, tooLong},
+        {"2gib.wav", tolvane::test::wavHeader(3, 2, 48000, 32, 0xFFFFFFF0u), std::uint64_t(2) << 30, tooLong},
+        {"400mhz.wav", tolvane::test::wavHeader(1, 1, 400000000, 16, 0x7FFFFFFEu), 108, rate},
+        {"2ghz.wav", tolvane::test::wavHeader(1, 1, 2000000000, 8, 0x80000000u), 108, rate},
+        {"4khz.wav", tolvane::test::wavHeader(1, 1, 4000, 16, 64), 108, rate},
+    };
+    for (const auto& entry : std::filesystem::directory_iterator(tolvane::test::fixturesDir() / "fuzz" / "wav"))
+        if (entry.path().filename().string().rfind("lying-header", 0) == 0)
+            cases.push_back({entry.path().filename().string() + ".wav", {}, 0, {}});
+
+    auto p = makeProcessor();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto file = folder / c.name;
+        if (c.header.empty())
+            std::filesystem::copy_file(tolvane::test::fixturesDir() / "fuzz" / "wav" / c.name.substr(0, c.name.size() - 4),
+                                       file);
+        else
+        {
+            std::ofstream(file, std::ios::binary) << c.header;
+            std::filesystem::resize_file(file, c.fileBytes);
+        }
+        const tolvane::test::PeakMemory peak;
+        const juce::String problem = p->tryLoadIR(juce::File(file.string()));
+        EXPECT_LT(peak.growthBytes(), std::size_t(64) << 20);
+        if (c.problem.isNotEmpty())
+            EXPECT_EQ(problem, c.problem);
+        std::filesystem::remove(file);
+    }
 }
 
 TEST(SodrinProcessor, LongHostBlocksReachTheConvolverInPreparedChunks)

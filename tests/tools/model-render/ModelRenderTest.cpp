@@ -1,4 +1,5 @@
-// model-render as a program: its knob values with and without --raw.
+// model-render as a program: its knob values with and without --raw, its rates, and its refusals.
+#include "amp/engine/loading/ModelLoading.h"
 #include "neural/audio/WavFile.h"
 #include "tests/amp/engine/ReaderFixtures.h"
 #include "tests/support/TestData.h"
@@ -6,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 namespace
@@ -44,6 +47,36 @@ std::vector<float> render(const fs::path& model, const fs::path& input, const st
     std::string error;
     EXPECT_TRUE(neural::readWav(output, wav, error)) << error;
     return wav.channel(0);
+}
+
+/** What a run of the tool printed on its standard output, and its exit code. */
+struct ToolRun
+{
+    int exitCode = -1;
+    std::string printed;
+};
+
+ToolRun run(const std::string& arguments)
+{
+    const std::string command = std::string("'") + MODEL_RENDER_PATH + "' " + arguments + " 2>/dev/null";
+    ToolRun result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return result;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        result.printed += buffer;
+    const int status = pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string quoted(const fs::path& path)
+{
+    std::string text = "'"; // appended, not "'" + ...: GCC 12 warns falsely about the latter
+    text += path.string();
+    text += "'";
+    return text;
 }
 
 double largestDifference(const std::vector<float>& a, const std::vector<float>& b)
@@ -88,6 +121,52 @@ TEST(ModelRender, AmpKnobValuesAreInTheKnobsOwnUnits)
     const std::vector<float> ampDefault = render(model, input, "");
     EXPECT_LT(largestDifference(render(model, input, "--knob 0=5"), ampDefault), 1e-7);
     EXPECT_GT(largestDifference(render(model, input, "--knob 0=0.5"), ampDefault), 1e-4);
+}
+
+// The tool reads a model the way the program does: a network with every weight 3e38 and a loudness stored in its
+// file is refused with the program's sentence and exit code 2, instead of rendering infinities.
+TEST(ModelRender, RefusesWhatTheProgramRefusesWithTheSameSentence)
+{
+    json model = vantrel::test::namLinear(8);
+    for (auto& w : model["weights"])
+        w = 3e38;
+    model["metadata"] = {{"loudness", -18.0}};
+    const fs::path file = vantrel::test::writeFixture("overflow.nam", model);
+    const fs::path input = writeInput(file.parent_path(), 48000.0);
+    const fs::path output = file.parent_path() / "out.wav";
+
+    const vantrel::LoadResult program = vantrel::loadModelForPlaying(file);
+    ASSERT_NE(program.status, vantrel::LoadResult::kBuilt);
+    const ToolRun tool = run(quoted(file) + " " + quoted(input) + " " + quoted(output));
+    EXPECT_EQ(tool.exitCode, 2);
+    EXPECT_EQ(tool.printed, program.message + "\n");
+    EXPECT_FALSE(fs::exists(output));
+}
+
+// Rates run from 8 kHz to 768 kHz; outside them the tool says so and exits with 2 before rendering anything.
+TEST(ModelRender, TakesRatesFrom8To768Kilohertz)
+{
+    const fs::path model = vantrel::test::writeFixture("linear.nam", vantrel::test::namLinear());
+    const fs::path input = writeInput(model.parent_path(), 48000.0);
+    const fs::path output = model.parent_path() / "out.wav";
+    const std::string files = quoted(model) + " " + quoted(input) + " " + quoted(output);
+    for (const char* rate : {"1e12", "1", "7999", "768001", "-48000"})
+    {
+        SCOPED_TRACE(rate);
+        EXPECT_EQ(run(files + " --rate " + rate).exitCode, 2);
+        EXPECT_EQ(run(files + " --raw --rate " + rate).exitCode, 2);
+        EXPECT_FALSE(fs::exists(output));
+    }
+    for (const char* rate : {"8000", "768000"})
+    {
+        SCOPED_TRACE(rate);
+        EXPECT_EQ(run(files + " --rate " + rate).exitCode, 0);
+        neural::WavData wav;
+        std::string error;
+        ASSERT_TRUE(neural::readWav(output, wav, error)) << error;
+        EXPECT_EQ(wav.sampleRate, std::stod(rate));
+        fs::remove(output);
+    }
 }
 
 } // namespace

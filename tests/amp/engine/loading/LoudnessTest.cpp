@@ -116,8 +116,8 @@ TEST(MeasureLoudness, IsThePlainRmsLevelOfTheAnswerToOneSecondOfTheReference)
     EXPECT_TRUE(std::isnan(measureLoudnessDb(cannotRender)));
 }
 
-/** Files whose text is the gain of the model they load as; a file starting with "fixed" loads as a model that
-    cannot render. Counts loads and renders across threads. */
+/** Files whose text is the gain of the model they load as ("stored:<gain>" also states a loudness of -20 dB); a
+    file starting with "fixed" loads as a model that cannot render. Counts loads and renders across threads. */
 class Loudness : public ::testing::Test
 {
 protected:
@@ -131,6 +131,14 @@ protected:
             std::ifstream(file) >> text;
             if (text.rfind("fixed", 0) == 0)
                 result.model = std::make_unique<test::GainModel>(1.0f);
+            else if (text.rfind("stored:", 0) == 0)
+            {
+                // A file that states a loudness of -20 dB.
+                auto model = std::make_unique<RenderingModel>(std::stof(text.substr(7)), &renders);
+                model->record.hasLoudness = true;
+                model->record.loudnessDb = -20.0;
+                result.model = std::move(model);
+            }
             else
                 result.model = std::make_unique<RenderingModel>(std::stof(text), &renders);
             result.status = LoadResult::kBuilt;
@@ -221,15 +229,6 @@ TEST_F(Loudness, ResultsThatNeedNoMeasurementAreLeftAsTheyAre)
 {
     const fs::path file = write("amp.nam", "0.5");
 
-    LoadResult stored;
-    stored.status = LoadResult::kBuilt;
-    stored.model = std::make_unique<RenderingModel>(0.5f);
-    static_cast<RenderingModel&>(*stored.model).record.hasLoudness = true;
-    static_cast<RenderingModel&>(*stored.model).record.loudnessDb = -20.0;
-    ensureLoudness(stored, file, readers);
-    EXPECT_EQ(stored.model->info().loudnessDb, -20.0);
-    EXPECT_FALSE(stored.model->info().loudnessMeasured);
-
     LoadResult cabinet;
     cabinet.status = LoadResult::kBuilt;
     cabinet.model = std::make_unique<test::DelayModel>(0); // format "IR"
@@ -250,6 +249,30 @@ TEST_F(Loudness, ResultsThatNeedNoMeasurementAreLeftAsTheyAre)
 
     EXPECT_EQ(loads.load(), 0);
     EXPECT_EQ(renders.load(), 0);
+}
+
+TEST_F(Loudness, AStoredFigureIsKeptButTheModelIsStillProbedOncePerVersion)
+{
+    const fs::path file = write("stored.nam", "stored:0.5");
+    for (int load = 0; load < 2; ++load)
+    {
+        const LoadResult result = loadAndMeasure(file);
+        ASSERT_EQ(result.status, LoadResult::kBuilt);
+        EXPECT_EQ(result.model->info().loudnessDb, -20.0);
+        EXPECT_FALSE(result.model->info().loudnessMeasured);
+    }
+    EXPECT_EQ(renders.load(), 1);
+
+    // What the file says of its loudness does not let an overflowing network through.
+    for (const char* text : {"stored:nan", "stored:inf"})
+    {
+        SCOPED_TRACE(text);
+        const fs::path overflowing = write(std::string(text).substr(7) + "-stored.nam", text);
+        const LoadResult result = loadAndMeasure(overflowing);
+        EXPECT_EQ(result.status, LoadResult::kDamaged);
+        EXPECT_EQ(result.model, nullptr);
+        EXPECT_EQ(result.message, detail::kNoUsableSound);
+    }
 }
 
 TEST_F(Loudness, AModelThatCannotBeMeasuredStaysWithoutLoudness)

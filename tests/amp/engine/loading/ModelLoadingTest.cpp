@@ -3,12 +3,18 @@
 #include "neural/audio/WavFile.h"
 #include "neural/ir/ImpulseResponse.h"
 #include "tests/amp/engine/TestModels.h"
+#include "tests/support/FileTraps.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/TestData.h"
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -356,6 +362,83 @@ TEST_F(ModelLoading, ACabinetRecordedBelowWhatVantrelPlaysIsRefused)
     const LoadResult lowest = recorder.load(writeWav("8k.wav", 64, 1, 8000.0));
     EXPECT_EQ(lowest.status, LoadResult::kBuilt);
     EXPECT_EQ(recorder.asked, Reader::Cabinet);
+}
+
+// A WAV header stating more than a cabinet may hold, or a rate that would let two seconds hold gigabytes, is
+// refused from the header: the samples (real or claimed) are never read, so memory stays that of a header.
+TEST_F(ModelLoading, ACabinetIsJudgedFromItsHeaderBeforeASampleIsRead)
+{
+    constexpr std::uint64_t kGiB = std::uint64_t(1) << 30;
+    struct Case
+    {
+        const char* name;
+        std::uint16_t format;
+        int channels;
+        std::uint32_t rate;
+        int bits;
+        std::uint32_t dataBytes;
+        std::uint64_t fileBytes; // sparse beyond the header: costs no disk
+        std::int32_t status;
+        std::string sentence;
+    };
+    const std::string tooLong = " seconds long. A cabinet is a short impulse response, not a recording.";
+    const Case cases[] = {
+        {"300 s stereo float", 3, 2, 48000, 32, 300u * 48000u * 8u, 44 + 300ull * 48000 * 8, LoadResult::kUnsupported,
+         "That WAV is 300" + tooLong},
+        {"2 GiB sparse", 3, 2, 48000, 32, 0xFFFFFFF0u, 2 * kGiB, LoadResult::kUnsupported,
+         "That WAV is 5592" + tooLong},
+        {"1 G frames at 400 MHz", 1, 1, 400000000, 16, 0x7FFFFFFEu, 108, LoadResult::kDamaged,
+         "That cabinet file could not be read. Cabinets load as WAV impulse responses."},
+        {"just above 768 kHz", 3, 1, 768001, 32, 4u * 768001u, 44 + 4ull * 768001, LoadResult::kUnsupported,
+         "That cabinet was recorded at 768001 Hz, above what Vantrel can play."},
+        {"8-bit at 2 GHz", 1, 1, 2000000000, 8, 0x80000000u, 108, LoadResult::kDamaged,
+         "That cabinet file could not be read. Cabinets load as WAV impulse responses."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path file = folder / "lying.wav";
+        fs::remove(file);
+        write("lying.wav", tolvane::test::wavHeader(c.format, c.channels, c.rate, c.bits, c.dataBytes));
+        fs::resize_file(file, c.fileBytes);
+
+        const tolvane::test::PeakMemory peak;
+        const LoadResult result = recorder.load(file);
+        EXPECT_LT(peak.growthBytes(), std::size_t(16) << 20);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.message, c.sentence);
+        EXPECT_EQ(recorder.calls, 0);
+    }
+    fs::remove(folder / "lying.wav");
+
+    // At the top of the range a cabinet still plays.
+    const LoadResult highest = recorder.load(writeWav("768k.wav", 1536000, 1, 768000.0));
+    EXPECT_EQ(highest.status, LoadResult::kBuilt);
+}
+
+// A named pipe never keeps the loader waiting for a writer, whatever its name: it is refused at once. A writer
+// that comes along later (after ten seconds) hands the pipe a playable cabinet, so a loader that waited would
+// load it and fail the test rather than hang it.
+TEST_F(ModelLoading, ANamedPipeIsRefusedWithoutWaiting)
+{
+    for (const char* name : {"x.wav", "x.nam", "x.json"})
+    {
+        SCOPED_TRACE(name);
+        const fs::path pipe = folder / name;
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        const std::string cabinet = tolvane::test::wavHeader(3, 1, 48000, 32, 4) + std::string("\0\0\x80\x3f", 4);
+        tolvane::test::LateWriter writer(pipe, cabinet, std::chrono::seconds(10));
+        const LoadResult result = recorder.load(pipe);
+        EXPECT_EQ(result.status, LoadResult::kCannotOpen);
+        EXPECT_EQ(result.message, "That file could not be opened.");
+        EXPECT_EQ(recorder.calls, 0);
+
+        // The WAV reader refuses it on its own too.
+        neural::WavData wav;
+        std::string error;
+        EXPECT_FALSE(neural::readWav(pipe, wav, error));
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    }
 }
 
 // The JSON sniffing keeps the readers' bounds: a file above their size cap is refused before a byte of it is

@@ -418,7 +418,7 @@ TEST(NamReader, ALoudnessNoAudioCanHaveIsMeasuredInstead)
 }
 
 // A network that overflows (every weight 3e38) answers the loudness reference with infinities or NaN: the load
-// is refused instead of sending them to the player.
+// is refused instead of sending them to the player, whatever the file says of its loudness.
 TEST(NamReader, ANetworkThatOverflowsIsRefusedWhenMeasured)
 {
     const auto overflowing = [](json model)
@@ -427,9 +427,11 @@ TEST(NamReader, ANetworkThatOverflowsIsRefusedWhenMeasured)
             w = 3e38;
         return model;
     };
-    for (const json& model : {overflowing(test::namLinear(8)), overflowing(test::namLstm(1, 1, 4))})
+    // A loudness stored in the file spares the network no probe.
+    for (const json& model : {overflowing(test::namLinear(8)), overflowing(test::namLstm(1, 1, 4)),
+                              overflowing(withMetadata(test::namLinear(8), {{"loudness", -18.0}}))})
     {
-        SCOPED_TRACE(model["architecture"].get<std::string>());
+        SCOPED_TRACE(model.dump().substr(0, 120));
         const auto path = test::writeFixture("overflow.nam", model);
         LoadResult result = loadModelUnmeasured(path);
         ASSERT_EQ(result.status, LoadResult::kBuilt) << result.detail;
