@@ -1,4 +1,5 @@
 // The processor's audio path, played block by block through the headless harness.
+#include "amp/engine/loading/ModelLoading.h"
 #include "tests/amp/processor/ProcessorHarness.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/TestData.h"
@@ -67,7 +68,7 @@ TEST(VantrelAudio, NonFiniteInputBecomesZeroBeforeTheRigHearsIt)
     }
 }
 
-/** A linear capture of `taps` weights of `weight` each, stating its loudness so that it loads unmeasured. */
+/** A linear capture of `taps` weights of `weight` each, stating its loudness. */
 std::filesystem::path writeLinearCapture(const std::string& name, double weight, int taps = 8)
 {
     std::string weights;
@@ -80,12 +81,22 @@ std::filesystem::path writeLinearCapture(const std::string& name, double weight,
     return file;
 }
 
-// A capture that overflows while playing (every weight 3e38, a loudness stated so no measurement refuses it),
-// loaded through the processor's own reader: its infinities never reach the host, and a sound capture loaded
-// next plays at once at its level.
+/** A processor that reads model files without the probe at load, so that a network overflowing on some input
+    (one the probe's reference signal does not reach) can be stood in for by one that overflows on any. */
+class UnprobedProcessor : public ClockedProcessor
+{
+protected:
+    vantrel::LoadResult readModel(const std::filesystem::path& file) const override
+    {
+        return vantrel::loadModelUnmeasured(file);
+    }
+};
+
+// A capture that overflows while playing (every weight 3e38), past the probe at load: its infinities never reach
+// the host, and a sound capture loaded next plays at once at its level.
 TEST(VantrelAudio, AModelThatOverflowsWhilePlayingSendsSilenceAndTheNextOnePlays)
 {
-    ClockedProcessor processor;
+    UnprobedProcessor processor;
     Host host{processor};
     host.prepare();
     ASSERT_TRUE(processor.load(juce::File(writeLinearCapture("overflow.nam", 3e38).string()), vantrel::AmpA))

@@ -340,7 +340,11 @@ TEST(SodrinProcessor, AnImpulseResponseIsJudgedFromItsHeaderWithLittleMemory)
     };
     for (const auto& entry : std::filesystem::directory_iterator(tolvane::test::fixturesDir() / "fuzz" / "wav"))
         if (entry.path().filename().string().rfind("lying-header", 0) == 0)
-            cases.push_back({entry.path().filename().string() + ".wav", {}, 0, {}});
+        {
+            std::string name = entry.path().filename().string();
+            name += ".wav";
+            cases.push_back({name, {}, 0, {}});
+        }
 
     auto p = makeProcessor();
     for (const Case& c : cases)
@@ -359,7 +363,9 @@ TEST(SodrinProcessor, AnImpulseResponseIsJudgedFromItsHeaderWithLittleMemory)
         const juce::String problem = p->tryLoadIR(juce::File(file.string()));
         EXPECT_LT(peak.growthBytes(), std::size_t(64) << 20);
         if (c.problem.isNotEmpty())
+        {
             EXPECT_EQ(problem, c.problem);
+        }
         std::filesystem::remove(file);
     }
 }
