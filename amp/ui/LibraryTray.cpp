@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
 #include <cmath>
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace vantrel_ui
@@ -523,27 +523,26 @@ void LibraryTray::importChosen(const juce::Array<juce::File>& files)
         [run, self, target, paths = std::move(paths), shared = processor.library]
         {
             auto* job = tolvane::Jobs::Job::currentRef();
-            const vantrel::Library counting(
-                shared.root,
-                [&](const std::filesystem::path& file)
+            const auto countedLoad = [&](const std::filesystem::path& file)
+            {
+                if (run->stop || (job != nullptr && job->cancelled()))
                 {
-                    if (run->stop || (job != nullptr && job->cancelled()))
+                    vantrel::LoadResult stopped;
+                    stopped.status = vantrel::LoadResult::kCannotOpen;
+                    stopped.message = "The import was stopped.";
+                    return stopped;
+                }
+                vantrel::LoadResult result = shared.load(file);
+                const int read = ++run->filesRead;
+                juce::MessageManager::callAsync(
+                    [self, read]
                     {
-                        vantrel::LoadResult stopped;
-                        stopped.status = vantrel::LoadResult::kCannotOpen;
-                        stopped.message = "The import was stopped.";
-                        return stopped;
-                    }
-                    vantrel::LoadResult result = shared.load(file);
-                    const int read = ++run->filesRead;
-                    juce::MessageManager::callAsync(
-                        [self, read]
-                        {
-                            if (self != nullptr)
-                                self->showImportProgress(read);
-                        });
-                    return result;
-                });
+                        if (self != nullptr)
+                            self->showImportProgress(read);
+                    });
+                return result;
+            };
+            const vantrel::Library counting(shared.root, countedLoad);
             run->batch = vantrel::detail::importFiles(counting, paths, {});
             juce::MessageManager::callAsync(
                 [self, run, target]
@@ -619,7 +618,8 @@ void LibraryTray::finishImport(const vantrel::ImportBatch& batch, vantrel::Slot 
     searchField.setText({}, false);
     rebuild();
 
-    if (batch.imported.size() == 1 && batch.errors.empty() && loadError.isEmpty())
+    // The player may have closed the tray while the import ran.
+    if (batch.imported.size() == 1 && batch.errors.empty() && loadError.isEmpty() && isVisible())
         close();
 }
 

@@ -27,10 +27,10 @@ enum class ResponseHeaderCheck
 /** Judges the frame count and rate an impulse response's header states against a length cap of `maxSeconds`,
     so that a file is refused from its header before memory is taken for its samples. Every impulse-response
     reader (the amp's cabinets, a pedal's own cabinet file) asks this first. */
-ResponseHeaderCheck checkResponseHeader (double sampleRate, std::uint64_t frames, double maxSeconds) noexcept;
+ResponseHeaderCheck checkResponseHeader(double sampleRate, std::uint64_t frames, double maxSeconds) noexcept;
 
 /** The most frames a response of `maxSeconds` at `sampleRate` may hold (the cap checkResponseHeader applies); 0
     for a rate outside the accepted range. */
-std::size_t responseFrameCap (double sampleRate, double maxSeconds) noexcept;
+std::size_t responseFrameCap(double sampleRate, double maxSeconds) noexcept;
 
 } // namespace neural

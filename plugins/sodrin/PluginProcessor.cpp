@@ -155,7 +155,8 @@ SodrinAudioProcessor::DecodedIR SodrinAudioProcessor::decode(const juce::File& f
 
     const int channels = static_cast<int>(std::min<unsigned int>(2, reader->numChannels));
     // At most 10 seconds at 768 kHz after the check above: the count fits an int.
-    const int length = static_cast<int>(std::min<std::uint64_t>(stated, neural::responseFrameCap(reader->sampleRate, kIrMaxSeconds)));
+    const int length =
+        static_cast<int>(std::min<std::uint64_t>(stated, neural::responseFrameCap(reader->sampleRate, kIrMaxSeconds)));
     juce::AudioBuffer<float> buffer(channels, length);
     if (!reader->read(buffer.getArrayOfWritePointers(), channels, 0, length))
     {

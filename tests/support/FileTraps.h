@@ -53,18 +53,19 @@ class LateWriter
 {
 public:
     LateWriter(std::filesystem::path pipe, std::string bytes, std::chrono::milliseconds delay)
-        : thread([this, pipe = std::move(pipe), bytes = std::move(bytes), delay]
-                 {
-                     std::unique_lock<std::mutex> lock(mutex);
-                     if (wake.wait_for(lock, delay, [this] { return done; }))
-                         return;
-                     // Non-blocking: with no reader there, the open fails and nothing waits.
-                     const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                     if (fd < 0)
-                         return;
-                     [[maybe_unused]] const auto put = ::write(fd, bytes.data(), bytes.size());
-                     ::close(fd);
-                 })
+        : thread(
+              [this, pipe = std::move(pipe), bytes = std::move(bytes), delay]
+              {
+                  std::unique_lock<std::mutex> lock(mutex);
+                  if (wake.wait_for(lock, delay, [this] { return done; }))
+                      return;
+                  // Non-blocking: with no reader there, the open fails and nothing waits.
+                  const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                  if (fd < 0)
+                      return;
+                  [[maybe_unused]] const auto put = ::write(fd, bytes.data(), bytes.size());
+                  ::close(fd);
+              })
     {
     }
 

@@ -93,7 +93,8 @@ std::optional<LoadResult> refuseCabinetShape(double rate, std::uint64_t frames)
     {
         const std::string detail = "recorded at " + plainNumber(rate) + " Hz";
         if (rate < kLowestTrainedRate)
-            return refusal(LoadResult::kUnsupported, belowLowestRateSentence("That cabinet was recorded", rate), detail);
+            return refusal(LoadResult::kUnsupported, belowLowestRateSentence("That cabinet was recorded", rate),
+                           detail);
         return refusal(LoadResult::kUnsupported,
                        "That cabinet was recorded at " + plainNumber(rate) + " Hz, above what Vantrel can play.",
                        detail);

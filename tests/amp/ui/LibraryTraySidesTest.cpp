@@ -211,7 +211,7 @@ TEST_F(TraySides, StatusTexts)
     EXPECT_EQ(tray->status, "That file is no longer where it was.");
 
     importAndWait(*tray, filesOf({write("A.nam", kAmp), folder / "x.nam", write("B.nam", kAmp), folder / "y.nam",
-                                folder / "z.nam"}));
+                                  folder / "z.nam"}));
     EXPECT_EQ(tray->status, "2 added. 3 files did not come in. First: x.nam: That file is no longer where it was.");
     EXPECT_EQ(processor->slotName[AmpA], "A.nam");
     EXPECT_TRUE(tray->isVisible());

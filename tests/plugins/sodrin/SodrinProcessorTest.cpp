@@ -352,8 +352,8 @@ TEST(SodrinProcessor, AnImpulseResponseIsJudgedFromItsHeaderWithLittleMemory)
         SCOPED_TRACE(c.name);
         const auto file = folder / c.name;
         if (c.header.empty())
-            std::filesystem::copy_file(tolvane::test::fixturesDir() / "fuzz" / "wav" / c.name.substr(0, c.name.size() - 4),
-                                       file);
+            std::filesystem::copy_file(
+                tolvane::test::fixturesDir() / "fuzz" / "wav" / c.name.substr(0, c.name.size() - 4), file);
         else
         {
             std::ofstream(file, std::ios::binary) << c.header;
