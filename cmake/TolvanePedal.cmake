@@ -26,9 +26,8 @@ function(tolvane_add_pedal name)
     endif()
 
     add_library(${lower}_engine STATIC ${ARG_ENGINE})
-    if(ARG_ENGINE_LIBS)
-        target_link_libraries(${lower}_engine PUBLIC ${ARG_ENGINE_LIBS})
-    endif()
+    # Every engine is built on the DSP layer (its biquad, smoother, blocks and the engine concept).
+    target_link_libraries(${lower}_engine PUBLIC tolvane_dsp ${ARG_ENGINE_LIBS})
     if(TOLVANE_CORE_ONLY)
         return()
     endif()

@@ -129,18 +129,8 @@ void Tuner::prepare (double rate)
     decimatedRate = fs / decimation;
 
     // Anti-alias low-pass before keeping every D-th sample: 8th-order Butterworth at 0.42 of the decimated rate.
-    const double w = 2.0 * std::numbers::pi * (0.42 * decimatedRate) / fs;
-    const double cosW = std::cos (w);
     for (std::size_t i = 0; i < antiAlias.size(); ++i)
-    {
-        const double alpha = std::sin (w) / butterworthTwoQ[i];
-        const double norm = 1.0 / (1.0 + alpha);
-        auto& s = antiAlias[i];
-        s.b0 = s.b2 = (1.0 - cosW) * 0.5 * norm;
-        s.b1 = (1.0 - cosW) * norm;
-        s.a1 = -2.0 * cosW * norm;
-        s.a2 = (1.0 - alpha) * norm;
-    }
+        antiAlias[i] = tolvane::dsp::Biquad<double>::lowPass (fs, 0.42 * decimatedRate, 0.5 * butterworthTwoQ[i]);
     dcR = std::exp (-2.0 * std::numbers::pi * 5.0 / fs);
 
     decimated.prepare (decimatedRingSize);
@@ -167,7 +157,7 @@ void Tuner::prepare (double rate)
 void Tuner::reset() noexcept
 {
     for (auto& s : antiAlias)
-        s.s1 = s.s2 = 0.0;
+        s.reset();
     dcX1 = dcY1 = 0.0;
     decimPhase = 0;
     hopFill = 0;
@@ -233,15 +223,14 @@ void Tuner::feed (const float* mono, int count) noexcept
         double v = y;
         for (auto& s : antiAlias)
         {
-            const double out = s.b0 * v + s.s1;
-            s.s1 = flushTiny (s.b1 * v - s.a1 * out + s.s2);
-            s.s2 = flushTiny (s.b2 * v - s.a2 * out);
-            v = out;
+            v = s.process (v);
+            s.z1 = flushTiny (s.z1);
+            s.z2 = flushTiny (s.z2);
         }
         if (!std::isfinite (v))
         {
             for (auto& s : antiAlias)
-                s.s1 = s.s2 = 0.0;
+                s.reset();
             v = 0.0;
         }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/Biquad.h"
 #include "tuner/McLeod.h"
 #include "tuner/Ring.h"
 
@@ -216,12 +217,6 @@ public:
     Source lastSource() const noexcept { return chosenSource; }
 
 private:
-    struct Biquad
-    {
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-        double s1 = 0.0, s2 = 0.0;
-    };
-
     enum class HopState
     {
         fresh,
@@ -238,7 +233,7 @@ private:
     double levelDb (int samples) const noexcept;
 
     // Front end.
-    std::array<Biquad, 4> antiAlias {};
+    std::array<tolvane::dsp::Biquad<double>, 4> antiAlias {};
     double dcR = 0.999;
     double dcX1 = 0.0, dcY1 = 0.0;
     int decimPhase = 0;

@@ -6,8 +6,8 @@
     - Model.h          `vantrel::Model` (the playable model interface), `ModelInfo`, `KnobSpec`, `LoadResult`,
                        `Slot`, `pimmet::EngineConfig`, the -18 dB loudness target and `loudnessGain`
     - KnobBank.h       `vantrel::KnobBank`: knob targets and smoothing shared by the knob-capable models
-    - KWeighting.h     `vantrel::Biquad` and `vantrel::KWeighting`: the ITU-R BS.1770 K-weighting chain
-    - Smoother.h       `vantrel::Smoother`: one-pole smoothed value that lands on its target
+    - KWeighting.h     `vantrel::KWeighting`: the ITU-R BS.1770 K-weighting chain (on `vantrel::Biquad`, the DSP
+                       layer's biquad in double precision; the rig's smoothers are the layer's `Smoother`)
     - ToneStack.h      `vantrel::ToneStack`: bass, mid and treble between amp and cabinet
     - NoiseGate.h      `vantrel::NoiseGate`: the rig's Soft/Tight noise gate
     - VantrelEngine.h  `vantrel::VantrelEngine`: one rig (amp, tone stack, cabinet, gate, mix, output) with the
@@ -43,6 +43,5 @@
 #include "amp/engine/dual_rig/RigAlign.h"
 #include "amp/engine/dual_rig/RigLevelTracker.h"
 #include "amp/engine/second_player/SecondPlayer.h"
-#include "amp/engine/core/Smoother.h"
 #include "amp/engine/core/ToneStack.h"
 #include "amp/engine/core/VantrelEngine.h"

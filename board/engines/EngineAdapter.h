@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Engine.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -17,7 +19,7 @@ class EngineAdapter
 public:
     virtual ~EngineAdapter() = default;
 
-    /** Prepares for `sampleRate` (a rate at or below 0 is taken as 48000). `maxBlock` is accepted and unused. */
+    /** Prepares for `sampleRate` (a rate at or below 0 is taken as 48000) and blocks of at most `maxBlock`. */
     virtual void prepare(double sampleRate, int maxBlock) = 0;
 
     /** Clears the running audio state (filters, envelopes, delay lines) without allocating. */
@@ -47,8 +49,10 @@ public:
     }
 };
 
+static_assert(tolvane::dsp::StereoEngine<EngineAdapter>);
+
 /** A stage that holds one pedal engine by value and forwards the four operations to it. */
-template <typename Engine>
+template <tolvane::dsp::StereoEngine Engine>
 class GenericAdapter final : public EngineAdapter
 {
 public:
@@ -58,11 +62,11 @@ public:
     GenericAdapter(float k1, float k2, float k3)
     {
         engine.set(k1, k2, k3);
-        engine.prepare(48000.0);
+        engine.prepare(48000.0, 512);
         engine.reset();
     }
 
-    void prepare(double sampleRate, int) override { engine.prepare(sampleRate); }
+    void prepare(double sampleRate, int maxBlock) override { engine.prepare(sampleRate, maxBlock); }
     void reset() noexcept override { engine.reset(); }
     void set(float k1, float k2, float k3) noexcept override { engine.set(k1, k2, k3); }
     void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept override

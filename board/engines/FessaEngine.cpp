@@ -6,6 +6,7 @@
 namespace quorrel
 {
 using namespace quorrel_engines;
+using namespace tolvane::dsp;
 
 int FessaEngine::scaledLength(int tuning, double rate, int spread) noexcept
 {
@@ -36,7 +37,7 @@ float FessaEngine::wetGainFor(float mS, float r, float c) noexcept
     return w;
 }
 
-void FessaEngine::prepare(double rateHz)
+void FessaEngine::prepare(double rateHz, int)
 {
     sampleRate = usableRate(rateHz);
     smoothedMix.coefficient = smoothingCoefficient(0.03, sampleRate);
@@ -54,18 +55,15 @@ void FessaEngine::prepare(double rateHz)
         const int spread = c == 0 ? 0 : kStereoSpread;
         for (std::size_t i = 0; i < ch.combs.size(); ++i)
         {
-            ch.combs[i].length = scaledLength(kCombTunings[i], sampleRate, spread);
-            sizeLine(ch.combs[i].line, ch.combs[i].length);
+            ch.combs[i].line.resize(scaledLength(kCombTunings[i], sampleRate, spread));
         }
         for (std::size_t i = 0; i < ch.allPasses.size(); ++i)
         {
-            ch.allPasses[i].length = scaledLength(kAllPassTunings[i], sampleRate, spread);
-            sizeLine(ch.allPasses[i].line, ch.allPasses[i].length);
+            ch.allPasses[i].resize(scaledLength(kAllPassTunings[i], sampleRate, spread));
         }
-        ch.modulated.length = modulatedLength(sampleRate);
-        sizeLine(ch.modulated.line, ch.modulated.length);
-        ch.modulated.phase = c == 0 ? 0.0f : 0.5f;
-        ch.modulated.increment = (float)(0.5 / sampleRate);
+        ch.modulated.line.resize(modulatedLength(sampleRate));
+        ch.modulated.lfo.phase = c == 0 ? 0.0f : 0.5f;
+        ch.modulated.lfo.increment = (float)(0.5 / sampleRate);
     }
 
     set(decay, tone, mix);
@@ -84,17 +82,12 @@ void FessaEngine::reset() noexcept
     {
         for (auto& comb : ch->combs)
         {
-            std::fill(comb.line.begin(), comb.line.end(), 0.0f);
-            comb.index = 0;
+            comb.line.reset();
             comb.store = 0.0f;
         }
         for (auto& allPass : ch->allPasses)
-        {
-            std::fill(allPass.line.begin(), allPass.line.end(), 0.0f);
-            allPass.index = 0;
-        }
-        std::fill(ch->modulated.line.begin(), ch->modulated.line.end(), 0.0f);
-        ch->modulated.index = 0;
+            allPass.reset();
+        ch->modulated.line.reset();
     }
 }
 
@@ -119,36 +112,32 @@ float FessaEngine::one(Ch& ch, float x, float g, float d, float wet, float dry) 
     float sum = 0.0f;
     for (auto& comb : ch.combs)
     {
-        if (comb.length < 1 || (int)comb.line.size() < comb.length)
+        if (comb.line.size() < 1)
             continue;
-        const float y = comb.line[(std::size_t)comb.index];
+        const float y = comb.line.oldest();
         comb.store = y * (1.0f - d) + comb.store * d;
-        comb.line[(std::size_t)comb.index] = comb.store * g + 0.5f * x;
-        comb.index = comb.index + 1 < comb.length ? comb.index + 1 : 0;
+        comb.line.push(comb.store * g + 0.5f * x);
         sum += y;
     }
     float f = 0.25f * sum;
 
     for (auto& allPass : ch.allPasses)
     {
-        if (allPass.length < 1 || (int)allPass.line.size() < allPass.length)
+        if (allPass.size() < 1)
             continue;
-        const float y = allPass.line[(std::size_t)allPass.index];
-        allPass.line[(std::size_t)allPass.index] = 0.5f * y + f;
+        const float y = allPass.oldest();
+        allPass.push(0.5f * y + f);
         f = y - f;
-        allPass.index = allPass.index + 1 < allPass.length ? allPass.index + 1 : 0;
     }
 
     auto& m = ch.modulated;
-    const float v = std::sin(2.0f * std::numbers::pi_v<float> * takePhase(m.phase, m.increment));
+    const float v = m.lfo.nextSine();
     float tap = 0.0f;
-    if (m.length >= 2 && (int)m.line.size() >= m.length)
+    if (m.line.size() >= 2)
     {
         const double delay = sampleRate * (7.0 + 1.5 * (double)v) * 0.001;
-        const int w = m.index < m.length ? m.index : 0;
-        tap = 0.25f * readDelayed(m.line.data(), m.length, w, delay);
-        m.line[(std::size_t)w] = f;
-        m.index = w + 1 < m.length ? w + 1 : 0;
+        tap = 0.25f * m.line.read(delay);
+        m.line.push(f);
     }
     return wet * 1.41f * (0.75f * f + tap) + dry * x;
 }

@@ -3,7 +3,6 @@
 #include "board/engines/Blocks.h"
 
 #include <array>
-#include <vector>
 
 namespace quorrel
 {
@@ -48,36 +47,25 @@ public:
     static float feedbackFor(float decay) noexcept { return 0.7f + 0.278f * decay; }
     static float dampingFor(float tone) noexcept { return (1.0f - tone) * 0.5f; }
 
-    void prepare(double sampleRate);
+    void prepare(double sampleRate, int maxBlock);
     void reset() noexcept;
     void set(float decay, float tone, float mix) noexcept;
     void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
 
     struct Comb
     {
-        std::vector<float> line;
-        int index = 0;
-        int length = 0;
+        tolvane::dsp::DelayLine line;
         float store = 0.0f;
-    };
-    struct AllPass
-    {
-        std::vector<float> line;
-        int index = 0;
-        int length = 0;
     };
     struct Modulated
     {
-        std::vector<float> line;
-        int index = 0;
-        int length = 0;
-        float phase = 0.0f;
-        float increment = 0.0f;
+        tolvane::dsp::DelayLine line;
+        tolvane::dsp::Phasor lfo;
     };
     struct Ch
     {
         std::array<Comb, 4> combs;
-        std::array<AllPass, 2> allPasses;
+        std::array<tolvane::dsp::DelayLine, 2> allPasses;
         Modulated modulated;
     };
 
@@ -87,7 +75,7 @@ public:
     double sampleRate = 48000.0;
     float decay = 0.50f, mix = 0.15f, tone = 0.50f;
     float cap = 1.0f;
-    quorrel_engines::Smoother smoothedMix, smoothedDecay, smoothedTone, smoothedCap;
+    tolvane::dsp::Smoother smoothedMix, smoothedDecay, smoothedTone, smoothedCap;
 
     float ramp = 0.0f;
     float rampTarget = 0.0f;
@@ -107,5 +95,7 @@ public:
 private:
     void lookUpCap() noexcept;
 };
+
+static_assert(tolvane::dsp::StereoEngine<FessaEngine>);
 
 } // namespace quorrel

@@ -6,21 +6,21 @@
 namespace quorrel
 {
 using namespace quorrel_engines;
+using namespace tolvane::dsp;
 
 int GrilmEngine::lineLength(double rate) noexcept
 {
     return std::max(4, (int)(usableRate(rate) * 45.0 / 1000.0) + 12); // exact wherever the length is whole
 }
 
-void GrilmEngine::prepare(double rateHz)
+void GrilmEngine::prepare(double rateHz, int)
 {
     sampleRate = usableRate(rateHz);
     const float c = smoothingCoefficient(0.025, sampleRate);
     smoothedDepth.coefficient = smoothedMix.coefficient = smoothedTrim.coefficient = c;
     for (Ch* ch : {&left, &right})
     {
-        ch->length = lineLength(sampleRate);
-        sizeLine(ch->line, ch->length);
+        ch->line.resize(lineLength(sampleRate));
     }
     left.a.phase = 0.0f;
     left.b.phase = 0.5f;
@@ -39,8 +39,7 @@ void GrilmEngine::reset() noexcept
 {
     for (Ch* ch : {&left, &right})
     {
-        std::fill(ch->line.begin(), ch->line.end(), 0.0f);
-        ch->write = 0;
+        ch->line.reset();
     }
 }
 
@@ -62,23 +61,19 @@ void GrilmEngine::setParams(float r, float d, float m) noexcept
 
 float GrilmEngine::one(Ch& ch, float x, float d, float m) const noexcept
 {
-    constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
-    const float c = std::sin(twoPi * takePhase(ch.c.phase, ch.c.increment));
-    const float a = std::sin(twoPi * takePhase(ch.a.phase, ch.a.increment));
-    const float b = std::sin(twoPi * takePhase(ch.b.phase, ch.b.increment));
+    const float c = ch.c.nextSine();
+    const float a = ch.a.nextSine();
+    const float b = ch.b.nextSine();
 
     float wet = 0.0f;
-    if (ch.length >= 1 && (int)ch.line.size() >= ch.length)
+    if (ch.line.size() >= 1)
     {
         const double msToSamples = 0.001 * sampleRate;
         const double base = 13.0 + 0.35 * (double)c;
         const double tap1 = (base + 6.0 * (double)d * (double)a) * msToSamples;
         const double tap2 = (1.25 * base + 6.0 * (double)d * (double)b) * msToSamples;
-        const int w = ch.write < ch.length ? ch.write : 0;
-        wet =
-            0.5f * (readDelayed(ch.line.data(), ch.length, w, tap1) + readDelayed(ch.line.data(), ch.length, w, tap2));
-        ch.line[(std::size_t)w] = x;
-        ch.write = w + 1 < ch.length ? w + 1 : 0;
+        wet = 0.5f * (ch.line.read(tap1) + ch.line.read(tap2));
+        ch.line.push(x);
     }
     return x + (wet - x) * m;
 }

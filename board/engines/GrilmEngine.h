@@ -3,7 +3,6 @@
 #include "board/engines/Blocks.h"
 
 #include <array>
-#include <vector>
 
 namespace quorrel
 {
@@ -23,23 +22,16 @@ public:
     /** Samples in each channel's line: 45 ms plus 12, at least 4. */
     static int lineLength(double sampleRate) noexcept;
 
-    void prepare(double sampleRate);
+    void prepare(double sampleRate, int maxBlock);
     void reset() noexcept;
     void set(float rate, float depth, float mix) noexcept { setParams(rate, depth, mix); }
     void setParams(float rate, float depth, float mix) noexcept;
     void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
 
-    struct Lfo
-    {
-        float phase = 0.0f;
-        float increment = 0.0f;
-    };
     struct Ch
     {
-        std::vector<float> line;
-        int write = 0;
-        int length = 0;
-        Lfo a, b, c;
+        tolvane::dsp::DelayLine line;
+        tolvane::dsp::Phasor a, b, c;
     };
 
     /** One sample of one channel before the trim. */
@@ -48,11 +40,13 @@ public:
     double sampleRate = 48000.0;
     float rate = 0.35f, depth = 0.50f, mix = 0.50f;
     float trim = 1.0f;
-    quorrel_engines::Smoother smoothedDepth, smoothedMix, smoothedTrim;
+    tolvane::dsp::Smoother smoothedDepth, smoothedMix, smoothedTrim;
     Ch left, right;
 
     /** Runs with a 0 dB trim whatever the table says (the measuring tool's setting). */
     bool unitTrim = false;
 };
+
+static_assert(tolvane::dsp::StereoEngine<GrilmEngine>);
 
 } // namespace quorrel

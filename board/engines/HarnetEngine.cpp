@@ -5,6 +5,7 @@
 namespace quorrel
 {
 using namespace quorrel_engines;
+using namespace tolvane::dsp;
 
 float HarnetEngine::gainTarget(float f) noexcept
 {
@@ -16,7 +17,7 @@ float HarnetEngine::clip(float v) noexcept
     return 0.7f * std::tanh(v) + 0.3f * std::clamp(0.5f * v, -1.0f, 1.0f);
 }
 
-void HarnetEngine::prepare(double rate)
+void HarnetEngine::prepare(double rate, int)
 {
     sampleRate = usableRate(rate);
     gainCoefficient = smoothingCoefficient(0.010, sampleRate);
@@ -39,8 +40,8 @@ void HarnetEngine::clearChannels() noexcept
 {
     for (Ch* ch : {&left, &right})
     {
-        ch->inputBlocker.clear();
-        ch->clippedBlocker.clear();
+        ch->inputBlocker.reset();
+        ch->clippedBlocker.reset();
         ch->low.state = ch->tone.state = ch->envelope = 0.0f;
     }
 }

@@ -22,7 +22,7 @@ public:
     static constexpr float kStartGain = 2.0f;
     static constexpr float kStartLevel = 0.3020199f;
 
-    void prepare(double sampleRate);
+    void prepare(double sampleRate, int maxBlock);
     void reset() noexcept;
     void set(float fuzz, float tone, float level) noexcept;
     void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
@@ -35,10 +35,10 @@ public:
 
     struct Ch
     {
-        quorrel_engines::DcBlocker inputBlocker;   // 18 Hz, on the input
-        quorrel_engines::DcBlocker clippedBlocker; // 18 Hz, on the clipper's output
-        quorrel_engines::OnePole low;              // 100 Hz split
-        quorrel_engines::OnePole tone;             // 1200 to 5000 Hz
+        tolvane::dsp::DcBlocker inputBlocker;   // 18 Hz, on the input
+        tolvane::dsp::DcBlocker clippedBlocker; // 18 Hz, on the clipper's output
+        tolvane::dsp::OnePole low;              // 100 Hz split
+        tolvane::dsp::OnePole tone;             // 1200 to 5000 Hz
         float envelope = 0.0f;
     };
 
@@ -53,5 +53,7 @@ private:
     float one(Ch& ch, float x, float g, float lvl) noexcept;
     void clearChannels() noexcept;
 };
+
+static_assert(tolvane::dsp::StereoEngine<HarnetEngine>);
 
 } // namespace quorrel

@@ -5,19 +5,20 @@
 namespace quorrel
 {
 using namespace quorrel_engines;
+using namespace tolvane::dsp;
 
 double KrossetEngine::lfoHz(float r) noexcept
 {
     return 0.5 * std::pow(24.0, (double)knob(r));
 }
 
-void KrossetEngine::prepare(double rateHz)
+void KrossetEngine::prepare(double rateHz, int)
 {
     sampleRate = usableRate(rateHz);
     smoothedDepth.coefficient = smoothingCoefficient(0.020, sampleRate);
     smoothedWave.coefficient = smoothingCoefficient(0.030, sampleRate);
     left.low.coefficient = right.low.coefficient = (float)(1.0 - std::exp(-4398.23 / sampleRate));
-    left.phase = right.phase = 0.0f;
+    left.lfo.phase = right.lfo.phase = 0.0f;
     set(rate, depth, wave);
     smoothedDepth.value = depth;
     smoothedWave.value = wave;
@@ -34,18 +35,17 @@ void KrossetEngine::set(float r, float d, float w) noexcept
     rate = knob(r);
     depth = knob(d);
     wave = knob(w);
-    left.increment = right.increment = (float)(lfoHz(rate) / sampleRate);
+    left.lfo.increment = right.lfo.increment = (float)(lfoHz(rate) / sampleRate);
 }
 
 float KrossetEngine::one(Ch& ch, float x, float d, float shape, float norm) const noexcept
 {
-    constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
-    const float p = takePhase(ch.phase, ch.increment);
+    const float p = ch.lfo.next();
     float q = p + 0.25f;
     if (q >= 1.0f)
         q -= 1.0f;
-    const float s1 = std::tanh(shape * std::sin(twoPi * p)) / norm;
-    const float s2 = std::tanh(shape * std::sin(twoPi * q)) / norm;
+    const float s1 = std::tanh(shape * Phasor::sine(p)) / norm;
+    const float s2 = std::tanh(shape * Phasor::sine(q)) / norm;
     const float low = ch.low.process(x);
     const float high = x - low;
     return low * (1.0f - 0.5f * d * (1.0f - s1)) + high * (1.0f - 0.5f * d * (1.0f - s2));

@@ -13,7 +13,7 @@ namespace quorrel
 class KrossetEngine
 {
 public:
-    void prepare(double sampleRate);
+    void prepare(double sampleRate, int maxBlock);
     void reset() noexcept;
     void set(float rate, float depth, float wave) noexcept;
     void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
@@ -23,18 +23,19 @@ public:
 
     struct Ch
     {
-        quorrel_engines::OnePole low;
-        float phase = 0.0f;
-        float increment = 0.0f;
+        tolvane::dsp::OnePole low;
+        tolvane::dsp::Phasor lfo;
     };
 
     double sampleRate = 48000.0;
     float rate = 0.40f, depth = 0.60f, wave = 0.0f;
-    quorrel_engines::Smoother smoothedDepth, smoothedWave;
+    tolvane::dsp::Smoother smoothedDepth, smoothedWave;
     Ch left, right;
 
 private:
     float one(Ch& ch, float x, float d, float shape, float norm) const noexcept;
 };
+
+static_assert(tolvane::dsp::StereoEngine<KrossetEngine>);
 
 } // namespace quorrel

@@ -6,6 +6,7 @@
 namespace quorrel
 {
 using namespace quorrel_engines;
+using namespace tolvane::dsp;
 
 int NembleEngine::lineLength(double rate) noexcept
 {
@@ -18,7 +19,7 @@ double NembleEngine::delaySamples(float t, double rate) noexcept
     return (40.0 + 760.0 * (double)t) * 0.001 * rate;
 }
 
-void NembleEngine::prepare(double rateHz)
+void NembleEngine::prepare(double rateHz, int)
 {
     sampleRate = usableRate(rateHz);
     delayCoefficient = 1.0 - std::exp(-1.0 / (0.08 * sampleRate));
@@ -26,13 +27,12 @@ void NembleEngine::prepare(double rateHz)
     smoothedFeedback.coefficient = smoothedMix.coefficient = smoothedTrim.coefficient = c;
     for (Ch* ch : {&left, &right})
     {
-        ch->length = lineLength(sampleRate);
-        sizeLine(ch->line, ch->length);
+        ch->line.resize(lineLength(sampleRate));
         ch->damping.coefficient = (float)(1.0 - std::exp(-20106.193 / sampleRate));
-        ch->wowIncrement = (float)(0.6 / sampleRate);
+        ch->wow.increment = (float)(0.6 / sampleRate);
     }
-    left.wowPhase = 0.0f;
-    right.wowPhase = 0.4f;
+    left.wow.phase = 0.0f;
+    right.wow.phase = 0.4f;
     set(time, feedback, mix);
     smoothedDelay = delaySamples(time, sampleRate);
     smoothedTrim.value = trim;
@@ -45,8 +45,7 @@ void NembleEngine::reset() noexcept
 {
     for (Ch* ch : {&left, &right})
     {
-        std::fill(ch->line.begin(), ch->line.end(), 0.0f);
-        ch->write = 0;
+        ch->line.reset();
         ch->damping.state = 0.0f;
     }
 }
@@ -68,19 +67,17 @@ void NembleEngine::lookUpTrim() noexcept
 
 float NembleEngine::one(Ch& ch, float x, double delay, float fb, float m) const noexcept
 {
-    const float w = std::sin(2.0f * std::numbers::pi_v<float> * takePhase(ch.wowPhase, ch.wowIncrement));
+    const float w = ch.wow.nextSine();
     float t = 0.0f;
-    if (ch.length < 2 || (int)ch.line.size() < ch.length)
+    if (ch.line.size() < 2)
     {
         ch.damping.process(0.0f); // a line that was never prepared: the damping dies away, nothing repeats
     }
     else
     {
-        const int write = ch.write < ch.length ? ch.write : 0;
-        t = readDelayed(ch.line.data(), ch.length, write, delay * (1.0 + 0.0025 * (double)w));
+        t = ch.line.read(delay * (1.0 + 0.0025 * (double)w));
         const float lp = ch.damping.process(t);
-        ch.line[(std::size_t)write] = x + fb * lp;
-        ch.write = write + 1 < ch.length ? write + 1 : 0;
+        ch.line.push(x + fb * lp);
     }
     return x + (t - x) * m;
 }

@@ -3,7 +3,6 @@
 #include "board/engines/Blocks.h"
 
 #include <array>
-#include <vector>
 
 namespace quorrel
 {
@@ -27,19 +26,16 @@ public:
     /** The delay TIME asks for, in samples: (40 + 760 x TIME) ms. */
     static double delaySamples(float time, double sampleRate) noexcept;
 
-    void prepare(double sampleRate);
+    void prepare(double sampleRate, int maxBlock);
     void reset() noexcept;
     void set(float time, float feedback, float mix) noexcept;
     void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
 
     struct Ch
     {
-        std::vector<float> line;
-        int write = 0;
-        int length = 0;
-        quorrel_engines::OnePole damping;
-        float wowPhase = 0.0f;
-        float wowIncrement = 0.0f;
+        tolvane::dsp::DelayLine line;
+        tolvane::dsp::OnePole damping;
+        tolvane::dsp::Phasor wow;
     };
 
     /** One sample of one channel before the trim: `delay` in samples, `feedback` the loop gain (0 to 0.95). */
@@ -50,7 +46,7 @@ public:
     float trim = 1.0f;
     double smoothedDelay = 0.0;
     double delayCoefficient = 1.0;
-    quorrel_engines::Smoother smoothedFeedback, smoothedMix, smoothedTrim;
+    tolvane::dsp::Smoother smoothedFeedback, smoothedMix, smoothedTrim;
     Ch left, right;
 
     /** Runs with a 0 dB trim whatever the table says (the measuring tool's setting). */
@@ -59,5 +55,7 @@ public:
 private:
     void lookUpTrim() noexcept;
 };
+
+static_assert(tolvane::dsp::StereoEngine<NembleEngine>);
 
 } // namespace quorrel

@@ -4,6 +4,7 @@
 
 namespace quorrel_engines
 {
+using namespace tolvane::dsp;
 
 PherrinAdapter::PherrinAdapter()
 {

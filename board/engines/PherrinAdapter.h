@@ -34,4 +34,6 @@ private:
     Targets targets() noexcept;
 };
 
+static_assert(tolvane::dsp::StereoEngine<PherrinAdapter>);
+
 } // namespace quorrel_engines

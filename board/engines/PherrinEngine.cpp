@@ -14,14 +14,14 @@ double PherrinEngine::antiderivative(double v) noexcept
 
 float PherrinEngine::processSample(Channel& c, float x) noexcept
 {
-    using quorrel_engines::dcBlock;
+    using tolvane::dsp::dcBlock;
     dcBlock(dcPole, c.dc1, c.previousInput, x); // at 18 Hz
 
     // Drive-dependent high-pass (70 to 180 Hz).
     c.highPass = highPassCoefficient * c.highPass + (c.dc1 - c.previousDc1);
     c.previousDc1 = c.dc1;
 
-    quorrel_engines::followEnvelope(c.envelope, std::abs(c.highPass), attack, release);
+    tolvane::dsp::followEnvelope(c.envelope, std::abs(c.highPass), attack, release);
 
     // The envelope lifts the gain by up to 45 %; the 0.11 offset moves the operating point off the curve's centre.
     const float v = (1.0f + 0.45f * std::min(1.0f, 2.0f * c.envelope)) * preGain * c.highPass + 0.11f;

@@ -6,25 +6,25 @@
 namespace quorrel
 {
 using namespace quorrel_engines;
+using namespace tolvane::dsp;
 
 int TolskEngine::lineLength(double rate) noexcept
 {
     return std::max(4, (int)(usableRate(rate) * 14.0 / 1000.0) + 12); // exact wherever the length is whole
 }
 
-void TolskEngine::prepare(double rateHz)
+void TolskEngine::prepare(double rateHz, int)
 {
     sampleRate = usableRate(rateHz);
     const float c = smoothingCoefficient(0.025, sampleRate);
     smoothedDepth.coefficient = smoothedFeedback.coefficient = smoothedTrim.coefficient = c;
     for (Ch* ch : {&left, &right})
     {
-        ch->length = lineLength(sampleRate);
-        sizeLine(ch->line, ch->length);
+        ch->line.resize(lineLength(sampleRate));
         ch->damping.coefficient = lowPassCoefficient(6500.0, sampleRate);
     }
-    left.phase = 0.0f;
-    right.phase = 0.25f;
+    left.lfo.phase = 0.0f;
+    right.lfo.phase = 0.25f;
     setParams(rate, depth, feedback);
     smoothedTrim.value = trim;
     smoothedDepth.value = depth;
@@ -36,8 +36,7 @@ void TolskEngine::reset() noexcept
 {
     for (Ch* ch : {&left, &right})
     {
-        std::fill(ch->line.begin(), ch->line.end(), 0.0f);
-        ch->write = 0;
+        ch->line.reset();
         ch->damping.state = 0.0f;
     }
 }
@@ -48,7 +47,7 @@ void TolskEngine::setParams(float r, float d, float f) noexcept
     depth = knob(d);
     feedback = knob(f);
     const float increment = (float)(0.05 * std::pow(120.0, (double)rate) / sampleRate);
-    left.increment = right.increment = increment;
+    left.lfo.increment = right.lfo.increment = increment;
     trim = unitTrim ? 1.0f
                     : dbToGain(lookupTableDb(kTrimDb.data(), kRatePoints, kDepthPoints, kFeedbackPoints, rate, depth,
                                              feedback));
@@ -56,21 +55,18 @@ void TolskEngine::setParams(float r, float d, float f) noexcept
 
 float TolskEngine::one(Ch& ch, float x, float d, float fb) const noexcept
 {
-    const float p = takePhase(ch.phase, ch.increment);
-    const float l = std::sin(2.0f * std::numbers::pi_v<float> * p);
+    const float l = ch.lfo.nextSine();
     // A line that was never prepared: only the dry half sounds.
-    if (ch.length < 1 || (int)ch.line.size() < ch.length)
+    if (ch.line.size() < 1)
     {
         ch.damping.process(0.0f);
         return 0.5f * x;
     }
     const float s = l + 0.18f * l * std::abs(l);
     const double delay = sampleRate * 0.001 * (1.0 + 6.0 * (double)d * (double)(s + 1.0f) * 0.5);
-    const int w = ch.write < ch.length ? ch.write : 0;
-    const float r = readDelayed(ch.line.data(), ch.length, w, delay);
+    const float r = ch.line.read(delay);
     const float lp = ch.damping.process(r);
-    ch.line[(std::size_t)w] = x + fb * lp;
-    ch.write = w + 1 < ch.length ? w + 1 : 0;
+    ch.line.push(x + fb * lp);
     return 0.5f * (x + r);
 }
 

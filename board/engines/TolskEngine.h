@@ -3,7 +3,6 @@
 #include "board/engines/Blocks.h"
 
 #include <array>
-#include <vector>
 
 namespace quorrel
 {
@@ -23,7 +22,7 @@ public:
     /** Samples in each channel's line: 14 ms plus 12, at least 4. */
     static int lineLength(double sampleRate) noexcept;
 
-    void prepare(double sampleRate);
+    void prepare(double sampleRate, int maxBlock);
     void reset() noexcept;
     void set(float rate, float depth, float feedback) noexcept { setParams(rate, depth, feedback); }
     void setParams(float rate, float depth, float feedback) noexcept;
@@ -31,12 +30,9 @@ public:
 
     struct Ch
     {
-        std::vector<float> line;
-        int write = 0;
-        int length = 0;
-        float phase = 0.0f;
-        float increment = 0.0f;
-        quorrel_engines::OnePole damping;
+        tolvane::dsp::DelayLine line;
+        tolvane::dsp::Phasor lfo;
+        tolvane::dsp::OnePole damping;
     };
 
     /** One sample of one channel before the trim; `feedback` is the loop gain (0 to 0.92). */
@@ -45,11 +41,13 @@ public:
     double sampleRate = 48000.0;
     float rate = 0.30f, depth = 0.60f, feedback = 0.40f;
     float trim = 1.0f;
-    quorrel_engines::Smoother smoothedDepth, smoothedFeedback, smoothedTrim;
+    tolvane::dsp::Smoother smoothedDepth, smoothedFeedback, smoothedTrim;
     Ch left, right;
 
     /** Runs with a 0 dB trim whatever the table says (the measuring tool's setting). */
     bool unitTrim = false;
 };
+
+static_assert(tolvane::dsp::StereoEngine<TolskEngine>);
 
 } // namespace quorrel

@@ -5,19 +5,20 @@
 namespace quorrel
 {
 using namespace quorrel_engines;
+using namespace tolvane::dsp;
 
 float WyndleEngine::centreHz(float s, float d) noexcept
 {
     return 250.0f * std::exp2(1.5f * (s * d + 1.0f));
 }
 
-void WyndleEngine::prepare(double rateHz)
+void WyndleEngine::prepare(double rateHz, int)
 {
     sampleRate = usableRate(rateHz);
     const float c = smoothingCoefficient(0.025, sampleRate);
     smoothedDepth.coefficient = smoothedMix.coefficient = smoothedTrim.coefficient = c;
-    left.phase = 0.0f;
-    right.phase = 0.25f;
+    left.lfo.phase = 0.0f;
+    right.lfo.phase = 0.25f;
     setParams(rate, depth, mix);
     smoothedTrim.value = trim;
     smoothedDepth.value = depth;
@@ -41,15 +42,14 @@ void WyndleEngine::setParams(float r, float d, float m) noexcept
     depth = knob(d);
     mix = knob(m);
     const float increment = (float)(0.1 * std::pow(50.0, (double)rate) / sampleRate);
-    left.increment = right.increment = increment;
+    left.lfo.increment = right.lfo.increment = increment;
     trim = unitTrim ? 1.0f
                     : dbToGain(lookupTableDb(kTrimDb.data(), kRatePoints, kDepthPoints, kMixPoints, rate, depth, mix));
 }
 
 float WyndleEngine::one(Ch& ch, float x, float d, float m, float g) const noexcept
 {
-    const float p = takePhase(ch.phase, ch.increment);
-    const float u = std::sin(2.0f * std::numbers::pi_v<float> * p);
+    const float u = ch.lfo.nextSine();
     const float s = u + 0.18f * u * std::abs(u);
     const float a0 = std::tan(std::numbers::pi_v<float> * centreHz(s, d) / (float)sampleRate);
     const float a = (1.0f - a0) / (1.0f + a0);

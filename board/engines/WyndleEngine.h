@@ -20,7 +20,7 @@ public:
     /** Output trim in dB over RATE x DEPTH x MIX, MIX fastest (measured by tools/board-trims). */
     static const std::array<float, (std::size_t)kRatePoints * kDepthPoints * kMixPoints> kTrimDb;
 
-    void prepare(double sampleRate);
+    void prepare(double sampleRate, int maxBlock);
     void reset() noexcept;
     void set(float rate, float depth, float mix) noexcept { setParams(rate, depth, mix); }
     void setParams(float rate, float depth, float mix) noexcept;
@@ -37,15 +37,14 @@ public:
     struct Ch
     {
         std::array<AllPass, 4> sections{};
-        float phase = 0.0f;
-        float increment = 0.0f;
+        tolvane::dsp::Phasor lfo;
         float feedback = 0.0f;
     };
 
     double sampleRate = 48000.0;
     float rate = 0.35f, depth = 0.85f, mix = 0.95f;
     float trim = 1.0f;
-    quorrel_engines::Smoother smoothedDepth, smoothedMix, smoothedTrim;
+    tolvane::dsp::Smoother smoothedDepth, smoothedMix, smoothedTrim;
     Ch left, right;
 
     /** Runs with a 0 dB trim whatever the table says (the measuring tool's setting). */
@@ -54,5 +53,7 @@ public:
 private:
     float one(Ch& ch, float x, float d, float m, float g) const noexcept;
 };
+
+static_assert(tolvane::dsp::StereoEngine<WyndleEngine>);
 
 } // namespace quorrel

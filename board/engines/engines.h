@@ -1,7 +1,7 @@
 #pragma once
 
 // The board's pedal stages, one line per part.
-#include "board/engines/Blocks.h"         // rate and knob sanitising, smoother, one-pole, DC blocker, lookups
+#include "board/engines/Blocks.h"         // the DSP layer and the lookups in the measured trim tables
 #include "board/engines/EngineAdapter.h"  // the stage interface and the adapter over a pedal engine
 #include "board/engines/FessaEngine.h"    // pedal 7: the reverb
 #include "board/engines/GrilmEngine.h"    // pedal 4: the chorus

@@ -84,7 +84,7 @@ tolvane::pedal::StateHooks SodrinAudioProcessor::stateHooks()
 
 void SodrinAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
 {
-    engine.prepare(static_cast<float>(sampleRate));
+    engine.prepare(sampleRate, maxBlock);
 
     const int outs = std::max(1, getTotalNumOutputChannels());
     const int convolverChannels = std::min(2, outs);

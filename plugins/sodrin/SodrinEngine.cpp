@@ -1,5 +1,7 @@
 #include "plugins/sodrin/SodrinEngine.h"
 
+#include "dsp/DcBlocker.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -33,66 +35,11 @@ float onePole(double f, double rate)
     return static_cast<float>(1.0 - std::exp(-kTwoPi * f / rate));
 }
 
-/** N(s)/D(s) with N = nq·s² + nl·s + nc and D likewise, through the bilinear transform with constant k. */
-void bilinear(Biquad& bq, double nq, double nl, double nc, double dq, double dl, double dc, double k)
+/** The angle-limited frequency of a cookbook filter: at low device rates (16 kHz and under) the cabinet's upper
+    low-pass would otherwise fold past Nyquist and the filter would run away. */
+float belowNyquist(float f, float fs)
 {
-    const double k2 = k * k;
-    const double b0 = nq * k2 + nl * k + nc;
-    const double b1 = 2.0 * (nc - nq * k2);
-    const double b2 = nq * k2 - nl * k + nc;
-    const double a0 = dq * k2 + dl * k + dc;
-    const double a1 = 2.0 * (dc - dq * k2);
-    const double a2 = dq * k2 - dl * k + dc;
-    bq.set(static_cast<float>(b0 / a0), static_cast<float>(b1 / a0), static_cast<float>(b2 / a0),
-           static_cast<float>(a1 / a0), static_cast<float>(a2 / a0));
-}
-
-// The Audio EQ Cookbook's sections, in single precision, normalised by a0.
-/** The angle of a cookbook filter's frequency, kept below Nyquist: at low device rates (16 kHz and under) the
-    cabinet's upper low-pass would otherwise fold past it and the filter would run away. */
-float cookbookAngle(float f, float fs)
-{
-    return kTwoPiF * std::min(f, 0.45f * fs) / fs;
-}
-
-void cookbookHighPass(Biquad& bq, float f, float fs, float alphaDivisor)
-{
-    const float w0 = cookbookAngle(f, fs);
-    const float c = std::cos(w0);
-    const float alpha = std::sin(w0) / alphaDivisor;
-    const float a0 = 1.0f + alpha;
-    bq.set((1.0f + c) * 0.5f / a0, -(1.0f + c) / a0, (1.0f + c) * 0.5f / a0, -2.0f * c / a0, (1.0f - alpha) / a0);
-}
-
-void cookbookLowPass(Biquad& bq, float f, float fs, float alphaDivisor)
-{
-    const float w0 = cookbookAngle(f, fs);
-    const float c = std::cos(w0);
-    const float alpha = std::sin(w0) / alphaDivisor;
-    const float a0 = 1.0f + alpha;
-    bq.set((1.0f - c) * 0.5f / a0, (1.0f - c) / a0, (1.0f - c) * 0.5f / a0, -2.0f * c / a0, (1.0f - alpha) / a0);
-}
-
-void cookbookPeak(Biquad& bq, float f, float fs, float alphaDivisor, float a)
-{
-    const float w0 = cookbookAngle(f, fs);
-    const float c = std::cos(w0);
-    const float alpha = std::sin(w0) / alphaDivisor;
-    const float a0 = 1.0f + alpha / a;
-    bq.set((1.0f + alpha * a) / a0, -2.0f * c / a0, (1.0f - alpha * a) / a0, -2.0f * c / a0, (1.0f - alpha / a) / a0);
-}
-
-/** Low shelf with slope 1: 2·√A·α = √A·√2·sin(w0). */
-void cookbookLowShelf(Biquad& bq, float f, float fs, float gainDb)
-{
-    const float a = std::pow(10.0f, gainDb / 40.0f);
-    const float w0 = cookbookAngle(f, fs);
-    const float c = std::cos(w0);
-    const float twoSqrtAAlpha = std::sqrt(a) * 1.4142135f * std::sin(w0);
-    const float a0 = (a + 1.0f) + (a - 1.0f) * c + twoSqrtAAlpha;
-    bq.set(a * ((a + 1.0f) - (a - 1.0f) * c + twoSqrtAAlpha) / a0, 2.0f * a * ((a - 1.0f) - (a + 1.0f) * c) / a0,
-           a * ((a + 1.0f) - (a - 1.0f) * c - twoSqrtAAlpha) / a0, -2.0f * ((a - 1.0f) + (a + 1.0f) * c) / a0,
-           ((a + 1.0f) + (a - 1.0f) * c - twoSqrtAAlpha) / a0);
+    return std::min(f, 0.45f * fs);
 }
 
 std::uint32_t xorshift(std::uint32_t s) noexcept
@@ -289,9 +236,9 @@ void SodrinEngine::resetDoubler() noexcept
     onsetRandom = 0x2545F491u;
 }
 
-void SodrinEngine::prepare(float rate)
+void SodrinEngine::prepare(double rate, int)
 {
-    sampleRate = rate > 0.0f && std::isfinite(rate) ? rate : 48000.0f;
+    sampleRate = static_cast<float>(tolvane::dsp::usableRate(rate));
     noiseCoeff = onePole(10.0, sampleRate);
 
     // Oversampling prototype: a Blackman-windowed half-band sinc over 32 taps, summing to 1.
@@ -313,13 +260,18 @@ void SodrinEngine::prepare(float rate)
         s->up2.setTaps(taps.data());
         s->down1.setTaps(taps.data());
         s->down2.setTaps(taps.data());
-        s->resetRunning();
     }
+    updateCoeffs();
+    reset();
+}
+
+void SodrinEngine::reset() noexcept
+{
+    left.resetRunning();
+    right.resetRunning();
     resetDoubler();
     left.noiseState = 0xC37D6E4Au;
     right.noiseState = 0x61B4E803u;
-
-    updateCoeffs();
 
     // Warm-up: the filters, envelopes and oversamplers settle on silence; the random sequences and the doubler's
     // modulation start from their seeded values all the same.
@@ -422,8 +374,7 @@ void SodrinEngine::updateCoeffs() noexcept
     const double disc = std::max(0.0, wb * wb - 4.0 * wa);
     const double omega1 = (wb + std::sqrt(disc)) / (2.0 * wa);
     const double omega2 = (wb - std::sqrt(disc)) / (2.0 * wa);
-    Biquad weightHp;
-    bilinear(weightHp, 0.0, 1.0 / omega2, 0.0, 0.0, 1.0 / omega2, 1.0, k);
+    const Biquad weightHp = Biquad::bilinear(0.0, 1.0 / omega2, 0.0, 0.0, 1.0 / omega2, 1.0, k);
     const float weightLpCoeff = onePole(std::min(omega1 / kTwoPi, 0.45 * fs), fs);
     weightGain = static_cast<float>((1e-8 * rw) / (omega1 * wa));
 
@@ -433,19 +384,21 @@ void SodrinEngine::updateCoeffs() noexcept
         const double rh = std::max(40.0, 100000.0 * clamp01(params.high));
         const double tau = 4.7e-9 * rh;
         const double fc = std::min(0.4 * fs, std::max(500.0, 1.0 / (kTwoPi * tau)));
-        bilinear(tone[0], 0.0, tau, 1.0, 0.0, 0.00047, 1.0, kTwoPi * fc / std::tan(kPi * fc / fs));
+        tone[0] = Biquad::bilinear(0.0, tau, 1.0, 0.0, 0.00047, 1.0, kTwoPi * fc / std::tan(kPi * fc / fs));
 
         const double rl = 100000.0 * shapedLow;
-        bilinear(tone[1], rl + 16500.0, 688.705 * rl + 27272727.3, 3130478340.0, rl + 16500.0,
-                 688.705 * rl + 4545454.55, 3130478340.0, k);
+        tone[1] = Biquad::bilinear(rl + 16500.0, 688.705 * rl + 27272727.3, 3130478340.0, rl + 16500.0,
+                                   688.705 * rl + 4545454.55, 3130478340.0, k);
 
         const double rm = 100000.0 * shapedMid;
-        bilinear(tone[2], rm + 2200.0, 25206.6 * rm + 510000000.0, 2066115700000.0, rm + 2200.0,
-                 4545.4545 * rm + 464545455.0, 2066115700000.0, k);
+        tone[2] = Biquad::bilinear(rm + 2200.0, 25206.6 * rm + 510000000.0, 2066115700000.0, rm + 2200.0,
+                                   4545.4545 * rm + 464545455.0, 2066115700000.0, k);
 
+        // The cookbook's q is half the divisor of sin(w0) in its alpha (a shelf slope of 1 is q = 1/sqrt 2).
         const float fsF = sampleRate;
-        cookbookLowShelf(tone[3], 90.0f, fsF, (static_cast<float>(clamp01(params.depth)) - 0.5f) * 14.0f);
-        cookbookPeak(tone[4], 800.0f, fsF, 1.8f, std::pow(10.0f, soloBoostDb / 40.0f));
+        tone[3] = Biquad::lowShelf(fsF, belowNyquist(90.0f, fsF),
+                                   (static_cast<float>(clamp01(params.depth)) - 0.5f) * 14.0f, 0.70710677f);
+        tone[4] = Biquad::peaking(fsF, belowNyquist(800.0f, fsF), 0.9f, std::pow(10.0f, soloBoostDb / 40.0f));
     }
 
     // 5 (cabinet): Twin Clean unless the engine's cabinet is Brit 4x12.
@@ -453,13 +406,15 @@ void SodrinEngine::updateCoeffs() noexcept
     {
         const float fsF = sampleRate;
         const bool brit = params.cab == 2;
-        cookbookHighPass(cabinet[0], brit ? 80.0f : 95.0f, fsF, 1.414f);
-        cookbookPeak(cabinet[1], brit ? 150.0f : 170.0f, fsF, 2.0f, brit ? 1.1547819f : 1.1220185f);
-        cookbookPeak(cabinet[2], brit ? 2600.0f : 3800.0f, fsF, 2.0f, brit ? 1.1547819f : 1.1885022f);
+        cabinet[0] = Biquad::highPass(fsF, belowNyquist(brit ? 80.0f : 95.0f, fsF), 0.707f);
+        cabinet[1] =
+            Biquad::peaking(fsF, belowNyquist(brit ? 150.0f : 170.0f, fsF), 1.0f, brit ? 1.1547819f : 1.1220185f);
+        cabinet[2] =
+            Biquad::peaking(fsF, belowNyquist(brit ? 2600.0f : 3800.0f, fsF), 1.0f, brit ? 1.1547819f : 1.1885022f);
         const float lowPass = brit ? 4800.0f : 6800.0f;
-        const float divisor = brit ? 1.24f : 1.2f;
-        cookbookLowPass(cabinet[3], lowPass, fsF, divisor);
-        cookbookLowPass(cabinet[4], 1.18f * lowPass, fsF, divisor);
+        const float q = brit ? 0.62f : 0.6f;
+        cabinet[3] = Biquad::lowPass(fsF, belowNyquist(lowPass, fsF), q);
+        cabinet[4] = Biquad::lowPass(fsF, belowNyquist(1.18f * lowPass, fsF), q);
     }
 
     // 8, 9: per-chain values; the right chain differs only when Classic doubling is on.
@@ -467,8 +422,8 @@ void SodrinEngine::updateCoeffs() noexcept
     const auto chain = [&](State& s, double r, double g, double presence)
     {
         s.inLpCoeff = inLpCoeff;
-        s.weightHp.set(weightHp.b0, weightHp.b1, weightHp.b2, weightHp.a1, weightHp.a2);
-        bilinear(s.driveShelf, 0.0, (r + 44000.0) * 1e-7, 1.0, 0.0, g * 0.0022, g, k);
+        s.weightHp.setCoefficients(weightHp);
+        s.driveShelf.setCoefficients(Biquad::bilinear(0.0, (r + 44000.0) * 1e-7, 1.0, 0.0, g * 0.0022, g, k));
         s.weightLpCoeff = weightLpCoeff;
         s.millerCoeff = onePole(std::min(1.0 / (kTwoPi * (r + 22000.0) * 4.7e-11), 0.45 * f4), f4);
         s.couplingCoeff = onePole(154.0, f4);
@@ -477,8 +432,8 @@ void SodrinEngine::updateCoeffs() noexcept
         s.presenceCoeff = onePole(presence, f4);
         for (std::size_t i = 0; i < 5; ++i)
         {
-            s.tone[i].set(tone[i].b0, tone[i].b1, tone[i].b2, tone[i].a1, tone[i].a2);
-            s.cabinet[i].set(cabinet[i].b0, cabinet[i].b1, cabinet[i].b2, cabinet[i].a1, cabinet[i].a2);
+            s.tone[i].setCoefficients(tone[i]);
+            s.cabinet[i].setCoefficients(cabinet[i]);
         }
     };
     chain(left, rd, gainL, presenceHz);
@@ -604,9 +559,7 @@ float SodrinEngine::ampSample(State& s, float x, float inGain, float biasScale, 
             y = bq.process(y);
 
     // DC blocker.
-    float o = 0.9995f * s.dcOut + (y - s.dcPrevIn);
-    s.dcPrevIn = y;
-    s.dcOut = o;
+    float o = tolvane::dsp::dcBlock(0.9995f, s.dcOut, s.dcPrevIn, y);
 
     // Noise gate.
     if (params.gate == 0)

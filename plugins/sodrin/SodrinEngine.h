@@ -1,5 +1,8 @@
 #pragma once
 
+#include "dsp/Biquad.h"
+#include "dsp/Engine.h"
+
 #include <array>
 #include <cstdint>
 
@@ -8,26 +11,8 @@
 namespace sodrin
 {
 
-/** One biquad in transposed direct form II: y = b0·x + z1, z1 = b1·x − a1·y + z2, z2 = b2·x − a2·y. */
-struct Biquad
-{
-    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-    float z1 = 0.0f, z2 = 0.0f;
-
-    float process(float x) noexcept
-    {
-        const float y = b0 * x + z1;
-        z1 = b1 * x - a1 * y + z2;
-        z2 = b2 * x - a2 * y;
-        return y;
-    }
-    void reset() noexcept { z1 = z2 = 0.0f; }
-    /** Sets the coefficients (already divided by a0), keeping the state. */
-    void set(float nb0, float nb1, float nb2, float na1, float na2) noexcept
-    {
-        b0 = nb0, b1 = nb1, b2 = nb2, a1 = na1, a2 = na2;
-    }
-};
+/** The chains' filters: the DSP layer's biquad in single precision (seven floats b0, b1, b2, a1, a2, z1, z2). */
+using Biquad = tolvane::dsp::Biquad<float>;
 
 /** A 2x polyphase upsampler over a 32-tap prototype: two outputs per input. Element k of each phase's taps
     weights the input k samples back. Each input is stored twice, at `pos` and `pos` + 16, so that the last 16
@@ -67,9 +52,10 @@ private:
 
 /** The engine of the Sodrin pedal.
 
-    Shape: `prepare` (message thread, while no block runs) sets the rate, the oversampling filters, resets all
-    running state, computes the coefficients and lets the filters settle on 0.2 s of silence; the processor then
-    writes `params` and calls `updateCoeffs()` once per block, and `process` renders. `process` is noexcept,
+    Shape (`tolvane::dsp::StereoEngine`): `prepare` (message thread, while no block runs) sets the rate, the
+    oversampling filters and the coefficients and resets; `reset` clears all running state and lets the filters
+    settle on 0.2 s of silence; the processor writes `params` and calls `updateCoeffs()` once per block, and
+    `process` renders. `process` is noexcept,
     allocates nothing and may run in place. Every member is public so a test can look inside; only the
     processor writes `params`. */
 class SodrinEngine
@@ -128,10 +114,15 @@ public:
 
     SodrinEngine();
 
-    /** Prepares for `rate` (a rate at or below 0 counts as 48 kHz): filters, taps, reset, coefficients and a
-        0.2 s warm-up on silence that leaves the random and modulation state as seeded. May be slow; message
+    /** Prepares for `sampleRate` (a rate at or below 0 counts as 48 kHz; kept in single precision): taps,
+        coefficients and `reset()`. `maxBlock` is not needed: the engine renders any block length. Message
         thread, while no block runs. */
-    void prepare(float rate);
+    void prepare(double sampleRate, int maxBlock);
+
+    /** Zeroes every running state of both chains and the doubler, reseeds the random sequences and runs a 0.2 s
+        warm-up on silence, so the filters, envelopes and oversamplers start settled while the random and
+        modulation state start as seeded. Allocates nothing; costs 0.2 s worth of rendering. */
+    void reset() noexcept;
 
     /** Turns `params` and `sampleRate` into every coefficient; touches no running state. Once per block. */
     void updateCoeffs() noexcept;
@@ -203,5 +194,7 @@ private:
     void renderDetuneOrAdt(const float* inL, float* outL, float* outR, int n, bool cabOn) noexcept;
     void renderSplit(const float* inL, const float* inR, float* outL, float* outR, int n, bool cabOn) noexcept;
 };
+
+static_assert(tolvane::dsp::StereoEngine<SodrinEngine>);
 
 } // namespace sodrin

@@ -111,7 +111,7 @@ modulationRow(const Table& t, int a, int b, const Measure& m, const std::vector<
         Engine engine;
         engine.unitTrim = true;
         engine.set(axisValue(a, t.na), axisValue(b, t.nb), axisValue(c, t.nc));
-        engine.prepare(kRate);
+        engine.prepare(kRate, 512);
         const Render render = [&](float* l, float* r, int n) { engine.process(l, r, l, r, n); };
         row[(std::size_t)c] =
             -levelChangeDb(render, signal, m.weighting, warmSamples(kWarmSeconds), wholeCycles(lfoHz, kMinimumSeconds));
@@ -139,7 +139,7 @@ std::vector<double> nembleRow(const Table& t, int a, int b, const Measure& m, co
     engine.unitTrim = true;
     const float time = axisValue(a, t.na), feedback = axisValue(b, t.nb);
     engine.set(time, feedback, 1.0f);
-    engine.prepare(kRate);
+    engine.prepare(kRate, 512);
     const double loop = 0.95 * feedback;
     const double passes = loop > 0.0 ? std::ceil(std::log(0.01) / std::log(loop)) : 1.0;
     const double warm = kWarmSeconds + passes * quorrel::NembleEngine::delaySamples(time, kRate) / kRate;
@@ -157,7 +157,7 @@ Powers fessaPowers(float decay, float tone, const Measure& m, const std::vector<
     quorrel::FessaEngine engine;
     engine.unitCap = true;
     engine.set(decay, tone, 1.0f); // dry 0, wet 1 + kWetBoost: the output is the boosted wet alone
-    engine.prepare(kRate);
+    engine.prepare(kRate, 512);
     const double g = quorrel::FessaEngine::feedbackFor(decay);
     const double longestComb = (double)quorrel::FessaEngine::kCombTunings.back() / 44100.0;
     const double warm = kWarmSeconds + std::ceil(std::log(0.01) / std::log(g)) * longestComb;

@@ -1,83 +1,14 @@
 #pragma once
 
+#include "dsp/Biquad.h"
+
 #include <cmath>
-#include <numbers>
 
 namespace vantrel
 {
 
-/** One biquad in transposed direct form II with double coefficients and state.
-
-    Header-only and standard-library-only, so that small parts built on their own (the second player) can
-    use it. Coefficients are already divided by a0. Designing allocates nothing, so any thread may design; one
-    thread at a time runs a given filter. */
-struct Biquad
-{
-    /** Feed-forward coefficients. */
-    double b0 = 1.0, b1 = 0.0, b2 = 0.0;
-    /** Feedback coefficients. */
-    double a1 = 0.0, a2 = 0.0;
-    /** The two states. */
-    double s1 = 0.0, s2 = 0.0;
-
-    /** Filters one sample. */
-    double process(double x) noexcept
-    {
-        const double y = b0 * x + s1;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
-        return y;
-    }
-
-    /** Zeroes the state, keeping the coefficients. */
-    void clear() noexcept { s1 = s2 = 0.0; }
-
-    /** True when both states are finite. */
-    bool isFinite() const noexcept { return std::isfinite(s1) && std::isfinite(s2); }
-
-    /** Audio-EQ-cookbook high shelf (state cleared). */
-    static Biquad highShelf(double sampleRate, double f0, double gainDb, double q) noexcept
-    {
-        const double a = std::pow(10.0, gainDb / 40.0);
-        const double w = 2.0 * std::numbers::pi * f0 / sampleRate;
-        const double cosw = std::cos(w);
-        const double alpha = std::sin(w) / (2.0 * q);
-        const double twoSqrtAAlpha = 2.0 * std::sqrt(a) * alpha;
-
-        const double a0 = (a + 1.0) - (a - 1.0) * cosw + twoSqrtAAlpha;
-        Biquad f;
-        f.b0 = a * ((a + 1.0) + (a - 1.0) * cosw + twoSqrtAAlpha) / a0;
-        f.b1 = -2.0 * a * ((a - 1.0) + (a + 1.0) * cosw) / a0;
-        f.b2 = a * ((a + 1.0) + (a - 1.0) * cosw - twoSqrtAAlpha) / a0;
-        f.a1 = 2.0 * ((a - 1.0) - (a + 1.0) * cosw) / a0;
-        f.a2 = ((a + 1.0) - (a - 1.0) * cosw - twoSqrtAAlpha) / a0;
-        return f;
-    }
-
-    /** Audio-EQ-cookbook second-order high pass (state cleared). */
-    static Biquad highPass(double sampleRate, double f0, double q) noexcept { return pass(sampleRate, f0, q, true); }
-
-    /** Audio-EQ-cookbook second-order low pass (state cleared). */
-    static Biquad lowPass(double sampleRate, double f0, double q) noexcept { return pass(sampleRate, f0, q, false); }
-
-private:
-    static Biquad pass(double sampleRate, double f0, double q, bool high) noexcept
-    {
-        const double w = 2.0 * std::numbers::pi * f0 / sampleRate;
-        const double cosw = std::cos(w);
-        const double alpha = std::sin(w) / (2.0 * q);
-
-        const double a0 = 1.0 + alpha;
-        const double edge = high ? 1.0 + cosw : 1.0 - cosw;
-        Biquad f;
-        f.b0 = edge / 2.0 / a0;
-        f.b1 = (high ? -edge : edge) / a0;
-        f.b2 = f.b0;
-        f.a1 = -2.0 * cosw / a0;
-        f.a2 = (1.0 - alpha) / a0;
-        return f;
-    }
-};
+/** The amp's filters are the DSP layer's biquad in double precision. */
+using Biquad = tolvane::dsp::Biquad<double>;
 
 /** The ITU-R BS.1770 K-weighting: a high-shelf pre-filter followed by the RLB high pass.
 
@@ -122,8 +53,8 @@ struct KWeighting
     /** Zeroes both stages' state. */
     void clear() noexcept
     {
-        shelf.clear();
-        highPass.clear();
+        shelf.reset();
+        highPass.reset();
     }
 
     /** True when every state is finite. */

@@ -3,8 +3,8 @@
 #include "amp/engine/core/KWeighting.h"
 #include "amp/engine/core/Model.h"
 #include "amp/engine/core/NoiseGate.h"
-#include "amp/engine/core/Smoother.h"
 #include "amp/engine/core/ToneStack.h"
+#include "dsp/Smoother.h"
 
 #include <atomic>
 #include <cstdint>
@@ -13,6 +13,11 @@
 
 namespace vantrel
 {
+
+/** The rig's smoothed values are the DSP layer's smoother, run with `step()` (landing on the target). Each starts
+    at unity, so a rig that was never given a value passes the signal unchanged. */
+using tolvane::dsp::Smoother;
+inline constexpr Smoother kUnitySmoother{.value = 1.0f, .target = 1.0f};
 
 /** One rig: a mono signal through an amp model, the tone stack and a cabinet model, then a noise gate, a
     dry/wet mix and an output gain.
@@ -260,10 +265,10 @@ private:
     Switch ampSw;
     Switch cabSw;
 
-    Smoother inputGain;
-    Smoother outputGain;
-    Smoother mixAmount;
-    Smoother loudness;
+    Smoother inputGain = kUnitySmoother;
+    Smoother outputGain = kUnitySmoother;
+    Smoother mixAmount = kUnitySmoother;
+    Smoother loudness = kUnitySmoother;
 
     ToneStack tone;
     bool toneDual = false;

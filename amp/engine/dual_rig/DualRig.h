@@ -4,7 +4,7 @@
 #include "amp/engine/dual_rig/RigAlign.h"
 #include "amp/engine/dual_rig/RigLevelTracker.h"
 #include "amp/engine/second_player/SecondPlayer.h"
-#include "amp/engine/core/Smoother.h"
+#include "dsp/Smoother.h"
 #include "amp/engine/core/VantrelEngine.h"
 
 #include <array>
@@ -311,8 +311,10 @@ private:
     std::size_t recentWrite = 0;
     std::atomic<std::uint64_t> recentPublished{0};
 
-    Smoother mix, outputGain, spread, split, levelB, activity, modeBlend, inputFade;
-    Smoother hand, handMatch;
+    Smoother mix = kUnitySmoother, outputGain = kUnitySmoother, spread = kUnitySmoother, split = kUnitySmoother,
+             levelB = kUnitySmoother, activity = kUnitySmoother, modeBlend = kUnitySmoother,
+             inputFade = kUnitySmoother;
+    Smoother hand = kUnitySmoother, handMatch = kUnitySmoother;
     bool rigBRanLastChunk = false;
 
     // Picking-hand loudness match of rig B against its twin.

@@ -34,9 +34,9 @@ TEST(Delay, TimeEndsLineLengthAndTheWowLead)
     EXPECT_EQ(NembleEngine::lineLength(48000.0), 43212);
     EXPECT_EQ(NembleEngine::lineLength(0.0), 43212);
     GenericAdapter<NembleEngine> stage(0.0f, 0.0f, 1.0f);
-    EXPECT_EQ(stage.engine.left.line.size(), 43212u);
-    EXPECT_EQ(stage.engine.left.wowPhase, 0.0f);
-    EXPECT_EQ(stage.engine.right.wowPhase, 0.4f);
+    EXPECT_EQ(stage.engine.left.line.size(), 43212);
+    EXPECT_EQ(stage.engine.left.wow.phase, 0.0f);
+    EXPECT_EQ(stage.engine.right.wow.phase, 0.4f);
 
     // The repeat of an impulse lands at 40 ms (TIME 0) and 800 ms (TIME 1), within the 0.25 % wow.
     const struct
@@ -131,16 +131,16 @@ TEST(Delay, ResetClearsTheLinesAndKeepsTheWow)
 {
     GenericAdapter<NembleEngine> stage(0.2f, 0.8f, 0.5f);
     render(stage, noise(10000, 0.5f));
-    const float wowLeft = stage.engine.left.wowPhase, wowRight = stage.engine.right.wowPhase;
+    const float wowLeft = stage.engine.left.wow.phase, wowRight = stage.engine.right.wow.phase;
     {
         tolvane::test::AllocationGuard guard;
         stage.reset();
         EXPECT_EQ(guard.allocations(), 0u);
     }
-    EXPECT_EQ(stage.engine.left.wowPhase, wowLeft);
-    EXPECT_EQ(stage.engine.right.wowPhase, wowRight);
-    EXPECT_EQ(peak(stage.engine.left.line), 0.0);
-    EXPECT_EQ(stage.engine.left.write, 0);
+    EXPECT_EQ(stage.engine.left.wow.phase, wowLeft);
+    EXPECT_EQ(stage.engine.right.wow.phase, wowRight);
+    EXPECT_EQ(peak(stage.engine.left.line.samples()), 0.0);
+    EXPECT_EQ(stage.engine.left.line.writeIndex(), 0);
 }
 
 TEST(Reverb, LineLengthsAtBothRates)
@@ -156,28 +156,27 @@ TEST(Reverb, LineLengthsAtBothRates)
     for (const auto& c : cases)
     {
         FessaEngine e;
-        e.prepare(c.rate);
+        e.prepare(c.rate, 512);
         for (int ch = 0; ch < 2; ++ch)
         {
             const auto& r = ch == 0 ? e.left : e.right;
             const int spread = ch == 0 ? 0 : 23;
             for (std::size_t i = 0; i < 4; ++i)
             {
-                EXPECT_EQ(r.combs[i].length, c.combs[i] + spread) << c.rate;
-                EXPECT_EQ(r.combs[i].line.size(), (std::size_t)(c.combs[i] + spread));
+                EXPECT_EQ(r.combs[i].line.size(), c.combs[i] + spread) << c.rate;
             }
             for (std::size_t i = 0; i < 2; ++i)
-                EXPECT_EQ(r.allPasses[i].length, c.allPasses[i] + spread) << c.rate;
-            EXPECT_EQ(r.modulated.length, c.modulated) << c.rate;
+                EXPECT_EQ(r.allPasses[i].size(), c.allPasses[i] + spread) << c.rate;
+            EXPECT_EQ(r.modulated.line.size(), c.modulated) << c.rate;
         }
     }
     FessaEngine e;
-    e.prepare(48000.0);
+    e.prepare(48000.0, 512);
     EXPECT_EQ(e.rampLength, 1440);
-    EXPECT_EQ(e.left.modulated.phase, 0.0f);
-    EXPECT_EQ(e.right.modulated.phase, 0.5f);
-    EXPECT_FLOAT_EQ(e.left.modulated.increment, 0.5f / 48000.0f);
-    e.prepare(0.0);
+    EXPECT_EQ(e.left.modulated.lfo.phase, 0.0f);
+    EXPECT_EQ(e.right.modulated.lfo.phase, 0.5f);
+    EXPECT_FLOAT_EQ(e.left.modulated.lfo.increment, 0.5f / 48000.0f);
+    e.prepare(0.0, 512);
     EXPECT_EQ(e.rampLength, 1440);
 }
 
@@ -263,19 +262,19 @@ TEST(Reverb, ResetClearsTheLinesAndKeepsPhasesAndRamp)
     render(stage, noise(100, 0.5f)); // in the middle of a mix ramp
     const auto before = stage.engine;
     stage.reset();
-    EXPECT_EQ(stage.engine.left.modulated.phase, before.left.modulated.phase);
-    EXPECT_EQ(stage.engine.right.modulated.phase, before.right.modulated.phase);
+    EXPECT_EQ(stage.engine.left.modulated.lfo.phase, before.left.modulated.lfo.phase);
+    EXPECT_EQ(stage.engine.right.modulated.lfo.phase, before.right.modulated.lfo.phase);
     EXPECT_EQ(stage.engine.ramp, before.ramp);
     EXPECT_EQ(stage.engine.rampRemaining, before.rampRemaining);
     EXPECT_EQ(stage.engine.smoothedMix.value, before.smoothedMix.value);
     for (const auto& comb : stage.engine.left.combs)
     {
-        EXPECT_EQ(peak(comb.line), 0.0);
+        EXPECT_EQ(peak(comb.line.samples()), 0.0);
         EXPECT_EQ(comb.store, 0.0f);
-        EXPECT_EQ(comb.index, 0);
+        EXPECT_EQ(comb.line.writeIndex(), 0);
     }
-    EXPECT_EQ(peak(stage.engine.right.allPasses[1].line), 0.0);
-    EXPECT_EQ(peak(stage.engine.right.modulated.line), 0.0);
+    EXPECT_EQ(peak(stage.engine.right.allPasses[1].samples()), 0.0);
+    EXPECT_EQ(peak(stage.engine.right.modulated.line.samples()), 0.0);
 }
 
 } // namespace

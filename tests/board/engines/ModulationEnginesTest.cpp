@@ -74,8 +74,8 @@ TEST(Phaser, MixZeroPassesTheInputUnchanged)
 TEST(Phaser, RightSweepLeadsByAQuarterCycle)
 {
     GenericAdapter<WyndleEngine> stage(1.0f, 1.0f, 1.0f); // 5 Hz: 200 windows of 48 samples a cycle
-    EXPECT_EQ(stage.engine.left.phase, 0.0f);
-    EXPECT_EQ(stage.engine.right.phase, 0.25f);
+    EXPECT_EQ(stage.engine.left.lfo.phase, 0.0f);
+    EXPECT_EQ(stage.engine.right.lfo.phase, 0.25f);
     const auto out = render(stage, sine(96000, 1000.0));
     const auto lead = leadOf(envelope(out.left, 48), envelope(out.right, 48), 200);
     EXPECT_NEAR((double)lead, 50.0, 2.0);
@@ -86,8 +86,8 @@ TEST(Flanger, LineLengthAndLongestRead)
     EXPECT_EQ(TolskEngine::lineLength(48000.0), 684);
     EXPECT_EQ(TolskEngine::lineLength(44100.0), 629);
     GenericAdapter<TolskEngine> stage(0.3f, 1.0f, 0.0f);
-    EXPECT_EQ(stage.engine.left.line.size(), 684u);
-    EXPECT_EQ(stage.engine.right.line.size(), 684u);
+    EXPECT_EQ(stage.engine.left.line.size(), 684);
+    EXPECT_EQ(stage.engine.right.line.size(), 684);
     // Reads are limited to 682 samples back (checked on the shared read in the blocks' suite); the deepest sweep
     // stays well inside: 7 ms, 336 samples.
     GenericAdapter<TolskEngine> deep(1.0f, 1.0f, 0.0f);
@@ -119,7 +119,7 @@ TEST(Chorus, LineLengthMixZeroAndMixOne)
 {
     EXPECT_EQ(GrilmEngine::lineLength(48000.0), 2172);
     GenericAdapter<GrilmEngine> dry(0.5f, 1.0f, 0.0f);
-    EXPECT_EQ(dry.engine.left.line.size(), 2172u);
+    EXPECT_EQ(dry.engine.left.line.size(), 2172);
     const auto in = noise(48000, 0.8f);
     const auto out = render(dry, in);
     EXPECT_EQ(out.left, in);

@@ -5,6 +5,7 @@
 
 namespace quorrel_engines::test
 {
+using tolvane::dsp::dbToGain;
 namespace
 {
 

@@ -18,7 +18,7 @@ inline std::unique_ptr<sodrin::SodrinEngine> preparedEngine(const sodrin::Sodrin
 {
     auto engine = std::make_unique<sodrin::SodrinEngine>();
     engine->params = params;
-    engine->prepare(rate);
+    engine->prepare(rate, 64);
     return engine;
 }
 

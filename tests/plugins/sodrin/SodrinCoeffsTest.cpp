@@ -16,7 +16,7 @@ std::unique_ptr<SodrinEngine> engineWith(const SodrinEngine::Params& p, float ra
 {
     auto engine = std::make_unique<SodrinEngine>();
     engine->params = p;
-    engine->prepare(rate);
+    engine->prepare(rate, 64);
     return engine;
 }
 
@@ -186,9 +186,7 @@ struct Cookbook
 {
     static Biquad normalised(double b0, double b1, double b2, double a0, double a1, double a2)
     {
-        Biquad bq;
-        bq.set(float(b0 / a0), float(b1 / a0), float(b2 / a0), float(a1 / a0), float(a2 / a0));
-        return bq;
+        return Biquad{float(b0 / a0), float(b1 / a0), float(b2 / a0), float(a1 / a0), float(a2 / a0)};
     }
     static Biquad highPass(double f, double fs, double q)
     {

@@ -61,7 +61,7 @@ TEST(SodrinEngine, DoublerOffRunsTwoIndependentChains)
     EXPECT_NE(mixed.left, mixed.right);
 }
 
-TEST(SodrinEngine, TwoRunsAfterPrepareAreIdentical)
+TEST(SodrinEngine, TwoRunsAfterPrepareOrResetAreIdentical)
 {
     const std::vector<float> in = noise(24000, 0.4f, 3);
     for (const int dbl : {0, 2})
@@ -71,10 +71,14 @@ TEST(SodrinEngine, TwoRunsAfterPrepareAreIdentical)
         p.dblmode = 0;
         auto engine = preparedEngine(p);
         const auto first = render(*engine, in, in);
-        engine->prepare(48000.0f);
+        engine->prepare(48000.0, 64);
         const auto second = render(*engine, in, in);
         EXPECT_EQ(first.left, second.left) << "dbl " << dbl;
         EXPECT_EQ(first.right, second.right) << "dbl " << dbl;
+        engine->reset(); // the same start without preparing again
+        const auto third = render(*engine, in, in);
+        EXPECT_EQ(first.left, third.left) << "dbl " << dbl;
+        EXPECT_EQ(first.right, third.right) << "dbl " << dbl;
     }
 }
 
@@ -110,7 +114,7 @@ TEST(SodrinEngine, NonFiniteInputGivesOneZeroThenFiniteOutput)
 TEST(SodrinEngine, OversamplersRunThePrototypeFilter)
 {
     SodrinEngine engine;
-    engine.prepare(48000.0f);
+    engine.prepare(48000.0, 64);
     double sum = 0.0;
     for (std::size_t i = 0; i < 32; ++i)
     {

@@ -175,7 +175,7 @@ TEST(SodrinProcessor, IrWithoutAFileIsBritAndOffRemovesEveryCabinet)
     const auto c = run(*off, in);
 
     sodrin::SodrinEngine engine; // prepared as the processor's: with the defaults, then the block's record
-    engine.prepare(float(kRate));
+    engine.prepare(kRate, 64);
     engine.params.cab = 0;
     const auto bare = tolvane::test::render(engine, in, in, kBlock);
     EXPECT_EQ(c.left, bare.left);

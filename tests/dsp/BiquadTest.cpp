@@ -1,0 +1,115 @@
+// The one biquad: each cookbook design and the bilinear design measured on rendered sines against the gain the
+// formulas promise, in both precisions.
+#include "dsp/Biquad.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace tolvane::dsp
+{
+namespace
+{
+
+constexpr double kRate = 48000.0;
+
+/** Gain in dB of `filter` for a sine of `hz`: the RMS ratio over the last half second of one second rendered. */
+template <typename T>
+double measuredDb(Biquad<T> filter, double hz)
+{
+    const int n = (int)kRate;
+    double in = 0.0, out = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        const double x = std::sin(2.0 * std::numbers::pi * hz * i / kRate);
+        const double y = (double)filter.process((T)x);
+        if (i >= n / 2)
+        {
+            in += x * x;
+            out += y * y;
+        }
+    }
+    return 10.0 * std::log10(out / in);
+}
+
+template <typename T>
+void expectResponses(double tolerance)
+{
+    const double sqrtHalf = std::sqrt(0.5);
+    const struct
+    {
+        std::string what;
+        Biquad<T> filter;
+        double hz, db;
+    } cases[] = {
+        // At its corner a second-order pass has the gain Q: -3.01 dB for a Butterworth section.
+        {"low pass at the corner", Biquad<T>::lowPass(T(kRate), T(1000), T(sqrtHalf)), 1000.0, -3.0103},
+        {"low pass, Q 2", Biquad<T>::lowPass(T(kRate), T(1000), T(2)), 1000.0, 6.0206},
+        {"low pass, pass band", Biquad<T>::lowPass(T(kRate), T(1000), T(sqrtHalf)), 50.0, 0.0},
+        {"low pass, an octave above the corner", Biquad<T>::lowPass(T(kRate), T(1000), T(sqrtHalf)), 2000.0, -12.3},
+        {"high pass at the corner", Biquad<T>::highPass(T(kRate), T(200), T(sqrtHalf)), 200.0, -3.0103},
+        {"high pass, pass band", Biquad<T>::highPass(T(kRate), T(200), T(sqrtHalf)), 8000.0, 0.0},
+        // A peaking section's centre gain is A^2; far from the centre it is flat.
+        {"peak centre", Biquad<T>::peaking(T(kRate), T(800), T(0.9), T(std::pow(10.0, 6.0 / 40.0))), 800.0, 6.0},
+        {"peak skirt", Biquad<T>::peaking(T(kRate), T(800), T(0.9), T(std::pow(10.0, 6.0 / 40.0))), 20000.0, 0.0},
+        {"cut centre", Biquad<T>::peaking(T(kRate), T(2600), T(1), T(std::pow(10.0, -9.0 / 40.0))), 2600.0, -9.0},
+        // A shelf reaches its gain at one end and 0 dB at the other, half the gain at its corner.
+        {"low shelf, bass", Biquad<T>::lowShelf(T(kRate), T(90), T(7), T(sqrtHalf)), 10.0, 7.0},
+        {"low shelf, corner", Biquad<T>::lowShelf(T(kRate), T(90), T(7), T(sqrtHalf)), 90.0, 3.5},
+        {"low shelf, treble", Biquad<T>::lowShelf(T(kRate), T(90), T(7), T(sqrtHalf)), 10000.0, 0.0},
+        {"high shelf, treble", Biquad<T>::highShelf(T(kRate), T(1500), T(4), T(sqrtHalf)), 20000.0, 4.0},
+        {"high shelf, corner", Biquad<T>::highShelf(T(kRate), T(1500), T(4), T(sqrtHalf)), 1500.0, 2.0},
+        {"high shelf, bass", Biquad<T>::highShelf(T(kRate), T(1500), T(4), T(sqrtHalf)), 30.0, 0.0},
+        // The bilinear form of an RC low pass 1 / (1 + s / w) matched at 1 kHz: -3 dB there.
+        {"bilinear RC at the matched corner",
+         Biquad<T>::bilinear(0.0, 0.0, 1.0, 0.0, 1.0 / (2.0 * std::numbers::pi * 1000.0), 1.0,
+                             2.0 * std::numbers::pi * 1000.0 / std::tan(std::numbers::pi * 1000.0 / kRate)),
+         1000.0, -3.0103},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(measuredDb(c.filter, c.hz), c.db, c.what.find("octave") != std::string::npos ? 0.1 : tolerance)
+            << c.what;
+}
+
+TEST(Biquad, DesignsGiveTheirPromisedGainsInDouble)
+{
+    expectResponses<double>(0.02);
+}
+
+TEST(Biquad, DesignsGiveTheirPromisedGainsInFloat)
+{
+    expectResponses<float>(0.03);
+}
+
+TEST(Biquad, NewCoefficientsKeepTheStateAndResetClearsIt)
+{
+    auto filter = Biquad<float>::lowPass(48000.0f, 500.0f, 0.7071f);
+    for (int i = 0; i < 100; ++i)
+        filter.process(1.0f);
+    const float z1 = filter.z1, z2 = filter.z2;
+    filter.setCoefficients(Biquad<float>::highPass(48000.0f, 100.0f, 0.7071f));
+    EXPECT_EQ(filter.z1, z1);
+    EXPECT_EQ(filter.z2, z2);
+    EXPECT_FLOAT_EQ(filter.b0, Biquad<float>::highPass(48000.0f, 100.0f, 0.7071f).b0);
+    EXPECT_TRUE(filter.isFinite());
+    filter.reset();
+    EXPECT_EQ(filter.z1, 0.0f);
+    EXPECT_EQ(filter.z2, 0.0f);
+    EXPECT_EQ(filter.b0, Biquad<float>::highPass(48000.0f, 100.0f, 0.7071f).b0);
+    filter.z1 = std::numeric_limits<float>::infinity();
+    EXPECT_FALSE(filter.isFinite());
+}
+
+TEST(Biquad, DefaultIsAWire)
+{
+    Biquad<float> wire;
+    for (const float x : {0.3f, -1.0f, 7.5f})
+        EXPECT_EQ(wire.process(x), x);
+}
+
+} // namespace
+} // namespace tolvane::dsp

@@ -1,0 +1,195 @@
+// The DSP layer's small pieces: sanitising, the smoother's two ways of running, one-pole and DC blocker, the delay
+// line, the oscillator phase and the engine concept.
+#include "dsp/dsp.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace tolvane::dsp
+{
+namespace
+{
+
+TEST(DspBlocks, RateAndKnobSanitising)
+{
+    EXPECT_EQ(usableRate(44100.0), 44100.0);
+    for (double bad : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+        EXPECT_EQ(usableRate(bad), 48000.0) << bad;
+
+    const struct
+    {
+        float given, meant;
+    } knobs[] = {{0.25f, 0.25f},
+                 {1.5f, 1.0f},
+                 {-0.2f, 0.0f},
+                 {std::numeric_limits<float>::quiet_NaN(), 0.0f},
+                 {std::numeric_limits<float>::infinity(), 0.0f},
+                 {-std::numeric_limits<float>::infinity(), 0.0f}};
+    for (const auto& k : knobs)
+        EXPECT_EQ(knob(k.given), k.meant) << k.given;
+    EXPECT_FLOAT_EQ(dbToGain(-6.0206f), 0.5f);
+}
+
+TEST(Smoother, GlidesOneTimeConstantAndOnlyStepLands)
+{
+    // Both ways cover 1 - 1/e of the distance in one time constant.
+    Smoother glide{0.0f, smoothingCoefficient(0.010, 48000.0)};
+    Smoother landing = glide;
+    landing.target = 1.0f;
+    for (int i = 0; i < 480; ++i)
+    {
+        glide.next(1.0f);
+        landing.step();
+    }
+    EXPECT_NEAR(glide.value, 1.0 - std::exp(-1.0), 1e-4);
+    EXPECT_EQ(glide.value, landing.value) << "the same arithmetic until the landing";
+
+    // After a second `step()` sits exactly on the target; `next` rests a little short of it.
+    for (int i = 0; i < 48000; ++i)
+    {
+        glide.next(1.0f);
+        landing.step();
+    }
+    EXPECT_EQ(landing.value, 1.0f);
+    EXPECT_NE(glide.value, 1.0f);
+    EXPECT_NEAR(glide.value, 1.0f, 1e-4f);
+
+    landing.setTimeConstant(0.010, 48000.0);
+    EXPECT_EQ(landing.coefficient, glide.coefficient);
+    landing.target = 0.25f;
+    landing.jump();
+    EXPECT_EQ(landing.value, 0.25f);
+    landing.jumpTo(-2.0f);
+    EXPECT_EQ(landing.value, -2.0f);
+    EXPECT_EQ(landing.target, -2.0f);
+}
+
+TEST(DspBlocks, OnePoleDcBlockerAndEnvelope)
+{
+    // A DC blocker turns a step into a decay to silence; the one-pole low-pass settles on the step.
+    DcBlocker dc{0.0f, 0.0f, dcBlockerPole(18.0, 48000.0)};
+    OnePole lp{0.0f, lowPassCoefficient(1000.0, 48000.0)};
+    float y = 0.0f, z = 0.0f;
+    for (int i = 0; i < 48000; ++i)
+    {
+        y = dc.process(1.0f);
+        z = lp.process(1.0f);
+    }
+    EXPECT_LT(std::abs(y), 1e-5f);
+    EXPECT_NEAR(z, 1.0f, 1e-6f);
+    dc.reset();
+    EXPECT_EQ(dc.process(0.5f), 0.5f) << "a cleared blocker passes the first step whole";
+
+    float envelope = 0.0f;
+    EXPECT_FLOAT_EQ(followEnvelope(envelope, 1.0f, 0.5f, 0.1f), 0.5f);  // rising: attack
+    EXPECT_FLOAT_EQ(followEnvelope(envelope, 0.0f, 0.5f, 0.1f), 0.45f); // falling: release
+}
+
+TEST(DelayLine, ReadsStayInsideAndPushesWrap)
+{
+    // The sample pushed k pushes ago holds k; a read never reaches beyond n - 2 samples back.
+    constexpr int n = 684;
+    DelayLine line;
+    line.resize(n);
+    for (int k = n; k >= 1; --k)
+        line.push((float)k);
+    for (int i = 0; i < 100; ++i) // moves the write position away from the front, renumbering
+        line.push(0.0f);
+    const auto back = [&](double delay) { return line.read(delay); };
+    EXPECT_EQ(back(1.0), 0.0f);
+    EXPECT_FLOAT_EQ(back(100.0), 0.0f);
+    EXPECT_FLOAT_EQ(back(101.0), 1.0f);
+    EXPECT_FLOAT_EQ(back(110.25), 10.25f);
+    EXPECT_FLOAT_EQ(back(682.0), 582.0f);
+    EXPECT_FLOAT_EQ(back(1e9), 582.0f) << "limited to n - 2";
+    EXPECT_FLOAT_EQ(back(-5.0), line.oldest()) << "no delay: the oldest sample, not yet overwritten";
+    EXPECT_FLOAT_EQ(line.oldest(), 584.0f);
+    EXPECT_EQ(line.writeIndex(), 100);
+
+    line.reset();
+    EXPECT_EQ(line.writeIndex(), 0);
+    EXPECT_EQ(line.size(), n);
+    for (const float s : line.samples())
+        ASSERT_EQ(s, 0.0f);
+}
+
+TEST(DelayLine, FixedDelayOfItsLengthAndAnUnsizedLine)
+{
+    // Read-then-push is a delay of exactly the line's length (a comb's or an all-pass's).
+    DelayLine line;
+    line.resize(5);
+    std::vector<float> out;
+    for (int i = 1; i <= 12; ++i)
+    {
+        out.push_back(line.oldest());
+        line.push((float)i);
+    }
+    EXPECT_EQ(out, (std::vector<float>{0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7}));
+
+    DelayLine never;
+    never.push(1.0f);
+    EXPECT_EQ(never.size(), 0);
+    EXPECT_EQ(never.oldest(), 0.0f);
+    EXPECT_EQ(never.read(3.0), 0.0f);
+    never.resize(-3);
+    EXPECT_EQ(never.size(), 0);
+}
+
+TEST(Phasor, WrapsAndGivesTheSine)
+{
+    Phasor p{0.75f, 0.125f};
+    EXPECT_EQ(p.next(), 0.75f);
+    EXPECT_EQ(p.next(), 0.875f);
+    EXPECT_EQ(p.next(), 0.0f);
+    EXPECT_NEAR(p.nextSine(), std::sin(2.0 * std::numbers::pi * 0.125), 1e-6);
+    EXPECT_NEAR(Phasor::sine(0.25f), 1.0f, 1e-7f);
+}
+
+// The concept admits the engine shape and nothing short of it.
+struct Complete
+{
+    void prepare(double, int) {}
+    void reset() noexcept {}
+    void process(const float*, const float*, float*, float*, int) noexcept {}
+};
+struct ThrowingReset
+{
+    void prepare(double, int) {}
+    void reset() {}
+    void process(const float*, const float*, float*, float*, int) noexcept {}
+};
+struct OutputsFirst
+{
+    void prepare(double, int) {}
+    void reset() noexcept {}
+    void process(float*, float*, const float*, const float*, int) noexcept {}
+};
+struct RateOnly
+{
+    void prepare(float) {}
+    void reset() noexcept {}
+    void process(const float*, const float*, float*, float*, int) noexcept {}
+};
+static_assert(StereoEngine<Complete>);
+static_assert(!StereoEngine<ThrowingReset>);
+static_assert(!StereoEngine<OutputsFirst>);
+static_assert(!StereoEngine<RateOnly>);
+
+TEST(StereoEngine, RenderStereoReadsBothInputsBeforeWriting)
+{
+    // Crossed in place: left and right swap through the loop without one overwriting the other first.
+    std::vector<float> a{1, 2, 3}, b{4, 5, 6};
+    int advances = 0;
+    renderStereo(
+        a.data(), b.data(), b.data(), a.data(), 3, [&] { ++advances; }, [](float x) { return x; },
+        [](float x) { return x; });
+    EXPECT_EQ(advances, 3);
+    EXPECT_EQ(a, (std::vector<float>{4, 5, 6}));
+    EXPECT_EQ(b, (std::vector<float>{1, 2, 3}));
+}
+
+} // namespace
+} // namespace tolvane::dsp
