@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#if defined(__SSE__)
+#include <immintrin.h>
+#endif
 
 namespace sodrin
 {
@@ -104,6 +107,184 @@ float clipStage(float u, float& p, float level) noexcept
     return y;
 }
 
+// The four oversampled samples of one device sample go through each stage of the core side by side, and so do
+// both chains when both run: lane 4c + k holds chain c's oversampled sample k. A stage's previous input is the
+// sample before it in the group (the stored one for the first), so the nonlinear stages, whose roots and
+// quotients are the costly part, each run as one vector step; only the one-pole low-passes between them stay a
+// sample-by-sample recurrence (the chains' recurrences interleaved).
+template <int Chains>
+struct Lanes;
+template <>
+struct Lanes<1>
+{
+    using Float = float __attribute__((vector_size(16)));
+    using Int = std::int32_t __attribute__((vector_size(16)));
+    using Double = double __attribute__((vector_size(32)));
+};
+template <>
+struct Lanes<2>
+{
+    using Float = float __attribute__((vector_size(32)));
+    using Int = std::int32_t __attribute__((vector_size(32)));
+};
+template <int C>
+using FloatLanes = typename Lanes<C>::Float;
+template <int C>
+using IntLanes = typename Lanes<C>::Int;
+
+template <int C>
+FloatLanes<C> sqrtLanes(FloatLanes<C> v) noexcept
+{
+#if defined(__AVX__)
+    if constexpr (C == 2)
+        return _mm256_sqrt_ps(v);
+#endif
+#if defined(__SSE__)
+    if constexpr (C == 1)
+        return _mm_sqrt_ps(v);
+#endif
+    for (int i = 0; i < 4 * C; ++i)
+        v[i] = std::sqrt(v[i]);
+    return v;
+}
+
+template <int C>
+FloatLanes<C> absLanes(FloatLanes<C> v) noexcept
+{
+    return reinterpret_cast<FloatLanes<C>>(reinterpret_cast<IntLanes<C>>(v) & 0x7fffffff);
+}
+
+template <int C>
+bool anyLane(IntLanes<C> mask) noexcept
+{
+    std::int32_t any = 0;
+    for (int i = 0; i < 4 * C; ++i)
+        any |= mask[i];
+    return any != 0;
+}
+
+/** The chains' states, one per chain. */
+template <int C>
+using Chains = std::array<SodrinEngine::State*, C>;
+
+/** Each lane's previous input: the chain's stored one (the member `memory`), then the group's first three; the
+    group's last input becomes the stored one. */
+template <int C>
+FloatLanes<C> previousOf(FloatLanes<C> u, const Chains<C>& s, float SodrinEngine::State::*memory) noexcept
+{
+    FloatLanes<C> prev;
+    for (int c = 0; c < C; ++c)
+    {
+        prev[4 * c] = s[static_cast<std::size_t>(c)]->*memory;
+        for (int k = 1; k < 4; ++k)
+            prev[4 * c + k] = u[4 * c + k - 1];
+        s[static_cast<std::size_t>(c)]->*memory = u[4 * c + 3];
+    }
+    return prev;
+}
+
+/** `softStage` on every lane. */
+template <int C>
+FloatLanes<C> softLanes(FloatLanes<C> u, const Chains<C>& s, float SodrinEngine::State::*memory, float k) noexcept
+{
+    const FloatLanes<C> prev = previousOf<C>(u, s, memory);
+    const float k2 = k * k;
+    const FloatLanes<C> quotient = k * (u + prev) / (sqrtLanes<C>(k2 + u * u) + sqrtLanes<C>(k2 + prev * prev));
+    const IntLanes<C> close = absLanes<C>(u - prev) < 1e-4f;
+    if (!anyLane<C>(close))
+        return quotient;
+    const FloatLanes<C> m = 0.5f * (u + prev);
+    const FloatLanes<C> mk = m / k;
+    return close ? m / sqrtLanes<C>(1.0f + mk * mk) : quotient;
+}
+
+/** The hard clip's antiderivative quotient (F(u) - F(p)) / (u - p) in double precision on four lanes; lanes not
+    in `use` divide by 1 instead of a difference that may be 0 (their result is not used). */
+Lanes<1>::Float clipQuotient(Lanes<1>::Float u, Lanes<1>::Float prev, Lanes<1>::Int use, float level) noexcept
+{
+    using D = Lanes<1>::Double;
+    const double l = level;
+    const D ud = __builtin_convertvector(u, D);
+    const D pd = __builtin_convertvector(prev, D);
+    const auto antiderivative = [l](D v)
+    {
+        const D a = v < 0.0 ? -v : v;
+        return a <= l ? 0.5 * v * v : l * a - 0.5 * l * l;
+    };
+    const D denominator = __builtin_convertvector(use, D) != 0.0 ? ud - pd : D{} + 1.0;
+    return __builtin_convertvector((antiderivative(ud) - antiderivative(pd)) / denominator, Lanes<1>::Float);
+}
+
+/** `clipStage` on every lane. */
+template <int C>
+FloatLanes<C> clipLanes(FloatLanes<C> u, const Chains<C>& s, float SodrinEngine::State::*memory, float level) noexcept
+{
+    const FloatLanes<C> prev = previousOf<C>(u, s, memory);
+    const FloatLanes<C> mean = 0.5f * (u + prev);
+    const IntLanes<C> apart = absLanes<C>(u - prev) >= 1e-4f;
+    const IntLanes<C> inside = (absLanes<C>(u) <= level) & (absLanes<C>(prev) <= level);
+    const FloatLanes<C> top = FloatLanes<C>{} + level;
+    FloatLanes<C> y = apart ? mean : (mean < -top ? -top : (mean > top ? top : mean));
+    const IntLanes<C> quotientLanes = apart & ~inside;
+    if (anyLane<C>(quotientLanes))
+        for (int c = 0; c < C; ++c)
+        {
+            using F4 = Lanes<1>::Float;
+            using I4 = Lanes<1>::Int;
+            const F4 q = clipQuotient(
+                F4{u[4 * c], u[4 * c + 1], u[4 * c + 2], u[4 * c + 3]},
+                F4{prev[4 * c], prev[4 * c + 1], prev[4 * c + 2], prev[4 * c + 3]},
+                I4{quotientLanes[4 * c], quotientLanes[4 * c + 1], quotientLanes[4 * c + 2], quotientLanes[4 * c + 3]},
+                level);
+            for (int k = 0; k < 4; ++k)
+                if (quotientLanes[4 * c + k] != 0)
+                    y[4 * c + k] = q[k];
+        }
+    return y;
+}
+
+/** A one-pole low-pass (state and coefficient members of each chain's state) over each chain's four lanes. */
+template <int C>
+FloatLanes<C> onePoleLanes(FloatLanes<C> in,
+                           const Chains<C>& s,
+                           float SodrinEngine::State::*state,
+                           float SodrinEngine::State::*coefficient) noexcept
+{
+    FloatLanes<C> y;
+    for (int k = 0; k < 4; ++k)
+        for (int c = 0; c < C; ++c)
+        {
+            float& v = s[static_cast<std::size_t>(c)]->*state;
+            v += (in[4 * c + k] - v) * (s[static_cast<std::size_t>(c)]->*coefficient);
+            y[4 * c + k] = v;
+        }
+    return y;
+}
+
+/** The nonlinear core of `osChain` on every lane: x, bias and stage gain per lane. */
+template <int C>
+FloatLanes<C> coreLanes(
+    const SodrinEngine& e, const Chains<C>& s, FloatLanes<C> x, FloatLanes<C> bias, FloatLanes<C> stageGain) noexcept
+{
+    using State = SodrinEngine::State;
+    const float level = e.clipLevel;
+    const FloatLanes<C> m = onePoleLanes<C>(x, s, &State::millerLp, &State::millerCoeff);
+    const FloatLanes<C> v = (stageGain - 2.0f) * m + bias;
+    const FloatLanes<C> a = softLanes<C>(v, s, &State::prevSoft1, 1.8f);
+    const FloatLanes<C> t = 2.0f * m + a;
+    const FloatLanes<C> h1 = clipLanes<C>(t, s, &State::prevClip1, level);
+    const FloatLanes<C> hp = h1 - onePoleLanes<C>(h1, s, &State::couplingLp, &State::couplingCoeff);
+    const FloatLanes<C> inter = onePoleLanes<C>(10.0f * hp, s, &State::interLp, &State::interLpCoeff);
+    const FloatLanes<C> a2 = softLanes<C>(inter, s, &State::prevSoft2, 1.3f);
+    const FloatLanes<C> w = hp + a2;
+    const FloatLanes<C> h2 = clipLanes<C>(-w, s, &State::prevClip2, level);
+    const FloatLanes<C> z =
+        e.trimDirectGain * h2 + e.trimLowGain * onePoleLanes<C>(h2, s, &State::trimLp, &State::trimCoeff);
+    const FloatLanes<C> h3 = clipLanes<C>(-z, s, &State::prevClip3, level);
+    const FloatLanes<C> presence = onePoleLanes<C>(h3, s, &State::presenceLp, &State::presenceCoeff);
+    return softLanes<C>(presence, s, &State::prevSoft3, 1.75f);
+}
+
 /** Linear interpolation in a ring at `p − delay`, p a whole write position and delay ≥ 0 in samples. The delay's
     whole and fractional parts are taken apart first, so the fraction keeps its precision whatever p is. */
 float readRing(const std::array<float, SodrinEngine::kRingSize>& ring, std::int32_t p, float delay) noexcept
@@ -122,15 +303,14 @@ float readRing(const std::array<float, SodrinEngine::kRingSize>& ring, std::int3
 
 namespace
 {
-/** Σ a[k]·b[k] over N floats (N a multiple of 8), in eight partial sums so the compiler can keep it in vectors. */
-template <int N>
-float dot(const float* a, const float* b) noexcept
+/** One step of a transposed FIR of 16 taps (padded to 17 with a zero): returns sum[0] + taps[0]·x and moves every
+    partial output one step nearer, adding this input's share: sum[j] = sum[j + 1] + taps[j + 1]·x. */
+float transposedStep(std::array<float, 17>& sum, const std::array<float, 17>& taps, float x) noexcept
 {
-    float acc[8] = {};
-    for (int k = 0; k < N; k += 8)
-        for (int j = 0; j < 8; ++j)
-            acc[j] += a[k + j] * b[k + j];
-    return ((acc[0] + acc[4]) + (acc[1] + acc[5])) + ((acc[2] + acc[6]) + (acc[3] + acc[7]));
+    const float y = sum[0] + taps[0] * x;
+    for (std::size_t j = 0; j < 16; ++j)
+        sum[j] = sum[j + 1] + taps[j + 1] * x;
+    return y;
 }
 } // namespace
 
@@ -140,54 +320,46 @@ void Up2::setTaps(const float* h) noexcept
     {
         evenTaps[k] = 2.0f * h[2 * k];
         oddTaps[k] = 2.0f * h[2 * k + 1];
-    }
-    for (std::size_t k = 0; k < 16; ++k)
-    {
-        evenReversed[k] = evenTaps[15 - k];
-        oddReversed[k] = oddTaps[15 - k];
+        even[k] = evenTaps[k];
+        odd[k] = oddTaps[k];
     }
 }
 
 void Up2::process(float x, float& y0, float& y1) noexcept
 {
-    history[static_cast<std::size_t>(pos)] = x;
-    history[static_cast<std::size_t>(pos + 16)] = x;
-    const float* window = history.data() + pos + 1; // the last 16 inputs, oldest first
-    y0 = dot<16>(evenReversed.data(), window);
-    y1 = dot<16>(oddReversed.data(), window);
-    pos = (pos + 1) & 15;
+    y0 = transposedStep(evenSum, even, x);
+    y1 = transposedStep(oddSum, odd, x);
 }
 
 void Up2::reset() noexcept
 {
-    history.fill(0.0f);
-    pos = 0;
+    evenSum.fill(0.0f);
+    oddSum.fill(0.0f);
 }
 
 void Down2::setTaps(const float* h) noexcept
 {
     for (std::size_t k = 0; k < 32; ++k)
         taps[k] = h[k];
-    for (std::size_t k = 0; k < 32; ++k)
-        reversed[k] = taps[31 - k];
+    for (std::size_t k = 0; k < 16; ++k)
+    {
+        newer[k] = taps[2 * k];
+        older[k] = taps[2 * k + 1];
+    }
 }
 
 float Down2::process(float a, float b) noexcept
 {
-    history[static_cast<std::size_t>(pos)] = a;
-    history[static_cast<std::size_t>(pos + 32)] = a;
-    pos = (pos + 1) & 31;
-    const std::int32_t newest = pos;
-    history[static_cast<std::size_t>(newest)] = b;
-    history[static_cast<std::size_t>(newest + 32)] = b;
-    pos = (pos + 1) & 31;
-    return dot<32>(reversed.data(), history.data() + newest + 1); // the last 32 inputs, oldest first
+    // Input pair m adds t[2i]·b + t[2i + 1]·a to the output i pairs later.
+    const float y = sum[0] + newer[0] * b + older[0] * a;
+    for (std::size_t j = 0; j < 16; ++j)
+        sum[j] = sum[j + 1] + newer[j + 1] * b + older[j + 1] * a;
+    return y;
 }
 
 void Down2::reset() noexcept
 {
-    history.fill(0.0f);
-    pos = 0;
+    sum.fill(0.0f);
 }
 
 void SodrinEngine::State::resetRunning() noexcept
@@ -513,7 +685,16 @@ float SodrinEngine::osChain(State& s, float x, float bias, float stageGain) cons
     return softStage(s.presenceLp, s.prevSoft3, 1.75f);
 }
 
-float SodrinEngine::ampSample(State& s, float x, float inGain, float biasScale, float stageGain, bool cabOn) noexcept
+void SodrinEngine::osChain4(
+    State& s, const std::array<float, 4>& x, float bias, float stageGain, float* out) const noexcept
+{
+    const FloatLanes<1> y = coreLanes<1>(*this, {&s}, FloatLanes<1>{x[0], x[1], x[2], x[3]}, FloatLanes<1>{} + bias,
+                                         FloatLanes<1>{} + stageGain);
+    for (int k = 0; k < 4; ++k)
+        out[k] = y[k];
+}
+
+SodrinEngine::Front SodrinEngine::front(State& s, float x, float inGain, float biasScale) noexcept
 {
     // Input conditioning and the weight network.
     const float u = x * 5.0f * pad;
@@ -539,17 +720,21 @@ float SodrinEngine::ampSample(State& s, float x, float inGain, float biasScale, 
     const float g = 1.0f / (1.0f + s.envSlow * sagDepth);
     const float w = g * inGain * s.driveShelf.process(v);
 
-    // Four times oversampled core.
-    float w0, w1, p0, p1, p2, p3;
+    // Up to four times the rate for the core.
+    Front f;
+    f.bias = bias;
+    float w0, w1;
     s.up1.process(w, w0, w1);
-    s.up2.process(w0, p0, p1);
-    s.up2.process(w1, p2, p3);
-    const float q0 = osChain(s, p0, bias, stageGain);
-    const float q1 = osChain(s, p1, bias, stageGain);
-    const float q2 = osChain(s, p2, bias, stageGain);
-    const float q3 = osChain(s, p3, bias, stageGain);
-    const float d0 = s.down1.process(q0, q1);
-    const float d1 = s.down1.process(q2, q3);
+    s.up2.process(w0, f.core[0], f.core[1]);
+    s.up2.process(w1, f.core[2], f.core[3]);
+    return f;
+}
+
+float SodrinEngine::back(State& s, float x, const float* core, bool cabOn) noexcept
+{
+    // Back down to the device rate.
+    const float d0 = s.down1.process(core[0], core[1]);
+    const float d1 = s.down1.process(core[2], core[3]);
     float y = s.down2.process(d0, d1) * outputGain;
 
     for (Biquad& bq : s.tone)
@@ -601,6 +786,31 @@ float SodrinEngine::ampSample(State& s, float x, float inGain, float biasScale, 
         return 0.0f;
     }
     return result;
+}
+
+float SodrinEngine::ampSample(State& s, float x, float inGain, float biasScale, float stageGain, bool cabOn) noexcept
+{
+    const Front f = front(s, x, inGain, biasScale);
+    float core[4];
+    osChain4(s, f.core, f.bias, stageGain, core);
+    return back(s, x, core, cabOn);
+}
+
+void SodrinEngine::ampPair(
+    float xl, float xr, float inGainR, float biasScaleR, bool cabOn, float& yl, float& yr) noexcept
+{
+    const Front fl = front(left, xl, 1.0f, 1.0f);
+    const Front fr = front(right, xr, inGainR, biasScaleR);
+    const FloatLanes<2> x{fl.core[0], fl.core[1], fl.core[2], fl.core[3],
+                          fr.core[0], fr.core[1], fr.core[2], fr.core[3]};
+    const FloatLanes<2> bias{fl.bias, fl.bias, fl.bias, fl.bias, fr.bias, fr.bias, fr.bias, fr.bias};
+    const FloatLanes<2> gain{stageGainL, stageGainL, stageGainL, stageGainL,
+                             stageGainR, stageGainR, stageGainR, stageGainR};
+    const FloatLanes<2> y = coreLanes<2>(*this, {&left, &right}, x, bias, gain);
+    const float coreL[4]{y[0], y[1], y[2], y[3]};
+    const float coreR[4]{y[4], y[5], y[6], y[7]};
+    yl = back(left, xl, coreL, cabOn);
+    yr = back(right, xr, coreR, cabOn);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -677,16 +887,13 @@ void SodrinEngine::renderSplit(const float* inL, const float* inR, float* outL, 
     const std::int32_t q0 = inPos;
     inPos = (q0 + n) & kRingMask;
     for (int i = 0; i < n; ++i)
-    {
-        const float x = inL[i];
-        inRing[static_cast<std::size_t>((q0 + i) & kRingMask)] = x;
-        outL[i] = ampSample(left, x, 1.0f, 1.0f, stageGainL, cabOn);
-    }
+        inRing[static_cast<std::size_t>((q0 + i) & kRingMask)] = inL[i];
 
+    // The two chains share nothing: they run side by side, each reading its input before its output is written.
     if (params.dbl == 0)
     {
         for (int i = 0; i < n; ++i)
-            outR[i] = ampSample(right, inR[i], 1.0f, 1.0f, stageGainR, cabOn);
+            ampPair(inL[i], inR[i], 1.0f, 1.0f, cabOn, outL[i], outR[i]);
         return;
     }
 
@@ -715,7 +922,7 @@ void SodrinEngine::renderSplit(const float* inL, const float* inR, float* outL, 
         const float delay =
             (0.15f * std::sin(lfo1Phase) + 0.1f * std::sin(lfo2Phase) + wobble) * classicDepth + classicBase;
         const float x = readRing(inRing, p, delay);
-        outR[i] = ampSample(right, x, 0.93f, 1.35f, stageGainR, cabOn);
+        ampPair(inL[i], x, 0.93f, 1.35f, cabOn, outL[i], outR[i]);
     }
 }
 

@@ -15,14 +15,12 @@ namespace sodrin
 using Biquad = tolvane::dsp::Biquad<float>;
 
 /** A 2x polyphase upsampler over a 32-tap prototype: two outputs per input. Element k of each phase's taps
-    weights the input k samples back. Each input is stored twice, at `pos` and `pos` + 16, so that the last 16
-    inputs always lie side by side and the two sums run as plain vector dot products. */
+    weights the input k samples back. Written in transposed form: each input adds its share to the outputs of the
+    next 16 steps (`evenSum`, `oddSum`), so a step is two vector multiply-adds per phase and no horizontal sum. */
 struct Up2
 {
     std::array<float, 16> evenTaps{};
     std::array<float, 16> oddTaps{};
-    std::array<float, 32> history{};
-    std::int32_t pos = 0;
 
     /** Loads the 32-tap prototype `h`: the phases get twice its even and odd taps (unity gain after upsampling). */
     void setTaps(const float* h) noexcept;
@@ -30,16 +28,16 @@ struct Up2
     void reset() noexcept;
 
 private:
-    std::array<float, 16> evenReversed{}, oddReversed{}; // the taps oldest first, to match the history's order
+    // Taps and partial outputs padded with a zero so the step reads one past the 16 in use.
+    std::array<float, 17> even{}, odd{};
+    std::array<float, 17> evenSum{}, oddSum{};
 };
 
 /** A 2x decimator over the same 32-tap prototype: one output per two inputs. Element k of `taps` weights the
-    input k places before the newest; the history is stored twice over, as in `Up2`. */
+    input k places before the newest; in transposed form, as `Up2`. */
 struct Down2
 {
     std::array<float, 32> taps{};
-    std::array<float, 64> history{};
-    std::int32_t pos = 0;
 
     void setTaps(const float* h) noexcept;
     /** `a` is the older of the two inputs. */
@@ -47,7 +45,8 @@ struct Down2
     void reset() noexcept;
 
 private:
-    std::array<float, 32> reversed{};
+    std::array<float, 17> newer{}, older{}; // taps 0, 2, 4 ... for the newer input, 1, 3, 5 ... for the older
+    std::array<float, 17> sum{};
 };
 
 /** The engine of the Sodrin pedal.
@@ -134,8 +133,13 @@ public:
     /** One sample through one chain at the device rate. */
     float ampSample(State& s, float x, float inGain, float biasScale, float stageGain, bool cabOn) noexcept;
 
-    /** The nonlinear core at four times the device rate. */
+    /** The nonlinear core at four times the device rate, one oversampled sample. */
     float osChain(State& s, float x, float bias, float stageGain) const noexcept;
+
+    /** The same core on the four oversampled samples of one device sample, oldest first, into `out`: the stages
+        run side by side on the four (`ampSample` uses this; the same output as four `osChain` calls within float
+        precision). */
+    void osChain4(State& s, const std::array<float, 4>& x, float bias, float stageGain, float* out) const noexcept;
 
     // ---- parameter record and rate
     Params params;
@@ -190,6 +194,23 @@ public:
     State left, right;
 
 private:
+    /** What a chain's front end hands the core: the four oversampled samples and the drift's bias. */
+    struct Front
+    {
+        std::array<float, 4> core;
+        float bias;
+    };
+
+    /** `ampSample` up to the core: input conditioning, weight network, sag, drift, drive shelf, upsampling. */
+    Front front(State& s, float x, float inGain, float biasScale) noexcept;
+
+    /** `ampSample` after the core: decimation, tone and cabinet filters, DC blocker, gate and mix. */
+    float back(State& s, float x, const float* core, bool cabOn) noexcept;
+
+    /** `ampSample` on both chains at once (the left as the first player, the right with `inGainR` and
+        `biasScaleR`), their cores side by side in one vector. */
+    void ampPair(float xl, float xr, float inGainR, float biasScaleR, bool cabOn, float& yl, float& yr) noexcept;
+
     void resetDoubler() noexcept;
     void renderDetuneOrAdt(const float* inL, float* outL, float* outR, int n, bool cabOn) noexcept;
     void renderSplit(const float* inL, const float* inR, float* outL, float* outR, int n, bool cabOn) noexcept;

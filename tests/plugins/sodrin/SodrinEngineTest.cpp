@@ -3,6 +3,7 @@
 #include "tests/plugins/sodrin/EngineSupport.h"
 
 #include <algorithm>
+#include <array>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -59,6 +60,38 @@ TEST(SodrinEngine, DoublerOffRunsTwoIndependentChains)
     EXPECT_EQ(mixed.left, fromA.left) << "the left output depends on the left input alone";
     EXPECT_EQ(mixed.right, fromB.right) << "the right output depends on the right input alone";
     EXPECT_NE(mixed.left, mixed.right);
+}
+
+TEST(SodrinEngine, VectorCoreMatchesTheOneSampleCore)
+{
+    // The core as the block runs it (four oversampled samples side by side) against four one-sample steps, from
+    // the same state, on inputs loud enough to drive every clip stage past its level and quiet stretches where
+    // successive samples come closer than the stages' midpoint threshold.
+    for (const int mode : {0, 2})
+    {
+        SodrinEngine::Params p;
+        p.mode = mode;
+        p.drive = 1.0f;
+        auto engine = preparedEngine(p);
+        SodrinEngine::State grouped = engine->left, single = engine->left;
+        const std::vector<float> loud = noise(4000, 3.0f, 11);
+        double worst = 0.0;
+        for (std::size_t start = 0; start + 4 <= loud.size(); start += 4)
+        {
+            const float scale = (start / 400) % 2 == 0 ? 1.0f : 1e-5f;
+            const std::array<float, 4> x{scale * loud[start], scale * loud[start + 1], scale * loud[start + 2],
+                                         scale * loud[start + 3]};
+            float out[4];
+            engine->osChain4(grouped, x, 0.01f, engine->stageGainL, out);
+            for (std::size_t k = 0; k < 4; ++k)
+            {
+                const float reference = engine->osChain(single, x[k], 0.01f, engine->stageGainL);
+                worst = std::max(worst, (double)std::abs(out[k] - reference));
+            }
+        }
+        EXPECT_LT(worst, 1e-5) << "mode " << mode;
+        EXPECT_NEAR(grouped.presenceLp, single.presenceLp, 1e-5f);
+    }
 }
 
 TEST(SodrinEngine, TwoRunsAfterPrepareOrResetAreIdentical)
