@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #if defined(__SSE__)
 #include <immintrin.h>
 #endif
@@ -157,6 +158,14 @@ FloatLanes<C> absLanes(FloatLanes<C> v) noexcept
 template <int C>
 bool anyLane(IntLanes<C> mask) noexcept
 {
+#if defined(__AVX__)
+    if constexpr (C == 2)
+        return _mm256_movemask_ps(reinterpret_cast<__m256>(mask)) != 0;
+#endif
+#if defined(__SSE__)
+    if constexpr (C == 1)
+        return _mm_movemask_ps(reinterpret_cast<__m128>(mask)) != 0;
+#endif
     std::int32_t any = 0;
     for (int i = 0; i < 4 * C; ++i)
         any |= mask[i];
@@ -250,15 +259,26 @@ FloatLanes<C> onePoleLanes(FloatLanes<C> in,
                            float SodrinEngine::State::*state,
                            float SodrinEngine::State::*coefficient) noexcept
 {
-    FloatLanes<C> y;
-    for (int k = 0; k < 4; ++k)
+    // Through plain arrays: the recurrence then reads and writes memory instead of moving single lanes.
+    alignas(32) float x[4 * C], y[4 * C];
+    std::memcpy(x, &in, sizeof x);
+    float v[C], k[C];
+    for (int c = 0; c < C; ++c)
+    {
+        v[c] = s[static_cast<std::size_t>(c)]->*state;
+        k[c] = s[static_cast<std::size_t>(c)]->*coefficient;
+    }
+    for (int i = 0; i < 4; ++i)
         for (int c = 0; c < C; ++c)
         {
-            float& v = s[static_cast<std::size_t>(c)]->*state;
-            v += (in[4 * c + k] - v) * (s[static_cast<std::size_t>(c)]->*coefficient);
-            y[4 * c + k] = v;
+            v[c] += (x[4 * c + i] - v[c]) * k[c];
+            y[4 * c + i] = v[c];
         }
-    return y;
+    for (int c = 0; c < C; ++c)
+        s[static_cast<std::size_t>(c)]->*state = v[c];
+    FloatLanes<C> out;
+    std::memcpy(&out, y, sizeof y);
+    return out;
 }
 
 /** The nonlinear core of `osChain` on every lane: x, bias and stage gain per lane. */
