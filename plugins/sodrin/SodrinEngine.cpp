@@ -194,7 +194,8 @@ FloatLanes<C> previousOf(FloatLanes<C> u, const Chains<C>& s, float SodrinEngine
 
 /** `softStage` on every lane. */
 template <int C>
-FloatLanes<C> softLanes(FloatLanes<C> u, const Chains<C>& s, float SodrinEngine::State::*memory, float k) noexcept
+[[gnu::always_inline]] inline FloatLanes<C>
+softLanes(FloatLanes<C> u, const Chains<C>& s, float SodrinEngine::State::*memory, float k) noexcept
 {
     const FloatLanes<C> prev = previousOf<C>(u, s, memory);
     const float k2 = k * k;
@@ -226,7 +227,8 @@ Lanes<1>::Float clipQuotient(Lanes<1>::Float u, Lanes<1>::Float prev, Lanes<1>::
 
 /** `clipStage` on every lane. */
 template <int C>
-FloatLanes<C> clipLanes(FloatLanes<C> u, const Chains<C>& s, float SodrinEngine::State::*memory, float level) noexcept
+[[gnu::always_inline]] inline FloatLanes<C>
+clipLanes(FloatLanes<C> u, const Chains<C>& s, float SodrinEngine::State::*memory, float level) noexcept
 {
     const FloatLanes<C> prev = previousOf<C>(u, s, memory);
     const FloatLanes<C> mean = 0.5f * (u + prev);
@@ -254,10 +256,10 @@ FloatLanes<C> clipLanes(FloatLanes<C> u, const Chains<C>& s, float SodrinEngine:
 
 /** A one-pole low-pass (state and coefficient members of each chain's state) over each chain's four lanes. */
 template <int C>
-FloatLanes<C> onePoleLanes(FloatLanes<C> in,
-                           const Chains<C>& s,
-                           float SodrinEngine::State::*state,
-                           float SodrinEngine::State::*coefficient) noexcept
+[[gnu::always_inline]] inline FloatLanes<C> onePoleLanes(FloatLanes<C> in,
+                                                         const Chains<C>& s,
+                                                         float SodrinEngine::State::*state,
+                                                         float SodrinEngine::State::*coefficient) noexcept
 {
     // Through plain arrays: the recurrence then reads and writes memory instead of moving single lanes.
     alignas(32) float x[4 * C], y[4 * C];
