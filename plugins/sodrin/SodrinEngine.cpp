@@ -181,15 +181,19 @@ using Chains = std::array<SodrinEngine::State*, C>;
 template <int C>
 FloatLanes<C> previousOf(FloatLanes<C> u, const Chains<C>& s, float SodrinEngine::State::*memory) noexcept
 {
-    FloatLanes<C> prev;
+    FloatLanes<C> stored;
     for (int c = 0; c < C; ++c)
     {
-        prev[4 * c] = s[static_cast<std::size_t>(c)]->*memory;
-        for (int k = 1; k < 4; ++k)
-            prev[4 * c + k] = u[4 * c + k - 1];
-        s[static_cast<std::size_t>(c)]->*memory = u[4 * c + 3];
+        float& m = s[static_cast<std::size_t>(c)]->*memory;
+        for (int k = 0; k < 4; ++k)
+            stored[4 * c + k] = m;
+        m = u[4 * c + 3];
     }
-    return prev;
+    // One shuffle: lane 4c from the stored value, lanes 4c + 1 .. 4c + 3 from the group's lanes before them.
+    if constexpr (C == 1)
+        return __builtin_shufflevector(u, stored, 4, 0, 1, 2);
+    else
+        return __builtin_shufflevector(u, stored, 8, 0, 1, 2, 12, 4, 5, 6);
 }
 
 /** `softStage` on every lane. */
@@ -254,6 +258,17 @@ clipLanes(FloatLanes<C> u, const Chains<C>& s, float SodrinEngine::State::*memor
     return y;
 }
 
+/** Each chain's coefficient (a member of its state) in that chain's four lanes. */
+template <int C>
+FloatLanes<C> coefficientsOf(const Chains<C>& s, float SodrinEngine::State::*coefficient) noexcept
+{
+    FloatLanes<C> k;
+    for (int c = 0; c < C; ++c)
+        for (int i = 0; i < 4; ++i)
+            k[4 * c + i] = s[static_cast<std::size_t>(c)]->*coefficient;
+    return k;
+}
+
 /** A one-pole low-pass (state and coefficient members of each chain's state) over each chain's four lanes. */
 template <int C>
 [[gnu::always_inline]] inline FloatLanes<C> onePoleLanes(FloatLanes<C> in,
@@ -261,19 +276,22 @@ template <int C>
                                                          float SodrinEngine::State::*state,
                                                          float SodrinEngine::State::*coefficient) noexcept
 {
-    // Through plain arrays: the recurrence then reads and writes memory instead of moving single lanes.
+    // Through plain arrays: the recurrence then reads and writes memory instead of moving single lanes. Written
+    // v = v (1 - c) + c x: the products with the inputs are off the chain of dependent steps, which is then one
+    // multiply-add per sample instead of a subtraction and a multiply-add.
+    const FloatLanes<C> share = in * coefficientsOf<C>(s, coefficient);
     alignas(32) float x[4 * C], y[4 * C];
-    std::memcpy(x, &in, sizeof x);
-    float v[C], k[C];
+    std::memcpy(x, &share, sizeof x);
+    float v[C], keep[C];
     for (int c = 0; c < C; ++c)
     {
         v[c] = s[static_cast<std::size_t>(c)]->*state;
-        k[c] = s[static_cast<std::size_t>(c)]->*coefficient;
+        keep[c] = 1.0f - s[static_cast<std::size_t>(c)]->*coefficient;
     }
     for (int i = 0; i < 4; ++i)
         for (int c = 0; c < C; ++c)
         {
-            v[c] += (x[4 * c + i] - v[c]) * k[c];
+            v[c] = v[c] * keep[c] + x[4 * c + i];
             y[4 * c + i] = v[c];
         }
     for (int c = 0; c < C; ++c)
