@@ -706,23 +706,21 @@ void SodrinEngine::updateCoeffs() noexcept
 
 float SodrinEngine::osChain(State& s, float x, float bias, float stageGain) const noexcept
 {
-    s.millerLp += (x - s.millerLp) * s.millerCoeff;
-    const float m = s.millerLp;
+    // Each one-pole y += (x - y) c is taken as y (1 - c) + c x, the form the vector core uses.
+    const auto onePole = [](float& y, float in, float c) { return y = y * (1.0f - c) + in * c; };
+    const float m = onePole(s.millerLp, x, s.millerCoeff);
     const float v = (stageGain - 2.0f) * m + bias;
     const float a = softStage(v, s.prevSoft1, 1.8f);
     const float t = 2.0f * m + a;
     const float h1 = clipStage(t, s.prevClip1, clipLevel);
-    s.couplingLp += (h1 - s.couplingLp) * s.couplingCoeff;
-    const float hp = h1 - s.couplingLp;
-    s.interLp += (10.0f * hp - s.interLp) * s.interLpCoeff;
-    const float a2 = softStage(s.interLp, s.prevSoft2, 1.3f);
+    const float hp = h1 - onePole(s.couplingLp, h1, s.couplingCoeff);
+    const float inter = onePole(s.interLp, 10.0f * hp, s.interLpCoeff);
+    const float a2 = softStage(inter, s.prevSoft2, 1.3f);
     const float w = hp + a2;
     const float h2 = clipStage(-w, s.prevClip2, clipLevel);
-    s.trimLp += (h2 - s.trimLp) * s.trimCoeff;
-    const float z = trimDirectGain * h2 + trimLowGain * s.trimLp;
+    const float z = trimDirectGain * h2 + trimLowGain * onePole(s.trimLp, h2, s.trimCoeff);
     const float h3 = clipStage(-z, s.prevClip3, clipLevel);
-    s.presenceLp += (h3 - s.presenceLp) * s.presenceCoeff;
-    return softStage(s.presenceLp, s.prevSoft3, 1.75f);
+    return softStage(onePole(s.presenceLp, h3, s.presenceCoeff), s.prevSoft3, 1.75f);
 }
 
 void SodrinEngine::osChain4(
