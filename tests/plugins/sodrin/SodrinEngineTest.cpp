@@ -89,8 +89,10 @@ TEST(SodrinEngine, VectorCoreMatchesTheOneSampleCore)
                 worst = std::max(worst, (double)std::abs(out[k] - reference));
             }
         }
-        EXPECT_LT(worst, 1e-5) << "mode " << mode;
-        EXPECT_NEAR(grouped.presenceLp, single.presenceLp, 1e-5f);
+        // The two forms round differently (the compiler fuses other products in vector code), and the slow
+        // one-poles carry each rounding for hundreds of samples: 5e-5 is about -86 dB of the stage's +-1.75.
+        EXPECT_LT(worst, 5e-5) << "mode " << mode;
+        EXPECT_NEAR(grouped.presenceLp, single.presenceLp, 5e-5f);
     }
 }
 
