@@ -25,22 +25,21 @@ constexpr long kRounds = 4096;
            " %[b], %[a], %[x3]\n\t" op " %[b], %[a], %[x4]\n\t" op " %[b], %[a], %[x5]\n\t" op                         \
            " %[b], %[a], %[x6]\n\t" op " %[b], %[a], %[x7]\n\t" op " %[b], %[a], %[x8]\n\t" op                         \
            " %[b], %[a], %[x9]\n\t" op " %[b], %[a], %[x10]\n\t" op " %[b], %[a], %[x11]"                              \
-        : [x0] "+v"(x[0]), [x1] "+v"(x[1]), [x2] "+v"(x[2]), [x3] "+v"(x[3]), [x4] "+v"(x[4]), [x5] "+v"(x[5]),        \
-          [x6] "+v"(x[6]), [x7] "+v"(x[7]), [x8] "+v"(x[8]), [x9] "+v"(x[9]), [x10] "+v"(x[10]), [x11] "+v"(x[11])     \
+        : [x0] "+v"(x0), [x1] "+v"(x1), [x2] "+v"(x2), [x3] "+v"(x3), [x4] "+v"(x4), [x5] "+v"(x5),        \
+          [x6] "+v"(x6), [x7] "+v"(x7), [x8] "+v"(x8), [x9] "+v"(x9), [x10] "+v"(x10), [x11] "+v"(x11)     \
         : [a] "v"(a), [b] "v"(b))
 
 /** Twelve chains of 8-float multiply-adds; returns the multiply-adds done. */
 __attribute__((noinline)) long chains256(float seed)
 {
-    __m256 x[12];
-    for (int i = 0; i < 12; ++i)
-        x[i] = _mm256_set1_ps(seed + static_cast<float>(i));
+    // Twelve named registers (an array would live in memory, a store and a load between rounds).
+    __m256 x0 = _mm256_set1_ps(seed), x1 = x0, x2 = x0, x3 = x0, x4 = x0, x5 = x0, x6 = x0, x7 = x0, x8 = x0, x9 = x0,
+           x10 = x0, x11 = x0;
     const __m256 a = _mm256_set1_ps(0.999f), b = _mm256_set1_ps(1e-4f);
     for (long r = 0; r < kRounds; ++r)
         FMA_PEAK_ROUND("vfmadd213ps");
-    __m256 sum = x[0];
-    for (int i = 1; i < 12; ++i)
-        sum = _mm256_add_ps(sum, x[i]);
+    const __m256 sum = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_add_ps(x0, x1), _mm256_add_ps(x2, x3)), _mm256_add_ps(_mm256_add_ps(x4, x5), _mm256_add_ps(x6, x7))),
+                            _mm256_add_ps(_mm256_add_ps(x8, x9), _mm256_add_ps(x10, x11)));
     benchmark::DoNotOptimize(sum);
     return kRounds * 12 * 8;
 }
@@ -63,15 +62,14 @@ __attribute__((noinline)) long oneChain(float seed)
 /** Twelve chains of 16-float multiply-adds; returns the multiply-adds done. */
 FMA_PEAK_AVX512 __attribute__((noinline)) long chains512(float seed)
 {
-    __m512 x[12];
-    for (int i = 0; i < 12; ++i)
-        x[i] = _mm512_set1_ps(seed + static_cast<float>(i));
+    // Twelve named registers (an array would live in memory, a store and a load between rounds).
+    __m512 x0 = _mm512_set1_ps(seed), x1 = x0, x2 = x0, x3 = x0, x4 = x0, x5 = x0, x6 = x0, x7 = x0, x8 = x0, x9 = x0,
+           x10 = x0, x11 = x0;
     const __m512 a = _mm512_set1_ps(0.999f), b = _mm512_set1_ps(1e-4f);
     for (long r = 0; r < kRounds; ++r)
         FMA_PEAK_ROUND("vfmadd213ps");
-    __m512 sum = x[0];
-    for (int i = 1; i < 12; ++i)
-        sum = _mm512_add_ps(sum, x[i]);
+    const __m512 sum = _mm512_add_ps(_mm512_add_ps(_mm512_add_ps(_mm512_add_ps(x0, x1), _mm512_add_ps(x2, x3)), _mm512_add_ps(_mm512_add_ps(x4, x5), _mm512_add_ps(x6, x7))),
+                            _mm512_add_ps(_mm512_add_ps(x8, x9), _mm512_add_ps(x10, x11)));
     benchmark::DoNotOptimize(sum);
     return kRounds * 12 * 16;
 }
