@@ -2,11 +2,16 @@
 
 #include "framework/platform/SafeFiles.h"
 
+#include <png.h>
 #include <sys/stat.h>
+
+#include <csetjmp>
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace tolvane::pictures
 {
@@ -139,6 +144,108 @@ std::optional<std::pair<int, int>> gifSize(const juce::uint8* p, size_t size)
         return std::pair<int, int>(le16(descriptor + 4), le16(descriptor + 6));
     }
 }
+/** The PNG bytes being read, for libpng's read callback. */
+struct PngSource
+{
+    const juce::uint8* data;
+    size_t size;
+    size_t at = 0;
+};
+
+void readPngBytes(png_structp png, png_bytep out, png_size_t count)
+{
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (count > source->size - source->at)
+        png_error(png, "the picture ends early");
+    std::memcpy(out, source->data + source->at, count);
+    source->at += count;
+}
+
+void ignorePngWarning(png_structp, png_const_charp) {}
+
+/** A PNG decoded with libpng directly. JUCE 7.0.5's PNG loader, built against the system's libpng, returns from
+    its error handler instead of jumping out, and libpng then jumps into a finished frame: any PNG with a data
+    error (a bad filter byte, a broken stream) crashes the program. Here libpng's errors end at our own setjmp. */
+juce::Image decodePng(const juce::uint8* bytes, size_t size, int width, int height)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, ignorePngWarning);
+    if (png == nullptr)
+        return {};
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr)
+    {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return {};
+    }
+
+    PngSource source{bytes, size};
+    // On the heap behind a pointer set before setjmp: a jump out of libpng finds them as they were and frees them.
+    struct Buffers
+    {
+        std::vector<juce::uint8> pixels;
+        std::vector<png_bytep> rows;
+        bool alpha = false;
+    };
+    const auto buffers = std::make_unique<Buffers>();
+    auto& pixels = buffers->pixels;
+    auto& rows = buffers->rows;
+    auto& alpha = buffers->alpha;
+
+    if (setjmp(png_jmpbuf(png)) != 0)
+    {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return {};
+    }
+
+    png_set_read_fn(png, &source, readPngBytes);
+    png_read_info(png, info);
+    if ((int)png_get_image_width(png, info) != width || (int)png_get_image_height(png, info) != height)
+        png_error(png, "the size is not the one measured");
+
+    const int colourType = png_get_color_type(png, info);
+    const int bitDepth = png_get_bit_depth(png, info);
+    alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    if (bitDepth == 16)
+        png_set_strip_16(png);
+    if (colourType == PNG_COLOR_TYPE_PALETTE || bitDepth < 8 || png_get_valid(png, info, PNG_INFO_tRNS) != 0)
+        png_set_expand(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != (png_size_t)width * 4)
+        png_error(png, "unexpected row layout");
+
+    pixels.resize((size_t)width * 4 * (size_t)height);
+    rows.resize((size_t)height);
+    for (size_t y = 0; y < rows.size(); ++y)
+        rows[y] = pixels.data() + y * (size_t)width * 4;
+    png_read_image(png, rows.data());
+    png_destroy_read_struct(&png, &info, nullptr);
+
+    juce::Image picture(alpha ? juce::Image::ARGB : juce::Image::RGB, width, height, false);
+    const juce::Image::BitmapData out(picture, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < height; ++y)
+    {
+        const auto* src = rows[(size_t)y];
+        auto* dest = out.getLinePointer(y);
+        for (int x = 0; x < width; ++x, src += 4, dest += out.pixelStride)
+        {
+            if (alpha)
+            {
+                auto* pixel = reinterpret_cast<juce::PixelARGB*>(dest);
+                pixel->setARGB(src[3], src[0], src[1], src[2]);
+                pixel->premultiply();
+            }
+            else
+            {
+                reinterpret_cast<juce::PixelRGB*>(dest)->setARGB(0xff, src[0], src[1], src[2]);
+            }
+        }
+    }
+    return picture;
+}
 } // namespace
 
 Kind kindOf(const void* data, size_t size)
@@ -193,7 +300,7 @@ juce::Image decode(const void* data, size_t size)
     switch (kindOf(data, size))
     {
     case Kind::png:
-        picture = juce::PNGImageFormat().decodeImage(stream);
+        picture = decodePng(static_cast<const juce::uint8*>(data), size, declared->first, declared->second);
         break;
     case Kind::jpeg:
         picture = juce::JPEGImageFormat().decodeImage(stream);
