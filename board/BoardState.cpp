@@ -4,6 +4,7 @@
 
 #include "framework/platform/SafeFiles.h"
 #include "framework/platform/SafeXml.h"
+#include "framework/platform/DoorPropertiesFile.h"
 #include "pedal/StateCodec.h"
 #include "tuner/Tunings.h"
 
@@ -105,76 +106,6 @@ void migrateMixLaw(juce::XmlElement& root)
 //======================================================================================================================
 // The settings file.
 
-/** Anything this large in "board.settings" (which holds two short keys) is not ours. */
-constexpr off_t kMaxSettingsBytes = 1024 * 1024;
-
-/** Whether the file at `file` can be handed to JUCE's properties reader: nothing there at all, or a regular file
-    of sane size holding JUCE's properties XML at a depth its parser takes. JUCE's reader would otherwise wait
-    forever on a named pipe or recurse through a hostile nesting. */
-bool readableOrAbsent(const juce::File& file)
-{
-    const std::string path = file.getFullPathName().toStdString();
-    struct stat info
-    {
-    };
-    if (::stat(path.c_str(), &info) != 0)
-        return errno == ENOENT;
-    if (!S_ISREG(info.st_mode) || info.st_size > kMaxSettingsBytes)
-        return false;
-    const auto xml = tolvane::parseOutsideXmlFile(path);
-    return xml != nullptr && xml->hasTagName("PROPERTIES");
-}
-
-/** JUCE's properties file whose every change is written at once through an atomic replacement (a fresh
-    temporary sibling renamed over the file): JUCE's own save writes through a temporary it opens without
-    exclusivity. A write that fails leaves the value in memory for this run. */
-class AtomicSettingsFile final : public juce::PropertiesFile
-{
-public:
-    AtomicSettingsFile(const juce::File& file, const Options& options) : juce::PropertiesFile(file, options) {}
-
-    /** Sets `key` and writes the file, also when the value was already the same (JUCE's `setValue` writes only
-        a change). */
-    void store(const juce::String& key, const juce::var& value)
-    {
-        const juce::ScopedLock lock(getLock());
-        if (getAllProperties().containsKey(key) && getValue(key) == value.toString())
-            setNeedsToBeSaved(!write());
-        else
-            setValue(key, value);
-    }
-
-private:
-    void propertyChanged() override
-    {
-        sendChangeMessage();
-        setNeedsToBeSaved(!write());
-    }
-
-    /** JUCE's XML properties layout: "PROPERTIES" with one "VALUE" per key, the value in "val", or as a child
-        element when it is XML itself. */
-    bool write()
-    {
-        if (getFile() == juce::File())
-            return false;
-        juce::XmlElement doc("PROPERTIES");
-        const auto& values = getAllProperties();
-        for (int i = 0; i < values.size(); ++i)
-        {
-            auto* entry = doc.createNewChildElement("VALUE");
-            entry->setAttribute("name", values.getAllKeys()[i]);
-            const juce::String& value = values.getAllValues()[i];
-            std::unique_ptr<juce::XmlElement> asXml;
-            if (value.trimStart().startsWithChar('<'))
-                asXml = tolvane::parseOutsideXml(value.toStdString());
-            if (asXml != nullptr)
-                entry->addChildElement(asXml.release());
-            else
-                entry->setAttribute("val", value);
-        }
-        return tolvane::replaceFileAtomically(getFile(), doc.toString());
-    }
-};
 } // namespace
 
 //======================================================================================================================
@@ -226,32 +157,24 @@ juce::PropertiesFile* BoardProcessor::settings()
     if (settingsFile == nullptr)
     {
         juce::PropertiesFile::Options options;
-        options.millisecondsBeforeSaving = 0;
         options.storageFormat = juce::PropertiesFile::storeAsXML;
-        options.processLock = nullptr;
         options.ignoreCaseOfKeyNames = false;
         options.commonToAllUsers = false;
-        options.doNotSave = true; // every change is written by the file itself, atomically
-        // Named here: JUCE's own choice on Linux would be a folder in the home folder itself.
-        auto file = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
-                        .getChildFile("Tolvane")
-                        .getChildFile("Quorrel")
-                        .getChildFile("board.settings");
-        // Whatever sits there and is no settings file is kept beside the fresh one rather than read or replaced;
-        // when it cannot be moved, this run keeps its settings in memory.
-        if (!readableOrAbsent(file) && tolvane::moveAsideBroken(file) == juce::File())
-            file = juce::File();
-        settingsFile = std::make_unique<AtomicSettingsFile>(file, options);
+        // Named here: JUCE's own choice on Linux would be a folder in the home folder itself. Whatever sits there
+        // and is no settings file is kept beside the fresh one rather than read or replaced; when it cannot be
+        // moved, this run keeps its settings in memory.
+        const auto file = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+                              .getChildFile("Tolvane")
+                              .getChildFile("Quorrel")
+                              .getChildFile("board.settings");
+        settingsFile = std::make_unique<tolvane::DoorPropertiesFile>(file, options);
     }
     return settingsFile.get();
 }
 
 void BoardProcessor::saveSetting(const juce::String& key, const juce::var& value)
 {
-    auto* file = static_cast<AtomicSettingsFile*>(settings());
-    if (file->getFile() != juce::File())
-        file->getFile().getParentDirectory().createDirectory();
-    file->store(key, value);
+    static_cast<tolvane::DoorPropertiesFile*>(settings())->store(key, value);
 }
 
 void BoardProcessor::setTunerTuning(int index)

@@ -58,6 +58,27 @@ int fuzzPictures(const std::uint8_t* data, std::size_t size);
 /** The targets that need JUCE. */
 std::vector<Target> juceTargets();
 
+/** The face settings file ("Vantrel Face.settings") opened as the face opens it, read, written and read again. */
+int fuzzFace(const std::uint8_t* data, std::size_t size);
+
+/** Quorrel's "board.settings" the same way. */
+int fuzzBoard(const std::uint8_t* data, std::size_t size);
+
+/** A stand-alone program's own settings file ("<Name>.settings") the same way, its XML values read back. */
+int fuzzWrapper(const std::uint8_t* data, std::size_t size);
+
+/** The TONE3000 session settings ("T3K/session.settings") through the session's preferences store. */
+int fuzzSession(const std::uint8_t* data, std::size_t size);
+
+/** The TONE3000 token file ("tokens.json") as text and through the token store. */
+int fuzzTokens(const std::uint8_t* data, std::size_t size);
+
+/** The versions feed as fetched, then as the update cache ("update_check.json") read, written and read again. */
+int fuzzFeed(const std::uint8_t* data, std::size_t size);
+
+/** The settings, token and feed targets (JUCE). */
+std::vector<Target> textTargets();
+
 namespace detail
 {
 

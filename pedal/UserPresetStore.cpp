@@ -50,7 +50,7 @@ Reading readDocument(const juce::File& file)
         r.state = OnDisk::unusable;
         return r;
     }
-    const auto bytes = readRegularFile(file.getFullPathName().toStdString());
+    const auto bytes = readRegularFile(file.getFullPathName().toStdString(), nullptr, kOutsideXmlFileCap);
     if (!bytes)
     {
         r.state = OnDisk::unusable;

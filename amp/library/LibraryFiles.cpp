@@ -1,6 +1,7 @@
 #include "amp/library/LibraryFiles.h"
 
 #include "framework/platform/SafeFiles.h"
+#include "framework/text/JsonText.h"
 
 #include <sys/stat.h>
 
@@ -97,20 +98,21 @@ bool looksLikeModel(const nlohmann::json& value)
            (has("in_shape") && has("layers"));
 }
 
+/** The largest JSON file the library reads: a model file it sniffs (the amp's readers take no larger one); the state
+    file and the sidecars are far smaller. */
+constexpr std::size_t kMaxJsonFileBytes = std::size_t{64} << 20;
+
 std::optional<nlohmann::json> readJsonFile(const fs::path& path, std::optional<FileFacts>* facts, int nesting)
 {
     struct stat info = {};
     info.st_mode = 0;
-    const auto text = tolvane::readRegularFile(path, &info);
+    const auto text = tolvane::readRegularFile(path, &info, kMaxJsonFileBytes);
     if (facts != nullptr && info.st_mode != 0)
         *facts = factsOf(info);
-    // The parser recurses once per level: a hostile file nested thousands of levels deep is refused unparsed.
-    if (!text || !tolvane::jsonNestingWithin(*text, nesting))
+    // The parser bounds the nesting while it reads: the library's readers walk documents recursively.
+    if (!text)
         return std::nullopt;
-    auto parsed = nlohmann::json::parse(*text, nullptr, false);
-    if (parsed.is_discarded())
-        return std::nullopt;
-    return parsed;
+    return tolvane::parseJsonValue(*text, nesting);
 }
 
 std::string compactJson(const nlohmann::json& value)

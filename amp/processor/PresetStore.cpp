@@ -4,6 +4,8 @@
 #include "framework/platform/SafeFiles.h"
 #include "framework/platform/SafeXml.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +29,8 @@ std::unique_ptr<juce::XmlElement> parsePresets(std::string_view bytes)
     auto root = tolvane::parseOutsideXml(bytes);
     if (root == nullptr || !root->getTagName().equalsIgnoreCase(kRootTag.toString()))
         return nullptr;
+    // A preset's state becomes a ValueTree, which holds no text.
+    tolvane::dropTextElements(*root);
     return root;
 }
 
@@ -74,7 +78,7 @@ void PresetStore::reload()
         return;
 
     // Only a regular file is read: a named pipe in its place must not stop the program at start.
-    const auto text = tolvane::readRegularFile(pathOf(file));
+    const auto text = tolvane::readRegularFile(pathOf(file), nullptr, tolvane::kOutsideXmlFileCap);
     if (!text)
         return;
     const auto root = parsePresets(*text);
@@ -115,8 +119,10 @@ bool PresetStore::write()
         return false;
 
     // Another program's file, or one damaged by a crash elsewhere, is kept beside ours rather than lost.
-    if (const auto existing = tolvane::readRegularFile(pathOf(file));
-        existing && parsePresets(*existing) == nullptr && tolvane::moveAsideBroken(file) == juce::File())
+    struct stat info = {};
+    const auto existing = tolvane::readRegularFile(pathOf(file), &info, tolvane::kOutsideXmlFileCap);
+    const bool opened = info.st_mode != 0;
+    if (opened && (!existing || parsePresets(*existing) == nullptr) && tolvane::moveAsideBroken(file) == juce::File())
         return false;
 
     return tolvane::replaceFileAtomically(file, root.toString());

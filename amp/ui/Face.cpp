@@ -6,6 +6,7 @@
 #include "framework/platform/ExternalOpen.h"
 #include "framework/platform/SafeFiles.h"
 #include "framework/platform/SafeXml.h"
+#include "framework/platform/DoorPropertiesFile.h"
 #include "framework/sprites/Sprites.h"
 
 #include <algorithm>
@@ -72,7 +73,7 @@ std::unique_ptr<juce::PropertiesFile> openFaceSettings()
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;
     options.doNotSave = false;
-    return std::make_unique<juce::PropertiesFile>(faceSettingsFile(), options);
+    return std::make_unique<tolvane::DoorPropertiesFile>(faceSettingsFile(), options);
 }
 
 juce::String makerSite()
@@ -615,10 +616,7 @@ void Face::mouseDown(const juce::MouseEvent& e)
                 ring.age = 2.0f;
             echoCountdown = -1;
         }
-        // A settings file that is no longer XML is kept aside rather than silently replaced.
-        const auto file = faceSettingsFile();
-        if (file.existsAsFile() && tolvane::parseOutsideXmlFile(file.getFullPathName().toStdString()) == nullptr)
-            tolvane::moveAsideBroken(file);
+        // A settings file that is no longer XML is kept aside (by the settings file) rather than silently replaced.
         if (auto settings = openFaceSettings())
         {
             settings->setValue("rippleStill", rippleStill);

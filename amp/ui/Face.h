@@ -43,8 +43,9 @@ struct Skin
     bool secondRig = true;
 };
 
-/** The face settings file ("Tolvane/Vantrel Face.settings" in the user's configuration folder, XML, written
-    only when asked); its only key is "rippleStill". The caller owns it. */
+/** The face settings file ("Tolvane/Vantrel Face.settings" in the user's configuration folder, XML, read through
+    the framework's door and written at each change; a file there that cannot be read is moved aside); its only
+    key is "rippleStill". The caller owns it. */
 std::unique_ptr<juce::PropertiesFile> openFaceSettings();
 
 /** The latency readout: "NO CAPTURE", "ZERO LATENCY" or the reported latency in samples, with "  .  RESAMPLED"

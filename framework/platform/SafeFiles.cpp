@@ -155,57 +155,6 @@ bool replaceFileAtomically(const juce::File& target, const juce::String& text, i
                                  text.getNumBytesAsUTF8(), mode);
 }
 
-std::optional<std::string> readRegularFile(const fs::path& path, struct stat* status)
-{
-    // Without O_NONBLOCK, opening a named pipe waits until something writes into it: forever, in a scan.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat info = {};
-    if (::fstat(fd, &info) != 0)
-    {
-        ::close(fd);
-        return std::nullopt;
-    }
-    if (status != nullptr)
-        *status = info;
-    if (!S_ISREG(info.st_mode))
-    {
-        ::close(fd);
-        return std::nullopt;
-    }
-
-    std::string text;
-    const auto expected = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0);
-    text.reserve(expected);
-    char buffer[16384];
-    bool ok = true;
-    for (;;)
-    {
-        const auto got = ::read(fd, buffer, sizeof(buffer));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-        {
-            ok = false;
-            break;
-        }
-        if (got == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    if (!ok)
-        return std::nullopt;
-    return text;
-}
-
-bool isRegularFile(const fs::path& path)
-{
-    struct stat info = {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 fs::path FileLock::lockPathFor(const fs::path& target)
 {
     auto lock = target;

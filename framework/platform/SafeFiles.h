@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/text/RegularFile.h"
+
 #include <juce_core/juce_core.h>
 
 #include <sys/stat.h>
@@ -37,15 +39,6 @@ bool replaceFileAtomically(const juce::File& target, const juce::String& text, i
 /** Writes all `length` bytes to the open file `fd`, again after an interrupted or short write. False when a
     write fails. */
 bool writeAll(int fd, const char* bytes, std::size_t length);
-
-/** Reads a whole file, but only a regular one: it is opened without blocking (a named pipe never waits for a
-    writer) and read only when its `fstat` shows a regular file. nullopt when the file cannot be opened or read,
-    or is anything but a regular file (after following links). When `status` is given it receives the open
-    file's `fstat`, also for a file of another kind. Any thread. */
-std::optional<std::string> readRegularFile(const std::filesystem::path& path, struct stat* status = nullptr);
-
-/** True when `path` (after following links) is a regular file. */
-bool isRegularFile(const std::filesystem::path& path);
 
 /** An advisory lock held around a read-modify-write of a file that several programs share (the library state,
     the presets): an exclusive `flock` on the lock file "<name>.lock" beside it, created when missing.

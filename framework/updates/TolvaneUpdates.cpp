@@ -8,7 +8,10 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <string_view>
+
 #include <cerrno> // program_invocation_short_name
+#include <sys/stat.h>
 #include <vector>
 
 #ifndef TOLVANE_VERSIONS_FEED_URL
@@ -32,11 +35,20 @@ bool isObject(const juce::var& value)
     return value.getDynamicObject() != nullptr;
 }
 
-/** Parses a JSON text of ours (the feed, the cache). A text nested deeper than they ever are is broken input:
-    JUCE's parser recurses once per level, and a few hundred thousand "[" fit well under the feed's size cap. */
+constexpr size_t kMaxCacheBytes = 1048576; // the cache holds the feed and a few dates
+
+/** Parses a JSON text of ours (the feed, the cache) through the framework's door. */
 bool parseJson(const juce::String& text, juce::var& parsed)
 {
     return parseOutsideJson(text, parsed);
+}
+
+/** The text of a file, read only when it is a regular file of at most `maxBytes` (a named pipe there would
+    otherwise hold the program at start); empty otherwise. */
+juce::String readSmallFile(const juce::File& file, size_t maxBytes)
+{
+    const auto text = readRegularFile(file.getFullPathName().toStdString(), nullptr, maxBytes);
+    return text ? juce::String::fromUTF8(text->data(), static_cast<int>(text->size())) : juce::String();
 }
 
 /** `object[name]`, or void when `object` is not a JSON object. */
@@ -209,7 +221,7 @@ juce::File TolvaneUpdates::cacheFile()
 
 juce::var TolvaneUpdates::readCache(const juce::File& file)
 {
-    const auto text = file.loadFileAsString();
+    const auto text = readSmallFile(file, kMaxCacheBytes);
     juce::var parsed;
     if (parseJson(text, parsed) && isObject(parsed))
         return parsed;
@@ -222,10 +234,14 @@ void TolvaneUpdates::writeCache(const juce::File& file, const juce::var& cache)
         return;
 
     // What another program or an older version left there is kept aside rather than lost.
-    if (file.existsAsFile() && file.getSize() > 0)
+    const auto path = file.getFullPathName().toStdString();
+    struct stat info = {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
     {
+        const auto text = readRegularFile(path, nullptr, kMaxCacheBytes);
         juce::var existing;
-        const bool usable = parseJson(file.loadFileAsString(), existing) && isObject(existing);
+        const bool usable = (text && text->empty()) ||
+                            (text && parseOutsideJson(std::string_view(*text), existing) && isObject(existing));
         if (!usable && moveAsideBroken(file) == juce::File())
             return;
     }
@@ -279,7 +295,8 @@ UpdateInfo TolvaneUpdates::evaluate(const juce::var& document,
 
 juce::var TolvaneUpdates::fetch(const juce::String& address)
 {
-    const auto text = address.startsWithChar('/') ? juce::File(address).loadFileAsString() : download(address);
+    const auto text =
+        address.startsWithChar('/') ? readSmallFile(juce::File(address), kMaxFeedBytes) : download(address);
     if (text.isEmpty())
         return {};
 

@@ -3,12 +3,15 @@
 #include "neural/keras/ModelError.h"
 #include "neural/keras/Network.h"
 
+#include "framework/text/JsonText.h"
+#include "framework/text/RegularFile.h"
+
 #include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 namespace neural::keras
@@ -26,31 +29,23 @@ constexpr int kMaxRenderBlock = 4096; // larger blocks are split
 
 bool readJson(const std::filesystem::path& file, json& document, std::string& error)
 {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(file, ec);
-    if (ec)
+    // Through the door: a regular file within the size bound, parsed with the nesting bounded by the parser.
+    struct stat info = {};
+    const auto text = tolvane::readRegularFile(file, &info, kMaxFileBytes);
+    if (!text)
     {
-        error = "The file " + file.filename().string() + " could not be opened.";
+        const bool tooLarge = S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > kMaxFileBytes;
+        error = "The file " + file.filename().string() +
+                (tooLarge ? " is too large for a model." : " could not be opened.");
         return false;
     }
-    if (size > kMaxFileBytes)
-    {
-        error = "The file " + file.filename().string() + " is too large for a model.";
-        return false;
-    }
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream)
-    {
-        error = "The file " + file.filename().string() + " could not be opened.";
-        return false;
-    }
-    const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    document = json::parse(text, nullptr, false);
-    if (document.is_discarded())
+    auto parsed = tolvane::parseJsonText(*text, tolvane::kModelFileNesting);
+    if (!parsed.ok())
     {
         error = "The file " + file.filename().string() + " is not valid JSON.";
         return false;
     }
+    document = std::move(parsed.value);
     return true;
 }
 

@@ -3,6 +3,7 @@
 // Every kept input of a fuzz target goes through the target again: the findings a fuzzer once reported (mended
 // since) and the seeds the fuzzers start from.
 
+#include "fuzz/DeepInputs.h"
 #include "fuzz/Targets.h"
 #include "tests/support/TestData.h"
 
@@ -60,7 +61,8 @@ class Replay : public ::testing::TestWithParam<Target>
 {
 };
 
-/** Runs every kept input through the target; a fault shows as a crash or a sanitizer report, as under the fuzzer. */
+/** Runs every kept input and every deep input (made by `deepInputs`) through the target; a fault shows as a crash or a
+ * sanitizer report, as under the fuzzer. */
 inline void replayAll(const Target& target)
 {
     const auto files = keptInputs(target.name);
@@ -70,6 +72,11 @@ inline void replayAll(const Target& target)
         SCOPED_TRACE(file.string());
         const auto bytes = bytesOf(file);
         EXPECT_EQ(target.run(bytes.data(), bytes.size()), 0);
+    }
+    for (const auto& input : deepInputs(target.name))
+    {
+        SCOPED_TRACE("deep input " + input.name);
+        EXPECT_EQ(target.run(reinterpret_cast<const std::uint8_t*>(input.bytes.data()), input.bytes.size()), 0);
     }
 }
 

@@ -47,5 +47,6 @@ TEST(ReplayGenerated, LargePicturesRunThroughThePictureTarget)
 }
 
 INSTANTIATE_TEST_SUITE_P(Juce, Replay, ::testing::ValuesIn(juceTargets()), targetName);
+INSTANTIATE_TEST_SUITE_P(Text, Replay, ::testing::ValuesIn(textTargets()), targetName);
 } // namespace
 } // namespace tolvane::fuzz::test

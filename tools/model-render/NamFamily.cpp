@@ -1,5 +1,7 @@
 #include "RenderModel.h"
 
+#include "framework/text/JsonText.h"
+#include "framework/text/RegularFile.h"
 #include "neural/nam/Activation.h"
 #include "neural/nam/ImpulseResponseDsp.h"
 #include "neural/nam/ModelBuilder.h"
@@ -27,19 +29,12 @@ std::string lowerExtension (const std::filesystem::path& file)
 /** A JSON file whose root holds "architecture" and "weights" is a NAM model whatever its extension. */
 bool looksLikeNamJson (const std::filesystem::path& file)
 {
-    std::ifstream stream (file, std::ios::binary);
-    if (!stream)
+    // Through the door: a regular file of model size at most, one value with its nesting bounded by the parser.
+    const auto text = tolvane::readRegularFile(file, nullptr, std::size_t{64} << 20);
+    if (!text)
         return false;
-    try
-    {
-        nlohmann::json root;
-        stream >> root;
-        return root.is_object() && root.contains ("architecture") && root.contains ("weights");
-    }
-    catch (const std::exception&)
-    {
-        return false;
-    }
+    const auto read = tolvane::parseJsonText(*text, tolvane::kModelFileNesting, tolvane::JsonExtent::firstValue);
+    return read.ok() && read.value.is_object() && read.value.contains("architecture") && read.value.contains("weights");
 }
 
 class NamModel final : public RenderModel

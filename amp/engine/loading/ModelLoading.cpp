@@ -1,18 +1,24 @@
 #include "amp/engine/loading/ModelLoading.h"
 
 #include "amp/engine/readers/ReaderSupport.h"
+#include "framework/text/JsonText.h"
+#include "framework/text/RegularFile.h"
 #include "neural/audio/ResponseBounds.h"
 #include "neural/audio/WavFile.h"
 #include "neural/ir/ImpulseResponse.h"
 
+#include <sys/stat.h>
+
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <exception>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <system_error>
 #include <utility>
 
 namespace vantrel
@@ -159,33 +165,30 @@ LoadResult loadJson(const std::filesystem::path& file, const ModelReaders& reade
 {
     Route route;
     {
-        // The readers' bounds hold here too: the size is known before a byte is read, the nesting before the
-        // parser sees the text. A file that is not a regular file has no size and is not opened.
-        std::error_code error;
-        const auto size = std::filesystem::file_size(file, error);
-        if (error)
-            return refusal(LoadResult::kCannotOpen, kCannotOpen, error.message());
-        if (size > kMaxModelFileBytes)
+        // The readers' bounds hold here too: the size is known before a byte is read, and the parser bounds the
+        // nesting while it reads. A file that is not a regular file is not read.
+        struct stat info = {};
+        const auto text = tolvane::readRegularFile(file, &info, kMaxModelFileBytes);
+        const int openError = errno;
+        if (!text && S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > kMaxModelFileBytes)
             return refusal(LoadResult::kUnsupported, kNotReadable,
-                           "the file is " + std::to_string(size) + " bytes; model files of more than " +
+                           "the file is " + std::to_string(info.st_size) + " bytes; model files of more than " +
                                std::to_string(kMaxModelFileBytes >> 20) + " MiB are not read");
-        std::ifstream stream(file, std::ios::binary);
-        if (!stream.is_open())
-            return refusal(LoadResult::kCannotOpen, kCannotOpen);
-        std::string text;
-        text.resize(static_cast<std::size_t>(size));
-        stream.read(text.data(), static_cast<std::streamsize>(text.size()));
-        text.resize(static_cast<std::size_t>(stream.gcount()));
-        if (jsonNesting(text, kMaxJsonNesting) > kMaxJsonNesting)
+        if (!text)
+            return refusal(LoadResult::kCannotOpen, kCannotOpen,
+                           info.st_mode != 0 && !S_ISREG(info.st_mode)
+                               ? std::string("not a regular file")
+                               : std::error_code(openError, std::generic_category()).message());
+        // One value from the start of the file; whatever follows it is not looked at. No comments.
+        auto parsed = tolvane::parseJsonText(*text, kMaxJsonNesting, tolvane::JsonExtent::firstValue);
+        if (parsed.status == tolvane::JsonText::Status::tooDeep)
             return refusal(LoadResult::kUnsupported, kNotReadable,
                            "the file nests arrays and objects more than " + std::to_string(kMaxJsonNesting) + " deep");
+        if (!parsed.ok())
+            return refusal(LoadResult::kDamaged, kNotReadable, parsed.detail);
         try
         {
-            // One value from the start of the file; whatever follows it is not looked at. No comments.
-            std::istringstream in(std::move(text));
-            nlohmann::json root;
-            in >> root;
-            route = routeJson(root, file);
+            route = routeJson(parsed.value, file);
         }
         catch (const std::exception& e)
         {

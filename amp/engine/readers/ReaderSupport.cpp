@@ -1,8 +1,11 @@
 #include "amp/engine/readers/ReaderSupport.h"
 
+#include "framework/text/JsonText.h"
+#include "framework/text/RegularFile.h"
+
+#include <sys/stat.h>
+
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -57,50 +60,38 @@ std::string belowLowestRateSentence(std::string_view subject, double rate)
 JsonRead readModelJson(const std::filesystem::path& file)
 {
     JsonRead read;
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    if (error)
+    // Only a regular file within the size bound is read (a named pipe is never waited on), and the parser bounds
+    // the nesting itself while it builds the document.
+    struct stat info = {};
+    const auto text = tolvane::readRegularFile(file, &info, kMaxModelFileBytes);
+    if (!text)
     {
-        read.detail = error.message();
-        return read;
-    }
-    if (size > kMaxModelFileBytes)
-    {
-        read.status = JsonReadStatus::tooLarge;
-        read.detail = "the file is " + std::to_string(size) + " bytes; model files of more than " +
-                      std::to_string(kMaxModelFileBytes >> 20) + " MiB are not read";
-        return read;
-    }
-
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream.is_open())
-    {
-        read.detail = "the file could not be opened";
-        return read;
-    }
-    const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    if (stream.bad())
-    {
-        read.detail = "the file could not be read";
+        if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > kMaxModelFileBytes)
+        {
+            read.status = JsonReadStatus::tooLarge;
+            read.detail = "the file is " + std::to_string(info.st_size) + " bytes; model files of more than " +
+                          std::to_string(kMaxModelFileBytes >> 20) + " MiB are not read";
+        }
+        else
+            read.detail = S_ISREG(info.st_mode) || info.st_mode == 0 ? "the file could not be opened or read"
+                                                                     : "not a regular file";
         return read;
     }
 
-    if (jsonNesting(text, kMaxJsonNesting) > kMaxJsonNesting)
+    auto parsed = tolvane::parseJsonText(*text, kMaxJsonNesting);
+    if (parsed.status == tolvane::JsonText::Status::tooDeep)
     {
         read.status = JsonReadStatus::tooDeep;
         read.detail = "the file nests arrays and objects more than " + std::to_string(kMaxJsonNesting) + " deep";
         return read;
     }
-    try
-    {
-        read.value = nlohmann::json::parse(text);
-    }
-    catch (const nlohmann::json::exception& e)
+    if (!parsed.ok())
     {
         read.status = JsonReadStatus::notJson;
-        read.detail = e.what();
+        read.detail = std::move(parsed.detail);
         return read;
     }
+    read.value = std::move(parsed.value);
     read.status = JsonReadStatus::ok;
     return read;
 }

@@ -78,6 +78,4 @@ std::string trainedRateDetail(double rate);
     came about ("That capture was trained"), and the sentence goes on " at 4000 Hz, below what Vantrel can play." */
 std::string belowLowestRateSentence(std::string_view subject, double rate);
 
-using tolvane::jsonNesting;
-
 } // namespace vantrel::detail

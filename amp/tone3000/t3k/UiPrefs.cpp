@@ -2,6 +2,7 @@
 
 #include "framework/platform/SafeFiles.h"
 #include "framework/platform/SafeXml.h"
+#include "framework/platform/DoorPropertiesFile.h"
 
 #include <cerrno>
 #include <string>
@@ -127,20 +128,18 @@ juce::String UiPrefs::lockPathFor(const juce::File& folder)
 
 std::unique_ptr<juce::PropertiesFile> UiPrefs::openSettingsFile(const juce::File& file)
 {
-    // JUCE reads the file in its constructor with a parser that recurses and a stream that would wait on
-    // a pipe: what it cannot safely read is moved aside first, and kept out if it cannot be.
-    if (load(file).state == OnDisk::unreadable && tolvane::moveAsideBroken(file) == juce::File())
-        return nullptr;
-
+    // Read through the framework's door (JUCE's own reader would wait on a pipe and recurse through a hostile
+    // nesting); what cannot be read is moved aside, and kept out if it cannot be.
     juce::PropertiesFile::Options options;
     options.applicationName = "session";
     options.filenameSuffix = "settings";
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.ignoreCaseOfKeyNames = false;
-    options.millisecondsBeforeSaving = -1; // the store saves after each change
-    options.doNotSave = true;              // every save goes through the store, under its lock
-    options.processLock = nullptr;         // the store takes the lock with a time-out
-    return std::make_unique<juce::PropertiesFile>(file, options);
+    options.doNotSave = true; // every save goes through the store, under its lock
+    auto settings = std::make_unique<tolvane::DoorPropertiesFile>(file, options);
+    if (settings->file() == juce::File())
+        return nullptr;
+    return settings;
 }
 
 UiPrefs::UiPrefs(juce::PropertiesFile* f, juce::InterProcessLock* l) : file(f), lock(l) {}
@@ -244,7 +243,7 @@ juce::StringArray UiPrefs::pullLocked()
     if (file == nullptr)
         return {};
 
-    auto loaded = load(file->getFile());
+    auto loaded = load(tolvane::DoorPropertiesFile::fileOf(*file));
     if (loaded.state == OnDisk::missing || loaded.state == OnDisk::folder)
         return {};
 
@@ -279,7 +278,7 @@ juce::StringArray UiPrefs::pullLocked()
 
 bool UiPrefs::saveLocked()
 {
-    const auto target = file->getFile();
+    const auto target = tolvane::DoorPropertiesFile::fileOf(*file);
     if (unreadable && target.exists())
     {
         // Never silently replaced: what could not be read is kept beside it.

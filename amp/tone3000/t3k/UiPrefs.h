@@ -42,7 +42,8 @@ public:
     /** Opens the session settings file `file` as the store expects it: XML, case-sensitive keys, no timed
         saving, and no process lock of its own (the store takes the lock itself with a time-out, where the
         file's own reload and save would wait for ever). A file that is not a regular file or nests deeper
-        than our formats may is moved aside first, before JUCE's parser reads it. */
+        than our formats may is moved aside (the framework's settings file reads it through the door; JUCE's
+        parser never does). Nothing when such a file could not be moved. */
     static std::unique_ptr<juce::PropertiesFile> openSettingsFile(const juce::File& file);
 
     /** A store over `file` and `lock`, both owned by the caller and outliving the store; with no file the

@@ -27,7 +27,7 @@ juce::String svgText(Art which)
 std::unique_ptr<juce::Drawable> drawable(Art which)
 {
     // Our own small documents, so no depth check is needed before parsing.
-    const auto xml = juce::XmlDocument::parse(svgText(which));
+    const auto xml = juce::XmlDocument::parse(svgText(which)); // door: own text
     if (xml == nullptr)
         return nullptr;
     return juce::Drawable::createFromSVG(*xml);

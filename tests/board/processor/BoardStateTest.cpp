@@ -1,5 +1,6 @@
 // The board's state block (structure, the nested amp, the mix-law migration, bad blocks) and its settings file
 // (tunings, writes counted on the folder, broken files kept aside).
+#include "framework/platform/DoorPropertiesFile.h"
 #include "tests/amp/processor/SlotFixtures.h"
 #include "tests/board/processor/BoardHarness.h"
 
@@ -507,7 +508,7 @@ protected:
 TEST_F(BoardSettings, ChoosingATuningWritesOnlyChangesAndOutOfRangeIndicesMeanDropD)
 {
     BoardProcessor b;
-    EXPECT_EQ(b.settings()->getFile(), file);
+    EXPECT_EQ(tolvane::DoorPropertiesFile::fileOf(*b.settings()), file);
     WriteCounter counter(folder.getFullPathName().toStdString(), "board.settings");
     b.setTunerTuning(2);
     b.setTunerTuning(2);
