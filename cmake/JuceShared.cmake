@@ -145,3 +145,13 @@ function(tolvane_add_snapshot_test target)
         endif()
     endif()
 endfunction()
+
+# The crafted-files smoke test of a stand-alone program: started in a home full of deep, sparse and pipe files
+# (tests/smoke/crafted-files-smoke.sh), it keeps its window and quits cleanly.
+function(tolvane_add_crafted_files_test target)
+    if(TOLVANE_BUILD_TESTS)
+        add_test(NAME smoke.crafted.${target}
+            COMMAND "${PROJECT_SOURCE_DIR}/tests/smoke/crafted-files-smoke.sh" $<TARGET_FILE:${target}_Standalone>)
+        set_tests_properties(smoke.crafted.${target} PROPERTIES LABELS "ui;smoke" TIMEOUT 120)
+    endif()
+endfunction()
