@@ -281,8 +281,9 @@ TEST_F(BoardState, ForeignAndBrokenBlocksChangeNeitherTheBoardNorTheAmp)
         unparsable.append(text.data(), text.size());
         unparsable.append("", 1);
     }
-    std::string deepText;
-    for (int i = 0; i < 500; ++i)
+    // Deep behind a quote inside a tag, where a nesting count of its own once took the rest for an attribute.
+    std::string deepText = "<PARAMS><x'>";
+    for (int i = 0; i < 200000; ++i)
         deepText += "<PARAMS>";
     juce::MemoryBlock deep;
     {
@@ -336,8 +337,8 @@ TEST_F(BoardState, ABrokenAmpChildRestoresTheBoardOnly)
     const auto good = xmlOf(saved(*source));
     const juce::String realAmp = good->getChildByName("VANTREL")->getStringAttribute("state");
 
-    std::string deepText = "<PARAMS>";
-    for (int i = 0; i < 500; ++i)
+    std::string deepText = "<PARAMS><x'>";
+    for (int i = 0; i < 200000; ++i)
         deepText += "<PARAM>";
     juce::MemoryBlock deep;
     deep.append("VC2!", 4);

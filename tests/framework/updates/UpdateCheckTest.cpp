@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -288,8 +292,9 @@ TEST_F(UpdateCheckTest, FetchRejectsBodiesThatAreNotWholeJson)
 
 TEST_F(UpdateCheckTest, AFeedNestedTooDeeplyIsAFailedFetch)
 {
-    // Well under the size cap, and deep enough to overflow the job thread's stack in a recursive parser.
-    const std::string deep = R"({"products":)" + std::string(150000, '[');
+    // Well under the size cap, and deep enough to overflow the job thread's stack in a recursive parser; behind
+    // a single-quoted string, which a nesting count of its own once read differently from JUCE's parser.
+    const std::string deep = R"({"products":['"',)" + std::string(150000, '[');
     ASSERT_LT(deep.size(), kMaxFeedBytes);
     LoopbackServer server([&deep](const LoopbackServer::Request&) { return ok(deep); });
     ScopedEnvironment address{"TOLVANE_VERSIONS_URL", server.url("/versions.json")};
@@ -370,6 +375,20 @@ TEST_F(UpdateCheckTest, ACacheNestedTooDeeplyIsBrokenAndKeptAside)
         cache.getParentDirectory().findChildFiles(juce::File::findFiles, false, "update_check.json.broken-*");
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(aside[0].getSize(), static_cast<juce::int64>(deep.size()));
+}
+
+TEST_F(UpdateCheckTest, ANamedPipeForTheCacheHoldsNothingUpAndIsMovedAside)
+{
+    ASSERT_EQ(::mkfifo(cache.getFullPathName().toRawUTF8(), 0644), 0);
+    auto read = std::async(std::launch::async, [this] { return TolvaneUpdates::readCache(cache); });
+    ASSERT_EQ(read.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "waited on a named pipe";
+    EXPECT_EQ(read.get().getDynamicObject()->getProperties().size(), 0);
+
+    juce::var fresh(new juce::DynamicObject());
+    TolvaneUpdates::setProp(fresh, "attempted", 42);
+    TolvaneUpdates::writeCache(cache, fresh);
+    EXPECT_EQ((int)TolvaneUpdates::readCache(cache)["attempted"], 42);
+    EXPECT_EQ(cache.getParentDirectory().getNumberOfChildFiles(juce::File::findFiles, "update_check.json.broken-*"), 1);
 }
 
 TEST_F(UpdateCheckTest, SnoozeWritesASevenDayEntryAndKeepsTheRest)
