@@ -50,10 +50,18 @@ juce::Identifier keyOf(nlohmann::json::const_iterator at)
     return juce::Identifier(juce::String::fromUTF8(key.data(), static_cast<int>(key.size())));
 }
 
+/** A string a juce::String cannot hold whole: it ends at a zero byte. */
+bool holdsZero(const nlohmann::json& value)
+{
+    return value.is_string() && value.get_ref<const std::string&>().find('\0') != std::string::npos;
+}
+
 } // namespace
 
 std::optional<juce::var> toVar(const nlohmann::json& value)
 {
+    if (holdsZero(value))
+        return std::nullopt;
     if (!value.is_structured())
         return scalar(value);
 
@@ -90,10 +98,12 @@ std::optional<juce::var> toVar(const nlohmann::json& value)
             }
             continue;
         }
-        // A var's property name cannot be empty or hold a zero byte: such an object is not read at all.
+        // A var's property name cannot be empty or hold a zero byte, nor can a string: such a document is not read.
         if (top.source->is_object() && (top.next.key().empty() || top.next.key().find('\0') != std::string::npos))
             return std::nullopt;
         const auto& child = *top.next;
+        if (holdsZero(child))
+            return std::nullopt;
         if (child.is_structured())
         {
             open.push_back({&child, child.cbegin(), container(child)});

@@ -23,8 +23,8 @@ bool parseOutsideJson(std::string_view text, juce::var& parsed, int nesting = kO
 /** The same for a JUCE string. */
 bool parseOutsideJson(const juce::String& text, juce::var& parsed, int nesting = kOwnFormatNesting);
 
-/** A parsed JSON value as a `var`, built without recursion; nullopt when an object has a key a `var` cannot hold
-    (empty, or with a zero byte). */
+/** A parsed JSON value as a `var`, built without recursion; nullopt when it holds what a `var` cannot: an empty key,
+    or a key or string with a zero byte ("\u0000"). */
 std::optional<juce::var> toVar(const nlohmann::json& value);
 
 } // namespace tolvane

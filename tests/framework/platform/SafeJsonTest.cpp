@@ -36,7 +36,12 @@ TEST(SafeJson, OutsideJsonBecomesAVarWithoutJucesParser)
     // not JSON, keys a var cannot hold.
     const juce::var before = parsed;
     const std::string refused[] = {
-        std::string(200000, '['), "{\"entries\":['\"'," + std::string(200000, '['), "['x']", "{\"\": 1}", "",
+        std::string(200000, '['),
+        "{\"entries\":['\"'," + std::string(200000, '['),
+        "['x']",
+        "{\"\": 1}",
+        R"({"title": "a\u0000b"})",
+        "",
     };
     for (const auto& text : refused)
     {
