@@ -1,4 +1,6 @@
 #include "board/BoardAmpTuner.h"
+#include "framework/fonts/Fonts.h"
+#include "framework/text/EnvironmentVariable.h"
 
 #include "board/BoardData.h"
 
@@ -99,11 +101,6 @@ juce::Font mono(float size, float tracking)
     return font;
 }
 
-juce::Font georgia(float size, bool italic)
-{
-    return juce::Font("Georgia", size, italic ? juce::Font::italic : juce::Font::plain);
-}
-
 constexpr double kGlowSeconds = 0.9;
 constexpr double kLockGlow = 0.22;
 constexpr double kFlashGlow = 0.25;
@@ -137,7 +134,8 @@ TunerSheet::TunerSheet(BoardProcessor& boardProcessor) : processor(boardProcesso
     reading.valid = false;
     reading.nearest = -1;
     reading.target = -1;
-    testHz = parseTestHz(std::getenv("QUORREL_BOARD_TUNER_HZ"));
+    const auto hz = tolvane::environmentVariable("QUORREL_BOARD_TUNER_HZ");
+    testHz = parseTestHz(hz ? hz->c_str() : nullptr);
     setWantsKeyboardFocus(true);
 }
 
@@ -494,7 +492,7 @@ void TunerSheet::paint(juce::Graphics& g)
 
     // Note name and reference.
     g.setColour(reading.valid ? ink : alpha(kInk, 0x59));
-    g.setFont(georgia(128.0f * u, false));
+    g.setFont(tolvane::fonts::serif(128.0f * u));
     g.drawText(noteText(), juce::Rectangle<float>(TL.x, TL.y + 302.0f * u, D, 160.0f * u),
                juce::Justification::centred, false);
     g.setColour(juce::Colour(kLabel));
@@ -612,7 +610,7 @@ juce::TextLayout TunerCoach::bodyLayout(float scale) const
     text.setLineSpacing(1.8f * scale);
     text.append("Click the input jack and the tuner opens over the board. The board goes quiet while you tune; click "
                 "again to play.",
-                georgia(7.2f * scale, false), juce::Colour(kPaperInk));
+                tolvane::fonts::serif(7.2f * scale), juce::Colour(kPaperInk));
     juce::TextLayout layout;
     layout.createLayout(text, 130.0f * scale);
     return layout;
@@ -693,7 +691,7 @@ void TunerCoach::paint(juce::Graphics& g)
     g.fillEllipse(pinBox);
 
     g.setColour(juce::Colour(kPaperInk));
-    g.setFont(georgia(10.0f * u, true));
+    g.setFont(tolvane::fonts::serif(10.0f * u, juce::Font::italic));
     g.drawText("Tune up here.", juce::Rectangle<float>(19.5f * u, 21.6f * u, 130.0f * u, 13.0f * u),
                juce::Justification::centredLeft, false);
 

@@ -1,4 +1,5 @@
 #include "board/BoardEditor.h"
+#include "framework/platform/Environment.h"
 
 #include "board/BoardData.h"
 #include "board/BoardPedals.h"
@@ -114,7 +115,7 @@ BoardEditor::BoardEditor(BoardProcessor& p)
                     safe->showUpdate(info);
             });
     }
-    if (const char* demo = std::getenv("QUORREL_BOARD_UPDATE_CHIP"); demo != nullptr && demo[0] == '1')
+    if (tolvane::environment("QUORREL_BOARD_UPDATE_CHIP").startsWithChar('1'))
     {
         tolvane::UpdateInfo info;
         info.available = true;
@@ -137,10 +138,10 @@ BoardEditor::BoardEditor(BoardProcessor& p)
     };
     addChildComponent(micNotice);
 
-    if (const char* fake = std::getenv("QUORREL_BOARD_FAKE_BUILTIN_MIC"))
+    if (const auto fake = tolvane::environmentVariable("QUORREL_BOARD_FAKE_BUILTIN_MIC"))
     {
-        fakeBuiltinMic = fake[0] == '1';
-        fakeNoBuiltinMic = fake[0] == '0';
+        fakeBuiltinMic = (*fake)[0] == '1';
+        fakeNoBuiltinMic = (*fake)[0] == '0';
     }
     micWatch.onTick = [this] { micGuardTick(); };
     micWatch.startTimer(250);
@@ -173,7 +174,7 @@ BoardEditor::BoardEditor(BoardProcessor& p)
     if (coach.getIntValue() == 1)
         showCoach(true);
 
-    if (std::getenv("QUORREL_BOARD_SNAPSHOT") != nullptr)
+    if (tolvane::environmentVariable("QUORREL_BOARD_SNAPSHOT"))
         scheduleSnapshot();
     else
         scheduleSharedSnapshot();
@@ -188,8 +189,8 @@ namespace
 {
 bool startsWith(const char* name, char c)
 {
-    const char* value = std::getenv(name);
-    return value != nullptr && value[0] == c;
+    const auto value = tolvane::environmentVariable(name);
+    return value && (*value)[0] == c;
 }
 
 void setAndTell(juce::RangedAudioParameter& parameter, float normalised)
@@ -221,11 +222,11 @@ void BoardEditor::loadIntoAmp(const juce::String& value, vantrel::Slot slot)
 
 void BoardEditor::applyHooks()
 {
-    const char* snapshot = std::getenv("QUORREL_BOARD_SNAPSHOT");
-    const bool snapshotMode = snapshot != nullptr;
+    const auto snapshot = tolvane::environmentVariable("QUORREL_BOARD_SNAPSHOT");
+    const bool snapshotMode = snapshot.has_value();
     if (snapshotMode)
     {
-        snapshotFolder = juce::String::fromUTF8(snapshot);
+        snapshotFolder = juce::String::fromUTF8(snapshot->c_str());
         if (!startsWith("QUORREL_BOARD_PERSIST", '1'))
         {
             savedState = std::make_shared<juce::MemoryBlock>();
@@ -243,16 +244,16 @@ void BoardEditor::applyHooks()
                 setAndTell(*ranged, ranged->getDefaultValue());
         houseChain();
     }
-    if (const char* amp = std::getenv("QUORREL_BOARD_AMP"))
-        loadIntoAmp(juce::String::fromUTF8(amp), vantrel::AmpA);
-    if (const char* cab = std::getenv("QUORREL_BOARD_CAB"))
-        loadIntoAmp(juce::String::fromUTF8(cab), vantrel::CabinetA);
+    if (const auto amp = tolvane::environmentVariable("QUORREL_BOARD_AMP"))
+        loadIntoAmp(juce::String::fromUTF8(amp->c_str()), vantrel::AmpA);
+    if (const auto cab = tolvane::environmentVariable("QUORREL_BOARD_CAB"))
+        loadIntoAmp(juce::String::fromUTF8(cab->c_str()), vantrel::CabinetA);
     if (snapshotMode && startsWith("QUORREL_BOARD_AMP_ON", '1'))
         if (auto* engaged = dynamic_cast<juce::RangedAudioParameter*>(findAmpParameter("engaged")))
             setAndTell(*engaged, engaged->convertTo0to1(1.0f));
-    if (const char* engage = std::getenv("QUORREL_BOARD_ENGAGE"); snapshotMode && engage != nullptr)
+    if (const auto engage = tolvane::environmentVariable("QUORREL_BOARD_ENGAGE"); snapshotMode && engage)
     {
-        const int p = juce::String::fromUTF8(engage).getIntValue();
+        const int p = juce::String::fromUTF8(engage->c_str()).getIntValue();
         if (p >= 0 && p < 8)
             if (auto* on = processor.parameters.getParameter(juce::String(kPedals[static_cast<size_t>(p)].id) + "_on"))
                 setAndTell(*on, on->convertTo0to1(1.0f));

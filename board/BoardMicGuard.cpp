@@ -1,14 +1,10 @@
 #include "board/BoardMicGuard.h"
+#include "framework/fonts/Fonts.h"
 
 #include <atomic>
 
 namespace board
 {
-
-juce::Font notice::georgia(float height, bool bold)
-{
-    return juce::Font("Georgia", height, bold ? juce::Font::bold : juce::Font::plain);
-}
 
 namespace
 {
@@ -89,16 +85,16 @@ void MicNotice::paint(juce::Graphics& g)
     g.drawRoundedRectangle(r, 10.0f * s, 2.0f * s);
 
     g.setColour(notice::warnText);
-    g.setFont(kerned(notice::georgia(13.0f * s, true), 3.5f * s));
+    g.setFont(kerned(tolvane::fonts::serif(13.0f * s, juce::Font::bold), 3.5f * s));
     g.drawText("WARNING", juce::Rectangle<float>(22.0f * s, 14.0f * s, W - 44.0f * s, 18.0f * s),
                juce::Justification::centred, false);
     g.setColour(notice::cream);
-    g.setFont(kerned(notice::georgia(16.0f * s, false), 3.0f * s));
+    g.setFont(kerned(tolvane::fonts::serif(16.0f * s), 3.0f * s));
     g.drawText("BUILT-IN MIC OFF", juce::Rectangle<float>(22.0f * s, 34.0f * s, W - 44.0f * s, 22.0f * s),
                juce::Justification::centred, false);
 
     juce::AttributedString body;
-    body.append(message, notice::georgia(14.0f * s, false), notice::dimCream);
+    body.append(message, tolvane::fonts::serif(14.0f * s), notice::dimCream);
     body.setJustification(juce::Justification::centredTop);
     body.setWordWrap(juce::AttributedString::byWord);
     body.setLineSpacing(0.0f);
@@ -116,7 +112,7 @@ void MicNotice::paint(juce::Graphics& g)
     g.setColour(hover == 1 ? notice::brassMid : notice::brassMid.withAlpha(static_cast<juce::uint8>(229)));
     g.drawRoundedRectangle(B, 16.0f * s, s);
     g.setColour(notice::brassHi);
-    g.setFont(kerned(notice::georgia(13.0f * s, false), 2.5f * s));
+    g.setFont(kerned(tolvane::fonts::serif(13.0f * s), 2.5f * s));
     g.drawText("USE THE MIC ANYWAY", B, juce::Justification::centred, false);
 
     juce::Path cross;

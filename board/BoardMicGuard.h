@@ -24,9 +24,6 @@ inline const juce::Colour cream{0xFFEFE6D2};
 inline const juce::Colour dimCream{0xFFCFC4AB};
 inline const juce::Colour brassHi{0xFFF2D489};
 inline const juce::Colour brassMid{0xFFC39B46};
-
-/** "Georgia" at `height`, bold when asked. */
-juce::Font georgia(float height, bool bold);
 } // namespace notice
 
 /** The warning card in the middle of the board: "WARNING", "BUILT-IN MIC OFF", the message naming the stages, the

@@ -1,4 +1,5 @@
 #include "board/PimmetFace.h"
+#include "framework/text/EnvironmentVariable.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -64,7 +65,7 @@ void drawRusticKnobBody(juce::Graphics& g, juce::Point<float> centre)
 
 bool snapshotBase()
 {
-    static const bool set = std::getenv("PIMMET_SNAPSHOT_BASE") != nullptr;
+    static const bool set = tolvane::environmentVariable("PIMMET_SNAPSHOT_BASE").has_value();
     return set;
 }
 

@@ -1,4 +1,5 @@
 #include "pedal/UserPresetStore.h"
+#include "framework/text/EnvironmentVariable.h"
 
 #include "framework/platform/SafeFiles.h"
 #include "framework/platform/SafeXml.h"
@@ -18,8 +19,8 @@ const juce::Identifier kName{"name"};
 juce::File defaultFile(const PresetStoreConfig& config)
 {
     if (config.pathOverrideEnv != nullptr)
-        if (const char* path = std::getenv(config.pathOverrideEnv); path != nullptr && path[0] == '/')
-            return juce::File(juce::String::fromUTF8(path));
+        if (const auto path = tolvane::environmentVariable(config.pathOverrideEnv); path && (*path)[0] == '/')
+            return juce::File(juce::String::fromUTF8(path->c_str()));
     return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
         .getChildFile(config.folder)
         .getChildFile(config.fileName);

@@ -1,4 +1,5 @@
 #include "amp/library/Library.h"
+#include "framework/text/EnvironmentVariable.h"
 
 #include "amp/engine/loading/Loudness.h"
 #include "amp/engine/loading/ModelLoading.h"
@@ -58,12 +59,12 @@ std::int64_t wholeSeconds(std::int64_t nanoseconds)
 
 fs::path vantrelLibraryRoot()
 {
-    const char* overridden = std::getenv("TOLVANE_VANTREL_LIBRARY");
+    const auto overridden = tolvane::environmentVariable("TOLVANE_VANTREL_LIBRARY");
     juce::File folder;
-    if (overridden != nullptr && *overridden != '\0')
+    if (overridden && !overridden->empty())
         // Resolved the way the framework resolves every path ("~" is the home folder); a relative value is
         // taken from the working folder rather than tripping JUCE's absolute-path check.
-        folder = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(overridden));
+        folder = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(overridden->c_str()));
     else
         folder = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
                      .getChildFile("Tolvane")

@@ -1,4 +1,5 @@
 #include "amp/library/LibraryFiles.h"
+#include "framework/text/HexDigit.h"
 
 #include "framework/platform/SafeFiles.h"
 #include "framework/text/JsonText.h"
@@ -158,24 +159,14 @@ std::string percentDecode(const std::string& text)
 {
     if (text.find('%') == std::string::npos)
         return text;
-    const auto hexValue = [](char c) -> int
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     std::string decoded;
     decoded.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i)
     {
         if (text[i] == '%' && i + 2 < text.size())
         {
-            const int high = hexValue(text[i + 1]);
-            const int low = hexValue(text[i + 2]);
+            const int high = tolvane::hexDigitValue(text[i + 1]);
+            const int low = tolvane::hexDigitValue(text[i + 2]);
             if (high >= 0 && low >= 0)
             {
                 decoded.push_back(static_cast<char>(high * 16 + low));

@@ -1,5 +1,6 @@
 // Knob controls of knob captures and the snapshot of the slots that the amp face polls.
 #include "amp/processor/FaceState.h"
+#include "framework/text/EnvironmentVariable.h"
 
 #include "amp/library/LibraryFiles.h"
 #include "amp/processor/VantrelPlugin.h"
@@ -94,7 +95,7 @@ std::vector<KnobSpec> VantrelProcessor::knobSpecs(int rigIndex) const
         }
         knobSourceModel[slot] = modelId;
 
-        if (std::getenv("TOLVANE_VANTREL_T3K_REPORT") != nullptr)
+        if (tolvane::environmentVariable("TOLVANE_VANTREL_T3K_REPORT").has_value())
         {
             const t3k::AdjustableModel* row = t3k::findAdjustable(modelId);
             std::printf("KNOB_SOURCE slot=%d model=%lld labels=%s,%s\n", static_cast<int>(slot),

@@ -1,4 +1,5 @@
 #include "amp/processor/PresetStore.h"
+#include "framework/text/EnvironmentVariable.h"
 
 #include "amp/library/Library.h"
 #include "framework/platform/SafeFiles.h"
@@ -53,11 +54,11 @@ PresetStore::PresetStore(juce::File presetsFile) : file(std::move(presetsFile)) 
 
 juce::File PresetStore::defaultFile()
 {
-    const char* overridden = std::getenv("TOLVANE_VANTREL_PRESETS");
-    if (overridden != nullptr && *overridden != '\0')
+    const auto overridden = tolvane::environmentVariable("TOLVANE_VANTREL_PRESETS");
+    if (overridden && !overridden->empty())
         // Resolved like the library folder's variable: "~" is the home folder, and a relative value is taken
         // from the working folder rather than tripping JUCE's absolute-path check.
-        return juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(overridden));
+        return juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(overridden->c_str()));
 
     const juce::File libraryFolder(juce::String(vantrelLibraryRoot().string()));
     return libraryFolder.getSiblingFile("Presets.xml");

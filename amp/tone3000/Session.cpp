@@ -1,4 +1,5 @@
 #include "amp/tone3000/Session.h"
+#include "framework/text/EnvironmentVariable.h"
 
 #include "amp/tone3000/FixtureTransport.h"
 #include "amp/tone3000/t3k/HttpClient.h"
@@ -59,9 +60,9 @@ void Session::open(const juce::File& folder)
     if (client != nullptr)
         return;
 
-    if (const char* named = std::getenv(kFixtureVariable); named != nullptr && *named != 0)
+    if (const auto named = tolvane::environmentVariable(kFixtureVariable); named && !named->empty())
     {
-        openFixture(juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(named)));
+        openFixture(juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(named->c_str())));
     }
     else
     {

@@ -4,6 +4,7 @@
 #include "amp/processor/Choose.h"
 #include "amp/ui/Face.h"
 #include "framework/platform/SafeFiles.h"
+#include "framework/text/EnvironmentVariable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,8 +21,8 @@ constexpr const char* kSwitchIds[4] = {"ampon", "cabon", "amponb", "cabonb"};
 /** The environment variable's value, or nothing when it is not set (an empty value counts as set). */
 std::optional<juce::String> environment(const char* name)
 {
-    if (const char* v = std::getenv(name))
-        return juce::String::fromUTF8(v);
+    if (const auto v = tolvane::environmentVariable(name))
+        return juce::String::fromUTF8(v->c_str());
     return std::nullopt;
 }
 

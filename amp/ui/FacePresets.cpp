@@ -1,6 +1,7 @@
 // The face's user presets: the preset bar, stepping, the preset menu and its answers, the preset panel's
 // suggestion and the commit of a save, rename or delete. Message thread.
 #include "amp/ui/Face.h"
+#include "framework/text/EnvironmentVariable.h"
 
 #include "amp/library/WriteRefusal.h"
 
@@ -124,7 +125,7 @@ void Face::showPresetMenu()
     const juce::Rectangle<int> target(anchorArea.getRight() - w, anchorArea.getY(), w, anchorArea.getHeight());
     const auto screenTarget = localAreaToGlobal(target);
 
-    if (std::getenv("TOLVANE_VANTREL_MENU_TRACE") != nullptr)
+    if (tolvane::environmentVariable("TOLVANE_VANTREL_MENU_TRACE").has_value())
     {
         juce::Rectangle<int> user;
         if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())

@@ -1,4 +1,6 @@
 #include "amp/ui/LibraryTray.h"
+#include "framework/fonts/Fonts.h"
+#include "framework/platform/SafeFiles.h"
 
 #include "amp/library/Import.h"
 #include "amp/library/Query.h"
@@ -30,17 +32,6 @@ juce::String fromUtf8(const std::string& text)
 juce::Font sansFont(float size, bool bold = false)
 {
     return bk::sans(size, bold);
-}
-
-juce::Font georgia(float size, bool italic = false)
-{
-    return juce::Font("Georgia", size, italic ? juce::Font::italic : juce::Font::plain);
-}
-
-bool isRegularFile(const std::filesystem::path& path)
-{
-    struct stat st{};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 const char* const kCouldNotRemove = "That model could not be removed from the library.";
@@ -350,7 +341,7 @@ void LibraryTray::rebuild()
         if (source.service == "tone3000" && source.toneId > 0)
         {
             const auto path = processor.library.picturePath(source.toneId);
-            if (isRegularFile(path))
+            if (tolvane::isRegularFile(path))
             {
                 item.picture = fromUtf8(path.string());
                 anyPicture = true;
@@ -804,7 +795,7 @@ void LibraryTray::paint(juce::Graphics& g)
         else if (chip == "recent" && noWords)
             message = "Nothing loaded from the library yet.";
         g.setColour(col::faint.brighter(0.25f));
-        g.setFont(georgia(12.5f, true));
+        g.setFont(tolvane::fonts::serif(12.5f, juce::Font::italic));
         g.drawFittedText(message, list.getBounds().reduced(20, 0), juce::Justification::centred, 3);
     }
 
@@ -962,7 +953,7 @@ void LibraryTray::Row::paint(juce::Graphics& g)
         g.fillPath(triangle);
 
         g.setColour(item.hasLoaded ? accent.light : col::bone);
-        g.setFont(georgia(13.5f));
+        g.setFont(tolvane::fonts::serif(13.5f));
         g.drawFittedText(item.pack, juce::Rectangle<int>(24, 0, (int)w - 70, (int)h), juce::Justification::centredLeft, 1);
         g.setColour(col::faint.brighter(0.3f));
         g.setFont(sansFont(9.0f));
@@ -1042,7 +1033,7 @@ void LibraryTray::Row::paint(juce::Graphics& g)
     const int titleX = (int)std::round(tx);
     const int titleW = (int)std::round(w - 10.0f - t - 8.0f - tx);
     g.setColour(loaded ? accent.light : col::bone);
-    g.setFont(georgia(13.0f));
+    g.setFont(tolvane::fonts::serif(13.0f));
     g.drawFittedText(fromUtf8(vantrel::query::title(item.entry)), juce::Rectangle<int>(titleX, 3, titleW, 17),
                      juce::Justification::centredLeft, 1, 0.85f);
 

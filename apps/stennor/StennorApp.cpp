@@ -2,10 +2,10 @@
 // This file is built with the stand-alone wrapper's own settings, so it is where the face learns how to reach the
 // wrapper's audio devices (for its built-in microphone check).
 #include "apps/common/StandaloneDevices.h"
-#include "plugins/stennor/StennorProcessor.h"
+#include "plugins/stennor/PluginProcessor.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     tolvane::installStandaloneDeviceLookup();
-    return new stennor::StennorProcessor();
+    return new stennor::StennorAudioProcessor();
 }

@@ -7,7 +7,7 @@
 //            while the bell rings over the muted guitar and the tracker keeps analysing.
 // The counter "core" is the share of one core the callback takes: CPU time per second of audio, which Google
 // Benchmark prints as a time ("4.5ms" is 4.5 ms per second of audio, 0.45 % of one core).
-#include "plugins/stennor/StennorProcessor.h"
+#include "plugins/stennor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,7 +53,7 @@ struct Rig
         return pos + kBlock;
     }
 
-    stennor::StennorProcessor processor;
+    stennor::StennorAudioProcessor processor;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
 };

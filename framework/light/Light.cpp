@@ -1,4 +1,5 @@
 #include "framework/light/Light.h"
+#include "framework/platform/Environment.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -136,13 +137,12 @@ namespace tolvane
 
 void drawFaceVersion (juce::Graphics& g, const char* version, juce::Colour ink, float centreX, float baselineY, float)
 {
-    if (const auto* hide = std::getenv ("TOLVANE_FACE_VERSION_HIDE"); hide != nullptr && hide[0] == '1')
+    if (tolvane::environment("TOLVANE_FACE_VERSION_HIDE").startsWithChar('1'))
         return;
 
-    const auto* replacement = std::getenv ("TOLVANE_FACE_VERSION_TEXT");
-    const auto text = "v" + juce::String::fromUTF8 (replacement != nullptr && replacement[0] != 0
-                                                        ? replacement
-                                                        : (version != nullptr ? version : ""));
+    const auto replacement = tolvane::environment("TOLVANE_FACE_VERSION_TEXT");
+    const auto text =
+        "v" + (replacement.isNotEmpty() ? replacement : juce::String::fromUTF8(version != nullptr ? version : ""));
 
     constexpr float spacing = 1.2f;
     const juce::Font font (8.0f, juce::Font::plain);

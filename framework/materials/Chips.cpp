@@ -1,4 +1,5 @@
 #include "framework/materials/Chips.h"
+#include "framework/platform/Environment.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -74,11 +75,7 @@ void addWave (juce::Path& p, juce::Point<float> c, float t0, float t1, int point
 
 const juce::String& fitReportPath()
 {
-    static const juce::String path = []
-    {
-        const char* value = std::getenv ("TOLVANE_QC_CHIP_FIT");
-        return value != nullptr ? juce::String::fromUTF8 (value) : juce::String();
-    }();
+    static const juce::String path = [] { return tolvane::environment("TOLVANE_QC_CHIP_FIT"); }();
     return path;
 }
 

@@ -1,4 +1,5 @@
 #include "framework/platform/ParameterDump.h"
+#include "framework/platform/Environment.h"
 
 #include "framework/platform/SafeFiles.h"
 
@@ -9,8 +10,8 @@ namespace tolvane
 
 void dumpParameterList(const juce::AudioProcessor& processor)
 {
-    const char* target = std::getenv("TOLVANE_DUMP_PARAMS");
-    if (target == nullptr || *target == '\0' || !juce::File::isAbsolutePath(target))
+    const auto target = environment("TOLVANE_DUMP_PARAMS");
+    if (target.isEmpty() || !juce::File::isAbsolutePath(target))
         return;
     juce::String text;
     for (const auto* parameter : processor.getParameters())

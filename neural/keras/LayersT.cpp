@@ -1,4 +1,5 @@
 #include "neural/keras/LayersT.h"
+#include "framework/text/EnvironmentVariable.h"
 
 #include "neural/keras/LstmRegisters.h"
 
@@ -91,7 +92,7 @@ bool wideVectorsAvailable() noexcept
 #if NEURAL_KERAS_AVX512_PATH
     // NEURAL_KERAS_NO_AVX512 in the environment keeps the baseline kernels (for measurements).
     static const bool cpu =
-        neural::nam::wide::cpuRunsAvx512() && std::getenv("NEURAL_KERAS_NO_AVX512") == nullptr;
+        neural::nam::wide::cpuRunsAvx512() && !tolvane::environmentVariable("NEURAL_KERAS_NO_AVX512");
     return cpu && neural::nam::wide::avx512Available();
 #else
     return false;

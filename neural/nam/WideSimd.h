@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/text/EnvironmentVariable.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -241,7 +243,7 @@ inline void allowAvx512 (bool allowed) noexcept
 inline bool avx512Available() noexcept
 {
 #if NEURAL_NAM_HAS_AVX512_PATH
-    static const bool cpu = cpuRunsAvx512() && std::getenv ("NEURAL_NAM_NO_AVX512") == nullptr;
+    static const bool cpu = cpuRunsAvx512() && !tolvane::environmentVariable ("NEURAL_NAM_NO_AVX512");
     return cpu && chosenWidth() != Width::base;
 #else
     return false;

@@ -1,4 +1,5 @@
 #include "amp/engine/knobs/Knobs.h"
+#include "framework/text/HexDigit.h"
 
 #include <algorithm>
 #include <charconv>
@@ -37,17 +38,6 @@ char toLower(char c) noexcept
 char toUpper(char c) noexcept
 {
     return isLower(c) ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-int hexValue(char c) noexcept
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 std::string_view trimmed(std::string_view s) noexcept
@@ -90,9 +80,10 @@ std::string unescapeKey(std::string_view key)
     out.reserve(key.size());
     for (std::size_t i = 0; i < key.size(); ++i)
     {
-        if (key[i] == '%' && i + 2 < key.size() && hexValue(key[i + 1]) >= 0 && hexValue(key[i + 2]) >= 0)
+        if (key[i] == '%' && i + 2 < key.size() && tolvane::hexDigitValue(key[i + 1]) >= 0 &&
+            tolvane::hexDigitValue(key[i + 2]) >= 0)
         {
-            out += static_cast<char>(hexValue(key[i + 1]) * 16 + hexValue(key[i + 2]));
+            out += static_cast<char>(tolvane::hexDigitValue(key[i + 1]) * 16 + tolvane::hexDigitValue(key[i + 2]));
             i += 2;
         }
         else
@@ -136,7 +127,7 @@ bool isUnderflow(std::string_view number, bool hex) noexcept
             pastPoint = true;
             continue;
         }
-        const int d = hexValue(c);
+        const int d = tolvane::hexDigitValue(c);
         if (d < 0 || (!hex && d > 9))
             break;
         if (firstSignificant < 0 && d != 0)

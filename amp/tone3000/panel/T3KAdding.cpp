@@ -1,5 +1,6 @@
 // Previews into the slot, ADD and ADD ALL, and the quality-check hooks that tap through a tone's models.
 #include "amp/tone3000/panel/T3KPanel.h"
+#include "framework/text/EnvironmentVariable.h"
 
 #include "amp/tone3000/Plates.h"
 
@@ -73,7 +74,7 @@ fs::path writePreviewFile(vantrel::PreviewStore& store, vantrel::Slot slot, cons
 
 bool reportsWanted()
 {
-    return std::getenv("TOLVANE_VANTREL_T3K_REPORT") != nullptr;
+    return tolvane::environmentVariable("TOLVANE_VANTREL_T3K_REPORT").has_value();
 }
 
 /** The leading decimal number of `text` (0 when it has none). */
@@ -444,10 +445,10 @@ void T3KPanel::startHooks()
         return;
 
     hookQueue.clear();
-    if (const char* list = std::getenv("TOLVANE_VANTREL_T3K_MODEL"))
+    if (const auto list = tolvane::environmentVariable("TOLVANE_VANTREL_T3K_MODEL"))
     {
         juce::StringArray items;
-        items.addTokens(juce::String::fromUTF8(list), ",", "");
+        items.addTokens(juce::String::fromUTF8(list->c_str()), ",", "");
         for (auto item : items)
         {
             item = item.trim();
@@ -461,10 +462,10 @@ void T3KPanel::startHooks()
         hookQueue.push_back(selectedModelId);
     hookReport("start");
 
-    if (const char* delay = std::getenv("TOLVANE_VANTREL_T3K_HOOK_DELAY_MS"))
+    if (const auto delay = tolvane::environmentVariable("TOLVANE_VANTREL_T3K_HOOK_DELAY_MS"))
     {
         juce::Component::SafePointer<T3KPanel> self(this);
-        juce::Timer::callAfterDelay(juce::String(delay).getIntValue(),
+        juce::Timer::callAfterDelay(juce::String(delay->c_str()).getIntValue(),
                                     [self]
                                     {
                                         if (self == nullptr)

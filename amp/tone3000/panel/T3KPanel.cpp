@@ -1,4 +1,6 @@
 #include "amp/tone3000/panel/T3KPanel.h"
+#include "framework/fonts/Fonts.h"
+#include "framework/text/EnvironmentVariable.h"
 
 #include "amp/tone3000/Plates.h"
 #include "amp/tone3000/t3k/ToneQuery.h"
@@ -31,11 +33,6 @@ const char* const kAdjustableNote =
 juce::Font sans(float size, bool bold = false)
 {
     return bk::sans(size, bold);
-}
-
-juce::Font georgia(float size, int style = juce::Font::plain)
-{
-    return juce::Font("Georgia", size, style);
 }
 
 /** Width of the bounding box of the label's glyphs in `font`. */
@@ -616,7 +613,7 @@ void T3KPanel::mergeStreams()
 
 void T3KPanel::report() const
 {
-    if (std::getenv("TOLVANE_VANTREL_T3K_REPORT") == nullptr)
+    if (!tolvane::environmentVariable("TOLVANE_VANTREL_T3K_REPORT"))
         return;
     int pending = 0;
     for (const auto& stream : streams)
@@ -695,7 +692,7 @@ void T3KPanel::openTone(int toneId, View from)
                         }
                         if (!modelsOk && p.models.empty())
                             p.message = "The captures in this tone did not load (" + modelsError + ").";
-                        if (std::getenv("TOLVANE_VANTREL_T3K_REPORT") != nullptr)
+                        if (tolvane::environmentVariable("TOLVANE_VANTREL_T3K_REPORT").has_value())
                         {
                             std::string ids;
                             for (const auto& m : p.models)
@@ -1263,7 +1260,7 @@ void T3KPanel::drawAvatar(juce::Graphics& g,
         if (name.isNotEmpty())
         {
             g.setColour(col::bone);
-            g.setFont(georgia(area.getHeight() * 0.62f));
+            g.setFont(tolvane::fonts::serif(area.getHeight() * 0.62f));
             g.drawText(name.substring(0, 1).toUpperCase(), area, juce::Justification::centred, true);
         }
     }
@@ -1314,7 +1311,7 @@ void T3KPanel::paintEmptyList(juce::Graphics& g)
         // The failure is said in place of the empty-list text, with RETRY under it.
         const auto b = list.getBounds();
         g.setColour(kErrorInk);
-        g.setFont(georgia(12.5f, juce::Font::italic));
+        g.setFont(tolvane::fonts::serif(12.5f, juce::Font::italic));
         g.drawFittedText("The list did not load from TONE3000.",
                          {b.getX() + 20, b.getCentreY() - 30, std::max(b.getWidth() - 40, 0), 30},
                          juce::Justification::centred, 2, 0.0f);
@@ -1342,7 +1339,7 @@ void T3KPanel::paintEmptyList(juce::Graphics& g)
 
     const auto b = list.getBounds();
     g.setColour(col::faint.brighter(0.25f));
-    g.setFont(georgia(12.5f, juce::Font::italic));
+    g.setFont(tolvane::fonts::serif(12.5f, juce::Font::italic));
     g.drawFittedText(text, {b.getX() + 20, b.getY(), std::max(b.getWidth() - 40, 0), b.getHeight()},
                      juce::Justification::centred, 3, 0.0f);
 }
@@ -1406,7 +1403,7 @@ void T3KPanel::paintDetails(juce::Graphics& g)
         float x = titleArea.getX(), y = titleArea.getY(), tw = titleArea.getWidth(), th = titleArea.getHeight();
         const float line = std::min(th, 20.0f);
         g.setColour(col::bone);
-        g.setFont(georgia(narrow ? 15.5f : 14.5f));
+        g.setFont(tolvane::fonts::serif(narrow ? 15.5f : 14.5f));
         g.drawFittedText(tone->title.trim(), juce::Rectangle<float>(x, y, tw, line).toNearestInt(),
                          juce::Justification::centredLeft, 1, 0.8f);
         y += line;
@@ -1448,7 +1445,7 @@ void T3KPanel::paintDetails(juce::Graphics& g)
     if (models.empty())
     {
         g.setColour(col::faint.brighter(0.25f));
-        g.setFont(georgia(12.0f, juce::Font::italic));
+        g.setFont(tolvane::fonts::serif(12.0f, juce::Font::italic));
         g.drawFittedText(loading ? "Loading..." : "No captures this pedal can play in this tone.",
                          {lb.getX() + 10, lb.getY(), std::max(lb.getWidth() - 20, 0), lb.getHeight()},
                          juce::Justification::centred, 2, 0.0f);
@@ -1528,7 +1525,7 @@ void T3KPanel::paint(juce::Graphics& g)
             g, address, name,
             {ua.getX() + 2.0f, ua.getY() + 2.0f, std::max(side - 4.0f, 0.0f), std::max(ua.getHeight() - 4.0f, 0.0f)});
         g.setColour(col::bone);
-        g.setFont(georgia(13.5f));
+        g.setFont(tolvane::fonts::serif(13.5f));
         g.drawText(name,
                    juce::Rectangle<float>(ua.getX() + side + 8.0f, ua.getY(),
                                           std::max(std::max(ua.getWidth() - side - 8.0f, 0.0f) - 70.0f, 0.0f),
@@ -1699,7 +1696,7 @@ void T3KPanel::ToneRow::paint(juce::Graphics& g)
     const float limit = (float)w - 60.0f;
     const float tw = limit - 6.0f - tx;
     g.setColour(col::bone);
-    g.setFont(georgia(12.5f));
+    g.setFont(tolvane::fonts::serif(12.5f));
     g.drawFittedText(tone.title.trim(), juce::Rectangle<float>(tx, 6.0f, tw, 16.0f).toNearestInt(),
                      juce::Justification::centredLeft, 1, 0.85f);
 
@@ -1811,7 +1808,7 @@ void T3KPanel::ModelRow::paint(juce::Graphics& g)
     }
 
     g.setColour(ink);
-    g.setFont(georgia(12.5f));
+    g.setFont(tolvane::fonts::serif(12.5f));
     g.drawFittedText(model.name, {12, 2, std::max(std::max(w - 2 - 12, 0) - 90, 0), (int)std::lround(r.getHeight())},
                      juce::Justification::centredLeft, 1, 0.85f);
 

@@ -1,4 +1,5 @@
 #include "amp/tone3000/t3k/HttpExchange.h"
+#include "framework/text/HexDigit.h"
 
 #include <atomic>
 #include <deque>
@@ -130,17 +131,6 @@ bool isUnreserved(unsigned char c)
            c == '.' || c == '~' || c == '(' || c == ')';
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 std::string encodeBytes(const std::string& bytes)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -169,9 +159,10 @@ std::string normaliseComponent(const std::string& raw)
     bytes.reserve(raw.size());
     for (size_t i = 0; i < raw.size(); ++i)
     {
-        if (raw[i] == '%' && i + 2 < raw.size() && hexValue(raw[i + 1]) >= 0 && hexValue(raw[i + 2]) >= 0)
+        if (raw[i] == '%' && i + 2 < raw.size() && tolvane::hexDigitValue(raw[i + 1]) >= 0 &&
+            tolvane::hexDigitValue(raw[i + 2]) >= 0)
         {
-            bytes += (char)(hexValue(raw[i + 1]) * 16 + hexValue(raw[i + 2]));
+            bytes += (char)(tolvane::hexDigitValue(raw[i + 1]) * 16 + tolvane::hexDigitValue(raw[i + 2]));
             i += 2;
         }
         else

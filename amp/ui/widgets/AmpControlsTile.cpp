@@ -1,4 +1,5 @@
 #include "amp/ui/widgets/AmpControlsTile.h"
+#include "framework/text/EnvironmentVariable.h"
 
 #include "amp/ui/widgets/Clickable.h"
 #include "amp/ui/widgets/Palette.h"
@@ -83,7 +84,7 @@ void AmpControlsTile::fit()
         h = std::min(h, (int)std::ceil(18.0 * (double)m + 49.08 + 12.0 + 19.0 + 2.5 + 20.0));
     }
 
-    static const bool keepHeight = std::getenv("TOLVANE_VANTREL_QC_TILE_NO_FIT") != nullptr;
+    static const bool keepHeight = tolvane::environmentVariable("TOLVANE_VANTREL_QC_TILE_NO_FIT").has_value();
     if (keepHeight)
         h = target.getHeight();
 

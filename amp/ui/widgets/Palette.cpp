@@ -1,4 +1,6 @@
 #include "amp/ui/widgets/Palette.h"
+#include "framework/text/EnvironmentVariable.h"
+#include "framework/text/HexDigit.h"
 
 #include "framework/sprites/Sprites.h"
 
@@ -20,13 +22,7 @@ juce::Colour hexColour(const std::string& piece)
     std::uint32_t value = 0;
     for (const auto c : piece)
     {
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
+        const int digit = tolvane::hexDigitValue(c);
         if (digit >= 0)
             value = (value << 4) | (std::uint32_t)digit;
     }
@@ -36,9 +32,10 @@ juce::Colour hexColour(const std::string& piece)
 
 Accent accent()
 {
-    const auto* text = std::getenv("TOLVANE_VANTREL_PALETTE");
-    if (text == nullptr || text[0] == 0)
+    const auto value = tolvane::environmentVariable("TOLVANE_VANTREL_PALETTE");
+    if (!value || value->empty())
         return {};
+    const char* text = value->c_str();
 
     std::vector<std::string> pieces(1);
     for (const auto* p = text; *p != 0; ++p)

@@ -1,11 +1,11 @@
 // Stennor's face on the real processor: the needle model, the controls and what they write, the tuning menu, the
 // start-up and snapshot hooks, the chrome cache, the microphone check, callbacks that outlive the face, and
 // pictures of the face for a person to look at.
-#include "plugins/stennor/StennorFace.h"
 #include "framework/platform/InputDevice.h"
-#include "tests/support/MouseEvents.h"
+#include "plugins/stennor/PluginEditor.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/plugins/stennor/StennorHarness.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 
 namespace
 {
-using stennor_ui::Face;
+using Face = stennor_ui::StennorAudioProcessorEditor;
 using tolvane::test::ScopedEnvironment;
 using Reading = tolvane::tuner::Tuner::Reading;
 namespace fs = std::filesystem;
@@ -85,7 +85,7 @@ protected:
     ScopedEnvironment noParams{"TOLVANE_STENNOR_PARAMS", std::nullopt};
     ScopedEnvironment noMenu{"TOLVANE_STENNOR_MENU", std::nullopt};
     ScopedEnvironment noSnapshot{"TOLVANE_SNAPSHOT_DIR", std::nullopt};
-    std::unique_ptr<stennor::StennorProcessor> pedal = stennor::test::makeProcessor();
+    std::unique_ptr<stennor::StennorAudioProcessor> pedal = stennor::test::makeProcessor();
     std::unique_ptr<Face> face;
     double now = 100.0;
     Reading live = reading(false, -1, 0.0f);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugins/stennor/StennorProcessor.h"
+#include "plugins/stennor/PluginProcessor.h"
 
 #include <cmath>
 #include <functional>
@@ -26,17 +26,17 @@ inline std::vector<float> sine (double hz, double rate, double seconds, double p
 }
 
 /** Sets a parameter in its own units (a choice by index, a switch as 0 or 1), as a host or the face would. */
-inline void setParameter (StennorProcessor& processor, const char* id, float value)
+inline void setParameter(StennorAudioProcessor& processor, const char* id, float value)
 {
     auto* parameter = processor.apvts.getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
 /** A processor with the layout `inputs` -> `outputs` (1 or 2 each), prepared at `rate` for `block` samples. */
-inline std::unique_ptr<StennorProcessor> makeProcessor (double rate = 48000.0, int block = 128, int inputs = 2,
-                                                        int outputs = 2)
+inline std::unique_ptr<StennorAudioProcessor>
+makeProcessor(double rate = 48000.0, int block = 128, int inputs = 2, int outputs = 2)
 {
-    auto processor = std::make_unique<StennorProcessor>();
+    auto processor = std::make_unique<StennorAudioProcessor>();
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (inputs == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
     layout.outputBuses.add (outputs == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
@@ -55,9 +55,11 @@ struct Rendered
 /** Runs `left` (and `right`, or `left` again when empty) through the processor in blocks of `block` samples, on a
     buffer with as many channels as the wider bus. Before each block `beforeBlock` (when set) receives the index of
     the block's first sample. Channels beyond the inputs start each block holding junk, as a host may leave them. */
-inline Rendered render (StennorProcessor& processor, const std::vector<float>& left,
-                        const std::vector<float>& right = {}, int block = 128,
-                        const std::function<void (std::size_t)>& beforeBlock = {})
+inline Rendered render(StennorAudioProcessor& processor,
+                       const std::vector<float>& left,
+                       const std::vector<float>& right = {},
+                       int block = 128,
+                       const std::function<void(std::size_t)>& beforeBlock = {})
 {
     const int inputs = processor.getTotalNumInputChannels();
     const int channels = std::max (inputs, processor.getTotalNumOutputChannels());

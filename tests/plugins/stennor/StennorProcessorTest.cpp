@@ -15,7 +15,7 @@
 
 namespace
 {
-using stennor::StennorProcessor;
+using stennor::StennorAudioProcessor;
 using namespace stennor::test;
 
 constexpr double kRate = 48000.0;
@@ -42,7 +42,7 @@ Span nonZeroSpan (const std::vector<float>& x)
     return span;
 }
 
-std::vector<int> trackerStrings (const StennorProcessor& p)
+std::vector<int> trackerStrings(const StennorAudioProcessor& p)
 {
     std::vector<int> notes;
     for (int i = 0; i < p.tracker.stringCount.load(); ++i)
@@ -50,7 +50,7 @@ std::vector<int> trackerStrings (const StennorProcessor& p)
     return notes;
 }
 
-juce::MemoryBlock stateOf (StennorProcessor& p)
+juce::MemoryBlock stateOf(StennorAudioProcessor& p)
 {
     juce::MemoryBlock block;
     p.getStateInformation (block);
@@ -75,7 +75,7 @@ struct ScopedEnvironment
     const char* name;
 };
 
-TEST (StennorProcessor, AFreshInstanceIsMutedAndSilentWhileTheTrackerListens)
+TEST(StennorAudioProcessor, AFreshInstanceIsMutedAndSilentWhileTheTrackerListens)
 {
     auto p = makeProcessor();
     EXPECT_EQ (p->getName(), "Stennor");
@@ -107,7 +107,7 @@ TEST (StennorProcessor, AFreshInstanceIsMutedAndSilentWhileTheTrackerListens)
     EXPECT_EQ (reading.string, 5);
 }
 
-TEST (StennorProcessor, TheMuteRampsWithAFiveMillisecondTimeConstantAndEndsInExactZeros)
+TEST(StennorAudioProcessor, TheMuteRampsWithAFiveMillisecondTimeConstantAndEndsInExactZeros)
 {
     auto p = makeProcessor();
     const std::vector<float> level (4800, 0.5f); // 100 ms of a steady level shows the gain sample by sample
@@ -142,7 +142,7 @@ struct BellCase
     double bellHz; // 0: no bell
 };
 
-TEST (StennorProcessor, AStringHeldInTuneRingsOneBellAtItsNoteFoldedIntoTheBellRange)
+TEST(StennorAudioProcessor, AStringHeldInTuneRingsOneBellAtItsNoteFoldedIntoTheBellRange)
 {
     const BellCase cases[] = {
         { "E2 in E Standard", 0, 0, 0, 40, true, true, 659.26 },
@@ -198,7 +198,7 @@ TEST (StennorProcessor, AStringHeldInTuneRingsOneBellAtItsNoteFoldedIntoTheBellR
     }
 }
 
-TEST (StennorProcessor, AfterANewPrepareTheNextLockRingsAgain)
+TEST(StennorAudioProcessor, AfterANewPrepareTheNextLockRingsAgain)
 {
     // The tracker's lock count starts again from 0 while the processor remembers the last one it saw: the first
     // block only catches up, and the next lock rings as the first did.
@@ -214,7 +214,7 @@ TEST (StennorProcessor, AfterANewPrepareTheNextLockRingsAgain)
     EXPECT_EQ (p->seenLockCount(), 1);
 }
 
-TEST (StennorProcessor, UnmutingCutsTheBellAtOnce)
+TEST(StennorAudioProcessor, UnmutingCutsTheBellAtOnce)
 {
     auto p = makeProcessor();
     const auto in = sine (noteHz (40), kRate, 3.0);
@@ -247,7 +247,7 @@ TEST (StennorProcessor, UnmutingCutsTheBellAtOnce)
     EXPECT_EQ (gain, 1.0f);
 }
 
-TEST (StennorProcessor, MonoInFeedsBothOutputsAndStereoInIsHeardAsTheMean)
+TEST(StennorAudioProcessor, MonoInFeedsBothOutputsAndStereoInIsHeardAsTheMean)
 {
     {
         auto p = makeProcessor (kRate, 128, 1, 2);
@@ -287,7 +287,7 @@ TEST (StennorProcessor, MonoInFeedsBothOutputsAndStereoInIsHeardAsTheMean)
     }
 }
 
-TEST (StennorProcessor, AcceptsStereoOrMonoInToStereoOutAndMonoToMonoOnly)
+TEST(StennorAudioProcessor, AcceptsStereoOrMonoInToStereoOutAndMonoToMonoOnly)
 {
     using Set = juce::AudioChannelSet;
     struct Case
@@ -301,7 +301,7 @@ TEST (StennorProcessor, AcceptsStereoOrMonoInToStereoOutAndMonoToMonoOnly)
         { Set::disabled(), Set::stereo(), false },  { Set::stereo(), Set::disabled(), false },
         { Set::create5point1(), Set::stereo(), false }, { Set::stereo(), Set::quadraphonic(), false },
     };
-    StennorProcessor p;
+    StennorAudioProcessor p;
     for (const auto& c : cases)
     {
         juce::AudioProcessor::BusesLayout layout;
@@ -312,9 +312,9 @@ TEST (StennorProcessor, AcceptsStereoOrMonoInToStereoOutAndMonoToMonoOnly)
     }
 }
 
-TEST (StennorProcessor, SettingsReachTheTracker)
+TEST(StennorAudioProcessor, SettingsReachTheTracker)
 {
-    StennorProcessor p;
+    StennorAudioProcessor p;
     EXPECT_EQ (trackerStrings (p), (std::vector<int> { 64, 59, 55, 50, 45, 40 }));
     EXPECT_EQ (p.tracker.mode.load(), 1);
 
@@ -334,15 +334,15 @@ TEST (StennorProcessor, SettingsReachTheTracker)
     EXPECT_EQ (p.tracker.transpose.load(), 0);
 }
 
-TEST (StennorProcessor, StateRestoresTheTuningAndItsStrings)
+TEST(StennorAudioProcessor, StateRestoresTheTuningAndItsStrings)
 {
-    StennorProcessor saved;
+    StennorAudioProcessor saved;
     setParameter (saved, "tuning", 7);
     setParameter (saved, "a4", 443);
     setParameter (saved, "ding", 0);
     const auto block = stateOf (saved);
 
-    StennorProcessor restored;
+    StennorAudioProcessor restored;
     restored.setStateInformation (block.getData(), (int) block.getSize());
     auto* tuning = restored.apvts.getParameter ("tuning");
     EXPECT_EQ (tuning->getCurrentValueAsText(), "Drop D");
@@ -352,15 +352,15 @@ TEST (StennorProcessor, StateRestoresTheTuningAndItsStrings)
     EXPECT_EQ (stateOf (restored), block);
 
     // A root in other letters is still ours.
-    StennorProcessor lower;
+    StennorAudioProcessor lower;
     const auto lowered = wrap ("<stennor><PARAM id=\"tuning\" value=\"7\"/></stennor>");
     lower.setStateInformation (lowered.getData(), (int) lowered.getSize());
     EXPECT_EQ (trackerStrings (lower), (std::vector<int> { 64, 59, 55, 50, 45, 38 }));
 }
 
-TEST (StennorProcessor, AForeignOrDamagedStateBlockChangesNothing)
+TEST(StennorAudioProcessor, AForeignOrDamagedStateBlockChangesNothing)
 {
-    StennorProcessor source;
+    StennorAudioProcessor source;
     setParameter (source, "tuning", 7);
     const auto good = stateOf (source);
 
@@ -392,7 +392,7 @@ TEST (StennorProcessor, AForeignOrDamagedStateBlockChangesNothing)
                            Case { "header only", &header }, Case { "wrong magic", &wrongMagic },
                            Case { "nested too deep", &deepBlock }, Case { "empty", &empty } })
     {
-        StennorProcessor p;
+        StennorAudioProcessor p;
         setParameter (p, "a4", 444);
         const auto before = stateOf (p);
         p.setStateInformation (c.block->getData(), (int) c.block->getSize());
@@ -402,12 +402,12 @@ TEST (StennorProcessor, AForeignOrDamagedStateBlockChangesNothing)
     }
 }
 
-TEST (StennorProcessor, DumpsItsSixParametersWithCrLf)
+TEST(StennorAudioProcessor, DumpsItsSixParametersWithCrLf)
 {
     const auto file = tolvane::test::temporaryFolder() / "stennor-params.txt";
     {
         const ScopedEnvironment dump ("TOLVANE_DUMP_PARAMS", file.string());
-        const StennorProcessor p;
+        const StennorAudioProcessor p;
     }
     std::ifstream in (file, std::ios::binary);
     std::stringstream text;
@@ -415,7 +415,7 @@ TEST (StennorProcessor, DumpsItsSixParametersWithCrLf)
     EXPECT_EQ (text.str(), "mute\t1\r\nmode\t1\r\ntuning\t1\r\nbassdown\t1\r\na4\t1\r\nding\t1\r\n");
 }
 
-TEST (StennorProcessor, NonFiniteSamplesNeverLeaveAnOpenTuner)
+TEST(StennorAudioProcessor, NonFiniteSamplesNeverLeaveAnOpenTuner)
 {
     auto p = makeProcessor();
     setParameter (*p, "mute", 0);
@@ -438,7 +438,7 @@ TEST (StennorProcessor, NonFiniteSamplesNeverLeaveAnOpenTuner)
     EXPECT_EQ (reading.target, 45);
 }
 
-TEST (StennorProcessor, TheBellIsFoldedFromAReferenceHeldInRange)
+TEST(StennorAudioProcessor, TheBellIsFoldedFromAReferenceHeldInRange)
 {
     struct Case
     {
@@ -455,10 +455,10 @@ TEST (StennorProcessor, TheBellIsFoldedFromAReferenceHeldInRange)
         { 128, 440, 0.0 },     { -999, 440, 0.0 },
     };
     for (const auto& c : cases)
-        EXPECT_NEAR (StennorProcessor::bellFrequency (c.note, c.rawA4), c.hz, 0.001) << c.note << " " << c.rawA4;
+        EXPECT_NEAR(StennorAudioProcessor::bellFrequency(c.note, c.rawA4), c.hz, 0.001) << c.note << " " << c.rawA4;
 }
 
-TEST (StennorProcessor, AReferenceOfZeroFromASavedStateStillRingsATrueBell)
+TEST(StennorAudioProcessor, AReferenceOfZeroFromASavedStateStillRingsATrueBell)
 {
     // A state that says "a4" is 0 (or leaves the reference out) must neither hang the block nor detune the bell.
     auto p = makeProcessor();
@@ -473,7 +473,7 @@ TEST (StennorProcessor, AReferenceOfZeroFromASavedStateStillRingsATrueBell)
     EXPECT_NEAR (strongestHz (out.left, span.begin, 19200, kRate, 500.0, 1100.0), noteHz (40, reference) * 8.0, 0.3);
 }
 
-TEST (StennorProcessor, ABuiltInMicrophonePausesTheTrackerForASecondFromTheBell)
+TEST(StennorAudioProcessor, ABuiltInMicrophonePausesTheTrackerForASecondFromTheBell)
 {
     for (const bool builtIn : { false, true })
     {
@@ -503,7 +503,7 @@ TEST (StennorProcessor, ABuiltInMicrophonePausesTheTrackerForASecondFromTheBell)
     }
 }
 
-TEST (StennorProcessor, ProcessBlockAllocatesNothingEvenForBlocksLongerThanAnnounced)
+TEST(StennorAudioProcessor, ProcessBlockAllocatesNothingEvenForBlocksLongerThanAnnounced)
 {
     for (const bool builtIn : { false, true })
     {
@@ -530,9 +530,9 @@ TEST (StennorProcessor, ProcessBlockAllocatesNothingEvenForBlocksLongerThanAnnou
     }
 }
 
-TEST (StennorProcessor, ARateOfZeroIsTakenAsFortyEightKilohertz)
+TEST(StennorAudioProcessor, ARateOfZeroIsTakenAsFortyEightKilohertz)
 {
-    StennorProcessor p;
+    StennorAudioProcessor p;
     for (const double rate : { 0.0, -44100.0 })
     {
         p.prepareToPlay (rate, 128);

@@ -26,11 +26,11 @@ namespace stennor
     nothing, whatever the block length. `parameterChanged` runs on whichever thread changed the parameter and writes
     the tracker's settings as atomics. The face reads `tracker.snapshot()` and writes `builtInMicInput` (relaxed)
     from the message thread. Saved state runs on the message thread under the tree's own lock. */
-class StennorProcessor final : public juce::AudioProcessor, private juce::AudioProcessorValueTreeState::Listener
+class StennorAudioProcessor final : public juce::AudioProcessor, private juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    StennorProcessor();
-    ~StennorProcessor() override;
+    StennorAudioProcessor();
+    ~StennorAudioProcessor() override;
 
     const juce::String getName() const override { return "Stennor"; }
 
@@ -51,7 +51,7 @@ public:
     bool producesMidi() const override { return false; }
 
     bool hasEditor() const override { return true; }
-    /** The drawn tuner face (`stennor_ui::Face`), owned by the caller. */
+    /** The drawn tuner face (`stennor_ui::StennorAudioProcessorEditor`), owned by the caller. */
     juce::AudioProcessorEditor* createEditor() override;
 
     int getNumPrograms() override { return 1; }
@@ -117,7 +117,7 @@ private:
     /** Samples left of the tracker's pause after a bell (heeded only with a built-in microphone). */
     int analysisPause = 0;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StennorProcessor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StennorAudioProcessor)
 };
 
 } // namespace stennor

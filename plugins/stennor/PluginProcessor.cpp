@@ -1,9 +1,9 @@
-#include "plugins/stennor/StennorProcessor.h"
+#include "plugins/stennor/PluginProcessor.h"
 
 #include "framework/platform/ParameterDump.h"
 #include "pedal/NonFinite.h"
 #include "pedal/StateCodec.h"
-#include "plugins/stennor/StennorFace.h"
+#include "plugins/stennor/PluginEditor.h"
 #include "tuner/Tunings.h"
 
 #include <algorithm>
@@ -87,7 +87,7 @@ Layout createLayout()
 const char* const kTrackerParameters[] = {"mode", "tuning", "bassdown", "a4"};
 } // namespace
 
-StennorProcessor::StennorProcessor()
+StennorAudioProcessor::StennorAudioProcessor()
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
@@ -106,23 +106,23 @@ StennorProcessor::StennorProcessor()
     tolvane::dumpParameterList(*this);
 }
 
-StennorProcessor::~StennorProcessor()
+StennorAudioProcessor::~StennorAudioProcessor()
 {
     for (const char* id : kTrackerParameters)
         apvts.removeParameterListener(id, this);
 }
 
-juce::AudioProcessorEditor* StennorProcessor::createEditor()
+juce::AudioProcessorEditor* StennorAudioProcessor::createEditor()
 {
-    return new stennor_ui::Face(*this);
+    return new stennor_ui::StennorAudioProcessorEditor(*this);
 }
 
-float StennorProcessor::referencePitch(float rawA4) noexcept
+float StennorAudioProcessor::referencePitch(float rawA4) noexcept
 {
     return static_cast<float>(std::clamp(roundedOr(rawA4, 440), kLowestA4, kHighestA4));
 }
 
-double StennorProcessor::bellFrequency(int note, float reference) noexcept
+double StennorAudioProcessor::bellFrequency(int note, float reference) noexcept
 {
     if (note < 0 || note > 127)
         return 0.0;
@@ -135,7 +135,7 @@ double StennorProcessor::bellFrequency(int note, float reference) noexcept
     return f;
 }
 
-void StennorProcessor::applySettings() noexcept
+void StennorAudioProcessor::applySettings() noexcept
 {
     tracker.a4Hz.exchange(referencePitch(valueOf(a4Value)));
     // The string-lock constants (in tune within 1 cent, locked after 250 ms, 1 cent of extra band while locked) are
@@ -157,12 +157,12 @@ void StennorProcessor::applySettings() noexcept
     tracker.transpose.exchange(transpose);
 }
 
-void StennorProcessor::parameterChanged(const juce::String&, float)
+void StennorAudioProcessor::parameterChanged(const juce::String&, float)
 {
     applySettings();
 }
 
-void StennorProcessor::prepareToPlay(double newSampleRate, int maximumBlockSize)
+void StennorAudioProcessor::prepareToPlay(double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate > 0.0 && std::isfinite(newSampleRate) ? newSampleRate : 48000.0;
     tracker.prepare(sampleRate);
@@ -173,7 +173,7 @@ void StennorProcessor::prepareToPlay(double newSampleRate, int maximumBlockSize)
     analysisPause = 0;
 }
 
-bool StennorProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+bool StennorAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
     const auto input = layouts.getMainInputChannelSet();
     const auto output = layouts.getMainOutputChannelSet();
@@ -184,7 +184,7 @@ bool StennorProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
     return output == juce::AudioChannelSet::mono() && input == juce::AudioChannelSet::mono();
 }
 
-void StennorProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void StennorAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ignoreUnused(midi);
     const juce::ScopedNoDenormals noDenormals;
@@ -222,7 +222,7 @@ void StennorProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
     playBell(buffer, outputs, n);
 }
 
-void StennorProcessor::feedTracker(const juce::AudioBuffer<float>& buffer, int inputs, int numSamples) noexcept
+void StennorAudioProcessor::feedTracker(const juce::AudioBuffer<float>& buffer, int inputs, int numSamples) noexcept
 {
     const int chunk = static_cast<int>(monoScratch.size());
     float* mono = monoScratch.data();
@@ -249,7 +249,10 @@ void StennorProcessor::feedTracker(const juce::AudioBuffer<float>& buffer, int i
     }
 }
 
-void StennorProcessor::applyMute(juce::AudioBuffer<float>& buffer, int outputs, int numSamples, bool muted) noexcept
+void StennorAudioProcessor::applyMute(juce::AudioBuffer<float>& buffer,
+                                      int outputs,
+                                      int numSamples,
+                                      bool muted) noexcept
 {
     const float target = muted ? 0.0f : 1.0f;
     if (!muted && muteGain == target)
@@ -276,7 +279,7 @@ void StennorProcessor::applyMute(juce::AudioBuffer<float>& buffer, int outputs, 
     }
 }
 
-void StennorProcessor::startBellIfLocked(bool muted) noexcept
+void StennorAudioProcessor::startBellIfLocked(bool muted) noexcept
 {
     const auto reading = tracker.snapshot();
     if (reading.lockCount == lastLockCount)
@@ -295,7 +298,7 @@ void StennorProcessor::startBellIfLocked(bool muted) noexcept
     analysisPause = static_cast<int>(kAnalysisPauseSeconds * sampleRate);
 }
 
-void StennorProcessor::playBell(juce::AudioBuffer<float>& buffer, int outputs, int numSamples) noexcept
+void StennorAudioProcessor::playBell(juce::AudioBuffer<float>& buffer, int outputs, int numSamples) noexcept
 {
     const int count = std::min(numSamples, bellRemaining);
     for (int i = 0; i < count; ++i)
@@ -314,12 +317,12 @@ void StennorProcessor::playBell(juce::AudioBuffer<float>& buffer, int outputs, i
     }
 }
 
-void StennorProcessor::getStateInformation(juce::MemoryBlock& destination)
+void StennorAudioProcessor::getStateInformation(juce::MemoryBlock& destination)
 {
     tolvane::pedal::StateCodec::write(apvts, {}, destination);
 }
 
-void StennorProcessor::setStateInformation(const void* data, int sizeInBytes)
+void StennorAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
     tolvane::pedal::StateCodec::read(apvts, {}, data, sizeInBytes);
     applySettings();

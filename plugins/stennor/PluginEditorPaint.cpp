@@ -4,7 +4,7 @@
 #include "framework/light/Light.h"
 #include "framework/materials/Enclosure.h"
 #include "pedal/FaceChrome.h"
-#include "plugins/stennor/StennorFace.h"
+#include "plugins/stennor/PluginEditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,7 +75,7 @@ void drawFlat(juce::Graphics& g, float i)
 } // namespace
 
 //==============================================================================
-void Face::resized()
+void StennorAudioProcessorEditor::resized()
 {
     chromeCache = {};
     modeSeg.setBounds(40, 514, 150, 20);
@@ -87,7 +87,7 @@ void Face::resized()
     updateChip.setBounds((foot.getRight() + 370) / 2 - 32, foot.getY() + foot.getHeight() / 2 - 14, 64, 28);
 }
 
-void Face::paint(juce::Graphics& g)
+void StennorAudioProcessorEditor::paint(juce::Graphics& g)
 {
     const float s = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (!chromeCache.isValid() || std::abs(chromeScale - s) > 0.001f ||
@@ -118,7 +118,7 @@ void Face::paint(juce::Graphics& g)
     tolvane::pedal::FaceChrome::FootLamp::draw(g, {180.0f, 564.0f}, raw("mute") > 0.5f, col::ledwhite);
 }
 
-void Face::renderChrome(float scale)
+void StennorAudioProcessorEditor::renderChrome(float scale)
 {
     ++chromeRenders;
     chromeCache = juce::Image(juce::Image::ARGB, std::max(1, juce::roundToInt(static_cast<float>(getWidth()) * scale)),
@@ -176,7 +176,7 @@ void Face::renderChrome(float scale)
 }
 
 //==============================================================================
-void Face::paintDisplay(juce::Graphics& g)
+void StennorAudioProcessorEditor::paintDisplay(juce::Graphics& g)
 {
     const Reading r = currentReading();
     const int mode = rounded("mode");

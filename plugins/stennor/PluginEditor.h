@@ -3,10 +3,10 @@
 #include "framework/cursor/HouseDefault.h"
 #include "framework/updates/TolvaneUpdates.h"
 #include "framework/updates/UpdateChip.h"
-#include "plugins/stennor/StennorControls.h"
-#include "plugins/stennor/StennorProcessor.h"
-#include "tuner/Tuner.h"
 #include "plugins/stennor/NoteNames.h"
+#include "plugins/stennor/PluginProcessor.h"
+#include "plugins/stennor/StennorControls.h"
+#include "tuner/Tuner.h"
 #include "tuner/Tunings.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -29,7 +29,6 @@ bool isBuiltInMicrophone(const juce::String& deviceTypeName,
                          const juce::String& inputDeviceName,
                          const juce::File& systemRoot = juce::File("/"));
 
-
 /** Stennor's face: the drawn tuner pedal, a fixed 380 x 752 component.
 
     It binds its controls to the processor's parameters, polls the tracker's published reading every 16 ms and
@@ -47,13 +46,13 @@ bool isBuiltInMicrophone(const juce::String& deviceTypeName,
     Everything runs on the message thread. Menu, update and snooze callbacks hold safe pointers to the face and
     do nothing once it is gone. The state members are public so that the display, the chrome and the tests read
     them; only the face writes them. */
-class Face : public juce::AudioProcessorEditor, private juce::Timer
+class StennorAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
     using Reading = tolvane::tuner::Tuner::Reading;
 
-    explicit Face(stennor::StennorProcessor& processor);
-    ~Face() override;
+    explicit StennorAudioProcessorEditor(stennor::StennorAudioProcessor& processor);
+    ~StennorAudioProcessorEditor() override;
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -126,7 +125,7 @@ public:
     /** Renders of the chrome since construction. */
     int chromeRenders = 0;
 
-    stennor::StennorProcessor& processor;
+    stennor::StennorAudioProcessor& processor;
     Seg modeSeg;
     MenuChip tuningChip{"menu"};
     StepKeyLook stepLook;
@@ -186,7 +185,7 @@ private:
 
     tolvane::cursor::HouseDefault houseCursor;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Face)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StennorAudioProcessorEditor)
 };
 
 } // namespace stennor_ui

@@ -1,11 +1,11 @@
-#include "plugins/stennor/StennorFace.h"
+#include "plugins/stennor/PluginEditor.h"
 #include "framework/platform/Environment.h"
 
 #include "framework/snapshot/Snapshot.h"
 
 #include "framework/platform/InputDevice.h"
-#include "tuner/Needle.h"
 #include "pedal/PedalFace.h"
+#include "tuner/Needle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,7 +67,7 @@ bool isBuiltInMicrophone(const juce::String& deviceTypeName,
 }
 
 //==============================================================================
-Face::Face(stennor::StennorProcessor& p)
+StennorAudioProcessorEditor::StennorAudioProcessorEditor(stennor::StennorAudioProcessor& p)
     : juce::AudioProcessorEditor(p), processor(p),
       updateChip(tolvane::UpdateChip::Palette{col::steel2, col::steel1, col::label})
 {
@@ -122,7 +122,7 @@ Face::Face(stennor::StennorProcessor& p)
     setSize(380, 752);
 }
 
-Face::~Face()
+StennorAudioProcessorEditor::~StennorAudioProcessorEditor()
 {
     stopTimer();
     // An open tuning or update menu draws with the house look, which goes with the face; closing it first lets the
@@ -132,7 +132,7 @@ Face::~Face()
     a4Up.setLookAndFeel(nullptr);
 }
 
-Face::Reading Face::clearedReading()
+StennorAudioProcessorEditor::Reading StennorAudioProcessorEditor::clearedReading()
 {
     Reading r;
     r.valid = false;
@@ -145,18 +145,18 @@ Face::Reading Face::clearedReading()
     return r;
 }
 
-float Face::raw(const char* id) const
+float StennorAudioProcessorEditor::raw(const char* id) const
 {
     const auto* value = processor.apvts.getRawParameterValue(id);
     return value != nullptr ? value->load() : 0.0f;
 }
 
-int Face::rounded(const char* id) const
+int StennorAudioProcessorEditor::rounded(const char* id) const
 {
     return roundAway(static_cast<double>(raw(id)));
 }
 
-void Face::write(const juce::String& id, double value)
+void StennorAudioProcessorEditor::write(const juce::String& id, double value)
 {
     auto* parameter = processor.apvts.getParameter(id);
     if (parameter == nullptr || !std::isfinite(value))
@@ -167,7 +167,7 @@ void Face::write(const juce::String& id, double value)
 }
 
 //==============================================================================
-int Face::drawnStrings(int (&notes)[8]) const
+int StennorAudioProcessorEditor::drawnStrings(int (&notes)[8]) const
 {
     const int mode = rounded("mode");
     if (mode == kChromatic)
@@ -187,7 +187,7 @@ int Face::drawnStrings(int (&notes)[8]) const
     return count;
 }
 
-int Face::spell() const
+int StennorAudioProcessorEditor::spell() const
 {
     const int mode = rounded("mode");
     if (mode == kBass)
@@ -197,7 +197,7 @@ int Face::spell() const
     return 0;
 }
 
-void Face::syncControls()
+void StennorAudioProcessorEditor::syncControls()
 {
     const int m = rounded("mode");
     modeSeg.setSelected(m);
@@ -214,7 +214,7 @@ void Face::syncControls()
 }
 
 //==============================================================================
-juce::String Face::menuLine(const tolvane::tuner::GuitarTuning& row)
+juce::String StennorAudioProcessorEditor::menuLine(const tolvane::tuner::GuitarTuning& row)
 {
     auto text = juce::String::fromUTF8(row.name);
     if (row.label != nullptr)
@@ -225,7 +225,7 @@ juce::String Face::menuLine(const tolvane::tuner::GuitarTuning& row)
     return text;
 }
 
-juce::PopupMenu Face::buildTuningMenu(int current, int group) const
+juce::PopupMenu StennorAudioProcessorEditor::buildTuningMenu(int current, int group) const
 {
     const int currentGroup =
         current >= 0 && current < kTuningCount ? kTunings[static_cast<std::size_t>(current)].group : -1;
@@ -255,7 +255,7 @@ juce::PopupMenu Face::buildTuningMenu(int current, int group) const
     return menu;
 }
 
-juce::PopupMenu Face::buildBassMenu(int bassDown)
+juce::PopupMenu StennorAudioProcessorEditor::buildBassMenu(int bassDown)
 {
     juce::PopupMenu menu;
     menu.addItem(1, "Standard", true, bassDown <= 0);
@@ -264,9 +264,9 @@ juce::PopupMenu Face::buildBassMenu(int bassDown)
     return menu;
 }
 
-std::function<void(int)> Face::tuningMenuHandler(int mode)
+std::function<void(int)> StennorAudioProcessorEditor::tuningMenuHandler(int mode)
 {
-    juce::Component::SafePointer<Face> self(this);
+    juce::Component::SafePointer<StennorAudioProcessorEditor> self(this);
     return [self, mode](int result)
     {
         if (result == 0 || self == nullptr)
@@ -279,21 +279,21 @@ std::function<void(int)> Face::tuningMenuHandler(int mode)
     };
 }
 
-void Face::showTuningMenu()
+void StennorAudioProcessorEditor::showTuningMenu()
 {
     const int m = rounded("mode");
     auto menu = m == kBass ? buildBassMenu(rounded("bassdown")) : buildTuningMenu(rounded("tuning"), -1);
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&tuningChip), tuningMenuHandler(m));
 }
 
-std::function<void(tolvane::UpdateInfo)> Face::updateResultHandler()
+std::function<void(tolvane::UpdateInfo)> StennorAudioProcessorEditor::updateResultHandler()
 {
-    juce::Component::SafePointer<Face> self(this);
+    juce::Component::SafePointer<StennorAudioProcessorEditor> self(this);
     return [self](tolvane::UpdateInfo info)
     {
         if (self == nullptr)
             return;
-        juce::Component::SafePointer<Face> owner(self.getComponent());
+        juce::Component::SafePointer<StennorAudioProcessorEditor> owner(self.getComponent());
         self->updateChip.setInfo(info,
                                  [owner](const juce::String& version)
                                  {
@@ -304,7 +304,7 @@ std::function<void(tolvane::UpdateInfo)> Face::updateResultHandler()
 }
 
 //==============================================================================
-bool Face::inputIsBuiltInMicrophone() const
+bool StennorAudioProcessorEditor::inputIsBuiltInMicrophone() const
 {
     auto* devices = tolvane::standaloneDevices();
     if (devices == nullptr)
@@ -313,12 +313,12 @@ bool Face::inputIsBuiltInMicrophone() const
     return isBuiltInMicrophone(devices->getCurrentAudioDeviceType(), setup.inputDeviceName, systemRoot);
 }
 
-Face::Reading Face::currentReading() const
+StennorAudioProcessorEditor::Reading StennorAudioProcessorEditor::currentReading() const
 {
     return fakeReadingActive ? fakeReading : readingSource();
 }
 
-bool Face::sweepParameters()
+bool StennorAudioProcessorEditor::sweepParameters()
 {
     bool changed = false;
     const auto& parameters = processor.getParameters();
@@ -342,7 +342,7 @@ bool Face::sweepParameters()
     return changed;
 }
 
-void Face::timerCallback()
+void StennorAudioProcessorEditor::timerCallback()
 {
     const double now = clock();
     const double dt = lastTick > 0.0 ? now - lastTick : kNominalTick;
@@ -367,7 +367,7 @@ void Face::timerCallback()
     followReading(now, dt, parametersChanged);
 }
 
-void Face::followReading(double now, double dt, bool parametersChanged)
+void StennorAudioProcessorEditor::followReading(double now, double dt, bool parametersChanged)
 {
     const Reading r = readingSource();
     const double previousNeedle = needle;
@@ -451,7 +451,7 @@ void Face::followReading(double now, double dt, bool parametersChanged)
     }
 }
 
-void Face::markLockedString(int target)
+void StennorAudioProcessorEditor::markLockedString(int target)
 {
     int notes[8] = {};
     const int n = drawnStrings(notes);
@@ -464,7 +464,7 @@ void Face::markLockedString(int target)
 }
 
 //==============================================================================
-void Face::runStartHooks()
+void StennorAudioProcessorEditor::runStartHooks()
 {
     if (hookTick == 0)
     {
@@ -483,7 +483,7 @@ void Face::runStartHooks()
         takeSnapshot();
 }
 
-void Face::applyParameterHook()
+void StennorAudioProcessorEditor::applyParameterHook()
 {
     const auto text = environment("TOLVANE_STENNOR_PARAMS");
     if (text.isEmpty())
@@ -497,7 +497,7 @@ void Face::applyParameterHook()
     }
 }
 
-void Face::applyReadingHook()
+void StennorAudioProcessorEditor::applyReadingHook()
 {
     const auto text = environment("TOLVANE_STENNOR_READING");
     const auto fields = juce::StringArray::fromTokens(text, ",", "");
@@ -536,19 +536,19 @@ void Face::applyReadingHook()
     syncControls();
 }
 
-void Face::openMenuHook()
+void StennorAudioProcessorEditor::openMenuHook()
 {
     const int group = std::atoi(environment("TOLVANE_STENNOR_MENU").toRawUTF8());
     buildTuningMenu(rounded("tuning"), group)
         .showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&tuningChip), nullptr);
 }
 
-juce::Image Face::renderSnapshot(float scale)
+juce::Image StennorAudioProcessorEditor::renderSnapshot(float scale)
 {
     return tolvane::snapshot::render(*this, scale);
 }
 
-void Face::takeSnapshot()
+void StennorAudioProcessorEditor::takeSnapshot()
 {
     // The framework's writer refuses a name with a path separator or "..", and a folder that is not absolute,
     // and reports a file it could not write.
