@@ -1,7 +1,8 @@
 # One call per single-effect pedal, from its folder plugins/<product>/:
 #
 #   tolvane_add_pedal(<Name> ENGINE <files...> PLUGIN <files...> FACE <files...>
-#                     [ENGINE_LIBS <libs...>] [VERSION <x.y.z>] [FACE_SIZE <width> <height>]
+#                     [ENGINE_LIBS <libs...>] [PLUGIN_LIBS <libs...>] [VERSION <x.y.z>]
+#                     [FACE_SIZE <width> <height>]
 #                     [SNAPSHOT_ENVIRONMENT <VAR=value>...])
 #
 # makes
@@ -16,7 +17,7 @@
 # JUCE version.
 
 function(tolvane_add_pedal name)
-    cmake_parse_arguments(ARG "" "VERSION" "ENGINE;PLUGIN;FACE;ENGINE_LIBS;FACE_SIZE;SNAPSHOT_ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "" "VERSION" "ENGINE;PLUGIN;FACE;ENGINE_LIBS;PLUGIN_LIBS;FACE_SIZE;SNAPSHOT_ENVIRONMENT" ${ARGN})
     string(TOLOWER "${name}" lower)
     if(NOT ARG_VERSION)
         set(ARG_VERSION "${PROJECT_VERSION}")
@@ -34,6 +35,9 @@ function(tolvane_add_pedal name)
 
     add_library(${lower}_plugin STATIC ${ARG_PLUGIN})
     target_link_libraries(${lower}_plugin PUBLIC ${lower}_engine tolvane_pedal juce_shared)
+    if(ARG_PLUGIN_LIBS)
+        target_link_libraries(${lower}_plugin PRIVATE ${ARG_PLUGIN_LIBS})
+    endif()
     target_compile_definitions(${lower}_plugin PRIVATE TOLVANE_PEDAL_VERSION="${ARG_VERSION}")
 
     # The processor's createEditor makes the face, and the face observes the processor: the two static
