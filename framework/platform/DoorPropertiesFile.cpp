@@ -2,6 +2,7 @@
 
 #include "framework/platform/SafeFiles.h"
 #include "framework/platform/SafeXml.h"
+#include "framework/platform/SettingsFile.h"
 
 #include <sys/stat.h>
 
@@ -12,11 +13,6 @@ namespace tolvane
 
 namespace
 {
-const juce::Identifier kRootTag{"PROPERTIES"};
-constexpr const char* kValueTag = "VALUE";
-constexpr const char* kNameAttribute = "name";
-constexpr const char* kValueAttribute = "val";
-
 /** The options for the base class: it keeps nothing on disk itself. */
 juce::PropertiesFile::Options inMemory(juce::PropertiesFile::Options options)
 {
@@ -40,23 +36,11 @@ DoorPropertiesFile::DoorPropertiesFile(const juce::File& file, const Options& op
     std::unique_ptr<juce::XmlElement> xml;
     if (const auto text = readRegularFile(path, nullptr, maxBytes))
         xml = parseOutsideXml(*text);
-    if (xml == nullptr || !xml->hasTagName(kRootTag))
+    if (xml == nullptr || !readPropertiesXml(*xml, getAllProperties()))
     {
         aside = moveAsideBroken(target);
         if (aside == juce::File())
             target = juce::File();
-        return;
-    }
-
-    auto& values = getAllProperties();
-    for (auto* entry : xml->getChildWithTagNameIterator(kValueTag))
-    {
-        const auto name = entry->getStringAttribute(kNameAttribute);
-        if (name.isEmpty())
-            continue;
-        auto* child = entry->getFirstChildElement();
-        values.set(name, child != nullptr ? child->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                                          : entry->getStringAttribute(kValueAttribute));
     }
 }
 
@@ -73,22 +57,7 @@ bool DoorPropertiesFile::write()
     const juce::ScopedLock lock(getLock());
     if (target == juce::File())
         return false;
-    juce::XmlElement doc(kRootTag);
-    const auto& values = getAllProperties();
-    for (int i = 0; i < values.size(); ++i)
-    {
-        auto* entry = doc.createNewChildElement(kValueTag);
-        entry->setAttribute(kNameAttribute, values.getAllKeys()[i]);
-        const juce::String& value = values.getAllValues()[i];
-        std::unique_ptr<juce::XmlElement> asXml;
-        if (value.trimStart().startsWithChar('<'))
-            asXml = parseOutsideXml(std::string_view(value.toRawUTF8(), value.getNumBytesAsUTF8()));
-        if (asXml != nullptr)
-            entry->addChildElement(asXml.release());
-        else
-            entry->setAttribute(kValueAttribute, value);
-    }
-    const bool written = replaceFileAtomically(target, doc.toString());
+    const bool written = replaceFileAtomically(target, propertiesXml(getAllProperties()).toString());
     setNeedsToBeSaved(!written);
     return written;
 }

@@ -47,10 +47,17 @@ OnDisk load(const juce::File& file, juce::StringPairArray& values)
     if (!bytes || bytes->size() > static_cast<std::size_t>(SettingsFile::kMaxBytes))
         return OnDisk::unreadable;
     const auto xml = parseOutsideXml(*bytes);
-    if (xml == nullptr || !xml->hasTagName(kRootTag))
+    if (xml == nullptr || !readPropertiesXml(*xml, values))
         return OnDisk::unreadable;
+    return OnDisk::readable;
+}
+} // namespace
 
-    for (auto* entry : xml->getChildWithTagNameIterator(kValueTag))
+bool readPropertiesXml(const juce::XmlElement& xml, juce::StringPairArray& values)
+{
+    if (!xml.hasTagName(kRootTag))
+        return false;
+    for (auto* entry : xml.getChildWithTagNameIterator(kValueTag))
     {
         const auto name = entry->getStringAttribute(kNameAttribute);
         if (name.isEmpty())
@@ -60,9 +67,29 @@ OnDisk load(const juce::File& file, juce::StringPairArray& values)
         else
             values.set(name, entry->getStringAttribute(kValueAttribute));
     }
-    return OnDisk::readable;
+    return true;
 }
-} // namespace
+
+juce::XmlElement propertiesXml(const juce::StringPairArray& values)
+{
+    juce::XmlElement doc(kRootTag);
+    for (int i = 0; i < values.size(); ++i)
+    {
+        auto* entry = doc.createNewChildElement(kValueTag);
+        entry->setAttribute(kNameAttribute, values.getAllKeys()[i]);
+        const auto& value = values.getAllValues()[i];
+        // A value that is XML itself (the wrapper's audio set-up) is kept as an element, as JUCE keeps it; it
+        // was made by this program, but goes through the door all the same.
+        std::unique_ptr<juce::XmlElement> asXml;
+        if (value.trimStart().startsWithChar('<'))
+            asXml = parseOutsideXml(value.toStdString());
+        if (asXml != nullptr)
+            entry->addChildElement(asXml.release());
+        else
+            entry->setAttribute(kValueAttribute, value);
+    }
+    return doc;
+}
 
 std::unique_ptr<SettingsFile> SettingsFile::open(const juce::File& file)
 {
@@ -114,24 +141,7 @@ bool SettingsFile::write()
 {
     if (file == juce::File())
         return false;
-    juce::XmlElement doc(kRootTag);
-    const auto& values = getAllProperties();
-    for (int i = 0; i < values.size(); ++i)
-    {
-        auto* entry = doc.createNewChildElement(kValueTag);
-        entry->setAttribute(kNameAttribute, values.getAllKeys()[i]);
-        const auto& value = values.getAllValues()[i];
-        // A value that is XML itself (the wrapper's audio set-up) is kept as an element, as JUCE keeps it; it
-        // was made by this program, but goes through the door all the same.
-        std::unique_ptr<juce::XmlElement> asXml;
-        if (value.trimStart().startsWithChar('<'))
-            asXml = parseOutsideXml(value.toStdString());
-        if (asXml != nullptr)
-            entry->addChildElement(asXml.release());
-        else
-            entry->setAttribute(kValueAttribute, value);
-    }
-    return replaceFileAtomically(file, doc.toString());
+    return replaceFileAtomically(file, propertiesXml(getAllProperties()).toString());
 }
 
 } // namespace tolvane

@@ -12,6 +12,14 @@
 namespace tolvane
 {
 
+/** The values of a settings document in JUCE's properties layout ("PROPERTIES", one "VALUE" per key, the value in
+    "val" or, when it is XML itself, as the child element's text) added to `values`; false (nothing added) when
+    `xml` is no such document. Shared with `DoorPropertiesFile`. */
+bool readPropertiesXml(const juce::XmlElement& xml, juce::StringPairArray& values);
+
+/** `values` as such a document; a value that is XML is kept as an element, read through the door. */
+juce::XmlElement propertiesXml(const juce::StringPairArray& values);
+
 class SettingsFile final : public juce::PropertySet, private juce::Timer
 {
 public:
