@@ -141,6 +141,15 @@ std::optional<std::pair<int, int>> gifSize(const juce::uint8* p, size_t size)
         if (in.at + 9 > in.size)
             return std::nullopt;
         const auto* descriptor = p + in.at;
+        in.read(9);
+        if ((descriptor[8] & 0x80) != 0)
+            for (int i = 0; i < (2 << (descriptor[8] & 7)); ++i)
+                in.read(3);
+        // JUCE's decoder shifts by the LZW code size and clears a table of that many entries unchecked: a size
+        // past GIF's 8 bits would write beyond its 4096-entry table. Such a picture is refused here.
+        int codeSize = 0;
+        if (!in.byte(codeSize) || codeSize < 1 || codeSize > 8)
+            return std::nullopt;
         return std::pair<int, int>(le16(descriptor + 4), le16(descriptor + 6));
     }
 }

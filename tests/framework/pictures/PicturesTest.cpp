@@ -63,6 +63,7 @@ TEST(Pictures, HeadersDeclareTheSizeTheDecoderWouldMake)
         {"jpeg frame header", jpegDeclaring(65500, 65500), std::pair(65500, 65500)},
         {"gif image behind an extension", gifDeclaring(65535, 65535), std::pair(65535, 65535)},
         {"gif cut before its image", gifDeclaring(65535, 65535).substr(0, 24), std::nullopt},
+        {"gif with an LZW code size past 8 bits", std::string(plainGif(4, 4)).replace(35, 1, "\x0d", 1), std::nullopt},
         {"gif without a screen size", std::string("GIF89a\0\0\x01\0\0\0\0,", 14), std::nullopt},
         {"png cut in its header", encoded(gradient(3, 3), true).substr(0, 20), std::nullopt},
         {"jpeg scan before any frame", std::string("\xff\xd8\xff\xda\0\x02", 6), std::nullopt},
