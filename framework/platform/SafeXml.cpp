@@ -146,7 +146,9 @@ juce::String uncarried(const char* utf8, std::size_t length)
     return out;
 }
 
-/** Builds the element tree from expat's events: one open element per level on a list of our own. */
+/** Builds the element tree from expat's events: one open element per level on a list of our own. An element's
+    children are gathered apart and put in when it closes, last first: JUCE's `addChildElement` walks the list to
+    its end, so appending each would take time growing with the square of a wide element's children. */
 class TreeBuilder
 {
 public:
@@ -170,6 +172,19 @@ public:
         static_cast<TreeBuilder*>(self)->fail();
     }
 
+private:
+    struct Open
+    {
+        std::unique_ptr<juce::XmlElement> element;
+        std::vector<std::unique_ptr<juce::XmlElement>> children;
+    };
+
+    void fail()
+    {
+        failed = true;
+        XML_StopParser(parser, XML_FALSE);
+    }
+
     /** The text since the last tag, as a text element when it holds more than white space. */
     void flushText()
     {
@@ -181,16 +196,9 @@ public:
         const bool blank = std::all_of(pending.begin(), pending.end(),
                                        [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
         if (!blank)
-            open.back()->addChildElement(
+            open.back().children.emplace_back(
                 juce::XmlElement::createTextElement(uncarried(pending.data(), pending.size())));
         pending.clear();
-    }
-
-private:
-    void fail()
-    {
-        failed = true;
-        XML_StopParser(parser, XML_FALSE);
     }
 
     void opened(const XML_Char* name, const XML_Char** attributes)
@@ -210,12 +218,7 @@ private:
                 return fail();
             element->setAttribute(juce::Identifier(attribute), uncarried(a[1], std::strlen(a[1])));
         }
-        auto* raw = element.get();
-        if (open.empty())
-            root = std::move(element);
-        else
-            open.back()->addChildElement(element.release());
-        open.push_back(raw);
+        open.push_back({std::move(element), {}});
     }
 
     void closed()
@@ -223,12 +226,19 @@ private:
         if (failed)
             return;
         flushText();
+        auto done = std::move(open.back());
         open.pop_back();
+        for (auto child = done.children.rbegin(); child != done.children.rend(); ++child)
+            done.element->prependChildElement(child->release());
+        if (open.empty())
+            root = std::move(done.element);
+        else
+            open.back().children.push_back(std::move(done.element));
     }
 
     XML_Parser parser;
     int limit;
-    std::vector<juce::XmlElement*> open;
+    std::vector<Open> open;
     std::string pending;
 };
 

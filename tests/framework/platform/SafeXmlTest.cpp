@@ -69,6 +69,17 @@ TEST(SafeXml, OnlyWellFormedTextWithinTheDepthIsParsed)
         }
     }
 
+    // A wide document keeps its order (and is built in one pass: appending each child walks JUCE's list).
+    std::string wide = "<r>";
+    for (int i = 0; i < 300000; ++i)
+        wide += "<c i=\"" + std::to_string(i) + "\"/>";
+    const auto read = tolvane::parseOutsideXml(wide + "text</r>");
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->getNumChildElements(), 300001);
+    EXPECT_EQ(read->getChildElement(0)->getIntAttribute("i"), 0);
+    EXPECT_EQ(read->getChildElement(299999)->getIntAttribute("i"), 299999);
+    EXPECT_EQ(read->getChildElement(300000)->getText(), "text");
+
     std::string attributes = "<a";
     for (int i = 0; i < 1025; ++i)
         attributes += " k" + std::to_string(i) + "=\"\"";
