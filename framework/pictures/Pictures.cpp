@@ -3,6 +3,9 @@
 #include "framework/platform/SafeFiles.h"
 
 #include <png.h>
+// libjpeg's header needs size_t and FILE declared first.
+#include <cstdio>
+#include <jpeglib.h>
 #include <sys/stat.h>
 
 #include <csetjmp>
@@ -255,6 +258,97 @@ juce::Image decodePng(const juce::uint8* bytes, size_t size, int width, int heig
     }
     return picture;
 }
+
+/** libjpeg's error manager with a way out: libjpeg expects its error handler never to return. JUCE 7.0.5's JPEG
+    loader, built against the system's libjpeg, returns from it, and libjpeg then works on with a half-read header
+    (a frame without its scan divides by a zero sampling factor). Here an error jumps back to our own setjmp. */
+struct JpegErrors
+{
+    jpeg_error_mgr manager{};
+    std::jmp_buf exit{};
+};
+
+[[noreturn]] void leaveJpeg(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->exit, 1);
+}
+
+void ignoreJpegMessage(j_common_ptr) {}
+
+/** A JPEG decoded with libjpeg directly, to RGB (greyscale and CMYK pictures converted). */
+juce::Image decodeJpeg(const juce::uint8* bytes, size_t size, int width, int height)
+{
+    // On the heap behind pointers set before setjmp: a jump out of libjpeg finds them as they were. Nothing with a
+    // destructor lives between the setjmp and the last libjpeg call, so the jump skips no clean-up.
+    const auto errors = std::make_unique<JpegErrors>();
+    const auto info = std::make_unique<jpeg_decompress_struct>();
+    const auto pixels = std::make_unique<std::vector<juce::uint8>>();
+    info->err = jpeg_std_error(&errors->manager);
+    errors->manager.error_exit = leaveJpeg;
+    errors->manager.output_message = ignoreJpegMessage;
+
+    if (setjmp(errors->exit) != 0)
+    {
+        jpeg_destroy_decompress(info.get());
+        return {};
+    }
+    jpeg_create_decompress(info.get());
+    jpeg_mem_src(info.get(), bytes, (unsigned long)size);
+    if (jpeg_read_header(info.get(), TRUE) != JPEG_HEADER_OK || (int)info->image_width != width ||
+        (int)info->image_height != height)
+    {
+        jpeg_destroy_decompress(info.get());
+        return {};
+    }
+    // CMYK and YCCK come out as four inks, everything else as RGB.
+    const bool inks = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
+    info->out_color_space = inks ? JCS_CMYK : JCS_RGB;
+    jpeg_start_decompress(info.get());
+    const int channels = info->output_components;
+    if ((int)info->output_width != width || (int)info->output_height != height || channels != (inks ? 4 : 3))
+    {
+        jpeg_destroy_decompress(info.get());
+        return {};
+    }
+    const size_t stride = (size_t)width * (size_t)channels;
+    pixels->resize(stride * (size_t)height);
+    while (info->output_scanline < info->output_height)
+    {
+        JSAMPROW rows[] = {pixels->data() + stride * info->output_scanline};
+        if (jpeg_read_scanlines(info.get(), rows, 1) != 1)
+            break;
+    }
+    const bool whole = info->output_scanline == info->output_height;
+    if (whole)
+        jpeg_finish_decompress(info.get());
+    jpeg_destroy_decompress(info.get());
+    if (!whole)
+        return {};
+
+    juce::Image picture(juce::Image::RGB, width, height, false);
+    const juce::Image::BitmapData out(picture, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < height; ++y)
+    {
+        const auto* src = pixels->data() + stride * (size_t)y;
+        auto* dest = out.getLinePointer(y);
+        for (int x = 0; x < width; ++x, src += channels, dest += out.pixelStride)
+        {
+            auto* pixel = reinterpret_cast<juce::PixelRGB*>(dest);
+            if (inks)
+            {
+                // The inks come stored inverted (as Adobe's programs write them): each is the light left over.
+                const int k = src[3];
+                pixel->setARGB(0xff, (juce::uint8)(src[0] * k / 255), (juce::uint8)(src[1] * k / 255),
+                               (juce::uint8)(src[2] * k / 255));
+            }
+            else
+            {
+                pixel->setARGB(0xff, src[0], src[1], src[2]);
+            }
+        }
+    }
+    return picture;
+}
 } // namespace
 
 Kind kindOf(const void* data, size_t size)
@@ -312,7 +406,7 @@ juce::Image decode(const void* data, size_t size)
         picture = decodePng(static_cast<const juce::uint8*>(data), size, declared->first, declared->second);
         break;
     case Kind::jpeg:
-        picture = juce::JPEGImageFormat().decodeImage(stream);
+        picture = decodeJpeg(static_cast<const juce::uint8*>(data), size, declared->first, declared->second);
         break;
     case Kind::gif:
         picture = juce::GIFImageFormat().decodeImage(stream);

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 namespace
@@ -105,6 +107,40 @@ TEST(Pictures, DecodesPngJpegAndGif)
     EXPECT_EQ(image.getPixelAt(1, 0).getARGB(), 0xff00ff00u);
     EXPECT_EQ(image.getPixelAt(2, 0).getARGB(), 0xff0000ffu);
     EXPECT_EQ(image.getPixelAt(63, 31).getARGB(), 0xff0000ffu); // (63 + 31) % 4 == 2
+}
+
+TEST(Pictures, JpegsDecodeAsJucesOwnDecoderDidAndBrokenOnesAreRefused)
+{
+    // Our own decoder talks to libjpeg directly; a sound picture must come out as JUCE's loader made it.
+    const auto jpeg = encoded(gradient(97, 61), false);
+    juce::MemoryInputStream in(jpeg.data(), jpeg.size(), false);
+    const auto juces = juce::JPEGImageFormat().decodeImage(in);
+    const auto ours = pictures::decode(jpeg.data(), jpeg.size());
+    ASSERT_TRUE(juces.isValid());
+    ASSERT_TRUE(ours.isValid());
+    ASSERT_EQ(ours.getBounds(), juces.getBounds());
+    for (int y = 0; y < ours.getHeight(); y += 5)
+        for (int x = 0; x < ours.getWidth(); x += 3)
+            EXPECT_EQ(ours.getPixelAt(x, y).getARGB(), juces.getPixelAt(x, y).getARGB()) << x << "," << y;
+
+    // A frame with no scan made libjpeg divide by zero behind JUCE's loader; a cut or scribbled scan ends early.
+    std::string frameWithoutScan;
+    {
+        std::ifstream in(fixturesDir() / "fuzz/pictures/jpeg-frame-without-scan.jpg", std::ios::binary);
+        frameWithoutScan.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_FALSE(frameWithoutScan.empty());
+    auto scribbled = jpeg;
+    for (size_t i = jpeg.size() / 2; i < jpeg.size() - 2; i += 7)
+        scribbled[i] = (char)0xff;
+    const std::string broken[] = {frameWithoutScan, jpeg.substr(0, jpeg.size() / 2), scribbled,
+                                  jpeg.substr(0, jpeg.size() - 2)};
+    for (const auto& bytes : broken)
+    {
+        const auto image = pictures::decode(bytes.data(), bytes.size());
+        EXPECT_TRUE(image.isNull() || image.getBounds() == juce::Rectangle<int>(0, 0, 97, 61)) << bytes.size();
+    }
+    EXPECT_TRUE(pictures::decode(frameWithoutScan.data(), frameWithoutScan.size()).isNull());
 }
 
 TEST(Pictures, PicturesOverTheLimitAreRefusedBeforeDecoding)
