@@ -11,6 +11,7 @@
 #include <csetjmp>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -156,6 +157,172 @@ std::optional<std::pair<int, int>> gifSize(const juce::uint8* p, size_t size)
         return std::pair<int, int>(le16(descriptor + 4), le16(descriptor + 6));
     }
 }
+/** A GIF's first image decoded by our own LZW reader. JUCE 7.0.5's GIF decoder trusts the stream: crafted codes
+    write past its tables. Here every code is checked against the table built so far and every pixel against the
+    image, so a broken stream ends the picture, never memory. The image is the first image descriptor's (as the
+    header walk above measures it), its transparent colour taken from the graphic control extension before it. */
+juce::Image decodeGif(const juce::uint8* p, size_t size, int width, int height)
+{
+    if (size < 13)
+        return {};
+    Cursor in{p, size, 13};
+    const juce::uint8* palette = nullptr;
+    int paletteSize = 0;
+    if ((p[10] & 0x80) != 0)
+    {
+        paletteSize = 2 << (p[10] & 7);
+        if (in.at + (size_t)paletteSize * 3 > size)
+            return {};
+        palette = p + in.at;
+        in.read((size_t)paletteSize * 3);
+    }
+
+    int transparent = -1;
+    int codeSize = 0;
+    bool interlaced = false;
+    for (;;)
+    {
+        int b = 0;
+        if (!in.byte(b) || b == ';')
+            return {};
+        if (b == '!')
+        {
+            int type = 0;
+            if (!in.byte(type))
+                return {};
+            for (bool first = true;; first = false)
+            {
+                int n = 0;
+                if (!in.byte(n) || in.at + (size_t)n > size)
+                    return {};
+                if (n == 0)
+                    break;
+                if (first && type == 0xf9 && n >= 4)
+                    transparent = (p[in.at] & 1) != 0 ? p[in.at + 3] : -1;
+                in.read((size_t)n);
+            }
+            continue;
+        }
+        if (b != ',')
+            continue;
+        if (in.at + 9 > size)
+            return {};
+        const auto* descriptor = p + in.at;
+        in.read(9);
+        if (le16(descriptor + 4) != width || le16(descriptor + 6) != height)
+            return {};
+        interlaced = (descriptor[8] & 0x40) != 0;
+        if ((descriptor[8] & 0x80) != 0)
+        {
+            paletteSize = 2 << (descriptor[8] & 7);
+            if (in.at + (size_t)paletteSize * 3 > size)
+                return {};
+            palette = p + in.at;
+            in.read((size_t)paletteSize * 3);
+        }
+        if (!in.byte(codeSize) || codeSize < 1 || codeSize > 8 || palette == nullptr)
+            return {};
+        break;
+    }
+
+    // The image's data blocks joined, then read as codes of growing width, least significant bit first.
+    std::vector<juce::uint8> data;
+    for (;;)
+    {
+        int n = 0;
+        if (!in.byte(n) || n == 0)
+            break;
+        const auto got = std::min((size_t)n, size - in.at);
+        data.insert(data.end(), p + in.at, p + in.at + got);
+        in.read(got);
+    }
+
+    const int clear = 1 << codeSize, end = clear + 1;
+    constexpr int kTable = 4096;
+    std::vector<std::int16_t> prefix((size_t)kTable, -1);
+    std::vector<juce::uint8> suffix((size_t)kTable, 0), stack((size_t)kTable + 1, 0);
+    for (int i = 0; i < clear; ++i)
+        suffix[(size_t)i] = (juce::uint8)i;
+
+    std::vector<juce::uint8> indices((size_t)width * (size_t)height, 0);
+    size_t written = 0;
+    int codeWidth = codeSize + 1, next = clear + 2, previous = -1, firstOfPrevious = 0;
+    size_t bit = 0;
+    const size_t bits = data.size() * 8;
+    while (written < indices.size() && bit + (size_t)codeWidth <= bits)
+    {
+        int code = 0;
+        for (int i = 0; i < codeWidth; ++i, ++bit)
+            code |= ((data[bit >> 3] >> (bit & 7)) & 1) << i;
+        if (code == clear)
+        {
+            codeWidth = codeSize + 1;
+            next = clear + 2;
+            previous = -1;
+            continue;
+        }
+        if (code == end)
+            break;
+        if (code > next || (previous < 0 && code >= clear) || (code >= clear && code < clear + 2))
+            break; // a code the table cannot hold yet: the stream is broken
+
+        size_t depth = 0;
+        int c = code;
+        if (code == next)
+        {
+            stack[depth++] = (juce::uint8)firstOfPrevious;
+            c = previous;
+        }
+        while (c >= clear && depth < stack.size())
+        {
+            stack[depth++] = suffix[(size_t)c];
+            c = prefix[(size_t)c];
+        }
+        if (c < 0 || depth >= stack.size())
+            break;
+        stack[depth++] = (juce::uint8)c;
+        firstOfPrevious = c;
+        while (depth > 0 && written < indices.size())
+            indices[written++] = stack[--depth];
+
+        if (previous >= 0 && next < kTable)
+        {
+            prefix[(size_t)next] = (std::int16_t)previous;
+            suffix[(size_t)next] = (juce::uint8)c;
+            ++next;
+            if (next == (1 << codeWidth) && codeWidth < 12)
+                ++codeWidth;
+        }
+        previous = code;
+    }
+    if (written == 0)
+        return {};
+
+    juce::Image picture(juce::Image::ARGB, width, height, true);
+    const juce::Image::BitmapData out(picture, juce::Image::BitmapData::writeOnly);
+    // Interlaced rows arrive in four passes: every 8th from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
+    std::vector<int> rowOf;
+    rowOf.reserve((size_t)height);
+    for (const auto& [start, step] : {std::pair(0, 8), std::pair(4, 8), std::pair(2, 4), std::pair(1, 2)})
+        for (int r = start; interlaced && r < height; r += step)
+            rowOf.push_back(r);
+    for (int line = 0; line < height; ++line)
+    {
+        const int y = interlaced ? rowOf[(size_t)line] : line;
+        const auto* source = indices.data() + (size_t)line * (size_t)width;
+        auto* dest = out.getLinePointer(y);
+        for (int x = 0; x < width; ++x, dest += out.pixelStride)
+        {
+            const int index = source[x];
+            if (index == transparent || index >= paletteSize)
+                continue; // left clear
+            const auto* rgb = palette + index * 3;
+            reinterpret_cast<juce::PixelARGB*>(dest)->setARGB(0xff, rgb[0], rgb[1], rgb[2]);
+        }
+    }
+    return picture;
+}
+
 /** The PNG bytes being read, for libpng's read callback. */
 struct PngSource
 {
@@ -398,7 +565,6 @@ juce::Image decode(const void* data, size_t size)
     if (!declared || !acceptable(declared->first, declared->second))
         return {};
 
-    juce::MemoryInputStream stream(data, size, false);
     juce::Image picture;
     switch (kindOf(data, size))
     {
@@ -409,7 +575,7 @@ juce::Image decode(const void* data, size_t size)
         picture = decodeJpeg(static_cast<const juce::uint8*>(data), size, declared->first, declared->second);
         break;
     case Kind::gif:
-        picture = juce::GIFImageFormat().decodeImage(stream);
+        picture = decodeGif(static_cast<const juce::uint8*>(data), size, declared->first, declared->second);
         break;
     case Kind::unknown:
         break;

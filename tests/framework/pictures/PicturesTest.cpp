@@ -11,9 +11,11 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 
 namespace
@@ -141,6 +143,125 @@ TEST(Pictures, JpegsDecodeAsJucesOwnDecoderDidAndBrokenOnesAreRefused)
         EXPECT_TRUE(image.isNull() || image.getBounds() == juce::Rectangle<int>(0, 0, 97, 61)) << bytes.size();
     }
     EXPECT_TRUE(pictures::decode(frameWithoutScan.data(), frameWithoutScan.size()).isNull());
+}
+
+// A GIF written by a real LZW coder (the table grows, codes widen, the "code just added" case occurs), eight
+// colours, optionally interlaced and with a transparent colour.
+std::string lzwGif(int width, int height, const std::vector<int>& indices, bool interlaced, int transparent)
+{
+    std::string gif("GIF89a", 6);
+    const auto le16 = [&gif](int v) { gif += (char)(v & 0xff), gif += (char)((v >> 8) & 0xff); };
+    le16(width), le16(height);
+    gif += (char)0xf2, gif += '\0', gif += '\0';
+    for (int i = 0; i < 8; ++i)
+        gif += (char)(i * 30), gif += (char)(255 - i * 20), gif += (char)(i * i * 3);
+    if (transparent >= 0)
+        gif += std::string("!\xf9\x04\x01\0\0", 6), gif += (char)transparent, gif += '\0';
+    gif += ',';
+    le16(0), le16(0), le16(width), le16(height);
+    gif += (char)(interlaced ? 0x40 : 0);
+
+    std::vector<int> order;
+    for (const auto& [start, step] : {std::pair(0, 8), std::pair(4, 8), std::pair(2, 4), std::pair(1, 2)})
+        for (int r = start; r < height; r += interlaced ? step : 1)
+            if (interlaced || start == 0)
+                order.push_back(r);
+
+    const int minCode = 3, clear = 8;
+    std::string data;
+    std::uint32_t bits = 0;
+    int count = 0, codeWidth = minCode + 1, next = clear + 2;
+    const auto put = [&](int code)
+    {
+        bits |= (std::uint32_t)code << count;
+        for (count += codeWidth; count >= 8; count -= 8, bits >>= 8)
+            data += (char)(bits & 0xff);
+    };
+    std::map<std::pair<int, int>, int> table;
+    put(clear);
+    int current = -1;
+    for (const int y : order)
+        for (int x = 0; x < width; ++x)
+        {
+            const int k = indices[(size_t)(y * width + x)];
+            if (current < 0)
+            {
+                current = k;
+                continue;
+            }
+            if (const auto found = table.find({current, k}); found != table.end())
+            {
+                current = found->second;
+                continue;
+            }
+            put(current);
+            table[{current, k}] = next++;
+            if (next - 1 == (1 << codeWidth))
+                ++codeWidth;
+            current = k;
+        }
+    put(current);
+    put(clear + 1);
+    if (count > 0)
+        data += (char)(bits & 0xff);
+
+    gif += (char)minCode;
+    for (size_t at = 0; at < data.size(); at += 255)
+    {
+        const auto n = std::min<size_t>(255, data.size() - at);
+        gif += (char)n;
+        gif += data.substr(at, n);
+    }
+    gif += '\0';
+    gif += ';';
+    return gif;
+}
+
+TEST(Pictures, GifsDecodeByOurOwnReaderAndBrokenOnesStayInside)
+{
+    const int width = 41, height = 29;
+    std::vector<int> indices;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            indices.push_back(((x / 3) + (y / 2) * 3 + (x * y) % 5) % 8);
+
+    for (const bool interlaced : {false, true})
+        for (const int transparent : {-1, 2})
+        {
+            const auto gif = lzwGif(width, height, indices, interlaced, transparent);
+            const auto image = pictures::decode(gif.data(), gif.size());
+            ASSERT_TRUE(image.isValid()) << interlaced << transparent;
+            ASSERT_EQ(image.getBounds(), juce::Rectangle<int>(0, 0, width, height));
+            int wrong = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                {
+                    const int i = indices[(size_t)(y * width + x)];
+                    const auto expected = i == transparent
+                                              ? juce::Colour(0u)
+                                              : juce::Colour((juce::uint8)(i * 30), (juce::uint8)(255 - i * 20),
+                                                             (juce::uint8)(i * i * 3));
+                    wrong += image.getPixelAt(x, y).getARGB() != expected.getARGB();
+                }
+            EXPECT_EQ(wrong, 0) << "interlaced " << interlaced << ", transparent " << transparent;
+
+            // Cut short or scribbled over, the picture is refused or comes out at its size: never beyond it.
+            auto scribbled = gif;
+            for (size_t i = 40; i + 2 < scribbled.size(); i += 5)
+                scribbled[i] = (char)(scribbled[i] ^ 0x5a);
+            for (const auto& broken : {gif.substr(0, gif.size() / 2), scribbled})
+            {
+                const auto picture = pictures::decode(broken.data(), broken.size());
+                EXPECT_TRUE(picture.isNull() || picture.getBounds() == image.getBounds());
+            }
+        }
+
+    // The finding that wrote past JUCE's own decoder's table.
+    std::ifstream in(fixturesDir() / "fuzz/pictures/gif-lzw-stack-past-its-table.gif", std::ios::binary);
+    const std::string crafted(std::istreambuf_iterator<char>(in), {});
+    ASSERT_FALSE(crafted.empty());
+    const auto picture = pictures::decode(crafted.data(), crafted.size());
+    EXPECT_TRUE(picture.isNull() || picture.getWidth() * picture.getHeight() <= pictures::kMaxPixels);
 }
 
 TEST(Pictures, PicturesOverTheLimitAreRefusedBeforeDecoding)
