@@ -11,11 +11,10 @@ namespace tolvane::pictures
 /** The most bytes of a picture we read, from disk or from the network. */
 constexpr juce::int64 kMaxBytes = 8 * 1024 * 1024;
 
-/** The most pixels a picture may declare. JUCE decodes a whole picture before it can be shrunk, and its
-    decoders hold up to about 12 bytes a pixel while they run (a progressive CMYK JPEG's coefficients beside
-    the 4-byte image; a PNG's rows beside the image take 8), so two decodes at once (the panel's two picture
-    threads) stay under 64 MB. A larger picture is refused before a pixel is decoded: JUCE 7's decoders cannot
-    decode a picture reduced. */
+/** The most pixels a picture may declare. A picture is decoded whole before it is shrunk, and a decode holds up
+    to about 12 bytes a pixel while it runs (a progressive CMYK JPEG's coefficients beside the image; a PNG's or
+    JPEG's rows beside the image take 7 to 8), so two decodes at once (the panel's two picture threads) stay under
+    64 MB. A larger picture is refused before a pixel is decoded. */
 constexpr juce::int64 kMaxPixels = 2560 * 1024;
 
 /** The largest side a picture may declare (a long strip is refused even under the pixel limit). */
@@ -33,8 +32,8 @@ enum class Kind
 Kind kindOf(const void* data, size_t size);
 
 /** The width and height the picture's header declares, for the image the decoder would allocate: a PNG's
-    IHDR, a JPEG's first frame header, a GIF's first image descriptor (found the way JUCE's decoder walks the
-    blocks). Nothing for other data or a header cut short. Pure. */
+    IHDR, a JPEG's first frame header, a GIF's first image descriptor (found by the same walk over the blocks
+    the GIF reader makes). Nothing for other data or a header cut short. Pure. */
 std::optional<std::pair<int, int>> declaredSize(const void* data, size_t size);
 
 /** Whether a declared size may be decoded: both sides from 1 to `kMaxSide` and at most `kMaxPixels`. */
