@@ -4,7 +4,7 @@
 // second of audio); the difference between the two is the cost of the program's own path around the models.
 #include "amp/engine/loading/ModelLoading.h"
 #include "amp/processor/VantrelPlugin.h"
-#include "bench/BenchSupport.h"
+#include "bench/ProcessorFeed.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,17 +43,8 @@ void wholeAmp(benchmark::State& state)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
     amp->prepareToPlay(kRate, kBlock);
 
-    const std::vector<float> input = tolvane::bench::noiseInput();
-    juce::AudioBuffer<float> buffer(2, kBlock);
-    juce::MidiBuffer midi;
-    std::size_t at = 0;
-    const auto next = [&]
-    {
-        buffer.copyFrom(0, 0, input.data() + at, kBlock);
-        buffer.copyFrom(1, 0, input.data() + at, kBlock);
-        at = (at + kBlock) % (input.size() - kBlock);
-        amp->processBlock(buffer, midi);
-    };
+    tolvane::bench::NoiseFeed feed(kBlock);
+    const auto next = [&] { feed(*amp); };
     for (int i = 0; i < static_cast<int>(kRate) / kBlock; ++i) // a second to settle
         next();
     if (!amp->slotHasModel(vantrel::AmpA) || !amp->slotHasModel(vantrel::CabinetA))
@@ -62,7 +53,7 @@ void wholeAmp(benchmark::State& state)
     for (auto _ : state)
     {
         next();
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        benchmark::DoNotOptimize(feed.output());
         benchmark::ClobberMemory();
     }
     tolvane::bench::countCoreShare(state, kBlock, kRate);

@@ -2,7 +2,7 @@
 // "Two players" with rig B's own amp and both cabinets (the models of ../shared/testdata/models), the same with the
 // tuner sheet open, and the board with every pedal asleep and the amp off. The "core" counter is the share of one
 // core the board takes (processing time per second of audio).
-#include "bench/BenchSupport.h"
+#include "bench/ProcessorFeed.h"
 #include "board/BoardProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -73,17 +73,8 @@ void wholeBoard(benchmark::State& state, Scene scene)
         }
     }
 
-    const std::vector<float> input = tolvane::bench::noiseInput();
-    juce::AudioBuffer<float> buffer(2, kBlock);
-    juce::MidiBuffer midi;
-    std::size_t at = 0;
-    const auto next = [&]
-    {
-        buffer.copyFrom(0, 0, input.data() + at, kBlock);
-        buffer.copyFrom(1, 0, input.data() + at, kBlock);
-        at = (at + kBlock) % (input.size() - kBlock);
-        b->processBlock(buffer, midi);
-    };
+    tolvane::bench::NoiseFeed feed(kBlock);
+    const auto next = [&] { feed(*b); };
 
     // Settle: the amp's rig B and twin fade in; bypassed pedals ring out and fall asleep.
     for (int i = 0; i < static_cast<int>(3 * kRate) / kBlock; ++i)
@@ -99,7 +90,7 @@ void wholeBoard(benchmark::State& state, Scene scene)
     for (auto _ : state)
     {
         next();
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        benchmark::DoNotOptimize(feed.output());
         benchmark::ClobberMemory();
     }
     tolvane::bench::countCoreShare(state, kBlock, kRate);

@@ -73,6 +73,21 @@ inline std::string zeroPng(std::uint32_t width, std::uint32_t height, int bitDep
     return png;
 }
 
+/** LZW data cut into GIF's data blocks of at most 255 bytes, then the blocks' end and the file's trailer. */
+inline std::string gifDataBlocks(const std::string& data)
+{
+    std::string blocks;
+    for (size_t at = 0; at < data.size(); at += 255)
+    {
+        const auto n = std::min<size_t>(255, data.size() - at);
+        blocks += (char)n;
+        blocks += data.substr(at, n);
+    }
+    blocks += '\0';
+    blocks += ';';
+    return blocks;
+}
+
 /** A GIF of `width` x `height` pixels, pixel (x, y) coloured by palette entry (x + y) % 4 of a palette of red,
     green, blue and white; the LZW stream sends every pixel as a literal and clears the table in time. */
 inline std::string plainGif(int width, int height)
@@ -118,15 +133,7 @@ inline std::string plainGif(int width, int height)
     put(257);
     if (count > 0)
         data += (char)(bits & 0xff);
-    for (size_t at = 0; at < data.size(); at += 255)
-    {
-        const auto n = std::min<size_t>(255, data.size() - at);
-        gif += (char)n;
-        gif += data.substr(at, n);
-    }
-    gif += '\0';
-    gif += ';';
-    return gif;
+    return gif + gifDataBlocks(data);
 }
 
 /** A GIF whose screen is 1 x 1 but whose first image, after a comment extension, declares `width` x `height`. */

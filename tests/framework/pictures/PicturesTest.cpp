@@ -206,15 +206,7 @@ std::string lzwGif(int width, int height, const std::vector<int>& indices, bool 
         data += (char)(bits & 0xff);
 
     gif += (char)minCode;
-    for (size_t at = 0; at < data.size(); at += 255)
-    {
-        const auto n = std::min<size_t>(255, data.size() - at);
-        gif += (char)n;
-        gif += data.substr(at, n);
-    }
-    gif += '\0';
-    gif += ';';
-    return gif;
+    return gif + gifDataBlocks(data);
 }
 
 TEST(Pictures, GifsDecodeByOurOwnReaderAndBrokenOnesStayInside)

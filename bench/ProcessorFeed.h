@@ -1,0 +1,39 @@
+#pragma once
+
+#include "bench/BenchSupport.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstddef>
+#include <vector>
+
+namespace tolvane::bench
+{
+
+/** Plays the shared second of noise through a whole processor, one stereo block a call, the same on both
+    channels and round again at the end: the input of the whole-program benchmarks. */
+class NoiseFeed
+{
+public:
+    explicit NoiseFeed(int blockSize) : block(blockSize), buffer(2, blockSize) {}
+
+    void operator()(juce::AudioProcessor& processor)
+    {
+        buffer.copyFrom(0, 0, input.data() + at, block);
+        buffer.copyFrom(1, 0, input.data() + at, block);
+        at = (at + static_cast<std::size_t>(block)) % (input.size() - static_cast<std::size_t>(block));
+        processor.processBlock(buffer, midi);
+    }
+
+    /** The block just played, for the benchmark to keep alive. */
+    const float* output() const { return buffer.getReadPointer(0); }
+
+private:
+    int block;
+    std::vector<float> input = noiseInput();
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    std::size_t at = 0;
+};
+
+} // namespace tolvane::bench
