@@ -37,7 +37,7 @@ export JACK_NO_AUDIO_RESERVATION=1
 export JACK_NO_START_SERVER=1
 # A server that ends while it starts (it happens now and then) is started again, twice at most.
 for attempt in 1 2 3; do
-    jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+    jackd --no-realtime -t 10000 -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
     server_pid=$!
     for _ in $(seq 1 100); do
         kill -0 "$server_pid" 2>/dev/null || break
@@ -60,21 +60,30 @@ fail() { echo "$name: $*"; echo "--- program output"; cat "$work/program.log" 2>
 start() { # start [VAR=value...]
     env HOME="$home" XDG_CONFIG_HOME="$home/.config" TOLVANE_NO_UPDATE_CHECK=1 ${extra[@]+"${extra[@]}"} "$@" "$program" >"$work/program.log" 2>&1 &
     program_pid=$!
-    # Generous waits: the suite runs this beside everything else on a busy machine.
+    # Generous waits: the suite runs this beside everything else on a busy machine. The window first: the program
+    # settles its audio device (and the input's mute) before its window shows, and its JACK client may close and
+    # open again while it does. Measured on the window of this very process, as other tests show windows of the
+    # same name on the display.
     for _ in $(seq 1 600); do
-        jack_lsp 2>/dev/null | grep -q "^$name:" && break
-        kill -0 "$program_pid" 2>/dev/null || fail "ended before it joined JACK"
-        sleep 0.1
-    done
-    jack_lsp 2>/dev/null | grep -q "^$name:" || { jack_lsp; fail "no JACK client named $name after 60 s"; }
-    # Measured once its window is up (the mute is settled before the window shows): the window of this very
-    # process, as other tests show windows of the same name on the display.
-    for _ in $(seq 1 600); do
-        own_window && { sleep 0.5; return 0; }
+        own_window && break
         kill -0 "$program_pid" 2>/dev/null || fail "ended before its window showed"
         sleep 0.1
     done
-    fail "no window after 60 s"
+    own_window || fail "no window after 60 s"
+    # Then its client, seen on three looks in a row.
+    local seen=0
+    for _ in $(seq 1 600); do
+        if jack_lsp 2>/dev/null | grep -q "^$name:"; then
+            seen=$((seen + 1))
+            [ "$seen" -ge 3 ] && return 0
+        else
+            seen=0
+        fi
+        kill -0 "$program_pid" 2>/dev/null || fail "ended before it joined JACK"
+        sleep 0.1
+    done
+    jack_lsp
+    fail "no JACK client named $name after 60 s"
 }
 
 own_window() {
