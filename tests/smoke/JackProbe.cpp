@@ -103,10 +103,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // A program may close and reopen its device while it starts: its ports are given a few seconds to settle.
+    // A program may close and reopen its device while it starts, and a busy machine starts it slowly: its ports are
+    // waited for up to 30 s.
     auto inputs = portsOf(client, target, JackPortIsInput);
     auto outputs = portsOf(client, target, JackPortIsOutput);
-    for (int wait = 0; wait < 50 && (inputs.empty() || outputs.empty()); ++wait)
+    for (int wait = 0; wait < 300 && (inputs.empty() || outputs.empty()); ++wait)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         inputs = portsOf(client, target, JackPortIsInput);

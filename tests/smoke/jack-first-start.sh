@@ -55,18 +55,30 @@ home="$work/home"
 mkdir -p "$home/.config"
 settings="$home/.config/$name.settings"
 
+# Whether a started program still runs: a program that has ended stays a zombie until it is waited for, and kill -0
+# still finds a zombie.
+alive() {
+    local state
+    state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+
 fail() { echo "$name: $*"; echo "--- program output"; cat "$work/program.log" 2>/dev/null; echo "--- jackd"; cat "$work/jackd.log"; exit 1; }
 
-start() { # start [VAR=value...]
+launch() { # launch [VAR=value...]: the program started, nothing waited for
     env HOME="$home" XDG_CONFIG_HOME="$home/.config" TOLVANE_NO_UPDATE_CHECK=1 ${extra[@]+"${extra[@]}"} "$@" "$program" >"$work/program.log" 2>&1 &
     program_pid=$!
+}
+
+start() { # start [VAR=value...]: launched, then its window and its JACK client waited for
+    launch "$@"
     # Generous waits: the suite runs this beside everything else on a busy machine. The window first: the program
     # settles its audio device (and the input's mute) before its window shows, and its JACK client may close and
     # open again while it does. Measured on the window of this very process, as other tests show windows of the
     # same name on the display.
     for _ in $(seq 1 600); do
         own_window && break
-        kill -0 "$program_pid" 2>/dev/null || fail "ended before its window showed"
+        alive "$program_pid" || fail "ended before its window showed"
         sleep 0.1
     done
     own_window || fail "no window after 60 s"
@@ -79,7 +91,7 @@ start() { # start [VAR=value...]
         else
             seen=0
         fi
-        kill -0 "$program_pid" 2>/dev/null || fail "ended before it joined JACK"
+        alive "$program_pid" || fail "ended before it joined JACK"
         sleep 0.1
     done
     jack_lsp
@@ -101,8 +113,8 @@ level() { # the output's RMS level with a sine of 110 Hz (the A string) fed in
 
 stop() {
     kill -TERM "$program_pid"
-    for _ in $(seq 1 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$program_pid" 2>/dev/null && fail "did not quit within ten seconds of SIGTERM"
+    for _ in $(seq 1 100); do alive "$program_pid" || break; sleep 0.1; done
+    alive "$program_pid" && fail "did not quit within ten seconds of SIGTERM"
     wait "$program_pid"; local status=$?
     program_pid=""
     [ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
@@ -136,19 +148,21 @@ start
 again=$(level)
 louder "$again" 0.01 || fail "output level $again after the microphone was unplugged"
 stop
-# 4. The tuner's reading of the sine, in the face's picture (taken some 5 s after start), against the picture
-# without a signal.
+# 4. The tuner's reading of the sine, in the face's picture (taken some 10 s after start, on its 600th tick), against the picture
+# without a signal. The program ends itself once its picture is written, so it is launched without waiting for its
+# client: the feed starts at once and waits for the program's ports itself, however long the start takes.
 if [ "$tuner" = "--tuner" ]; then
     pictures="$work/pictures"
     mkdir -p "$pictures"
     picture() { # picture NAME [feed]
-        start TOLVANE_SNAPSHOT_DIR="$pictures" TOLVANE_SNAPSHOT_NAME="$1" TOLVANE_SNAPSHOT_TICKS=150
+        launch TOLVANE_SNAPSHOT_DIR="$pictures" TOLVANE_SNAPSHOT_NAME="$1" TOLVANE_SNAPSHOT_TICKS=600
         local feeder=""
-        [ "${2:-}" = feed ] && { "$probe" "$name" 8 110 >/dev/null 2>&1 & feeder=$!; }
-        for _ in $(seq 1 300); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+        [ "${2:-}" = feed ] && { "$probe" "$name" 90 110 >/dev/null 2>&1 & feeder=$!; }
+        for _ in $(seq 1 900); do alive "$program_pid" || break; sleep 0.1; done
+        alive "$program_pid" && fail "no picture $1 within 90 s"
         wait "$program_pid"; local status=$?
         program_pid=""
-        [ -n "$feeder" ] && wait "$feeder"
+        [ -n "$feeder" ] && { kill -TERM "$feeder" 2>/dev/null; wait "$feeder" 2>/dev/null; }
         [ "$status" -eq 0 ] && [ -f "$pictures/$1.png" ] || fail "no picture $1 (status $status)"
     }
     picture idle
