@@ -8,6 +8,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include <cerrno> // program_invocation_short_name
@@ -49,6 +50,18 @@ juce::String readSmallFile(const juce::File& file, size_t maxBytes)
 {
     const auto text = readRegularFile(file.getFullPathName().toStdString(), nullptr, maxBytes);
     return text ? juce::String::fromUTF8(text->data(), static_cast<int>(text->size())) : juce::String();
+}
+
+/** A time in seconds from the cache or the feed; 0 for anything that is no number of seconds a clock can hold (a
+    double beyond the 64-bit range would be undefined to convert). */
+juce::int64 secondsOf(const juce::var& value)
+{
+    if (value.isDouble())
+    {
+        const double seconds = static_cast<double>(value);
+        return std::isfinite(seconds) && std::abs(seconds) < 9.0e18 ? static_cast<juce::int64>(seconds) : 0;
+    }
+    return static_cast<juce::int64>(value);
 }
 
 /** `object[name]`, or void when `object` is not a JSON object. */
@@ -258,8 +271,8 @@ void TolvaneUpdates::setProp(juce::var& object, const juce::Identifier& name, co
 
 bool TolvaneUpdates::isFresh(const juce::var& cache, juce::int64 now)
 {
-    const auto fetched = (juce::int64)member(cache, "fetched");
-    const auto attempted = (juce::int64)member(cache, "attempted");
+    const auto fetched = secondsOf(member(cache, "fetched"));
+    const auto attempted = secondsOf(member(cache, "attempted"));
     const bool haveProducts = isObject(member(cache, "products"));
 
     return (haveProducts && fetched > 0 && now - fetched < kFetchedFreshSeconds) ||
@@ -288,7 +301,7 @@ UpdateInfo TolvaneUpdates::evaluate(const juce::var& document,
 
     const auto snooze = member(member(document, "snooze"), productId);
     if (isObject(snooze) && member(snooze, "version").toString().trim() == info.version)
-        info.snoozed = now < (juce::int64)member(snooze, "until");
+        info.snoozed = now < secondsOf(member(snooze, "until"));
 
     return info;
 }
