@@ -1,5 +1,7 @@
 #include "amp/ui/widgets/Tone3000Art.h"
 
+#include "framework/platform/SafeXml.h"
+
 #include <cstddef>
 
 namespace vantrel_ui
@@ -26,8 +28,9 @@ juce::String svgText(Art which)
 
 std::unique_ptr<juce::Drawable> drawable(Art which)
 {
-    // Our own small documents, so no depth check is needed before parsing.
-    const auto xml = juce::XmlDocument::parse(svgText(which)); // door: own text
+    // Our own documents, but read through the same parser as outside text: one XML reader in the program.
+    const auto text = svgText(which).toStdString();
+    const auto xml = tolvane::parseOutsideXml(text);
     if (xml == nullptr)
         return nullptr;
     return juce::Drawable::createFromSVG(*xml);
