@@ -7,6 +7,7 @@
 # settings files it read must have been set aside as "<name>.broken-<time>" (or be refused and left unread).
 #   crafted-files-smoke.sh PROGRAM
 set -u
+. "$(dirname "$0")/program-lib.sh"
 program="$1"
 [ -x "$program" ] || { echo "not executable: $program"; exit 1; }
 [ -n "${DISPLAY:-}" ] || { echo "no display: run under xvfb-run"; exit 1; }
@@ -41,30 +42,18 @@ run() {
     HOME="$home" XDG_CONFIG_HOME="$config" TOLVANE_VERSIONS_URL="$work/feed.json" "$program" >"$home/out.log" 2>&1 &
     local pid=$!
     sleep 2
-    if ! kill -0 "$pid" 2>/dev/null; then
+    if ! alive "$pid"; then
         wait "$pid"; local status=$?
         echo "$case: the program ended within two seconds (status $status):"; tail -20 "$home/out.log"
         return 1
     fi
-    local shown=no
-    for _ in $(seq 1 50); do
-        if xwininfo -root -tree 2>/dev/null | grep -q "\"$name\": ("; then shown=yes; break; fi
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.2
-    done
-    if [ "$shown" != yes ]; then
+    if ! wait_for_window "$name" "$pid" 10; then
         echo "$case: no window named $name is shown"; kill -KILL "$pid"; tail -20 "$home/out.log"; return 1
     fi
-    kill -INT "$pid"
-    for _ in $(seq 1 100); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        echo "$case: the program did not quit within ten seconds of SIGINT"; kill -KILL "$pid"; return 1
+    if ! end_program "$pid" INT; then
+        echo "$case: the program did not quit within ten seconds of SIGINT"; return 1
     fi
-    wait "$pid"; local status=$?
-    [ "$status" -eq 0 ] || { echo "$case: exit status $status after SIGINT:"; tail -20 "$home/out.log"; return 1; }
+    [ "$ended_status" -eq 0 ] || { echo "$case: exit status $ended_status after SIGINT:"; tail -20 "$home/out.log"; return 1; }
     echo "$case: started, kept its window and quit cleanly"
 }
 

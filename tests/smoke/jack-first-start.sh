@@ -9,6 +9,7 @@
 # picture without a signal, and is kept as tests/output/jack/<name>-reading.png for a look.
 # Skipped (status 77) when jackd is not installed.
 set -u
+. "$(dirname "$0")/program-lib.sh"
 program="$1"
 probe="$2"
 tuner="${3:-}"
@@ -55,14 +56,6 @@ home="$work/home"
 mkdir -p "$home/.config"
 settings="$home/.config/$name.settings"
 
-# Whether a started program still runs: a program that has ended stays a zombie until it is waited for, and kill -0
-# still finds a zombie.
-alive() {
-    local state
-    state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)
-    [ -n "$state" ] && [ "$state" != Z ]
-}
-
 fail() { echo "$name: $*"; echo "--- program output"; cat "$work/program.log" 2>/dev/null; echo "--- jackd"; cat "$work/jackd.log"; exit 1; }
 
 launch() { # launch [VAR=value...]: the program started, nothing waited for
@@ -76,12 +69,10 @@ start() { # start [VAR=value...]: launched, then its window and its JACK client 
     # settles its audio device (and the input's mute) before its window shows, and its JACK client may close and
     # open again while it does. Measured on the window of this very process, as other tests show windows of the
     # same name on the display.
-    for _ in $(seq 1 600); do
-        own_window && break
-        alive "$program_pid" || fail "ended before its window showed"
-        sleep 0.1
-    done
-    own_window || fail "no window after 60 s"
+    if ! wait_for_window "$name" "$program_pid" 60; then
+        alive "$program_pid" && fail "no window after 60 s"
+        fail "ended before its window showed"
+    fi
     # Then its client, seen on three looks in a row.
     local seen=0
     for _ in $(seq 1 600); do
@@ -98,26 +89,15 @@ start() { # start [VAR=value...]: launched, then its window and its JACK client 
     fail "no JACK client named $name after 60 s"
 }
 
-own_window() {
-    local id
-    for id in $(xwininfo -root -tree 2>/dev/null | grep "\"$name\": (" | awk '{ print $1 }'); do
-        xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $program_pid\$" && return 0
-    done
-    return 1
-}
-
 level() { # the output's RMS level with a sine of 110 Hz (the A string) fed in
     "$probe" "$name" 3 110 >"$work/probe.out" 2>&1 || fail "jack-probe failed: $(cat "$work/probe.out")"
     awk '{ print $2 }' "$work/probe.out"
 }
 
 stop() {
-    kill -TERM "$program_pid"
-    for _ in $(seq 1 100); do alive "$program_pid" || break; sleep 0.1; done
-    alive "$program_pid" && fail "did not quit within ten seconds of SIGTERM"
-    wait "$program_pid"; local status=$?
+    end_program "$program_pid" TERM || { program_pid=""; fail "did not quit within ten seconds of SIGTERM"; }
     program_pid=""
-    [ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
+    [ "$ended_status" -eq 0 ] || fail "exit status $ended_status after SIGTERM"
     jack_lsp 2>/dev/null | grep -q "^$name:" && fail "its JACK client is still there after it quit"
     # A client that goes without closing (a killed program) leaves the server writing into a broken pipe.
     grep -q "Broken pipe" "$work/jackd.log" && fail "its JACK client was not closed"

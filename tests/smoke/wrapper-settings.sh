@@ -4,6 +4,7 @@
 # "<Name>.settings.broken-<time>" and keep running, and on SIGTERM write a fresh settings file and end with status 0.
 #   wrapper-settings.sh PROGRAM
 set -u
+. "$(dirname "$0")/program-lib.sh"
 program="$1"
 name=$(basename "$program")
 [ -n "${DISPLAY:-}" ] || { echo "no display: run under xvfb-run"; exit 1; }
@@ -28,18 +29,15 @@ for case in pipe deep; do
     # so a window of the same name proves nothing).
     for _ in $(seq 1 100); do
         ls "$home/.config/$name.settings.broken-"* >/dev/null 2>&1 && break
-        kill -0 "$pid" 2>/dev/null || break
+        alive "$pid" || break
         sleep 0.1
     done
     ls "$home/.config/$name.settings.broken-"* >/dev/null 2>&1 || fail "nothing was set aside: $(ls -la "$home/.config")"
     sleep 2
-    kill -0 "$pid" 2>/dev/null || fail "ended within two seconds of start"
-    kill -TERM "$pid"
-    for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$pid" 2>/dev/null && fail "did not quit within ten seconds of SIGTERM"
-    wait "$pid"; status=$?
+    alive "$pid" || fail "ended within two seconds of start"
+    end_program "$pid" TERM || { pid=""; fail "did not quit within ten seconds of SIGTERM"; }
     pid=""
-    [ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
+    [ "$ended_status" -eq 0 ] || fail "exit status $ended_status after SIGTERM"
     [ -f "$settings" ] && grep -q '<PROPERTIES>' "$settings" || fail "no fresh settings file was written"
 done
 echo "$name: a pipe and a 200,000-deep file in place of its settings were set aside; it started and quit cleanly"
