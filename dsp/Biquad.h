@@ -72,37 +72,12 @@ struct Biquad
     }
 
     /** Low shelf of `gainDb` (a shelf slope of 1 is q = 1 / sqrt 2). */
-    static Biquad lowShelf(T sampleRate, T f0, T gainDb, T q) noexcept
-    {
-        const T a = std::pow(T(10), gainDb / T(40));
-        const T w = angle(sampleRate, f0);
-        const T cosw = std::cos(w);
-        const T twoSqrtAAlpha = T(2) * std::sqrt(a) * (std::sin(w) / (T(2) * q));
-        const T a0 = (a + T(1)) + (a - T(1)) * cosw + twoSqrtAAlpha;
-        Biquad f;
-        f.b0 = a * ((a + T(1)) - (a - T(1)) * cosw + twoSqrtAAlpha) / a0;
-        f.b1 = T(2) * a * ((a - T(1)) - (a + T(1)) * cosw) / a0;
-        f.b2 = a * ((a + T(1)) - (a - T(1)) * cosw - twoSqrtAAlpha) / a0;
-        f.a1 = T(-2) * ((a - T(1)) + (a + T(1)) * cosw) / a0;
-        f.a2 = ((a + T(1)) + (a - T(1)) * cosw - twoSqrtAAlpha) / a0;
-        return f;
-    }
+    static Biquad lowShelf(T sampleRate, T f0, T gainDb, T q) noexcept { return shelf(sampleRate, f0, gainDb, q, T(1)); }
 
     /** High shelf of `gainDb`. */
     static Biquad highShelf(T sampleRate, T f0, T gainDb, T q) noexcept
     {
-        const T a = std::pow(T(10), gainDb / T(40));
-        const T w = angle(sampleRate, f0);
-        const T cosw = std::cos(w);
-        const T twoSqrtAAlpha = T(2) * std::sqrt(a) * (std::sin(w) / (T(2) * q));
-        const T a0 = (a + T(1)) - (a - T(1)) * cosw + twoSqrtAAlpha;
-        Biquad f;
-        f.b0 = a * ((a + T(1)) + (a - T(1)) * cosw + twoSqrtAAlpha) / a0;
-        f.b1 = T(-2) * a * ((a - T(1)) + (a + T(1)) * cosw) / a0;
-        f.b2 = a * ((a + T(1)) + (a - T(1)) * cosw - twoSqrtAAlpha) / a0;
-        f.a1 = T(2) * ((a - T(1)) - (a + T(1)) * cosw) / a0;
-        f.a2 = ((a + T(1)) - (a - T(1)) * cosw - twoSqrtAAlpha) / a0;
-        return f;
+        return shelf(sampleRate, f0, gainDb, q, T(-1));
     }
 
     /** The analog section N(s)/D(s), N = nq s^2 + nl s + nc and D likewise, through the bilinear transform
@@ -140,6 +115,24 @@ private:
         f.b2 = f.b0;
         f.a1 = T(-2) * cosw / a0;
         f.a2 = (T(1) - alpha) / a0;
+        return f;
+    }
+
+    /** Both shelves: `s` is 1 for the low one and -1 for the high one, which mirrors every cosine term (a sign
+        flip, so the coefficients are those of the written-out forms to the last bit). */
+    static Biquad shelf(T sampleRate, T f0, T gainDb, T q, T s) noexcept
+    {
+        const T a = std::pow(T(10), gainDb / T(40));
+        const T w = angle(sampleRate, f0);
+        const T cosw = s * std::cos(w);
+        const T twoSqrtAAlpha = T(2) * std::sqrt(a) * (std::sin(w) / (T(2) * q));
+        const T a0 = (a + T(1)) + (a - T(1)) * cosw + twoSqrtAAlpha;
+        Biquad f;
+        f.b0 = a * ((a + T(1)) - (a - T(1)) * cosw + twoSqrtAAlpha) / a0;
+        f.b1 = s * T(2) * a * ((a - T(1)) - (a + T(1)) * cosw) / a0;
+        f.b2 = a * ((a + T(1)) - (a - T(1)) * cosw - twoSqrtAAlpha) / a0;
+        f.a1 = s * T(-2) * ((a - T(1)) + (a + T(1)) * cosw) / a0;
+        f.a2 = ((a + T(1)) + (a - T(1)) * cosw - twoSqrtAAlpha) / a0;
         return f;
     }
 };

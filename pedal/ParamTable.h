@@ -47,31 +47,20 @@ struct ParamSpec
     /** A copy with another range and step. */
     constexpr ParamSpec range(float lo, float hi, float stepSize = 0.0f) const
     {
-        ParamSpec p = *this;
-        p.minimum = lo;
-        p.maximum = hi;
-        p.step = stepSize;
-        return p;
+        return with(&ParamSpec::minimum, lo).with(&ParamSpec::maximum, hi).with(&ParamSpec::step, stepSize);
     }
     /** A copy whose user presets read `value` when they lack it (the default otherwise). */
-    constexpr ParamSpec fallback(float value) const
-    {
-        ParamSpec p = *this;
-        p.presetFallback = value;
-        return p;
-    }
+    constexpr ParamSpec fallback(float value) const { return with(&ParamSpec::presetFallback, value); }
     /** A copy that user presets neither store nor compare. */
-    constexpr ParamSpec notInPresets() const
-    {
-        ParamSpec p = *this;
-        p.inUserPresets = false;
-        return p;
-    }
+    constexpr ParamSpec notInPresets() const { return with(&ParamSpec::inUserPresets, false); }
     /** A copy whose value text is `form`. */
-    constexpr ParamSpec shownAs(ValueText form) const
+    constexpr ParamSpec shownAs(ValueText form) const { return with(&ParamSpec::text, form); }
+    /** A copy with one field set. */
+    template <typename Field>
+    constexpr ParamSpec with(Field ParamSpec::*field, Field value) const
     {
         ParamSpec p = *this;
-        p.text = form;
+        p.*field = value;
         return p;
     }
 

@@ -15,24 +15,7 @@ using board::BoardEditor;
 using board::BoardProcessor;
 using tolvane::test::ScopedEnvironment;
 
-/** A board under a temporary home, so the settings file (and "tunerCoachSeen") starts empty. */
-class BoardEditorTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { loadArt(); }
-
-    std::unique_ptr<BoardEditor> make(BoardProcessor& processor, int w = 1280, int h = 800)
-    {
-        auto editor = std::make_unique<BoardEditor>(processor);
-        editor->setBounds(0, 0, w, h);
-        return editor;
-    }
-
-    // A folder of the test run's own temporary folder, removed with it (a juce::TemporaryFile leaves a folder
-    // with files in it behind).
-    ScopedEnvironment homeVar{"HOME", tolvane::test::temporaryFolder().string()};
-    ScopedEnvironment noUpdates{"TOLVANE_NO_UPDATE_CHECK", "1"};
-};
+using BoardEditorTest = BoardFaceTest;
 
 TEST_F(BoardEditorTest, ChildrenSitOnTheCanvasAtEverySize)
 {

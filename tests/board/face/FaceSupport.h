@@ -3,9 +3,13 @@
 // What the face tests share: loading the shared art, hand-made mouse events and writing pictures.
 
 #include "board/BoardData.h"
-#include "tests/support/MouseEvents.h"
+#include "board/BoardEditor.h"
 #include "board/PimmetFace.h"
+#include "tests/support/MouseEvents.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestData.h"
+
+#include <memory>
 
 #include <JuceModules.h>
 #include <gtest/gtest.h>
@@ -48,5 +52,25 @@ inline juce::Image snapshot(juce::Component& component)
 {
     return component.createComponentSnapshot(component.getLocalBounds(), true, 1.0f);
 }
+
+/** A board's face under a temporary home, so the settings file (and "tunerCoachSeen") starts empty, with no
+    update check. */
+class BoardFaceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { loadArt(); }
+
+    std::unique_ptr<BoardEditor> make(BoardProcessor& processor, int w = 1280, int h = 800)
+    {
+        auto editor = std::make_unique<BoardEditor>(processor);
+        editor->setBounds(0, 0, w, h);
+        return editor;
+    }
+
+    // A folder of the test run's own temporary folder, removed with it (a juce::TemporaryFile leaves a folder
+    // with files in it behind).
+    tolvane::test::ScopedEnvironment homeVar{"HOME", tolvane::test::temporaryFolder().string()};
+    tolvane::test::ScopedEnvironment noUpdates{"TOLVANE_NO_UPDATE_CHECK", "1"};
+};
 
 } // namespace board::test

@@ -14,25 +14,14 @@ using board::BoardEditor;
 using board::BoardProcessor;
 using tolvane::test::ScopedEnvironment;
 
-/** A board under a temporary home. */
-class FocusAfterMenu : public ::testing::Test
-{
-protected:
-    void SetUp() override { loadArt(); }
-
-    juce::TemporaryFile home{"board-focus-home"};
-    bool madeHome = home.getFile().createDirectory().wasOk();
-    ScopedEnvironment homeVar{"HOME", home.getFile().getFullPathName().toStdString()};
-    ScopedEnvironment noUpdates{"TOLVANE_NO_UPDATE_CHECK", "1"};
-};
+using FocusAfterMenu = BoardFaceTest;
 
 TEST_F(FocusAfterMenu, EscapeStillClosesTheTunerAndTheAcknowledgements)
 {
     // On a real window: a pop-up menu's own window takes the system's focus, and the overlay must get it back.
     ScopedEnvironment noCoach{"QUORREL_BOARD_COACH", "0"};
     BoardProcessor processor;
-    auto editor = std::make_unique<BoardEditor>(processor);
-    editor->setBounds(0, 0, 1280, 800);
+    auto editor = make(processor);
     editor->addToDesktop(0);
     editor->setVisible(true);
     editor->toFront(true);
