@@ -39,7 +39,7 @@ int writeOrCheck(int argc, char** argv, const char* program, const std::vector<G
         const auto file = folder.getChildFile(generated.name);
         if (write)
         {
-            if (!folder.createDirectory() || !file.replaceWithData(bytes.getData(), bytes.getSize()))
+            if (!file.getParentDirectory().createDirectory() || !file.replaceWithData(bytes.getData(), bytes.getSize()))
             {
                 std::fprintf(stderr, "cannot write %s\n", file.getFullPathName().toRawUTF8());
                 return 1;

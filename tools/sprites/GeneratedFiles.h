@@ -15,7 +15,8 @@ namespace tolvane::spritegen
 juce::MemoryBlock pngBytes(const juce::Image& image);
 juce::MemoryBlock jpegBytes(const juce::Image& image, float quality = 0.85f);
 
-/** One file a generator makes: its name in the folder and how to make its bytes. */
+/** One file a generator makes: its name in the folder (it may name a sub-folder, "plenwick/cheer.ogg") and how to
+    make its bytes. */
 struct GeneratedFile
 {
     const char* name;
@@ -23,7 +24,7 @@ struct GeneratedFile
 };
 
 /** The whole command line of a generator named `program`. With --write, writes every file into the folder
-    (created when missing) and prints its size; with --check, exits 1 unless every file in the folder holds
+    (created, with any sub-folder, when missing) and prints its size; with --check, exits 1 unless every file in the folder holds
     exactly the bytes the generator makes. Returns the exit status (2 for a bad command line). */
 int writeOrCheck(int argc, char** argv, const char* program, const std::vector<GeneratedFile>& files);
 
