@@ -24,8 +24,8 @@ struct GeneratedFile
 };
 
 /** The whole command line of a generator named `program`. With --write, writes every file into the folder
-    (created, with any sub-folder, when missing) and prints its size; with --check, exits 1 unless every file in the folder holds
-    exactly the bytes the generator makes. Returns the exit status (2 for a bad command line). */
+    (created, with any sub-folder, when missing) and prints its size; with --check, exits 1 unless every file in
+    the folder holds exactly the bytes the generator makes. Returns the exit status (2 for a bad command line). */
 int writeOrCheck(int argc, char** argv, const char* program, const std::vector<GeneratedFile>& files);
 
 } // namespace tolvane::spritegen
