@@ -21,7 +21,8 @@ enum class ValueText
 {
     percent, ///< round(value x 100) of a 0..1 knob
     whole,   ///< the value rounded to a whole number
-    twoDecimals
+    twoDecimals,
+    decibels ///< one decimal and " dB" ("0 dB" within 0.05 of 0), with the unit label "dB"
 };
 
 /** One parameter of a pedal, declared once: the layout, the block's values, the programs, the user presets and

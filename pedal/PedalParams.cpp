@@ -1,5 +1,6 @@
 #include "pedal/PedalParams.h"
 
+#include <cmath>
 #include <limits>
 
 namespace tolvane::pedal
@@ -14,9 +15,17 @@ juce::AudioProcessorValueTreeState::ParameterLayout makeLayout(ParamList params,
         switch (p.kind)
         {
         case ParamKind::knob:
+        {
+            juce::AudioParameterFloatAttributes attributes;
+            if (p.text == ValueText::decibels)
+                attributes = attributes.withLabel("dB").withStringFromValueFunction(
+                    [](float value, int)
+                    { return (std::abs(value) < 0.05f ? juce::String("0") : juce::String(value, 1)) + " dB"; });
             layout.add(std::make_unique<juce::AudioParameterFloat>(
-                id, text(p.name), juce::NormalisableRange<float>(p.minimum, p.maximum, p.step), p.defaultValue));
+                id, text(p.name), juce::NormalisableRange<float>(p.minimum, p.maximum, p.step), p.defaultValue,
+                attributes));
             break;
+        }
         case ParamKind::choice:
         {
             juce::StringArray items;

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "pedal/MidiSwitches.h"
+#include "pedal/PedalProcessor.h"
+#include "pedal/SlotPair.h"
+#include "plugins/pondrel/PondrelEngine.h"
+#include "plugins/pondrel/PondrelParams.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace pondrel
+{
+
+/** One slot's setting as both threads see it: written value by value, read as a whole by each block. */
+struct SlotState
+{
+    std::array<std::atomic<float>, kBands> bands{};
+    std::atomic<float> level{0.0f};
+    std::atomic<bool> match{true};
+
+    Curve load() const noexcept;
+    void store(const Curve& curve) noexcept;
+};
+
+/** The matching equaliser's processor: the pedal shell around `Engine`, with two slots (A and B) of which the
+    active one is the sound and mirrors the parameters, the learned reference spectrum, and two MIDI switches
+    (bypass and A/B) taught by example.
+
+    Per block (audio thread, no lock, no allocation): the MIDI switches read the block's control and program
+    changes and the buffer is emptied; the active slot and the bypass go to `Engine::retarget`, which designs
+    anew only when they changed; the input meter hears the input, the bank filters it (ramping to flat when
+    bypassed: the shell does not copy the dry signal), the output meter hears the result, and a finished capture
+    is handed to the message thread. Everything that must reach the parameters (a MIDI switch, a finished
+    capture) goes through the slot pair's update on the message thread.
+
+    The learn flow: `startCapture (1)` captures the reference guitar, `startCapture (2)` the guitar to match;
+    the analysis of the second writes the difference of the two shapes into the active slot, named "Learned". */
+class PondrelAudioProcessor final : public tolvane::pedal::PedalProcessor
+{
+public:
+    PondrelAudioProcessor();
+    ~PondrelAudioProcessor() override;
+
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool acceptsMidi() const override { return true; }
+
+    /** The curve the parameters hold now (bands and level in dB, the match switch). */
+    Curve currentCurve() const;
+    /** The active slot, 0 (A) or 1 (B). */
+    int activeSlot() const noexcept { return pair.activeSlot.load(); }
+    /** The bypass as the audio path sees it (a MIDI switch sets it before the parameter follows). */
+    bool isBypassed() const noexcept { return pair.bypassed.load(); }
+
+    // Learning (message thread).
+    /** Starts capturing guitar 1 (`stage` 1) or guitar 2 (`stage` 2). */
+    void startCapture(int stage);
+    /** Stops a capture; a reference stays. */
+    void cancelCapture();
+    /** Stops a capture and forgets the reference. */
+    void forgetReference();
+
+    // Slots (message thread).
+    void pushSlotToParams(int slot) { pair.pushSlotToParams(slot); }
+    void copySlot(int from, int to) { pair.copySlot(from, to); }
+    juce::String slotName(int slot) const { return pair.names[slot > 0 ? 1 : 0]; }
+
+    // MIDI switches (message thread).
+    void armMidiLearn(int index, bool cancel) { switches.armLearn(index, cancel); }
+    void clearMidiMap(int index) { switches.clearMap(index); }
+    juce::String mapDescription(int index) const { return switches.mapDescription(index); }
+
+    /** Runs a pending message-thread update at once (the pair's timer does it within 10 ms otherwise). */
+    void flushUpdate() { pair.flushUpdate(); }
+
+    Engine engine;
+    tolvane::pedal::SlotPair<SlotState> pair;
+    tolvane::pedal::MidiSwitches switches;
+
+    /** 0 idle, 1 capturing guitar 1, 2 capturing guitar 2. */
+    std::atomic<int> learnStage{0};
+    std::atomic<bool> hasRef{false};
+    std::atomic<bool> analysisPending{false};
+    /** 0 nothing to report, 1 reference just learned, 2 just matched; `learnStatusTime` is when (ms since 1970). */
+    std::atomic<int> learnStatus{0};
+    std::atomic<std::int64_t> learnStatusTime{0};
+    /** The reference spectrum: dB per band relative to its mean. */
+    std::array<std::atomic<float>, kBands> ref{};
+
+    /** The rate the engine was last prepared for. */
+    double engineRate() const noexcept { return engine.fs; }
+
+protected:
+    void prepareEngine(double sampleRate, int maxBlock) override;
+    void readBlockParams() noexcept override {}
+    void renderStereo(const float* inLeft, const float* inRight, float* left, float* right, int n) noexcept override;
+    void handleMidi(juce::MidiBuffer& midi) override;
+    bool bypassRequested() const noexcept override { return pair.bypassed.load(std::memory_order_relaxed); }
+    tolvane::pedal::StateHooks stateHooks() override;
+    void applyProgram(int index) override;
+
+private:
+    /** The slot pair's own step: the analysis of a finished capture. */
+    void analyseCapture();
+    void setLearnStatus(int status);
+    void writeExtra(juce::XmlElement& root) const;
+    void readExtra(const juce::XmlElement& extra);
+
+    /** The "PONDREL" element of the state being restored, kept out of the tree until it has been replaced. */
+    std::unique_ptr<juce::XmlElement> restoredExtra;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PondrelAudioProcessor)
+};
+
+} // namespace pondrel
