@@ -1,5 +1,6 @@
 #include "pedal/PedalParams.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -16,14 +17,26 @@ juce::AudioProcessorValueTreeState::ParameterLayout makeLayout(ParamList params,
         {
         case ParamKind::knob:
         {
+            juce::NormalisableRange<float> range(p.minimum, p.maximum, p.step);
             juce::AudioParameterFloatAttributes attributes;
             if (p.text == ValueText::decibels)
+            {
+                // JUCE snaps to start + k x step, which misses 0 dB by a float's rounding (1.8e-7 on -12..12),
+                // and an exact 0 is what makes a flat band the identity: a decibel value snaps to the nearest
+                // exact decimal step instead.
+                const float perUnit = std::round(1.0f / p.step);
+                range = juce::NormalisableRange<float>(
+                    p.minimum, p.maximum, [](float start, float end, float v) { return start + (end - start) * v; },
+                    [](float start, float end, float v) { return (v - start) / (end - start); },
+                    [perUnit](float start, float end, float v)
+                    { return std::clamp(std::round(v * perUnit) / perUnit, start, end); });
+                range.interval = p.step;
                 attributes = attributes.withLabel("dB").withStringFromValueFunction(
                     [](float value, int)
                     { return (std::abs(value) < 0.05f ? juce::String("0") : juce::String(value, 1)) + " dB"; });
-            layout.add(std::make_unique<juce::AudioParameterFloat>(
-                id, text(p.name), juce::NormalisableRange<float>(p.minimum, p.maximum, p.step), p.defaultValue,
-                attributes));
+            }
+            layout.add(
+                std::make_unique<juce::AudioParameterFloat>(id, text(p.name), range, p.defaultValue, attributes));
             break;
         }
         case ParamKind::choice:

@@ -1,6 +1,7 @@
 // Pondrel's sound without JUCE, on rendered buffers: the band filters against an independent evaluation, the
 // ramps, the design that makes the bank draw the slider curve, the level match, the meters and the capture.
 #include "plugins/pondrel/PondrelEngine.h"
+#include "tests/plugins/pondrel/CraftedCapture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -527,23 +528,13 @@ TEST(PondrelLearn, TheMatchTurnsTheShapeDifferenceIntoTenthsOfADecibel)
     meter.prepare(48000.0);
     const auto capture = [&meter](const std::array<double, kBands>& levelsDb)
     {
-        for (int k = 0; k < kBands; ++k)
-        {
-            double sum = 0.0;
-            for (int j = 0; j < kBands; ++j)
-                sum += std::max(powerResponse(meter.filters[static_cast<std::size_t>(k)],
-                                              kTwoPi * kCentres[static_cast<std::size_t>(j)] / 48000.0),
-                                1e-30) *
-                       std::pow(10.0, levelsDb[static_cast<std::size_t>(j)] / 10.0);
-            meter.captureSum[static_cast<std::size_t>(k)] = sum * 1000.0;
-        }
-        meter.captureCount = 1000;
+        pondrel::test::craftCapture(meter, levelsDb);
         return captureShape(meter);
     };
-    const auto first = capture({-20, -20, -20, -20, -20, -20, -20});
+    const auto first = capture(pondrel::test::kEvenGuitar);
     for (float v : first)
         EXPECT_NEAR(v, 0.0f, 1e-4f);
-    const auto second = capture({-30, -30, -30, -27, -30, -30, -30});
+    const auto second = capture(pondrel::test::kMidGuitar);
     const auto gains = matchGains(first, second);
     for (int k = 0; k < kBands; ++k)
     {

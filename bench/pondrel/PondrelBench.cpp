@@ -1,0 +1,82 @@
+// The cost of Pondrel's whole block at 48 kHz in blocks of 64: the shell, both band meters and the bank of
+// fourteen filters, steady and while a ramp recomputes the coefficients every 32 samples; and, on its own, one
+// re-design (the least-squares solve and the level match) as a changed slot causes it. The counter "core" is
+// the time per block divided by the block's duration: the share of one core the pedal takes.
+#include "plugins/pondrel/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <cmath>
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 64;
+
+/** range(0): 1 keeps the bank ramping (each finished ramp starts one to the far end). */
+void pondrelBlock(benchmark::State& state)
+{
+    const bool ramping = state.range(0) != 0;
+    pondrel::PondrelAudioProcessor pedal;
+    pedal.setRateAndBufferSizeDetails(kRate, kBlock);
+    pedal.prepareToPlay(kRate, kBlock);
+
+    // A guitar-like input: a decaying 110 Hz tone with its harmonics, repeated.
+    juce::AudioBuffer<float> source(2, kBlock * 64);
+    for (int i = 0; i < source.getNumSamples(); ++i)
+    {
+        const double t = i / kRate;
+        const auto s = static_cast<float>(0.3 * std::exp(-3.0 * t) *
+                                          (std::sin(2 * M_PI * 110 * t) + 0.5 * std::sin(2 * M_PI * 220 * t)));
+        source.setSample(0, i, s);
+        source.setSample(1, i, s);
+    }
+    juce::AudioBuffer<float> buffer(2, kBlock);
+    juce::MidiBuffer midi;
+    int offset = 0;
+    double far = 12.0;
+    for (int i = 0; i < 100; ++i) // the Rhythm slot designed and ramped in
+    {
+        pedal.processBlock(buffer, midi);
+    }
+    for (auto _ : state)
+    {
+        if (ramping && !pedal.engine.ramping)
+        {
+            far = -far;
+            pedal.engine.targetDb.fill(far);
+            pedal.engine.ramping = true;
+        }
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom(c, 0, source, c, offset, kBlock);
+        offset = (offset + kBlock) % source.getNumSamples();
+        pedal.processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+    state.counters["core"] = benchmark::Counter(double(state.iterations()) * kBlock / kRate,
+                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+/** One re-design: `Engine::retarget` with a curve that differs from the last one (solve and level match). */
+void pondrelRedesign(benchmark::State& state)
+{
+    pondrel::Engine engine;
+    engine.prepare(kRate);
+    pondrel::Curve curve;
+    curve.bands = {-3, -1, 2, 4, 3, 1, -1};
+    float nudge = 0.1f;
+    for (auto _ : state)
+    {
+        nudge = -nudge;
+        curve.bands[3] = 4.0f + nudge;
+        benchmark::DoNotOptimize(engine.retarget(curve, false));
+    }
+    // As a share of one 64-sample block's time.
+    state.counters["block"] = benchmark::Counter(double(state.iterations()) * kBlock / kRate,
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+} // namespace
+
+BENCHMARK(pondrelBlock)->Name("pondrel/48k/block 64/steady")->Arg(0);
+BENCHMARK(pondrelBlock)->Name("pondrel/48k/block 64/ramping")->Arg(1);
+BENCHMARK(pondrelRedesign)->Name("pondrel/48k/re-design");
