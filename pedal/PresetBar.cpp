@@ -159,6 +159,14 @@ juce::PopupMenu PresetBar::createMenu() const
                           : juce::String("Delete user preset"),
                  selected);
     menu.addItem(4, juce::String::fromUTF8("Delete all user presets\xe2\x80\xa6"), store.size() > 0);
+    if (extras != nullptr)
+    {
+        const auto more = extras();
+        if (!more.empty())
+            menu.addSeparator();
+        for (std::size_t i = 0; i < more.size(); ++i)
+            menu.addItem(5 + static_cast<int>(i), more[i].text);
+    }
     return menu;
 }
 
@@ -170,12 +178,21 @@ void PresetBar::showPresetsMenu()
     juce::Component::SafePointer<juce::Component> face(&owner);
     auto menu = createMenu();
     menu.setLookAndFeel(&owner.getLookAndFeel());
+    auto more = extras != nullptr ? extras() : std::vector<PresetMenuExtra>{};
     menu.showMenuAsync(
         juce::PopupMenu::Options().withParentComponent(&owner).withTargetScreenArea(target).withMinimumWidth(220),
-        [this, face, position](int result)
+        [this, face, position, more = std::move(more)](int result)
         {
-            if (face != nullptr)
-                menuItemChosen(result, position);
+            if (face == nullptr)
+                return;
+            const auto extra = static_cast<std::size_t>(result - 5);
+            if (result >= 5 && extra < more.size())
+            {
+                if (more[extra].action)
+                    more[extra].action();
+                return;
+            }
+            menuItemChosen(result, position);
         });
 }
 

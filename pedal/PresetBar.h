@@ -20,6 +20,13 @@ struct PresetBarPolicy
     float tolerance = 0.002f; ///< how far a knob may be from a stored value and still match it, as a share of its range
 };
 
+/** One further item of the presets menu, after the bar's own four (ids from 5 on), and what choosing it does. */
+struct PresetMenuExtra
+{
+    juce::String text;
+    std::function<void()> action;
+};
+
 /** What the bar asks of the face. */
 struct PresetBarCallbacks
 {
@@ -78,7 +85,7 @@ public:
     /** The user position of the selected id, or -1. */
     int selectedUserPosition() const;
 
-    /** The presets menu for the current selection (items 1 to 4). */
+    /** The presets menu for the current selection (items 1 to 4, then the face's extras from 5). */
     juce::PopupMenu createMenu() const;
 
     /** Opens the presets menu below the menu button, with the face as its parent. */
@@ -104,6 +111,10 @@ public:
     void confirmDelete(int position);
     void confirmDeleteAll();
 
+    /** The face's further items of the presets menu, asked for each time it opens; an item acts as it was
+        when the menu opened. Empty: none. */
+    std::function<std::vector<PresetMenuExtra>()> extras;
+
     /** How a failed write is told; the default shows an alert naming the file. */
     std::function<void(const juce::File&)> onWriteFailure;
 
@@ -114,6 +125,13 @@ public:
 
     /** What runs after any preset was applied (the face's selectors follow at once). */
     void setAfterApply(std::function<void()> afterApply) { callbacks.afterApply = std::move(afterApply); }
+
+    /** What a factory pick does instead of writing the row into the parameters (a pedal whose programs go
+        through its processor, into a slot). */
+    void setApplyFactory(std::function<void(int row)> applyFactory)
+    {
+        callbacks.applyFactory = std::move(applyFactory);
+    }
 
 private:
     void afterWrite(const juce::String& selectName);

@@ -3,6 +3,7 @@
 // The shared face widgets of the single-effect plug-ins (namespace tolvane::widgets):
 #include "widgets/ChipRow.h"        // ChipRow, SegSelector, TrayPaint: rows of chips, one selected
 #include "widgets/FootSwitch.h"     // FootSwitch, HoldFoot: the round foot switch and its latch-or-hold form
+#include "widgets/LearnChip.h"      // LearnChip: a chip with a progress bar, a long press and a context menu
 #include "widgets/PowerDot.h"       // PowerDot, PowerDotStyle: the small power lamp button
 #include "widgets/SpriteKnobLook.h" // SpriteKnobLook, KnobSetup, configureKnob: knobs drawn from the cap sprite
 #include "widgets/TypeableSlider.h" // TypeableSlider, TypedEntryStyle: knobs that take a typed value

@@ -23,4 +23,30 @@ inline void installStandaloneDeviceLookup()
         });
 }
 
+/** Enables every MIDI input the system offers, once the wrapper's device manager exists (it is made after the
+    processor, so this waits for it on the message thread, for at most five seconds). The wrapper hands the
+    messages of every enabled input to the processor; a pedal taught MIDI switches hears a foot controller
+    without a trip to the settings. */
+inline void openAllMidiInputs()
+{
+    struct Opener final : juce::Timer
+    {
+        int tries = 0;
+        void timerCallback() override
+        {
+            if (auto* devices = standaloneDevices())
+            {
+                for (const auto& input : juce::MidiInput::getAvailableDevices())
+                    if (!devices->isMidiInputDeviceEnabled(input.identifier))
+                        devices->setMidiInputDeviceEnabled(input.identifier, true);
+            }
+            else if (++tries < 100)
+                return;
+            stopTimer();
+            delete this;
+        }
+    };
+    (new Opener())->startTimer(50);
+}
+
 } // namespace tolvane

@@ -2,6 +2,7 @@
 
 #include "dsp/Engine.h"
 #include "pedal/PedalParams.h"
+#include "plugins/pondrel/PluginEditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,7 +79,7 @@ PondrelAudioProcessor::~PondrelAudioProcessor() = default;
 
 juce::AudioProcessorEditor* PondrelAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new PondrelAudioProcessorEditor(*this);
 }
 
 Curve PondrelAudioProcessor::currentCurve() const

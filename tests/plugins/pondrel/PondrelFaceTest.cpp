@@ -1,0 +1,436 @@
+// Pondrel's face on the real processor: the decibel sliders, the learn chip, the feet and their MIDI menus,
+// the learn menu, the presets going into the active slot, the tick's repaint plan, and pictures of the face in
+// its states for a person to look at.
+#include "plugins/pondrel/PluginEditor.h"
+#include "tests/framework/common/TestHelpers.h"
+#include "tests/support/MouseEvents.h"
+#include "tests/support/TestData.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+namespace
+{
+using pondrel::DbSlider;
+using pondrel::PondrelAudioProcessor;
+using pondrel::PondrelAudioProcessorEditor;
+using tolvane::pedal::PresetBar;
+using namespace tolvane::test;
+
+/** The items of a menu: text and whether enabled, by id. */
+std::map<int, std::pair<juce::String, bool>> itemsOf(const juce::PopupMenu& menu)
+{
+    std::map<int, std::pair<juce::String, bool>> items;
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        if (it.getItem().itemID != 0)
+            items[it.getItem().itemID] = {it.getItem().text, it.getItem().isEnabled};
+    return items;
+}
+
+void rightClick(juce::Component& c, bool ctrl)
+{
+    const auto mods =
+        ctrl ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier)
+             : juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier);
+    const juce::Point<float> centre(float(c.getWidth()) / 2, float(c.getHeight()) / 2);
+    c.mouseDown(mouseAt(c, centre, mods));
+    c.mouseUp(mouseAt(c, centre, mods));
+}
+
+class PondrelFace : public ::testing::Test
+{
+protected:
+    void SetUp() override { presetsFolder().deleteRecursively(); }
+    void TearDown() override
+    {
+        face.reset();
+        pedal.reset();
+        presetsFolder().deleteRecursively();
+    }
+
+    static juce::File presetsFolder()
+    {
+        return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile("Pondrel");
+    }
+
+    PondrelAudioProcessorEditor& open()
+    {
+        face.reset();
+        pedal = std::make_unique<PondrelAudioProcessor>();
+        pedal->setRateAndBufferSizeDetails(48000.0, 256);
+        pedal->prepareToPlay(48000.0, 256);
+        face = std::make_unique<PondrelAudioProcessorEditor>(*pedal);
+        return *face;
+    }
+
+    void set(const char* id, float plain)
+    {
+        auto* parameter = pedal->apvts.getParameter(id);
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
+    }
+    float param(const char* id) const { return pedal->apvts.getRawParameterValue(id)->load(); }
+
+    void play(int blocks, float amplitude = 0.3f)
+    {
+        std::mt19937 random(5);
+        std::uniform_real_distribution<float> dist(-amplitude, amplitude);
+        juce::AudioBuffer<float> buffer(2, 256);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample(c, i, dist(random));
+            pedal->processBlock(buffer, midi);
+        }
+    }
+
+    static void writePng(const juce::Image& image, const juce::String& name)
+    {
+        const auto file = juce::File(outputFolder("pondrel").string()).getChildFile(name);
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        ASSERT_TRUE(out.openedOk());
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+    }
+
+    juce::Image pictures(const juce::String& name)
+    {
+        face->tick();
+        juce::Image one;
+        for (const int scale : {1, 2})
+        {
+            auto image = face->renderSnapshot(float(scale));
+            EXPECT_EQ(image.getWidth(), 380 * scale);
+            writePng(image, name + "@" + juce::String(scale) + "x.png");
+            if (scale == 1)
+                one = image;
+        }
+        return one;
+    }
+
+    ScopedEnvironment noUpdates{"TOLVANE_NO_UPDATE_CHECK", "1"};
+    ScopedEnvironment noIndex{"TOLVANE_PRESET_INDEX", std::nullopt};
+    std::unique_ptr<PondrelAudioProcessor> pedal;
+    std::unique_ptr<PondrelAudioProcessorEditor> face;
+};
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// Widgets
+
+TEST(PondrelWidgets, DbSliderSnapsNearZeroAndTakesTypedValues)
+{
+    EXPECT_EQ(DbSlider::snapped(0.2), 0.0);
+    EXPECT_EQ(DbSlider::snapped(-0.29), 0.0);
+    EXPECT_EQ(DbSlider::snapped(0.3), 0.3);
+    struct Typed
+    {
+        const char* text;
+        double value;
+    };
+    for (const Typed t :
+         {Typed{"-4.5", -4.5}, Typed{"+20", 12.0}, Typed{"-30", -12.0}, Typed{"abc", 0.0}, Typed{"", 0.0}})
+        EXPECT_EQ(DbSlider::parseTyped(t.text), t.value) << t.text;
+
+    // Through the real field: Return applies and reports, Escape applies nothing.
+    DbSlider slider;
+    slider.setRange(-12.0, 12.0, 0.0);
+    slider.setBounds(0, 0, 28, 214);
+    slider.setValue(1.0);
+    int commits = 0;
+    slider.onTypedCommit = [&] { ++commits; };
+    slider.openTypedEntry();
+    ASSERT_NE(slider.typedEditor, nullptr);
+    EXPECT_EQ(slider.typedEditor->getBounds().getWidth(), 40);
+    EXPECT_EQ(slider.typedEditor->getBounds().getHeight(), 18);
+    slider.typedEditor->setText("-4.5");
+    slider.typedEditor->onReturnKey();
+    EXPECT_DOUBLE_EQ(slider.getValue(), -4.5);
+    EXPECT_EQ(commits, 1);
+    slider.openTypedEntry();
+    slider.typedEditor->setText("7");
+    slider.typedEditor->onEscapeKey();
+    EXPECT_DOUBLE_EQ(slider.getValue(), -4.5);
+    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(slider.typedEditor, nullptr);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+
+    // A drag that ends at 0.2 dB rests at 0; at 0.3 it stays.
+    for (const auto& [end, rest] : {std::pair{0.2, 0.0}, std::pair{0.3, 0.3}})
+    {
+        slider.setValue(end);
+        slider.stoppedDragging();
+        EXPECT_DOUBLE_EQ(slider.getValue(), rest);
+    }
+}
+
+TEST(PondrelWidgets, LearnChipTellsAClickFromALongPressAndKeepsPopupClicks)
+{
+    tolvane::widgets::LearnChip chip;
+    chip.setBounds(0, 0, 92, 20);
+    juce::int64 now = 1000;
+    chip.clock = [&] { return now; };
+    int clicks = 0, longPresses = 0, menus = 0;
+    chip.onClick = [&] { ++clicks; };
+    chip.onLongPress = [&] { ++longPresses; };
+    chip.onContextMenu = [&] { ++menus; };
+    const juce::Point<float> centre(46.0f, 10.0f);
+
+    struct Press
+    {
+        juce::int64 heldMs;
+        int clicks, longPresses;
+    };
+    for (const Press p : {Press{2000, 0, 1}, Press{100, 1, 0}, Press{999, 1, 0}})
+    {
+        clicks = longPresses = 0;
+        chip.mouseDown(mouseAt(chip, centre));
+        const juce::int64 start = now;
+        for (juce::int64 t = 33; t < p.heldMs; t += 33)
+            chip.tick(start + t);
+        now = start + p.heldMs;
+        chip.tick(now);
+        chip.mouseUp(mouseAt(chip, centre));
+        EXPECT_EQ(clicks, p.clicks) << p.heldMs;
+        EXPECT_EQ(longPresses, p.longPresses) << p.heldMs;
+    }
+    clicks = 0;
+    for (const bool ctrl : {false, true})
+        rightClick(chip, ctrl);
+    EXPECT_EQ(menus, 2);
+    EXPECT_EQ(clicks, 0);
+
+    struct Label
+    {
+        int stage;
+        float progress;
+        bool hasRef, matched;
+        const char* text;
+    };
+    for (const Label l :
+         {Label{1, 0.37f, false, false, "GUITAR 1  37%"}, Label{2, 1.0f, true, false, "GUITAR 2  100%"},
+          Label{2, 1.4f, true, false, "GUITAR 2  100%"}, Label{0, 0.0f, true, true, "MATCHED"},
+          Label{0, 0.0f, true, false, "LEARN GUITAR 2"}, Label{0, 0.0f, false, false, "LEARN GUITAR 1"}})
+        EXPECT_EQ(pondrel::learnChipText(l.stage, l.progress, l.hasRef, l.matched), l.text);
+    EXPECT_EQ(pondrel::learnStatusText(2, 0.5f, 0, 100000), "PLAY GUITAR 2  50%");
+    EXPECT_EQ(pondrel::learnStatusText(0, 0.0f, 2, 2999), "GUITAR 2 MATCHED TO GUITAR 1. SLIDERS SET");
+    EXPECT_EQ(pondrel::learnStatusText(0, 0.0f, 2, 3000), "");
+    EXPECT_EQ(pondrel::learnStatusText(1, 0.0f, 2, 10), "PLAY GUITAR 1, THE ONE TO SOUND LIKE  0%");
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The face
+
+TEST_F(PondrelFace, PopupClicksOnTheFeetAndTheChipOnlyOpenTheirMenus)
+{
+    auto& f = open();
+    int menus = 0;
+    f.bypassFoot.onContextMenu = [&] { ++menus; };
+    f.abFoot.onContextMenu = [&] { ++menus; };
+    f.learnChip.onContextMenu = [&] { ++menus; };
+    for (const bool ctrl : {false, true})
+    {
+        rightClick(f.bypassFoot, ctrl);
+        rightClick(f.abFoot, ctrl);
+        rightClick(f.learnChip, ctrl);
+    }
+    EXPECT_EQ(menus, 6);
+    EXPECT_EQ(param("bypass"), 0.0f);
+    EXPECT_EQ(param("ab"), 0.0f);
+    EXPECT_EQ(pedal->learnStage.load(), 0);
+
+    // A left tap on the A/B foot latches slot B.
+    const juce::Point<float> centre(23.0f, 23.0f);
+    f.abFoot.mouseDown(mouseAt(f.abFoot, centre));
+    f.abFoot.mouseUp(mouseAt(f.abFoot, centre));
+    EXPECT_EQ(param("ab"), 1.0f);
+}
+
+TEST_F(PondrelFace, PresetsAndHandEditsGoIntoTheActiveSlot)
+{
+    auto& f = open();
+    EXPECT_EQ(f.presetBox.getSelectedId(), 3); // "Rhythm"
+    // Factory preset 3 ("Rhythm" is 3, "Lead" 4) with B active: B only changes, and is named.
+    set("ab", 1.0f);
+    pedal->flushUpdate();
+    f.presetBox.setSelectedId(7, juce::sendNotificationSync); // "Scooped"
+    EXPECT_EQ(pedal->slotName(1), "Scooped");
+    EXPECT_EQ(pedal->pair.slots[1].load().bands[3], -6.0f);
+    EXPECT_EQ(pedal->pair.slots[0].load().bands[3], -1.0f);
+    EXPECT_EQ(pedal->slotName(0), "Rhythm");
+
+    // A drag start shows "- Manual -"; so does a typed value.
+    f.sliders[2].onDragStart();
+    EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId);
+    f.bar.selectMatching();
+    EXPECT_EQ(f.presetBox.getSelectedId(), 7);
+    f.sliders[2].onTypedCommit();
+    EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId);
+
+    // "Copy B to A" (B is active): A takes B, the parameters stay.
+    const auto extras = f.bar.extras();
+    ASSERT_EQ(extras.size(), 1u);
+    EXPECT_EQ(extras[0].text, "Copy B to A");
+    extras[0].action();
+    EXPECT_EQ(pedal->pair.slots[0].load().bands[3], -6.0f);
+    EXPECT_EQ(pedal->slotName(0), "Scooped");
+    EXPECT_EQ(param("band4"), -6.0f);
+    set("ab", 0.0f);
+    pedal->flushUpdate();
+    EXPECT_EQ(f.bar.extras()[0].text, "Copy A to B");
+}
+
+TEST_F(PondrelFace, ThePresetIndexHookLoadsAFactoryRowIntoTheActiveSlotOnce)
+{
+    for (const auto& [value, name] : {std::pair{"4", "Lead"}, std::pair{"0", "Rhythm"}, std::pair{"15", "Rhythm"}})
+    {
+        ScopedEnvironment index("TOLVANE_PRESET_INDEX", value);
+        auto& f = open();
+        f.tick();
+        EXPECT_EQ(pedal->slotName(0), name) << value;
+        EXPECT_EQ(param("band1"), juce::String(value) == "4" ? -3.0f : 0.0f) << value;
+        EXPECT_EQ(pedal->slotName(1), "Lead");
+        set("band1", 5.0f);
+        f.tick();
+        EXPECT_EQ(param("band1"), 5.0f); // once only
+    }
+}
+
+TEST_F(PondrelFace, LearnAndMidiMenusFollowTheState)
+{
+    auto& f = open();
+    auto items = itemsOf(f.learnMenu());
+    EXPECT_TRUE(items[1].second);
+    EXPECT_FALSE(items[2].second);
+    EXPECT_FALSE(items[3].second);
+
+    f.learnClicked();
+    EXPECT_EQ(pedal->learnStage.load(), 1);
+    items = itemsOf(f.learnMenu());
+    EXPECT_FALSE(items[1].second);
+    EXPECT_FALSE(items[2].second);
+    EXPECT_TRUE(items[3].second);
+    f.learnMenuChosen(3, 1);
+    EXPECT_EQ(pedal->learnStage.load(), 0);
+
+    pedal->hasRef.store(true);
+    items = itemsOf(f.learnMenu());
+    EXPECT_TRUE(items[1].second);
+    EXPECT_TRUE(items[2].second);
+    f.learnClicked();
+    EXPECT_EQ(pedal->learnStage.load(), 2);
+    f.learnClicked();
+    EXPECT_EQ(pedal->learnStage.load(), 0);
+
+    // The long press forgets the reference and starts a new first capture; its release is no click.
+    juce::int64 now = 0;
+    f.learnChip.clock = [&] { return now; };
+    f.learnChip.mouseDown(mouseAt(f.learnChip, {40.0f, 10.0f}));
+    now = 1100;
+    f.tick();
+    EXPECT_FALSE(pedal->hasRef.load());
+    EXPECT_EQ(pedal->learnStage.load(), 1);
+    f.learnChip.mouseUp(mouseAt(f.learnChip, {40.0f, 10.0f}));
+    EXPECT_EQ(pedal->learnStage.load(), 1);
+
+    // MIDI menus: no map, learning, a map.
+    items = itemsOf(f.midiMenu(0));
+    EXPECT_EQ(items[1].first, "Learn MIDI (then press the footboard switch)");
+    EXPECT_EQ(items[2].first, "Clear MIDI");
+    EXPECT_FALSE(items[2].second);
+    f.midiMenuChosen(1, 1, false);
+    EXPECT_EQ(pedal->switches.learnTarget.load(), 2);
+    EXPECT_EQ(itemsOf(f.midiMenu(1))[1].first, "Cancel learning");
+    // "Cancel learning" chosen from a menu opened while learning stops it, even after learning ended.
+    pedal->switches.learnTarget.store(0);
+    pedal->armMidiLearn(0, false);
+    f.midiMenuChosen(0, 1, true);
+    EXPECT_EQ(pedal->switches.learnTarget.load(), 0);
+    pedal->switches.setMap(0, 1, 64, 1);
+    items = itemsOf(f.midiMenu(0));
+    EXPECT_EQ(items[2].first, "Clear MIDI (CC 64)");
+    EXPECT_TRUE(items[2].second);
+    f.midiMenuChosen(0, 2, false);
+    EXPECT_EQ(pedal->mapDescription(0), "");
+}
+
+TEST_F(PondrelFace, TheTickRepaintsTheDisplayOnlyWhileMetersMove)
+{
+    auto& f = open();
+    f.tick();
+    EXPECT_TRUE(f.lastRepaint().whole);
+    const auto drawn = [&f]
+    {
+        std::vector<juce::Rectangle<int>> areas;
+        for (const auto& a : f.lastRepaint().areas)
+            if (!a.isEmpty())
+                areas.push_back(a);
+        return areas;
+    };
+    f.tick();
+    EXPECT_FALSE(f.lastRepaint().whole);
+    EXPECT_TRUE(drawn().empty());
+
+    play(4);
+    f.tick();
+    EXPECT_FALSE(f.lastRepaint().whole);
+    ASSERT_EQ(drawn().size(), 1u);
+    EXPECT_EQ(drawn()[0], juce::Rectangle<int>(46, 166, 289, 113));
+
+    // A capture repaints the whole face as its progress moves on by a fortieth.
+    pedal->startCapture(1);
+    f.tick();
+    EXPECT_TRUE(f.lastRepaint().whole);
+    play(2);
+    f.tick();
+    play(40);
+    f.tick();
+    EXPECT_TRUE(f.lastRepaint().whole);
+}
+
+TEST_F(PondrelFace, PicturesOfTheFaceInItsStates)
+{
+    auto& f = open();
+    const auto plain = pictures("default");
+    // The display's window is white-ish; the response of "Rhythm" crosses it in ink.
+    EXPECT_GT(plain.getPixelAt(60, 175).getBrightness(), 0.95f);
+
+    set("bypass", 1.0f);
+    const auto bypassed = pictures("bypassed");
+    EXPECT_LT(bypassed.getPixelAt(60, 175).getBrightness(), plain.getPixelAt(60, 175).getBrightness());
+    set("bypass", 0.0f);
+
+    set("ab", 1.0f);
+    pedal->flushUpdate();
+    pictures("slot-b");
+    set("ab", 0.0f);
+    pedal->flushUpdate();
+
+    pedal->startCapture(2);
+    play(1);
+    pedal->engine.meterIn.progress.store(0.5f);
+    pictures("capture-50");
+    pedal->cancelCapture();
+
+    pedal->hasRef.store(true);
+    const std::array<float, 7> ref{3, 1, -1, -2, -1, 0, 0};
+    for (std::size_t i = 0; i < 7; ++i)
+        pedal->ref[i].store(ref[i]);
+    for (auto& level : pedal->engine.meterIn.levelView)
+        level.store(-24.0f);
+    pictures("learned-targets");
+
+    for (auto* meter : {&pedal->engine.meterIn, &pedal->engine.meterOut})
+        for (auto& level : meter->levelView)
+            level.store(-3.0f);
+    pictures("meters-full");
+    for (auto* meter : {&pedal->engine.meterIn, &pedal->engine.meterOut})
+        for (auto& level : meter->levelView)
+            level.store(-66.0f);
+    pictures("meters-floor");
+
+    pedal->switches.setMap(0, 1, 64, 0);
+    pedal->armMidiLearn(1, false);
+    pictures("midi-learning");
+}
