@@ -2,6 +2,7 @@
 
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/pedal/TestFace.h"
+#include "tests/support/PngOut.h"
 #include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
@@ -38,14 +39,7 @@ protected:
 
     float param(const char* id) const { return pedal.apvts.getRawParameterValue(id)->load(); }
 
-    static void writePng(const juce::Image& image, const juce::String& name)
-    {
-        const auto file = juce::File(outputFolder("pedal").string()).getChildFile(name);
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        ASSERT_TRUE(out.openedOk());
-        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
-    }
+    static void writePng(const juce::Image& image, const juce::String& name) { writeTestPng("pedal", image, name); }
 
     ScopedEnvironment noUpdates{"TOLVANE_NO_UPDATE_CHECK", "1"};
     CopyPedal pedal;

@@ -4,6 +4,7 @@
 #include "plugins/pondrel/PluginEditor.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/support/MouseEvents.h"
+#include "tests/support/PngOut.h"
 #include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
@@ -85,15 +86,6 @@ protected:
         }
     }
 
-    static void writePng(const juce::Image& image, const juce::String& name)
-    {
-        const auto file = juce::File(outputFolder("pondrel").string()).getChildFile(name);
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        ASSERT_TRUE(out.openedOk());
-        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
-    }
-
     juce::Image pictures(const juce::String& name)
     {
         face->tick();
@@ -102,7 +94,7 @@ protected:
         {
             auto image = face->renderSnapshot(float(scale));
             EXPECT_EQ(image.getWidth(), 380 * scale);
-            writePng(image, name + "@" + juce::String(scale) + "x.png");
+            writeTestPng("pondrel", image, name + "@" + juce::String(scale) + "x.png");
             if (scale == 1)
                 one = image;
         }
@@ -279,6 +271,27 @@ TEST_F(PondrelFace, PresetsAndHandEditsGoIntoTheActiveSlot)
     set("ab", 0.0f);
     pedal->flushUpdate();
     EXPECT_EQ(f.bar.extras()[0].text, "Copy A to B");
+}
+
+TEST_F(PondrelFace, AUserPresetIsFoundAgainByANewFaceAndGoesIntoTheActiveSlot)
+{
+    auto& f = open();
+    set("band1", 4.0f);
+    set("match", 0.0f);
+    f.bar.saveUserPreset("Mine");
+    const auto file = presetsFolder().getChildFile("UserPresets.xml");
+    ASSERT_TRUE(file.existsAsFile());
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE(text.contains("PondrelUserPresets"));
+    EXPECT_FALSE(text.contains("bypass"));
+
+    auto& again = open(); // a new processor and face, as after a restart
+    set("ab", 1.0f);
+    pedal->flushUpdate();
+    again.presetBox.setSelectedId(PresetBar::kUserBase, juce::sendNotificationSync);
+    EXPECT_EQ(pedal->pair.slots[1].load().bands[0], 4.0f);
+    EXPECT_FALSE(pedal->pair.slots[1].load().match);
+    EXPECT_EQ(pedal->pair.slots[0].load().bands[0], 0.0f);
 }
 
 TEST_F(PondrelFace, ThePresetIndexHookLoadsAFactoryRowIntoTheActiveSlotOnce)
