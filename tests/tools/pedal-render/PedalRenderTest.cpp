@@ -123,7 +123,7 @@ TEST(PedalRender, RefusesWhatItCannotDoWithAReason)
         std::string said;
     };
     const Case cases[]{
-        {"nopedal '" + input + "'", 2, "pedals: sodrin"},
+        {"nopedal '" + input + "'", 2, "there is no pedal nopedal"},
         {"sodrin '" + input + "' --set nothing=1", 1, "no parameter nothing"},
         {"sodrin '" + input + "' --set drive=3", 1, "drive takes values from 0 to 1"},
         {"sodrin '" + input + "' --program 14", 1, "no program 14"},
