@@ -45,35 +45,45 @@ TEST(RenderRaw, MatchesTheReferenceRenders)
         {"tw40_blues_deluxe_deerinkstudios", "test_signal_48k.wav", 48000.0},
         {"lstm8_ts9_pytorch", "test_signal_44k1.wav", 44100.0},
     };
-    for (const auto& ref : references)
+    // Both vector widths where the CPU has the wider one (each has its own register kernels).
+    std::vector<bool> widths{false};
+    if (kernels::wideVectorsAvailable())
+        widths.push_back(true);
+    for (const bool wide : widths)
     {
-        const auto x = readMono(dir / ref.signal);
-        const auto expected = readMono(dir / "renders" / (std::string(ref.model) + ".wav"));
-        ASSERT_EQ(x.size(), expected.size());
-        std::vector<float> y(x.size());
-        std::string error;
-        ASSERT_TRUE(renderRaw(dir / "models" / (std::string(ref.model) + ".json"), x.data(), y.data(), y.size(),
-                              ref.rate, {}, 64, error))
-            << error;
-        double worst = 0.0;
-        for (std::size_t i = 0; i < y.size(); ++i)
-            worst = std::max(worst, (double)std::abs(y[i] - expected[i]));
-        EXPECT_LT(worst, 1e-4) << ref.model;
-        std::ostringstream figure;
-        figure << std::setprecision(3) << worst;
-        RecordProperty(std::string(ref.model) + "_max_abs_diff", figure.str());
-
-        // Other block sizes (one sample; more than the largest block, so split, with a short last one) give
-        // the same samples.
-        for (int block : {1, 10000})
+        kernels::allowWideVectors(wide);
+        for (const auto& ref : references)
         {
-            std::vector<float> other(x.size());
-            ASSERT_TRUE(renderRaw(dir / "models" / (std::string(ref.model) + ".json"), x.data(), other.data(),
-                                  other.size(), ref.rate, {}, block, error))
+            const std::string label = std::string(ref.model) + (wide ? ", AVX-512" : ", AVX2");
+            const auto x = readMono(dir / ref.signal);
+            const auto expected = readMono(dir / "renders" / (std::string(ref.model) + ".wav"));
+            ASSERT_EQ(x.size(), expected.size());
+            std::vector<float> y(x.size());
+            std::string error;
+            ASSERT_TRUE(renderRaw(dir / "models" / (std::string(ref.model) + ".json"), x.data(), y.data(), y.size(),
+                                  ref.rate, {}, 64, error))
                 << error;
-            EXPECT_EQ(other, y) << ref.model << ", blocks of " << block;
+            double worst = 0.0;
+            for (std::size_t i = 0; i < y.size(); ++i)
+                worst = std::max(worst, (double)std::abs(y[i] - expected[i]));
+            EXPECT_LT(worst, 1e-4) << label;
+            std::ostringstream figure;
+            figure << std::setprecision(3) << worst;
+            RecordProperty(std::string(ref.model) + (wide ? "_avx512" : "_avx2") + "_max_abs_diff", figure.str());
+
+            // Other block sizes (one sample; more than the largest block, so split, with a short last one) give
+            // the same samples.
+            for (int block : {1, 10000})
+            {
+                std::vector<float> other(x.size());
+                ASSERT_TRUE(renderRaw(dir / "models" / (std::string(ref.model) + ".json"), x.data(), other.data(),
+                                      other.size(), ref.rate, {}, block, error))
+                    << error;
+                EXPECT_EQ(other, y) << label << ", blocks of " << block;
+            }
         }
     }
+    neural::nam::wide::chooseWidth(neural::nam::wide::Width::fastest);
 }
 
 // A stateless three-input model shows every convention at once: gains, skip and the knobs' scaling.
