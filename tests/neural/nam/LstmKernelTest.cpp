@@ -90,11 +90,22 @@ TEST (LstmKernels, EveryShapeMatchesAPlainLstmInBothVectorForms)
     constexpr int frames = 301, maxBlock = 64, block = 37;
     std::mt19937 random (7);
     std::uniform_real_distribution<float> uniform (-0.4f, 0.4f);
+    // Strong input weights push the gate sums and the cells far past the range of the rational tanh (8), where the
+    // kernels take its value at the edge.
+    std::vector<std::pair<LstmSpec, float>> cases;
     for (const auto& shape : shapes)
+        cases.emplace_back (shape, 1.0f);
+    for (const auto& shape : {LstmSpec {1, 1, 16, 1}, LstmSpec {1, 1, 8, 1}, LstmSpec {2, 1, 3, 1}})
+        cases.emplace_back (shape, 30.0f);
+    for (const auto& [shape, inputGain] : cases)
     {
         std::vector<float> weights (shape.weightCount());
         for (auto& v : weights)
             v = uniform (random);
+        const int columns = shape.inputSize + shape.hiddenSize;
+        for (int r = 0; r < 4 * shape.hiddenSize; ++r)
+            for (int c = 0; c < shape.inputSize; ++c)
+                weights[(std::size_t) (r * columns + c)] *= inputGain;
         std::vector<float> input ((std::size_t) (frames * shape.inputSize));
         for (std::size_t i = 0; i < input.size(); ++i)
             input[i] = 0.8f * std::sin (0.05f * (float)i) + 0.5f * uniform (random);
@@ -104,7 +115,7 @@ TEST (LstmKernels, EveryShapeMatchesAPlainLstmInBothVectorForms)
         {
             SCOPED_TRACE ("layers " + std::to_string (shape.numLayers) + ", inputs " +
                           std::to_string (shape.inputSize) + ", hidden " + std::to_string (shape.hiddenSize) +
-                          (wide ? "" : ", baseline kernels"));
+                          ", input weights x" + std::to_string ((int)inputGain) + (wide ? "" : ", baseline kernels"));
             neural::nam::wide::allowAvx512 (wide);
             neural::nam::Lstm lstm (shape, weights, false);
             lstm.prepareWithoutPrewarm (48000.0, maxBlock);
