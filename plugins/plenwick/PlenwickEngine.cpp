@@ -117,6 +117,14 @@ inline float flushTiny(float v) noexcept
     return std::abs(v) < 1e-20f ? 0.0f : v;
 }
 
+/** tanh through one exponential: glibc's tanhf goes through expm1f, several times dearer, and the PA voice needs
+    two per sample. Within 1e-7 of tanh (absolute) everywhere. */
+inline float tanhByExp(float x) noexcept
+{
+    const float e = std::exp(2.0f * std::clamp(x, -20.0f, 20.0f));
+    return 1.0f - 2.0f / (e + 1.0f);
+}
+
 /** The roar's saturation: y - y^3/3 within +-1, +-2/3 beyond. */
 inline float saturate(float y) noexcept
 {
@@ -201,6 +209,11 @@ void PlenwickEngine::prepare(double sampleRate, int)
     roar.b.assign(static_cast<size_t>(std::ceil(0.191f * fs)) + 4, 0.0f);
     roar.p.assign(static_cast<size_t>(std::ceil(0.023f * fs)) + 4, 0.0f);
     roar.q.assign(static_cast<size_t>(std::ceil(0.037f * fs)) + 4, 0.0f);
+    const auto lenA = static_cast<float>(roar.a.size()), lenB = static_cast<float>(roar.b.size());
+    roar.tapA1 = static_cast<int>(0.31f * lenA);
+    roar.tapA2 = static_cast<int>(0.67f * lenA);
+    roar.tapB1 = static_cast<int>(0.73f * lenB);
+    roar.tapB2 = static_cast<int>(0.29f * lenB);
     encoreL.assign(static_cast<size_t>(std::ceil(0.42f * fs)) + 8, 0.0f);
     encoreR.assign(encoreL.size(), 0.0f);
     prepared = true;
@@ -314,8 +327,15 @@ void PlenwickEngine::analysePitch(float heckleStrength, float h) noexcept
     float best = 0.0f;
     for (int lag = 40; lag <= 400; ++lag)
     {
-        float sum = 0.0f;
-        for (int i = 0; i + lag < kPitchWindow; ++i)
+        // Eight running sums, so the products can be formed eight at a time (the sum is the same up to rounding).
+        const int count = kPitchWindow - lag;
+        std::array<float, 8> sums{};
+        int i = 0;
+        for (; i + 8 <= count; i += 8)
+            for (int j = 0; j < 8; ++j)
+                sums[static_cast<size_t>(j)] += x[static_cast<size_t>(i + j)] * x[static_cast<size_t>(i + j + lag)];
+        float sum = ((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7]));
+        for (; i < count; ++i)
             sum += x[static_cast<size_t>(i)] * x[static_cast<size_t>(i + lag)];
         const float r = sum / energy;
         if (r > best)
@@ -553,7 +573,7 @@ void PlenwickEngine::process(const float* inL, const float* inR, float* outL, fl
 
         // 6. PA voice.
         pa += (x - pa) * cPaBand;
-        const float voice = 0.62f * std::tanh(2.4f * (std::tanh(34.0f * pa + 0.35f) - 0.336f));
+        const float voice = 0.62f * tanhByExp(2.4f * (tanhByExp(34.0f * pa + 0.35f) - 0.336f));
 
         // 7. Cheer.
         float bedL = 0.0f, bedR = 0.0f;
@@ -571,6 +591,7 @@ void PlenwickEngine::process(const float* inL, const float* inR, float* outL, fl
         {
             const float progress = a > 1e-4f ? std::min(crowdValue / a, 1.0f) : 0.0f;
             const bool withTargets = a > 1e-4f && progress > 0.02f;
+            const float clapperPace = (0.7f + 0.6f * progress) / fs;
             if (withTargets || anyClapperActive)
             {
                 anyClapperActive = false;
@@ -585,7 +606,7 @@ void PlenwickEngine::process(const float* inL, const float* inR, float* outL, fl
                     c.activity += (target - c.activity) * cActivity;
                     if (c.activity < 0.001f && c.envelope < 0.0001f)
                         continue;
-                    c.phase += spec.rate * (0.7f + 0.6f * progress) / fs;
+                    c.phase += spec.rate * clapperPace;
                     if (c.phase >= 1.0f)
                     {
                         const float r = nextRandom();
@@ -783,10 +804,15 @@ void PlenwickEngine::process(const float* inL, const float* inR, float* outL, fl
                 roar.wq = 0;
             roar.dampL += (ap1 - roar.dampL) * cDamp;
             roar.dampR += (ap2 - roar.dampR) * cDamp;
-            const float tA1 = roar.a[static_cast<size_t>((roar.wa + static_cast<int>(0.31f * lenA)) % lenA)];
-            const float tB1 = roar.b[static_cast<size_t>((roar.wb + static_cast<int>(0.73f * lenB)) % lenB)];
-            const float tB2 = roar.b[static_cast<size_t>((roar.wb + static_cast<int>(0.29f * lenB)) % lenB)];
-            const float tA2 = roar.a[static_cast<size_t>((roar.wa + static_cast<int>(0.67f * lenA)) % lenA)];
+            const auto tap = [](const std::vector<float>& line, int write, int offset, int length)
+            {
+                const int at = write + offset;
+                return line[static_cast<size_t>(at >= length ? at - length : at)];
+            };
+            const float tA1 = tap(roar.a, roar.wa, roar.tapA1, lenA);
+            const float tB1 = tap(roar.b, roar.wb, roar.tapB1, lenB);
+            const float tB2 = tap(roar.b, roar.wb, roar.tapB2, lenB);
+            const float tA2 = tap(roar.a, roar.wa, roar.tapA2, lenA);
             roar.a[static_cast<size_t>(roar.wa)] = flushTiny(saturate(roar.dampL));
             roar.b[static_cast<size_t>(roar.wb)] = flushTiny(saturate(roar.dampR));
             if (++roar.wa == lenA)

@@ -145,6 +145,8 @@ private:
     {
         std::vector<float> a, b, p, q;
         int wa = 0, wb = 0, wp = 0, wq = 0;
+        int tapA1 = 0, tapA2 = 0, tapB1 = 0,
+            tapB2 = 0; ///< tap offsets into A and B: 0.31, 0.67, 0.73, 0.29 of their lengths
         float dampL = 0, dampR = 0, loopGain = 0, gate = 0, energy = 0, limiter = 1, position = 0;
     };
 

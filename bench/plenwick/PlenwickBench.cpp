@@ -1,0 +1,66 @@
+// The cost of Plenwick's crowd engine per block of 64 at 48 kHz, with the crowd engaged: a player busy enough to
+// keep the phrase open, all 24 clappers on the clap recording, the cheer bed, and the roar network at full
+// feedback. The counter "core" is the share of one core the engine takes. The recordings are test-made tones of
+// the committed banks' lengths: the cost does not depend on what they hold.
+#include "bench/BenchSupport.h"
+#include "plugins/plenwick/PlenwickEngine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace
+{
+
+std::vector<float> tone(double hz, int length)
+{
+    std::vector<float> x(static_cast<size_t>(length));
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = 0.3f * static_cast<float>(std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / 48000.0));
+    return x;
+}
+
+/** range(0): adulation in per cent; range(1): feedback in per cent. */
+void plenwickBlock(benchmark::State& state)
+{
+    constexpr double kRate = 48000.0;
+    constexpr int kBlock = 64;
+    static const auto cheer = tone(600.0, 576000), clap = tone(1500.0, 172799), murmur = tone(300.0, 386400);
+    tolvane::plenwick::PlenwickEngine engine;
+    engine.views.cheer = {cheer.data(), static_cast<int>(cheer.size()), 48000.0f};
+    engine.views.clap = {clap.data(), static_cast<int>(clap.size()), 48000.0f};
+    engine.views.murmur = {murmur.data(), static_cast<int>(murmur.size()), 48000.0f};
+    engine.params = {static_cast<float>(state.range(0)) / 100.0f, 0.5f, 0.5f,
+                     static_cast<float>(state.range(1)) / 100.0f, true};
+    engine.prepare(kRate, kBlock);
+
+    // A player: a 220 Hz tone with a fresh attack every half second, over two seconds.
+    std::vector<float> input(static_cast<size_t>(2.0 * kRate));
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        const double t = static_cast<double>(i) / kRate;
+        input[i] = (std::fmod(t, 0.5) < 0.03 ? 0.12f : 0.02f) *
+                   static_cast<float>(std::sin(2.0 * std::numbers::pi * 220.0 * t));
+    }
+    std::vector<float> left(kBlock), right(kBlock);
+    // Warm up until the crowd is engaged.
+    size_t offset = 0;
+    for (int i = 0; i < 1500; ++i, offset = (offset + kBlock) % input.size())
+        engine.process(input.data() + offset, input.data() + offset, left.data(), right.data(), kBlock);
+    for (auto _ : state)
+    {
+        engine.process(input.data() + offset, input.data() + offset, left.data(), right.data(), kBlock);
+        offset = (offset + kBlock) % input.size();
+        benchmark::DoNotOptimize(left.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+    tolvane::bench::countCoreShare(state, kBlock, kRate);
+}
+
+} // namespace
+
+BENCHMARK(plenwickBlock)->Name("plenwick/48k/block 64/crowd engaged, feedback 1")->Args({70, 100});
+BENCHMARK(plenwickBlock)->Name("plenwick/48k/block 64/crowd engaged, feedback 0")->Args({70, 0});
+BENCHMARK(plenwickBlock)->Name("plenwick/48k/block 64/no crowd, feedback 0")->Args({0, 0});
