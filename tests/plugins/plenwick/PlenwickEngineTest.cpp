@@ -374,6 +374,25 @@ TEST(PlenwickEngine, BypassPassesTheDryAndStartsNothing)
     EXPECT_EQ(out.right, right);
     EXPECT_EQ(engine->booCount() + engine->sighCount(), 0);
     EXPECT_FALSE(engine->phraseOpen() && engine->booRunning());
+
+    // An echo started while playing keeps repeating once bypassed, over the dry input.
+    auto echoing = engineAt(rate, 0.0f, 0.0f, 0.5f);
+    std::vector<float> burst(static_cast<size_t>(0.05 * rate));
+    for (size_t i = 0; i < burst.size(); ++i)
+        burst[i] = 0.3f * static_cast<float>(std::sin(2.0 * kPi * 330.0 * static_cast<double>(i) / rate));
+    render(*echoing, burst);
+    echoing->params.enabled = false;
+    const std::vector<float> silence(static_cast<size_t>(2.0 * rate), 0.0f);
+    const auto tail = render(*echoing, silence);
+    const size_t period = static_cast<size_t>(std::ceil(0.42 * rate)) + 4;
+    double first = 0.0, later = 0.0;
+    for (size_t i = 0; i < period; ++i)
+    {
+        first = std::max(first, std::abs(static_cast<double>(tail.left[i + period])));
+        later = std::max(later, std::abs(static_cast<double>(tail.left[i + 2 * period])));
+    }
+    EXPECT_GT(first, 1e-3);
+    EXPECT_NEAR(later / first, 0.1 + 0.88 * 0.5, 0.01);
 }
 
 TEST(PlenwickEngine, InPlaceEqualsSeparateBuffersAndMissingViewsFallBack)
