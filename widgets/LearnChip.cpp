@@ -89,29 +89,11 @@ void LearnChip::mouseUp(const juce::MouseEvent& e)
 
 void LearnChip::paint(juce::Graphics& g)
 {
-    const auto area = getLocalBounds().toFloat().reduced(0.5f);
-    g.setColour(style.key);
-    g.fillRoundedRectangle(area, 4.0f);
-    g.setColour(style.keyEdge);
-    g.drawRoundedRectangle(area, 4.0f, 0.8f);
-
-    const auto bar = area.reduced(3.0f, 0.0f).removeFromBottom(2.5f).translated(0.0f, -1.5f);
-    if (progress >= 0.0f)
-    {
-        g.setColour(style.progress.withAlpha(0.25f));
-        g.fillRect(bar);
-        g.setColour(style.progress);
-        g.fillRect(bar.withWidth(bar.getWidth() * std::min(progress, 1.0f)));
-    }
-    if (holdShare > 0.0f)
-    {
-        g.setColour(style.holdAccent);
-        g.fillRect(bar.withWidth(bar.getWidth() * holdShare));
-    }
-
-    g.setColour(lit ? style.litText : style.text);
-    g.setFont(juce::Font(7.5f, juce::Font::bold));
-    g.drawFittedText(label, getLocalBounds().reduced(4, 2), juce::Justification::centred, 1, 0.8f);
+    // The hold bar takes the progress bar's place while a long press builds up.
+    const bool holding = holdShare > 0.0f;
+    tolvane::materials::drawChipButton(g, getLocalBounds().toFloat(), label, pressed, lit,
+                                       holding ? holdShare : progress, style.palette, false,
+                                       holding ? style.holdAccent : style.accent);
 }
 
 } // namespace tolvane::widgets

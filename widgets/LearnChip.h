@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/materials/Chips.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -7,15 +9,14 @@
 namespace tolvane::widgets
 {
 
-/** The colours of a `LearnChip`. */
+/** The colours of a `LearnChip`: the chip palette it is drawn with, the bar's colour for the progress and the
+    one for the hold bar that fills towards a long press. */
 struct LearnChipStyle
 {
-    juce::Colour key{0xfff4f3ef};        ///< the raised key
-    juce::Colour keyEdge{0xff9d9fa6};    ///< its outline
-    juce::Colour text{0xff15171b};       ///< the label, unlit
-    juce::Colour litText{0xffd12b2b};    ///< the label while lit
-    juce::Colour progress{0xffd12b2b};   ///< the progress bar along the bottom
-    juce::Colour holdAccent{0xff9e1c1c}; ///< the hold bar that fills towards a long press
+    tolvane::materials::ChipPalette palette =
+        tolvane::materials::lightCoatChips(juce::Colour(0xff15171b), juce::Colour(0xffd12b2b));
+    juce::Colour accent{0xffd12b2b};
+    juce::Colour holdAccent{0xff8d9097};
 };
 
 /** A chip that starts and stops a process: its owner sets the text, whether it is lit and a progress (-1 for

@@ -124,6 +124,26 @@ ChipPalette darkCoatChips (juce::Colour c1, juce::Colour c2, juce::Colour c3, ju
     return p;
 }
 
+ChipPalette lightCoatChips (juce::Colour ink, juce::Colour accent)
+{
+    const juce::Colour light (0xfffafaf7);
+    return { false,
+             ink.withAlpha ((juce::uint8) 0x29),
+             ink.withAlpha ((juce::uint8) 0x14),
+             brighten (ink, 0.55f),
+             brighten (ink, 0.2f),
+             ink,
+             light,
+             ink.withAlpha ((juce::uint8) 0xb8),
+             ink,
+             accent,
+             brighten (ink, 0.55f),
+             brighten (ink, 0.2f),
+             ink,
+             light,
+             juce::Colour (0x8c3a3c42) };
+}
+
 namespace chipdetail
 {
 void slot (juce::Graphics& g, juce::Rectangle<float> r, const ChipPalette& p)

@@ -38,6 +38,12 @@ struct ChipPalette
     (0 for grey or black); `keyHighlight` is c1 brightened by 0.4. Pure. */
 ChipPalette darkCoatChips (juce::Colour c1, juce::Colour c2, juce::Colour c3, juce::Colour c4, juce::Colour c5);
 
+/** A light palette (for chips on a light enclosure) from an ink and an accent: the slot in the ink at alpha
+    0x29 and 0x14, keys of the ink brightened by 0.55 and 0.2 and the ink itself, 0xFFFAFAF7 lettering, the
+    engraving in the ink at alpha 0xB8, the ink as highlight, the accent as the lamp, the plain key as the raised
+    one, and an unlit lens of 0x8C3A3C42. Pure. */
+ChipPalette lightCoatChips (juce::Colour ink, juce::Colour accent);
+
 /** How a chip is drawn. One style so far; the parameter keeps room for faces that ask for another. */
 enum class ChipStyle
 {

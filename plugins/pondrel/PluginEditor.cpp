@@ -219,23 +219,17 @@ void LookAndFeel::drawLinearSlider(juce::Graphics& g,
 
 MatchChip::MatchChip() : juce::Button("match")
 {
+    setButtonText("MATCH");
     setClickingTogglesState(true);
     getProperties().set("tolvane:clickable", true);
 }
 
-void MatchChip::paintButton(juce::Graphics& g, bool highlighted, bool down)
+void MatchChip::paintButton(juce::Graphics& g, bool, bool down)
 {
-    const auto area = getLocalBounds().toFloat().reduced(0.5f);
-    g.setColour(down ? col::body3 : (highlighted ? juce::Colours::white : col::body1));
-    g.fillRoundedRectangle(area, 4.0f);
-    g.setColour(col::faint);
-    g.drawRoundedRectangle(area, 4.0f, 0.8f);
-    const bool on = getToggleState();
-    g.setColour(on ? col::red : col::ledOff);
-    g.fillEllipse(7.0f, area.getCentreY() - 2.5f, 5.0f, 5.0f);
-    g.setColour(on ? col::ink : col::inkSoft);
-    g.setFont(bold(7.5f));
-    g.drawText("MATCH", getLocalBounds().withTrimmedLeft(12), juce::Justification::centred, false);
+    // A latching chip; a transparent accent lets it take its palette's own lamp colour.
+    tolvane::materials::drawChipButton(g, getLocalBounds().toFloat(), getButtonText(), down, getToggleState(), -1.0f,
+                                       tolvane::materials::lightCoatChips(col::ink, col::red), true,
+                                       juce::Colours::transparentBlack);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -295,7 +289,8 @@ PondrelAudioProcessorEditor::PondrelAudioProcessorEditor(PondrelAudioProcessor& 
     matchAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "match", matchChip);
 
     addAndMakeVisible(learnChip);
-    learnChip.style.holdAccent = col::redDeep;
+    learnChip.style.palette = tolvane::materials::lightCoatChips(col::ink, col::red);
+    learnChip.style.accent = col::red;
     learnChip.onClick = [this] { learnClicked(); };
     learnChip.onLongPress = [this] { learnLongPress(); };
     learnChip.onContextMenu = [this] { showLearnMenu(); };

@@ -211,6 +211,52 @@ TEST(PondrelWidgets, LearnChipTellsAClickFromALongPressAndKeepsPopupClicks)
     EXPECT_EQ(pondrel::learnStatusText(1, 0.0f, 2, 10), "PLAY GUITAR 1, THE ONE TO SOUND LIKE  0%");
 }
 
+TEST(PondrelWidgets, TheLightChipPaletteIsTheTableOfFourteenAndTheChipsArePictured)
+{
+    const auto p = tolvane::materials::lightCoatChips(juce::Colour(0xFF15171B), juce::Colour(0xFFD12B2B));
+    EXPECT_FALSE(p.dark);
+    const std::array<juce::Colour, 14> got{p.slotTop,  p.slotBottom,  p.keyTop,       p.keyMid, p.keyBottom,
+                                           p.keyInk,   p.engraveInk,  p.keyHighlight, p.lamp,   p.plainTop,
+                                           p.plainMid, p.plainBottom, p.plainInk,     p.lensOff};
+    const std::array<juce::uint32, 14> table{0x2915171B, 0x1415171B, 0xFF68696B, 0xFF3C3D41, 0xFF15171B,
+                                             0xFFFAFAF7, 0xB815171B, 0xFF15171B, 0xFFD12B2B, 0xFF68696B,
+                                             0xFF3C3D41, 0xFF15171B, 0xFFFAFAF7, 0x8C3A3C42};
+    for (std::size_t i = 0; i < table.size(); ++i)
+        EXPECT_EQ(got[i].getARGB(), table[i]) << "colour " << i + 1;
+
+    // A sheet of the chips in their states, on the pedal's light body.
+    juce::Image sheet(juce::Image::ARGB, 2 * 360, 2 * 90, true);
+    {
+        juce::Graphics g(sheet);
+        g.addTransform(juce::AffineTransform::scale(2.0f));
+        g.fillAll(pondrel::col::body1);
+        tolvane::widgets::LearnChip chip;
+        chip.setBounds(0, 0, 92, 20);
+        const std::array<std::tuple<const char*, bool, float>, 3> states{std::tuple{"LEARN GUITAR 1", false, -1.0f},
+                                                                         std::tuple{"GUITAR 2  50%", true, 0.5f},
+                                                                         std::tuple{"MATCHED", true, -1.0f}};
+        for (std::size_t i = 0; i < states.size(); ++i)
+        {
+            chip.setText(std::get<0>(states[i]));
+            chip.setLit(std::get<1>(states[i]));
+            chip.setProgress(std::get<2>(states[i]));
+            juce::Graphics::ScopedSaveState saved(g);
+            g.setOrigin(10 + 110 * static_cast<int>(i), 10);
+            chip.paintEntireComponent(g, false);
+        }
+        pondrel::MatchChip match;
+        match.setBounds(0, 0, 60, 20);
+        for (const bool on : {false, true})
+        {
+            match.setToggleState(on, juce::dontSendNotification);
+            juce::Graphics::ScopedSaveState saved(g);
+            g.setOrigin(on ? 90 : 10, 50);
+            match.paintEntireComponent(g, false);
+        }
+    }
+    writeTestPng("pondrel", sheet, "widget-sheet@2x.png");
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // The face
 
