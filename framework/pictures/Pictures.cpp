@@ -36,6 +36,12 @@ int le16(const juce::uint8* p)
     return p[0] | (p[1] << 8);
 }
 
+/** `value` divided by `by`, rounded up, as libjpeg sizes a reduced picture. */
+int ceilDiv(int value, int by)
+{
+    return (int)(((juce::int64)value + by - 1) / by);
+}
+
 std::optional<std::pair<int, int>> pngSize(const juce::uint8* p, size_t size)
 {
     if (size < 24 || std::memcmp(p + 12, "IHDR", 4) != 0)
@@ -442,14 +448,19 @@ struct JpegErrors
 
 void ignoreJpegMessage(j_common_ptr) {}
 
-/** A JPEG decoded with libjpeg directly, to RGB (greyscale and CMYK pictures converted). */
-juce::Image decodeJpeg(const juce::uint8* bytes, size_t size, int width, int height)
+/** A JPEG decoded with libjpeg directly, to RGB (greyscale and CMYK pictures converted), reduced by
+    `reduction` (1, 2, 4 or 8) in libjpeg's own scaled transform: a large photograph is decoded straight to the
+    small size, never whole. The rows are converted into the picture one by one, so the decode holds the picture,
+    one row and libjpeg's own buffers. */
+juce::Image decodeJpeg(const juce::uint8* bytes, size_t size, int declaredWidth, int declaredHeight, int reduction)
 {
     // On the heap behind pointers set before setjmp: a jump out of libjpeg finds them as they were. Nothing with a
-    // destructor lives between the setjmp and the last libjpeg call, so the jump skips no clean-up.
+    // destructor is constructed between the setjmp and a libjpeg call that could jump, so the jump skips no
+    // clean-up.
     const auto errors = std::make_unique<JpegErrors>();
     const auto info = std::make_unique<jpeg_decompress_struct>();
-    const auto pixels = std::make_unique<std::vector<juce::uint8>>();
+    const auto row = std::make_unique<std::vector<juce::uint8>>();
+    const auto picture = std::make_unique<juce::Image>();
     info->err = jpeg_std_error(&errors->manager);
     errors->manager.error_exit = leaveJpeg;
     errors->manager.output_message = ignoreJpegMessage;
@@ -460,44 +471,42 @@ juce::Image decodeJpeg(const juce::uint8* bytes, size_t size, int width, int hei
         return {};
     }
     jpeg_create_decompress(info.get());
+    // A progressive or multi-scan JPEG keeps the whole picture's coefficients while it decodes, at its full size
+    // whatever the reduction: past this budget libjpeg stops with an error instead of allocating.
+    info->mem->max_memory_to_use = (long)kMaxJpegBufferBytes;
     jpeg_mem_src(info.get(), bytes, (unsigned long)size);
-    if (jpeg_read_header(info.get(), TRUE) != JPEG_HEADER_OK || (int)info->image_width != width ||
-        (int)info->image_height != height)
+    if (jpeg_read_header(info.get(), TRUE) != JPEG_HEADER_OK || (int)info->image_width != declaredWidth ||
+        (int)info->image_height != declaredHeight)
     {
         jpeg_destroy_decompress(info.get());
         return {};
     }
+    info->scale_num = 1;
+    info->scale_denom = (unsigned int)reduction;
     // CMYK and YCCK come out as four inks, everything else as RGB.
     const bool inks = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
     info->out_color_space = inks ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(info.get());
     const int channels = info->output_components;
-    if ((int)info->output_width != width || (int)info->output_height != height || channels != (inks ? 4 : 3))
+    const int width = (int)info->output_width, height = (int)info->output_height;
+    if (width != ceilDiv(declaredWidth, reduction) || height != ceilDiv(declaredHeight, reduction) ||
+        channels != (inks ? 4 : 3))
     {
         jpeg_destroy_decompress(info.get());
         return {};
     }
-    const size_t stride = (size_t)width * (size_t)channels;
-    pixels->resize(stride * (size_t)height);
+    *picture = juce::Image(juce::Image::RGB, width, height, false);
+    row->resize((size_t)width * (size_t)channels);
     while (info->output_scanline < info->output_height)
     {
-        JSAMPROW rows[] = {pixels->data() + stride * info->output_scanline};
+        const int y = (int)info->output_scanline;
+        JSAMPROW rows[] = {row->data()};
         if (jpeg_read_scanlines(info.get(), rows, 1) != 1)
             break;
-    }
-    const bool whole = info->output_scanline == info->output_height;
-    if (whole)
-        jpeg_finish_decompress(info.get());
-    jpeg_destroy_decompress(info.get());
-    if (!whole)
-        return {};
-
-    juce::Image picture(juce::Image::RGB, width, height, false);
-    const juce::Image::BitmapData out(picture, juce::Image::BitmapData::writeOnly);
-    for (int y = 0; y < height; ++y)
-    {
-        const auto* src = pixels->data() + stride * (size_t)y;
-        auto* dest = out.getLinePointer(y);
+        // No libjpeg call while the row's pixel access lives.
+        const juce::Image::BitmapData out(*picture, 0, y, width, 1, juce::Image::BitmapData::writeOnly);
+        const auto* src = row->data();
+        auto* dest = out.getLinePointer(0);
         for (int x = 0; x < width; ++x, src += channels, dest += out.pixelStride)
         {
             auto* pixel = reinterpret_cast<juce::PixelRGB*>(dest);
@@ -514,7 +523,29 @@ juce::Image decodeJpeg(const juce::uint8* bytes, size_t size, int width, int hei
             }
         }
     }
-    return picture;
+    const bool whole = info->output_scanline == info->output_height;
+    if (whole)
+        jpeg_finish_decompress(info.get());
+    jpeg_destroy_decompress(info.get());
+    if (!whole)
+        return {};
+    return *picture;
+}
+
+/** By how much `decode` reduces a picture of `kind` declaring this size: 1 when it fits the limit; for a JPEG
+    over it, the least of 2, 4 and 8 that makes it fit; 0 when it is refused. */
+int reductionFor(Kind kind, int width, int height)
+{
+    if (width < 1 || height < 1)
+        return 0;
+    for (const int by : {1, 2, 4, 8})
+    {
+        if (acceptable(ceilDiv(width, by), ceilDiv(height, by)))
+            return by;
+        if (kind != Kind::jpeg)
+            break;
+    }
+    return 0;
 }
 } // namespace
 
@@ -556,32 +587,50 @@ bool acceptable(int width, int height)
            (juce::int64)width * height <= kMaxPixels;
 }
 
+std::optional<std::pair<int, int>> decodedSize(const void* data, size_t size)
+{
+    const auto declared = declaredSize(data, size);
+    if (!declared)
+        return std::nullopt;
+    const int by = reductionFor(kindOf(data, size), declared->first, declared->second);
+    if (by == 0)
+        return std::nullopt;
+    return std::pair<int, int>(ceilDiv(declared->first, by), ceilDiv(declared->second, by));
+}
+
 juce::Image decode(const void* data, size_t size)
 {
     if (data == nullptr || size == 0 || (juce::int64)size > kMaxBytes)
         return {};
 
     const auto declared = declaredSize(data, size);
-    if (!declared || !acceptable(declared->first, declared->second))
+    if (!declared)
+        return {};
+    const auto kind = kindOf(data, size);
+    const int by = reductionFor(kind, declared->first, declared->second);
+    if (by == 0)
         return {};
 
+    const auto* bytes = static_cast<const juce::uint8*>(data);
     juce::Image picture;
-    switch (kindOf(data, size))
+    switch (kind)
     {
     case Kind::png:
-        picture = decodePng(static_cast<const juce::uint8*>(data), size, declared->first, declared->second);
+        picture = decodePng(bytes, size, declared->first, declared->second);
         break;
     case Kind::jpeg:
-        picture = decodeJpeg(static_cast<const juce::uint8*>(data), size, declared->first, declared->second);
+        picture = decodeJpeg(bytes, size, declared->first, declared->second, by);
         break;
     case Kind::gif:
-        picture = decodeGif(static_cast<const juce::uint8*>(data), size, declared->first, declared->second);
+        picture = decodeGif(bytes, size, declared->first, declared->second);
         break;
     case Kind::unknown:
         break;
     }
-    // The decoder must have made what the header said; anything else is not the picture we measured.
-    if (!picture.isValid() || picture.getWidth() != declared->first || picture.getHeight() != declared->second)
+    // The decoder must have made what the header said (reduced as asked); anything else is not the picture we
+    // measured.
+    if (!picture.isValid() || picture.getWidth() != ceilDiv(declared->first, by) ||
+        picture.getHeight() != ceilDiv(declared->second, by))
         return {};
     return picture;
 }

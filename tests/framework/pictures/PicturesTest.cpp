@@ -5,11 +5,17 @@
 
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/support/CraftedPictures.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/stat.h>
+
+// libjpeg's header needs size_t and FILE declared first.
+#include <cstdio>
+#include <jpeglib.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -42,6 +48,66 @@ juce::Image gradient(int width, int height)
         juce::ColourGradient(juce::Colours::orange, 0, 0, juce::Colours::navy, (float)width, (float)height, false));
     g.fillAll();
     return image;
+}
+
+/** A JPEG made by libjpeg row by row (the picture is never whole in memory): the left half red, the right half
+    blue, in three colours or four inks, progressive when asked. */
+std::string madeJpeg(int width, int height, bool progressive, bool inks = false)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&info, &out, &outSize);
+    info.image_width = (JDIMENSION)width;
+    info.image_height = (JDIMENSION)height;
+    info.input_components = inks ? 4 : 3;
+    info.in_color_space = inks ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 40, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row((size_t)width * (size_t)info.input_components);
+    for (int x = 0; x < width; ++x)
+    {
+        auto* p = row.data() + (size_t)x * (size_t)info.input_components;
+        const bool left = x < width / 2;
+        if (inks)
+            p[0] = 0, p[1] = 255, p[2] = 255, p[3] = 255;
+        else
+            p[0] = left ? 230 : 20, p[1] = 20, p[2] = left ? 20 : 230;
+    }
+    while (info.next_scanline < info.image_height)
+    {
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::string bytes(reinterpret_cast<const char*>(out), outSize);
+    jpeg_destroy_compress(&info);
+    std::free(out);
+    return bytes;
+}
+
+/** `jpeg` with its frame header declaring another size: the header libjpeg sizes its buffers by, ahead of data
+    that no longer matches it. */
+std::string declaring(std::string jpeg, int width, int height)
+{
+    for (size_t at = 2; at + 9 < jpeg.size();)
+    {
+        const auto marker = (unsigned char)jpeg[at + 1];
+        if (marker == 0xc0 || marker == 0xc1 || marker == 0xc2)
+        {
+            jpeg[at + 5] = (char)(height >> 8), jpeg[at + 6] = (char)(height & 0xff);
+            jpeg[at + 7] = (char)(width >> 8), jpeg[at + 8] = (char)(width & 0xff);
+            return jpeg;
+        }
+        at += 2 + (size_t)(((unsigned char)jpeg[at + 2] << 8) | (unsigned char)jpeg[at + 3]);
+    }
+    return {};
 }
 
 Size sizeOf(const std::string& bytes)
@@ -88,6 +154,94 @@ TEST(Pictures, TheLimitIsInPixelsAndSides)
     EXPECT_FALSE(pictures::acceptable(0, 10));
     // Two decodes at once, at about 12 bytes a pixel while decoding, stay under 64 MB.
     EXPECT_LT(2 * 12 * pictures::kMaxPixels, 64 * 1024 * 1024);
+    // So do two JPEG decodes at libjpeg's budget with their pictures (3 bytes a pixel) beside it.
+    EXPECT_LT(2 * (pictures::kMaxJpegBufferBytes + 3 * pictures::kMaxPixels), 64 * 1024 * 1024);
+}
+
+TEST(Pictures, LargeJpegsDecodeReducedToFitTheLimit)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        Size size; // what decodedSize says and decode makes
+    };
+    const Case cases[] = {
+        {"inside the limit: whole", madeJpeg(1600, 1600, false), std::pair(1600, 1600)},
+        {"a photograph of 6000 x 4000: a quarter", madeJpeg(6000, 4000, false), std::pair(1500, 1000)},
+        {"just over: a half, rounded up", madeJpeg(2101, 1401, false), std::pair(1051, 701)},
+        {"a side past 8192: a quarter", madeJpeg(12000, 900, false), std::pair(3000, 225)},
+        {"an eighth", madeJpeg(40000, 800, false), std::pair(5000, 100)},
+        {"progressive, its buffers inside the budget", madeJpeg(3000, 2000, true), std::pair(1500, 1000)},
+        {"four inks: a quarter", madeJpeg(4000, 3000, false, true), std::pair(1000, 750)},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(pictures::decodedSize(c.bytes.data(), c.bytes.size()), c.size) << c.what;
+        const auto image = pictures::decode(c.bytes.data(), c.bytes.size());
+        ASSERT_TRUE(image.isValid()) << c.what;
+        EXPECT_EQ(std::pair(image.getWidth(), image.getHeight()), c.size) << c.what;
+    }
+
+    // The reduced picture is the picture: red on the left, blue on the right.
+    const auto photo = madeJpeg(6000, 4000, false);
+    const auto image = pictures::decode(photo.data(), photo.size());
+    ASSERT_TRUE(image.isValid());
+    const auto left = image.getPixelAt(300, 500), right = image.getPixelAt(1200, 500);
+    EXPECT_GT(left.getRed(), 200);
+    EXPECT_LT(left.getBlue(), 50);
+    EXPECT_GT(right.getBlue(), 200);
+    EXPECT_LT(right.getRed(), 50);
+
+    // PNG and GIF are never reduced: over the limit they stay refused.
+    for (const auto& bytes : {zeroPng(2101, 1401), gifDeclaring(2101, 1401)})
+    {
+        EXPECT_EQ(pictures::decodedSize(bytes.data(), bytes.size()), std::nullopt);
+        EXPECT_TRUE(pictures::decode(bytes.data(), bytes.size()).isNull());
+    }
+}
+
+TEST(Pictures, ALargeJpegDecodesWithinItsBudget)
+{
+    // The heap's free pages are given back before each measure, so the peak's rise is what the decode took.
+    const auto measured = [](const std::string& bytes, const char* what)
+    {
+        ::malloc_trim(0);
+        const PeakMemory peak;
+        const auto image = pictures::decode(bytes.data(), bytes.size());
+        const auto grown = peak.growthBytes();
+        std::printf("[ measured ] %s: %s, peak grew %.1f MB\n", what,
+                    image.isValid()
+                        ? (std::to_string(image.getWidth()) + " x " + std::to_string(image.getHeight())).c_str()
+                        : "refused",
+                    (double)grown / 1048576.0);
+        return std::pair(image, grown);
+    };
+
+    // A baseline photograph of 6000 x 4000 (72 MB as whole pixels) is decoded straight to its quarter: the
+    // picture (4.5 MB), a row and libjpeg's tables.
+    const auto [photo, photoGrowth] = measured(madeJpeg(6000, 4000, false), "6000 x 4000 baseline JPEG");
+    EXPECT_EQ(photo.getWidth(), 1500);
+    EXPECT_LT(photoGrowth, (size_t)12 * 1024 * 1024);
+
+    // A progressive one inside the budget: its full-size coefficients (3 bytes a pixel, 18 MB) and the picture.
+    const auto [progressive, progressiveGrowth] = measured(madeJpeg(3000, 2000, true), "3000 x 2000 progressive JPEG");
+    EXPECT_EQ(progressive.getWidth(), 1500);
+    EXPECT_LT(progressiveGrowth, (size_t)(pictures::kMaxJpegBufferBytes + 3 * pictures::kMaxPixels));
+
+    // A progressive JPEG whose full-size buffers would pass the budget is refused before they are taken: a few
+    // hundred bytes can declare 12000 x 12000 (430 MB of coefficients).
+    const auto small = madeJpeg(64, 64, true), smallInks = madeJpeg(64, 64, true, true);
+    for (const auto& [bytes, what] :
+         {std::pair(declaring(small, 12000, 12000), "progressive JPEG declaring 12000 x 12000"),
+          std::pair(declaring(small, 6000, 4000), "progressive JPEG declaring 6000 x 4000"),
+          std::pair(declaring(smallInks, 2000, 2000), "four-ink progressive JPEG declaring 2000 x 2000")})
+    {
+        ASSERT_TRUE(pictures::decodedSize(bytes.data(), bytes.size()).has_value()) << what;
+        const auto [image, grown] = measured(bytes, what);
+        EXPECT_TRUE(image.isNull()) << what;
+        EXPECT_LT(grown, (size_t)4 * 1024 * 1024) << what;
+    }
 }
 
 TEST(Pictures, DecodesPngJpegAndGif)
