@@ -4,6 +4,7 @@
 #include "amp/tone3000/Pictures.h"
 #include "tests/amp/tone3000/T3kHarness.h"
 #include "tests/support/CraftedPictures.h"
+#include "tests/support/MadeJpeg.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,8 @@ TEST(Pictures, WaitersShareOneFetchPerAddressAndSize)
     std::vector<int> order;
     std::vector<juce::Image> got;
     for (int i = 0; i < 10; ++i)
-        session.image(service.url("/wide.png"), 160, [&, i](juce::Image image) { order.push_back(i), got.push_back(image); });
+        session.image(service.url("/wide.png"), 160,
+                      [&, i](juce::Image image) { order.push_back(i), got.push_back(image); });
     std::optional<juce::Image> small64, small160, narrow;
     session.image(service.url("/wide.png"), 64, [&](juce::Image image) { small64 = image; });
     session.image(service.url("/narrow.png"), 160, [&](juce::Image image) { narrow = image; });
@@ -77,7 +79,7 @@ TEST(Pictures, WaitersShareOneFetchPerAddressAndSize)
     EXPECT_EQ(got.front().getBounds(), juce::Rectangle<int>(0, 0, 160, 80));
     EXPECT_EQ(small64->getBounds(), juce::Rectangle<int>(0, 0, 64, 32));
     EXPECT_EQ(narrow->getBounds(), juce::Rectangle<int>(0, 0, 100, 50)); // never made larger
-    EXPECT_EQ(service.count("/wide.png"), 2); // 160 and 64: two keys
+    EXPECT_EQ(service.count("/wide.png"), 2);                            // 160 and 64: two keys
     EXPECT_EQ(service.count("/narrow.png"), 1);
 
     // Answered from memory, inside the call.
@@ -189,12 +191,16 @@ TEST(Pictures, RefusedPicturesGiveNothing)
     EXPECT_GT(Session::pictureBytes(service.url("/fine.png")).getSize(), 0u);
 }
 
-TEST(Pictures, TwentyHugePicturesAreRefusedAndAGifShows)
+TEST(Pictures, TwentyHugePicturesAreRefusedAndAGifAndALargeJpegShow)
 {
     // 275 KB each, 8192 pixels a side: refused by their headers, one fetch each, nothing decoded.
     const auto huge = tolvane::test::zeroPng(8192, 8192);
     const auto gif = tolvane::test::plainGif(300, 200);
-    Service service([&](const Request& r) { return answer(200, r.path == "/tone.gif" ? gif : huge); });
+    const auto photo = tolvane::test::madeJpeg(6000, 4000, false); // decoded at a quarter
+    Service service(
+        [&](const Request& r) {
+            return answer(200, r.path == "/tone.gif" ? gif : r.path == "/photo.jpg" ? photo : huge);
+        });
     SignedInSession signedIn(service.url());
     auto& session = *signedIn.session;
 
@@ -211,12 +217,15 @@ TEST(Pictures, TwentyHugePicturesAreRefusedAndAGifShows)
     EXPECT_EQ(service.count("/huge"), 20);
     EXPECT_EQ(Session::pictureBytes(service.url("/huge0.png")).getSize(), 0u);
 
-    std::optional<juce::Image> shown;
-    session.image(service.url("/tone.gif"), 160, [&](juce::Image image) { shown = image; });
-    ASSERT_TRUE(runMessagesUntil([&] { return shown.has_value(); }, 20000));
-    ASSERT_TRUE(shown->isValid());
-    EXPECT_EQ(shown->getBounds(), juce::Rectangle<int>(0, 0, 160, 107));
-    EXPECT_GT(Session::pictureBytes(service.url("/tone.gif")).getSize(), 0u); // stored as JPEG
+    for (const auto* path : {"/tone.gif", "/photo.jpg"})
+    {
+        std::optional<juce::Image> shown;
+        session.image(service.url(path), 160, [&](juce::Image image) { shown = image; });
+        ASSERT_TRUE(runMessagesUntil([&] { return shown.has_value(); }, 20000)) << path;
+        ASSERT_TRUE(shown->isValid()) << path;
+        EXPECT_EQ(shown->getBounds(), juce::Rectangle<int>(0, 0, 160, 107)) << path;
+        EXPECT_GT(Session::pictureBytes(service.url(path)).getSize(), 0u) << path; // stored as JPEG
+    }
 }
 
 TEST(Pictures, BackfillGivesEveryToneOfTheLibraryWithoutAPictureOne)

@@ -5,6 +5,7 @@
 
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/support/CraftedPictures.h"
+#include "tests/support/MadeJpeg.h"
 #include "tests/support/PeakMemory.h"
 #include "tests/support/TestData.h"
 
@@ -12,10 +13,6 @@
 
 #include <malloc.h>
 #include <sys/stat.h>
-
-// libjpeg's header needs size_t and FILE declared first.
-#include <cstdio>
-#include <jpeglib.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -48,48 +45,6 @@ juce::Image gradient(int width, int height)
         juce::ColourGradient(juce::Colours::orange, 0, 0, juce::Colours::navy, (float)width, (float)height, false));
     g.fillAll();
     return image;
-}
-
-/** A JPEG made by libjpeg row by row (the picture is never whole in memory): the left half red, the right half
-    blue, in three colours or four inks, progressive when asked. */
-std::string madeJpeg(int width, int height, bool progressive, bool inks = false)
-{
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    jpeg_mem_dest(&info, &out, &outSize);
-    info.image_width = (JDIMENSION)width;
-    info.image_height = (JDIMENSION)height;
-    info.input_components = inks ? 4 : 3;
-    info.in_color_space = inks ? JCS_CMYK : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 40, TRUE);
-    if (progressive)
-        jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row((size_t)width * (size_t)info.input_components);
-    for (int x = 0; x < width; ++x)
-    {
-        auto* p = row.data() + (size_t)x * (size_t)info.input_components;
-        const bool left = x < width / 2;
-        if (inks)
-            p[0] = 0, p[1] = 255, p[2] = 255, p[3] = 255;
-        else
-            p[0] = left ? 230 : 20, p[1] = 20, p[2] = left ? 20 : 230;
-    }
-    while (info.next_scanline < info.image_height)
-    {
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::string bytes(reinterpret_cast<const char*>(out), outSize);
-    jpeg_destroy_compress(&info);
-    std::free(out);
-    return bytes;
 }
 
 /** `jpeg` with its frame header declaring another size: the header libjpeg sizes its buffers by, ahead of data
