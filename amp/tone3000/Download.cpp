@@ -249,29 +249,33 @@ void Session::download(const ::t3k::ui::Tone& tone,
         return;
     }
 
+    // The transfer can be cancelled from now on, also while the token is being fetched.
     const auto root = library.root;
+    auto cancel = startTransfer(model.id);
     juce::WeakReference<Session> self(this);
     client->getAccessToken(
-        [self, tone, model, root, done](::t3k::ui::Result<juce::String> token)
+        [self, tone, model, root, done, cancel](::t3k::ui::Result<juce::String> token)
         {
             if (self == nullptr)
                 return;
-            if (!token.ok() || token.value->isEmpty())
+            if (cancel->stopped() || !token.ok() || token.value->isEmpty())
             {
-                done({false, {}, sentence::kSignInAgain});
+                self->endTransfer(model.id, cancel);
+                done({false, {}, cancel->stopped() ? sentence::kStopped : sentence::kSignInAgain});
                 return;
             }
 
             const auto service = self->client->baseUrl();
-            auto cancel = self->startTransfer(model.id);
             self->workers->filePool.addJob(
                 [self, tone, model, root, done, service, cancel, bearer = *token.value]
                 {
                     auto fetched = fetchModel(model.modelUrl, bearer, service, cancel.get());
 
+                    // The picture only matters to a model that arrived.
                     juce::MemoryBlock picture;
                     const vantrel::Library paths(root);
-                    if (!tone.images.isEmpty() && (tone.id < 1 || !tolvane::isRegularFile(paths.picturePath(tone.id))))
+                    if (fetched.ok && !tone.images.isEmpty() &&
+                        (tone.id < 1 || !tolvane::isRegularFile(paths.picturePath(tone.id))))
                         picture = pictureBytes(tone.images[0]);
 
                     juce::MessageManager::callAsync(
@@ -282,8 +286,12 @@ void Session::download(const ::t3k::ui::Tone& tone,
                                 return;
                             self->endTransfer(model.id, cancel);
 
+                            // A CANCEL that came after the last byte but before this step still wins: nothing of
+                            // the transfer enters the library.
                             vantrel::ImportResult result;
-                            if (!fetched.ok)
+                            if (cancel->stopped())
+                                result = {false, {}, sentence::kStopped};
+                            else if (!fetched.ok)
                                 result = {false, {}, fetched.error.toStdString()};
                             else
                                 result = importDownload(root, fileNameFor(model.name, model.modelUrl),

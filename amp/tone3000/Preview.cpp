@@ -54,21 +54,23 @@ void Session::fetchPreview(const ::t3k::ui::Tone& tone,
         return;
     }
 
+    // The fetch can be cancelled from now on, also while the token is being fetched.
+    auto cancel = startTransfer(model.id);
     juce::WeakReference<Session> self(this);
     client->getAccessToken(
-        [self, tone, model, record = std::move(record), done](::t3k::ui::Result<juce::String> token) mutable
+        [self, tone, model, record = std::move(record), done, cancel](::t3k::ui::Result<juce::String> token) mutable
         {
             if (self == nullptr)
                 return;
-            if (!token.ok() || token.value->isEmpty())
+            if (cancel->stopped() || !token.ok() || token.value->isEmpty())
             {
-                record.error = sentence::kSignInAgain;
+                self->endTransfer(model.id, cancel);
+                record.error = cancel->stopped() ? sentence::kStopped : sentence::kSignInAgain;
                 done(std::move(record));
                 return;
             }
 
             const auto service = self->client->baseUrl();
-            auto cancel = self->startTransfer(model.id);
             self->workers->filePool.addJob(
                 [self, tone, model, record = std::move(record), done, service, cancel, bearer = *token.value]() mutable
                 {

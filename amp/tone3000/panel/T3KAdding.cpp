@@ -262,19 +262,23 @@ void T3KPanel::addSelected()
     }
 
     adding = true;
+    addingModel = model->id;
     message.clear();
     note.clear();
     updateButtons();
+    list.repaint();
     repaint();
 
     juce::Component::SafePointer<T3KPanel> self(this);
     session->download(*tone, *model, processor.library,
-                      [self](vantrel::ImportResult result)
+                      [self, run = addRun](vantrel::ImportResult result)
                       {
-                          if (self == nullptr)
+                          // The answer of a cancelled ADD is dropped: the panel has moved on.
+                          if (self == nullptr || self->addRun != run)
                               return;
                           auto& p = *self;
                           p.adding = false;
+                          p.addingModel = 0;
                           p.inLibrary = p.libraryIndex();
                           if (result.ok)
                           {
@@ -377,12 +381,15 @@ void T3KPanel::addNext()
 
         const bool last = addQueue.empty();
         const int toneId = tone->id;
+        addingModel = id;
+        list.repaint();
         session->download(*tone, *model, processor.library,
-                          [self, last, toneId](vantrel::ImportResult result)
+                          [self, last, toneId, run = addRun](vantrel::ImportResult result)
                           {
-                              if (self == nullptr)
+                              if (self == nullptr || self->addRun != run)
                                   return;
                               auto& p = *self;
+                              p.addingModel = 0;
                               if (p.view != details || !p.tone.has_value() || p.tone->id != toneId)
                               {
                                   p.addQueue.clear();
@@ -413,6 +420,7 @@ void T3KPanel::addNext()
 void T3KPanel::finishAll(const std::string& entryName, bool kept)
 {
     adding = false;
+    addingModel = 0;
     addTotal = 0;
     addQueue.clear();
     inLibrary = libraryIndex();
@@ -429,6 +437,33 @@ void T3KPanel::finishAll(const std::string& entryName, bool kept)
     updateButtons();
     list.repaint();
     repaint();
+}
+
+void T3KPanel::cancelAdding()
+{
+    if (!adding)
+        return;
+    if (addingModel != 0)
+        session->cancelTransfer(addingModel);
+    addingModel = 0;
+    ++addRun;
+    note = "Stopped adding.";
+    if (addTotal > 0)
+    {
+        // A run ends as it would after its last item: earlier failures keep their count sentence.
+        finishAll({}, false);
+        return;
+    }
+    adding = false;
+    inLibrary = libraryIndex();
+    updateButtons();
+    list.repaint();
+    repaint();
+}
+
+bool T3KPanel::loadingModel(std::int64_t modelId) const
+{
+    return modelId != 0 && (previewPending == modelId || (adding && addingModel == modelId));
 }
 
 //==================================================================================================================

@@ -132,7 +132,14 @@ T3KPanel::T3KPanel(vantrel::VantrelProcessor& p, Accent colours) : processor(p),
 
     mainButton.onClick = [this] { mainAction(); };
     secondButton.onClick = [this] { secondAction(); };
-    addAllButton.onClick = [this] { addAll(); };
+    addAllButton.onClick = [this]
+    {
+        // During a run the button is its CANCEL.
+        if (adding && addTotal > 0)
+            cancelAdding();
+        else
+            addAll();
+    };
     doneButton.onClick = [this]
     {
         if (onClose)
@@ -772,7 +779,9 @@ void T3KPanel::updateButtons()
         relabel(addAllButton,
                 "ADDING " + juce::String(std::min(addTotal, addDone + 1)) + " OF " + juce::String(addTotal));
     addAllButton.primary = false;
-    addAllButton.setEnabled(!adding && possible && playable && previewPending == 0);
+    const bool running = adding && addTotal > 0;
+    addAllButton.hoverLabel = running ? "CANCEL" : "";
+    addAllButton.setEnabled(running || (!adding && possible && playable && previewPending == 0));
     pointable(addAllButton, true);
 
     if (addAllButton.isVisible() != (playable && models.size() >= 2))
@@ -1505,10 +1514,10 @@ void T3KPanel::paint(juce::Graphics& g)
         g.setFont(sans(9.0f));
         if (!addressField.isVisible())
             g.drawFittedText(session->state == Session::waiting
-                             ? "Finish signing in in your browser, then come back here."
-                             : "Browse, favorite and load captures without leaving the pedal. Sign in with your "
-                               "email and a code; there is no password.",
-                         hintArea, juce::Justification::centred, 3, 1.0f);
+                                 ? "Finish signing in in your browser, then come back here."
+                                 : "Browse, favorite and load captures without leaving the pedal. Sign in with your "
+                                   "email and a code; there is no password.",
+                             hintArea, juce::Justification::centred, 3, 1.0f);
         break;
     }
     case mine:
@@ -1779,7 +1788,7 @@ T3KPanel::ModelRow::Badge T3KPanel::ModelRow::badge() const
     }();
     if (playing())
         return {inLibrary ? "IN LIBRARY" : "PLAYING", true};
-    if (panel.previewPending == model.id)
+    if (panel.loadingModel(model.id))
         return {isMouseOver(true) ? "CANCEL" : "LOADING", false};
     if (inLibrary)
         return {"IN LIBRARY", false};
@@ -1839,6 +1848,8 @@ void T3KPanel::ModelRow::press()
 {
     if (panel.previewPending != 0 && panel.previewPending == model.id)
         panel.cancelPreview();
+    else if (panel.adding && panel.addingModel == model.id)
+        panel.cancelAdding();
     else if (panel.toneFits())
         panel.previewModel(model.id);
 }

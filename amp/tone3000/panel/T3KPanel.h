@@ -154,6 +154,10 @@ public:
 
     std::vector<std::int64_t> addQueue;
     int addTotal = 0, addDone = 0, addFailed = 0;
+    /** The model an ADD or ADD ALL is downloading, 0 when none. */
+    std::int64_t addingModel = 0;
+    /** Counts the cancelled ADD and ADD ALL runs: a download answer of a cancelled run is dropped. */
+    int addRun = 0;
 
     /** The current list's first source failed or sent what could not be read: the list says so and offers
         RETRY in place of its empty-list text. */
@@ -230,6 +234,11 @@ public:
     void addNext();
     /** Ends an ADD ALL run: the failure count in front of the last sentence, and the last entry loaded or kept. */
     void finishAll(const std::string& entryName, bool kept);
+    /** CANCEL of an ADD or an ADD ALL run: the download under way is broken off (nothing of it enters the
+        library), the queue dropped and the panel back to its plain state at once; the file thread is free. */
+    void cancelAdding();
+    /** Whether model `modelId` is being fetched for a preview, an ADD or an ADD ALL (its row reads LOADING). */
+    bool loadingModel(std::int64_t modelId) const;
 
     /** Quality checks: the ADD and the tapping run armed by the face, once a tone's models have arrived. */
     void startHooks();
@@ -331,7 +340,8 @@ private:
     void press();
 };
 
-/** A model of the open tone with its state: PLAYING, IN LIBRARY, LOADING or CLICK TO PLAY. A click previews it. */
+/** A model of the open tone with its state: PLAYING, IN LIBRARY, LOADING (CANCEL under the pointer) or CLICK TO
+    PLAY. A click previews it, or cancels its loading. */
 class T3KPanel::ModelRow : public juce::Component
 {
 public:

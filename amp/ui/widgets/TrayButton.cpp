@@ -64,8 +64,9 @@ void TrayButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
     g.drawRoundedRectangle(r, corner, 1.0f);
 
     const auto colour = filled ? col::bone : col::label.withMultipliedAlpha(enabled ? 1.0f : 0.75f);
-    const auto fit = fitLabel(label, r.getWidth() - r.getHeight() / 2.0f);
-    tolvane::light::drawSpaced(g, label, bk::sans(fit.height, true), colour, r.getWidth() / 2.0f + 0.5f,
+    const auto& text = highlighted && enabled && hoverLabel.isNotEmpty() ? hoverLabel : label;
+    const auto fit = fitLabel(text, r.getWidth() - r.getHeight() / 2.0f);
+    tolvane::light::drawSpaced(g, text, bk::sans(fit.height, true), colour, r.getWidth() / 2.0f + 0.5f,
                                r.getHeight() / 2.0f + 3.5f, fit.spacing);
 }
 

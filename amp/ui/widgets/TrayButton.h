@@ -20,6 +20,8 @@ public:
     Accent accent = vantrel_ui::accent();
     bool primary = false;
     juce::String label;
+    /** When set, drawn in place of `label` while the pointer is over the enabled button. */
+    juce::String hoverLabel;
 
     /** Sets the label and the button's text together and repaints. */
     void setLabel(const juce::String& text);

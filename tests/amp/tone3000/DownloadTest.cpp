@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <thread>
 
 namespace
 {
@@ -36,8 +37,8 @@ t3k::ui::Model modelAt(const std::string& url, int id = 910001, const char* name
     return model;
 }
 
-std::optional<vantrel::ImportResult> downloadNow(Session& session, const t3k::ui::Tone& tone,
-                                                 const t3k::ui::Model& model, const vantrel::Library& library)
+std::optional<vantrel::ImportResult>
+downloadNow(Session& session, const t3k::ui::Tone& tone, const t3k::ui::Model& model, const vantrel::Library& library)
 {
     std::optional<vantrel::ImportResult> result;
     session.download(tone, model, library, [&](vantrel::ImportResult r) { result = r; });
@@ -110,8 +111,8 @@ TEST(Download, LandsInTheLibraryWithSidecarSourceAndPicture)
     EXPECT_EQ(service.requests().size(), before);
 
     // A second model of the same tone: its picture is in the library already and is not fetched again.
-    const auto second = downloadNow(*signedIn.session, tone, modelAt(service.url("/files/910001.NAM?sig=1"), 910002),
-                                    library);
+    const auto second =
+        downloadNow(*signedIn.session, tone, modelAt(service.url("/files/910001.NAM?sig=1"), 910002), library);
     ASSERT_TRUE(second && second->ok);
     EXPECT_EQ(second->name, "Plexi Gain 4 (2).nam"); // a free name beside the first
     EXPECT_EQ(service.count("/img/cover.png"), 1);
@@ -234,8 +235,7 @@ TEST(Download, FailuresLeaveTheLibraryUnchanged)
         SCOPED_TRACE(c.what);
         std::optional<tolvane::test::ScopedEnvironment> fixture;
         if (c.fixture)
-            fixture.emplace(Session::kFixtureVariable,
-                            (tolvane::test::fixturesDir() / "t3k").string());
+            fixture.emplace(Session::kFixtureVariable, (tolvane::test::fixturesDir() / "t3k").string());
         SignedInSession signedIn(service.url(), c.token);
         const vantrel::Library library(signedIn.libraryFolder);
         const auto tone = toneWith("");
@@ -308,7 +308,14 @@ TEST(Download, ATricklingFileIsDroppedAndCancelFreesTheFileThread)
     };
     Service slowFiles([&](const Request&) { return trickling(); }, std::chrono::seconds(60));
     Service heldFiles([&](const Request&) { return trickling(); }, std::chrono::seconds(60));
-    Service service([](const Request&) { return answer(200, linearModel()); }, std::chrono::seconds(60));
+    Service service(
+        [](const Request& r)
+        {
+            if (r.path == "/late.nam") // answered after the test has stopped running messages
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return answer(200, linearModel());
+        },
+        std::chrono::seconds(60));
     SignedInSession signedIn(service.url());
     auto& session = *signedIn.session;
     const vantrel::Library library(signedIn.libraryFolder);
@@ -333,6 +340,29 @@ TEST(Download, ATricklingFileIsDroppedAndCancelFreesTheFileThread)
     const auto fast = downloadNow(session, tone, modelAt(service.url("/fast.nam"), 3, "fast"), library);
     ASSERT_TRUE(fast && fast->ok) << (fast ? fast->error : "");
     EXPECT_EQ(library.entries().size(), 1u);
+
+    // A CANCEL after the last byte arrived, before the import on the message thread: the import never runs.
+    std::optional<vantrel::ImportResult> late;
+    session.download(tone, modelAt(service.url("/late.nam"), 4, "late"), library,
+                     [&](vantrel::ImportResult r) { late = r; });
+    ASSERT_TRUE(runMessagesUntil([&] { return service.count("/late.nam") == 1; }, 10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // the file thread finishes; its step waits
+    ASSERT_FALSE(late.has_value());
+    session.cancelTransfer(4);
+    ASSERT_TRUE(runMessagesUntil([&] { return late.has_value(); }, 10000));
+    EXPECT_EQ(late->error, sentence::kStopped);
+    EXPECT_EQ(library.entries().size(), 1u);
+    EXPECT_EQ(filesUnder(signedIn.root / "t3k_download"), 0);
+
+    // A CANCEL before the transfer started (while the token was still asked for) stops it before any request.
+    std::optional<vantrel::ImportResult> early;
+    session.download(tone, modelAt(service.url("/early.nam"), 5, "early"), library,
+                     [&](vantrel::ImportResult r) { early = r; });
+    session.cancelTransfer(5);
+    ASSERT_TRUE(runMessagesUntil([&] { return early.has_value(); }, 10000));
+    EXPECT_EQ(early->error, sentence::kStopped);
+    EXPECT_EQ(service.count("/early.nam"), 0);
+    EXPECT_TRUE(session.transfers.empty());
 }
 
 TEST(Download, AServiceOverHttpsNeverHasPlainHttpAddressesRequested)

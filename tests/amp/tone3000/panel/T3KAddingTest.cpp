@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -315,8 +316,8 @@ struct ToneService
     {
         if (r.path.rfind("/api/v1/tones/", 0) == 0)
         {
-            const auto id = r.path.substr(14, r.path.find('?') == std::string::npos ? std::string::npos
-                                                                                      : r.path.find('?') - 14);
+            const auto id =
+                r.path.substr(14, r.path.find('?') == std::string::npos ? std::string::npos : r.path.find('?') - 14);
             return answer(200, "{\"id\":" + id + ",\"title\":\"Loop Tone " + id +
                                    "\",\"format\":\"nam\",\"gear\":\"amp\",\"images\":[]}");
         }
@@ -324,11 +325,11 @@ struct ToneService
         {
             std::string data;
             for (const auto id : ids)
-                data += std::string(data.empty() ? "" : ",") + "{\"id\":" + std::to_string(id) +
-                        ",\"name\":\"Loop " + std::to_string(id) + "\",\"model_url\":\"" +
+                data += std::string(data.empty() ? "" : ",") + "{\"id\":" + std::to_string(id) + ",\"name\":\"Loop " +
+                        std::to_string(id) + "\",\"model_url\":\"" +
                         service.url("/files/" + std::to_string(id) + ".nam") + "\"}";
-            return answer(200, "{\"data\":[" + data + "],\"total\":" + std::to_string(ids.size()) +
-                                   ",\"total_pages\":1}");
+            return answer(200,
+                          "{\"data\":[" + data + "],\"total\":" + std::to_string(ids.size()) + ",\"total_pages\":1}");
         }
         if (r.path.rfind("/files/", 0) == 0)
         {
@@ -337,6 +338,12 @@ struct ToneService
             const auto id = std::stoll(r.path.substr(7));
             if (refused.count(id) != 0)
                 return answer(404, "");
+            if (trickle.load())
+            {
+                vantrel::t3k::test::Response trickling; // 160 bytes a second until the client hangs up
+                trickling.stall = true;
+                return trickling;
+            }
             return answer(200, bytes);
         }
         return answer(200, R"({"id":5,"username":"player"})");
@@ -355,6 +362,8 @@ struct ToneService
     std::vector<std::int64_t> ids;
     std::set<std::int64_t> refused;
     int delayMs = 0;
+    /** Model files trickle and never end (the server serves one connection at a time). */
+    std::atomic<bool> trickle{false};
     std::string bytes;
     vantrel::t3k::test::Service service;
 };
@@ -421,6 +430,81 @@ TEST_F(AddingTest, ALoadingRowCancelsItsFetchAndTheNextTapPlays)
     EXPECT_EQ(p.message, "");
 }
 
+TEST_F(AddingTest, CancelStopsAnAddOrAnAddAllAndKeepsNothingOfIt)
+{
+    ToneService loop({601, 602, 603});
+    useService(loop.service.url());
+    auto& p = trayPanel();
+    p.openTone(7, T3KPanel::mine);
+    ASSERT_TRUE(settleUntil([&] { return p.models.size() == 3; }));
+    const auto rowFor = [&](int index)
+    {
+        auto row = std::unique_ptr<juce::Component>(p.refreshComponentForRow(index, false, nullptr));
+        return std::unique_ptr<T3KPanel::ModelRow>(dynamic_cast<T3KPanel::ModelRow*>(row.release()));
+    };
+    const auto nothingHalfWritten = [&]
+    {
+        std::error_code error;
+        const auto downloads = folder / "t3k_download"; // beside the library folder
+        return !fs::exists(downloads, error) || fs::is_empty(downloads, error);
+    };
+    loop.trickle = true;
+
+    // ADD of a model that trickles: its row reads LOADING, and a click on it cancels.
+    p.selectedModelId = 602;
+    p.addSelected();
+    ASSERT_TRUE(p.adding);
+    ASSERT_TRUE(settleUntil([&] { return loop.fileRequests() == std::vector<std::int64_t>{602}; }));
+    auto row = rowFor(1);
+    ASSERT_EQ(row->model.id, 602);
+    EXPECT_EQ(row->badge().text, "LOADING");
+    EXPECT_EQ(p.mainButton.label, "ADDING...");
+    row->mouseUp(tolvane::test::mouseAt(*row, {5.0f, 5.0f}));
+    EXPECT_FALSE(p.adding);
+    EXPECT_EQ(p.note, "Stopped adding.");
+    EXPECT_EQ(p.message, "");
+    EXPECT_EQ(p.mainButton.label, "ADD");
+    EXPECT_EQ(p.addAllButton.label, "ADD ALL 3");
+    EXPECT_EQ(rowFor(1)->badge().text, "CLICK TO PLAY");
+    EXPECT_TRUE(p.session->transfers.empty());
+
+    // ADD ALL: 601 arrives whole, then 603 trickles; the run's button is its CANCEL.
+    loop.trickle = false;
+    p.addAll(); // 601, 603, then 602 (selected)
+    ASSERT_TRUE(settleUntil([&] { return p.addDone == 1; }));
+    loop.trickle = true;
+    ASSERT_TRUE(settleUntil([&] { return loop.fileRequests().size() == 3; }));
+    EXPECT_EQ(loop.fileRequests(), (std::vector<std::int64_t>{602, 601, 603}));
+    EXPECT_EQ(rowFor(2)->badge().text, "LOADING");
+    EXPECT_EQ(p.addAllButton.label, "ADDING 2 OF 3");
+    EXPECT_EQ(p.addAllButton.hoverLabel, "CANCEL");
+    EXPECT_TRUE(p.addAllButton.isEnabled());
+    p.addAllButton.triggerClick();
+    settle();
+    EXPECT_FALSE(p.adding);
+    EXPECT_EQ(p.note, "Stopped adding.");
+    EXPECT_EQ(p.message, "");
+    EXPECT_EQ(p.addAllButton.label, "ADD ALL 2");
+    EXPECT_EQ(p.addAllButton.hoverLabel, "");
+    EXPECT_EQ(rowFor(2)->badge().text, "CLICK TO PLAY");
+
+    // The stopped downloads' late answers change nothing: only the whole 601 is in the library.
+    settle(500);
+    ASSERT_EQ(processor->library.entries().size(), 1u);
+    EXPECT_EQ(p.inLibrary.count(601), 1u);
+    EXPECT_TRUE(nothingHalfWritten());
+    EXPECT_FALSE(p.adding);
+    EXPECT_EQ(p.note, "Stopped adding.");
+    EXPECT_TRUE(processor->slotName[AmpA].isEmpty()) << "a cancelled run loads nothing";
+
+    // The file thread and the service are free for the next tap.
+    loop.trickle = false;
+    p.previewModel(603);
+    ASSERT_TRUE(settleUntil([&] { return p.previewPending == 0; }));
+    EXPECT_EQ(processor->preview[AmpA].source.modelId, 603);
+    EXPECT_EQ(p.message, "");
+}
+
 TEST_F(AddingTest, AddAllHandlesTheSelectedModelLastAndEndsWithItPlaying)
 {
     ToneService loop({601, 602, 603});
@@ -435,7 +519,9 @@ TEST_F(AddingTest, AddAllHandlesTheSelectedModelLastAndEndsWithItPlaying)
     p.addAllButton.triggerClick();
     ASSERT_TRUE(settleUntil([&] { return p.adding; }));
     EXPECT_EQ(p.addTotal, 3);
-    EXPECT_FALSE(p.addAllButton.isEnabled()) << "no second run while one is under way";
+    EXPECT_EQ(p.addAllButton.hoverLabel, "CANCEL") << "during a run the button cancels it";
+    p.addAll();
+    EXPECT_EQ(p.addTotal, 3) << "no second run while one is under way";
     ASSERT_TRUE(settleUntil([&] { return !p.adding; }));
     EXPECT_EQ(loop.fileRequests(), (std::vector<std::int64_t>{601, 603, 602}));
     EXPECT_EQ(p.addDone, 3);
@@ -457,8 +543,8 @@ TEST_F(AddingTest, AddAllCountsFailuresInFrontOfTheLastSentence)
         const char* start;
         int failed;
     };
-    for (const auto& c : {Case{{701, 703}, "2 captures did not download. ", 2},
-                          Case{{703}, "1 capture did not download. ", 1}})
+    for (const auto& c :
+         {Case{{701, 703}, "2 captures did not download. ", 2}, Case{{703}, "1 capture did not download. ", 1}})
     {
         ToneService loop({701, 702, 703}, c.refused);
         useService(loop.service.url());
@@ -563,9 +649,7 @@ TEST_F(HookTest, TapsKeepsAndTapsAgainInModeOne)
     EXPECT_EQ(labels(out), (std::vector<std::string>{"start", "tapped 52053 playing", "before ADD", "after ADD",
                                                      "tapped 52054 playing"}))
         << out;
-    EXPECT_NE(out.find("C21TAP after ADD | preview files 0: | library: [First.nam]"),
-              std::string::npos)
-        << out;
+    EXPECT_NE(out.find("C21TAP after ADD | preview files 0: | library: [First.nam]"), std::string::npos) << out;
     ASSERT_EQ(processor->library.entries().size(), 1u) << "only the first is kept";
     EXPECT_EQ(processor->preview[AmpA].source.modelId, 52054);
     EXPECT_EQ(panel->hookMode, 0);
@@ -605,11 +689,11 @@ TEST_F(HookTest, TheStateLinesOfOnePreview)
     const auto& p = *panel;
     const auto name = processor->state().ampName;
     ASSERT_TRUE(name.isNotEmpty());
-    const std::string expected = "C21TAP tapped 52054 playing | preview files 1: Second.nam | library: | tray CLOSED "
-                                 "view details scrollY 0 | slot plays [" +
-                                 name.toStdString() + "] (preview) | ADD enabled, ALL [ADD ALL 2] enabled | list bottom " +
-                                 std::to_string(p.list.getBottom()) + ", note top " +
-                                 std::to_string(p.statusArea.getY());
+    const std::string expected =
+        "C21TAP tapped 52054 playing | preview files 1: Second.nam | library: | tray CLOSED "
+        "view details scrollY 0 | slot plays [" +
+        name.toStdString() + "] (preview) | ADD enabled, ALL [ADD ALL 2] enabled | list bottom " +
+        std::to_string(p.list.getBottom()) + ", note top " + std::to_string(p.statusArea.getY());
     EXPECT_EQ(line, expected);
     EXPECT_TRUE(fs::exists(processor->previewStore.slotDir(AmpA) / "1" / "tone.jpg")) << "pictures are not counted";
 
@@ -622,11 +706,10 @@ TEST_F(HookTest, TheStateLinesOfOnePreview)
     const std::string expectedList =
         "C21LIST tapped 52054 playing | rows 2, row " + std::to_string(rowHeight) + " pt, view " +
         std::to_string(view) + " pt, content " + std::to_string(2 * rowHeight) + " pt, whole rows shown " +
-        std::to_string(shown) + " | fade bottom " + (2 * rowHeight > view ? "ON" : "off") + ", top off (10 pt) | picture " +
-        std::to_string((int)p.pictureArea.getHeight()) + " pt";
+        std::to_string(shown) + " | fade bottom " + (2 * rowHeight > view ? "ON" : "off") +
+        ", top off (10 pt) | picture " + std::to_string((int)p.pictureArea.getHeight()) + " pt";
     EXPECT_EQ(listLine, expectedList);
 }
-
 
 TEST_F(HookTest, TheWaitFollowsAPreviewThatArrivesLater)
 {
@@ -637,7 +720,8 @@ TEST_F(HookTest, TheWaitFollowsAPreviewThatArrivesLater)
     p.openTone(7, T3KPanel::mine);
     p.selectedModelId = 1002; // as the face marks it, after opening the tone and before its models arrive
     ASSERT_TRUE(settleUntil([&] { return p.hookMode == 0; }));
-    EXPECT_EQ(loop.fileRequests(), std::vector<std::int64_t>{1002}) << "the tapped preview is kept, not downloaded again";
+    EXPECT_EQ(loop.fileRequests(), std::vector<std::int64_t>{1002})
+        << "the tapped preview is kept, not downloaded again";
     ASSERT_EQ(processor->library.entries().size(), 1u);
     EXPECT_EQ(p.inLibrary.count(1002), 1u);
     EXPECT_TRUE(processor->preview[AmpA].path.empty());
@@ -660,8 +744,7 @@ protected:
             settle(150);
         }
         constexpr float scale = 2.0f;
-        juce::Image image(juce::Image::ARGB, (int)(panel->getWidth() * scale), (int)(panel->getHeight() * scale),
-                          true);
+        juce::Image image(juce::Image::ARGB, (int)(panel->getWidth() * scale), (int)(panel->getHeight() * scale), true);
         {
             juce::Graphics g(image);
             g.fillAll(juce::Colour(0xff0b0e0c));
@@ -717,7 +800,6 @@ TEST_F(AddingSnapshotTest, WritesSnapshots)
     EXPECT_EQ(processor->slotName[AmpA], "Gain 4.nam");
     snapshot("t3k_add_loaded_note.png");
 }
-
 
 TEST_F(HookTest, TheDelayAnnouncesTheLayoutAndTheWaitGivesUp)
 {

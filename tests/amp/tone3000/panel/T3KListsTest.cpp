@@ -2,7 +2,6 @@
 // against a loopback server standing for the service, the details view's buttons, the rows' counts and badges,
 // the report lines, and snapshots drawn from the offline fixture.
 #include "amp/tone3000/panel/T3KPanel.h"
-#include "tests/support/MouseEvents.h"
 #include "amp/tone3000/t3k/TokenStore.h"
 #include "amp/tone3000/t3k/UiPrefs.h"
 #include "framework/fonts/Fonts.h"
@@ -10,6 +9,7 @@
 #include "tests/amp/tone3000/panel/PanelTestSupport.h"
 #include "tests/amp/ui/TrayFixtures.h"
 #include "tests/framework/common/TestHelpers.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
@@ -321,9 +321,9 @@ TEST_F(ListsTest, EndlessEmptyOrRepeatedPagesStopAtTheirBound)
         bool adjustable;
         int requests;
     };
-    for (const auto& c : {Case{"empty", T3KPanel::mine, false, 1}, Case{"empty", T3KPanel::browse, false, 3},
-                          Case{"repeat", T3KPanel::mine, false, 2},
-                          Case{"fresh", T3KPanel::browse, true, 2 * T3KPanel::kMaxListPages}})
+    for (const auto& c :
+         {Case{"empty", T3KPanel::mine, false, 1}, Case{"empty", T3KPanel::browse, false, 3},
+          Case{"repeat", T3KPanel::mine, false, 2}, Case{"fresh", T3KPanel::browse, true, 2 * T3KPanel::kMaxListPages}})
     {
         SCOPED_TRACE(std::string(c.mode) + " " + std::to_string((int)c.view));
         mode = c.mode;
@@ -351,8 +351,9 @@ TEST_F(ListsTest, AFailedOrUnreadableListSaysSoAndItsChipFetchesAgain)
     std::string huge = R"({"data":[],"pad":")" + std::string(6 * 1024 * 1024, 'x') + R"("})";
     std::atomic<int> which{0};
     const std::vector<std::pair<int, std::string>> answers{
-        {429, ""}, {500, "{}"}, {200, huge}, {200, R"({"data":[{"id":1,)"}, {200, deep},
-        {200, std::string(R"({"data":[{"id":1,"title":"a\u0000b","format":"nam"}],"total_pages":1})")}};
+        {429, ""},   {500, "{}"},
+        {200, huge}, {200, R"({"data":[{"id":1,)"},
+        {200, deep}, {200, std::string(R"({"data":[{"id":1,"title":"a\u0000b","format":"nam"}],"total_pages":1})")}};
     vantrel::t3k::test::Service service(
         [&](const Request& r)
         {
@@ -635,6 +636,14 @@ TEST_F(ListsTest, ButtonLabelsAndEnablement)
     p.updateButtons();
     EXPECT_EQ(p.mainButton.label, "ADDING...");
     EXPECT_FALSE(p.mainButton.isEnabled());
+    EXPECT_FALSE(p.addAllButton.isEnabled()) << "an ADD is cancelled on its row";
+    EXPECT_EQ(p.addAllButton.hoverLabel, "");
+    p.addTotal = 2; // an ADD ALL run: its button cancels it
+    p.updateButtons();
+    EXPECT_EQ(p.addAllButton.label, "ADDING 1 OF 2");
+    EXPECT_EQ(p.addAllButton.hoverLabel, "CANCEL");
+    EXPECT_TRUE(p.addAllButton.isEnabled());
+    p.addTotal = 0;
     p.adding = false;
     preview.path.clear();
     p.updateButtons();
@@ -787,6 +796,14 @@ TEST_F(ListsTest, ModelRowBadges)
     EXPECT_TRUE(is("CLICK TO PLAY", false));
     p.previewPending = 41;
     EXPECT_TRUE(is("LOADING", false));
+    p.previewPending = 0;
+    p.adding = true;
+    p.addingModel = 41; // downloaded by ADD or ADD ALL
+    EXPECT_TRUE(is("LOADING", false));
+    p.adding = false;
+    EXPECT_TRUE(is("CLICK TO PLAY", false));
+    p.addingModel = 0;
+    p.previewPending = 41;
     preview.path = "/tmp/preview.nam";
     preview.source.modelId = 41;
     EXPECT_TRUE(is("PLAYING", true)) << "playing wins over loading";
