@@ -189,11 +189,14 @@ vantrel::LibraryEntry::Source Session::sourceOf(const ::t3k::ui::Tone& tone, con
     source.service = "tone3000";
     source.toneId = tone.id;
     source.modelId = model.id;
-    source.toneTitle = text(tone.title.trim());
+    // The words the library keeps are drawn later by the face and the tray: one clean line each.
+    using ::t3k::ui::displayText;
+    source.toneTitle = text(displayText(tone.title, 120));
     if (tone.user)
     {
-        source.creator = text(tone.user->username);
-        source.creatorName = text(tone.user->displayName.isNotEmpty() ? tone.user->displayName : tone.user->username);
+        source.creator = text(displayText(tone.user->username, 60));
+        source.creatorName = text(
+            displayText(tone.user->displayName.trim().isNotEmpty() ? tone.user->displayName : tone.user->username, 60));
     }
     source.gear = text(tone.gear);
     source.format = text(tone.format);
@@ -295,7 +298,7 @@ void Session::download(const ::t3k::ui::Tone& tone,
                                 result = {false, {}, fetched.error.toStdString()};
                             else
                                 result = importDownload(root, fileNameFor(model.name, model.modelUrl),
-                                                        tone.title.trim(), fetched.data);
+                                                        ::t3k::ui::displayText(tone.title, 120), fetched.data);
 
                             if (result.ok)
                             {

@@ -55,9 +55,31 @@ void spacedIn(juce::Graphics& g,
     tolvane::light::drawSpaced(g, text, font, ink, r.getCentreX(), r.getCentreY() + offset, tracking);
 }
 
+// Words from the service are drawn cleaned: one line without control characters, cut to what its place can show
+// (a title of 3,000 characters with line breaks would otherwise spill out of its row over the others).
+constexpr int kTitleChars = 120, kNameChars = 60, kWordChars = 40, kDescriptionChars = 400;
+
 juce::String nameOf(const ::t3k::ui::User& user)
 {
-    return user.displayName.isNotEmpty() ? user.displayName : user.username;
+    const auto display = ::t3k::ui::displayText(user.displayName, kNameChars);
+    return display.isNotEmpty() ? display : ::t3k::ui::displayText(user.username, kNameChars);
+}
+
+juce::String titleOf(const ::t3k::ui::Tone& tone)
+{
+    return ::t3k::ui::displayText(tone.title, kTitleChars);
+}
+
+juce::String titleOf(const ::t3k::ui::Model& model)
+{
+    return ::t3k::ui::displayText(model.name, kTitleChars);
+}
+
+/** The gear kind and the format, as a tone's meta line begins. */
+juce::String gearAndFormatOf(const ::t3k::ui::Tone& tone)
+{
+    return vantrel::t3k::gearLabel(::t3k::ui::displayText(tone.gear, kWordChars)) + "  .  " +
+           ::t3k::ui::displayText(tone.format, kWordChars).toUpperCase();
 }
 } // namespace
 
@@ -1413,17 +1435,16 @@ void T3KPanel::paintDetails(juce::Graphics& g)
         const float line = std::min(th, 20.0f);
         g.setColour(col::bone);
         g.setFont(tolvane::fonts::serif(narrow ? 15.5f : 14.5f));
-        g.drawFittedText(tone->title.trim(), juce::Rectangle<float>(x, y, tw, line).toNearestInt(),
+        g.drawFittedText(titleOf(*tone), juce::Rectangle<float>(x, y, tw, line).toNearestInt(),
                          juce::Justification::centredLeft, 1, 0.8f);
         y += line;
         th -= line;
 
         const int n = (int)models.size();
-        auto meta = vantrel::t3k::gearLabel(tone->gear) + "  .  " + tone->format.toUpperCase() + "  .  " +
-                    juce::String(n) + (n == 1 ? " CAPTURE" : " CAPTURES");
+        auto meta = gearAndFormatOf(*tone) + "  .  " + juce::String(n) + (n == 1 ? " CAPTURE" : " CAPTURES");
         const auto licence = tone->raw.getProperty("license", {});
         if (licence.isString() && licence.toString().isNotEmpty())
-            meta += "  .  " + licenceBadge(licence.toString());
+            meta += "  .  " + licenceBadge(::t3k::ui::displayText(licence.toString(), kWordChars));
         drawLeftSpaced(g, meta, sans(7.0f, true), accent.light.withAlpha((juce::uint8)0xd9), x, y + 9.0f, 1.3f, tw);
         const float metaLine = std::min(th, 14.0f);
         y += metaLine;
@@ -1439,7 +1460,7 @@ void T3KPanel::paintDetails(juce::Graphics& g)
         g.drawText(creator, juce::Rectangle<float>(x + side + 6.0f, y, std::max(tw - side - 6.0f, 0.0f), line2),
                    juce::Justification::centredLeft, true);
 
-        const auto description = tone->description.trim().replace("\r", " ").replace("\n", "  ");
+        const auto description = ::t3k::ui::displayText(tone->description, kDescriptionChars);
         g.setColour(col::faint.brighter(0.5f));
         g.setFont(sans(9.0f));
         g.drawFittedText(description, juce::Rectangle<float>(x, y + line2, tw, th - line2).toNearestInt(),
@@ -1621,8 +1642,8 @@ void T3KPanel::ToneRow::bind(const ::t3k::ui::Tone& t)
     tone = t;
     picture = {};
     pictureAsked = false;
-    setTitle(tone.title.trim());
-    setName(tone.title.trim());
+    setTitle(titleOf(tone));
+    setName(titleOf(tone));
     repaint();
 }
 
@@ -1706,11 +1727,11 @@ void T3KPanel::ToneRow::paint(juce::Graphics& g)
     const float tw = limit - 6.0f - tx;
     g.setColour(col::bone);
     g.setFont(tolvane::fonts::serif(12.5f));
-    g.drawFittedText(tone.title.trim(), juce::Rectangle<float>(tx, 6.0f, tw, 16.0f).toNearestInt(),
+    g.drawFittedText(titleOf(tone), juce::Rectangle<float>(tx, 6.0f, tw, 16.0f).toNearestInt(),
                      juce::Justification::centredLeft, 1, 0.85f);
 
-    drawLeftSpaced(g, vantrel::t3k::gearLabel(tone.gear) + "  .  " + tone.format.toUpperCase(), sans(6.8f, true),
-                   panel.accent.light.withAlpha((juce::uint8)0xcc), tx, 31.0f, 1.2f, tw);
+    drawLeftSpaced(g, gearAndFormatOf(tone), sans(6.8f, true), panel.accent.light.withAlpha((juce::uint8)0xcc), tx,
+                   31.0f, 1.2f, tw);
 
     const auto creator = tone.user.has_value() ? nameOf(*tone.user) : juce::String();
     panel.drawAvatar(g, tone.user.has_value() ? tone.user->avatarUrl : juce::String(), creator,
@@ -1756,8 +1777,8 @@ T3KPanel::ModelRow::ModelRow(T3KPanel& owner) : panel(owner)
 void T3KPanel::ModelRow::bind(const ::t3k::ui::Model& m)
 {
     model = m;
-    setTitle(model.name);
-    setName(model.name);
+    setTitle(titleOf(model));
+    setName(titleOf(model));
     repaint();
 }
 
@@ -1818,7 +1839,8 @@ void T3KPanel::ModelRow::paint(juce::Graphics& g)
 
     g.setColour(ink);
     g.setFont(tolvane::fonts::serif(12.5f));
-    g.drawFittedText(model.name, {12, 2, std::max(std::max(w - 2 - 12, 0) - 90, 0), (int)std::lround(r.getHeight())},
+    g.drawFittedText(titleOf(model),
+                     {12, 2, std::max(std::max(w - 2 - 12, 0) - 90, 0), (int)std::lround(r.getHeight())},
                      juce::Justification::centredLeft, 1, 0.85f);
 
     const auto b = badge();

@@ -10,11 +10,13 @@
 #include "tests/amp/ui/TrayFixtures.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/support/MouseEvents.h"
+#include "tests/support/RecordingContext.h"
 #include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace
@@ -387,6 +389,117 @@ TEST_F(ListsTest, AFailedOrUnreadableListSaysSoAndItsChipFetchesAgain)
         ASSERT_TRUE(settleUntil([&] { return p.tones.size() == 2; }));
         EXPECT_FALSE(p.listFailed);
         EXPECT_EQ(hitNamed("RETRY"), nullptr);
+    }
+}
+
+TEST_F(ListsTest, WordsFromTheServiceDrawWithinTheirPlaces)
+{
+    // CR and LF, other controls and a line separator, then 3,000 characters, in every word the service sends.
+    // (A NUL makes the whole page unreadable at the door: that list says it did not load.)
+    const auto hostile = juce::String::fromUTF8("Plexi\r\nSECOND LINE\r\n\x01\x1b[2J\x7f\xc2\x85\xe2\x80\xa8") +
+                         juce::String::repeatedString("W", 3000);
+    const auto toneJson = [&]
+    {
+        auto* user = new juce::DynamicObject();
+        user->setProperty("username", hostile);
+        user->setProperty("display_name", hostile);
+        auto* tone = new juce::DynamicObject();
+        tone->setProperty("id", 5);
+        for (const auto* key : {"title", "description", "gear", "license"})
+            tone->setProperty(key, hostile);
+        tone->setProperty("format", "nam");
+        tone->setProperty("user", juce::var(user));
+        return juce::var(tone);
+    }();
+    vantrel::t3k::test::Service service(
+        [&](const Request& r)
+        {
+            const auto json = [](const juce::var& v) { return juce::JSON::toString(v, true).toStdString(); };
+            if (r.path.rfind("/api/v1/tones/5", 0) == 0)
+                return answer(200, json(toneJson));
+            if (r.path.rfind("/api/v1/tones/", 0) == 0)
+                return answer(200, R"({"data":[)" + json(toneJson) + R"(],"total":1,"total_pages":1})");
+            if (r.path.rfind("/api/v1/models", 0) == 0)
+                return answer(200, R"({"data":[{"id":77,"name":)" + json(hostile) + R"(}],"total_pages":1})");
+            return answer(200, R"({"id":7,"username":)" + json(hostile) + "}");
+        });
+    useService(service.url());
+    auto& p = makePanel(1172, 398);
+    p.show(T3KPanel::mine);
+    ASSERT_TRUE(settleUntil([&] { return p.tones.size() == 1 && p.session->user.has_value(); }));
+
+    // What a painting draws: every glyph's baseline and left edge.
+    const auto glyphsOf = [](const std::function<void(juce::Graphics&)>& paint)
+    {
+        tolvane::test::RecordingContext context;
+        {
+            juce::Graphics g(context);
+            paint(g);
+        }
+        return context.ofKind(tolvane::test::DrawCall::Glyph);
+    };
+    const auto within = [](const std::vector<tolvane::test::DrawCall>& glyphs, juce::Rectangle<float> box)
+    {
+        for (const auto& glyph : glyphs)
+            if (!box.expanded(1.0f).contains(glyph.x(), glyph.y()))
+                return false;
+        return true;
+    };
+
+    // The tone's row: everything on its own lines inside it, the title cut short.
+    std::unique_ptr<juce::Component> row(p.refreshComponentForRow(0, false, nullptr));
+    row->setBounds(0, 0, p.list.getWidth(), p.list.getRowHeight());
+    const auto rowGlyphs = glyphsOf([&](juce::Graphics& g) { row->paint(g); });
+    EXPECT_TRUE(within(rowGlyphs, row->getLocalBounds().toFloat()));
+    EXPECT_LT(rowGlyphs.size(), 400u);
+    std::vector<tolvane::test::DrawCall> title;
+    for (const auto& glyph : rowGlyphs)
+        if (glyph.font.getHeight() > 12.0f) // the serif title
+            title.push_back(glyph);
+    ASSERT_FALSE(title.empty());
+    EXPECT_TRUE(within(title, {0.0f, 6.0f, (float)row->getWidth(), 16.0f})) << "the title keeps to its one line";
+    EXPECT_FALSE(row->getTitle().containsAnyOf("\r\n\x01"));
+    EXPECT_LE(row->getTitle().length(), 123);
+
+    // The signed-in player's name keeps to its line.
+    const auto userGlyphs = glyphsOf([&](juce::Graphics& g) { p.paint(g); });
+    std::vector<tolvane::test::DrawCall> name;
+    for (const auto& glyph : userGlyphs)
+        if (glyph.font.getHeight() > 13.0f)
+            name.push_back(glyph);
+    ASSERT_FALSE(name.empty());
+    EXPECT_TRUE(within(name, p.userArea.toFloat()));
+    snapshot("t3k_outside_words_list.png");
+
+    // The details: title, meta line, creator and description within the title area; the capture's row within
+    // itself.
+    p.openTone(5, T3KPanel::mine);
+    ASSERT_TRUE(settleUntil([&] { return p.tone.has_value() && p.models.size() == 1; }));
+    const auto details = glyphsOf([&](juce::Graphics& g) { p.paint(g); });
+    std::vector<tolvane::test::DrawCall> words, big;
+    for (const auto& glyph : details)
+        if (glyph.y() >= p.titleArea.getY() - 1.0f && glyph.y() < p.list.getY() - 16.0f)
+            words.push_back(glyph);
+    for (const auto& glyph : details)
+        if (glyph.font.getHeight() > 14.0f)
+            big.push_back(glyph);
+    ASSERT_FALSE(big.empty());
+    EXPECT_TRUE(within(big, p.titleArea.withHeight(20.0f))) << "the title keeps to its one line";
+    EXPECT_TRUE(within(words, p.titleArea));
+    EXPECT_LT(details.size(), 1000u);
+    std::unique_ptr<juce::Component> modelRow(p.refreshComponentForRow(0, false, nullptr));
+    modelRow->setBounds(0, 0, p.list.getWidth(), p.list.getRowHeight());
+    const auto modelGlyphs = glyphsOf([&](juce::Graphics& g) { modelRow->paint(g); });
+    EXPECT_TRUE(within(modelGlyphs, modelRow->getLocalBounds().toFloat()));
+    EXPECT_LT(modelGlyphs.size(), 200u);
+    snapshot("t3k_outside_words_details.png");
+
+    // What the library would keep of the tone is cleaned the same way.
+    const auto source = Session::sourceOf(*p.tone, p.models[0]);
+    for (const auto& text : {source.toneTitle, source.creator, source.creatorName})
+    {
+        EXPECT_EQ(text.find_first_of("\r\n\x01\x1b"), std::string::npos) << text.substr(0, 40);
+        EXPECT_LE(juce::String::fromUTF8(text.c_str()).length(), 123) << text.substr(0, 40);
     }
 }
 
