@@ -4,6 +4,7 @@
 #include "amp/library/WriteRefusal.h"
 #include "amp/ui/Face.h"
 #include "tests/amp/ui/TrayFixtures.h"
+#include "tests/support/AsOrdinaryUser.h"
 
 #include <fstream>
 #include <sys/stat.h>
@@ -17,26 +18,7 @@ using namespace vantrel;
 using namespace vantrel::test;
 namespace fs = std::filesystem;
 
-/** While it lives, files are opened as an ordinary user would: the superuser (the CI runs the suites as root)
-    writes wherever it likes whatever a folder's mode says, so it takes the identity of "nobody" (effective ids only,
-    so it can come back). Anyone else is left as is: the mode bits already stop them. */
-struct AsOrdinaryUser
-{
-    AsOrdinaryUser()
-    {
-        if (::geteuid() != 0)
-            return;
-        switched = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
-    }
-    ~AsOrdinaryUser()
-    {
-        if (switched)
-        {
-            [[maybe_unused]] const int user = ::seteuid(0), group = ::setegid(0);
-        }
-    }
-    bool switched = false;
-};
+using tolvane::test::AsOrdinaryUser;
 
 void writeZip(const fs::path& zip, const std::string& name, const std::string& bytes)
 {
@@ -56,8 +38,7 @@ protected:
     void SetUp() override
     {
         // Everything an ordinary user must reach: readable and searchable all the way from the temporary root.
-        for (auto p = folder; p.has_relative_path() && p != fs::temp_directory_path(); p = p.parent_path())
-            ::chmod(p.c_str(), 0755);
+        tolvane::test::reachableByAnyone(folder);
         writeLibrary("Plexi.nam", kAmp);
         setState({{"Plexi.nam", {{"favorite", false}}}});
         capture = write("Tweed.nam", kAmp);

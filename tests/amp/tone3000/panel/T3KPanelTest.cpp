@@ -1,15 +1,16 @@
 // The TONE3000 panel: its layout at the edges, its views driven by a real session (the offline fixture, or a
 // signed-out one whose browser is a recording launcher), its links, its lettering helpers and snapshots.
 #include "amp/tone3000/panel/T3KPanel.h"
-#include "tests/support/MouseEvents.h"
 #include "amp/tone3000/t3k/TokenStore.h"
 #include "framework/fonts/Fonts.h"
 #include "framework/platform/ExternalOpen.h"
 #include "tests/amp/tone3000/panel/PanelTestSupport.h"
 #include "tests/amp/ui/TrayFixtures.h"
 #include "tests/framework/common/TestHelpers.h"
-#include "tests/support/RecordingContext.h"
+#include "tests/support/AsOrdinaryUser.h"
 #include "tests/support/FreshHome.h"
+#include "tests/support/MouseEvents.h"
+#include "tests/support/RecordingContext.h"
 #include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
@@ -113,10 +114,7 @@ protected:
         settle();
     }
 
-    void mouseUpAt(juce::Point<float> at)
-    {
-        panel->mouseUp(tolvane::test::mouseAt(*panel, at, {}));
-    }
+    void mouseUpAt(juce::Point<float> at) { panel->mouseUp(tolvane::test::mouseAt(*panel, at, {})); }
 
     static ::t3k::ui::Tone fixtureTone(int id)
     {
@@ -619,6 +617,52 @@ TEST_F(PanelTest, LicenceBadges)
                                                                  {"gpl-3.0", "GPL-3.0"}};
     for (const auto& [licence, badge] : table)
         EXPECT_EQ(T3KPanel::licenceBadge(licence), badge) << licence;
+}
+
+TEST_F(PanelTest, ASettingsFileThatCanBeNeitherReadNorMovedAsideIsNamed)
+{
+    // The settings file cannot be read, and its folder refuses the move that would set it aside.
+    const auto sessionFolder = Session::folderFor(juce::File(juce::String(libraryRoot.string())));
+    ASSERT_TRUE(sessionFolder.createDirectory());
+    const auto file = sessionFolder.getChildFile(::t3k::ui::UiPrefs::kFileName);
+    ASSERT_TRUE(
+        file.replaceWithText(R"(<PROPERTIES><VALUE name="tolvane.t3k.clientId" val="t3k_pub_x"/></PROPERTIES>)"));
+    tolvane::test::reachableByAnyone(folder);
+    const auto modes = [&](int fileMode, int folderMode)
+    {
+        return ::chmod(file.getFullPathName().toRawUTF8(), (mode_t)fileMode) == 0 &&
+               ::chmod(sessionFolder.getFullPathName().toRawUTF8(), (mode_t)folderMode) == 0;
+    };
+    ASSERT_TRUE(modes(0, 0555));
+
+    juce::SharedResourcePointer<Session> session; // the panel made below shares it, already open
+    bool opened = false;
+    {
+        // The superuser reads and moves whatever the modes say: the session is opened as "nobody".
+        const tolvane::test::AsOrdinaryUser ordinary;
+        if (ordinary.stopped())
+        {
+            session->open(sessionFolder);
+            opened = true;
+        }
+    }
+    ASSERT_TRUE(modes(0644, 0755));
+    if (!opened)
+        GTEST_SKIP() << "this process can take no other identity, and file modes do not stop it";
+
+    const auto sentence = "The TONE3000 settings file " + file.getFullPathName() +
+                          " cannot be read or moved aside. Sign-ins are not kept until it is removed.";
+    EXPECT_EQ(session->lastError, sentence);
+    EXPECT_EQ(session->settings, nullptr) << "the session runs on memory alone";
+    EXPECT_EQ(file.loadFileAsString().length(), 77) << "the file is left as it was, where it was";
+    EXPECT_EQ(sessionFolder.findChildFiles(juce::File::findFiles, false, "session*").size(), 1);
+
+    // The splash of the signed-out panel (as the tray shows it) gives the sentence.
+    auto& p = makePanel(1172, 398);
+    EXPECT_EQ(p.session->state, Session::signedOut);
+    p.show(T3KPanel::splash);
+    EXPECT_EQ(p.message, sentence);
+    snapshot("t3k_settings_file_unusable.png");
 }
 
 TEST_F(PanelTest, AMessageIsDrawnOverANote)
