@@ -58,6 +58,8 @@ std::vector<std::string> numbered(const fs::path& slotFolder)
     return out;
 }
 
+struct ToneService;
+
 class AddingTest : public ::testing::Test
 {
 protected:
@@ -139,6 +141,9 @@ protected:
     }
 
     fs::path slotFolder(Slot s = AmpA) const { return processor->previewStore.slotDir(s); }
+
+    /** The tray's panel signed in to `loop` and showing its tone 7; false when the models did not arrive. */
+    bool showTone(ToneService& loop);
 
     /** A library entry holding model `modelId` of the fixture (a real model file). */
     std::string libraryModel(std::int64_t modelId, const std::string& name)
@@ -368,13 +373,19 @@ struct ToneService
     vantrel::t3k::test::Service service;
 };
 
-TEST_F(AddingTest, AddKeepsThePlayingPreviewWithoutAskingTheService)
+bool AddingTest::showTone(ToneService& loop)
 {
-    ToneService loop({501, 502});
     useService(loop.service.url());
     auto& p = trayPanel();
     p.openTone(7, T3KPanel::mine);
-    ASSERT_TRUE(settleUntil([&] { return p.models.size() == 2; }));
+    return settleUntil([&] { return p.models.size() == loop.ids.size(); });
+}
+
+TEST_F(AddingTest, AddKeepsThePlayingPreviewWithoutAskingTheService)
+{
+    ToneService loop({501, 502});
+    ASSERT_TRUE(showTone(loop));
+    auto& p = *panel;
 
     p.previewModel(502);
     EXPECT_EQ(p.previewPending, 502);
@@ -402,10 +413,8 @@ TEST_F(AddingTest, AddKeepsThePlayingPreviewWithoutAskingTheService)
 TEST_F(AddingTest, ALoadingRowCancelsItsFetchAndTheNextTapPlays)
 {
     ToneService loop({501, 502}, {}, 1500); // every file answer waits 1.5 s
-    useService(loop.service.url());
-    auto& p = trayPanel();
-    p.openTone(7, T3KPanel::mine);
-    ASSERT_TRUE(settleUntil([&] { return p.models.size() == 2; }));
+    ASSERT_TRUE(showTone(loop));
+    auto& p = *panel;
 
     p.previewModel(502);
     ASSERT_EQ(p.previewPending, 502);
@@ -433,10 +442,8 @@ TEST_F(AddingTest, ALoadingRowCancelsItsFetchAndTheNextTapPlays)
 TEST_F(AddingTest, CancelStopsAnAddOrAnAddAllAndKeepsNothingOfIt)
 {
     ToneService loop({601, 602, 603});
-    useService(loop.service.url());
-    auto& p = trayPanel();
-    p.openTone(7, T3KPanel::mine);
-    ASSERT_TRUE(settleUntil([&] { return p.models.size() == 3; }));
+    ASSERT_TRUE(showTone(loop));
+    auto& p = *panel;
     const auto rowFor = [&](int index)
     {
         auto row = std::unique_ptr<juce::Component>(p.refreshComponentForRow(index, false, nullptr));
@@ -447,6 +454,18 @@ TEST_F(AddingTest, CancelStopsAnAddOrAnAddAllAndKeepsNothingOfIt)
         std::error_code error;
         const auto downloads = folder / "t3k_download"; // beside the library folder
         return !fs::exists(downloads, error) || fs::is_empty(downloads, error);
+    };
+    // After a CANCEL the panel is at once as it was before the ADD or the run.
+    const auto plainAgain = [&](const char* addAllLabel, int rowIndex)
+    {
+        EXPECT_FALSE(p.adding);
+        EXPECT_EQ(p.note, "Stopped adding.");
+        EXPECT_EQ(p.message, "");
+        EXPECT_EQ(p.mainButton.label, "ADD");
+        EXPECT_EQ(p.addAllButton.label, addAllLabel);
+        EXPECT_EQ(p.addAllButton.hoverLabel, "");
+        EXPECT_EQ(rowFor(rowIndex)->badge().text, "CLICK TO PLAY");
+        EXPECT_TRUE(p.session->transfers.empty());
     };
     loop.trickle = true;
 
@@ -460,13 +479,7 @@ TEST_F(AddingTest, CancelStopsAnAddOrAnAddAllAndKeepsNothingOfIt)
     EXPECT_EQ(row->badge().text, "LOADING");
     EXPECT_EQ(p.mainButton.label, "ADDING...");
     row->mouseUp(tolvane::test::mouseAt(*row, {5.0f, 5.0f}));
-    EXPECT_FALSE(p.adding);
-    EXPECT_EQ(p.note, "Stopped adding.");
-    EXPECT_EQ(p.message, "");
-    EXPECT_EQ(p.mainButton.label, "ADD");
-    EXPECT_EQ(p.addAllButton.label, "ADD ALL 3");
-    EXPECT_EQ(rowFor(1)->badge().text, "CLICK TO PLAY");
-    EXPECT_TRUE(p.session->transfers.empty());
+    plainAgain("ADD ALL 3", 1);
 
     // ADD ALL: 601 arrives whole, then 603 trickles; the run's button is its CANCEL.
     loop.trickle = false;
@@ -481,12 +494,7 @@ TEST_F(AddingTest, CancelStopsAnAddOrAnAddAllAndKeepsNothingOfIt)
     EXPECT_TRUE(p.addAllButton.isEnabled());
     p.addAllButton.triggerClick();
     settle();
-    EXPECT_FALSE(p.adding);
-    EXPECT_EQ(p.note, "Stopped adding.");
-    EXPECT_EQ(p.message, "");
-    EXPECT_EQ(p.addAllButton.label, "ADD ALL 2");
-    EXPECT_EQ(p.addAllButton.hoverLabel, "");
-    EXPECT_EQ(rowFor(2)->badge().text, "CLICK TO PLAY");
+    plainAgain("ADD ALL 2", 2);
 
     // The stopped downloads' late answers change nothing: only the whole 601 is in the library.
     settle(500);
@@ -508,10 +516,8 @@ TEST_F(AddingTest, CancelStopsAnAddOrAnAddAllAndKeepsNothingOfIt)
 TEST_F(AddingTest, AddAllHandlesTheSelectedModelLastAndEndsWithItPlaying)
 {
     ToneService loop({601, 602, 603});
-    useService(loop.service.url());
-    auto& p = trayPanel();
-    p.openTone(7, T3KPanel::mine);
-    ASSERT_TRUE(settleUntil([&] { return p.models.size() == 3; }));
+    ASSERT_TRUE(showTone(loop));
+    auto& p = *panel;
     p.selectedModelId = 602;
     p.updateButtons();
     EXPECT_EQ(p.addAllButton.label, "ADD ALL 3");
@@ -547,10 +553,8 @@ TEST_F(AddingTest, AddAllCountsFailuresInFrontOfTheLastSentence)
          {Case{{701, 703}, "2 captures did not download. ", 2}, Case{{703}, "1 capture did not download. ", 1}})
     {
         ToneService loop({701, 702, 703}, c.refused);
-        useService(loop.service.url());
-        auto& p = trayPanel();
-        p.openTone(7, T3KPanel::mine);
-        ASSERT_TRUE(settleUntil([&] { return p.models.size() == 3; }));
+        ASSERT_TRUE(showTone(loop));
+        auto& p = *panel;
         p.selectedModelId = 703;
         p.addAll();
         ASSERT_TRUE(settleUntil([&] { return !p.adding; }));
@@ -567,10 +571,8 @@ TEST_F(AddingTest, AddAllCountsFailuresInFrontOfTheLastSentence)
 TEST_F(AddingTest, OpeningAnotherToneEndsTheRunAfterTheDownloadInFlight)
 {
     ToneService loop({801, 802, 803}, {}, 300);
-    useService(loop.service.url());
-    auto& p = trayPanel();
-    p.openTone(7, T3KPanel::mine);
-    ASSERT_TRUE(settleUntil([&] { return p.models.size() == 3; }));
+    ASSERT_TRUE(showTone(loop));
+    auto& p = *panel;
     p.addAll();
     ASSERT_TRUE(settleUntil([&] { return loop.fileRequests().size() == 1; }));
     p.openTone(8, T3KPanel::mine);
@@ -586,10 +588,8 @@ TEST_F(AddingTest, OpeningAnotherToneEndsTheRunAfterTheDownloadInFlight)
 TEST_F(AddingTest, AVanishedModelCountsAsAFailureWithoutASentence)
 {
     ToneService loop({901, 902, 903}, {}, 200);
-    useService(loop.service.url());
-    auto& p = trayPanel();
-    p.openTone(7, T3KPanel::mine);
-    ASSERT_TRUE(settleUntil([&] { return p.models.size() == 3; }));
+    ASSERT_TRUE(showTone(loop));
+    auto& p = *panel;
     p.addAll(); // 902, 903, then 901 (selected)
     std::erase_if(p.models, [](const ::t3k::ui::Model& m) { return m.id == 903; });
     ASSERT_TRUE(settleUntil([&] { return !p.adding; }));
