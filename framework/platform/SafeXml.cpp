@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tolvane
@@ -334,6 +335,72 @@ void dropTextElements(juce::XmlElement& root)
         for (auto* child : element->getChildIterator())
             pending.push_back(child);
     }
+}
+
+namespace
+{
+/** Text as JUCE's writer escapes it: ASCII letters, digits and a few marks as they are, every other character as a
+    reference (line breaks kept in text, referenced in attribute values). */
+void writeEscaped(juce::MemoryOutputStream& out, const juce::String& text, bool attributeValue)
+{
+    static constexpr std::string_view kPlainMarks = " .,;:-()_+=?!$#@[]/|*%~{}'\\";
+    for (auto t = text.getCharPointer();;)
+    {
+        const auto c = static_cast<juce::uint32>(t.getAndAdvance());
+        if (c == 0)
+            return;
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           (c < 128 && c != 0 && kPlainMarks.find(static_cast<char>(c)) != std::string_view::npos);
+        if (plain)
+            out << static_cast<char>(c);
+        else if (c == '&')
+            out << "&amp;";
+        else if (c == '"')
+            out << "&quot;";
+        else if (c == '>')
+            out << "&gt;";
+        else if (c == '<')
+            out << "&lt;";
+        else if ((c == '\n' || c == '\r') && !attributeValue)
+            out << static_cast<char>(c);
+        else
+            out << "&#" << static_cast<int>(c) << ';';
+    }
+}
+
+/** Depth is bounded by the parse that built the tree. */
+void writeSingleLine(juce::MemoryOutputStream& out, const juce::XmlElement& element)
+{
+    if (element.isTextElement())
+    {
+        writeEscaped(out, element.getText(), false);
+        return;
+    }
+    out << '<' << element.getTagName();
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        out << ' ' << element.getAttributeName(i) << "=\"";
+        writeEscaped(out, element.getAttributeValue(i), true);
+        out << '"';
+    }
+    auto* child = element.getFirstChildElement();
+    if (child == nullptr)
+    {
+        out << "/>";
+        return;
+    }
+    out << '>';
+    for (; child != nullptr; child = child->getNextElement())
+        writeSingleLine(out, *child);
+    out << "</" << element.getTagName() << '>';
+}
+} // namespace
+
+juce::String singleLineXml(const juce::XmlElement& element)
+{
+    juce::MemoryOutputStream out;
+    writeSingleLine(out, element);
+    return out.toUTF8();
 }
 
 } // namespace tolvane

@@ -44,6 +44,12 @@ std::string_view xmlTextOfStateBlock(const void* data, int sizeInBytes);
     no text between tags (`juce::ValueTree` has nowhere to keep it): any there is dropped. */
 std::unique_ptr<juce::XmlElement> parseStateBlock(const void* data, int sizeInBytes);
 
+/** `element` as one line of XML text, as `toString (TextFormat().singleLine().withoutHeader())` writes it (the
+    form a settings file's value holding XML is kept in). JUCE's own writer passes a null pointer to strlen when an
+    element that follows text holds elements or several attributes, which a crafted file can give it; this one
+    writes every tree the door reads. */
+juce::String singleLineXml(const juce::XmlElement& element);
+
 /** Removes every text element under `root`, so that `juce::ValueTree::fromXml` (which has nowhere to keep text and
     complains of it) can take the tree. */
 void dropTextElements(juce::XmlElement& root);

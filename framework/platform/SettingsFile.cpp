@@ -63,7 +63,7 @@ bool readPropertiesXml(const juce::XmlElement& xml, juce::StringPairArray& value
         if (name.isEmpty())
             continue;
         if (auto* inner = entry->getFirstChildElement())
-            values.set(name, inner->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+            values.set(name, singleLineXml(*inner));
         else
             values.set(name, entry->getStringAttribute(kValueAttribute));
     }

@@ -90,9 +90,7 @@ Loaded load(const juce::File& file)
         if (name.isEmpty())
             continue;
         auto* child = entry->getFirstChildElement();
-        loaded.values.set(name, child != nullptr
-                                    ? child->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                                    : entry->getStringAttribute("val"));
+        loaded.values.set(name, child != nullptr ? tolvane::singleLineXml(*child) : entry->getStringAttribute("val"));
     }
     loaded.state = OnDisk::readable;
     return loaded;

@@ -1,5 +1,7 @@
 #include "framework/platform/SettingsFile.h"
 
+#include "framework/platform/SafeXml.h"
+
 #include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +72,33 @@ TEST(SettingsFile, ValuesRoundTripInJucesLayout)
     EXPECT_EQ(read->getIntValue("windowX"), 42);
     ASSERT_NE(read->getXmlValue("audioSetup"), nullptr);
     EXPECT_TRUE(brokenBeside(written).isEmpty());
+}
+
+// A value holding XML is kept as one line of text. JUCE's single-line writer reads a null pointer when an element
+// that follows text holds elements or two attributes; such a value in a crafted file is read, not a crash.
+TEST(SettingsFile, ValuesHoldingXmlAreKeptAsJucesOneLineText)
+{
+    // Trees JUCE's writer can write: ours writes them to the byte.
+    juce::XmlElement setup("DEVICESETUP");
+    setup.setAttribute("deviceType", "JACK");
+    setup.setAttribute("name", juce::String::fromUTF8("caf\xc3\xa9 <&> \"q\" 'a'\n\t\x01"));
+    auto* child = setup.createNewChildElement("MIDIINPUT");
+    child->addTextElement(juce::String::fromUTF8("line one\nline two & <three> \xe2\x82\xac"));
+    child->createNewChildElement("LEAF")->setAttribute("one", 1);
+    setup.createNewChildElement("EMPTY");
+    const auto juces = setup.toString(juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    EXPECT_EQ(tolvane::singleLineXml(setup), juces);
+
+    // One JUCE's writer cannot: read through the settings file, it comes back as the tree it was.
+    const auto file = fileIn(tolvane::test::temporaryFolder(), "Mixed.settings");
+    const char* mixed = "<VALUE name=\"k\"><a>t<b c=\"1\" d=\"2\"><e/></b></a></VALUE>";
+    {
+        std::ofstream out(file.getFullPathName().toStdString());
+        out << "<PROPERTIES>" << mixed << "</PROPERTIES>";
+    }
+    auto settings = tolvane::SettingsFile::open(file);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->getValue("k"), "<a>t<b c=\"1\" d=\"2\"><e/></b></a>");
 }
 
 TEST(SettingsFile, WhatCannotBeReadIsSetAsideAtOnce)
