@@ -24,13 +24,13 @@ void copyLeftToRight(juce::AudioBuffer<float>& buffer, int ins, int outs, int n)
 }
 } // namespace
 
-PedalProcessor::PedalProcessor(PedalDefinition definition)
+PedalProcessor::PedalProcessor(PedalDefinition definition, MonoFold fold)
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       apvts(*this, nullptr, "PARAMS", makeLayout(definition.params)), pedalName(definition.name),
       pedalVersion(definition.version), table(definition.params), programs(std::move(definition.programs)),
-      bypassMode(definition.bypassMode), tailSeconds(definition.tailSeconds),
+      bypassMode(definition.bypassMode), monoFold(fold), tailSeconds(definition.tailSeconds),
       bypassValue(apvts.getRawParameterValue("bypass"))
 {
     for (const ParamSpec& p : table)
@@ -132,8 +132,11 @@ void PedalProcessor::renderChunks(juce::AudioBuffer<float>& buffer, int ins, int
         const int length = std::min(preparedBlock, n - start);
         std::copy_n(out + start, length, scratchIn);
         renderStereo(scratchIn, scratchIn, scratchLeft, scratchRight, length);
-        for (int i = 0; i < length; ++i)
-            out[start + i] = (scratchLeft[i] + scratchRight[i]) * 0.5f;
+        if (monoFold == MonoFold::left)
+            std::copy_n(scratchLeft, length, out + start);
+        else
+            for (int i = 0; i < length; ++i)
+                out[start + i] = (scratchLeft[i] + scratchRight[i]) * 0.5f;
         afterRender(buffer, outs, start, length);
     }
 }

@@ -23,6 +23,15 @@ enum class BypassMode
     engine
 };
 
+/** How a mono output is made from the engine's two outputs: their mean (`average`), or the left one alone
+    (`left`, for an engine whose stereo image would cancel in a sum). Either way the engine gets the input on
+    both sides. */
+enum class MonoFold
+{
+    average,
+    left
+};
+
 /** What a pedal tells the shell about itself: its name, its parameter table (from which the tree is built),
     its factory programs, who handles "bypass" and its tail. */
 struct PedalDefinition
@@ -49,8 +58,9 @@ struct PedalDefinition
     any non-finite sample the engine made is written as 0.
 
     The engine renders in place on a stereo output (a mono input is first copied to the right channel), or, on
-    a mono output, from a scratch channel into two scratch channels whose average becomes the output. The
-    scratch is sized in `prepareToPlay`; nothing is allocated on the audio thread, whatever the block length.
+    a mono output, from a scratch channel into two scratch channels whose average (or, with `MonoFold::left`, the left
+   one) becomes the output. The scratch is sized in `prepareToPlay`; nothing is allocated on the audio thread, whatever
+   the block length.
 
     Threads: `processBlock` runs on the audio thread under the wrapper's callback lock, takes no lock and
     allocates nothing; the subclass's hooks called from it must do the same. Everything else (construction,
@@ -111,7 +121,7 @@ public:
 
 protected:
     /** Builds the buses ("Input" and "Output", stereo by default) and the parameter tree from the table. */
-    explicit PedalProcessor(PedalDefinition definition);
+    explicit PedalProcessor(PedalDefinition definition, MonoFold fold = MonoFold::average);
 
     /** Prepares the engine (message thread, may allocate); `maxBlock` is at least 1 and no chunk is longer. */
     virtual void prepareEngine(double sampleRate, int maxBlock) = 0;
@@ -168,6 +178,7 @@ private:
     std::vector<std::atomic<float>*> rawValues; // by table position, looked up once
     std::vector<float> blockValues;             // read from them once per block
     BypassMode bypassMode;
+    MonoFold monoFold;
     double tailSeconds;
     std::atomic<float>* bypassValue = nullptr;
     int currentProgram = 0;

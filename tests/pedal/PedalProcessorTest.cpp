@@ -207,6 +207,26 @@ TEST(PedalProcessor, OutputLayoutsRouteTheEngine)
     }
 }
 
+TEST(PedalProcessor, MonoOutputFoldsTheMeanOrTheLeftResult)
+{
+    // The engine copies its left input and halves its right one; both sides get the mono input.
+    constexpr int n = 200;
+    const std::vector<std::pair<tolvane::pedal::MonoFold, float>> folds{{tolvane::pedal::MonoFold::average, 0.75f},
+                                                                        {tolvane::pedal::MonoFold::left, 1.0f}};
+    for (const auto& [fold, gain] : folds)
+        for (const Set& in : {Set::mono(), Set::stereo()})
+        {
+            CopyPedal pedal(fold);
+            configure(pedal, in, Set::mono(), 64);
+            pedal.rightGain = 0.5f;
+            juce::AudioBuffer<float> buffer = rampBuffer(2, n);
+            const juce::AudioBuffer<float> input = buffer;
+            process(pedal, buffer);
+            for (int i = 0; i < n; ++i)
+                ASSERT_FLOAT_EQ(buffer.getSample(0, i), input.getSample(0, i) * gain) << gain << " " << i;
+        }
+}
+
 TEST(PedalProcessor, ProcessBlockAllocatesNothing)
 {
     const std::vector<std::pair<Set, Set>> layouts{{Set::mono(), Set::mono()},

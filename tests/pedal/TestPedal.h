@@ -17,10 +17,11 @@ namespace tolvane::test
 class CopyPedal final : public tolvane::pedal::PedalProcessor
 {
 public:
-    CopyPedal()
+    explicit CopyPedal(tolvane::pedal::MonoFold fold = tolvane::pedal::MonoFold::average)
         : PedalProcessor({"Sodrin", "0.17.16", sodrin::kParams,
                           tolvane::pedal::makePrograms(sodrin::kParams, sodrin::kPrograms),
-                          tolvane::pedal::BypassMode::dryCopy})
+                          tolvane::pedal::BypassMode::dryCopy},
+                         fold)
     {
     }
 

@@ -1,0 +1,542 @@
+#include "plugins/tinsmor/TinsmorChorus.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace tinsmor
+{
+namespace
+{
+constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kTwoPi = 2.0f * kPi;
+
+float clamp01(float v) noexcept
+{
+    return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+}
+
+/** A choice carried as a float, rounded and kept within 0..top (0 when it is not a number). */
+int choiceIndex(float v, int top) noexcept
+{
+    if (!std::isfinite(v))
+        return 0;
+    return static_cast<int>(std::clamp(std::lround(std::clamp(v, -100.0f, 100.0f)), 0L, static_cast<long>(top)));
+}
+
+/** The cavern setting as a depth: 0 off, 1 on, 2 deep. */
+float cavernDepth(float cavern) noexcept
+{
+    return cavern < 0.5f ? 0.0f : (cavern < 1.5f ? 1.0f : 2.0f);
+}
+
+float wrapPhase(float p) noexcept
+{
+    if (p >= kTwoPi)
+        p -= kTwoPi;
+    else if (p < 0.0f)
+        p += kTwoPi;
+    return p;
+}
+
+/** x reduced into [0, 2 pi). */
+float reduced(float x) noexcept
+{
+    return x - kTwoPi * std::floor(x / kTwoPi);
+}
+
+bool differs(float a, float b) noexcept
+{
+    return !(a == b);
+}
+} // namespace
+
+bool ChorusState::Params::Legacy::operator!=(const Legacy& other) const noexcept
+{
+    return differs(width, other.width) || differs(wear, other.wear) || rock != other.rock || voice != other.voice ||
+           blendRate != other.blendRate;
+}
+
+void TinsmorChorus::prepare(float sampleRate)
+{
+    fs = sampleRate > 0.0f && std::isfinite(sampleRate) ? sampleRate : 48000.0f;
+    const int needed = static_cast<int>(std::ceil(0.3f * fs));
+    bufferLen = needed <= 55 ? 64 : needed + 8;
+    buffer.assign(static_cast<std::size_t>(bufferLen), 0.0f);
+    coef4k = 1.0f - std::exp(-kTwoPi * 4000.0f / fs);
+    coef9k = 1.0f - std::exp(-kTwoPi * 9000.0f / fs);
+    // The cookbook peak at 90 Hz, +5 dB, alpha = sin(w0) / 1.6.
+    bump = tolvane::dsp::Biquad<float>::peaking(fs, 90.0f, 0.8f, 1.333521432163324f);
+    blendSmoothed.setTimeConstant(0.03, fs);
+    spreadSmoothed.setTimeConstant(0.03, fs);
+    blendSmoothed.tolerance = spreadSmoothed.tolerance = 0.00001f;
+    warpSmoothed.setTimeConstant(0.05, fs);
+    cavernSmoothed.setTimeConstant(0.25, fs);
+    warpSmoothed.tolerance = cavernSmoothed.tolerance = 0.0001f;
+    flutterCoef = tolvane::dsp::smoothingCoefficient(0.25, fs);
+    dropCoef = tolvane::dsp::smoothingCoefficient(0.015, fs);
+    reset();
+}
+
+void TinsmorChorus::silence() noexcept
+{
+    std::fill(buffer.begin(), buffer.end(), 0.0f);
+    lowpass = colour = bumpState = bbdLowpass = highpass = {};
+    compFast = compSlow = 0.0f;
+}
+
+void TinsmorChorus::reset() noexcept
+{
+    silence();
+    writeIndex = 0;
+    wobblePhase = {};
+    rng = 0x9e3779b9u;
+    cavernSmoothed.jumpTo(cavernDepth(params.cavern));
+    blendSmoothed.jumpTo(clamp01(params.blend));
+    spreadSmoothed.jumpTo(clamp01(params.spread));
+    warpSmoothed.jumpTo(clamp01(params.warp));
+    deriveClock = 0;
+    forceDerive = true;
+    syncPhase = 0.0f;
+    wow = wowTarget = 0.0f;
+    wowCoef = 1.0f;
+    wowCount = 0;
+    flutter = flutterTarget = 0.0f;
+    flutterCount = 0;
+    dropGain = dropTarget = 1.0f;
+    dropCount = 0;
+    snapRequest = true;
+    for (int v = 0; v < kMaxVoices; ++v)
+    {
+        const float base = static_cast<float>(v) * kPi / 6.0f;
+        phase[v] = subA[v] = reduced(base);
+        subB[v] = reduced(0.7f + 1.61f * base);
+        subC[v] = reduced(1.3f + 2.71f * base);
+    }
+}
+
+void TinsmorChorus::copyFrom(const TinsmorChorus& other) noexcept
+{
+    static_cast<ChorusState&>(*this) = static_cast<const ChorusState&>(other);
+    std::copy_n(other.buffer.begin(), std::min(buffer.size(), other.buffer.size()), buffer.begin());
+}
+
+float TinsmorChorus::draw() noexcept
+{
+    rng ^= rng << 13;
+    rng ^= rng >> 17;
+    rng ^= rng << 5;
+    return static_cast<float>(rng >> 8) * (1.0f / 16777216.0f);
+}
+
+void TinsmorChorus::derive(int mode, float blend, float spread) noexcept
+{
+    mode = std::clamp(mode, 0, 9);
+    const float c = clamp01(blend);
+    deep = c > 0.5f ? 2.0f * (c - 0.5f) : 0.0f;
+    dryGain = std::min(1.0f, 2.0f * (1.0f - c));
+    wetGain = std::min(1.0f, 2.0f * c);
+    deepGain = 1.0f + 0.85f * deep;
+
+    const float f = clamp01(spread);
+    const Params::Legacy& legacy = params.legacy;
+    const float g = params.parkImage ? 0.0f : (legacy.width >= 0.0f ? std::min(legacy.width, 1.0f) : f);
+    const float spreadScale = 1.2f * g + 0.4f;
+
+    const float r = std::min(0.96f, clamp01(params.rate));
+    const float e = r < 0.5f ? 2.0f * (r - 0.5f) : (r - 0.5f) / 0.46f;
+    const float rm = e == 0.0f ? 1.0f : std::exp2(2.0f * e);
+
+    const bool pair = mode >= 4;
+    groups = pair ? 2 : 1;
+    const bool synced = params.syncRatio > 0.0f;
+    std::array<float, 2> reach{};
+    for (int group = 0; group < groups; ++group)
+    {
+        const ModeRow& row = kModes[static_cast<std::size_t>(kPair[static_cast<std::size_t>(mode)][group])];
+        float rk = row.rateKey, dk = row.depthKey, sk = row.spreadKey;
+        int s = row.shape;
+        if (legacy.rock)
+        {
+            rk = 0.32f;
+            s = 2;
+            dk = std::max(0.55f, dk);
+            sk = std::max(0.9f, sk);
+        }
+        if (deep > 0.0f)
+        {
+            dk = dk * (1.0f - deep) + 0.19f * deep;
+            if (legacy.blendRate)
+                rk = rk * (1.0f - deep) + 0.87f * deep;
+        }
+        const float omega = synced ? kTwoPi * params.syncRatio
+                                   : kTwoPi * rm * (rk < 0.0f ? 0.05f : 0.05f * std::pow(160.0f, std::min(1.0f, rk)));
+        inc[group] = omega / fs;
+        depthMs[group] = dk < 0.0f ? 0.0f : 10.0f * std::pow(std::min(1.0f, dk), 1.5f);
+        norm[group] = 1.0f / std::sqrt(static_cast<float>(row.voices));
+        voices[group] = row.voices;
+        shape[group] = s;
+        reach[group] = std::clamp(sk * spreadScale, 0.0f, 1.0f) * (1.0f - deep);
+    }
+
+    if (!pair)
+    {
+        voices[1] = 0;
+        spreadAmt[0] = (1.45f * f + 0.3f) * reach[0];
+        baseMs[0] = 4.0f * f + 9.0f;
+        pan[0] = 0.0f;
+        width[0] = 1.0f;
+        firstVoice = {0, voices[0], voices[0]};
+        groupGain = 1.0f;
+    }
+    else
+    {
+        spreadAmt = reach;
+        baseMs = {6.0f - 2.5f * f, 9.0f * f + 13.0f};
+        pan = {-f, f};
+        width = {0.5f * f + 0.5f, 0.5f * f + 0.5f};
+        if (!synced)
+        {
+            inc[0] *= 1.0f - 0.22f * f;
+            inc[1] *= 1.0f + 0.3f * f;
+        }
+        firstVoice = {0, voices[0], voices[0] + voices[1]};
+        groupGain = 0.70711f + 0.17f * f;
+    }
+
+    cachedBlend = blend;
+    cachedSpread = spread;
+    cachedMode = mode;
+    cachedRate = params.rate;
+    cachedSyncRatio = params.syncRatio;
+    cachedParkImage = params.parkImage;
+    cachedLegacy = params.legacy;
+}
+
+void TinsmorChorus::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    if (n <= 0 || buffer.empty())
+        return;
+
+    const int row = choiceIndex(params.mode, 9);
+    const float warpTarget = clamp01(params.warp);
+    const float cav = cavernDepth(params.cavern);
+    blendSmoothed.target = clamp01(params.blend);
+    spreadSmoothed.target = clamp01(params.spread);
+    warpSmoothed.target = warpTarget;
+    cavernSmoothed.target = cav;
+
+    if (snapRequest)
+    {
+        blendSmoothed.jump();
+        spreadSmoothed.jump();
+        warpSmoothed.jump();
+        cavernSmoothed.jump();
+        snapRequest = false;
+        forceDerive = true;
+    }
+    if (forceDerive || row != cachedMode || differs(params.rate, cachedRate) ||
+        differs(params.syncRatio, cachedSyncRatio) || params.parkImage != cachedParkImage ||
+        params.legacy != cachedLegacy)
+    {
+        derive(row, blendSmoothed.value, spreadSmoothed.value);
+        forceDerive = false;
+    }
+
+    float syncInc = 0.0f;
+    if (params.syncRatio > 0.0f)
+    {
+        syncInc = kTwoPi * params.syncRatio / fs;
+        if (params.syncPpq >= 0.0)
+        {
+            // One LFO cycle per two beats.
+            const double p = params.syncPpq;
+            syncPhase = static_cast<float>(std::numbers::pi * (p - 2.0 * std::trunc(p / 2.0)));
+        }
+    }
+
+    const int character = params.character < 0.5f ? 0 : (params.character < 1.5f ? 1 : 2);
+    const Params::Legacy& legacy = params.legacy;
+    const float fc = character == 0
+                         ? 20000.0f
+                         : (character == 1 ? (legacy.voice ? 3000.0f : 2400.0f) : (legacy.voice ? 3200.0f : 2700.0f));
+    const float aLP = std::exp(-kTwoPi * std::min(0.45f * fs, fc) / fs);
+    const float corner = character == 0 ? 100.0f : (character == 1 ? 120.0f : 140.0f);
+    const float aHP = std::exp(-kTwoPi * corner / fs);
+    const float w1 = legacy.wear >= 0.0f ? 0.1f + 0.9f * std::min(1.0f, legacy.wear) : 0.415f;
+    const float w2 = 0.22f * w1;
+    const float cF = 1.0f - std::exp(-1.0f / (0.004f * fs));
+    const float cS = 1.0f - std::exp(-1.0f / (0.4f * fs));
+    const float msToSamples = 0.001f * fs;
+    const float maxDelay = static_cast<float>(bufferLen - 3);
+    const float wobbleInc0 = kTwoPi * 0.7f / fs;
+    const float wobbleInc1 = kTwoPi * 9.0f / fs;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float dryL = inL[i];
+        const float dryR = inR[i];
+
+        blendSmoothed.step();
+        spreadSmoothed.step();
+        if (++deriveClock % 16 == 0 &&
+            (differs(blendSmoothed.value, cachedBlend) || differs(spreadSmoothed.value, cachedSpread)))
+            derive(row, blendSmoothed.value, spreadSmoothed.value);
+        if (deriveClock >= 1 << 30)
+            deriveClock = 0;
+
+        float x = 0.5f * (dryL + dryR);
+        if (character != 0)
+            x = 0.55f * std::tanh(2.2f * x);
+        if (!(std::fabs(x) >= 1e-20f))
+            x = 0.0f;
+        buffer[static_cast<std::size_t>(writeIndex)] = x;
+
+        float wob = 0.0f;
+        if (character == 2)
+        {
+            wob = w1 * std::sin(wobblePhase[0]) + w2 * std::sin(wobblePhase[1]);
+            wobblePhase[0] += wobbleInc0;
+            if (wobblePhase[0] >= kTwoPi)
+                wobblePhase[0] -= kTwoPi;
+            wobblePhase[1] += wobbleInc1;
+            if (wobblePhase[1] >= kTwoPi)
+                wobblePhase[1] -= kTwoPi;
+        }
+
+        const float cs = cavernSmoothed.step();
+        const float ws = warpSmoothed.step();
+
+        const float t = ws > 0.5f ? 2.0f * (ws - 0.5f) : 0.0f;
+        float tapeMs = 0.0f;
+        if (t > 0.0f)
+        {
+            if (wowCount <= 0)
+            {
+                const float z = 1.2f - t;
+                const float u1 = draw();
+                wowCount = static_cast<int>((0.25f * z + 0.75f * z * u1) * fs);
+                wowTarget = draw();
+                const float top = 0.5f - 0.45f * t;
+                const float mn = std::max(top / 6.0f, 0.015f);
+                const float span = top - mn;
+                const float u3 = draw();
+                const float u4 = draw();
+                const float tau = mn + u4 * u3 * span;
+                wowCoef = 1.0f - std::exp(-1.0f / (tau * fs));
+                if (t > 0.55f)
+                {
+                    const float u5 = draw();
+                    if ((t - 0.55f) * 0.25f / 0.45f > u5)
+                    {
+                        dropTarget = 0.15f;
+                        dropCount = static_cast<int>(fs * (0.06f + 0.09f * draw()));
+                    }
+                }
+            }
+            --wowCount;
+            wow += (wowTarget - wow) * wowCoef;
+            if (flutterCount <= 0)
+            {
+                const float u7 = draw();
+                const int segment = static_cast<int>((0.4f + 1.2f * u7) * fs);
+                flutterTarget = draw();
+                flutterCount = segment;
+            }
+            --flutterCount;
+            flutter += (flutterTarget - flutter) * flutterCoef;
+            if (dropCount > 0 && --dropCount == 0)
+                dropTarget = 1.0f;
+            tapeMs = 8.0f * std::pow(t, 1.25f) * (0.75f * wow + 0.25f * flutter);
+        }
+        else
+        {
+            dropTarget = 1.0f;
+            dropCount = wowCount = flutterCount = 0;
+        }
+
+        if (dropGain != dropTarget)
+        {
+            const float moved = dropGain + (dropTarget - dropGain) * dropCoef;
+            dropGain = (moved == dropGain || std::fabs(dropTarget - moved) < 0.0001f) ? dropTarget : moved;
+        }
+
+        const float ch = ws < 0.5f ? 2.0f * (0.5f - ws) : 0.0f;
+        const float chopGain = 1.0f + 7.0f * ch * ch;
+        const float chopBlend = 0.03f * std::min(1.0f, 4.0f * ch);
+
+        float corr = 0.0f;
+        if (syncInc > 0.0f)
+        {
+            syncPhase += syncInc;
+            if (syncPhase >= kTwoPi)
+                syncPhase -= kTwoPi;
+            float delta = syncPhase - phase[0];
+            if (delta > kPi)
+                delta -= kTwoPi;
+            else if (delta < -kPi)
+                delta += kTwoPi;
+            corr = std::clamp(delta * 2.0f / fs, -0.25f * syncInc, 0.25f * syncInc);
+        }
+
+        float sumL = 0.0f, sumR = 0.0f, tap0 = 0.0f;
+        for (int group = 0; group < groups; ++group)
+        {
+            const int count = voices[group];
+            if (count <= 0)
+                continue;
+            float accL = 0.0f, accR = 0.0f;
+            for (int k = 0; k < count; ++k)
+            {
+                const int v = firstVoice[group] + k;
+                float lfo;
+                if (shape[group] == 0)
+                    lfo = std::sin(phase[v]);
+                else if (shape[group] == 1)
+                    lfo = (2.0f / kPi) * std::asin(std::sin(phase[v]));
+                else
+                {
+                    lfo = (std::sin(subA[v]) + std::sin(subB[v]) + std::sin(subC[v])) / 3.0f;
+                    subA[v] = wrapPhase(subA[v] + inc[group]);
+                    subB[v] = wrapPhase(subB[v] + 1.61f * inc[group]);
+                    subC[v] = wrapPhase(subC[v] + 2.71f * inc[group]);
+                }
+                if (ch > 0.0f)
+                    lfo = std::clamp(chopGain * lfo, -1.0f, 1.0f) + chopBlend * lfo;
+                float mod = lfo * depthMs[group] * (1.0f + cs);
+                if (k % 2 == 1)
+                    mod = -mod;
+                const float fk = static_cast<float>(k);
+                float dms = (0.7f * fk + baseMs[group]) * (1.0f + 3.0f * cs) + mod + wob + tapeMs;
+                if (ch > 0.0f)
+                    dms = std::max(dms, (0.7f * fk + 1.0f) * ch);
+                const float d = std::min(maxDelay, std::max(1.0f, dms * msToSamples));
+                float pos = static_cast<float>(writeIndex) - d;
+                if (pos < 0.0f)
+                    pos += static_cast<float>(bufferLen);
+                else if (pos >= static_cast<float>(bufferLen))
+                    pos -= static_cast<float>(bufferLen);
+                int j = static_cast<int>(pos);
+                if (j >= bufferLen)
+                    j = bufferLen - 1;
+                const float fr = pos - static_cast<float>(j);
+                const auto at = [this](int index) noexcept
+                {
+                    if (index < 0)
+                        index += bufferLen;
+                    else if (index >= bufferLen)
+                        index -= bufferLen;
+                    return buffer[static_cast<std::size_t>(index)];
+                };
+                const float ym1 = at(j - 1), y0 = at(j), y1 = at(j + 1), y2 = at(j + 2);
+                const float c1 = 0.5f * (y1 - ym1);
+                const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+                const float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
+                const float value = ((c3 * fr + c2) * fr + c1) * fr + y0;
+                if (v == 0)
+                    tap0 = value;
+
+                const float spreadPos = count == 1 ? 0.0f : 2.0f * fk / static_cast<float>(count - 1) - 1.0f;
+                const float p = std::clamp(spreadPos * spreadAmt[group] * width[group] + pan[group], -1.0f, 1.0f);
+                const float theta = (0.5f * p + 0.5f) * kPi * 0.5f;
+                accL += std::cos(theta) * value;
+                accR += std::sin(theta) * value;
+                phase[v] = wrapPhase(phase[v] + inc[group] + corr);
+            }
+            sumL += norm[group] * accL;
+            sumR += norm[group] * accR;
+        }
+
+        float wet[2] = {groupGain * sumL, groupGain * sumR};
+        for (float& w : wet)
+        {
+            if (deep > 0.0f)
+                w = w * (1.0f - deep) + 0.70711f * tap0 * deep;
+            w *= deepGain;
+            if (dropGain != 1.0f)
+                w *= dropGain;
+        }
+
+        const float dry[2] = {dryL, dryR};
+        float out[2];
+        float s4[2];
+        for (int c = 0; c < 2; ++c)
+        {
+            float& s1 = lowpass[static_cast<std::size_t>(c)];
+            float& s2 = lowpass[static_cast<std::size_t>(c + 2)];
+            s1 += (wet[c] - s1) * (1.0f - aLP);
+            s2 += (s1 - s2) * (1.0f - aLP);
+            s4[c] = 0.0f;
+            if (character == 1)
+            {
+                float& s3 = bbdLowpass[static_cast<std::size_t>(c)];
+                float& s4state = bbdLowpass[static_cast<std::size_t>(c + 2)];
+                s3 += (s2 - s3) * (1.0f - aLP);
+                s4state += (s3 - s4state) * (1.0f - aLP);
+                s4[c] = s4state;
+            }
+        }
+        float compGain = 1.0f;
+        if (character == 1)
+        {
+            const float peak = std::max(std::fabs(s4[0]), std::fabs(s4[1]));
+            compFast += (peak - compFast) * cF;
+            compSlow += (peak - compSlow) * cS;
+            compGain = 1.35f * std::clamp(std::pow((compSlow + 0.0001f) / (compFast + 0.0001f), 0.3f), 0.85f, 1.35f);
+        }
+        const bool colourStage = character != 0 && !legacy.voice;
+        const float wc = std::min(1.0f, 4.0f * wetGain);
+        for (int c = 0; c < 2; ++c)
+        {
+            const std::size_t cc = static_cast<std::size_t>(c);
+            const float s2 = lowpass[cc + 2];
+            float y;
+            if (character == 0)
+                y = wet[c];
+            else if (character == 1)
+                y = s4[c] * compGain;
+            else
+                y = legacy.voice ? 0.7f * std::tanh(1.6f * s2) : 0.55f * std::tanh(2.2f * s2);
+
+            float& xPrev = highpass[2 * cc];
+            float& yPrev = highpass[2 * cc + 1];
+            const float h = y - xPrev + aHP * yPrev;
+            xPrev = y;
+            yPrev = h;
+
+            float o = dryGain * dry[c] + wetGain * h;
+            if (colourStage)
+            {
+                float col;
+                if (character == 1)
+                {
+                    float& z1 = bumpState[2 * cc];
+                    float& z2 = bumpState[2 * cc + 1];
+                    const float b = bump.b0 * o + z1;
+                    z1 = bump.b1 * o - bump.a1 * b + z2;
+                    z2 = bump.b2 * o - bump.a2 * b;
+                    float& z = colour[cc];
+                    z += (b - z) * coef9k;
+                    col = 0.422f * std::tanh(2.0f * z);
+                }
+                else
+                {
+                    float& c1 = colour[cc];
+                    float& c2 = colour[cc + 2];
+                    c1 += (o - c1) * coef4k;
+                    c2 += (c1 - c2) * coef4k;
+                    col = 0.955f * c2;
+                }
+                o += wc * (col - o);
+            }
+            out[c] = std::isfinite(o) ? std::clamp(o, -4.0f, 4.0f) : 0.0f;
+        }
+        outL[i] = out[0];
+        outR[i] = out[1];
+
+        if (++writeIndex >= bufferLen)
+            writeIndex = 0;
+    }
+}
+
+} // namespace tinsmor

@@ -1,0 +1,370 @@
+#include "plugins/tinsmor/TinsmorRooms.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <numbers>
+
+namespace tinsmor::tinsmod
+{
+namespace
+{
+constexpr double kPi = std::numbers::pi;
+
+int powerOfTwoAtLeast(int n)
+{
+    return static_cast<int>(std::bit_ceil(static_cast<unsigned>(std::max(1, n))));
+}
+
+// Diffuser delays in seconds (left; the right ones are 1.07 times longer) and coefficients.
+constexpr std::array<std::array<float, 2>, 4> kDiffuserSeconds{
+    {{0.00477f, 0.0051039006f}, {0.00359f, 0.0038413003f}, {0.012730001f, 0.013621101f}, {0.009310001f, 0.009961702f}}};
+constexpr std::array<float, 4> kDiffuserCoef{0.75f, 0.75f, 0.625f, 0.625f};
+
+float finiteOrZero(float v) noexcept
+{
+    return std::isfinite(v) ? v : 0.0f;
+}
+
+float softLimit(float w) noexcept
+{
+    const float a = std::fabs(w);
+    return a > 1.0f ? std::copysign(1.0f + std::tanh(a - 1.0f), w) : w;
+}
+} // namespace
+
+void Tank::clear() noexcept
+{
+    for (auto& line : lines)
+        line.reset();
+    damp = {};
+    lastSize = lastDecay = -1.0f;
+    started = pending = false;
+    xfadePos = xfadeLen;
+}
+
+void ModFx::prepare(double sampleRate)
+{
+    fs = sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : 48000.0;
+    tank.fs = fs;
+    for (std::size_t i = 0; i < tank.lines.size(); ++i)
+    {
+        const double seconds = static_cast<double>(Tank::kBaseMs[i] * Tank::kLargestSize) * 0.001;
+        tank.lines[i].resize(powerOfTwoAtLeast(static_cast<int>(std::ceil(fs * seconds)) + 72));
+        tank.phase[i] = 0.137 * static_cast<double>(i);
+    }
+    tank.xfadeLen = std::max(1, static_cast<int>(std::lround(0.015 * fs)));
+    tank.clear();
+
+    for (int c = 0; c < 2; ++c)
+    {
+        bloomLine[c].resize(powerOfTwoAtLeast(static_cast<int>(std::ceil(0.32 * fs)) + 16));
+        for (std::size_t s = 0; s < 4; ++s)
+        {
+            AllpassStage& stage = diffusers[c][s];
+            stage.line.resize(powerOfTwoAtLeast(static_cast<int>(0.02 * fs) + 8));
+            stage.length = kDiffuserSeconds[s][static_cast<std::size_t>(c)] * static_cast<float>(fs);
+            stage.coef = kDiffuserCoef[s];
+        }
+    }
+    const auto follower = [this](double k) { return static_cast<float>(1.0 - std::exp(-k / fs)); };
+    fastAttack = follower(1000.0008446645785);
+    fastRelease = follower(33.333361488819286);
+    slowAttack = follower(12.500010558307233);
+    slowRelease = follower(3.333336148881929);
+    bloomCoef = static_cast<float>(1.0 - std::exp(-1.0 / (0.025 * fs)));
+    bloomXfadeLen = std::max(1, static_cast<int>(std::lround(0.015 * fs)));
+    duckCoef = static_cast<float>(1.0 - std::exp(-1.0 / (0.004 * fs)));
+    clear();
+}
+
+void ModFx::clear() noexcept
+{
+    tank.clear();
+    for (int c = 0; c < 2; ++c)
+    {
+        bloomLine[c].reset();
+        for (auto& stage : diffusers[c])
+            stage.line.reset();
+    }
+    envFast = envSlow = 0.0f;
+    swell = swellRamp = 1.0f;
+    sinceOnset = 1e9f;
+    duck = 1.0f;
+    armed = true;
+    gateFrom = 1.0f;
+    holdCount = 0.0f;
+    gate = 1.0f;
+    onset = false;
+    bloomDelay = -1.0f;
+    bloomXfadePos = bloomXfadeLen;
+}
+
+void ModFx::takeDynamicsFrom(const ModFx& other) noexcept
+{
+    envFast = other.envFast;
+    envSlow = other.envSlow;
+    armed = other.armed;
+    onset = other.onset;
+    sinceOnset = other.sinceOnset;
+    swell = other.swell;
+    swellRamp = other.swellRamp;
+    gate = other.gate;
+    gateFrom = other.gateFrom;
+    holdCount = other.holdCount;
+    duck = other.duck;
+    bloomLevel = other.bloomLevel;
+}
+
+void ModFx::diffuse(int channel, float& x) noexcept
+{
+    for (auto& stage : diffusers[static_cast<std::size_t>(channel)])
+    {
+        const float v = stage.line.read(stage.length);
+        const float w = x + stage.coef * v;
+        stage.line.push(w);
+        x = v - stage.coef * w;
+    }
+}
+
+void ModFx::tick(
+    float& left, float& right, float space, float mix, float inputGain, bool bloom, float* taps, float size) noexcept
+{
+    if (!(space > 0.0f))
+    {
+        if (taps != nullptr)
+        {
+            taps[0] = left;
+            taps[1] = right;
+            taps[2] = taps[3] = 0.0f;
+        }
+        return;
+    }
+    if (size < 0.0f)
+        size = space;
+    const float sL = finiteOrZero(left);
+    const float sR = finiteOrZero(right);
+    const float rate = static_cast<float>(fs);
+
+    const float a = std::fabs(sL) + std::fabs(sR);
+    envFast += (a - envFast) * (a > envFast ? fastAttack : fastRelease);
+    envSlow += (a - envSlow) * (a > envSlow ? slowAttack : slowRelease);
+
+    if (armed && envFast > 2.0f * envSlow + 0.0001f)
+    {
+        swellRamp = 0.0f;
+        sinceOnset = 0.0f;
+        onset = true;
+        armed = false;
+    }
+    if (!armed && 1.2f * envSlow > envFast)
+        armed = true;
+
+    const float p = std::min(1.0f, size);
+    const float a0 = 0.05f * std::pow(30.0f, p);
+    swellRamp = std::min(1.0f, swellRamp + 1.0f / (a0 * rate));
+    swell = 0.5f - 0.5f * std::cos(static_cast<float>(kPi) * swellRamp);
+
+    float target = std::max(1.0f, (290.0f * p + 10.0f) * 0.001f * rate);
+    if (bloomDelay < 0.0f)
+    {
+        bloomDelay = target;
+        bloomXfadePos = bloomXfadeLen;
+    }
+    else if (bloomXfadePos >= bloomXfadeLen && target != bloomDelay)
+    {
+        bloomDelayOld = bloomDelay;
+        bloomDelay = target;
+        bloomXfadePos = 0;
+    }
+    const float d = bloomDelay;
+    const bool preFading = bloomXfadePos < bloomXfadeLen;
+    float h = 1.0f;
+    if (preFading)
+    {
+        h = 0.5f - 0.5f * std::cos(static_cast<float>(kPi) * static_cast<float>(bloomXfadePos) /
+                                   static_cast<float>(bloomXfadeLen));
+        ++bloomXfadePos;
+    }
+
+    if (onset)
+    {
+        gateFrom = gate;
+        holdCount = preFading ? std::max(bloomDelayOld, d) : d;
+        onset = false;
+    }
+    if (holdCount > 0.0f)
+    {
+        const float steps = std::max(8.0f, std::min(0.5f * d, 0.005f * rate));
+        gateFrom = std::max(0.0f, gateFrom - 1.0f / steps);
+        holdCount -= 1.0f;
+        swellRamp = 0.0f;
+        gate = gateFrom;
+    }
+    else
+        gate = swell;
+
+    bloomLine[0].push(sL);
+    bloomLine[1].push(sR);
+    float dL = bloomLine[0].read(d);
+    float dR = bloomLine[1].read(d);
+    if (preFading)
+    {
+        const float oL = bloomLine[0].read(bloomDelayOld);
+        const float oR = bloomLine[1].read(bloomDelayOld);
+        dL = oL + (dL - oL) * h;
+        dR = oR + (dR - oR) * h;
+    }
+
+    const float bloomTarget = bloom ? 1.0f : 0.0f;
+    const float movedBloom = bloomLevel + (bloomTarget - bloomLevel) * bloomCoef;
+    bloomLevel = (movedBloom == bloomLevel || std::fabs(bloomTarget - movedBloom) < 0.0001f) ? bloomTarget : movedBloom;
+
+    sinceOnset = std::min(1e9f, sinceOnset + 1.0f);
+    const float dEff = preFading ? bloomDelayOld + h * (d - bloomDelayOld) : d;
+    float angle = 0.0f;
+    if (sinceOnset > dEff)
+        angle = static_cast<float>(kPi) * std::clamp((sinceOnset - dEff) / (a0 * rate), 0.0f, 1.0f);
+    const float duckTarget = 1.0f - 0.6f * bloomLevel * (0.5f - 0.5f * std::cos(angle));
+    if (duckTarget <= duck)
+        duck = duckTarget;
+    else
+    {
+        duck += (duckTarget - duck) * duckCoef;
+        if (std::fabs(duckTarget - duck) < 0.00001f)
+            duck = duckTarget;
+    }
+
+    float inL = sL, inR = sR;
+    if (bloomLevel != 0.0f)
+    {
+        inL = sL + bloomLevel * (gate * dL - sL);
+        inR = sR + bloomLevel * (gate * dR - sR);
+    }
+    if (inputGain != 1.0f)
+    {
+        inL *= inputGain;
+        inR *= inputGain;
+    }
+
+    const float sizeFactor = 0.8f + 0.6f * size;
+    const float t60 = 1.5f * std::exp2(3.0f * p);
+    if (sizeFactor != tank.lastSize || t60 != tank.lastDecay)
+    {
+        for (std::size_t i = 0; i < 8; ++i)
+        {
+            tank.newLen[i] = Tank::kBaseMs[i] * sizeFactor * 0.001f * rate;
+            tank.gain[i] = std::pow(10.0f, -3.0f * tank.newLen[i] / (std::max(t60, 0.05f) * rate));
+        }
+        tank.lastSize = sizeFactor;
+        tank.lastDecay = t60;
+        if (tank.started)
+            tank.pending = true;
+        else
+        {
+            tank.len = tank.newLen;
+            tank.started = true;
+        }
+    }
+    tank.dampCoef = 1.0f - std::exp(-2.0f * static_cast<float>(kPi) * 6000.0f / rate);
+    tank.modDepth = 0.00025f * rate;
+    tank.phaseInc = static_cast<double>(0.6f) / fs;
+
+    diffuse(0, inL);
+    diffuse(1, inR);
+
+    if (tank.pending && tank.xfadePos >= tank.xfadeLen)
+    {
+        bool changed = false;
+        for (std::size_t i = 0; i < 8; ++i)
+        {
+            tank.oldLen[i] = tank.len[i];
+            changed = changed || tank.len[i] != tank.newLen[i];
+            tank.len[i] = tank.newLen[i];
+        }
+        tank.pending = false;
+        if (changed)
+            tank.xfadePos = 0;
+    }
+
+    const bool lenFading = tank.xfadePos < tank.xfadeLen;
+    const float hx = lenFading ? 0.5f - 0.5f * std::cos(static_cast<float>(kPi) * static_cast<float>(tank.xfadePos) /
+                                                        static_cast<float>(tank.xfadeLen))
+                               : 1.0f;
+    std::array<float, 8> s{};
+    for (std::size_t i = 0; i < 8; ++i)
+    {
+        double& ph = tank.phase[i];
+        ph += tank.phaseInc * (1.0 + 0.11 * static_cast<double>(i));
+        if (ph >= 1.0)
+            ph -= 1.0;
+        const float m = tank.modDepth * static_cast<float>(std::sin(2.0 * kPi * ph));
+        float value = tank.lines[i].read(std::max(2.0f, tank.len[i] + m));
+        if (lenFading)
+        {
+            const float old = tank.lines[i].read(std::max(2.0f, tank.oldLen[i] + m));
+            value = old + (value - old) * hx;
+        }
+        tank.damp[i] += (value - tank.damp[i]) * tank.dampCoef;
+        s[i] = tank.damp[i];
+    }
+    if (tank.xfadePos < tank.xfadeLen)
+        ++tank.xfadePos;
+
+    // The Hadamard mix in three butterfly stages (natural order), scaled by 1 / sqrt(8).
+    std::array<float, 8> y = s;
+    for (std::size_t half = 1; half < 8; half *= 2)
+        for (std::size_t i = 0; i < 8; i += 2 * half)
+            for (std::size_t j = i; j < i + half; ++j)
+            {
+                const float u = y[j], v = y[j + half];
+                y[j] = u + v;
+                y[j + half] = u - v;
+            }
+    for (std::size_t i = 0; i < 8; ++i)
+    {
+        const float fed = y[i] * 0.35355338f * tank.gain[i] + 0.5f * (i % 2 == 0 ? inL : inR);
+        tank.lines[i].push(std::isfinite(fed) ? std::clamp(fed, -4.0f, 4.0f) : 0.0f);
+    }
+
+    const float wL = softLimit(0.5f * (s[0] + s[2] + s[4] + s[6]));
+    const float wR = softLimit(0.5f * (s[1] + s[3] + s[5] + s[7]));
+
+    const float m = std::clamp(mix, 0.0f, 1.0f);
+    const float k = std::min(1.0f, space / 0.08f);
+    float r = 0.97f;
+    if (space > 0.6f)
+    {
+        const float t = (std::min(space, 1.0f) - 0.6f) / 0.049999997f;
+        float trim;
+        if (t <= 0.0f)
+            trim = kLoudnessTrim[0];
+        else if (t >= 8.0f)
+            trim = kLoudnessTrim[8];
+        else
+        {
+            const auto i = static_cast<std::size_t>(t);
+            const float f = t - static_cast<float>(i);
+            trim = kLoudnessTrim[i] + f * (kLoudnessTrim[i + 1] - kLoudnessTrim[i]);
+        }
+        r = 1.97f * trim - 1.0f;
+    }
+    const float wet = 0.45f * k * (m <= 0.5f ? 2.0f * m : 1.0f + r * std::min(1.0f, 2.0f * m - 1.0f));
+    const float shape =
+        m <= 0.5f ? 1.0f : (m < 1.0f ? std::cos((2.0f * m - 1.0f) * static_cast<float>(kPi) * 0.5f) : 0.0f);
+    const float dry = (1.0f - k * (1.0f - shape)) * (1.0f - k * (1.0f - duck));
+
+    const float outWetL = std::clamp(finiteOrZero(wet * wL), -4.0f, 4.0f);
+    const float outWetR = std::clamp(finiteOrZero(wet * wR), -4.0f, 4.0f);
+    left = std::clamp(finiteOrZero(dry * sL + wet * wL), -4.0f, 4.0f);
+    right = std::clamp(finiteOrZero(dry * sR + wet * wR), -4.0f, 4.0f);
+    if (taps != nullptr)
+    {
+        taps[0] = dry * sL;
+        taps[1] = dry * sR;
+        taps[2] = outWetL;
+        taps[3] = outWetR;
+    }
+}
+
+} // namespace tinsmor::tinsmod

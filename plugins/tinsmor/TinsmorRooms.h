@@ -1,0 +1,88 @@
+#pragma once
+
+#include "dsp/DelayLine.h"
+
+#include <array>
+
+namespace tinsmor::tinsmod
+{
+
+/** The room's delay network: eight feedback lines mixed through an 8 x 8 Hadamard matrix, each damped by a
+    one-pole low-pass and slowly modulated in length. Size changes crossfade the line lengths over 15 ms. */
+struct Tank
+{
+    static constexpr std::array<float, 8> kBaseMs{29.7f, 37.1f, 41.1f, 43.7f, 53.3f, 59.9f, 67.7f, 73.3f};
+    static constexpr float kLargestSize = 1.4f;
+
+    std::array<tolvane::dsp::DelayLine, 8> lines;
+    std::array<float, 8> len{}, gain{}, damp{};
+    float dampCoef = 0.0f;
+    float modDepth = 0.0f;
+    std::array<double, 8> phase{};
+    double phaseInc = 0.0;
+    double fs = 48000.0;
+    float lastSize = -1.0f, lastDecay = -1.0f;
+    std::array<float, 8> newLen{}, oldLen{};
+    int xfadePos = 0, xfadeLen = 1;
+    bool started = false, pending = false;
+
+    /** Silences the lines and forgets the lengths (the modulation phases run on). */
+    void clear() noexcept;
+};
+
+/** The rooms voice behind the chorus: an optional note-gated pre-delay ("bloom"), four all-pass diffusers per
+    channel, the tank and a mix law that keeps large rooms from getting louder. One stereo frame per `tick`.
+
+    Threads: audio thread only, except `prepare` (allocates). */
+class ModFx
+{
+public:
+    /** One all-pass diffuser: its line, its delay in samples and its coefficient. */
+    struct AllpassStage
+    {
+        tolvane::dsp::DelayLine line;
+        float length = 1.0f;
+        float coef = 0.0f;
+    };
+
+    /** Sizes everything for `sampleRate` (48000 when not above 0) and clears. */
+    void prepare(double sampleRate);
+    /** Silences every line and restarts the onset, swell and pre-delay machinery; the bloom level and the
+        tank's modulation phases are kept. */
+    void clear() noexcept;
+    /** Processes one frame in place. `space` is the room amount, `mix` the mix control, `inputGain` scales what
+        enters the room, `taps` (null or four floats) receives {dry L, dry R, wet L, wet R}, `size` is the room
+        size (a negative size means `space`). */
+    void tick(float& left,
+              float& right,
+              float space,
+              float mix,
+              float inputGain,
+              bool bloom,
+              float* taps,
+              float size) noexcept;
+    /** Runs x through the four diffusers of one channel. */
+    void diffuse(int channel, float& x) noexcept;
+    /** Takes over the onset, swell, gate and bloom state of `other` (a room swap keeps a bloom going). */
+    void takeDynamicsFrom(const ModFx& other) noexcept;
+
+    double fs = 48000.0;
+    Tank tank;
+    std::array<tolvane::dsp::DelayLine, 2> bloomLine;
+    std::array<std::array<AllpassStage, 4>, 2> diffusers;
+    float envFast = 0.0f, envSlow = 0.0f;
+    float fastAttack = 0.0f, fastRelease = 0.0f, slowAttack = 0.0f, slowRelease = 0.0f;
+    float swell = 1.0f, swellRamp = 1.0f;
+    float bloomLevel = 0.0f, bloomCoef = 0.0f;
+    float sinceOnset = 1e9f;
+    float duck = 1.0f, duckCoef = 0.0f;
+    bool armed = true;
+    float gateFrom = 1.0f, holdCount = 0.0f, gate = 1.0f;
+    bool onset = false;
+    float bloomDelay = -1.0f, bloomDelayOld = 0.0f;
+    int bloomXfadePos = 1, bloomXfadeLen = 1;
+    static constexpr std::array<float, 9> kLoudnessTrim{1.0f,        0.9874156f,  0.9616123f, 0.89433455f, 0.8531001f,
+                                                        0.86099374f, 0.79524326f, 0.7387543f, 0.7473087f};
+};
+
+} // namespace tinsmor::tinsmod
