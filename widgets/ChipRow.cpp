@@ -121,6 +121,13 @@ void ChipRow::mouseDown(const juce::MouseEvent& e)
     segmentClicked(i, changed);
 }
 
+bool ChipRow::isLit(int index) const noexcept
+{
+    if (litSet == 0)
+        return index == selected;
+    return index >= 0 && index < 32 && ((litSet >> static_cast<unsigned>(index)) & 1u) != 0;
+}
+
 void ChipRow::paint(juce::Graphics& g)
 {
     const auto n = segmentCount();
@@ -171,7 +178,7 @@ void ChipRow::paintTray(juce::Graphics& g, const TrayPaint& p, int n) const
         const auto text = items[i];
         const bool dimmed = i == dimmedIndex;
 
-        if (i > 0 && i != selected && i != selected + 1)
+        if (i > 0 && !isLit(i) && !isLit(i - 1))
         {
             g.setColour(p.dividerDark);
             g.drawLine(x, 5.0f, x, bh - 3.0f, 0.8f);
@@ -179,7 +186,7 @@ void ChipRow::paintTray(juce::Graphics& g, const TrayPaint& p, int n) const
             g.drawLine(x + 0.8f, 5.0f, x + 0.8f, bh - 3.0f, 0.6f);
         }
 
-        if (i == selected)
+        if (isLit(i))
         {
             const auto kx = x + 0.8f;
             g.setColour(p.keyShadow);

@@ -58,6 +58,11 @@ public:
     juce::StringArray tips;  ///< tooltip of each segment by index; may be shorter than `items`
     int selected = 0;        ///< the selected segment
     int dimmedIndex = -1;    ///< a segment whose label is drawn faded (unavailable), or -1
+    /** Segments lit together, one bit each from the left (bit 0 the first); 0 lights `selected` alone. Two lit
+        neighbours show as one run of keys, with no divider between them. */
+    unsigned litSet = 0;
+    /** Whether segment `index` is drawn lit. */
+    bool isLit(int index) const noexcept;
 
     TrayPaint paintStyle;
     ChipRowBehaviour behaviour;

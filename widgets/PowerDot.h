@@ -17,6 +17,12 @@ struct PowerDotStyle
     juce::Colour dark1; ///< unlit lamp, edge
     juce::Colour halo;  ///< ring around the lit lamp (with its alpha); fully transparent draws none
     juce::Colour rim;   ///< the fine outline in both states
+
+    /** The violet lamp: dark 0xFF3D3350 to 0xFF1E1828 when unlit, rim 0xFF2E2540, lit in `lit` with `halo`. */
+    static PowerDotStyle violet(std::vector<std::pair<float, juce::Colour>> lit, juce::Colour halo)
+    {
+        return {std::move(lit), juce::Colour(0xff3d3350), juce::Colour(0xff1e1828), halo, juce::Colour(0xff2e2540)};
+    }
 };
 
 /** A small round lamp that is also a button. Its toggle state picks the picture: off draws the lit lamp with

@@ -45,6 +45,22 @@ float reduced(float x) noexcept
     return x - kTwoPi * std::floor(x / kTwoPi);
 }
 
+/** tanh through one exponential (the library's tanhf costs several times more); absolute error below 1e-7. */
+float saturate(float x) noexcept
+{
+    const float a = std::fabs(x);
+    if (!(a < 9.0f))
+        return std::isnan(x) ? x : std::copysign(1.0f, x);
+    return std::copysign(1.0f - 2.0f / (std::exp(2.0f * a) + 1.0f), x);
+}
+
+/** (2 / pi) asin(sin(x)) for x in [0, 2 pi), without the two calls. */
+float triangle(float x) noexcept
+{
+    const float u = x * (2.0f / kPi);
+    return u < 1.0f ? u : (u < 3.0f ? 2.0f - u : u - 4.0f);
+}
+
 bool differs(float a, float b) noexcept
 {
     return !(a == b);
@@ -204,6 +220,22 @@ void TinsmorChorus::derive(int mode, float blend, float spread) noexcept
         groupGain = 0.70711f + 0.17f * f;
     }
 
+    // The pans depend only on what was just derived: each voice's two gains are made here, not per sample.
+    for (int group = 0; group < groups; ++group)
+    {
+        const int count = voices[group];
+        for (int k = 0; k < count; ++k)
+        {
+            const float position =
+                count == 1 ? 0.0f : 2.0f * static_cast<float>(k) / static_cast<float>(count - 1) - 1.0f;
+            const float p = std::clamp(position * spreadAmt[group] * width[group] + pan[group], -1.0f, 1.0f);
+            const float theta = (0.5f * p + 0.5f) * kPi * 0.5f;
+            const auto v = static_cast<std::size_t>(firstVoice[group] + k);
+            panLeft[v] = std::cos(theta);
+            panRight[v] = std::sin(theta);
+        }
+    }
+
     cachedBlend = blend;
     cachedSpread = spread;
     cachedMode = mode;
@@ -287,7 +319,7 @@ void TinsmorChorus::process(const float* inL, const float* inR, float* outL, flo
 
         float x = 0.5f * (dryL + dryR);
         if (character != 0)
-            x = 0.55f * std::tanh(2.2f * x);
+            x = 0.55f * saturate(2.2f * x);
         if (!(std::fabs(x) >= 1e-20f))
             x = 0.0f;
         buffer[static_cast<std::size_t>(writeIndex)] = x;
@@ -393,7 +425,7 @@ void TinsmorChorus::process(const float* inL, const float* inR, float* outL, flo
                 if (shape[group] == 0)
                     lfo = std::sin(phase[v]);
                 else if (shape[group] == 1)
-                    lfo = (2.0f / kPi) * std::asin(std::sin(phase[v]));
+                    lfo = triangle(phase[v]);
                 else
                 {
                     lfo = (std::sin(subA[v]) + std::sin(subB[v]) + std::sin(subC[v])) / 3.0f;
@@ -436,11 +468,8 @@ void TinsmorChorus::process(const float* inL, const float* inR, float* outL, flo
                 if (v == 0)
                     tap0 = value;
 
-                const float spreadPos = count == 1 ? 0.0f : 2.0f * fk / static_cast<float>(count - 1) - 1.0f;
-                const float p = std::clamp(spreadPos * spreadAmt[group] * width[group] + pan[group], -1.0f, 1.0f);
-                const float theta = (0.5f * p + 0.5f) * kPi * 0.5f;
-                accL += std::cos(theta) * value;
-                accR += std::sin(theta) * value;
+                accL += panLeft[static_cast<std::size_t>(v)] * value;
+                accR += panRight[static_cast<std::size_t>(v)] * value;
                 phase[v] = wrapPhase(phase[v] + inc[group] + corr);
             }
             sumL += norm[group] * accL;
@@ -496,7 +525,7 @@ void TinsmorChorus::process(const float* inL, const float* inR, float* outL, flo
             else if (character == 1)
                 y = s4[c] * compGain;
             else
-                y = legacy.voice ? 0.7f * std::tanh(1.6f * s2) : 0.55f * std::tanh(2.2f * s2);
+                y = legacy.voice ? 0.7f * saturate(1.6f * s2) : 0.55f * saturate(2.2f * s2);
 
             float& xPrev = highpass[2 * cc];
             float& yPrev = highpass[2 * cc + 1];
@@ -517,7 +546,7 @@ void TinsmorChorus::process(const float* inL, const float* inR, float* outL, flo
                     z2 = bump.b2 * o - bump.a2 * b;
                     float& z = colour[cc];
                     z += (b - z) * coef9k;
-                    col = 0.422f * std::tanh(2.0f * z);
+                    col = 0.422f * saturate(2.0f * z);
                 }
                 else
                 {

@@ -83,6 +83,7 @@ struct ChorusState
     float dropGain = 1.0f, dropTarget = 1.0f, dropCoef = 1.0f;
     int dropCount = 0;
     std::array<float, kMaxVoices> phase{}, subA{}, subB{}, subC{};
+    std::array<float, kMaxVoices> panLeft{}, panRight{}; // each voice's pan gains, made by `derive`
 };
 
 /** The pedal's chorus and vibrato: a mono delay line of the summed input read at up to twelve modulated taps

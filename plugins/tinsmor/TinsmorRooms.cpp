@@ -54,6 +54,9 @@ void ModFx::prepare(double sampleRate)
         tank.phase[i] = 0.137 * static_cast<double>(i);
     }
     tank.xfadeLen = std::max(1, static_cast<int>(std::lround(0.015 * fs)));
+    tank.dampCoef = 1.0f - std::exp(-2.0f * static_cast<float>(kPi) * 6000.0f / static_cast<float>(fs));
+    tank.modDepth = 0.00025f * static_cast<float>(fs);
+    tank.phaseInc = static_cast<double>(0.6f) / fs;
     tank.clear();
 
     for (int c = 0; c < 2; ++c)
@@ -161,7 +164,13 @@ void ModFx::tick(
         armed = true;
 
     const float p = std::min(1.0f, size);
-    const float a0 = 0.05f * std::pow(30.0f, p);
+    if (p != sizeSeen)
+    {
+        sizeSeen = p;
+        swellSeconds = 0.05f * std::pow(30.0f, p);
+        decaySeen = 1.5f * std::exp2(3.0f * p);
+    }
+    const float a0 = swellSeconds;
     swellRamp = std::min(1.0f, swellRamp + 1.0f / (a0 * rate));
     swell = 0.5f - 0.5f * std::cos(static_cast<float>(kPi) * swellRamp);
 
@@ -248,7 +257,7 @@ void ModFx::tick(
     }
 
     const float sizeFactor = 0.8f + 0.6f * size;
-    const float t60 = 1.5f * std::exp2(3.0f * p);
+    const float t60 = decaySeen;
     if (sizeFactor != tank.lastSize || t60 != tank.lastDecay)
     {
         for (std::size_t i = 0; i < 8; ++i)
@@ -266,10 +275,6 @@ void ModFx::tick(
             tank.started = true;
         }
     }
-    tank.dampCoef = 1.0f - std::exp(-2.0f * static_cast<float>(kPi) * 6000.0f / rate);
-    tank.modDepth = 0.00025f * rate;
-    tank.phaseInc = static_cast<double>(0.6f) / fs;
-
     diffuse(0, inL);
     diffuse(1, inR);
 
@@ -298,7 +303,7 @@ void ModFx::tick(
         ph += tank.phaseInc * (1.0 + 0.11 * static_cast<double>(i));
         if (ph >= 1.0)
             ph -= 1.0;
-        const float m = tank.modDepth * static_cast<float>(std::sin(2.0 * kPi * ph));
+        const float m = tank.modDepth * std::sin(2.0f * static_cast<float>(kPi) * static_cast<float>(ph));
         float value = tank.lines[i].read(std::max(2.0f, tank.len[i] + m));
         if (lenFading)
         {

@@ -81,6 +81,7 @@ public:
     bool onset = false;
     float bloomDelay = -1.0f, bloomDelayOld = 0.0f;
     int bloomXfadePos = 1, bloomXfadeLen = 1;
+    float sizeSeen = -1.0f, swellSeconds = 0.05f, decaySeen = 1.5f; // the swell time and T60 of the last size
     static constexpr std::array<float, 9> kLoudnessTrim{1.0f,        0.9874156f,  0.9616123f, 0.89433455f, 0.8531001f,
                                                         0.86099374f, 0.79524326f, 0.7387543f, 0.7473087f};
 };
