@@ -363,4 +363,21 @@ void PedalFace::timerCallback()
             repaint(area);
 }
 
+tolvane::materials::FaceKnob PedalFace::knobWell(const tolvane::widgets::TypeableSlider& knob) const
+{
+    auto& slider = const_cast<tolvane::widgets::TypeableSlider&>(knob);
+    const auto area = knob.getLookAndFeel().getSliderLayout(slider).sliderBounds;
+    const auto bounds = area.toFloat() + knob.getPosition().toFloat() - juce::Point<float>(10.0f, 60.0f);
+    const auto rotary = knob.getRotaryParameters();
+    return {bounds, rotary.startAngleRadians, rotary.endAngleRadians, true, knob.getAlpha()};
+}
+
+void PedalFace::paintMakerMark(juce::Graphics& g, juce::Colour ink)
+{
+    const auto mark = tolvane::fonts::serif(10.0f);
+    const float top = 662.0f - 0.69f * mark.getHeight() - 3.0f - 17.0f;
+    tolvane::light::drawHouseMark(g, {171.5f, top, 17.0f, 17.0f});
+    tolvane::light::drawSpaced(g, "TOLVANE", mark, ink, 180.0f, 662.0f, 3.2f);
+}
+
 } // namespace tolvane::pedal

@@ -153,6 +153,13 @@ protected:
     /** Builds the list, selects the matching preset, starts the timer and sets the size (which lays out). */
     void finishConstruction();
 
+    /** The well the enclosure draws under `knob`: the knob's slider area in pedal units, its arc and opacity,
+        with the scale arc on. */
+    tolvane::materials::FaceKnob knobWell(const tolvane::widgets::TypeableSlider& knob) const;
+
+    /** The maker's mark and word "TOLVANE" centred on the pedal, the word's baseline at y 662 (pedal units). */
+    static void paintMakerMark(juce::Graphics& g, juce::Colour ink);
+
     /** Forces the static layer to be drawn again at the next paint. */
     void dropStaticCache() { cache = {}; }
 

@@ -449,12 +449,7 @@ tolvane::materials::Face SodrinAudioProcessorEditor::makeFace(const juce::Colour
     face.scaleInk = col::ember2;
     face.gloss = face.paintBody = face.screws = face.grain = face.vignette = face.bevel = true;
     for (const auto& k : knobs)
-    {
-        auto area = k.getLookAndFeel().getSliderLayout(const_cast<tolvane::widgets::TypeableSlider&>(k)).sliderBounds;
-        const auto bounds = area.toFloat() + k.getPosition().toFloat() - juce::Point<float>(10.0f, 60.0f);
-        const auto rotary = k.getRotaryParameters();
-        face.knobs.push_back({bounds, rotary.startAngleRadians, rotary.endAngleRadians, true, k.getAlpha()});
-    }
+        face.knobs.push_back(knobWell(k));
     tolvane::materials::addFoot(face, *this, bypassFoot);
     tolvane::materials::addFoot(face, *this, doublerFoot);
     return face;
@@ -483,11 +478,7 @@ void SodrinAudioProcessorEditor::paintStatic(juce::Graphics& g)
     drawSpaced(g, "GATE", plainFont(8.0f), col::label, 180.0f, 263.0f, 1.6f);
     drawSpaced(g, "BYPASS", plainFont(9.0f), col::emberMid, 123.0f, 642.0f, 2.0f);
 
-    // The maker's mark above the wordmark.
-    const auto mark = tolvane::fonts::serif(10.0f);
-    const float top = 662.0f - 0.69f * mark.getHeight() - 3.0f - 17.0f;
-    tolvane::light::drawHouseMark(g, {171.5f, top, 17.0f, 17.0f});
-    drawSpaced(g, "TOLVANE", mark, col::label, 180.0f, 662.0f, 3.2f);
+    paintMakerMark(g, col::label);
 }
 
 void SodrinAudioProcessorEditor::paintLive(juce::Graphics& g)

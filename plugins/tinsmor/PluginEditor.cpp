@@ -121,13 +121,6 @@ std::pair<float, float> divergeNeedles(float position) noexcept
     return {-a, a};
 }
 
-int knobSpriteSize(int width, int height, float scale) noexcept
-{
-    const float r = static_cast<float>(std::min(width, height)) / 2.0f - 2.0f;
-    const float size = std::nearbyint(2.0f * r * 158.0f / 150.0f * scale);
-    return std::max(1, static_cast<int>(size));
-}
-
 void DivergeLook::drawRotarySlider(
     juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float, float, juce::Slider&)
 {
@@ -287,6 +280,47 @@ TinsmorAudioProcessorEditor::TinsmorAudioProcessorEditor(tinsmor::TinsmorAudioPr
     };
     addAndMakeVisible(bloomFoot);
 
+    // Presets go through the processor's snapshot: a jump with a room swap, and the legacy values cleared.
+    bar.setApplyFactory([this](int row) { pedal.setCurrentProgram(row); });
+    bar.setApplyUser(
+        [this](const tolvane::pedal::UserPreset& preset)
+        {
+            tinsmor_state::V05 v = pedal.valuesNow();
+            const auto& fields = presets.config().fields;
+            for (std::size_t i = 0; i < fields.size() && i < preset.values.size(); ++i)
+            {
+                const double value = preset.values[i];
+                if (!std::isfinite(value))
+                    continue;
+                const auto id = fields[i].attr.toString();
+                const auto f = static_cast<float>(value);
+                const int n = static_cast<int>(std::lround(value));
+                if (id == "blend")
+                    v.blend = f;
+                else if (id == "rate")
+                    v.rate = f;
+                else if (id == "spread")
+                    v.spread = f;
+                else if (id == "warp")
+                    v.warp = f;
+                else if (id == "space")
+                    v.space = f;
+                else if (id == "mix")
+                    v.mix = f;
+                else if (id == "mode")
+                    v.mode = n;
+                else if (id == "character")
+                    v.character = n;
+                else if (id == "cavern")
+                    v.cavern = n;
+                else if (id == "bloom")
+                    v.bloom = n != 0;
+            }
+            v.legacyWidth = v.legacyWear = -1.0f;
+            v.legacyRock = v.legacyVoice = v.legacyBlendRate = false;
+            pedal.applyValues(v);
+        });
+
     modeSelector.show(paramValue(Param::mode));
     finishConstruction();
 }
@@ -345,11 +379,7 @@ tolvane::materials::Face TinsmorAudioProcessorEditor::enclosure() const
     {
         if (i == 2)
             continue; // the drawn DIVERGENCE knob has no well
-        const auto& k = knobs[i];
-        auto area = k.getLookAndFeel().getSliderLayout(const_cast<tolvane::widgets::TypeableSlider&>(k)).sliderBounds;
-        const auto bounds = area.toFloat() + k.getPosition().toFloat() - juce::Point<float>(10.0f, 60.0f);
-        const auto rotary = k.getRotaryParameters();
-        face.knobs.push_back({bounds, rotary.startAngleRadians, rotary.endAngleRadians, true, k.getAlpha()});
+        face.knobs.push_back(knobWell(knobs[i]));
     }
     tolvane::materials::addFoot(face, *this, bypassFoot);
     tolvane::materials::addFoot(face, *this, bloomFoot);
@@ -375,10 +405,7 @@ void TinsmorAudioProcessorEditor::paintStatic(juce::Graphics& g)
     drawSpaced(g, "BYPASS", plainFont(9.0f), col::roseMid, 123.0f, 642.0f, 2.0f);
     drawSpaced(g, "BLOOM", plainFont(9.0f), col::roseMid, 237.0f, 642.0f, 2.0f);
 
-    const auto mark = tolvane::fonts::serif(10.0f);
-    const float top = 662.0f - 3.0f - 17.0f - 0.69f * mark.getHeight();
-    tolvane::light::drawHouseMark(g, {171.5f, top, 17.0f, 17.0f});
-    drawSpaced(g, "TOLVANE", mark, col::label, 180.0f, 662.0f, 3.2f);
+    paintMakerMark(g, col::label);
 }
 
 void TinsmorAudioProcessorEditor::paintLive(juce::Graphics& g)

@@ -88,10 +88,6 @@ public:
                           juce::Slider& slider) override;
 };
 
-/** The sprite size the knob look asks for: a knob area of `width` x `height` at pixel scale `scale` covers
-    158/150 of the knob's diameter (2r, r = min(width, height) / 2 - 2), at least 1 pixel. */
-int knobSpriteSize(int width, int height, float scale) noexcept;
-
 /** The face of the Tinsmor chorus: six knobs (DIVERGENCE drawn with two needles), the mode selector, the
     cavern and character rows, the bloom foot and the animated sway display on a drawn pedal (the shell adds
     the preset bar, the power lamp, the bypass foot switch, the lettering and the veil). Message thread only. */

@@ -1,0 +1,228 @@
+// Tinsmor's face on the real processor: the mode selector's pairs, the DIVERGENCE needles, what the controls
+// write and when the preset box shows "- Manual -", presets through the processor's snapshot, a user preset
+// found again by a new face, and pictures for a person to look at.
+#include "plugins/tinsmor/PluginEditor.h"
+#include "tests/support/MouseEvents.h"
+#include "tests/support/TestData.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using tinsmor::TinsmorAudioProcessor;
+using tinsmor_ui::ModeSelector;
+using tinsmor_ui::TinsmorAudioProcessorEditor;
+using tolvane::pedal::PresetBar;
+using tolvane::test::mouseAt;
+
+void clickSegment(juce::Component& row, int index, int segments)
+{
+    const float share = float(row.getWidth()) / float(segments);
+    row.mouseDown(mouseAt(row, {share * (float(index) + 0.5f), 10.0f}));
+}
+
+TEST(TinsmorModeSelector, PairsFollowTheClicks)
+{
+    ModeSelector selector;
+    selector.setSize(210, 34);
+    std::vector<int> told;
+    selector.onChange = [&](int v)
+    {
+        told.push_back(v);
+        selector.show(float(v)); // the parameter answers, as the face's binding does
+    };
+    selector.show(1.0f); // Deep
+    const std::vector<std::pair<int, int>> clicks{{0, 4}, {2, 7}, {2, 1}, {1, 1}, {3, 8}, {0, 6}};
+    for (const auto& [segment, value] : clicks)
+    {
+        clickSegment(selector, segment, 4);
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told.back(), value) << segment;
+    }
+    EXPECT_EQ(told.size(), clicks.size()); // the click that changed nothing still told its value
+
+    struct Lit
+    {
+        float value;
+        unsigned lit;
+    };
+    for (const Lit& c :
+         {Lit{9.0f, 0b1100u}, Lit{12.0f, 0b1100u}, Lit{-1.0f, 0b0001u}, Lit{4.0f, 0b0011u}, Lit{2.0f, 0b0100u}})
+    {
+        selector.show(c.value);
+        EXPECT_EQ(selector.litSet, c.lit) << c.value;
+    }
+    // Clicks beyond either end take the nearest segment.
+    selector.show(1.0f);
+    selector.mouseDown(mouseAt(selector, {-5.0f, 10.0f}));
+    EXPECT_EQ(told.back(), 4);
+    selector.show(1.0f);
+    selector.mouseDown(mouseAt(selector, {500.0f, 10.0f}));
+    EXPECT_EQ(told.back(), 8);
+}
+
+TEST(TinsmorModeSelector, DividersOnlyBetweenUnlitNeighbours)
+{
+    ModeSelector selector;
+    const auto dividers = [&]
+    {
+        std::vector<int> at;
+        for (int i = 1; i < 4; ++i)
+            if (!selector.isLit(i) && !selector.isLit(i - 1))
+                at.push_back(i);
+        return at;
+    };
+    selector.show(1.0f); // DEEP alone: only between VIBE and WALL
+    EXPECT_EQ(dividers(), std::vector<int>{3});
+    selector.show(6.0f); // SUBTLE and WALL: only between DEEP and VIBE
+    EXPECT_EQ(dividers(), std::vector<int>{2});
+}
+
+TEST(TinsmorDiverge, NeedlesStandAtSeventyTwoAndAHalfDegreesAtTheMiddle)
+{
+    const auto [left, right] = tinsmor_ui::divergeNeedles(0.5f);
+    EXPECT_NEAR(juce::radiansToDegrees(left), -72.5f, 1e-4f);
+    EXPECT_NEAR(juce::radiansToDegrees(right), 72.5f, 1e-4f);
+    EXPECT_EQ(tinsmor_ui::divergeNeedles(0.0f).second, 0.0f);
+    EXPECT_NEAR(juce::radiansToDegrees(tinsmor_ui::divergeNeedles(1.0f).second), 145.0f, 1e-4f);
+}
+
+class TinsmorFace : public ::testing::Test
+{
+protected:
+    void SetUp() override { presetsFolder().deleteRecursively(); }
+    void TearDown() override
+    {
+        face.reset();
+        presetsFolder().deleteRecursively();
+    }
+    static juce::File presetsFolder()
+    {
+        return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile("Tinsmor");
+    }
+    TinsmorAudioProcessorEditor& open(bool stereo = true, std::function<void(TinsmorAudioProcessor&)> before = {})
+    {
+        face.reset();
+        pedal = std::make_unique<TinsmorAudioProcessor>();
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add(juce::AudioChannelSet::stereo());
+        layout.outputBuses.add(stereo ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono());
+        EXPECT_TRUE(pedal->setBusesLayout(layout));
+        pedal->setRateAndBufferSizeDetails(48000.0, 256);
+        pedal->prepareToPlay(48000.0, 256);
+        if (before)
+            before(*pedal);
+        face = std::make_unique<TinsmorAudioProcessorEditor>(*pedal);
+        return *face;
+    }
+    void set(const char* id, float plain)
+    {
+        auto* parameter = pedal->apvts.getParameter(id);
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
+    }
+    float param(const char* id) const { return pedal->apvts.getRawParameterValue(id)->load(); }
+
+    /** Pictures of the face at scales 1 and 2 into the test output folder. */
+    void pictures(const juce::String& name)
+    {
+        face->tick();
+        for (const int scale : {1, 2})
+        {
+            const auto image = face->renderSnapshot(float(scale));
+            EXPECT_EQ(image.getWidth(), 380 * scale);
+            const auto file = juce::File(tolvane::test::outputFolder("tinsmor").string())
+                                  .getChildFile(name + "@" + juce::String(scale) + "x.png");
+            file.deleteFile();
+            juce::FileOutputStream out(file);
+            ASSERT_TRUE(out.openedOk());
+            ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+        }
+    }
+
+    std::unique_ptr<TinsmorAudioProcessor> pedal;
+    std::unique_ptr<TinsmorAudioProcessorEditor> face;
+};
+
+TEST_F(TinsmorFace, OpensOnAMatchingFactoryRowWithoutApplyingIt)
+{
+    auto& f = open(true,
+                   [](TinsmorAudioProcessor& p)
+                   {
+                       p.applyValues(tinsmor_state::V05::factory(3));
+                       p.jumpPending.store(false);
+                   });
+    EXPECT_EQ(f.presetBox.getSelectedId(), 4);
+    EXPECT_EQ(f.presetBox.getText(), "Cattedrale");
+    EXPECT_FALSE(pedal->jumpPending.load());
+    EXPECT_EQ(pedal->getCurrentProgram(), 0);
+}
+
+TEST_F(TinsmorFace, HandEditsShowManualAndTheBloomFootTogglesAtThePress)
+{
+    auto& f = open();
+    f.presetBox.setSelectedId(2, juce::sendNotificationSync); // "Fondale", through the processor
+    EXPECT_EQ(pedal->getCurrentProgram(), 1);
+    EXPECT_TRUE(pedal->jumpPending.load());
+    EXPECT_EQ(f.presetBox.getSelectedId(), 2);
+
+    clickSegment(f.characterChips, 2, 3); // a character chip
+    EXPECT_EQ(param("character"), 2.0f);
+    clickSegment(f.modeSelector, 3, 4);
+    EXPECT_EQ(param("mode"), 8.0f); // Deep + Wall
+    EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId);
+
+    f.presetBox.setSelectedId(2, juce::sendNotificationSync);
+    clickSegment(f.cavernChips, 2, 3);
+    EXPECT_EQ(param("cavern"), 2.0f);
+    EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId);
+
+    f.bloomFoot.mouseDown(mouseAt(f.bloomFoot, {20.0f, 20.0f}));
+    EXPECT_EQ(param("bloom"), 1.0f); // at the press, before any release
+    f.bloomFoot.mouseUp(mouseAt(f.bloomFoot, {20.0f, 20.0f}));
+    EXPECT_EQ(param("bloom"), 1.0f);
+}
+
+TEST_F(TinsmorFace, AUserPresetIsFoundAgainByANewFace)
+{
+    auto& f = open();
+    set("mode", 5.0f);
+    set("space", 0.42f);
+    set("bloom", 1.0f);
+    f.bar.saveUserPreset("Mine");
+    EXPECT_TRUE(presetsFolder().getChildFile("UserPresets.xml").existsAsFile());
+
+    // A new processor and face, as after a restart.
+    auto& g = open();
+    EXPECT_EQ(param("mode"), 1.0f);
+    int found = -1;
+    for (int i = 0; i < g.presetBox.getNumItems(); ++i)
+        if (g.presetBox.getItemText(i) == "Mine")
+            found = g.presetBox.getItemId(i);
+    ASSERT_EQ(found, PresetBar::kUserBase);
+    g.presetBox.setSelectedId(found, juce::sendNotificationSync);
+    EXPECT_EQ(param("mode"), 5.0f);
+    EXPECT_NEAR(param("space"), 0.42f, 1e-6f);
+    EXPECT_EQ(param("bloom"), 1.0f);
+    EXPECT_TRUE(pedal->jumpPending.load());
+}
+
+TEST_F(TinsmorFace, PicturesOfTheFaceInEachState)
+{
+    open();
+    pictures("default");
+    for (int mode = 4; mode <= 9; ++mode)
+    {
+        set("mode", float(mode));
+        pictures("mode-" + juce::String(mode));
+    }
+    set("bloom", 1.0f);
+    set("rate", 1.0f);
+    set("warp", 1.0f);
+    pictures("bloom-sync-tape100");
+    set("bypass", 1.0f);
+    pictures("bypassed");
+    open(false);
+    pictures("mono-output");
+}
+
+} // namespace
