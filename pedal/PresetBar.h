@@ -132,6 +132,7 @@ public:
     {
         callbacks.applyFactory = std::move(applyFactory);
     }
+
     /** What a user-preset pick does instead of writing its fields into the parameters. */
     void setApplyUser(std::function<void(const UserPreset&)> apply) { callbacks.applyUser = std::move(apply); }
 
