@@ -39,21 +39,14 @@ inline constexpr int kRegisterLstmColumns = 64;
 template <int H>
 void arrangeRegisterLstm(const LstmWeights& w, float* weights, float* bias);
 
-/** The same for the 16-float steps some sizes take on AVX-512 (12 units: one vector per gate, [i] [f] [g] [o],
-    each padded to 16 units); nothing for the others (their AVX-512 steps use the layout above). */
-template <int H>
-void arrangeWideRegisterLstm(const LstmWeights& w, float* weights, float* bias);
-
 /** The weights and state of an LstmRegisterLayerT, for its compiled steps. */
 struct RegisterLstmState
 {
     const float* weights; // In + H rows (see arrangeRegisterLstm)
     const float* bias;
-    const float* wideWeights; // the same in the layout of arrangeWideRegisterLstm
-    const float* wideBias;
-    float* hidden; // kRegisterStateFloats
-    float* cell;   // kRegisterStateFloats
-    bool wide;     // AVX-512 instructions
+    float* hidden;        // kRegisterStateFloats
+    float* cell;          // kRegisterStateFloats
+    bool wide;            // AVX-512 instructions
 };
 
 /** `frames` LSTM steps with the state in registers: `x` holds In finite inputs per frame, `out` receives each
@@ -98,9 +91,6 @@ public:
         weights.fill(0.0f);
         bias.fill(0.0f);
         kernels::arrangeRegisterLstm<H>(w, weights.data(), bias.data());
-        wideWeights.fill(0.0f);
-        wideBias.fill(0.0f);
-        kernels::arrangeWideRegisterLstm<H>(w, wideWeights.data(), wideBias.data());
         wide = kernels::wideVectorsAvailable() && neural::nam::wide::pickWideOnce(
                                                       "keras lstm " + std::to_string(In) + " in " + std::to_string(H),
                                                       [this] { timingSteps(true); }, [this] { timingSteps(false); });
@@ -128,9 +118,8 @@ public:
         (frameFloats floats a frame: H values, then zeros). The same outputs as forward() frame by frame. */
     void steps(const float* x, int frames, float* out) noexcept
     {
-        kernels::lstmRegisterSteps<In, H>(
-            {weights.data(), bias.data(), wideWeights.data(), wideBias.data(), hidden.data(), cell.data(), wide}, x,
-            frames, out);
+        kernels::lstmRegisterSteps<In, H>({weights.data(), bias.data(), hidden.data(), cell.data(), wide}, x, frames,
+                                          out);
     }
 
 private:
@@ -148,8 +137,6 @@ private:
 
     alignas(64) std::array<float, (In + H) * kColumns> weights{};
     alignas(64) std::array<float, kColumns> bias{};
-    alignas(64) std::array<float, (In + H) * kColumns> wideWeights{};
-    alignas(64) std::array<float, kColumns> wideBias{};
     alignas(64) std::array<float, frameFloats> hidden{};
     alignas(64) std::array<float, frameFloats> cell{};
     bool wide = false;
@@ -187,7 +174,8 @@ public:
             const int width = passEnd(first) - c0;
             for (int r = 0; r < kRows; ++r)
                 for (int k = 0; k < width; ++k)
-                    weights[(std::size_t)(kRows * c0 + r * width + k)] = arranged[(std::size_t)(r * kColumns + c0 + k)];
+                    weights[(std::size_t)(kRows * c0 + r * width + k)] =
+                        arranged[(std::size_t)(r * kColumns + c0 + k)];
         }
         std::copy(arrangedBias.begin(), arrangedBias.end(), bias.begin());
         reset();
@@ -301,8 +289,7 @@ private:
         [&]<int... k>(std::integer_sequence<int, k...>)
         {
             (updateGroup<First + k, c0>(g, next), ...);
-        }
-        (std::make_integer_sequence<int, end - First>{});
+        }(std::make_integer_sequence<int, end - First>{});
         if constexpr (end < kGroups)
             passes<end>(in, h, next);
     }
@@ -342,8 +329,7 @@ private:
         float* c = cell.data() + Group * kLanes;
         __m256 state = _mm256_load_ps(c);
         if constexpr (isPacked(Group))
-            _mm256_store_ps(next + Group * kLanes,
-                            kernels::lstmCellPacked(g[v], g[v + 1], state)); // lanes past H: unused
+            _mm256_store_ps(next + Group * kLanes, kernels::lstmCellPacked(g[v], g[v + 1], state)); // lanes past H: unused
         else
             _mm256_store_ps(next + Group * kLanes, kernels::lstmCell8(g[v], g[v + 1], g[v + 2], g[v + 3], state));
         _mm256_store_ps(c, state);
