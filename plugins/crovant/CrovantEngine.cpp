@@ -1,0 +1,595 @@
+#include "plugins/crovant/CrovantEngine.h"
+
+#include "dsp/Engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace crovant
+{
+namespace
+{
+constexpr int kChunk = 32;
+constexpr float kSilentDb = -120.0f;
+constexpr float kCaptureFloorDb = -54.0f;
+constexpr float kLearnLowDb = -50.0f;
+constexpr float kLearnHighDb = -3.0f;
+// The replay imitates a millisecond with two steps: a short one driven by the record's peak, then the rest
+// driven by a typical level of the record (its RMS-like level, shrunk a little, never above the peak).
+constexpr float kReplayAttackShare = 0.1f;
+constexpr float kReplayLevelFactor = 0.6f;
+
+float toDb(float x) noexcept
+{
+    return x > 1e-7f ? 20.0f * std::log10(x) : kSilentDb;
+}
+
+/** The wanted gain change (dB, never above 0) for an input level x. */
+float gainChange(float x, float t, float r, float w) noexcept
+{
+    return std::min(staticCurve(x, t, r, w) - x, 0.0f);
+}
+
+/** A setting value that is not a finite number takes the default setting's. */
+float finiteOr(float value, float fallback) noexcept
+{
+    return std::isfinite(value) ? value : fallback;
+}
+
+/** Moves `value` towards `target` by at most `step`, landing on it. True while it still moves. */
+bool approach(float& value, float target, float step) noexcept
+{
+    if (value == target)
+        return false;
+    if (std::fabs(target - value) <= step)
+        value = target;
+    else
+        value += target > value ? step : -step;
+    return true;
+}
+
+/** The release factor: the release stretches up to four times while the compression is steady (its slow
+    average close to its held peak). */
+float releaseStretch(float average, float hold) noexcept
+{
+    if (!(hold < -0.05f))
+        return 1.0f;
+    const float q = average / hold;
+    if (q >= 1.0f)
+        return 4.0f;
+    return q > 0.0f ? 1.0f + 3.0f * q : 1.0f;
+}
+} // namespace
+
+float staticCurve(float x, float t, float r, float w) noexcept
+{
+    const float d = x - t;
+    if (2.0f * d < -w)
+        return x;
+    if (2.0f * d > w)
+        return t + d / r;
+    const float k = d + w * 0.5f;
+    return x + (1.0f / r - 1.0f) * k * k / (2.0f * w);
+}
+
+float thresholdDb(float refDb, float sustain) noexcept
+{
+    return refDb + 10.0f - 44.0f * sustain;
+}
+
+float attackMs(float attack) noexcept
+{
+    return 0.1f * std::pow(500.0f, attack);
+}
+
+float releaseMs(float release) noexcept
+{
+    return 30.0f * std::pow(33.333332f, release);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Engine
+
+Engine::Engine()
+{
+    prepare(48000.0, 0);
+}
+
+void Engine::prepare(double sampleRate, int maxBlockSize)
+{
+    (void)maxBlockSize;
+    fs = tolvane::dsp::usableRate(sampleRate);
+    chunksIn20ms = std::max(1, static_cast<int>(std::lround(fs * 0.02 / kChunk)));
+    slowCoeff = static_cast<float>(std::exp(-1.0 / (0.5 * fs)));
+    shelfState = {};
+    env = average = hold = offset = offsetStep = 0.0f;
+
+    thresholdTarget = threshold = -8.0f;
+    ratioTarget = ratio = 2.0f;
+    kneeTarget = knee = 6.0f;
+    makeupTarget = makeup = 0.0f;
+    blendTarget = blend = 1.0f;
+    toneTarget = toneDb = 0.0f;
+    levelTarget = levelDb = 0.0f;
+    levelGain = 1.0f;
+    bypassMix = bypassTarget = 1.0f;
+    hasSetting = false;
+    moving = true;
+    gainReductionDb.store(0.0f);
+    inputPeakDb.store(kSilentDb);
+
+    c5 = 1.0 - std::exp(-1.0 / (5.0 * fs));
+    c50 = static_cast<float>(1.0 - std::exp(-kChunk / (0.05 * fs)));
+    priorDecay = static_cast<float>(std::exp(-1.0 / (0.4 * fs)));
+
+    hopLength = std::max(1, static_cast<int>(std::lround(0.05 * fs)));
+    captureWanted = 0;
+    captureCount = 0;
+    captureDone = false;
+    hopCount = 0;
+    hopPeak = 0.0f;
+
+    samplesPerMs = std::max(1, static_cast<int>(std::lround(0.001 * fs)));
+    histPeak.assign(kHistory, 0.0f);
+    histGated.assign(kHistory, 0.0f);
+    histTotal.assign(kHistory, 0.0f);
+    histCount.assign(kHistory, 0);
+    replayPending = false;
+    writeIndex = 0;
+    filled = 0;
+    msPeak = msGated = msTotal = 0.0f;
+    msCount = msSamples = 0;
+    sinceReplay = 1 << 28;
+}
+
+float Engine::makeupFromAuto() const noexcept
+{
+    const double num = powerIn + priorWeight * powerRef + 1e-20;
+    const double den = priorWeight * powerRef * prior + powerOut + 1e-20;
+    return static_cast<float>(std::clamp(10.0 * std::log10(num / den), 0.0, 36.0));
+}
+
+void Engine::setSetting(const Setting& incoming, bool bypassed) noexcept
+{
+    const Setting defaults;
+    Setting setting = incoming;
+    setting.sustain = finiteOr(setting.sustain, defaults.sustain);
+    setting.attack = finiteOr(setting.attack, defaults.attack);
+    setting.release = finiteOr(setting.release, defaults.release);
+    setting.blend = finiteOr(setting.blend, defaults.blend);
+    setting.tone = finiteOr(setting.tone, defaults.tone);
+    setting.level = finiteOr(setting.level, defaults.level);
+
+    const auto near = [](float a, float b) { return std::fabs(a - b) <= 1e-6f; };
+    if (hasSetting && near(setting.sustain, cachedSetting.sustain) && near(setting.attack, cachedSetting.attack) &&
+        near(setting.release, cachedSetting.release) && near(setting.blend, cachedSetting.blend) &&
+        near(setting.tone, cachedSetting.tone) && near(setting.level, cachedSetting.level) &&
+        setting.ratio == cachedSetting.ratio && setting.autoMakeup == cachedSetting.autoMakeup &&
+        bypassed == lastBypassed)
+        return;
+
+    // The statistics are rebuilt on the first setting after prepare and whenever auto make-up is switched on.
+    const bool keep = hasSetting && (autoOn || !setting.autoMakeup);
+    cachedSetting = setting;
+    lastBypassed = bypassed;
+    hasSetting = true;
+    autoOn = setting.autoMakeup;
+
+    const float ref = std::isfinite(refDb) ? refDb : -18.0f;
+    const int choice = std::clamp(setting.ratio, 0, 3);
+    const float t = thresholdDb(ref, setting.sustain);
+    const float r = kRatioValues[static_cast<std::size_t>(choice)];
+    const float w = kKneeDb[static_cast<std::size_t>(choice)];
+    const float m = autoOn ? ref - staticCurve(ref, t, r, w) : 0.0f;
+    if (keep && m != makeupTarget)
+        prior *= std::pow(10.0, -(m - makeupTarget) / 10.0);
+    thresholdTarget = t;
+    ratioTarget = r;
+    kneeTarget = w;
+    makeupTarget = m;
+
+    blendTarget = std::clamp(setting.blend, 0.0f, 1.0f);
+    toneTarget = (setting.tone - 0.5f) * 12.0f;
+    levelTarget = (setting.level - 0.5f) * 36.0f;
+    attackCoeff = static_cast<float>(std::exp(-1.0 / (attackMs(setting.attack) * 0.001 * fs)));
+    releaseTime = releaseMs(setting.release);
+
+    if (!keep)
+    {
+        powerIn = powerOut = 0.0;
+        powerRef = std::pow(10.0, ref / 10.0);
+        prior = std::pow(10.0, -m / 10.0);
+        priorWeight = 1.0;
+        adaptive = adaptivePrev = m;
+        adaptiveMakeupDb.store(m, std::memory_order_relaxed);
+        gateDb = std::max(ref - 30.0f, -60.0f);
+        det = {t, r, w, attackCoeff, releaseTime};
+        detMakeupDb = m;
+        replayPending = false;
+    }
+    else
+        replayPending = true;
+
+    bypassTarget = bypassed ? 1.0f : 0.0f;
+    moving = true;
+}
+
+void Engine::armCapture() noexcept
+{
+    captureWanted = kCapturePeaks;
+    captureCount = 0;
+    hopCount = 0;
+    hopPeak = 0.0f;
+    captureDone = false;
+}
+
+void Engine::cancelCapture() noexcept
+{
+    captureWanted = 0;
+    captureDone = false;
+}
+
+Engine::ReplayResult Engine::replayRun(const Det& d) const noexcept
+{
+    ReplayResult result;
+    const int n = samplesPerMs;
+    const double attackMs1 = std::pow(static_cast<double>(d.attackCoeff), n);
+    const float a1 = static_cast<float>(std::pow(attackMs1, kReplayAttackShare));
+    const float a2 = static_cast<float>(std::pow(attackMs1, 1.0f - kReplayAttackShare));
+    const float sMs = static_cast<float>(std::pow(static_cast<double>(slowCoeff), n));
+    const double releaseSamples = d.releaseMs * 0.001 * fs;
+    const double keep = 1.0 - c5;
+
+    float e = 0.0f, a = 0.0f, h = 0.0f;
+    double energy = 0.0;
+    for (int i = 0; i < filled; ++i)
+    {
+        const int at = (writeIndex - filled + i + kHistory) % kHistory;
+        const float f = releaseStretch(a, h);
+        const float p = histPeak[static_cast<std::size_t>(at)];
+        const float x1 = toDb(p);
+        const float t1 = gainChange(x1, d.threshold, d.ratio, d.knee);
+        const float e1 =
+            t1 + (e - t1) * (e > t1 ? a1
+                                    : static_cast<float>(std::exp(-kReplayAttackShare * n / (f * releaseSamples))));
+        const float typical = std::min(
+            kReplayLevelFactor * std::sqrt(2.0f * histTotal[static_cast<std::size_t>(at)] / static_cast<float>(n)), p);
+        const float x2 = toDb(typical);
+        const float t2 = gainChange(x2, d.threshold, d.ratio, d.knee);
+        e = t2 + (e1 - t2) * (e1 > t2 ? a2
+                                      : static_cast<float>(std::exp(-(1.0f - kReplayAttackShare) * n /
+                                                                    (f * releaseSamples))));
+        const int count = histCount[static_cast<std::size_t>(at)];
+        if (count > 0)
+        {
+            result.valid = true;
+            const double k = static_cast<double>(histGated[static_cast<std::size_t>(at)]) / count *
+                             std::pow(10.0, static_cast<double>(e) / 10.0);
+            energy = std::pow(keep, count) * (energy - k) + k;
+        }
+        h = e < h ? e : e + (h - e) * sMs;
+        a = e + (a - e) * sMs;
+    }
+    result.energy = energy;
+    result.envelope = e;
+    result.average = a;
+    result.hold = h;
+    return result;
+}
+
+void Engine::runReplay() noexcept
+{
+    const Det next{thresholdTarget, ratioTarget, kneeTarget, attackCoeff, releaseTime};
+    const ReplayResult before = replayRun(det);
+    const ReplayResult after = replayRun(next);
+    if (before.valid && after.valid && before.energy > 0.0 && after.energy > 0.0)
+    {
+        if (autoOn)
+            powerOut *= after.energy / before.energy;
+    }
+    else if (autoOn && makeupTarget != detMakeupDb)
+        powerOut *= std::pow(10.0, -(makeupTarget - detMakeupDb) / 10.0);
+
+    // The envelope jumps to where the new detector would be; the offset hides the jump and fades in 20 ms.
+    average = after.average;
+    hold = after.hold;
+    const float landed = std::min(after.envelope, 0.0f);
+    offset += env - landed;
+    env = landed;
+    if (autoOn)
+    {
+        const float h = makeupFromAuto();
+        offset += adaptive - h;
+        adaptive = adaptivePrev = h;
+        adaptiveMakeupDb.store(h, std::memory_order_relaxed);
+    }
+    offsetStep = static_cast<float>(std::fabs(offset) / std::max(0.02 * fs, 1.0));
+    det = next;
+    detMakeupDb = makeupTarget;
+    replayPending = false;
+    sinceReplay = 0;
+    ++replayCount;
+}
+
+void Engine::stepSmoothed() noexcept
+{
+    const float k = static_cast<float>(chunksIn20ms);
+    bool still = false;
+    still |= approach(threshold, thresholdTarget, 44.0f / k);
+    still |= approach(ratio, ratioTarget, 18.0f / k);
+    still |= approach(knee, kneeTarget, 4.0f / k);
+    still |= approach(makeup, makeupTarget, 30.0f / k);
+    still |= approach(blend, blendTarget, 1.0f / k);
+    still |= approach(toneDb, toneTarget, 12.0f / k);
+    still |= approach(levelDb, levelTarget, 36.0f / k);
+    levelGain = std::pow(10.0f, levelDb / 20.0f);
+    updateShelf();
+    moving = still;
+}
+
+void Engine::updateShelf() noexcept
+{
+    // First-order shelf: unity at 0 Hz, the tone gain at half the sample rate, corner at 2500 Hz.
+    const float g = std::pow(10.0f, toneDb / 20.0f);
+    const float kappa = static_cast<float>(std::tan(M_PI * 2500.0 / fs));
+    const float nu = 1.0f / (kappa + 1.0f);
+    b0 = (g + kappa) * nu;
+    b1 = (kappa - g) * nu;
+    a1 = (kappa - 1.0f) * nu;
+}
+
+void Engine::process(float* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (channels == nullptr || numChannels < 1 || numSamples < 1)
+        return;
+    float* left = channels[0];
+    float* right = numChannels >= 2 ? channels[1] : nullptr;
+    const auto peakAt = [left, right](int i)
+    { return right != nullptr ? std::max(std::fabs(left[i]), std::fabs(right[i])) : std::fabs(left[i]); };
+
+    // 1. Level capture: 50 ms hops whose peak reaches -54 dBFS.
+    if (captureWanted > 0)
+    {
+        for (int i = 0; i < numSamples && captureWanted > 0; ++i)
+        {
+            hopPeak = std::max(hopPeak, peakAt(i));
+            if (++hopCount < hopLength)
+                continue;
+            if (hopPeak > 1e-7f)
+            {
+                const float db = 20.0f * std::log10(hopPeak);
+                if (db >= kCaptureFloorDb && captureCount < kCapturePeaks)
+                {
+                    capturedPeaks[static_cast<std::size_t>(captureCount++)] = db;
+                    if (--captureWanted == 0)
+                        captureDone = true;
+                }
+            }
+            hopCount = 0;
+            hopPeak = 0.0f;
+        }
+    }
+
+    // 2. A changed setting: replay the history, at most once per 30 ms, always with the latest targets.
+    if (replayPending && sinceReplay >= static_cast<int>(0.03 * fs))
+        runReplay();
+    sinceReplay = std::min(sinceReplay + numSamples, 1 << 28);
+
+    // 3. Fully dry and settled: nothing to do.
+    if (bypassMix >= 1.0f && bypassTarget >= 1.0f && !moving)
+    {
+        gainReductionDb.store(0.0f, std::memory_order_relaxed);
+        return;
+    }
+
+    const float bypassStep = 1.0f / static_cast<float>(chunksIn20ms * kChunk);
+    const float beta = static_cast<float>(std::exp(-1.0 / (releaseTime * 0.001 * fs)));
+    const double releaseSamples = releaseTime * 0.001 * fs;
+    float blockPeak = 0.0f;
+
+    for (int start = 0; start < numSamples; start += kChunk)
+    {
+        const int len = std::min(kChunk, numSamples - start);
+        const float t0 = threshold, r0 = ratio, w0 = knee, m0 = makeup, bl0 = blend, g0 = levelGain;
+        if (moving)
+            stepSmoothed();
+        const bool changed = t0 != threshold || r0 != ratio || w0 != knee || m0 != makeup || bl0 != blend ||
+                             g0 != levelGain;
+        if (autoOn)
+        {
+            adaptivePrev = adaptive;
+            adaptive = adaptivePrev + (makeupFromAuto() - adaptivePrev) * c50;
+        }
+
+        for (int j = 0; j < len; ++j)
+        {
+            const int i = start + j;
+            const float frac = static_cast<float>(j + 1) / static_cast<float>(len);
+            float t = threshold, r = ratio, w = knee, m = makeup, bl = blend, lg = levelGain;
+            if (changed)
+            {
+                t = t0 + (threshold - t0) * frac;
+                r = r0 + (ratio - r0) * frac;
+                w = w0 + (knee - w0) * frac;
+                m = m0 + (makeup - m0) * frac;
+                bl = bl0 + (blend - bl0) * frac;
+                lg = g0 + (levelGain - g0) * frac;
+            }
+
+            const float x = peakAt(i);
+            const float xDb = toDb(x);
+
+            // History of one-millisecond records.
+            msPeak = std::max(msPeak, x);
+            msTotal += x * x;
+            if (xDb > gateDb)
+            {
+                msGated += x * x;
+                ++msCount;
+            }
+            if (++msSamples >= samplesPerMs)
+            {
+                const auto at = static_cast<std::size_t>(writeIndex);
+                histPeak[at] = msPeak;
+                histGated[at] = msGated;
+                histTotal[at] = msTotal;
+                histCount[at] = msCount;
+                writeIndex = (writeIndex + 1) % kHistory;
+                filled = std::min(filled + 1, kHistory);
+                msPeak = msGated = msTotal = 0.0f;
+                msCount = msSamples = 0;
+            }
+
+            // Envelope.
+            const float target = gainChange(xDb, t, r, w);
+            if (env > target)
+                env = target + (env - target) * attackCoeff;
+            else
+            {
+                const float f = releaseStretch(average, hold);
+                const float coeff =
+                    f == 1.0f ? beta : static_cast<float>(std::exp(-1.0 / (static_cast<double>(f) * releaseSamples)));
+                env = target + (env - target) * coeff;
+            }
+
+            if (autoOn && xDb > gateDb)
+            {
+                const double x2 = static_cast<double>(x) * x;
+                powerIn += c5 * (x2 - powerIn);
+                powerOut += c5 * (x2 * std::pow(10.0, env / 10.0) - powerOut);
+                priorWeight *= priorDecay;
+            }
+
+            average = env + (average - env) * slowCoeff;
+            hold = env < hold ? env : env + (hold - env) * slowCoeff;
+
+            const float mk = autoOn ? adaptivePrev + (adaptive - adaptivePrev) * frac : m;
+            approach(offset, 0.0f, offsetStep);
+            const float gamma = std::pow(10.0f, (mk + env + offset) / 20.0f);
+
+            const int chans = right != nullptr ? 2 : 1;
+            for (int c = 0; c < chans; ++c)
+            {
+                float* data = c == 0 ? left : right;
+                const float dry = data[i];
+                const float wet = dry * gamma * lg;
+                float& z = shelfState[static_cast<std::size_t>(c)];
+                const float y = b0 * wet + z;
+                z = b1 * wet - a1 * y;
+                const float mixed = bl * y + (1.0f - bl) * dry;
+                data[i] = mixed + (dry - mixed) * bypassMix;
+            }
+            approach(bypassMix, bypassTarget, bypassStep);
+            blockPeak = std::max(blockPeak, x);
+        }
+        if (autoOn)
+            adaptiveMakeupDb.store(adaptive, std::memory_order_relaxed);
+    }
+
+    gainReductionDb.store(std::min(env + offset, 0.0f), std::memory_order_relaxed);
+    inputPeakDb.store(toDb(blockPeak), std::memory_order_relaxed);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Pedal
+
+void Pedal::prepare(double rate, int maxBlockSize)
+{
+    const double fs = tolvane::dsp::usableRate(rate);
+    for (Engine& engine : engines)
+        engine.prepare(fs, maxBlockSize);
+    sampleRate = static_cast<float>(fs);
+    rampStep = 1.0f / static_cast<float>(std::max(1, static_cast<int>(std::lround(fs * 0.02 / 32.0))) * 32);
+    primed = false;
+    bypassMix = bypassTarget = 1.0f;
+}
+
+void Pedal::setTargets(int activeSlot, bool bypass) noexcept
+{
+    slotTarget = activeSlot != 0 ? 1.0f : 0.0f;
+    targetSlot.store(activeSlot != 0 ? 1 : 0, std::memory_order_relaxed);
+    bypassTarget = bypass ? 1.0f : 0.0f;
+    if (!primed)
+    {
+        slotMix = slotTarget;
+        bypassMix = bypassTarget;
+        primed = true;
+    }
+    bypassed.store(bypass, std::memory_order_relaxed);
+}
+
+void Pedal::syncRefDb(float ref) noexcept
+{
+    for (Engine& engine : engines)
+    {
+        if (engine.refDb == ref && std::isfinite(engine.refDb))
+            continue;
+        engine.refDb = ref;
+        engine.hasSetting = false;
+        engine.setSetting(engine.cachedSetting, engine.lastBypassed);
+    }
+}
+
+void Pedal::process(float* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (channels == nullptr || numChannels < 1 || numSamples < 1)
+        return;
+    const int chans = std::min(numChannels, 2);
+    for (int start = 0; start < numSamples; start += kSubBlock)
+    {
+        const int len = std::min(kSubBlock, numSamples - start);
+        std::array<float*, 2> a{scratch[0].data(), scratch[1].data()};
+        std::array<float*, 2> b{scratch[2].data(), scratch[3].data()};
+        for (int c = 0; c < chans; ++c)
+        {
+            std::copy_n(channels[c] + start, len, a[static_cast<std::size_t>(c)]);
+            std::copy_n(channels[c] + start, len, b[static_cast<std::size_t>(c)]);
+        }
+        engines[0].process(a.data(), chans, len);
+        engines[1].process(b.data(), chans, len);
+
+        if (slotMix == slotTarget && bypassMix == bypassTarget)
+        {
+            if (bypassMix <= 0.0f)
+            {
+                const auto& wet = slotTarget > 0.5f ? b : a;
+                for (int c = 0; c < chans; ++c)
+                    std::copy_n(wet[static_cast<std::size_t>(c)], len, channels[c] + start);
+            }
+            continue; // fully dry: the input stays
+        }
+        for (int i = 0; i < len; ++i)
+        {
+            for (int c = 0; c < chans; ++c)
+            {
+                const auto k = static_cast<std::size_t>(c);
+                const float wet = a[k][i] * (1.0f - slotMix) + b[k][i] * slotMix;
+                float& out = channels[c][start + i];
+                out = wet + (out - wet) * bypassMix;
+            }
+            approach(slotMix, slotTarget, rampStep);
+            approach(bypassMix, bypassTarget, rampStep);
+        }
+    }
+}
+
+float Pedal::captureProgress() const noexcept
+{
+    const Engine& a = engines[0];
+    return a.captureWanted > 0 ? static_cast<float>(a.captureCount) / Engine::kCapturePeaks : 0.0f;
+}
+
+bool Pedal::takeLearnedLevel(float& level) noexcept
+{
+    Engine& a = engines[0];
+    if (!a.captureDone)
+        return false;
+    std::array<float, Engine::kCapturePeaks> sorted = a.capturedPeaks;
+    const auto count = static_cast<std::size_t>(std::clamp(a.captureCount, 1, Engine::kCapturePeaks));
+    std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(count));
+    level = std::clamp(sorted[count / 2], kLearnLowDb, kLearnHighDb);
+    a.captureDone = false;
+    return true;
+}
+
+} // namespace crovant

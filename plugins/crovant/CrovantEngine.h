@@ -1,0 +1,223 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+/** Crovant's sound: a levelling compressor whose threshold sits relative to the player's own level, and the
+    pedal that runs two of them (slots A and B) crossfaded. No JUCE, no face. */
+namespace crovant
+{
+
+/** One complete setting of the leveller, held by each slot. */
+struct Setting
+{
+    float sustain = 0.35f; ///< how far below the player's level the threshold sits
+    float attack = 0.55f;
+    float release = 0.45f;
+    float blend = 1.0f; ///< share of the processed signal
+    float tone = 0.5f;  ///< high shelf, 0.5 flat
+    float level = 0.5f; ///< output level, 0.5 is 0 dB
+    int ratio = 1;      ///< 2:1, 4:1, 8:1, LIM
+    bool autoMakeup = true;
+};
+
+/** The ratios and knees of the four ratio choices (LIM is 20:1 with a narrow knee). */
+inline constexpr std::array<float, 4> kRatioValues{2.0f, 4.0f, 8.0f, 20.0f};
+inline constexpr std::array<float, 4> kKneeDb{6.0f, 6.0f, 6.0f, 2.0f};
+
+/** The static curve: the output level (dB) for an input level x (dB) at threshold t, ratio r and knee w. */
+float staticCurve(float x, float t, float r, float w) noexcept;
+
+/** The threshold of a setting at the player's level: refDb + 10 - 44 x sustain. */
+float thresholdDb(float refDb, float sustain) noexcept;
+
+/** Attack time constant in ms, 0.1 x 500^attack (0.1..50 ms). */
+float attackMs(float attack) noexcept;
+
+/** Release time constant in ms, 30 x 33.333332^release (30..1000 ms). */
+float releaseMs(float release) noexcept;
+
+/** One slot's signal path: soft-knee peak compression with a stretching release, an automatic make-up that
+    measures the power the compression removed, a first-order high shelf, blend and output level. It keeps 15 s
+    of one-millisecond level records, and on a setting change replays them through the new detector so the
+    envelope lands where it would have been; the jump is hidden by an offset that fades in 20 ms. It also
+    collects 50 ms peaks for the processor's level learning.
+
+    Audio thread only, except the three meters (atomic, read by the face). Nothing is allocated outside
+    `prepare`. */
+class Engine
+{
+public:
+    static constexpr int kHistory = 15000;    ///< one-millisecond records kept (15 s)
+    static constexpr int kCapturePeaks = 160; ///< 50 ms peaks a learning wants (at least 8 s of playing)
+
+    /** The detector setting an envelope was computed under. */
+    struct Det
+    {
+        float threshold = -8.0f;
+        float ratio = 2.0f;
+        float knee = 6.0f;
+        float attackCoeff = 0.0f;
+        float releaseMs = 30.0f;
+    };
+
+    /** What a replay of the history ends on. */
+    struct ReplayResult
+    {
+        double energy = 0.0;
+        float envelope = 0.0f;
+        float average = 0.0f;
+        float hold = 0.0f;
+        bool valid = false;
+    };
+
+    Engine();
+
+    /** Sizes and resets; the output starts fully dry. `refDb` is kept. */
+    void prepare(double sampleRate, int maxBlockSize);
+
+    /** Hands over the complete setting; returns at once when nothing changed (floats within 1e-6). */
+    void setSetting(const Setting& setting, bool bypassed) noexcept;
+
+    /** Processes one or two channels in place. */
+    void process(float* const* channels, int numChannels, int numSamples) noexcept;
+
+    /** Runs the stored history through detector `det`. */
+    ReplayResult replayRun(const Det& det) const noexcept;
+
+    /** Starts a level capture (160 peaks wanted) or cancels one. */
+    void armCapture() noexcept;
+    void cancelCapture() noexcept;
+
+    // --- Read and written by the processor (audio thread) ---
+    float refDb = -18.0f;
+    bool hasSetting = false;
+    Setting cachedSetting;
+    bool lastBypassed = false;
+
+    // Level capture: the peaks (dB) collected so far.
+    std::array<float, kCapturePeaks> capturedPeaks{};
+    int captureWanted = 0;
+    int captureCount = 0;
+    bool captureDone = false;
+
+    // --- Read by the face (any thread) ---
+    std::atomic<float> gainReductionDb{0.0f};
+    std::atomic<float> inputPeakDb{-120.0f};
+    std::atomic<float> adaptiveMakeupDb{0.0f};
+
+    // --- Read by tests ---
+    const Det& detector() const noexcept { return det; }
+    bool replayIsPending() const noexcept { return replayPending; }
+    float envelopeDb() const noexcept { return env; }
+    float offsetDb() const noexcept { return offset; }
+    float staticMakeupTargetDb() const noexcept { return makeupTarget; }
+    float bypassPosition() const noexcept { return bypassMix; }
+    int filledRecords() const noexcept { return filled; }
+    int replays() const noexcept { return replayCount; }
+
+private:
+    float makeupFromAuto() const noexcept;
+    void stepSmoothed() noexcept;
+    void updateShelf() noexcept;
+    void runReplay() noexcept;
+
+    double fs = 48000.0;
+    int chunksIn20ms = 1;
+    float slowCoeff = 0.0f; // s
+    double c5 = 0.0;
+    float c50 = 0.0f;
+    float priorDecay = 1.0f;
+
+    bool autoOn = true;
+
+    // Targets and current values (smoothed per 32-sample chunk).
+    float thresholdTarget = -8.0f, ratioTarget = 2.0f, kneeTarget = 6.0f, makeupTarget = 0.0f;
+    float blendTarget = 1.0f, toneTarget = 0.0f, levelTarget = 0.0f;
+    float threshold = -8.0f, ratio = 2.0f, knee = 6.0f, makeup = 0.0f;
+    float blend = 1.0f, toneDb = 0.0f, levelDb = 0.0f, levelGain = 1.0f;
+    bool moving = true;
+    float attackCoeff = 0.0f;
+    float releaseTime = 30.0f;
+
+    // Envelope.
+    float env = 0.0f, average = 0.0f, hold = 0.0f, offset = 0.0f, offsetStep = 0.0f;
+
+    // Automatic make-up statistics.
+    double powerIn = 0.0, powerOut = 0.0, powerRef = 0.0, prior = 1.0, priorWeight = 1.0;
+    float gateDb = -48.0f;
+    float adaptive = 0.0f, adaptivePrev = 0.0f;
+
+    // History.
+    std::vector<float> histPeak, histGated, histTotal;
+    std::vector<std::int32_t> histCount;
+    int writeIndex = 0;
+    int filled = 0;
+    float msPeak = 0.0f, msGated = 0.0f, msTotal = 0.0f;
+    int msCount = 0, msSamples = 0;
+    int samplesPerMs = 48;
+    int sinceReplay = 1 << 28;
+    bool replayPending = false;
+    int replayCount = 0;
+    Det det;
+    float detMakeupDb = 0.0f;
+
+    // Level capture in progress.
+    int hopLength = 2400;
+    int hopCount = 0;
+    float hopPeak = 0.0f;
+
+    // Tone shelf.
+    float b0 = 1.0f, b1 = 0.0f, a1 = 0.0f;
+    std::array<float, 2> shelfState{};
+
+    // Engine bypass: 0 processed, 1 dry.
+    float bypassMix = 1.0f, bypassTarget = 1.0f;
+};
+
+/** The two slots' engines, both always running, crossfaded with each other and with the dry signal in about
+    20 ms. Works on fixed 256-sample scratch buffers, so nothing is allocated per block. Audio thread, except
+    `targetSlot` and `bypassed`, which the face reads. */
+class Pedal
+{
+public:
+    static constexpr int kSubBlock = 256;
+
+    /** Prepares both engines; the first block starts at its targets without a crossfade. */
+    void prepare(double sampleRate, int maxBlockSize);
+
+    /** The slot in use (0 = A) and whether the pedal is bypassed, for the next block. */
+    void setTargets(int activeSlot, bool bypass) noexcept;
+
+    /** Hands `ref` to each engine whose level differs (or is not a number) and re-derives its setting. */
+    void syncRefDb(float ref) noexcept;
+
+    /** Processes one or two channels in place, in sub-blocks of up to 256 samples. */
+    void process(float* const* channels, int numChannels, int numSamples) noexcept;
+
+    /** Engine A's capture as a share of the peaks wanted (0 when none is running). */
+    float captureProgress() const noexcept;
+
+    /** When engine A's capture is complete: the median peak clamped to -50..-3 dBFS, and the capture ends.
+        Otherwise false. */
+    bool takeLearnedLevel(float& levelDb) noexcept;
+
+    std::array<Engine, 2> engines;
+    std::atomic<int> targetSlot{0};
+    std::atomic<bool> bypassed{false};
+
+    float slotPosition() const noexcept { return slotMix; }
+    float bypassPosition() const noexcept { return bypassMix; }
+
+private:
+    std::array<std::array<float, kSubBlock>, 4> scratch{};
+    float sampleRate = 48000.0f;
+    float rampStep = 1.0f / 960.0f;
+    float slotMix = 0.0f, slotTarget = 0.0f;
+    float bypassMix = 1.0f, bypassTarget = 1.0f;
+    bool primed = false;
+};
+
+} // namespace crovant

@@ -1,0 +1,651 @@
+#include "plugins/crovant/PluginEditor.h"
+
+#include "framework/fonts/Fonts.h"
+#include "framework/light/Light.h"
+#include "framework/platform/Environment.h"
+
+#include <cmath>
+
+namespace crovant
+{
+namespace
+{
+/** Brightening by k: each channel v becomes 255 - (255 - v) / (1 + k), truncated; alpha kept. */
+juce::Colour brightened(juce::Colour c, float k)
+{
+    const auto f = [k](juce::uint8 v) { return static_cast<juce::uint8>(255.0f - (255.0f - v) / (1.0f + k)); };
+    return juce::Colour(f(c.getRed()), f(c.getGreen()), f(c.getBlue()), c.getAlpha());
+}
+
+/** Darkening by k: each channel v becomes v / (1 + k), truncated; alpha kept. */
+juce::Colour darkened(juce::Colour c, float k)
+{
+    const auto f = [k](juce::uint8 v) { return static_cast<juce::uint8>(v / (1.0f + k)); };
+    return juce::Colour(f(c.getRed()), f(c.getGreen()), f(c.getBlue()), c.getAlpha());
+}
+
+juce::Point<float> onCircle(float cx, float cy, float radius, float angle)
+{
+    return {cx + radius * std::sin(angle), cy - radius * std::cos(angle)};
+}
+} // namespace
+
+void LookAndFeel::drawRotarySlider(juce::Graphics& g,
+                                   int x,
+                                   int y,
+                                   int width,
+                                   int height,
+                                   float sliderPos,
+                                   float startAngle,
+                                   float endAngle,
+                                   juce::Slider&)
+{
+    const float cx = static_cast<float>(x) + static_cast<float>(width) / 2.0f;
+    const float cy = static_cast<float>(y) + static_cast<float>(height) / 2.0f;
+    const float r = static_cast<float>(std::min(width, height)) / 2.0f - 2.0f;
+    const float c = 0.78f * r;
+    if (r <= 0.0f)
+        return;
+
+    g.setColour(juce::Colours::black.withAlpha(static_cast<juce::uint8>(0x33)));
+    g.fillEllipse(cx - r, cy + 1.5f - r, 2.0f * r, 2.0f * r);
+
+    // The knurled skirt: 48 wedges in two shades.
+    constexpr int kWedges = 48;
+    for (int i = 0; i < kWedges; ++i)
+    {
+        const float a0 = static_cast<float>(i) * juce::MathConstants<float>::twoPi / kWedges;
+        const float a1 = static_cast<float>(i + 1) * juce::MathConstants<float>::twoPi / kWedges;
+        juce::Path wedge;
+        wedge.addTriangle({cx, cy}, onCircle(cx, cy, r, a0), onCircle(cx, cy, r, a1));
+        g.setColour(juce::Colour(i % 2 == 0 ? 0xFF34343Au : 0xFF1A1A1Fu));
+        g.fillPath(wedge);
+    }
+    g.setColour(juce::Colours::black.withAlpha(static_cast<juce::uint8>(0x8C)));
+    g.drawEllipse(cx - r, cy - r, 2.0f * r, 2.0f * r, 1.0f);
+
+    juce::ColourGradient cap(brightened(col::accent, 0.25f), cx, cy - 0.4f * c, col::accentDeep, cx, cy + c, true);
+    cap.addColour(0.6, darkened(col::accent, 0.15f));
+    g.setGradientFill(cap);
+    g.fillEllipse(cx - c, cy - c, 2.0f * c, 2.0f * c);
+    g.setColour(juce::Colours::white.withAlpha(static_cast<juce::uint8>(0x30)));
+    g.drawEllipse(cx - (c - 1.0f), cy - (c - 1.0f), 2.0f * (c - 1.0f), 2.0f * (c - 1.0f), 1.4f);
+
+    g.setColour(col::ink);
+    g.fillRoundedRectangle(cx - 1.5f, cy - r - 1.0f, 3.0f, 7.0f, 1.5f);
+
+    juce::Path pointer;
+    pointer.addRoundedRectangle(-1.5f, -(c - 2.0f), 3.0f, c - 2.0f, 1.5f);
+    const float angle = startAngle + sliderPos * (endAngle - startAngle);
+    g.setColour(col::pointer);
+    g.fillPath(pointer, juce::AffineTransform::rotation(angle).translated(cx, cy));
+}
+
+} // namespace crovant
+
+namespace crovant_ui
+{
+using crovant::CrovantAudioProcessor;
+using crovant::Param;
+namespace col = crovant::col;
+
+namespace
+{
+juce::Font plainFont(float height)
+{
+    return juce::Font(height, juce::Font::plain);
+}
+
+juce::Colour withAlphaByte(juce::Colour c, int a)
+{
+    return c.withAlpha(static_cast<juce::uint8>(a));
+}
+
+float graphX(float x)
+{
+    return 58.0f + (juce::jlimit(-60.0f, 0.0f, x) + 60.0f) * 238.0f / 60.0f;
+}
+
+float graphY(float y)
+{
+    return 169.0f - (juce::jlimit(-60.0f, 0.0f, y) + 60.0f) * 58.0f / 60.0f;
+}
+
+/** The lamp over a foot switch, centred at (x, 564), pedal units. */
+void drawFootLamp(juce::Graphics& g, float x, bool lit)
+{
+    if (lit)
+    {
+        juce::ColourGradient glow(withAlphaByte(col::ledOn, 0xD9), x, 564.0f, withAlphaByte(col::ledOn, 0), x + 16.5f,
+                                  564.0f, true);
+        glow.addColour(0.3, withAlphaByte(col::ledOn, 0x6C));
+        glow.addColour(0.65, withAlphaByte(col::ledOn, 0x23));
+        g.setGradientFill(glow);
+        g.fillEllipse(x - 16.5f, 547.5f, 33.0f, 33.0f);
+    }
+    const juce::Rectangle<float> lamp(x - 4.5f, 559.5f, 9.0f, 9.0f);
+    g.setColour(lit ? col::ledOn : col::ledOff);
+    g.fillEllipse(lamp);
+    g.setColour(withAlphaByte(juce::Colours::black, 0x59));
+    g.drawEllipse(lamp, 0.8f);
+    g.setColour(withAlphaByte(juce::Colours::white, 0x73));
+    g.fillEllipse(x - 3.42f, 560.58f, 3.06f, 3.06f);
+    g.setColour(withAlphaByte(juce::Colours::black, 0x40));
+    g.drawEllipse(lamp, 0.8f);
+}
+
+/** Where each knob sits (editor pixels) with its engraved name and readout (pedal units). */
+struct KnobPlace
+{
+    const char* name;
+    int left, top;
+    float nameX, nameY;
+};
+constexpr std::array<KnobPlace, 6> kKnobPlaces{{
+    {"SUSTAIN", 45, 354, 67.0f, 369.0f},
+    {"ATTACK", 158, 354, 180.0f, 369.0f},
+    {"RELEASE", 271, 354, 293.0f, 369.0f},
+    {"BLEND", 45, 470, 67.0f, 485.0f},
+    {"TONE", 158, 470, 180.0f, 485.0f},
+    {"LEVEL", 271, 470, 293.0f, 485.0f},
+}};
+
+const tolvane::widgets::TrayPaint kTray = tolvane::widgets::TrayPaint::ember(
+    crovant::brightened(col::accent, 0.3f), col::accent, col::accentDeep, juce::Colours::white, col::inkSoft);
+} // namespace
+
+tolvane::materials::ChipPalette learnChipPalette()
+{
+    const juce::Colour paper{0xFFFAFAF7};
+    return {false,
+            withAlphaByte(col::ink, 0x29),
+            withAlphaByte(col::ink, 0x14),
+            crovant::brightened(col::ink, 0.55f),
+            crovant::brightened(col::ink, 0.2f),
+            col::ink,
+            paper,
+            withAlphaByte(col::ink, 0xB8),
+            col::ink,
+            col::accent,
+            crovant::brightened(col::ink, 0.55f),
+            crovant::brightened(col::ink, 0.2f),
+            col::ink,
+            paper,
+            juce::Colour(0x8C3A3C42)};
+}
+
+juce::String LearnChip::text() const
+{
+    if (listening)
+    {
+        const int percent = juce::jlimit(0, 100, juce::roundToInt(progress * 100.0f));
+        return "LISTENING  " + juce::String(percent) + "%  KEEP PLAYING";
+    }
+    return confirmText.isNotEmpty() ? confirmText : idleText;
+}
+
+void LearnChip::paintButton(juce::Graphics& g, bool, bool down)
+{
+    tolvane::materials::drawChipButton(g, getLocalBounds().toFloat(), text(), down, confirmText.isNotEmpty(),
+                                       listening ? progress : -1.0f, learnChipPalette(), false,
+                                       juce::Colours::transparentBlack);
+}
+
+void ChipToggle::paintButton(juce::Graphics& g, bool, bool down)
+{
+    tolvane::materials::drawChipButton(g, getLocalBounds().toFloat(), getButtonText(), down, getToggleState(), -1.0f,
+                                       learnChipPalette(), false, juce::Colours::transparentBlack);
+}
+
+juce::String readoutText(int index, float value)
+{
+    char buffer[32];
+    crovant::formatValue(index, value, buffer, sizeof(buffer));
+    return juce::String(buffer);
+}
+
+juce::String roundedLevel(float refDb)
+{
+    return juce::String(static_cast<int>(std::nearbyint(refDb)));
+}
+
+juce::Path transferCurvePath(const crovant::Setting& s, float refDb, float makeupDb)
+{
+    const auto r = static_cast<std::size_t>(juce::jlimit(0, 3, s.ratio));
+    const float ratio = crovant::kRatioValues[r];
+    const float knee = crovant::kKneeDb[r];
+    const float threshold = crovant::thresholdDb(refDb, s.sustain);
+    const float offset = (s.level - 0.5f) * 36.0f + makeupDb;
+    juce::Path path;
+    path.startNewSubPath(58.0f, graphY(crovant::staticCurve(-60.0f, threshold, ratio, knee) + offset));
+    for (int i = 1; i <= 72; ++i)
+    {
+        const float u = static_cast<float>(i) * 60.0f / 72.0f - 60.0f;
+        path.lineTo(graphX(u), graphY(crovant::staticCurve(u, threshold, ratio, knee) + offset));
+    }
+    return path;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Construction
+
+tolvane::pedal::FacePolicy CrovantAudioProcessorEditor::policy()
+{
+    tolvane::pedal::FacePolicy p;
+    p.width = 380;
+    p.height = 752;
+    return p; // no live area: the face's own duties decide what moves
+}
+
+tolvane::pedal::PedalBrand CrovantAudioProcessorEditor::brand()
+{
+    tolvane::pedal::PedalBrand b;
+    b.lettering = "CROVANT";
+    b.accent = col::accent;
+    b.ink = col::ink;
+    b.label = juce::Colour(0xFFD7DBE0);
+    b.chipLight = col::accentDeep;
+    b.chipText = col::ink;
+    b.lamp = {{{0.0f, crovant::brightened(col::accent, 0.3f)}, {1.0f, col::accentDeep}},
+              juce::Colour(0xFF5B6070),
+              juce::Colour(0xFF1C1E24),
+              withAlphaByte(col::accent, 0x59),
+              juce::Colour(0xFF39424A)};
+    b.letteringSpacing = 7.0f;
+    return b;
+}
+
+CrovantAudioProcessorEditor::CrovantAudioProcessorEditor(CrovantAudioProcessor& processor)
+    : PedalFace(processor, policy(), brand()), crovantProcessor(processor), abChip(kTray), ratioChip(kTray)
+{
+    look.setColour(juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+    look.setColour(juce::PopupMenu::backgroundColourId, juce::Colour(0xFF1C1E24));
+    look.setColour(juce::PopupMenu::textColourId, juce::Colour(0xFFE8E8E4));
+    look.setColour(juce::PopupMenu::highlightedBackgroundColourId, col::accent);
+    look.setColour(juce::PopupMenu::highlightedTextColourId, juce::Colours::white);
+
+    for (std::size_t i = 0; i < knobs.size(); ++i)
+    {
+        knobs[i].style = {tolvane::widgets::TypedEntryStyle::Units::percent01, 44, col::ink, juce::Colours::white,
+                          col::accent};
+        knobAttachments[i] = bindKnob(knobs[i], crovant::kKnobs[i]);
+        knobs[i].setLookAndFeel(&look);
+    }
+
+    abChip.items = {"CHANNEL A", "CHANNEL B"};
+    bindSelector(abChip, Param::ab);
+    // The slot row changes the slot, not the preset: the box follows the slot on the next tick.
+    abChip.onChange = [this](int index)
+    {
+        setParameterIndex(Param::ab, index);
+        repaint();
+    };
+    ratioChip.items = {"2:1", "4:1", "8:1", "LIM"};
+    bindSelector(ratioChip, Param::ratio);
+
+    addAndMakeVisible(autoChip);
+    autoAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "auto", autoChip);
+    autoChip.onClick = [this]
+    {
+        bar.markManual();
+        repaint();
+    };
+
+    learnChip.onClick = [this]
+    {
+        crovantProcessor.toggleLearning();
+        repaint();
+    };
+    addAndMakeVisible(learnChip);
+
+    abFoot.isOn = [this] { return paramValue(Param::ab) > 0.5f; };
+    abFoot.setOn = [this](bool on)
+    {
+        if (auto* ab = tree.getParameter("ab"))
+        {
+            ab->beginChangeGesture();
+            ab->setValueNotifyingHost(on ? 1.0f : 0.0f);
+            ab->endChangeGesture();
+        }
+        repaint();
+    };
+    abFoot.onContextMenu = [this] { showMidiMenu(1, abFoot); };
+    addAndMakeVisible(abFoot);
+    bypassFoot.reservePopupClick = true;
+    bypassFoot.onContextMenu = [this] { showMidiMenu(0, bypassFoot); };
+
+    // A chosen preset lands in the active slot, which carries its name.
+    bar.setAfterApply(
+        [this]
+        {
+            const int slot = crovantProcessor.activeSlot.load() != 0 ? 1 : 0;
+            crovantProcessor.slotNames[static_cast<std::size_t>(slot)] = presetBox.getText();
+            followSelectors();
+            repaint();
+        });
+
+    finishConstruction();
+}
+
+CrovantAudioProcessorEditor::~CrovantAudioProcessorEditor()
+{
+    for (auto& knob : knobs)
+        knob.setLookAndFeel(nullptr);
+}
+
+void CrovantAudioProcessorEditor::layoutControls()
+{
+    for (std::size_t i = 0; i < knobs.size(); ++i)
+        knobs[i].setBounds(kKnobPlaces[i].left, kKnobPlaces[i].top, 64, 64);
+    abChip.setBounds(36, 304, 140, 20);
+    ratioChip.setBounds(184, 304, 116, 20);
+    autoChip.setBounds(308, 304, 36, 20);
+    learnChip.setBounds(92, 256, 196, 20);
+    bypassFoot.setBounds(110, 637, 46, 46);
+    abFoot.setBounds(224, 637, 46, 46);
+}
+
+tolvane::materials::Face CrovantAudioProcessorEditor::enclosure() const
+{
+    tolvane::materials::Face face;
+    face.bounds = {0.0f, 0.0f, 360.0f, 686.0f};
+    face.radius = 26.0f;
+    face.body = juce::ColourGradient(col::body1, 0.0f, 0.0f, col::body3, 360.0f, 686.0f, false);
+    face.body.addColour(0.55, col::body2);
+    face.scaleInk = col::accent;
+    tolvane::materials::addFoot(face, *this, bypassFoot);
+    tolvane::materials::addFoot(face, *this, abFoot);
+    return face;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// MIDI menu and slots
+
+juce::PopupMenu CrovantAudioProcessorEditor::midiMenu(int target) const
+{
+    const bool learning = crovantProcessor.midi.learnTarget.load() == target + 1;
+    const juce::String description = crovantProcessor.mapDescription(target);
+    juce::PopupMenu menu;
+    menu.addItem(1, learning ? "Cancel learning" : "Learn MIDI (then press the footboard switch)");
+    menu.addItem(2, description.isNotEmpty() ? "Clear MIDI (" + description + ")" : juce::String("Clear MIDI"),
+                 description.isNotEmpty());
+    return menu;
+}
+
+void CrovantAudioProcessorEditor::showMidiMenu(int target, juce::Component& anchor)
+{
+    const bool wasLearning = crovantProcessor.midi.learnTarget.load() == target + 1;
+    auto menu = midiMenu(target);
+    menu.setLookAndFeel(&look);
+    juce::Component::SafePointer<CrovantAudioProcessorEditor> self(this);
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&anchor).withMinimumWidth(260),
+                       [self, target, wasLearning](int result)
+                       {
+                           if (self != nullptr)
+                               self->midiMenuChosen(target, wasLearning, result);
+                       });
+}
+
+void CrovantAudioProcessorEditor::midiMenuChosen(int target, bool wasLearning, int result)
+{
+    auto& midi = crovantProcessor.midi;
+    if (result == 1)
+    {
+        midi.learnTarget.store(wasLearning ? 0 : target + 1);
+        midi.version.fetch_add(1);
+    }
+    else if (result == 2)
+        midi.clear(target);
+    repaint();
+}
+
+void CrovantAudioProcessorEditor::copyActiveSlotToOther()
+{
+    auto& p = crovantProcessor;
+    const int from = p.activeSlot.load() != 0 ? 1 : 0;
+    const int to = 1 - from;
+    p.slots[static_cast<std::size_t>(to)].store(p.slots[static_cast<std::size_t>(from)].load());
+    p.slotNames[static_cast<std::size_t>(to)] = p.slotNames[static_cast<std::size_t>(from)];
+    repaint();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The tick
+
+juce::int64 CrovantAudioProcessorEditor::computeStateKey() const
+{
+    const auto& p = crovantProcessor;
+    const auto other = p.slots[p.activeSlot.load() > 0 ? 0 : 1].load();
+    juce::int64 key = (paramValue(Param::bypass) > 0.5f ? 1 : 0) + 2 * (paramValue(Param::ab) > 0.5f ? 1 : 0) +
+                      4 * (paramValue(Param::autoMakeup) > 0.5f ? 1 : 0) +
+                      8 * (juce::roundToInt(paramValue(Param::ratio)) & 3);
+    const auto mix = [&key](juce::int64 v) { key = key * 1000003 ^ v; };
+    mix(p.midi.version.load());
+    for (const auto knob : crovant::kKnobs)
+        mix(juce::roundToInt(1000.0f * paramValue(knob)));
+    for (const float v : {other.sustain, other.attack, other.release, other.blend, other.tone, other.level})
+        mix(juce::roundToInt(1000.0f * v));
+    mix(other.ratio * 7919 + (other.autoMakeup ? 104729 : 0));
+    mix(p.midi.learnTarget.load());
+    mix(p.learnState.load());
+    const auto elapsed = juce::Time::currentTimeMillis() - p.learnedAtMs.load();
+    mix(elapsed < 3000 ? 1 : 0);
+    mix(p.refLearned.load() ? 1 : 0);
+    mix(static_cast<juce::int64>(std::nearbyint(40.0f * learnChip.progress)));
+    mix(static_cast<juce::int64>(std::nearbyint(p.refDb.load())));
+    return key & 0x7FFFFFFFFFFFFFFF;
+}
+
+void CrovantAudioProcessorEditor::selectPresetForSlot()
+{
+    bar.selectMatching();
+}
+
+void CrovantAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
+{
+    auto& p = crovantProcessor;
+
+    // The learn chip follows the processor.
+    const auto elapsed = juce::Time::currentTimeMillis() - p.learnedAtMs.load();
+    const juce::String level = roundedLevel(p.refDb.load());
+    learnChip.listening = p.learnState.load() == 1;
+    learnChip.progress = p.learnProgress.load();
+    learnChip.confirmText =
+        learnChip.listening || elapsed >= 3000 ? juce::String() : "SET TO " + level + " dB";
+    learnChip.idleText = p.refLearned.load() ? "YOUR LEVEL  " + level + " dB" : juce::String("LEARN YOUR LEVEL");
+    const auto hook = tolvane::environment("TOLVANE_LEARN_STATE");
+    if (hook == "busy")
+    {
+        learnChip.listening = true;
+        learnChip.progress = 0.45f;
+    }
+    else if (hook == "set")
+        learnChip.confirmText = "SET TO -15 dB";
+    else if (hook == "idle")
+        learnChip.idleText = "YOUR LEVEL  -15 dB";
+
+    if (followSelectors())
+        plan.whole = true;
+
+    const auto& engine = p.engineInUse();
+    const float gr = p.pedal.bypassed.load() ? 0.0f : engine.gainReductionDb.load();
+    const float in = engine.inputPeakDb.load();
+    const auto key = computeStateKey();
+    if (key != stateKey)
+    {
+        stateKey = key;
+        lastGainReductionDb = gr;
+        lastInputPeakDb = in;
+        selectPresetForSlot();
+        learnChip.repaint();
+        plan.whole = true;
+    }
+    else if (std::abs(gr - lastGainReductionDb) > 0.2f || std::abs(in - lastInputPeakDb) > 0.5f)
+    {
+        lastGainReductionDb = gr;
+        lastInputPeakDb = in;
+        const auto area = kWindowArea.getIntersection(getLocalBounds());
+        if (!area.isEmpty())
+            plan.areas.push_back(area);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Drawing
+
+void CrovantAudioProcessorEditor::paintStatic(juce::Graphics& g)
+{
+    using tolvane::light::drawSpaced;
+    tolvane::materials::drawPedalChrome(g, enclosure(), g.getInternalContext().getPhysicalPixelScaleFactor());
+
+    g.setGradientFill(juce::ColourGradient(col::accent.withAlpha(0.0f), 90.0f, 77.0f, col::accent, 180.0f, 77.0f,
+                                           false));
+    g.fillRect(juce::Rectangle<float>(90.0f, 77.0f, 90.0f, 1.4f));
+    g.setGradientFill(juce::ColourGradient(col::accent, 180.0f, 77.0f, col::accent.withAlpha(0.0f), 270.0f, 77.0f,
+                                           false));
+    g.fillRect(juce::Rectangle<float>(180.0f, 77.0f, 90.0f, 1.4f));
+
+    drawSpaced(g, "COMPRESSOR", plainFont(8.5f), col::inkSoft, 180.0f, 92.0f, 1.9f);
+    drawSpaced(g, "A / B", plainFont(8.0f), col::ink, 96.0f, 240.0f, 1.6f);
+    drawSpaced(g, "RATIO", plainFont(8.0f), col::ink, 232.0f, 240.0f, 1.6f);
+    drawSpaced(g, "MAKE-UP", plainFont(8.0f), col::ink, 316.0f, 240.0f, 1.0f);
+    for (const auto& k : kKnobPlaces)
+        drawSpaced(g, k.name, plainFont(9.0f), col::ink, k.nameX, k.nameY, 1.6f);
+    drawSpaced(g, "BYPASS", plainFont(9.0f), col::ink, 123.0f, 642.0f, 2.0f);
+    drawSpaced(g, "A / B", plainFont(9.0f), col::ink, 237.0f, 642.0f, 2.0f);
+
+    const auto maker = tolvane::fonts::serif(10.0f);
+    const float y0 = 662.0f - 0.69f * maker.getHeight() - 20.0f;
+    tolvane::light::drawHouseMark(g, {171.5f, y0, 17.0f, 17.0f});
+    drawSpaced(g, "TOLVANE", maker, col::ink, 180.0f, 662.0f, 3.2f);
+}
+
+void CrovantAudioProcessorEditor::paintWindow(juce::Graphics& g)
+{
+    const auto& p = crovantProcessor;
+    const int active = p.activeSlot.load() > 0 ? 1 : 0;
+    const auto inUse = p.slots[static_cast<std::size_t>(active)].load();
+    const auto other = p.slots[static_cast<std::size_t>(1 - active)].load();
+    const auto& engine = p.engineInUse();
+    const float refDb = p.refDb.load();
+    const float adaptive = engine.adaptiveMakeupDb.load();
+    const auto staticMakeup = [refDb](const crovant::Setting& s)
+    {
+        if (!s.autoMakeup)
+            return 0.0f;
+        const auto r = static_cast<std::size_t>(juce::jlimit(0, 3, s.ratio));
+        return refDb - crovant::staticCurve(refDb, crovant::thresholdDb(refDb, s.sustain), crovant::kRatioValues[r],
+                                            crovant::kKneeDb[r]);
+    };
+
+    const juce::Rectangle<float> window(36.0f, 106.0f, 288.0f, 72.0f);
+    g.setColour(juce::Colour(0xFFFDFDFB));
+    g.fillRoundedRectangle(window, 4.0f);
+
+    g.setColour(withAlphaByte(col::faint, 0x73));
+    g.fillRect(137.0f, 111.0f, 1.0f, 58.0f);
+    g.fillRect(58.0f, 150.0f, 238.0f, 1.0f);
+    g.fillRect(217.0f, 111.0f, 1.0f, 58.0f);
+    g.fillRect(58.0f, 130.0f, 238.0f, 1.0f);
+    g.drawLine(58.0f, 169.0f, 296.0f, 111.0f, 0.8f);
+
+    g.setColour(col::faint);
+    g.setFont(plainFont(6.5f));
+    g.drawText("-40", juce::Rectangle<float>(127.333f, 170.0f, 20.0f, 8.0f), juce::Justification::centred);
+    g.drawText("-20", juce::Rectangle<float>(206.667f, 170.0f, 20.0f, 8.0f), juce::Justification::centred);
+    g.drawText("IN", juce::Rectangle<float>(282.0f, 170.0f, 14.0f, 8.0f), juce::Justification::centredRight);
+    g.drawText("OUT", juce::Rectangle<float>(38.0f, 110.0f, 20.0f, 8.0f), juce::Justification::centredLeft);
+    g.drawText("-20", juce::Rectangle<float>(38.0f, 126.333f, 18.0f, 8.0f), juce::Justification::centredLeft);
+    g.drawText("-40", juce::Rectangle<float>(38.0f, 145.667f, 18.0f, 8.0f), juce::Justification::centredLeft);
+
+    // The other slot's curve, dashed; the curve in use, solid.
+    {
+        const juce::Path ghost = transferCurvePath(other, refDb, staticMakeup(other));
+        juce::Path dashed;
+        const float dashes[] = {3.0f, 3.0f};
+        juce::PathStrokeType(1.1f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+            .createDashedStroke(dashed, ghost, dashes, 2);
+        g.setColour(col::ghost);
+        g.fillPath(dashed);
+    }
+    {
+        juce::Graphics::ScopedSaveState saved(g);
+        g.reduceClipRegion(57, 108, 240, 64);
+        g.setColour(col::ink);
+        g.strokePath(transferCurvePath(inUse, refDb, inUse.autoMakeup ? adaptive : 0.0f),
+                     juce::PathStrokeType(1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+
+    const bool bypassedNow = paramValue(Param::bypass) > 0.5f;
+    const float gr = p.pedal.bypassed.load() ? 0.0f : engine.gainReductionDb.load();
+    const float in = engine.inputPeakDb.load();
+    if (in > -60.0f && !bypassedNow)
+    {
+        const float out = in + gr + (inUse.autoMakeup ? adaptive : 0.0f) + (inUse.level - 0.5f) * 36.0f;
+        g.setColour(col::accent);
+        g.fillEllipse(graphX(in) - 3.0f, graphY(out) - 3.0f, 6.0f, 6.0f);
+    }
+
+    const juce::Rectangle<float> meter(302.0f, 111.0f, 14.0f, 58.0f);
+    g.setColour(withAlphaByte(col::ink, 0x14));
+    g.fillRoundedRectangle(meter, 2.0f);
+    const float t = juce::jlimit(0.0f, 1.0f, gr / -24.0f);
+    if (t > 0.0f && !bypassedNow)
+    {
+        g.setColour(withAlphaByte(col::accent, 0xD9));
+        g.fillRoundedRectangle(meter.withHeight(58.0f * t), 2.0f);
+    }
+    g.setColour(withAlphaByte(col::ink, 0x80));
+    g.drawRoundedRectangle(meter, 2.0f, 0.8f);
+
+    g.setColour(col::inkSoft);
+    g.setFont(plainFont(6.5f));
+    const juce::String grText = bypassedNow || gr >= -0.05f ? juce::String("GR") : juce::String(gr, 1);
+    g.drawText(grText, juce::Rectangle<float>(292.0f, 170.0f, 34.0f, 8.0f), juce::Justification::centred);
+
+    g.setColour(col::ink);
+    g.setFont(juce::Font(8.0f, juce::Font::bold));
+    g.drawText(active == 0 ? "A" : "B", juce::Rectangle<float>(302.0f, 108.0f, 14.0f, 10.0f),
+               juce::Justification::centred);
+
+    g.setColour(withAlphaByte(col::ink, 0x99));
+    g.drawRoundedRectangle(window, 4.0f, 0.9f);
+}
+
+void CrovantAudioProcessorEditor::paintLive(juce::Graphics& g)
+{
+    paintWindow(g);
+
+    g.setColour(col::inkSoft);
+    g.setFont(plainFont(9.0f));
+    for (std::size_t i = 0; i < knobs.size(); ++i)
+    {
+        const auto& k = kKnobPlaces[i];
+        g.drawText(readoutText(static_cast<int>(i), static_cast<float>(knobs[i].getValue())),
+                   juce::Rectangle<float>(k.nameX - 26.0f, k.nameY + 3.0f, 52.0f, 11.0f),
+                   juce::Justification::centred);
+    }
+
+    const auto& midi = crovantProcessor.midi;
+    g.setFont(plainFont(7.0f));
+    for (int target = 0; target < 2; ++target)
+    {
+        const juce::Rectangle<float> line(target == 0 ? 83.0f : 197.0f, 543.0f, 80.0f, 10.0f);
+        if (midi.learnTarget.load() == target + 1)
+        {
+            g.setColour(col::accent);
+            g.drawText("LEARNING...", line, juce::Justification::centred);
+            continue;
+        }
+        const auto description = crovantProcessor.mapDescription(target);
+        if (description.isEmpty())
+            continue;
+        g.setColour(col::inkSoft);
+        g.drawText("MIDI " + description, line, juce::Justification::centred);
+    }
+
+    drawFootLamp(g, 123.0f, paramValue(Param::bypass) <= 0.5f);
+    drawFootLamp(g, 237.0f, paramValue(Param::ab) > 0.5f);
+}
+
+} // namespace crovant_ui

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "framework/cursor/WithHandCursor.h"
+#include "framework/materials/Chips.h"
+#include "framework/materials/Enclosure.h"
+#include "pedal/PedalFace.h"
+#include "plugins/crovant/PluginProcessor.h"
+#include "widgets/widgets.h"
+
+#include <array>
+#include <memory>
+
+/** Crovant's colours, 32-bit ARGB: a light grey pedal with blue accents. */
+namespace crovant::col
+{
+inline const juce::Colour body1{0xFFF8F7F3};
+inline const juce::Colour body2{0xFFECEBE6};
+inline const juce::Colour body3{0xFFDDDCD6};
+inline const juce::Colour ink{0xFF15171B};        // lettering, the active curve, the slot letter
+inline const juce::Colour inkSoft{0xFF4B4E56};    // subtitle, readouts, MIDI lines
+inline const juce::Colour faint{0xFF9D9FA6};      // the graph's grid and axis labels
+inline const juce::Colour accent{0xFF0070E6};     // underline, operating point, gain-reduction bar
+inline const juce::Colour accentDeep{0xFF00519F}; // knob cap, power lamp
+inline const juce::Colour ghost{0xFFB3B5BB};      // the curve of the slot not in use
+inline const juce::Colour ledOff{0xFF6B6D72};
+inline const juce::Colour ledOn{0xFF2F8BFF};
+inline const juce::Colour pointer{0xFFFFF4F0};
+} // namespace crovant::col
+
+namespace crovant
+{
+
+/** Crovant's own knob: a knurled black skirt with a blue cap, a fixed notch at twelve o'clock and a white
+    pointer. */
+class LookAndFeel : public tolvane::WithHandCursor<juce::LookAndFeel_V4>
+{
+public:
+    void drawRotarySlider(juce::Graphics& g,
+                          int x,
+                          int y,
+                          int width,
+                          int height,
+                          float sliderPos,
+                          float startAngle,
+                          float endAngle,
+                          juce::Slider& slider) override;
+};
+
+} // namespace crovant
+
+namespace crovant_ui
+{
+
+/** The chip that starts and shows the learning of the player's level. The face's timer writes the four
+    fields; the chip only draws them. */
+class LearnChip : public juce::Button
+{
+public:
+    LearnChip() : juce::Button("chip:learn") {}
+
+    bool listening = false;
+    float progress = 0.0f;
+    juce::String confirmText;
+    juce::String idleText{"LEARN YOUR LEVEL"};
+
+    /** What the chip reads: the listening text with its per cent, else the confirmation, else the idle text. */
+    juce::String text() const;
+
+    void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
+};
+
+/** A chip that latches: lit while its toggle state is on (the AUTO make-up chip). */
+class ChipToggle : public juce::Button
+{
+public:
+    explicit ChipToggle(const juce::String& text) : juce::Button(text) { setClickingTogglesState(true); }
+    void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
+};
+
+/** The learn chip's palette: light chips inked in the face's ink with the accent as progress colour. */
+tolvane::materials::ChipPalette learnChipPalette();
+
+/** The value text of knob `index` (0 sustain .. 5 level) at `value`, as the face's readouts show it. */
+juce::String readoutText(int index, float value);
+
+/** The level text of the learn chip: `refDb` rounded to the nearest whole number, ties to even ("-12"). */
+juce::String roundedLevel(float refDb);
+
+/** The window display's static curve for a setting at the player's level `refDb` with make-up `makeupDb`
+    (already chosen by the caller): 73 points from -60 to 0 dB input, in face units. */
+juce::Path transferCurvePath(const crovant::Setting& s, float refDb, float makeupDb);
+
+/** The face of the Crovant leveller: six knobs, the A/B and ratio chip rows, the AUTO chip, the learn chip,
+    the window display (the static curves of both slots, the operating point and the gain-reduction meter),
+    the A/B foot switch and the MIDI lines under both feet (the shell adds the preset bar, the power lamp, the
+    bypass foot switch, the lettering and the veil).
+
+    A tap on the A/B foot switch latches the other slot; a hold of more than 400 ms switches only while held.
+    A right click (or Control-click) on either foot opens its MIDI menu and switches nothing.
+    Message thread only. */
+class CrovantAudioProcessorEditor final : public tolvane::pedal::PedalFace
+{
+public:
+    explicit CrovantAudioProcessorEditor(crovant::CrovantAudioProcessor& processor);
+    ~CrovantAudioProcessorEditor() override;
+
+    static tolvane::pedal::FacePolicy policy();
+    static tolvane::pedal::PedalBrand brand();
+
+    /** The MIDI menu of foot `target` (0 bypass, 1 A/B): item 1 learns or cancels, item 2 clears. */
+    juce::PopupMenu midiMenu(int target) const;
+    /** Shows it at `anchor`; the answer goes to `midiMenuChosen`. */
+    void showMidiMenu(int target, juce::Component& anchor);
+    /** Acts on a MIDI menu answer; `wasLearning` is whether the target was armed when the menu opened. */
+    void midiMenuChosen(int target, bool wasLearning, int result);
+
+    /** Copies the active slot's setting and name into the other slot ("Copy A to B" / "Copy B to A"). */
+    void copyActiveSlotToOther();
+
+    tolvane::materials::Face enclosure() const override;
+
+    crovant::CrovantAudioProcessor& crovantProcessor;
+    crovant::LookAndFeel look;
+    std::array<tolvane::widgets::TypeableSlider, 6> knobs;
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 6> knobAttachments;
+    tolvane::widgets::SegSelector abChip, ratioChip;
+    ChipToggle autoChip{"AUTO"};
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> autoAttachment;
+    LearnChip learnChip;
+    tolvane::widgets::HoldFoot abFoot{"foot:ab"};
+
+    juce::int64 stateKey = -1;
+    float lastGainReductionDb = 0.0f;
+    float lastInputPeakDb = 200.0f;
+
+    /** The window display's area on the face (what a meter movement repaints). */
+    static inline const juce::Rectangle<int> kWindowArea{46, 166, 289, 73};
+
+protected:
+    void layoutControls() override;
+    void paintStatic(juce::Graphics& g) override;
+    void paintLive(juce::Graphics& g) override;
+    void tickDuties(tolvane::pedal::RepaintPlan& plan) override;
+    std::vector<juce::Component*> otherFeet() override { return {&abFoot}; }
+
+private:
+    void paintWindow(juce::Graphics& g);
+    juce::int64 computeStateKey() const;
+    void selectPresetForSlot();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CrovantAudioProcessorEditor)
+};
+
+} // namespace crovant_ui

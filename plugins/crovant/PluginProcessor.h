@@ -1,0 +1,115 @@
+#pragma once
+
+#include "pedal/PedalProcessor.h"
+#include "plugins/crovant/CrovantEngine.h"
+#include "plugins/crovant/CrovantParams.h"
+#include "plugins/crovant/CrovantSlots.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace crovant
+{
+
+/** Crovant's processor: two complete settings (slots A and B) of which the parameters show the active one, both
+    slots' engines always running and crossfaded, MIDI switches for bypass and slot with MIDI learn, and the
+    learning of the player's level.
+
+    The parameters do not feed the engines: a changed knob, ratio or make-up value is written into the active
+    slot at once (`parameterChanged`), and every block hands both slots' settings to their engines. Switching
+    slot or bypass from MIDI changes the processor's state on the audio thread; the "ab" and "bypass"
+    parameters follow one asynchronous update later, on the message thread.
+
+    A block: MIDI (also in a block without samples), both settings, the crossfade targets, the player's level
+    and a pending learn command; then the shell renders through `renderStereo` and the learning's median follows
+    each rendered chunk. The safety limiter rests while bypassed, whoever bypassed.
+
+    Saved state: the parameter tree followed by the element "CROVANT" (both slots with their names, the two
+    MIDI mappings, the player's level).
+
+    Threads: every member shared with the audio thread is atomic except `slotNames` (message thread only) and
+    `suppressParamWrites` (set and read within one chain of calls on the message thread). No lock of its own. */
+class CrovantAudioProcessor final : public tolvane::pedal::PedalProcessor,
+                                    private juce::AudioProcessorValueTreeState::Listener,
+                                    private juce::AsyncUpdater
+{
+public:
+    static constexpr int kLearnPeaks = Engine::kCapturePeaks;
+
+    CrovantAudioProcessor();
+    ~CrovantAudioProcessor() override;
+
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool acceptsMidi() const override { return true; }
+
+    /** Writes slot `slot` (0 = A, any other = B) into the eight parameters without writing them back. Message
+        thread. */
+    void pushSlotToParams(int slot);
+
+    /** The setting the parameters hold now. */
+    Setting currentSetting() const;
+
+    /** The label of MIDI mapping `index`: "CC 64", "PC 5" (program number + 1), or empty. */
+    juce::String mapDescription(int index) const;
+
+    /** The face's learn button: starts listening, or cancels while listening. Message thread. */
+    void toggleLearning();
+
+    /** Runs a pending asynchronous update now (message thread; tests and the face). */
+    void flushAsyncUpdate() { handleUpdateNowIfNeeded(); }
+
+    /** The engine of the slot the pedal plays (its meters feed the face). */
+    const Engine& engineInUse() const noexcept { return pedal.engines[pedal.targetSlot.load() != 0 ? 1 : 0]; }
+
+    std::array<Slot, 2> slots;
+    /** The program name shown for each slot. Message thread only. */
+    std::array<juce::String, 2> slotNames;
+    std::atomic<int> activeSlot{0};
+    std::atomic<bool> bypassed{false};
+    std::atomic<bool> pendingSlotPush{false};
+    bool suppressParamWrites = false;
+
+    /** The bypass (0) and A/B (1) switches; `midi.version` counts changes of the mappings. */
+    MidiSwitches midi;
+
+    std::atomic<int> learnState{0};   ///< 0 idle, 1 listening, 2 result ready
+    std::atomic<int> learnCommand{0}; ///< 0 none, 1 start a capture, 2 cancel it
+    std::atomic<float> learnProgress{0.0f};
+    std::atomic<float> learnedCandidateDb{-18.0f};
+    std::atomic<float> refDb{-18.0f};
+    std::atomic<bool> refLearned{false};
+    std::atomic<std::int64_t> learnedAtMs{0};
+
+    Pedal pedal;
+
+    /** The learned level's range. */
+    static constexpr float kRefLowDb = -50.0f;
+    static constexpr float kRefHighDb = -3.0f;
+    static constexpr float kRefDefaultDb = -18.0f;
+
+protected:
+    void prepareEngine(double sampleRate, int maxBlock) override;
+    void readBlockParams() noexcept override {}
+    void renderStereo(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept override;
+    void afterRender(juce::AudioBuffer<float>& buffer, int channels, int start, int n) noexcept override;
+    void handleMidi(juce::MidiBuffer& midiBuffer) override;
+    bool bypassRequested() const noexcept override { return bypassed.load(std::memory_order_relaxed); }
+    tolvane::pedal::StateHooks stateHooks() override;
+    void applyProgram(int index) override;
+
+private:
+    void parameterChanged(const juce::String& id, float value) override;
+    void handleAsyncUpdate() override;
+
+    /** The "CROVANT" element of the saved state. */
+    std::unique_ptr<juce::XmlElement> extraState() const;
+    void restoreExtraState(const juce::XmlElement& element);
+    /** After any restore: the active slot and bypass from the parameters, and the slot onto them. */
+    void followRestoredParameters();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CrovantAudioProcessor)
+};
+
+} // namespace crovant
