@@ -3,7 +3,9 @@
 #include "dsp/Engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace crovant
 {
@@ -19,15 +21,70 @@ constexpr float kLearnHighDb = -3.0f;
 constexpr float kReplayAttackShare = 0.1f;
 constexpr float kReplayLevelFactor = 0.6f;
 
+// Level and gain conversions through the natural exponential and logarithm (the float forms are the cheap ones).
+constexpr float kDbPerNeper = 8.685889638f;   // 20 / ln 10
+constexpr float kNeperPerDb = 0.1151292546f;  // ln 10 / 20
+
+// The per-sample path turns every level into dB and every dB value into a gain; the library's exp and log
+// were the largest part of the block's cost, so the engine carries its own, exact to a few parts in 10^7.
+
+/** e^x: 2^(x log2 e) as a whole power of two written into the exponent bits times 2^f for the remainder f
+    in -0.5..0.5, from its Taylor series to the sixth power (error below 1.3e-7 of the value). */
+inline float fastExp(float x) noexcept
+{
+    const float t = std::fmin(std::fmax(x, -86.0f), 87.0f) * 1.44269504f; // a NaN reads as -86
+    const float whole = std::nearbyint(t);
+    const float y = (t - whole) * 0.693147181f;
+    const float p =
+        1.0f + y * (1.0f + y * (0.5f + y * (1.0f / 6.0f + y * (1.0f / 24.0f + y * (1.0f / 120.0f + y / 720.0f)))));
+    return p * std::bit_cast<float>((static_cast<std::int32_t>(whole) + 127) << 23);
+}
+
+/** ln x for a positive normal x: the exponent bits give the power of two, and the mantissa m, brought into
+    0.707..1.414, gives ln m = 2 atanh s with s = (m - 1) / (m + 1), |s| < 0.172 (series to s^9). */
+inline float fastLog(float x) noexcept
+{
+    auto bits = std::bit_cast<std::int32_t>(x);
+    int exponent = ((bits >> 23) & 0xFF) - 127;
+    bits = (bits & 0x007FFFFF) | 0x3F800000;
+    float m = std::bit_cast<float>(bits);
+    if (m > 1.41421356f)
+    {
+        m *= 0.5f;
+        ++exponent;
+    }
+    const float s = (m - 1.0f) / (m + 1.0f);
+    const float s2 = s * s;
+    const float series = 2.0f * s * (1.0f + s2 * (1.0f / 3.0f + s2 * (0.2f + s2 * (1.0f / 7.0f + s2 / 9.0f))));
+    return static_cast<float>(exponent) * 0.693147181f + series;
+}
+
 float toDb(float x) noexcept
 {
-    return x > 1e-7f ? 20.0f * std::log10(x) : kSilentDb;
+    return x > 1e-7f ? kDbPerNeper * fastLog(x) : kSilentDb;
+}
+
+/** Gain of a level in dB. */
+float dbGain(float db) noexcept
+{
+    return fastExp(db * kNeperPerDb);
+}
+
+inline float curve(float x, float t, float r, float w) noexcept
+{
+    const float d = x - t;
+    if (2.0f * d < -w)
+        return x;
+    if (2.0f * d > w)
+        return t + d / r;
+    const float k = d + w * 0.5f;
+    return x + (1.0f / r - 1.0f) * k * k / (2.0f * w);
 }
 
 /** The wanted gain change (dB, never above 0) for an input level x. */
-float gainChange(float x, float t, float r, float w) noexcept
+inline float gainChange(float x, float t, float r, float w) noexcept
 {
-    return std::min(staticCurve(x, t, r, w) - x, 0.0f);
+    return std::min(curve(x, t, r, w) - x, 0.0f);
 }
 
 /** A setting value that is not a finite number takes the default setting's. */
@@ -63,13 +120,7 @@ float releaseStretch(float average, float hold) noexcept
 
 float staticCurve(float x, float t, float r, float w) noexcept
 {
-    const float d = x - t;
-    if (2.0f * d < -w)
-        return x;
-    if (2.0f * d > w)
-        return t + d / r;
-    const float k = d + w * 0.5f;
-    return x + (1.0f / r - 1.0f) * k * k / (2.0f * w);
+    return curve(x, t, r, w);
 }
 
 float thresholdDb(float refDb, float sustain) noexcept
@@ -130,6 +181,9 @@ void Engine::prepare(double sampleRate, int maxBlockSize)
     hopPeak = 0.0f;
 
     samplesPerMs = std::max(1, static_cast<int>(std::lround(0.001 * fs)));
+    keepPower.resize(static_cast<std::size_t>(samplesPerMs) + 1);
+    for (std::size_t count = 0; count < keepPower.size(); ++count)
+        keepPower[count] = std::pow(1.0 - c5, static_cast<double>(count));
     histPeak.assign(kHistory, 0.0f);
     histGated.assign(kHistory, 0.0f);
     histTotal.assign(kHistory, 0.0f);
@@ -237,35 +291,52 @@ Engine::ReplayResult Engine::replayRun(const Det& d) const noexcept
     const float a1 = static_cast<float>(std::pow(attackMs1, kReplayAttackShare));
     const float a2 = static_cast<float>(std::pow(attackMs1, 1.0f - kReplayAttackShare));
     const float sMs = static_cast<float>(std::pow(static_cast<double>(slowCoeff), n));
-    const double releaseSamples = d.releaseMs * 0.001 * fs;
-    const double keep = 1.0 - c5;
+    const auto releaseSamples = static_cast<float>(d.releaseMs * 0.001 * fs);
+    // The release coefficients of the two steps at stretch 1; a stretch f takes their 1/f-th power. The second
+    // step is nine times as long as the first (0.9 against 0.1 of the millisecond).
+    const float shortStep = kReplayAttackShare * static_cast<float>(n) / releaseSamples;
+    const float shortRelease = std::exp(-shortStep);
+    const auto ninth = [](float c)
+    {
+        const float c2 = c * c;
+        const float c4 = c2 * c2;
+        return c4 * c4 * c;
+    };
+    static_assert(kReplayAttackShare == 0.1f, "the long step is nine short ones");
 
     float e = 0.0f, a = 0.0f, h = 0.0f;
     double energy = 0.0;
-    for (int i = 0; i < filled; ++i)
+    int at = (writeIndex - filled + kHistory) % kHistory;
+    for (int i = 0; i < filled; ++i, at = at + 1 == kHistory ? 0 : at + 1)
     {
-        const int at = (writeIndex - filled + i + kHistory) % kHistory;
+        const auto k = static_cast<std::size_t>(at);
         const float f = releaseStretch(a, h);
-        const float p = histPeak[static_cast<std::size_t>(at)];
-        const float x1 = toDb(p);
-        const float t1 = gainChange(x1, d.threshold, d.ratio, d.knee);
-        const float e1 =
-            t1 + (e - t1) * (e > t1 ? a1
-                                    : static_cast<float>(std::exp(-kReplayAttackShare * n / (f * releaseSamples))));
-        const float typical = std::min(
-            kReplayLevelFactor * std::sqrt(2.0f * histTotal[static_cast<std::size_t>(at)] / static_cast<float>(n)), p);
-        const float x2 = toDb(typical);
-        const float t2 = gainChange(x2, d.threshold, d.ratio, d.knee);
-        e = t2 + (e1 - t2) * (e1 > t2 ? a2
-                                      : static_cast<float>(std::exp(-(1.0f - kReplayAttackShare) * n /
-                                                                    (f * releaseSamples))));
-        const int count = histCount[static_cast<std::size_t>(at)];
+        const float p = histPeak[k];
+        const float t1 = gainChange(toDb(p), d.threshold, d.ratio, d.knee);
+        const float typical =
+            std::min(kReplayLevelFactor * std::sqrt(2.0f * histTotal[k] / static_cast<float>(n)), p);
+        const float t2 = gainChange(toDb(typical), d.threshold, d.ratio, d.knee);
+
+        // The stretched coefficient costs an exponential: only worked out when a step releases.
+        float release = shortRelease;
+        bool released = false;
+        const auto releaseCoeff = [&]
+        {
+            if (!released && f != 1.0f)
+                release = fastExp(-shortStep / f);
+            released = true;
+            return release;
+        };
+        const float e1 = t1 + (e - t1) * (e > t1 ? a1 : releaseCoeff());
+        e = t2 + (e1 - t2) * (e1 > t2 ? a2 : ninth(releaseCoeff()));
+
+        const int count = histCount[k];
         if (count > 0)
         {
             result.valid = true;
-            const double k = static_cast<double>(histGated[static_cast<std::size_t>(at)]) / count *
-                             std::pow(10.0, static_cast<double>(e) / 10.0);
-            energy = std::pow(keep, count) * (energy - k) + k;
+            const double compressed = static_cast<double>(histGated[k]) / count *
+                                      std::exp(static_cast<double>(e) * 0.23025850929940458); // 10^(E/10)
+            energy = keepPower[static_cast<std::size_t>(count)] * (energy - compressed) + compressed;
         }
         h = e < h ? e : e + (h - e) * sMs;
         a = e + (a - e) * sMs;
@@ -384,7 +455,9 @@ void Engine::process(float* const* channels, int numChannels, int numSamples) no
 
     const float bypassStep = 1.0f / static_cast<float>(chunksIn20ms * kChunk);
     const float beta = static_cast<float>(std::exp(-1.0 / (releaseTime * 0.001 * fs)));
-    const double releaseSamples = releaseTime * 0.001 * fs;
+    const auto releaseSamples = static_cast<float>(releaseTime * 0.001 * fs);
+    float stretch = 1.0f;
+    float stretchedRelease = beta;
     float blockPeak = 0.0f;
 
     for (int start = 0; start < numSamples; start += kChunk)
@@ -400,18 +473,22 @@ void Engine::process(float* const* channels, int numChannels, int numSamples) no
             adaptivePrev = adaptive;
             adaptive = adaptivePrev + (makeupFromAuto() - adaptivePrev) * c50;
         }
+        // The make-up moves linearly in dB across the chunk, so its gain moves by one factor per sample.
+        const float makeupFrom = autoOn ? adaptivePrev : m0;
+        const float makeupTo = autoOn ? adaptive : makeup;
+        float makeupGain = dbGain(makeupFrom);
+        const float makeupFactor = makeupTo == makeupFrom ? 1.0f : dbGain((makeupTo - makeupFrom) / len);
 
         for (int j = 0; j < len; ++j)
         {
             const int i = start + j;
             const float frac = static_cast<float>(j + 1) / static_cast<float>(len);
-            float t = threshold, r = ratio, w = knee, m = makeup, bl = blend, lg = levelGain;
+            float t = threshold, r = ratio, w = knee, bl = blend, lg = levelGain;
             if (changed)
             {
                 t = t0 + (threshold - t0) * frac;
                 r = r0 + (ratio - r0) * frac;
                 w = w0 + (knee - w0) * frac;
-                m = m0 + (makeup - m0) * frac;
                 bl = bl0 + (blend - bl0) * frac;
                 lg = g0 + (levelGain - g0) * frac;
             }
@@ -447,25 +524,31 @@ void Engine::process(float* const* channels, int numChannels, int numSamples) no
             else
             {
                 const float f = releaseStretch(average, hold);
-                const float coeff =
-                    f == 1.0f ? beta : static_cast<float>(std::exp(-1.0 / (static_cast<double>(f) * releaseSamples)));
-                env = target + (env - target) * coeff;
+                if (f != stretch)
+                {
+                    // Steady compression holds the stretch at 4: the exponential is then worked out once.
+                    stretch = f;
+                    stretchedRelease = f == 1.0f ? beta : fastExp(-1.0f / (f * releaseSamples));
+                }
+                env = target + (env - target) * stretchedRelease;
             }
+            const float envGain = dbGain(env);
 
             if (autoOn && xDb > gateDb)
             {
                 const double x2 = static_cast<double>(x) * x;
                 powerIn += c5 * (x2 - powerIn);
-                powerOut += c5 * (x2 * std::pow(10.0, env / 10.0) - powerOut);
+                const double powerGain = static_cast<double>(envGain) * envGain; // 10^(E/10)
+                powerOut += c5 * (x2 * powerGain - powerOut);
                 priorWeight *= priorDecay;
             }
 
             average = env + (average - env) * slowCoeff;
             hold = env < hold ? env : env + (hold - env) * slowCoeff;
 
-            const float mk = autoOn ? adaptivePrev + (adaptive - adaptivePrev) * frac : m;
+            makeupGain *= makeupFactor;
             approach(offset, 0.0f, offsetStep);
-            const float gamma = std::pow(10.0f, (mk + env + offset) / 20.0f);
+            const float gamma = envGain * makeupGain * (offset != 0.0f ? dbGain(offset) : 1.0f);
 
             const int chans = right != nullptr ? 2 : 1;
             for (int c = 0; c < chans; ++c)

@@ -153,6 +153,7 @@ private:
     // History.
     std::vector<float> histPeak, histGated, histTotal;
     std::vector<std::int32_t> histCount;
+    std::vector<double> keepPower; // (1 - c5)^count for the gated counts a record can hold
     int writeIndex = 0;
     int filled = 0;
     float msPeak = 0.0f, msGated = 0.0f, msTotal = 0.0f;
