@@ -264,6 +264,29 @@ CrovantAudioProcessorEditor::CrovantAudioProcessorEditor(CrovantAudioProcessor& 
     look.setColour(juce::PopupMenu::highlightedBackgroundColourId, col::accent);
     look.setColour(juce::PopupMenu::highlightedTextColourId, juce::Colours::white);
 
+    // The preset bar: a near-black well with light text on the light pedal.
+    presetBox.setColour(juce::ComboBox::backgroundColourId, juce::Colour(0xFF0E1016));
+    presetBox.setColour(juce::ComboBox::textColourId, juce::Colour(0xFFECE4D3));
+    for (auto* b : {&prevButton, &nextButton})
+    {
+        b->setColour(juce::TextButton::buttonColourId, juce::Colour(0xFF2A2E34));
+        b->setColour(juce::TextButton::textColourOffId, juce::Colour(0xFFD7DBE0));
+    }
+    presetsButton.setColour(juce::TextButton::textColourOffId, juce::Colours::white);
+    presetBarLook.palette = {juce::Colour(0xFF111318),
+                             juce::Colour(0xFF171A20),
+                             withAlphaByte(juce::Colours::white, 0x24),
+                             withAlphaByte(juce::Colours::black, 0xA6),
+                             withAlphaByte(juce::Colours::black, 0x73),
+                             juce::Colour(0xFF3B4048),
+                             withAlphaByte(juce::Colours::black, 0x4C),
+                             juce::Colour(0xFFD7DBE0),
+                             juce::Colour(0xFFECE4D3),
+                             juce::Colour(0xFF2A2E34),
+                             withAlphaByte(juce::Colours::white, 0x1F),
+                             juce::Colour(0xFFD7DBE0),
+                             col::accent};
+
     for (std::size_t i = 0; i < knobs.size(); ++i)
     {
         knobs[i].style = {tolvane::widgets::TypedEntryStyle::Units::percent01, 44, col::ink, juce::Colours::white,

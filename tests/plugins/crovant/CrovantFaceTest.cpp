@@ -1,0 +1,305 @@
+// Crovant's face on the real processor: the learn chip, what a meter movement repaints, the A/B foot switch's
+// tap and hold, the MIDI menus, presets landing in the active slot, and pictures for a person to look at.
+#include "plugins/crovant/PluginEditor.h"
+#include "tests/framework/common/TestHelpers.h"
+#include "tests/support/MouseEvents.h"
+#include "tests/support/TestData.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using crovant::CrovantAudioProcessor;
+using crovant_ui::CrovantAudioProcessorEditor;
+using namespace tolvane::test;
+
+class CrovantFace : public ::testing::Test
+{
+protected:
+    void SetUp() override { presetsFolder().deleteRecursively(); }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        runMessagesFor(20);
+        face.reset();
+        presetsFolder().deleteRecursively();
+    }
+
+    static juce::File presetsFolder()
+    {
+        return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile("Crovant");
+    }
+
+    CrovantAudioProcessorEditor& open()
+    {
+        face.reset();
+        pedal = std::make_unique<CrovantAudioProcessor>();
+        pedal->setRateAndBufferSizeDetails(48000.0, 64);
+        pedal->prepareToPlay(48000.0, 64);
+        face = std::make_unique<CrovantAudioProcessorEditor>(*pedal);
+        face->tick();
+        return *face;
+    }
+
+    void set(const char* id, float plain)
+    {
+        auto* parameter = pedal->apvts.getParameter(id);
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
+    }
+
+    float param(const char* id) const { return pedal->apvts.getRawParameterValue(id)->load(); }
+
+    /** Plays `blocks` blocks of a constant level through the processor. */
+    void play(float value, int blocks)
+    {
+        juce::AudioBuffer<float> buffer(2, 64);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill(buffer.getWritePointer(c), value, 64);
+            pedal->processBlock(buffer, midi);
+        }
+    }
+
+    static std::vector<std::pair<juce::String, bool>> items(const juce::PopupMenu& menu)
+    {
+        std::vector<std::pair<juce::String, bool>> out;
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+            out.emplace_back(it.getItem().text, it.getItem().isEnabled);
+        return out;
+    }
+
+    static void writePng(const juce::Image& image, const juce::String& name)
+    {
+        const auto file = juce::File(outputFolder("crovant").string()).getChildFile(name);
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        ASSERT_TRUE(out.openedOk());
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+    }
+
+    void pictures(const juce::String& name)
+    {
+        face->tick();
+        for (const int scale : {1, 2})
+        {
+            const auto image = face->renderSnapshot(static_cast<float>(scale));
+            EXPECT_EQ(image.getWidth(), 380 * scale);
+            EXPECT_EQ(image.getHeight(), 752 * scale);
+            writePng(image, name + "@" + juce::String(scale) + "x.png");
+        }
+    }
+
+    ScopedEnvironment noUpdates{"TOLVANE_NO_UPDATE_CHECK", "1"};
+    ScopedEnvironment noLearnHook{"TOLVANE_LEARN_STATE", std::nullopt};
+    std::unique_ptr<CrovantAudioProcessor> pedal;
+    std::unique_ptr<CrovantAudioProcessorEditor> face;
+};
+
+TEST_F(CrovantFace, LearnChipTexts)
+{
+    crovant_ui::LearnChip chip;
+    EXPECT_EQ(chip.text(), "LEARN YOUR LEVEL");
+    chip.listening = true;
+    for (const auto& [progress, percent] : {std::pair{0.456f, 46}, {1.7f, 100}, {-0.2f, 0}, {0.0f, 0}})
+    {
+        chip.progress = progress;
+        EXPECT_EQ(chip.text(), "LISTENING  " + juce::String(percent) + "%  KEEP PLAYING");
+    }
+    EXPECT_EQ(crovant_ui::roundedLevel(-12.4f), "-12");
+    EXPECT_EQ(crovant_ui::roundedLevel(-12.5f), "-12") << "ties to even";
+    EXPECT_EQ(crovant_ui::roundedLevel(-11.5f), "-12");
+
+    auto& f = open();
+    f.learnChip.triggerClick();
+    runMessagesFor(10);
+    EXPECT_EQ(pedal->learnState.load(), 1);
+    EXPECT_EQ(pedal->learnCommand.load(), 1);
+    f.tick();
+    EXPECT_EQ(f.learnChip.text(), "LISTENING  0%  KEEP PLAYING");
+    f.learnChip.triggerClick();
+    runMessagesFor(10);
+    EXPECT_EQ(pedal->learnState.load(), 0);
+    EXPECT_EQ(pedal->learnCommand.load(), 2);
+    EXPECT_FLOAT_EQ(pedal->learnProgress.load(), 0.0f);
+
+    // A learned level: confirmed, lit, for three seconds, then the resting text.
+    pedal->refDb.store(-12.4f);
+    pedal->refLearned.store(true);
+    pedal->learnedAtMs.store(juce::Time::currentTimeMillis());
+    f.tick();
+    EXPECT_EQ(f.learnChip.text(), "SET TO -12 dB");
+    pedal->learnedAtMs.store(juce::Time::currentTimeMillis() - 3000);
+    f.tick();
+    EXPECT_EQ(f.learnChip.text(), "YOUR LEVEL  -12 dB");
+
+    struct Hook
+    {
+        const char* value;
+        const char* text;
+    };
+    pedal->refLearned.store(false);
+    for (const Hook h : {Hook{"busy", "LISTENING  45%  KEEP PLAYING"}, Hook{"set", "SET TO -15 dB"},
+                         Hook{"idle", "YOUR LEVEL  -15 dB"}, Hook{"other", "LEARN YOUR LEVEL"}})
+    {
+        ScopedEnvironment hook("TOLVANE_LEARN_STATE", h.value);
+        f.tick();
+        EXPECT_EQ(f.learnChip.text(), h.text) << h.value;
+    }
+}
+
+/** The areas a tick asked to repaint, leaving out empty ones (repainting nothing costs nothing). */
+std::vector<juce::Rectangle<int>> repainted(const CrovantAudioProcessorEditor& f)
+{
+    std::vector<juce::Rectangle<int>> out;
+    for (const auto& area : f.lastRepaint().areas)
+        if (!area.isEmpty())
+            out.push_back(area);
+    return out;
+}
+
+TEST_F(CrovantFace, MeterMovementsRepaintOnlyTheWindow)
+{
+    auto& f = open();
+    auto& engine = pedal->pedal.engines[0];
+    f.tick();
+    engine.gainReductionDb.store(-3.0f);
+    f.tick(); // the reference reading
+    engine.gainReductionDb.store(-3.15f);
+    f.tick();
+    EXPECT_FALSE(f.lastRepaint().whole);
+    EXPECT_TRUE(repainted(f).empty()) << "0.15 dB is not worth a repaint";
+    engine.gainReductionDb.store(-3.4f);
+    f.tick();
+    EXPECT_FALSE(f.lastRepaint().whole);
+    ASSERT_EQ(repainted(f).size(), 1u);
+    EXPECT_EQ(repainted(f)[0], juce::Rectangle<int>(46, 166, 289, 73));
+}
+
+TEST_F(CrovantFace, AbFootTapLatchesAndHoldIsMomentary)
+{
+    auto& f = open();
+    const auto press = juce::Time::getCurrentTime();
+    const juce::Point<float> middle{23.0f, 23.0f};
+    for (const auto& [heldMs, slotAfter] : {std::pair{400, 1}, {401, 0}})
+    {
+        SCOPED_TRACE(heldMs);
+        set("ab", 0.0f);
+        pedal->flushAsyncUpdate();
+        f.abFoot.mouseDown(mouseAt(f.abFoot, middle, juce::ModifierKeys::leftButtonModifier, press));
+        EXPECT_EQ(pedal->activeSlot.load(), 1) << "the press switches at once";
+        f.abFoot.mouseUp(mouseAt(f.abFoot, middle, juce::ModifierKeys::leftButtonModifier,
+                                 press + juce::RelativeTime::milliseconds(heldMs)));
+        EXPECT_EQ(pedal->activeSlot.load(), slotAfter);
+    }
+
+    // A popup click on either foot opens its MIDI menu and switches nothing.
+    set("ab", 0.0f);
+    const auto right = juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier);
+    for (tolvane::widgets::FootSwitch* foot : {static_cast<tolvane::widgets::FootSwitch*>(&f.abFoot), &f.bypassFoot})
+    {
+        foot->mouseDown(mouseAt(*foot, middle, right));
+        foot->mouseUp(mouseAt(*foot, middle, right));
+        runMessagesFor(20);
+        EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus()) << "the MIDI menu was open";
+    }
+    EXPECT_EQ(pedal->activeSlot.load(), 0);
+    EXPECT_FLOAT_EQ(param("bypass"), 0.0f);
+}
+
+TEST_F(CrovantFace, MidiMenuLearnsCancelsAndClears)
+{
+    auto& f = open();
+    using Items = std::vector<std::pair<juce::String, bool>>;
+    EXPECT_EQ(items(f.midiMenu(0)),
+              (Items{{"Learn MIDI (then press the footboard switch)", true}, {"Clear MIDI", false}}));
+
+    const int version = pedal->midi.version.load();
+    f.midiMenuChosen(0, false, 1);
+    EXPECT_EQ(pedal->midi.learnTarget.load(), 1);
+    EXPECT_EQ(items(f.midiMenu(0)).front().first, "Cancel learning");
+    EXPECT_EQ(items(f.midiMenu(1)).front().first, "Learn MIDI (then press the footboard switch)");
+    f.midiMenuChosen(0, true, 1);
+    EXPECT_EQ(pedal->midi.learnTarget.load(), 0);
+    EXPECT_EQ(pedal->midi.version.load(), version + 2);
+
+    pedal->midi.maps[0].store({1, 64, 0});
+    pedal->midi.maps[1].store({2, 4, 3});
+    EXPECT_EQ(items(f.midiMenu(0))[1], (std::pair<juce::String, bool>{"Clear MIDI (CC 64)", true}));
+    EXPECT_EQ(items(f.midiMenu(1))[1], (std::pair<juce::String, bool>{"Clear MIDI (PC 5)", true}));
+    f.midiMenuChosen(1, false, 2);
+    EXPECT_EQ(pedal->midi.maps[1].load(), crovant::MidiMap{});
+    EXPECT_EQ(pedal->midi.maps[0].load(), (crovant::MidiMap{1, 64, 0}));
+    f.midiMenuChosen(1, false, 0); // dismissed
+    EXPECT_EQ(pedal->midi.learnTarget.load(), 0);
+}
+
+TEST_F(CrovantFace, PresetsLandInTheActiveSlotWithTheirName)
+{
+    auto& f = open();
+    EXPECT_EQ(f.presetBox.getSelectedId(), 1) << "slot A holds Always On";
+    set("ab", 1.0f);
+    pedal->flushAsyncUpdate();
+    f.tick();
+    EXPECT_EQ(f.presetBox.getSelectedId(), 2) << "the box follows the slot";
+
+    f.presetBox.setSelectedId(8, juce::sendNotificationSync);
+    runMessagesFor(20);
+    EXPECT_EQ(pedal->slotNames[1], "Limiter");
+    EXPECT_EQ(pedal->slots[1].ratio.load(), 3);
+    EXPECT_EQ(pedal->slotNames[0], "Always On");
+    EXPECT_EQ(pedal->slots[0].ratio.load(), 0);
+
+    // A user preset stored from slot B, found again after the face is made anew.
+    f.bar.saveUserPreset("Mine");
+    EXPECT_EQ(f.presets.size(), 1);
+    open();
+    EXPECT_EQ(face->presets.size(), 1);
+    EXPECT_EQ(face->presets.presets()[0].name, "Mine");
+}
+
+TEST_F(CrovantFace, Pictures)
+{
+    auto& f = open();
+    play(0.3f, 200);
+    pictures("default");
+
+    set("ab", 1.0f);
+    pedal->flushAsyncUpdate();
+    play(0.3f, 30);
+    pictures("slot-b");
+    EXPECT_EQ(f.presetBox.getSelectedId(), 2);
+
+    set("bypass", 1.0f);
+    play(0.3f, 30);
+    pictures("bypassed");
+    set("bypass", 0.0f);
+
+    pedal->toggleLearning();
+    play(0.3f, 1200);
+    pictures("listening");
+    pedal->toggleLearning();
+
+    pedal->midi.maps[0].store({1, 64, 0});
+    pedal->midi.toggleLearning(1);
+    pictures("learning-midi");
+
+    // The MIDI menu, open over the A/B foot.
+    f.setVisible(true);
+    f.addToDesktop(0);
+    f.showMidiMenu(1, f.abFoot);
+    runMessagesFor(50);
+    juce::Component* menu = nullptr;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* c = juce::Desktop::getInstance().getComponent(i); c != &f && c->isShowing())
+            menu = c;
+    ASSERT_NE(menu, nullptr);
+    writePng(menu->createComponentSnapshot(menu->getLocalBounds(), true, 2.0f), "midi-menu@2x.png");
+    juce::PopupMenu::dismissAllActiveMenus();
+    runMessagesFor(20);
+    f.removeFromDesktop();
+}
+
+} // namespace
