@@ -46,13 +46,14 @@ CrovantAudioProcessor::CrovantAudioProcessor()
     for (const auto& spec : kParams)
         apvts.addParameterListener(tolvane::pedal::text(spec.id), this);
     pushSlotToParams(0);
+    startTimer(10);
 }
 
 CrovantAudioProcessor::~CrovantAudioProcessor()
 {
     for (const auto& spec : kParams)
         apvts.removeParameterListener(tolvane::pedal::text(spec.id), this);
-    cancelPendingUpdate();
+    stopTimer();
 }
 
 juce::AudioProcessorEditor* CrovantAudioProcessor::createEditor()

@@ -29,10 +29,11 @@ namespace crovant
     MIDI mappings, the player's level).
 
     Threads: every member shared with the audio thread is atomic except `slotNames` (message thread only) and
-    `suppressParamWrites` (set and read within one chain of calls on the message thread). No lock of its own. */
+    `suppressParamWrites` (set and read within one chain of calls on the message thread). No lock of its own.
+    The asynchronous update is a flag the message thread polls every 10 ms. */
 class CrovantAudioProcessor final : public tolvane::pedal::PedalProcessor,
                                     private juce::AudioProcessorValueTreeState::Listener,
-                                    private juce::AsyncUpdater
+                                    private juce::Timer
 {
 public:
     static constexpr int kLearnPeaks = Engine::kCapturePeaks;
@@ -58,7 +59,11 @@ public:
     void toggleLearning();
 
     /** Runs a pending asynchronous update now (message thread; tests and the face). */
-    void flushAsyncUpdate() { handleUpdateNowIfNeeded(); }
+    void flushAsyncUpdate()
+    {
+        if (updatePending.exchange(false))
+            handleAsyncUpdate();
+    }
 
     /** The engine of the slot the pedal plays (its meters feed the face). */
     const Engine& engineInUse() const noexcept { return pedal.engines[pedal.targetSlot.load() != 0 ? 1 : 0]; }
@@ -101,7 +106,16 @@ protected:
 
 private:
     void parameterChanged(const juce::String& id, float value) override;
-    void handleAsyncUpdate() override;
+    /** The message thread's follow-up of what the audio thread or a parameter changed: the learned level, the
+        switches' parameters, the slot onto the parameters. */
+    void handleAsyncUpdate();
+    /** Asks for `handleAsyncUpdate` on the message thread. Any thread: one atomic store, so the audio thread
+        neither allocates nor locks (posting a message would do both). */
+    void triggerAsyncUpdate() noexcept { updatePending.store(true); }
+    /** Polls for a requested update. */
+    void timerCallback() override { flushAsyncUpdate(); }
+
+    std::atomic<bool> updatePending{false};
 
     /** The "CROVANT" element of the saved state. */
     std::unique_ptr<juce::XmlElement> extraState() const;

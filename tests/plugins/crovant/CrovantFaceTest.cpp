@@ -200,10 +200,14 @@ TEST_F(CrovantFace, AbFootTapLatchesAndHoldIsMomentary)
     const auto right = juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier);
     for (tolvane::widgets::FootSwitch* foot : {static_cast<tolvane::widgets::FootSwitch*>(&f.abFoot), &f.bypassFoot})
     {
+        const int windows = juce::Desktop::getInstance().getNumComponents();
         foot->mouseDown(mouseAt(*foot, middle, right));
         foot->mouseUp(mouseAt(*foot, middle, right));
+        EXPECT_TRUE(runMessagesUntil([windows] { return juce::Desktop::getInstance().getNumComponents() > windows; },
+                                     5000))
+            << "the MIDI menu opened";
+        juce::PopupMenu::dismissAllActiveMenus();
         runMessagesFor(20);
-        EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus()) << "the MIDI menu was open";
     }
     EXPECT_EQ(pedal->activeSlot.load(), 0);
     EXPECT_FLOAT_EQ(param("bypass"), 0.0f);
@@ -289,7 +293,9 @@ TEST_F(CrovantFace, Pictures)
     // The MIDI menu, open over the A/B foot.
     f.setVisible(true);
     f.addToDesktop(0);
+    const int windows = juce::Desktop::getInstance().getNumComponents();
     f.showMidiMenu(1, f.abFoot);
+    runMessagesUntil([windows] { return juce::Desktop::getInstance().getNumComponents() > windows; }, 5000);
     runMessagesFor(50);
     juce::Component* menu = nullptr;
     for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
