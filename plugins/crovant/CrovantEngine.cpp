@@ -22,8 +22,8 @@ constexpr float kReplayAttackShare = 0.1f;
 constexpr float kReplayLevelFactor = 0.6f;
 
 // Level and gain conversions through the natural exponential and logarithm (the float forms are the cheap ones).
-constexpr float kDbPerNeper = 8.685889638f;   // 20 / ln 10
-constexpr float kNeperPerDb = 0.1151292546f;  // ln 10 / 20
+constexpr float kDbPerNeper = 8.685889638f;  // 20 / ln 10
+constexpr float kNeperPerDb = 0.1151292546f; // ln 10 / 20
 
 // The per-sample path turns every level into dB and every dB value into a gain; the library's exp and log
 // were the largest part of the block's cost, so the engine carries its own, exact to a few parts in 10^7.
@@ -313,8 +313,7 @@ Engine::ReplayResult Engine::replayRun(const Det& d) const noexcept
         const float f = releaseStretch(a, h);
         const float p = histPeak[k];
         const float t1 = gainChange(toDb(p), d.threshold, d.ratio, d.knee);
-        const float typical =
-            std::min(kReplayLevelFactor * std::sqrt(2.0f * histTotal[k] / static_cast<float>(n)), p);
+        const float typical = std::min(kReplayLevelFactor * std::sqrt(2.0f * histTotal[k] / static_cast<float>(n)), p);
         const float t2 = gainChange(toDb(typical), d.threshold, d.ratio, d.knee);
 
         // The stretched coefficient costs an exponential: only worked out when a step releases.
@@ -466,8 +465,8 @@ void Engine::process(float* const* channels, int numChannels, int numSamples) no
         const float t0 = threshold, r0 = ratio, w0 = knee, m0 = makeup, bl0 = blend, g0 = levelGain;
         if (moving)
             stepSmoothed();
-        const bool changed = t0 != threshold || r0 != ratio || w0 != knee || m0 != makeup || bl0 != blend ||
-                             g0 != levelGain;
+        const bool changed =
+            t0 != threshold || r0 != ratio || w0 != knee || m0 != makeup || bl0 != blend || g0 != levelGain;
         if (autoOn)
         {
             adaptivePrev = adaptive;

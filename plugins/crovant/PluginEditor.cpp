@@ -337,6 +337,15 @@ CrovantAudioProcessorEditor::CrovantAudioProcessorEditor(CrovantAudioProcessor& 
     bypassFoot.reservePopupClick = true;
     bypassFoot.onContextMenu = [this] { showMidiMenu(0, bypassFoot); };
 
+    // A factory pick goes through the processor's program change, into the active slot with its name; the
+    // presets menu offers copying the active slot into the other one.
+    bar.setApplyFactory([this](int row) { crovantProcessor.setCurrentProgram(row); });
+    bar.extras = [this]
+    {
+        const int from = crovantProcessor.activeSlot.load() != 0 ? 1 : 0;
+        return std::vector<tolvane::pedal::PresetMenuExtra>{
+            {from == 1 ? "Copy B to A" : "Copy A to B", [this, from] { copySlot(from); }}};
+    };
     // A chosen preset lands in the active slot, which carries its name.
     bar.setAfterApply(
         [this]
@@ -413,22 +422,15 @@ void CrovantAudioProcessorEditor::midiMenuChosen(int target, bool wasLearning, i
 {
     auto& midi = crovantProcessor.midi;
     if (result == 1)
-    {
-        midi.learnTarget.store(wasLearning ? 0 : target + 1);
-        midi.version.fetch_add(1);
-    }
+        midi.armLearn(target, wasLearning);
     else if (result == 2)
-        midi.clear(target);
+        midi.clearMap(target);
     repaint();
 }
 
-void CrovantAudioProcessorEditor::copyActiveSlotToOther()
+void CrovantAudioProcessorEditor::copySlot(int from)
 {
-    auto& p = crovantProcessor;
-    const int from = p.activeSlot.load() != 0 ? 1 : 0;
-    const int to = 1 - from;
-    p.slots[static_cast<std::size_t>(to)].store(p.slots[static_cast<std::size_t>(from)].load());
-    p.slotNames[static_cast<std::size_t>(to)] = p.slotNames[static_cast<std::size_t>(from)];
+    crovantProcessor.pair.copySlot(from, 1 - from);
     repaint();
 }
 
@@ -473,8 +475,7 @@ void CrovantAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     const juce::String level = roundedLevel(p.refDb.load());
     learnChip.listening = p.learnState.load() == 1;
     learnChip.progress = p.learnProgress.load();
-    learnChip.confirmText =
-        learnChip.listening || elapsed >= 3000 ? juce::String() : "SET TO " + level + " dB";
+    learnChip.confirmText = learnChip.listening || elapsed >= 3000 ? juce::String() : "SET TO " + level + " dB";
     learnChip.idleText = p.refLearned.load() ? "YOUR LEVEL  " + level + " dB" : juce::String("LEARN YOUR LEVEL");
     const auto hook = tolvane::environment("TOLVANE_LEARN_STATE");
     if (hook == "busy")
@@ -521,11 +522,11 @@ void CrovantAudioProcessorEditor::paintStatic(juce::Graphics& g)
     using tolvane::light::drawSpaced;
     tolvane::materials::drawPedalChrome(g, enclosure(), g.getInternalContext().getPhysicalPixelScaleFactor());
 
-    g.setGradientFill(juce::ColourGradient(col::accent.withAlpha(0.0f), 90.0f, 77.0f, col::accent, 180.0f, 77.0f,
-                                           false));
+    g.setGradientFill(
+        juce::ColourGradient(col::accent.withAlpha(0.0f), 90.0f, 77.0f, col::accent, 180.0f, 77.0f, false));
     g.fillRect(juce::Rectangle<float>(90.0f, 77.0f, 90.0f, 1.4f));
-    g.setGradientFill(juce::ColourGradient(col::accent, 180.0f, 77.0f, col::accent.withAlpha(0.0f), 270.0f, 77.0f,
-                                           false));
+    g.setGradientFill(
+        juce::ColourGradient(col::accent, 180.0f, 77.0f, col::accent.withAlpha(0.0f), 270.0f, 77.0f, false));
     g.fillRect(juce::Rectangle<float>(180.0f, 77.0f, 90.0f, 1.4f));
 
     drawSpaced(g, "COMPRESSOR", plainFont(8.5f), col::inkSoft, 180.0f, 92.0f, 1.9f);
@@ -645,8 +646,7 @@ void CrovantAudioProcessorEditor::paintLive(juce::Graphics& g)
     {
         const auto& k = kKnobPlaces[i];
         g.drawText(readoutText(static_cast<int>(i), static_cast<float>(knobs[i].getValue())),
-                   juce::Rectangle<float>(k.nameX - 26.0f, k.nameY + 3.0f, 52.0f, 11.0f),
-                   juce::Justification::centred);
+                   juce::Rectangle<float>(k.nameX - 26.0f, k.nameY + 3.0f, 52.0f, 11.0f), juce::Justification::centred);
     }
 
     const auto& midi = crovantProcessor.midi;

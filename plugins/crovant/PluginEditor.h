@@ -114,8 +114,9 @@ public:
     /** Acts on a MIDI menu answer; `wasLearning` is whether the target was armed when the menu opened. */
     void midiMenuChosen(int target, bool wasLearning, int result);
 
-    /** Copies the active slot's setting and name into the other slot ("Copy A to B" / "Copy B to A"). */
-    void copyActiveSlotToOther();
+    /** Copies slot `from`'s setting and name into the other slot ("Copy A to B" / "Copy B to A"), pushing it
+        onto the parameters when that slot is active. */
+    void copySlot(int from);
 
     tolvane::materials::Face enclosure() const override;
 

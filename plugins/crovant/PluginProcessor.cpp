@@ -14,19 +14,12 @@ namespace
 const juce::Identifier kBlockTag{"CROVANT"};
 constexpr std::array<const char*, 2> kSlotTags{"slotA", "slotB"};
 constexpr std::array<const char*, 2> kMidiPrefixes{"bypass_", "ab_"};
-constexpr std::array<const char*, 6> kKnobIds{"sustain", "attack", "release", "blend", "tone", "level"};
 
 /** A float attribute; a missing one, or one that does not read as a finite float, gives `fallback`. */
 float finiteAttribute(const juce::XmlElement& e, const char* name, float fallback)
 {
     const auto value = static_cast<float>(e.getDoubleAttribute(name, fallback));
     return std::isfinite(value) ? value : fallback;
-}
-
-void setPlain(juce::AudioProcessorValueTreeState& tree, const char* id, float plain)
-{
-    if (auto* parameter = tree.getParameter(id))
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
 }
 
 float rawOrZero(const juce::AudioProcessorValueTreeState& tree, const char* id)
@@ -38,23 +31,16 @@ float rawOrZero(const juce::AudioProcessorValueTreeState& tree, const char* id)
 
 CrovantAudioProcessor::CrovantAudioProcessor()
     : PedalProcessor({"Crovant", TOLVANE_PEDAL_VERSION, kParams, tolvane::pedal::makePrograms(kParams, kPrograms),
-                      tolvane::pedal::BypassMode::engine})
+                      tolvane::pedal::BypassMode::engine}),
+      pair(apvts, binding())
 {
     slots[0].store(programSetting(0));
     slots[1].store(programSetting(1));
     slotNames = {tolvane::pedal::text(kPrograms.rows[0].name), tolvane::pedal::text(kPrograms.rows[1].name)};
-    for (const auto& spec : kParams)
-        apvts.addParameterListener(tolvane::pedal::text(spec.id), this);
     pushSlotToParams(0);
-    startTimer(10);
 }
 
-CrovantAudioProcessor::~CrovantAudioProcessor()
-{
-    for (const auto& spec : kParams)
-        apvts.removeParameterListener(tolvane::pedal::text(spec.id), this);
-    stopTimer();
-}
+CrovantAudioProcessor::~CrovantAudioProcessor() = default;
 
 juce::AudioProcessorEditor* CrovantAudioProcessor::createEditor()
 {
@@ -64,57 +50,75 @@ juce::AudioProcessorEditor* CrovantAudioProcessor::createEditor()
 // ---------------------------------------------------------------------------------------------------------------
 // Slots and parameters (message thread, or whichever thread changed a parameter)
 
-void CrovantAudioProcessor::parameterChanged(const juce::String& id, float value)
+tolvane::pedal::SlotBinding<Slot> CrovantAudioProcessor::binding()
 {
-    if (id == "ab")
+    tolvane::pedal::SlotBinding<Slot> b;
+    b.ids = {"sustain", "attack", "release", "blend", "tone", "level", "ratio", "auto"};
+    b.enter = [](Slot& slot, int index, float value)
     {
-        const int slot = value > 0.5f ? 1 : 0;
-        if (activeSlot.exchange(slot) != slot)
+        switch (index)
         {
-            pendingSlotPush.store(true);
-            triggerAsyncUpdate();
+        case 0:
+            slot.sustain.store(value);
+            break;
+        case 1:
+            slot.attack.store(value);
+            break;
+        case 2:
+            slot.release.store(value);
+            break;
+        case 3:
+            slot.blend.store(value);
+            break;
+        case 4:
+            slot.tone.store(value);
+            break;
+        case 5:
+            slot.level.store(value);
+            break;
+        case 6:
+            slot.ratio.store(std::clamp(static_cast<int>(std::lround(value)), 0, 3));
+            break;
+        default:
+            slot.autoMakeup.store(value > 0.5f);
+            break;
         }
-        return;
-    }
-    if (id == "bypass")
+    };
+    b.value = [](const Slot& slot, int index)
     {
-        bypassed.store(value > 0.5f);
-        return;
-    }
-    if (suppressParamWrites)
-        return;
-
-    Slot& slot = slots[activeSlot.load() != 0 ? 1 : 0];
-    if (id == "ratio")
-        slot.ratio.store(std::clamp(static_cast<int>(std::lround(value)), 0, 3));
-    else if (id == "auto")
-        slot.autoMakeup.store(value > 0.5f);
-    else if (id == "sustain")
-        slot.sustain.store(value);
-    else if (id == "attack")
-        slot.attack.store(value);
-    else if (id == "release")
-        slot.release.store(value);
-    else if (id == "blend")
-        slot.blend.store(value);
-    else if (id == "tone")
-        slot.tone.store(value);
-    else if (id == "level")
-        slot.level.store(value);
+        switch (index)
+        {
+        case 0:
+            return slot.sustain.load();
+        case 1:
+            return slot.attack.load();
+        case 2:
+            return slot.release.load();
+        case 3:
+            return slot.blend.load();
+        case 4:
+            return slot.tone.load();
+        case 5:
+            return slot.level.load();
+        case 6:
+            return static_cast<float>(slot.ratio.load());
+        default:
+            return slot.autoMakeup.load() ? 1.0f : 0.0f;
+        }
+    };
+    // The update's first step: a level the audio thread found is taken over.
+    b.step = [this] { adoptLearnedLevel(); };
+    return b;
 }
 
-void CrovantAudioProcessor::pushSlotToParams(int slot)
+void CrovantAudioProcessor::adoptLearnedLevel()
 {
-    const bool was = suppressParamWrites;
-    suppressParamWrites = true;
-    const juce::ScopeGuard restore{[this, was] { suppressParamWrites = was; }};
-
-    const Setting s = slots[slot > 0 ? 1 : 0].load();
-    const std::array<float, 6> knobs{s.sustain, s.attack, s.release, s.blend, s.tone, s.level};
-    for (std::size_t i = 0; i < kKnobIds.size(); ++i)
-        setPlain(apvts, kKnobIds[i], knobs[i]);
-    setPlain(apvts, "ratio", static_cast<float>(s.ratio));
-    setPlain(apvts, "auto", s.autoMakeup ? 1.0f : 0.0f);
+    if (learnState.load() != 2)
+        return;
+    refDb.store(learnedCandidateDb.load());
+    refLearned.store(true);
+    learnState.store(0);
+    learnedAtMs.store(juce::Time::currentTimeMillis());
 }
 
 Setting CrovantAudioProcessor::currentSetting() const
@@ -133,14 +137,7 @@ Setting CrovantAudioProcessor::currentSetting() const
 
 juce::String CrovantAudioProcessor::mapDescription(int index) const
 {
-    if (index < 0 || index > 1)
-        return {};
-    const MidiMap map = midi.maps[static_cast<std::size_t>(index)].load();
-    if (map.type == 1)
-        return "CC " + juce::String(map.number);
-    if (map.type == 2)
-        return "PC " + juce::String(map.number + 1);
-    return {};
+    return index == 0 || index == 1 ? midi.mapDescription(index) : juce::String();
 }
 
 void CrovantAudioProcessor::toggleLearning()
@@ -166,30 +163,6 @@ void CrovantAudioProcessor::applyProgram(int index)
     pushSlotToParams(slot);
 }
 
-void CrovantAudioProcessor::handleAsyncUpdate()
-{
-    if (learnState.load() == 2)
-    {
-        refDb.store(learnedCandidateDb.load());
-        refLearned.store(true);
-        learnState.store(0);
-        learnedAtMs.store(juce::Time::currentTimeMillis());
-    }
-
-    // Bring the switches' parameters in line with what MIDI did (their listener calls then find nothing to do).
-    const auto follow = [this](const char* id, bool on)
-    {
-        if (auto* parameter = apvts.getParameter(id))
-            if ((parameter->getValue() > 0.5f) != on)
-                parameter->setValueNotifyingHost(on ? 1.0f : 0.0f);
-    };
-    follow("ab", activeSlot.load() == 1);
-    follow("bypass", bypassed.load());
-
-    if (pendingSlotPush.exchange(false))
-        pushSlotToParams(activeSlot.load());
-}
-
 // ---------------------------------------------------------------------------------------------------------------
 // The block (audio thread)
 
@@ -200,20 +173,13 @@ void CrovantAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
 
 void CrovantAudioProcessor::handleMidi(juce::MidiBuffer& midiBuffer)
 {
-    for (const auto event : midiBuffer)
+    const auto outcome = midi.handle(midiBuffer, bypassed.load(), activeSlot.load());
+    if (outcome.matches > 0)
     {
-        if (event.numBytes < 2 || event.data == nullptr)
-            continue;
-        bool bypass = bypassed.load();
-        int slot = activeSlot.load();
-        const int data2 = event.numBytes > 2 ? event.data[2] : 0;
-        if (midi.handle(event.data[0], event.data[1], data2, bypass, slot).changed)
-        {
-            bypassed.store(bypass);
-            activeSlot.store(slot);
-            pendingSlotPush.store(true);
-            triggerAsyncUpdate();
-        }
+        bypassed.store(outcome.bypassed);
+        activeSlot.store(outcome.slot);
+        pair.pushPending.store(true);
+        pair.requestUpdateFromAudio();
     }
     midiBuffer.clear();
 
@@ -236,8 +202,7 @@ void CrovantAudioProcessor::handleMidi(juce::MidiBuffer& midiBuffer)
     }
 }
 
-void CrovantAudioProcessor::renderStereo(
-    const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+void CrovantAudioProcessor::renderStereo(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
     if (outL != inL)
         std::copy_n(inL, n, outL);
@@ -257,7 +222,7 @@ void CrovantAudioProcessor::afterRender(juce::AudioBuffer<float>&, int, int, int
     {
         learnedCandidateDb.store(level);
         learnState.store(2);
-        triggerAsyncUpdate();
+        pair.requestUpdateFromAudio();
     }
 }
 
@@ -286,11 +251,11 @@ std::unique_ptr<juce::XmlElement> CrovantAudioProcessor::extraState() const
     auto* mappings = block->createNewChildElement("midi");
     for (std::size_t i = 0; i < 2; ++i)
     {
-        const MidiMap map = midi.maps[i].load();
+        const auto& map = midi.maps[i];
         const juce::String prefix(kMidiPrefixes[i]);
-        mappings->setAttribute(prefix + "type", map.type);
-        mappings->setAttribute(prefix + "number", map.number);
-        mappings->setAttribute(prefix + "channel", map.channel);
+        mappings->setAttribute(prefix + "type", map.type.load());
+        mappings->setAttribute(prefix + "number", map.number.load());
+        mappings->setAttribute(prefix + "channel", map.channel.load());
     }
     return block;
 }
@@ -320,8 +285,8 @@ void CrovantAudioProcessor::restoreExtraState(const juce::XmlElement& block)
         for (std::size_t i = 0; i < 2; ++i)
         {
             const juce::String prefix(kMidiPrefixes[i]);
-            midi.maps[i].store({e->getIntAttribute(prefix + "type", 0), e->getIntAttribute(prefix + "number", -1),
-                                e->getIntAttribute(prefix + "channel", 0)});
+            midi.setMap(static_cast<int>(i), e->getIntAttribute(prefix + "type", 0),
+                        e->getIntAttribute(prefix + "number", -1), e->getIntAttribute(prefix + "channel", 0));
         }
     midi.version.fetch_add(1);
 
@@ -332,8 +297,7 @@ void CrovantAudioProcessor::restoreExtraState(const juce::XmlElement& block)
 
 void CrovantAudioProcessor::followRestoredParameters()
 {
-    activeSlot.store(rawOrZero(apvts, "ab") > 0.5f ? 1 : 0);
-    bypassed.store(rawOrZero(apvts, "bypass") > 0.5f);
+    pair.takeSwitchesFromParams();
     pushSlotToParams(activeSlot.load());
 }
 

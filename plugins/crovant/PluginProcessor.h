@@ -1,6 +1,8 @@
 #pragma once
 
+#include "pedal/MidiSwitches.h"
 #include "pedal/PedalProcessor.h"
+#include "pedal/SlotPair.h"
 #include "plugins/crovant/CrovantEngine.h"
 #include "plugins/crovant/CrovantParams.h"
 #include "plugins/crovant/CrovantSlots.h"
@@ -28,12 +30,10 @@ namespace crovant
     Saved state: the parameter tree followed by the element "CROVANT" (both slots with their names, the two
     MIDI mappings, the player's level).
 
-    Threads: every member shared with the audio thread is atomic except `slotNames` (message thread only) and
-    `suppressParamWrites` (set and read within one chain of calls on the message thread). No lock of its own.
-    The asynchronous update is a flag the message thread polls every 10 ms. */
-class CrovantAudioProcessor final : public tolvane::pedal::PedalProcessor,
-                                    private juce::AudioProcessorValueTreeState::Listener,
-                                    private juce::Timer
+    The slots, their names, the active slot and bypass are the shell's slot pair; the MIDI switches are the
+    shell's. Threads: every member shared with the audio thread is atomic except `slotNames` (message thread
+    only). No lock of its own; the audio thread asks for the message thread's follow-up by raising a flag. */
+class CrovantAudioProcessor final : public tolvane::pedal::PedalProcessor
 {
 public:
     static constexpr int kLearnPeaks = Engine::kCapturePeaks;
@@ -47,7 +47,7 @@ public:
 
     /** Writes slot `slot` (0 = A, any other = B) into the eight parameters without writing them back. Message
         thread. */
-    void pushSlotToParams(int slot);
+    void pushSlotToParams(int slot) { pair.pushSlotToParams(slot); }
 
     /** The setting the parameters hold now. */
     Setting currentSetting() const;
@@ -59,25 +59,21 @@ public:
     void toggleLearning();
 
     /** Runs a pending asynchronous update now (message thread; tests and the face). */
-    void flushAsyncUpdate()
-    {
-        if (updatePending.exchange(false))
-            handleAsyncUpdate();
-    }
+    void flushAsyncUpdate() { pair.flushUpdate(); }
 
     /** The engine of the slot the pedal plays (its meters feed the face). */
     const Engine& engineInUse() const noexcept { return pedal.engines[pedal.targetSlot.load() != 0 ? 1 : 0]; }
 
-    std::array<Slot, 2> slots;
+    /** Slots A and B behind the parameters, their names, the active slot and bypass. */
+    tolvane::pedal::SlotPair<Slot> pair;
+    std::array<Slot, 2>& slots = pair.slots;
     /** The program name shown for each slot. Message thread only. */
-    std::array<juce::String, 2> slotNames;
-    std::atomic<int> activeSlot{0};
-    std::atomic<bool> bypassed{false};
-    std::atomic<bool> pendingSlotPush{false};
-    bool suppressParamWrites = false;
+    std::array<juce::String, 2>& slotNames = pair.names;
+    std::atomic<int>& activeSlot = pair.activeSlot;
+    std::atomic<bool>& bypassed = pair.bypassed;
 
     /** The bypass (0) and A/B (1) switches; `midi.version` counts changes of the mappings. */
-    MidiSwitches midi;
+    tolvane::pedal::MidiSwitches midi;
 
     std::atomic<int> learnState{0};   ///< 0 idle, 1 listening, 2 result ready
     std::atomic<int> learnCommand{0}; ///< 0 none, 1 start a capture, 2 cancel it
@@ -105,17 +101,9 @@ protected:
     void applyProgram(int index) override;
 
 private:
-    void parameterChanged(const juce::String& id, float value) override;
-    /** The message thread's follow-up of what the audio thread or a parameter changed: the learned level, the
-        switches' parameters, the slot onto the parameters. */
-    void handleAsyncUpdate();
-    /** Asks for `handleAsyncUpdate` on the message thread. Any thread: one atomic store, so the audio thread
-        neither allocates nor locks (posting a message would do both). */
-    void triggerAsyncUpdate() noexcept { updatePending.store(true); }
-    /** Polls for a requested update. */
-    void timerCallback() override { flushAsyncUpdate(); }
-
-    std::atomic<bool> updatePending{false};
+    /** How a slot meets the parameters, and the update's own first step: a learned level is taken over. */
+    tolvane::pedal::SlotBinding<Slot> binding();
+    void adoptLearnedLevel();
 
     /** The "CROVANT" element of the saved state. */
     std::unique_ptr<juce::XmlElement> extraState() const;

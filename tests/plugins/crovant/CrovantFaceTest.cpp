@@ -203,8 +203,8 @@ TEST_F(CrovantFace, AbFootTapLatchesAndHoldIsMomentary)
         const int windows = juce::Desktop::getInstance().getNumComponents();
         foot->mouseDown(mouseAt(*foot, middle, right));
         foot->mouseUp(mouseAt(*foot, middle, right));
-        EXPECT_TRUE(runMessagesUntil([windows] { return juce::Desktop::getInstance().getNumComponents() > windows; },
-                                     5000))
+        EXPECT_TRUE(
+            runMessagesUntil([windows] { return juce::Desktop::getInstance().getNumComponents() > windows; }, 5000))
             << "the MIDI menu opened";
         juce::PopupMenu::dismissAllActiveMenus();
         runMessagesFor(20);
@@ -229,13 +229,15 @@ TEST_F(CrovantFace, MidiMenuLearnsCancelsAndClears)
     EXPECT_EQ(pedal->midi.learnTarget.load(), 0);
     EXPECT_EQ(pedal->midi.version.load(), version + 2);
 
-    pedal->midi.maps[0].store({1, 64, 0});
-    pedal->midi.maps[1].store({2, 4, 3});
+    pedal->midi.setMap(0, 1, 64, 0);
+    pedal->midi.setMap(1, 2, 4, 3);
     EXPECT_EQ(items(f.midiMenu(0))[1], (std::pair<juce::String, bool>{"Clear MIDI (CC 64)", true}));
     EXPECT_EQ(items(f.midiMenu(1))[1], (std::pair<juce::String, bool>{"Clear MIDI (PC 5)", true}));
     f.midiMenuChosen(1, false, 2);
-    EXPECT_EQ(pedal->midi.maps[1].load(), crovant::MidiMap{});
-    EXPECT_EQ(pedal->midi.maps[0].load(), (crovant::MidiMap{1, 64, 0}));
+    EXPECT_EQ(pedal->midi.maps[1].type.load(), 0);
+    EXPECT_EQ(pedal->midi.maps[1].number.load(), -1);
+    EXPECT_EQ(pedal->midi.maps[1].channel.load(), 0);
+    EXPECT_EQ(pedal->midi.maps[0].number.load(), 64);
     f.midiMenuChosen(1, false, 0); // dismissed
     EXPECT_EQ(pedal->midi.learnTarget.load(), 0);
 }
@@ -255,6 +257,18 @@ TEST_F(CrovantFace, PresetsLandInTheActiveSlotWithTheirName)
     EXPECT_EQ(pedal->slots[1].ratio.load(), 3);
     EXPECT_EQ(pedal->slotNames[0], "Always On");
     EXPECT_EQ(pedal->slots[0].ratio.load(), 0);
+
+    // The presets menu copies the active slot (B, "Limiter") into the other; A was active only on the knobs.
+    const auto menu = items(f.bar.createMenu());
+    ASSERT_FALSE(menu.empty());
+    EXPECT_EQ(menu.back().first, "Copy B to A");
+    f.copySlot(1);
+    EXPECT_EQ(pedal->slotNames[0], "Limiter");
+    EXPECT_EQ(pedal->slots[0].ratio.load(), 3);
+    EXPECT_FLOAT_EQ(param("ratio"), 3.0f) << "B is active: the parameters already show it";
+    set("ab", 0.0f);
+    pedal->flushAsyncUpdate();
+    EXPECT_EQ(items(f.bar.createMenu()).back().first, "Copy A to B");
 
     // A user preset stored from slot B, found again after the face is made anew.
     f.bar.saveUserPreset("Mine");
@@ -286,8 +300,8 @@ TEST_F(CrovantFace, Pictures)
     pictures("listening");
     pedal->toggleLearning();
 
-    pedal->midi.maps[0].store({1, 64, 0});
-    pedal->midi.toggleLearning(1);
+    pedal->midi.setMap(0, 1, 64, 0);
+    pedal->midi.armLearn(1, false);
     pictures("learning-midi");
 
     // The MIDI menu, open over the A/B foot.

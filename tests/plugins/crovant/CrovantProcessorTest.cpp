@@ -51,6 +51,24 @@ juce::AudioBuffer<float> play(CrovantAudioProcessor& p, float value, int blocks,
     return buffer;
 }
 
+/** A MIDI mapping as plain values. */
+struct Map
+{
+    int type = 0, number = -1, channel = 0;
+    bool operator==(const Map&) const = default;
+};
+
+Map mapOf(const CrovantAudioProcessor& p, int index)
+{
+    const auto& m = p.midi.maps[static_cast<std::size_t>(index)];
+    return {m.type.load(), m.number.load(), m.channel.load()};
+}
+
+void setMap(CrovantAudioProcessor& p, int index, Map m)
+{
+    p.midi.setMap(index, m.type, m.number, m.channel);
+}
+
 juce::MidiBuffer message(const juce::MidiMessage& m)
 {
     juce::MidiBuffer midi;
@@ -91,14 +109,14 @@ TEST(CrovantProcessor, MidiSwitches)
     struct Case
     {
         const char* what;
-        crovant::MidiMap bypassMap, abMap;
+        Map bypassMap, abMap;
         M message;
         bool bypassedBefore;
         int slotBefore;
         bool bypassedAfter;
         int slotAfter;
     };
-    const crovant::MidiMap cc64any{1, 64, 0}, pc4ch5{2, 4, 5}, none{};
+    const Map cc64any{1, 64, 0}, pc4ch5{2, 4, 5}, none{};
     const Case cases[] = {
         {"CC 127 engages", cc64any, none, M::controllerEvent(3, 64, 127), true, 0, false, 0},
         {"CC 0 bypasses", cc64any, none, M::controllerEvent(1, 64, 0), false, 0, true, 0},
@@ -108,17 +126,16 @@ TEST(CrovantProcessor, MidiSwitches)
         {"PC on channel 5 toggles the slot", none, pc4ch5, M::programChange(5, 4), false, 0, false, 1},
         {"PC toggles back", none, pc4ch5, M::programChange(5, 4), false, 1, false, 0},
         {"PC on channel 6 is ignored", none, pc4ch5, M::programChange(6, 4), false, 0, false, 0},
-        {"CC on the A/B map picks B", none, crovant::MidiMap{1, 20, 0}, M::controllerEvent(9, 20, 64), false, 0,
-         false, 1},
-        {"CC below 64 picks A", none, crovant::MidiMap{1, 20, 0}, M::controllerEvent(9, 20, 10), false, 1, false, 0},
+        {"CC on the A/B map picks B", none, Map{1, 20, 0}, M::controllerEvent(9, 20, 64), false, 0, false, 1},
+        {"CC below 64 picks A", none, Map{1, 20, 0}, M::controllerEvent(9, 20, 10), false, 1, false, 0},
         {"program change is not a control change", cc64any, none, M::programChange(1, 64), false, 0, false, 0},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         auto p = makeProcessor();
-        p->midi.maps[0].store(c.bypassMap);
-        p->midi.maps[1].store(c.abMap);
+        setMap(*p, 0, c.bypassMap);
+        setMap(*p, 1, c.abMap);
         setPlain(*p, "bypass", c.bypassedBefore ? 1.0f : 0.0f);
         setPlain(*p, "ab", c.slotBefore != 0 ? 1.0f : 0.0f);
         p->flushAsyncUpdate();
@@ -135,16 +152,16 @@ TEST(CrovantProcessor, LearnedMessageSwitchesNothingAndLabelsItself)
 {
     auto p = makeProcessor();
     EXPECT_EQ(p->mapDescription(0), "");
-    p->midi.toggleLearning(0);
+    p->midi.armLearn(0, false);
     const int version = p->midi.version.load();
     play(*p, 0.1f, 1, message(juce::MidiMessage::controllerEvent(2, 64, 0)));
     EXPECT_FALSE(p->bypassed.load()) << "the learned message itself does not bypass";
     EXPECT_EQ(p->midi.learnTarget.load(), 0);
     EXPECT_EQ(p->midi.version.load(), version + 1);
-    EXPECT_EQ(p->midi.maps[0].load(), (crovant::MidiMap{1, 64, 2}));
+    EXPECT_EQ(mapOf(*p, 0), (Map{1, 64, 2}));
     EXPECT_EQ(p->mapDescription(0), "CC 64");
 
-    p->midi.toggleLearning(1);
+    p->midi.armLearn(1, false);
     play(*p, 0.1f, 1, message(juce::MidiMessage::programChange(1, 4)));
     EXPECT_EQ(p->activeSlot.load(), 0);
     EXPECT_EQ(p->mapDescription(1), "PC 5");
@@ -154,15 +171,15 @@ TEST(CrovantProcessor, LearnedMessageSwitchesNothingAndLabelsItself)
     play(*p, 0.1f, 1, message(juce::MidiMessage::programChange(1, 4)));
     EXPECT_EQ(p->activeSlot.load(), 1);
 
-    p->midi.clear(0);
-    EXPECT_EQ(p->midi.maps[0].load(), crovant::MidiMap{});
+    p->midi.clearMap(0);
+    EXPECT_EQ(mapOf(*p, 0), Map{});
     EXPECT_EQ(p->mapDescription(0), "");
 }
 
 TEST(CrovantProcessor, MidiIsReadInABlockWithoutSamples)
 {
     auto p = makeProcessor();
-    p->midi.maps[0].store({1, 7, 0});
+    setMap(*p, 0, {1, 7, 0});
     juce::AudioBuffer<float> empty(2, 0);
     auto midi = message(juce::MidiMessage::controllerEvent(1, 7, 0));
     p->processBlock(empty, midi);
@@ -186,7 +203,7 @@ TEST(CrovantProcessor, SlotAndBypassCrossfadesAndTheLimiter)
     EXPECT_LT(onB, onA * 0.5f);
 
     // Bypassed by MIDI: a 20 ms fade to the dry input, and the limiter stays out (the dry 1.5 passes).
-    p->midi.maps[0].store({2, 1, 0});
+    setMap(*p, 0, {2, 1, 0});
     const auto hitsBefore = p->limiter.hits();
     play(*p, 1.5f, 1, message(juce::MidiMessage::programChange(1, 1)));
     EXPECT_TRUE(p->bypassed.load());
@@ -275,8 +292,8 @@ TEST(CrovantProcessor, ProcessBlockAllocatesNothing)
     // MIDI switching both ways, crossfades, a learning in progress, a setting change (a replay of a full
     // history) and a block four times the prepared size.
     auto p = makeProcessor(true);
-    p->midi.maps[0].store({1, 64, 0});
-    p->midi.maps[1].store({2, 0, 0});
+    setMap(*p, 0, {1, 64, 0});
+    setMap(*p, 1, {2, 0, 0});
     p->toggleLearning();
     play(*p, 0.3f, 48000 * 16 / kBlock); // fill the 15 s history (and learn a level on the way)
     p->flushAsyncUpdate();

@@ -23,8 +23,7 @@ float raw(const CrovantAudioProcessor& p, const char* id)
 
 juce::String xmlText(const juce::MemoryBlock& block)
 {
-    return juce::String::fromUTF8(static_cast<const char*>(block.getData()) + 8,
-                                  static_cast<int>(block.getSize()) - 9);
+    return juce::String::fromUTF8(static_cast<const char*>(block.getData()) + 8, static_cast<int>(block.getSize()) - 9);
 }
 
 juce::MemoryBlock blockOf(const juce::String& xml)
@@ -48,6 +47,13 @@ juce::MemoryBlock editedState(const std::function<void(juce::XmlElement&)>& edit
     return out;
 }
 
+/** MIDI mapping `index` as (type, number, channel). */
+std::array<int, 3> mapOf(const CrovantAudioProcessor& p, int index)
+{
+    const auto& m = p.midi.maps[static_cast<std::size_t>(index)];
+    return {m.type.load(), m.number.load(), m.channel.load()};
+}
+
 void restore(CrovantAudioProcessor& p, const juce::MemoryBlock& block)
 {
     p.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
@@ -61,8 +67,8 @@ TEST(CrovantState, RoundTrip)
     source.flushAsyncUpdate();
     setPlain(source, "level", 0.62f);
     source.slotNames[1] = "Mine";
-    source.midi.maps[0].store({1, 64, 3});
-    source.midi.maps[1].store({2, 9, 0});
+    source.midi.setMap(0, 1, 64, 3);
+    source.midi.setMap(1, 2, 9, 0);
     source.refDb.store(-24.5f);
     source.refLearned.store(true);
     setPlain(source, "bypass", 1.0f);
@@ -90,8 +96,8 @@ TEST(CrovantState, RoundTrip)
     }
     EXPECT_FLOAT_EQ(copy.slots[0].sustain.load(), 0.71f);
     EXPECT_FLOAT_EQ(copy.slots[1].level.load(), 0.62f);
-    EXPECT_EQ(copy.midi.maps[0].load(), (crovant::MidiMap{1, 64, 3}));
-    EXPECT_EQ(copy.midi.maps[1].load(), (crovant::MidiMap{2, 9, 0}));
+    EXPECT_EQ(mapOf(copy, 0), (std::array<int, 3>{1, 64, 3}));
+    EXPECT_EQ(mapOf(copy, 1), (std::array<int, 3>{2, 9, 0}));
     EXPECT_FLOAT_EQ(copy.refDb.load(), -24.5f);
     EXPECT_TRUE(copy.refLearned.load());
     EXPECT_EQ(copy.activeSlot.load(), 1);
@@ -146,7 +152,9 @@ TEST(CrovantState, ClampsDefaultsAndMends)
              midi->setAttribute("ab_type", 1);
              midi->removeAttribute("ab_number");
          },
-         [](const CrovantAudioProcessor& p) { EXPECT_EQ(p.midi.maps[1].load(), (crovant::MidiMap{1, -1, 0})); }},
+         [](const CrovantAudioProcessor& p) {
+             EXPECT_EQ(mapOf(p, 1), (std::array<int, 3>{1, -1, 0}));
+         }},
         {"missing slot attributes take their defaults",
          [](juce::XmlElement& e)
          {
@@ -181,7 +189,7 @@ TEST(CrovantState, ClampsDefaultsAndMends)
     {
         SCOPED_TRACE(c.what);
         CrovantAudioProcessor p;
-        p.midi.maps[1].store({2, 5, 5});
+        p.midi.setMap(1, 2, 5, 5);
         const int version = p.midi.version.load();
         restore(p, editedState(c.edit));
         c.check(p);
