@@ -81,7 +81,8 @@ void PresetBar::stepPreset(int delta)
         return;
 
     const auto count = static_cast<int>(ids.size());
-    int position = 0;
+    // A selection outside the list ("- Manual -", nothing): ">" counts from the policy's position, "<" from 0.
+    int position = delta > 0 ? rules.manualForwardPosition : 0;
     for (int i = 0; i < count; ++i)
         if (ids[static_cast<size_t>(i)] == box.getSelectedId())
             position = i;

@@ -18,6 +18,9 @@ struct PresetBarPolicy
     bool headings = true;     ///< "Factory" and "User" section headings in the list
     bool matchUsers = true;   ///< the initial selection may be a user preset
     float tolerance = 0.002f; ///< how far a knob may be from a stored value and still match it, as a share of its range
+    /** Where ">" counts from while "- Manual -" shows: 0 lands on the second entry, -1 on the first. "<" from
+        "- Manual -" always lands on the last entry. */
+    int manualForwardPosition = 0;
 };
 
 /** One further item of the presets menu, after the bar's own four (ids from 5 on), and what choosing it does. */
@@ -122,6 +125,8 @@ public:
     juce::Component::SafePointer<juce::AlertWindow> openDialog;
 
     const PresetBarPolicy& policy() const noexcept { return rules; }
+    /** Sets where ">" counts from while "- Manual -" shows (`PresetBarPolicy::manualForwardPosition`). */
+    void setManualForwardPosition(int position) noexcept { rules.manualForwardPosition = position; }
 
     /** What runs after any preset was applied (the face's selectors follow at once). */
     void setAfterApply(std::function<void()> afterApply) { callbacks.afterApply = std::move(afterApply); }

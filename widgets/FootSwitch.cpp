@@ -110,6 +110,7 @@ HoldFoot::HoldFoot(const juce::String& name) : FootSwitch(name)
 void HoldFoot::mouseDown(const juce::MouseEvent& e)
 {
     holding = false;
+    pressed = !isReservedPopupClick(e);
     if (!isReservedPopupClick(e) && setOn != nullptr && isOn != nullptr)
     {
         pressedAt = e.eventTime;
@@ -123,13 +124,25 @@ void HoldFoot::mouseUp(const juce::MouseEvent& e)
 {
     juce::Component::SafePointer<HoldFoot> self(this);
     const bool wasHolding = std::exchange(holding, false);
+    releasing = true;
     FootSwitch::mouseUp(e);
-    if (self == nullptr || !wasHolding || setOn == nullptr || isOn == nullptr)
+    if (self == nullptr)
+        return;
+    releasing = false;
+    pressed = false;
+    if (!wasHolding || setOn == nullptr || isOn == nullptr)
         return;
 
     // A long press was a momentary use: put the state back as it was before the press.
     if ((e.eventTime - pressedAt).inMilliseconds() > (juce::int64)latchLimitMs)
         setOn(!isOn());
+}
+
+void HoldFoot::clicked()
+{
+    if (pressed || releasing || setOn == nullptr || isOn == nullptr)
+        return;
+    setOn(!isOn());
 }
 
 } // namespace tolvane::widgets

@@ -68,10 +68,15 @@ public:
 
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;
+    /** A click from the keyboard or from code (`triggerClick`) flips the state once; the mouse's own click
+        does nothing here (its press already flipped it), nor does any click while the switch is held. */
+    void clicked() override;
 
 private:
     juce::Time pressedAt;
     bool holding = false;
+    bool pressed = false;   // a left press is in progress
+    bool releasing = false; // the button's own release, which reports a click
 };
 
 } // namespace tolvane::widgets

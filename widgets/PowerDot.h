@@ -23,6 +23,13 @@ struct PowerDotStyle
     {
         return {std::move(lit), juce::Colour(0xff3d3350), juce::Colour(0xff1e1828), halo, juce::Colour(0xff2e2540)};
     }
+
+    /** A lamp that goes slate grey when unlit (0xFF5B6070 to 0xFF1C1E24, rim 0xFF39424A), for light pedals. */
+    static PowerDotStyle grey(std::vector<std::pair<float, juce::Colour>> litStops, juce::Colour halo)
+    {
+        return {std::move(litStops), juce::Colour(0xff5b6070), juce::Colour(0xff1c1e24), halo,
+                juce::Colour(0xff39424a)};
+    }
 };
 
 /** A small round lamp that is also a button. Its toggle state picks the picture: off draws the lit lamp with

@@ -252,11 +252,8 @@ tolvane::pedal::PedalBrand PondrelAudioProcessorEditor::brand()
     b.label = col::ink;
     b.chipLight = col::body1;
     b.chipText = col::redDeep;
-    b.lamp = {{{0.0f, juce::Colour(0xffff8a7a)}, {0.7f, col::red}, {1.0f, col::redDeep}},
-              juce::Colour(0xff5b6070),
-              juce::Colour(0xff1c1e24),
-              alpha(col::red, 0x59),
-              juce::Colour(0xff39424a)};
+    b.lamp = tolvane::widgets::PowerDotStyle::grey(
+        {{0.0f, tolvane::materials::brighten(col::red, 0.3f)}, {1.0f, col::redDeep}}, alpha(col::red, 0x59));
     b.letteringSpacing = 7.0f;
     return b;
 }
@@ -314,6 +311,7 @@ PondrelAudioProcessorEditor::PondrelAudioProcessorEditor(PondrelAudioProcessor& 
 
     // Presets go into the active slot through the processor, which also names the slot.
     bar.setApplyFactory([this](int row) { pedal.setCurrentProgram(row); });
+    bar.setManualForwardPosition(-1); // ">" from "- Manual -" starts at "Flat"
     bar.extras = [this]
     {
         const int active = pedal.activeSlot();

@@ -285,6 +285,52 @@ TEST_F(PondrelFace, PopupClicksOnTheFeetAndTheChipOnlyOpenTheirMenus)
     EXPECT_EQ(param("ab"), 1.0f);
 }
 
+TEST_F(PondrelFace, TheAbFootLatchesOnATapReturnsAfterAHoldAndTakesOneKeyboardClick)
+{
+    auto& f = open();
+    const juce::Point<float> centre(23.0f, 23.0f);
+    const auto press = [&](int heldMs)
+    {
+        const auto start = juce::Time::getCurrentTime();
+        f.abFoot.mouseDown(mouseAt(f.abFoot, centre, juce::ModifierKeys::leftButtonModifier, start));
+        f.abFoot.mouseUp(mouseFrom(f.abFoot, centre, centre, juce::ModifierKeys(), false, 1,
+                                   start + juce::RelativeTime::milliseconds(heldMs)));
+    };
+    struct Case
+    {
+        int heldMs;
+        float abAfter;
+    };
+    for (const Case c : {Case{300, 1.0f}, Case{600, 1.0f}, Case{300, 0.0f}})
+    {
+        press(c.heldMs);
+        EXPECT_EQ(param("ab"), c.abAfter) << c.heldMs;
+    }
+    f.abFoot.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    EXPECT_EQ(param("ab"), 1.0f);
+    // While held, a keyboard click does nothing; the hold's own latch stands.
+    f.abFoot.mouseDown(mouseAt(f.abFoot, centre));
+    EXPECT_EQ(param("ab"), 0.0f);
+    f.abFoot.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    EXPECT_EQ(param("ab"), 0.0f);
+    f.abFoot.mouseUp(mouseAt(f.abFoot, centre));
+    EXPECT_EQ(param("ab"), 0.0f);
+}
+
+TEST_F(PondrelFace, StepsFromManualStartAtFlatOrTheLastEntry)
+{
+    auto& f = open();
+    for (const auto& [delta, name] : {std::pair{1, "Flat"}, std::pair{-1, "Vocals"}})
+    {
+        f.bar.markManual();
+        f.bar.stepPreset(delta);
+        EXPECT_EQ(f.presetBox.getText(), name);
+        EXPECT_EQ(pedal->slotName(0), name);
+    }
+}
+
 TEST_F(PondrelFace, PresetsAndHandEditsGoIntoTheActiveSlot)
 {
     auto& f = open();
