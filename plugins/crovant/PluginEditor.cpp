@@ -154,27 +154,12 @@ const tolvane::widgets::TrayPaint kTray = tolvane::widgets::TrayPaint::ember(
     crovant::brightened(col::accent, 0.3f), col::accent, col::accentDeep, juce::Colours::white, col::inkSoft);
 } // namespace
 
-tolvane::materials::ChipPalette learnChipPalette()
+tolvane::materials::ChipPalette chipPalette()
 {
-    const juce::Colour paper{0xFFFAFAF7};
-    return {false,
-            withAlphaByte(col::ink, 0x29),
-            withAlphaByte(col::ink, 0x14),
-            crovant::brightened(col::ink, 0.55f),
-            crovant::brightened(col::ink, 0.2f),
-            col::ink,
-            paper,
-            withAlphaByte(col::ink, 0xB8),
-            col::ink,
-            col::accent,
-            crovant::brightened(col::ink, 0.55f),
-            crovant::brightened(col::ink, 0.2f),
-            col::ink,
-            paper,
-            juce::Colour(0x8C3A3C42)};
+    return tolvane::materials::lightCoatChips(col::ink, col::accent);
 }
 
-juce::String LearnChip::text() const
+juce::String LearnChipText::text() const
 {
     if (listening)
     {
@@ -184,17 +169,10 @@ juce::String LearnChip::text() const
     return confirmText.isNotEmpty() ? confirmText : idleText;
 }
 
-void LearnChip::paintButton(juce::Graphics& g, bool, bool down)
-{
-    tolvane::materials::drawChipButton(g, getLocalBounds().toFloat(), text(), down, confirmText.isNotEmpty(),
-                                       listening ? progress : -1.0f, learnChipPalette(), false,
-                                       juce::Colours::transparentBlack);
-}
-
 void ChipToggle::paintButton(juce::Graphics& g, bool, bool down)
 {
     tolvane::materials::drawChipButton(g, getLocalBounds().toFloat(), getButtonText(), down, getToggleState(), -1.0f,
-                                       learnChipPalette(), false, juce::Colours::transparentBlack);
+                                       chipPalette(), false, juce::Colours::transparentBlack);
 }
 
 juce::String readoutText(int index, float value)
@@ -256,7 +234,8 @@ tolvane::pedal::PedalBrand CrovantAudioProcessorEditor::brand()
 }
 
 CrovantAudioProcessorEditor::CrovantAudioProcessorEditor(CrovantAudioProcessor& processor)
-    : PedalFace(processor, policy(), brand()), crovantProcessor(processor), abChip(kTray), ratioChip(kTray)
+    : PedalFace(processor, policy(), brand()), crovantProcessor(processor), abChip(kTray), ratioChip(kTray),
+      learnChip({chipPalette(), col::accent, col::ghost}, "chip:learn")
 {
     look.setColour(juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
     look.setColour(juce::PopupMenu::backgroundColourId, juce::Colour(0xFF1C1E24));
@@ -314,11 +293,13 @@ CrovantAudioProcessorEditor::CrovantAudioProcessorEditor(CrovantAudioProcessor& 
         repaint();
     };
 
+    // A click starts or cancels a learning; the chip has no long press (its tick is never run).
     learnChip.onClick = [this]
     {
         crovantProcessor.toggleLearning();
         repaint();
     };
+    learnChip.setText(learnText.text());
     addAndMakeVisible(learnChip);
 
     abFoot.isOn = [this] { return paramValue(Param::ab) > 0.5f; };
@@ -456,7 +437,7 @@ juce::int64 CrovantAudioProcessorEditor::computeStateKey() const
     const auto elapsed = juce::Time::currentTimeMillis() - p.learnedAtMs.load();
     mix(elapsed < 3000 ? 1 : 0);
     mix(p.refLearned.load() ? 1 : 0);
-    mix(static_cast<juce::int64>(std::nearbyint(40.0f * learnChip.progress)));
+    mix(static_cast<juce::int64>(std::nearbyint(40.0f * learnText.progress)));
     mix(static_cast<juce::int64>(std::nearbyint(p.refDb.load())));
     return key & 0x7FFFFFFFFFFFFFFF;
 }
@@ -473,20 +454,25 @@ void CrovantAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     // The learn chip follows the processor.
     const auto elapsed = juce::Time::currentTimeMillis() - p.learnedAtMs.load();
     const juce::String level = roundedLevel(p.refDb.load());
-    learnChip.listening = p.learnState.load() == 1;
-    learnChip.progress = p.learnProgress.load();
-    learnChip.confirmText = learnChip.listening || elapsed >= 3000 ? juce::String() : "SET TO " + level + " dB";
-    learnChip.idleText = p.refLearned.load() ? "YOUR LEVEL  " + level + " dB" : juce::String("LEARN YOUR LEVEL");
+    LearnChipText t;
+    t.listening = p.learnState.load() == 1;
+    t.progress = p.learnProgress.load();
+    t.confirmText = t.listening || elapsed >= 3000 ? juce::String() : "SET TO " + level + " dB";
+    t.idleText = p.refLearned.load() ? "YOUR LEVEL  " + level + " dB" : juce::String("LEARN YOUR LEVEL");
     const auto hook = tolvane::environment("TOLVANE_LEARN_STATE");
     if (hook == "busy")
     {
-        learnChip.listening = true;
-        learnChip.progress = 0.45f;
+        t.listening = true;
+        t.progress = 0.45f;
     }
     else if (hook == "set")
-        learnChip.confirmText = "SET TO -15 dB";
+        t.confirmText = "SET TO -15 dB";
     else if (hook == "idle")
-        learnChip.idleText = "YOUR LEVEL  -15 dB";
+        t.idleText = "YOUR LEVEL  -15 dB";
+    learnText = t;
+    learnChip.setText(t.text());
+    learnChip.setLit(t.lit());
+    learnChip.setProgress(t.bar());
 
     if (followSelectors())
         plan.whole = true;

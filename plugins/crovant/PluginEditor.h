@@ -51,22 +51,21 @@ public:
 namespace crovant_ui
 {
 
-/** The chip that starts and shows the learning of the player's level. The face's timer writes the four
-    fields; the chip only draws them. */
-class LearnChip : public juce::Button
+/** What the learn chip shows of the learning of the player's level; the face's timer fills it from the
+    processor and hands it to the chip. */
+struct LearnChipText
 {
-public:
-    LearnChip() : juce::Button("chip:learn") {}
-
     bool listening = false;
     float progress = 0.0f;
     juce::String confirmText;
     juce::String idleText{"LEARN YOUR LEVEL"};
 
-    /** What the chip reads: the listening text with its per cent, else the confirmation, else the idle text. */
+    /** The listening text with its per cent, else the confirmation, else the idle text. */
     juce::String text() const;
-
-    void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
+    /** Lit while a confirmation shows. */
+    bool lit() const { return confirmText.isNotEmpty(); }
+    /** The progress bar while listening; -1 (none) otherwise. */
+    float bar() const { return listening ? progress : -1.0f; }
 };
 
 /** A chip that latches: lit while its toggle state is on (the AUTO make-up chip). */
@@ -77,8 +76,8 @@ public:
     void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
 };
 
-/** The learn chip's palette: light chips inked in the face's ink with the accent as progress colour. */
-tolvane::materials::ChipPalette learnChipPalette();
+/** The palette of the face's chips: light chips inked in the face's ink, lit in its accent. */
+tolvane::materials::ChipPalette chipPalette();
 
 /** The value text of knob `index` (0 sustain .. 5 level) at `value`, as the face's readouts show it. */
 juce::String readoutText(int index, float value);
@@ -127,7 +126,9 @@ public:
     tolvane::widgets::SegSelector abChip, ratioChip;
     ChipToggle autoChip{"AUTO"};
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> autoAttachment;
-    LearnChip learnChip;
+    tolvane::widgets::LearnChip learnChip;
+    /** What the learn chip showed at the last tick. */
+    LearnChipText learnText;
     tolvane::widgets::HoldFoot abFoot{"foot:ab"};
 
     juce::int64 stateKey = -1;

@@ -100,7 +100,7 @@ protected:
 
 TEST_F(CrovantFace, LearnChipTexts)
 {
-    crovant_ui::LearnChip chip;
+    crovant_ui::LearnChipText chip;
     EXPECT_EQ(chip.text(), "LEARN YOUR LEVEL");
     chip.listening = true;
     for (const auto& [progress, percent] : {std::pair{0.456f, 46}, {1.7f, 100}, {-0.2f, 0}, {0.0f, 0}})
@@ -113,13 +113,13 @@ TEST_F(CrovantFace, LearnChipTexts)
     EXPECT_EQ(crovant_ui::roundedLevel(-11.5f), "-12");
 
     auto& f = open();
-    f.learnChip.triggerClick();
+    f.learnChip.onClick();
     runMessagesFor(10);
     EXPECT_EQ(pedal->learnState.load(), 1);
     EXPECT_EQ(pedal->learnCommand.load(), 1);
     f.tick();
     EXPECT_EQ(f.learnChip.text(), "LISTENING  0%  KEEP PLAYING");
-    f.learnChip.triggerClick();
+    f.learnChip.onClick();
     runMessagesFor(10);
     EXPECT_EQ(pedal->learnState.load(), 0);
     EXPECT_EQ(pedal->learnCommand.load(), 2);
