@@ -312,6 +312,14 @@ PondrelAudioProcessorEditor::PondrelAudioProcessorEditor(PondrelAudioProcessor& 
     // Presets go into the active slot through the processor, which also names the slot.
     bar.setApplyFactory([this](int row) { pedal.setCurrentProgram(row); });
     bar.setManualForwardPosition(-1); // ">" from "- Manual -" starts at "Flat"
+    // A user preset is written into the parameters (and so into the active slot) and names that slot.
+    bar.setApplyUser(
+        [this, write = tolvane::pedal::parameterCallbacks(tree, presets.config(), pedal.programTable()).applyUser](
+            const tolvane::pedal::UserPreset& preset)
+        {
+            write(preset);
+            pedal.pair.names[static_cast<std::size_t>(pedal.activeSlot())] = preset.name;
+        });
     bar.extras = [this]
     {
         const int active = pedal.activeSlot();

@@ -383,6 +383,8 @@ TEST_F(PondrelFace, AUserPresetIsFoundAgainByANewFaceAndGoesIntoTheActiveSlot)
     again.presetBox.setSelectedId(PresetBar::kUserBase, juce::sendNotificationSync);
     EXPECT_EQ(pedal->pair.slots[1].load().bands[0], 4.0f);
     EXPECT_FALSE(pedal->pair.slots[1].load().match);
+    EXPECT_EQ(pedal->slotName(1), "Mine");
+    EXPECT_EQ(pedal->slotName(0), "Rhythm");
     EXPECT_EQ(pedal->pair.slots[0].load().bands[0], 0.0f);
 }
 
