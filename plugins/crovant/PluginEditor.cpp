@@ -224,11 +224,8 @@ tolvane::pedal::PedalBrand CrovantAudioProcessorEditor::brand()
     b.label = juce::Colour(0xFFD7DBE0);
     b.chipLight = col::accentDeep;
     b.chipText = col::ink;
-    b.lamp = {{{0.0f, crovant::brightened(col::accent, 0.3f)}, {1.0f, col::accentDeep}},
-              juce::Colour(0xFF5B6070),
-              juce::Colour(0xFF1C1E24),
-              withAlphaByte(col::accent, 0x59),
-              juce::Colour(0xFF39424A)};
+    b.lamp = tolvane::widgets::PowerDotStyle::grey(
+        {{0.0f, crovant::brightened(col::accent, 0.3f)}, {1.0f, col::accentDeep}}, withAlphaByte(col::accent, 0x59));
     b.letteringSpacing = 7.0f;
     return b;
 }
@@ -321,6 +318,8 @@ CrovantAudioProcessorEditor::CrovantAudioProcessorEditor(CrovantAudioProcessor& 
     // A factory pick goes through the processor's program change, into the active slot with its name; the
     // presets menu offers copying the active slot into the other one.
     bar.setApplyFactory([this](int row) { crovantProcessor.setCurrentProgram(row); });
+    // From "- Manual -", ">" lands on the first factory preset.
+    bar.setManualForwardPosition(-1);
     bar.extras = [this]
     {
         const int from = crovantProcessor.activeSlot.load() != 0 ? 1 : 0;

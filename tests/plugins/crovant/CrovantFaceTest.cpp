@@ -270,6 +270,16 @@ TEST_F(CrovantFace, PresetsLandInTheActiveSlotWithTheirName)
     pedal->flushAsyncUpdate();
     EXPECT_EQ(items(f.bar.createMenu()).back().first, "Copy A to B");
 
+    // Stepping from "- Manual -": ">" gives the first factory preset, "<" the last entry.
+    f.bar.markManual();
+    f.bar.stepPreset(+1);
+    runMessagesFor(20);
+    EXPECT_EQ(f.presetBox.getSelectedId(), 1);
+    f.bar.markManual();
+    f.bar.stepPreset(-1);
+    runMessagesFor(20);
+    EXPECT_EQ(f.presetBox.getSelectedId(), 10) << "Studio Leveler: there are no user presets yet";
+
     // A user preset stored from slot B, found again after the face is made anew.
     f.bar.saveUserPreset("Mine");
     EXPECT_EQ(f.presets.size(), 1);
