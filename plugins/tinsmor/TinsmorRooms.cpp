@@ -33,6 +33,19 @@ float softLimit(float w) noexcept
 }
 } // namespace
 
+void Ring::resize(int samples)
+{
+    buffer.assign(static_cast<std::size_t>(powerOfTwoAtLeast(samples)), 0.0f);
+    mask = static_cast<int>(buffer.size()) - 1;
+    write = 0;
+}
+
+void Ring::reset() noexcept
+{
+    std::fill(buffer.begin(), buffer.end(), 0.0f);
+    write = 0;
+}
+
 void Tank::clear() noexcept
 {
     for (auto& line : lines)
@@ -50,7 +63,7 @@ void ModFx::prepare(double sampleRate)
     for (std::size_t i = 0; i < tank.lines.size(); ++i)
     {
         const double seconds = static_cast<double>(Tank::kBaseMs[i] * Tank::kLargestSize) * 0.001;
-        tank.lines[i].resize(powerOfTwoAtLeast(static_cast<int>(std::ceil(fs * seconds)) + 72));
+        tank.lines[i].resize(static_cast<int>(std::ceil(fs * seconds)) + 72);
         tank.phase[i] = 0.137 * static_cast<double>(i);
     }
     tank.xfadeLen = std::max(1, static_cast<int>(std::lround(0.015 * fs)));
@@ -61,11 +74,11 @@ void ModFx::prepare(double sampleRate)
 
     for (int c = 0; c < 2; ++c)
     {
-        bloomLine[c].resize(powerOfTwoAtLeast(static_cast<int>(std::ceil(0.32 * fs)) + 16));
+        bloomLine[c].resize(static_cast<int>(std::ceil(0.32 * fs)) + 16);
         for (std::size_t s = 0; s < 4; ++s)
         {
             AllpassStage& stage = diffusers[c][s];
-            stage.line.resize(powerOfTwoAtLeast(static_cast<int>(0.02 * fs) + 8));
+            stage.line.resize(static_cast<int>(0.02 * fs) + 8);
             stage.length = kDiffuserSeconds[s][static_cast<std::size_t>(c)] * static_cast<float>(fs);
             stage.coef = kDiffuserCoef[s];
         }
@@ -133,7 +146,7 @@ void ModFx::diffuse(int channel, float& x) noexcept
 void ModFx::tick(
     float& left, float& right, float space, float mix, float inputGain, bool bloom, float* taps, float size) noexcept
 {
-    if (!(space > 0.0f))
+    if (!(space > 0.0f) || tank.lines[0].buffer.empty()) // no room, or not prepared
     {
         if (taps != nullptr)
         {

@@ -1,11 +1,38 @@
 #pragma once
 
-#include "dsp/DelayLine.h"
-
 #include <array>
+#include <vector>
 
 namespace tinsmor::tinsmod
 {
+
+/** A ring of samples whose length is a power of two, so indices wrap by masking. `read(d)` is the sample d
+    writes back (1 is the newest), linearly interpolated; `resize` allocates (the preparing thread only). */
+struct Ring
+{
+    std::vector<float> buffer;
+    int mask = 0;
+    int write = 0;
+
+    /** Sizes the ring to the smallest power of two of at least `samples`, zeroed. */
+    void resize(int samples);
+    /** Zeroes the samples and the write index. */
+    void reset() noexcept;
+
+    float read(float d) const noexcept
+    {
+        const int i = static_cast<int>(d);
+        const float f = d - static_cast<float>(i);
+        const float a = buffer[static_cast<std::size_t>((write - i) & mask)];
+        const float b = buffer[static_cast<std::size_t>((write - i - 1) & mask)];
+        return a + f * (b - a);
+    }
+    void push(float x) noexcept
+    {
+        buffer[static_cast<std::size_t>(write)] = x;
+        write = (write + 1) & mask;
+    }
+};
 
 /** The room's delay network: eight feedback lines mixed through an 8 x 8 Hadamard matrix, each damped by a
     one-pole low-pass and slowly modulated in length. Size changes crossfade the line lengths over 15 ms. */
@@ -14,7 +41,7 @@ struct Tank
     static constexpr std::array<float, 8> kBaseMs{29.7f, 37.1f, 41.1f, 43.7f, 53.3f, 59.9f, 67.7f, 73.3f};
     static constexpr float kLargestSize = 1.4f;
 
-    std::array<tolvane::dsp::DelayLine, 8> lines;
+    std::array<Ring, 8> lines;
     std::array<float, 8> len{}, gain{}, damp{};
     float dampCoef = 0.0f;
     float modDepth = 0.0f;
@@ -40,7 +67,7 @@ public:
     /** One all-pass diffuser: its line, its delay in samples and its coefficient. */
     struct AllpassStage
     {
-        tolvane::dsp::DelayLine line;
+        Ring line;
         float length = 1.0f;
         float coef = 0.0f;
     };
@@ -68,7 +95,7 @@ public:
 
     double fs = 48000.0;
     Tank tank;
-    std::array<tolvane::dsp::DelayLine, 2> bloomLine;
+    std::array<Ring, 2> bloomLine;
     std::array<std::array<AllpassStage, 4>, 2> diffusers;
     float envFast = 0.0f, envSlow = 0.0f;
     float fastAttack = 0.0f, fastRelease = 0.0f, slowAttack = 0.0f, slowRelease = 0.0f;
