@@ -115,6 +115,8 @@ bool PresetBar::matches(const UserPreset& stored, const UserPreset& current) con
 
 int PresetBar::matchingId() const
 {
+    if (customMatch != nullptr)
+        return customMatch();
     if (callbacks.capture == nullptr)
         return kManualId;
     const auto current = callbacks.capture();

@@ -138,6 +138,9 @@ public:
         callbacks.applyFactory = std::move(applyFactory);
     }
 
+    /** Replaces `matchingId`'s rule (a pedal whose sound holds more than its parameters); empty restores it. */
+    void setMatcher(std::function<int()> matcher) { customMatch = std::move(matcher); }
+
     /** What a user-preset pick does instead of writing its fields into the parameters. */
     void setApplyUser(std::function<void(const UserPreset&)> apply) { callbacks.applyUser = std::move(apply); }
 
@@ -150,6 +153,7 @@ private:
     UserPresetStore& store;
     PresetBarPolicy rules;
     PresetBarCallbacks callbacks;
+    std::function<int()> customMatch;
 };
 
 /** Callbacks that read and write the presets' fields as the parameters of the same IDs in `tree`, in each

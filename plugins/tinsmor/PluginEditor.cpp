@@ -321,6 +321,16 @@ TinsmorAudioProcessorEditor::TinsmorAudioProcessorEditor(tinsmor::TinsmorAudioPr
             pedal.applyValues(v);
         });
 
+    // A factory row matches within 0.004 and never while a legacy value sounds; user presets are not matched.
+    bar.setMatcher(
+        [this]
+        {
+            for (int row = 0; row < 16; ++row)
+                if (pedal.matchesFactoryPreset(row))
+                    return row + 1;
+            return tolvane::pedal::PresetBar::kManualId;
+        });
+
     modeSelector.show(paramValue(Param::mode));
     finishConstruction();
 }

@@ -155,6 +155,24 @@ TEST_F(TinsmorFace, OpensOnAMatchingFactoryRowWithoutApplyingIt)
     EXPECT_EQ(f.presetBox.getText(), "Cattedrale");
     EXPECT_FALSE(pedal->jumpPending.load());
     EXPECT_EQ(pedal->getCurrentProgram(), 0);
+
+    // Within 0.004 of the row it still matches; with a legacy value present it does not.
+    auto& g = open(true,
+                   [](TinsmorAudioProcessor& p)
+                   {
+                       auto v = tinsmor_state::V05::factory(3);
+                       v.spread += 0.003f;
+                       p.applyValues(v);
+                   });
+    EXPECT_EQ(g.presetBox.getSelectedId(), 4);
+    auto& h = open(true,
+                   [](TinsmorAudioProcessor& p)
+                   {
+                       auto v = tinsmor_state::V05::factory(3);
+                       v.legacyVoice = true;
+                       p.applyValues(v);
+                   });
+    EXPECT_EQ(h.presetBox.getSelectedId(), PresetBar::kManualId);
 }
 
 TEST_F(TinsmorFace, HandEditsShowManualAndTheBloomFootTogglesAtThePress)
@@ -191,14 +209,27 @@ TEST_F(TinsmorFace, AUserPresetIsFoundAgainByANewFace)
     f.bar.saveUserPreset("Mine");
     EXPECT_TRUE(presetsFolder().getChildFile("UserPresets.xml").existsAsFile());
 
-    // A new processor and face, as after a restart.
-    auto& g = open();
-    EXPECT_EQ(param("mode"), 1.0f);
+    // A new processor and face, as after a restart. On the preset's own values it still opens on "- Manual -":
+    // user presets are not matched.
+    auto& g = open(true,
+                   [](TinsmorAudioProcessor& p)
+                   {
+                       auto v = p.valuesNow();
+                       v.mode = 5;
+                       v.space = 0.42f;
+                       v.bloom = true;
+                       p.applyValues(v);
+                   });
+    EXPECT_EQ(g.presetBox.getSelectedId(), PresetBar::kManualId);
+    set("mode", 1.0f);
+    set("space", 0.0f);
+    set("bloom", 0.0f);
     int found = -1;
     for (int i = 0; i < g.presetBox.getNumItems(); ++i)
         if (g.presetBox.getItemText(i) == "Mine")
             found = g.presetBox.getItemId(i);
     ASSERT_EQ(found, PresetBar::kUserBase);
+    pedal->jumpPending.store(false);
     g.presetBox.setSelectedId(found, juce::sendNotificationSync);
     EXPECT_EQ(param("mode"), 5.0f);
     EXPECT_NEAR(param("space"), 0.42f, 1e-6f);
