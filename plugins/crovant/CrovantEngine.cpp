@@ -32,7 +32,9 @@ constexpr float kNeperPerDb = 0.1151292546f; // ln 10 / 20
     in -0.5..0.5, from its Taylor series to the sixth power (error below 1.3e-7 of the value). */
 inline float fastExp(float x) noexcept
 {
-    const float t = std::fmin(std::fmax(x, -86.0f), 87.0f) * 1.44269504f; // a NaN reads as -86
+    // A NaN fails the first test and reads as -86 (the comparisons stay inline, unlike fmin and fmax).
+    const float limited = x > -86.0f ? (x < 87.0f ? x : 87.0f) : -86.0f;
+    const float t = limited * 1.44269504f;
     const float whole = std::nearbyint(t);
     const float y = (t - whole) * 0.693147181f;
     const float p =
