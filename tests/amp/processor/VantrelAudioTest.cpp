@@ -121,6 +121,24 @@ TEST(VantrelAudio, AModelThatOverflowsWhilePlayingSendsSilenceAndTheNextOnePlays
     EXPECT_GT(peak, 0.05f);
 }
 
+// The same capture through the processor's own reader: the probe at load refuses it, the slot stays empty with the
+// reason on its plate, and the rig plays on finite.
+TEST(VantrelAudio, AModelThatOverflowsOnTheProbeIsRefusedAtLoad)
+{
+    ClockedProcessor processor;
+    Host host{processor};
+    host.prepare();
+    EXPECT_FALSE(processor.load(juce::File(writeLinearCapture("overflow.nam", 3e38).string()), vantrel::AmpA));
+    EXPECT_FALSE(processor.slotHasModel(vantrel::AmpA));
+    EXPECT_EQ(processor.rig.engineA.amp.active.load(), nullptr);
+    EXPECT_EQ(processor.lastErrorSlot, vantrel::AmpA);
+    EXPECT_EQ(processor.slotError[vantrel::AmpA],
+              "That model's output is not a usable sound. Download it again, or try another.");
+    const auto out = host.render(sine, 0, 20 * kBlock);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        ASSERT_TRUE(std::isfinite(out[i])) << "sample " << i;
+}
+
 // At 48 kHz with blocks of 512 the gap threshold is 52 ms. After a gap the rig starts afresh: a model handed to
 // rig A in the meantime plays at once instead of being compared with the old one for 100 ms first.
 TEST(VantrelAudio, APauseLongerThanTheGapThresholdRestartsTheRig)
