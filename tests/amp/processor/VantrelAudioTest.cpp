@@ -370,4 +370,37 @@ TEST(VantrelAudio, TheBlockPathAllocatesNothing)
     }
 }
 
+// The same block path with the amp's own readers' models in both rigs, at a rate they were not made at (the
+// networks, the resamplers and the cabinets' convolution all run).
+TEST(VantrelAudio, TheBlockPathWithRealModelsAllocatesNothing)
+{
+    TOLVANE_REQUIRE_TESTDATA();
+    const auto model = [](const char* name)
+    { return juce::File((tolvane::test::testdataDir() / "models" / name).string()); };
+    ClockedProcessor processor;
+    Host host{processor};
+    host.rate = 44100.0;
+    host.prepare();
+    ASSERT_TRUE(processor.load(model("BossWN-nano.nam"), vantrel::AmpA)) << processor.lastError;
+    ASSERT_TRUE(processor.load(model("synthetic_cab_48k_pcm24.wav"), vantrel::CabinetA)) << processor.lastError;
+    ASSERT_TRUE(processor.load(model("lstm.nam"), vantrel::AmpB)) << processor.lastError;
+    ASSERT_TRUE(processor.load(model("synthetic_cab_96k_f32.wav"), vantrel::CabinetB)) << processor.lastError;
+    setParameter(processor, "second", 2.0f);
+    host.render(sine, 0, 40 * kBlock);
+
+    juce::AudioBuffer<float> block(2, kBlock), longBlock(2, 3 * kBlock + 100);
+    std::size_t allocations = 0;
+    for (auto* buffer : {&block, &block, &block, &longBlock, &block})
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < buffer->getNumSamples(); ++i)
+                buffer->setSample(c, i, sine(i));
+        tolvane::test::AllocationGuard guard;
+        host.play(*buffer);
+        allocations += guard.allocations();
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_GT(block.getMagnitude(0, 0, kBlock), 0.001f);
+}
+
 } // namespace
