@@ -23,11 +23,6 @@ LoadResult loadModelForPlaying(const std::filesystem::path& file)
 namespace detail
 {
 
-double measureLoudnessDb(Model& model)
-{
-    return measureLoudness(model).db;
-}
-
 LoudnessMeasurement measureLoudness(Model& model)
 {
     LoudnessMeasurement measurement;

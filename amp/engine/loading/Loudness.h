@@ -29,24 +29,21 @@ inline constexpr const char* kNoUsableSound =
 /** A loudness measurement: the figure, and whether the model's answer held only finite samples. */
 struct LoudnessMeasurement
 {
-    /** As `measureLoudnessDb` gives it. */
+    /** The loudness in dB: the plain RMS level (no weighting, gating or window) of the model's answer to the
+        reference signal; -240 for a silent model, NaN when the model cannot render. */
     double db = 0.0;
 
     /** False when the model rendered and some sample of its answer was NaN or infinite. */
     bool outputFinite = true;
 };
 
-/** `measureLoudnessDb` with the finiteness of the answer told apart from a model that cannot render. */
-LoudnessMeasurement measureLoudness(Model& model);
-
-/** The loudness of a model in dB: the plain RMS level (no weighting, gating or window) of the model's answer to
-    the reference signal, rendered in one call of `renderNative` at the model's own rate. A silent model measures
-    -240 dB; NaN when the model cannot render.
+/** Measures a model's loudness: its answer to the reference signal, rendered in one call of `renderNative` at the
+    model's own rate, with the finiteness of that answer told apart from a model that cannot render.
 
     Off the audio thread only: it allocates two one-second buffers and renders a second of audio. Called on an
-    audio thread (see `AudioThreadScope`) it renders nothing and returns NaN. The model must be reset before it
+    audio thread (see `AudioThreadScope`) it renders nothing and gives NaN. The model must be reset before it
     plays. */
-double measureLoudnessDb(Model& model);
+LoudnessMeasurement measureLoudness(Model& model);
 
 /** Completes a successful load in place: an amp model is probed for a usable answer, and one that carries no
     loudness gets a measured one.

@@ -26,7 +26,11 @@ namespace fs = std::filesystem;
 using detail::ensureLoudness;
 using detail::kLoudnessInput24;
 using detail::kLoudnessInputLength;
-using detail::measureLoudnessDb;
+
+double measureLoudnessDb(Model& model)
+{
+    return detail::measureLoudness(model).db;
+}
 
 /** RMS of the reference signal as the models are fed it. */
 double referenceRms()
