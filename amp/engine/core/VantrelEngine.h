@@ -194,17 +194,8 @@ public:
     /** How much of the amp's output was heard, per sample of the last chunk (0..1). Audio thread. */
     const float* ampPresence() const noexcept { return presence.data(); }
 
-    /** The amp stage's switch. Audio thread. */
-    const Switch& ampSwitch() const noexcept { return ampSw; }
-
-    /** The cabinet stage's switch. Audio thread. */
-    const Switch& cabinetSwitch() const noexcept { return cabSw; }
-
     /** The noise gate's state. Audio thread. */
     const NoiseGate& gate() const noexcept { return noiseGate; }
-
-    /** The tone stack's state. Audio thread. */
-    const ToneStack& toneStack() const noexcept { return tone; }
 
     /** Parameters read by the next `process`. */
     Params params;

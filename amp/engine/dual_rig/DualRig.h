@@ -223,9 +223,8 @@ public:
     /** The published alignment (written by the message thread, taken over per block). */
     AlignmentStore storedAlignment;
 
-    /** The alignment in use, and the one being faded out. Audio thread. */
+    /** The alignment in use. Audio thread. */
     const AppliedAlignment& appliedAlignment() const noexcept { return applied; }
-    const AppliedAlignment& previousAlignment() const noexcept { return previous; }
     /** Samples left of the cross-fade between alignments (0 when none runs). */
     int alignmentFadeRemaining() const noexcept { return fadeRemaining + fadeHold; }
     /** The rig B gain used in the latest sample. */
@@ -234,15 +233,11 @@ public:
     const RigLevelTracker& levelTracker() const noexcept { return tracker; }
     /** `alignmentSerial` of the publication last taken over. */
     std::uint64_t takenAlignmentSerial() const noexcept { return lastSerial; }
-    /** A model change did not reach its switch point within the last block. */
-    bool modelChangeRunning() const noexcept { return changeRunning; }
 
-    /** The smoothed picking-hand gain and hand-match gain applied to rig B. */
+    /** The smoothed picking-hand gain applied to rig B. */
     float handGain() const noexcept { return hand.value; }
-    float handMatchGain() const noexcept { return handMatch.value; }
-    /** The smoothed rig B activity (0..1) and mode blend (0 "Two amps" .. 1 "Two players"). */
+    /** The smoothed rig B activity (0..1). */
     float rigBActivity() const noexcept { return activity.value; }
-    float modeBlendValue() const noexcept { return modeBlend.value; }
 
 private:
     struct Limiter

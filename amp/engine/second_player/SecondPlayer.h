@@ -149,10 +149,9 @@ public:
 
     /** Wander unit `index` (0 shared, 1..6 time, feel, tune, attack, hand, pickup). */
     const WanderUnit& wanderUnit(int index) const noexcept { return units[static_cast<std::size_t>(index)]; }
-    /** The random streams: A for units 0..4, B for units 5 and 6, C for the pick randomness. */
+    /** The random streams of the wander units: A for units 0..4, B for units 5 and 6. */
     std::uint32_t streamA() const noexcept { return rngA; }
     std::uint32_t streamB() const noexcept { return rngB; }
-    std::uint32_t streamC() const noexcept { return rngC; }
 
     /** Picks detected since `prepare`. */
     std::uint32_t onsets() const noexcept { return onsetCount; }
@@ -162,9 +161,8 @@ public:
     const Voice& voice(int index) const noexcept { return voices[static_cast<std::size_t>(index & 1)]; }
     int currentVoice() const noexcept { return current; }
 
-    /** The pickup filter's present coefficients (b0, b1, b2, a1, a2; a0 = 1) and loudness gain. */
+    /** The pickup filter's present coefficients (b0, b1, b2, a1, a2; a0 = 1) and whether it runs. */
     std::array<float, 5> pickupCoefficients() const noexcept { return {tone.b0, tone.b1, tone.b2, tone.a1, tone.a2}; }
-    float pickupLoudnessGain() const noexcept { return tone.gain; }
     bool pickupActive() const noexcept { return tone.active; }
 
 private:
