@@ -1,5 +1,6 @@
 // The board's audio side: preparing, the block, the chain passes and the stage switching.
 #include "board/BoardProcessor.h"
+#include "dsp/Engine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +21,7 @@ inline void scrub(float* samples, int n) noexcept
 
 double BoardProcessor::rate() const noexcept
 {
-    return sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : 48000.0;
+    return tolvane::dsp::usableRate(sampleRate);
 }
 
 bool BoardProcessor::pedalOn(int index) const noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Engine.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -74,7 +76,7 @@ struct StageSwitch
         switch's position without a fade. */
     void start(double rate, bool on) noexcept
     {
-        const double r = rate > 0.0 && std::isfinite(rate) ? rate : 48000.0;
+        const double r = tolvane::dsp::usableRate(rate);
         step = static_cast<float>(1.0 / std::max(0.01 * r, 1.0));
         quietNeeded = std::llround(2.0 * r);
         idleLimit = std::llround(20.0 * r);

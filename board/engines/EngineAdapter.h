@@ -39,7 +39,7 @@ public:
         set(k1, k2, k3);
         const int chunk = std::max(1, blockSize);
         std::vector<float> in(static_cast<std::size_t>(chunk), 0.0f), outL(in), outR(in);
-        const double rate = sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : 48000.0;
+        const double rate = tolvane::dsp::usableRate(sampleRate);
         const auto total = static_cast<std::int64_t>(std::ceil(rate * 0.25));
         for (std::int64_t done = 0; done < total; done += chunk)
         {

@@ -1,5 +1,6 @@
 #include "plugins/stennor/PluginProcessor.h"
 
+#include "dsp/Engine.h"
 #include "framework/platform/ParameterDump.h"
 #include "pedal/NonFinite.h"
 #include "pedal/StateCodec.h"
@@ -164,7 +165,7 @@ void StennorAudioProcessor::parameterChanged(const juce::String&, float)
 
 void StennorAudioProcessor::prepareToPlay(double newSampleRate, int maximumBlockSize)
 {
-    sampleRate = newSampleRate > 0.0 && std::isfinite(newSampleRate) ? newSampleRate : 48000.0;
+    sampleRate = tolvane::dsp::usableRate(newSampleRate);
     tracker.prepare(sampleRate);
     monoScratch.assign(static_cast<std::size_t>(std::max(1, maximumBlockSize)), 0.0f);
     applySettings();

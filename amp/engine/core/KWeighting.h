@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Biquad.h"
+#include "dsp/Engine.h"
 
 #include <cmath>
 
@@ -35,7 +36,7 @@ struct KWeighting
     /** Designs both stages for `sampleRate` (48 kHz when not above 0 or not finite) and clears the state. */
     void design(double sampleRate) noexcept
     {
-        const double rate = sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : 48000.0;
+        const double rate = tolvane::dsp::usableRate(sampleRate);
         shelf = Biquad::highShelf(rate, kShelfHz, kShelfGainDb, kShelfQ);
         highPass = Biquad::highPass(rate, kHighPassHz, kHighPassQ);
     }

@@ -1,4 +1,5 @@
 #include "amp/engine/core/NoiseGate.h"
+#include "dsp/Engine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +33,7 @@ void NoiseGate::configure(int mode, double sampleRate, bool force) noexcept
     madeMode = mode;
     madeRate = sampleRate;
 
-    const double r = sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : 48000.0;
+    const double r = tolvane::dsp::usableRate(sampleRate);
     const GateTimes& t = mode == Tight ? kTight : kSoft;
     const auto retain = [r](double seconds) { return static_cast<float>(std::exp(-1.0 / (seconds * r))); };
     attack = retain(t.detectorAttack);

@@ -1,4 +1,5 @@
 #include "amp/engine/core/ToneStack.h"
+#include "dsp/Engine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +31,7 @@ ToneStack::ToneStack() noexcept
 
 void ToneStack::prepare(double rate) noexcept
 {
-    sampleRate = rate > 0.0 && std::isfinite(rate) ? rate : 48000.0;
+    sampleRate = tolvane::dsp::usableRate(rate);
     for (int band = 0; band < 3; ++band)
     {
         centre[band] = std::min(kCentreHz[band], kMaxCentreRatio * sampleRate);

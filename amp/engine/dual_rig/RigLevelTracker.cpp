@@ -1,4 +1,5 @@
 #include "amp/engine/dual_rig/RigLevelTracker.h"
+#include "dsp/Engine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +27,7 @@ float dbOf(float gain) noexcept
 
 void RigLevelTracker::prepare(double sampleRate) noexcept
 {
-    const double fs = sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : 48000.0;
+    const double fs = tolvane::dsp::usableRate(sampleRate);
     blockLength = std::max(1, static_cast<int>(std::lround(kBlockSeconds * fs)));
     rampLength = std::max(1, static_cast<int>(std::lround(kRampSeconds * fs)));
     weightA.design(fs);

@@ -1,6 +1,7 @@
 // The rig alignment analysis: both chains rendered offline over one test signal and compared.
 
 #include "amp/engine/dual_rig/DualRig.h"
+#include "dsp/Engine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,7 +74,7 @@ struct TestSignalMaker
 
 double sanitisedRate(double sampleRate) noexcept
 {
-    return sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : 48000.0;
+    return tolvane::dsp::usableRate(sampleRate);
 }
 
 /** Prepares `engine` for one chain of the analysis; false when the chain cannot be built. */
