@@ -146,6 +146,37 @@ TEST(SodrinEngine, NonFiniteInputGivesOneZeroThenFiniteOutput)
     }
 }
 
+// A burst of the largest finite samples a host can send (no NaN for the input guard to catch) drives the state to
+// its limits; half a second after it the engine plays the guitar again, finite, in every doubler setting.
+TEST(SodrinEngine, AHugeFiniteBurstLeavesTheEngineFiniteAndPlaying)
+{
+    const std::vector<float> guitar = tolvane::test::sine(36000, 220.0, 48000.0, 0.3f);
+    std::vector<float> in = guitar;
+    for (std::size_t i = 4800; i < 5000; ++i)
+        in[i] = i % 2 == 0 ? 3e38f : -3e38f;
+    for (const int dbl : {0, 1, 2})
+        for (const int dblmode : {0, 1, 2})
+        {
+            SodrinEngine::Params p;
+            p.dbl = dbl;
+            p.dblmode = dblmode;
+            auto engine = preparedEngine(p);
+            const auto out = render(*engine, in, in);
+            auto reference = preparedEngine(p);
+            const auto ref = render(*reference, guitar, guitar);
+            double energy = 0.0, refEnergy = 0.0;
+            for (std::size_t i = 29000; i < out.left.size(); ++i) // from half a second after the burst
+            {
+                ASSERT_TRUE(std::isfinite(out.left[i]) && std::isfinite(out.right[i]))
+                    << "dbl " << dbl << "/" << dblmode << " sample " << i;
+                energy += out.left[i] * out.left[i];
+                refEnergy += ref.left[i] * ref.left[i];
+            }
+            EXPECT_GT(energy, 0.25 * refEnergy) << "dbl " << dbl << "/" << dblmode;
+            EXPECT_LT(energy, 4.0 * refEnergy) << "dbl " << dbl << "/" << dblmode;
+        }
+}
+
 TEST(SodrinEngine, OversamplersRunThePrototypeFilter)
 {
     SodrinEngine engine;
