@@ -98,6 +98,13 @@ void FootLamp::draw(juce::Graphics& g, juce::Point<float> c, bool on, juce::Colo
     g.fillEllipse(c.x - 3.42f, c.y - 3.42f, 3.06f, 3.06f);
 }
 
+void FootLamp::drawRimmed(juce::Graphics& g, juce::Point<float> c, bool on, juce::Colour lit, juce::Colour dark)
+{
+    draw(g, c, on, lit, dark);
+    g.setColour(juce::Colours::black.withAlpha((juce::uint8)0x40));
+    g.drawEllipse({c.x - 4.5f, c.y - 4.5f, 9.0f, 9.0f}, 0.8f);
+}
+
 juce::Rectangle<int> updateChipBounds(const std::vector<juce::Rectangle<int>>& feet, int faceWidth)
 {
     juce::Rectangle<int> r;

@@ -37,7 +37,11 @@ void draw(juce::Graphics& g,
           bool on,
           juce::Colour lit,
           juce::Colour dark = juce::Colour(0xff34302a));
-}
+
+/** The same lamp with a second, fainter dark ring drawn over its highlight, for pedals whose lamp sits in a
+    deeper bezel. */
+void drawRimmed(juce::Graphics& g, juce::Point<float> centre, bool on, juce::Colour lit, juce::Colour dark);
+} // namespace FootLamp
 
 /** The update chip's bounds, 64 x 28, beside the union of the feet (face coordinates) on a face `faceWidth`
     wide: left (r.right + faceWidth - 10) / 2 - 32, top r.y + r.height / 2 - 14, truncating. */

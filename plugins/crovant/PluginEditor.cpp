@@ -3,6 +3,7 @@
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "framework/platform/Environment.h"
+#include "pedal/FaceChrome.h"
 
 #include <cmath>
 
@@ -109,29 +110,6 @@ float graphX(float x)
 float graphY(float y)
 {
     return 169.0f - (juce::jlimit(-60.0f, 0.0f, y) + 60.0f) * 58.0f / 60.0f;
-}
-
-/** The lamp over a foot switch, centred at (x, 564), pedal units. */
-void drawFootLamp(juce::Graphics& g, float x, bool lit)
-{
-    if (lit)
-    {
-        juce::ColourGradient glow(withAlphaByte(col::ledOn, 0xD9), x, 564.0f, withAlphaByte(col::ledOn, 0), x + 16.5f,
-                                  564.0f, true);
-        glow.addColour(0.3, withAlphaByte(col::ledOn, 0x6C));
-        glow.addColour(0.65, withAlphaByte(col::ledOn, 0x23));
-        g.setGradientFill(glow);
-        g.fillEllipse(x - 16.5f, 547.5f, 33.0f, 33.0f);
-    }
-    const juce::Rectangle<float> lamp(x - 4.5f, 559.5f, 9.0f, 9.0f);
-    g.setColour(lit ? col::ledOn : col::ledOff);
-    g.fillEllipse(lamp);
-    g.setColour(withAlphaByte(juce::Colours::black, 0x59));
-    g.drawEllipse(lamp, 0.8f);
-    g.setColour(withAlphaByte(juce::Colours::white, 0x73));
-    g.fillEllipse(x - 3.42f, 560.58f, 3.06f, 3.06f);
-    g.setColour(withAlphaByte(juce::Colours::black, 0x40));
-    g.drawEllipse(lamp, 0.8f);
 }
 
 /** Where each knob sits (editor pixels) with its engraved name and readout (pedal units). */
@@ -652,8 +630,10 @@ void CrovantAudioProcessorEditor::paintLive(juce::Graphics& g)
         g.drawText("MIDI " + description, line, juce::Justification::centred);
     }
 
-    drawFootLamp(g, 123.0f, paramValue(Param::bypass) <= 0.5f);
-    drawFootLamp(g, 237.0f, paramValue(Param::ab) > 0.5f);
+    tolvane::pedal::FaceChrome::FootLamp::drawRimmed(g, {123.0f, 564.0f}, paramValue(Param::bypass) <= 0.5f, col::ledOn,
+                                                     col::ledOff);
+    tolvane::pedal::FaceChrome::FootLamp::drawRimmed(g, {237.0f, 564.0f}, paramValue(Param::ab) > 0.5f, col::ledOn,
+                                                     col::ledOff);
 }
 
 } // namespace crovant_ui

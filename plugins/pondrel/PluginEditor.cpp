@@ -3,6 +3,7 @@
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "framework/materials/Enclosure.h"
+#include "pedal/FaceChrome.h"
 #include "pedal/PedalParams.h"
 
 #include <algorithm>
@@ -554,27 +555,6 @@ void PondrelAudioProcessorEditor::paintStatic(juce::Graphics& g)
     drawSpaced(g, "TOLVANE", mark, col::ink, 180.0f, 662.0f, 3.2f);
 }
 
-void PondrelAudioProcessorEditor::drawLamp(juce::Graphics& g, float cx, bool lit) const
-{
-    if (lit)
-    {
-        juce::ColourGradient glow(alpha(col::ledOn, 0xd9), cx, 564.0f, alpha(col::ledOn, 0), cx + 16.5f, 564.0f, true);
-        glow.addColour(0.3, alpha(col::ledOn, 0x6c));
-        glow.addColour(0.65, alpha(col::ledOn, 0x23));
-        g.setGradientFill(glow);
-        g.fillEllipse(cx - 16.5f, 547.5f, 33.0f, 33.0f);
-    }
-    const juce::Rectangle<float> body(cx - 4.5f, 559.5f, 9.0f, 9.0f);
-    g.setColour(lit ? col::ledOn : col::ledOff);
-    g.fillEllipse(body);
-    g.setColour(alpha(juce::Colours::black, 0x59));
-    g.drawEllipse(body, 0.8f);
-    g.setColour(alpha(juce::Colours::white, 0x73));
-    g.fillEllipse(cx - 3.42f, 560.58f, 3.06f, 3.06f);
-    g.setColour(alpha(juce::Colours::black, 0x40));
-    g.drawEllipse(body, 0.8f);
-}
-
 void PondrelAudioProcessorEditor::paintLive(juce::Graphics& g)
 {
     paintDisplay(g);
@@ -605,8 +585,9 @@ void PondrelAudioProcessorEditor::paintLive(juce::Graphics& g)
         }
     }
 
-    drawLamp(g, 123.0f, !paramOn(tree, "bypass"));
-    drawLamp(g, 237.0f, paramOn(tree, "ab"));
+    tolvane::pedal::FaceChrome::FootLamp::drawRimmed(g, {123.0f, 564.0f}, !paramOn(tree, "bypass"), col::ledOn,
+                                                     col::ledOff);
+    tolvane::pedal::FaceChrome::FootLamp::drawRimmed(g, {237.0f, 564.0f}, paramOn(tree, "ab"), col::ledOn, col::ledOff);
 }
 
 void PondrelAudioProcessorEditor::paintDisplay(juce::Graphics& g)

@@ -135,7 +135,6 @@ protected:
 
 private:
     void paintDisplay(juce::Graphics& g);
-    void drawLamp(juce::Graphics& g, float cx, bool lit) const;
     void showMidiMenu(int index, juce::Component& target);
     void showLearnMenu();
     void refreshLearnChip();
