@@ -48,8 +48,7 @@ void crovantBlock(benchmark::State& state)
     if (replay && pedal.pedal.engines[0].replays() < static_cast<int>(state.iterations()))
         state.SkipWithError("a block did not replay");
     state.SetItemsProcessed(state.iterations() * kBlock);
-    state.counters["core"] = benchmark::Counter(double(state.iterations()) * kBlock / kRate,
-                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    tolvane::bench::countCoreShare(state, kBlock, kRate);
 }
 } // namespace
 

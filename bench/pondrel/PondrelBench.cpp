@@ -2,6 +2,7 @@
 // fourteen filters, steady and while a ramp recomputes the coefficients every 32 samples; and, on its own, one
 // re-design (the least-squares solve and the level match) as a changed slot causes it. The counter "core" is
 // the time per block divided by the block's duration: the share of one core the pedal takes.
+#include "bench/BenchSupport.h"
 #include "plugins/pondrel/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -53,8 +54,7 @@ void pondrelBlock(benchmark::State& state)
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
     state.SetItemsProcessed(state.iterations() * kBlock);
-    state.counters["core"] = benchmark::Counter(double(state.iterations()) * kBlock / kRate,
-                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    tolvane::bench::countCoreShare(state, kBlock, kRate);
 }
 
 /** One re-design: `Engine::retarget` with a curve that differs from the last one (solve and level match). */

@@ -1,6 +1,7 @@
 // The cost of Sodrin's whole block: the shell, the engine (two amp chains around the four-times oversampled
 // core) and, with "IR", JUCE's zero-latency convolver. The counter "core" is the time per block divided by the
 // block's duration: the share of one core the pedal takes (64 samples last 1.333 ms at 48 kHz).
+#include "bench/BenchSupport.h"
 #include "plugins/sodrin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -89,8 +90,7 @@ void sodrinBlock(benchmark::State& state)
     if (state.range(3) != 0 && !pedal.userCabinetHeard())
         state.SkipWithError("the user cabinet was not heard");
     state.SetItemsProcessed(state.iterations() * kBlock);
-    state.counters["core"] = benchmark::Counter(double(state.iterations()) * kBlock / rate,
-                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    tolvane::bench::countCoreShare(state, kBlock, rate);
 }
 } // namespace
 

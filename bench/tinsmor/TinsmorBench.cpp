@@ -55,8 +55,7 @@ void tinsmorBlock(benchmark::State& state)
     if (jumping && !pedal.pedal.roomXfading)
         state.SkipWithError("no preset jump was running");
     state.SetItemsProcessed(state.iterations() * kBlock);
-    state.counters["core"] = benchmark::Counter(double(state.iterations()) * kBlock / kRate,
-                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    tolvane::bench::countCoreShare(state, kBlock, kRate);
 }
 } // namespace
 
