@@ -2,6 +2,7 @@
 // tap and hold, the MIDI menus, presets landing in the active slot, and pictures for a person to look at.
 #include "plugins/crovant/PluginEditor.h"
 #include "tests/framework/common/TestHelpers.h"
+#include "tests/pedal/FacePictures.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/TestData.h"
 
@@ -71,26 +72,9 @@ protected:
         return out;
     }
 
-    static void writePng(const juce::Image& image, const juce::String& name)
-    {
-        const auto file = juce::File(outputFolder("crovant").string()).getChildFile(name);
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        ASSERT_TRUE(out.openedOk());
-        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
-    }
+    static void writePng(const juce::Image& image, const juce::String& name) { writeTestPng("crovant", image, name); }
 
-    void pictures(const juce::String& name)
-    {
-        face->tick();
-        for (const int scale : {1, 2})
-        {
-            const auto image = face->renderSnapshot(static_cast<float>(scale));
-            EXPECT_EQ(image.getWidth(), 380 * scale);
-            EXPECT_EQ(image.getHeight(), 752 * scale);
-            writePng(image, name + "@" + juce::String(scale) + "x.png");
-        }
-    }
+    void pictures(const juce::String& name) { writeFacePictures(*face, "crovant", name, 752); }
 
     ScopedEnvironment noUpdates{"TOLVANE_NO_UPDATE_CHECK", "1"};
     ScopedEnvironment noLearnHook{"TOLVANE_LEARN_STATE", std::nullopt};

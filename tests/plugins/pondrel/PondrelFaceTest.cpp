@@ -3,6 +3,7 @@
 // its states for a person to look at.
 #include "plugins/pondrel/PluginEditor.h"
 #include "tests/framework/common/TestHelpers.h"
+#include "tests/pedal/FacePictures.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/PngOut.h"
 #include "tests/support/TestData.h"
@@ -86,20 +87,7 @@ protected:
         }
     }
 
-    juce::Image pictures(const juce::String& name)
-    {
-        face->tick();
-        juce::Image one;
-        for (const int scale : {1, 2})
-        {
-            auto image = face->renderSnapshot(float(scale));
-            EXPECT_EQ(image.getWidth(), 380 * scale);
-            writeTestPng("pondrel", image, name + "@" + juce::String(scale) + "x.png");
-            if (scale == 1)
-                one = image;
-        }
-        return one;
-    }
+    juce::Image pictures(const juce::String& name) { return writeFacePictures(*face, "pondrel", name); }
 
     ScopedEnvironment noUpdates{"TOLVANE_NO_UPDATE_CHECK", "1"};
     ScopedEnvironment noIndex{"TOLVANE_PRESET_INDEX", std::nullopt};

@@ -2,8 +2,9 @@
 // selector with the impulse-response chooser and its short tags, the drawing (through a recording context
 // and as pictures for a person to look at).
 #include "plugins/sodrin/PluginEditor.h"
-#include "tests/support/MouseEvents.h"
 #include "tests/framework/common/TestHelpers.h"
+#include "tests/pedal/FacePictures.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/RecordingContext.h"
 #include "tests/support/TestData.h"
 
@@ -100,31 +101,10 @@ protected:
         pedal->reloadIRForCurrentSpec();
     }
 
-    static void writePng(const juce::Image& image, const juce::String& name)
-    {
-        const auto file = juce::File(outputFolder("sodrin").string()).getChildFile(name);
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        ASSERT_TRUE(out.openedOk());
-        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
-    }
+    static void writePng(const juce::Image& image, const juce::String& name) { writeTestPng("sodrin", image, name); }
 
     /** Pictures of the face at scales 1 and 2; returns the one at scale 1. */
-    juce::Image pictures(const juce::String& name)
-    {
-        face->tick();
-        juce::Image one;
-        for (const int scale : {1, 2})
-        {
-            auto image = face->renderSnapshot(float(scale));
-            EXPECT_EQ(image.getWidth(), 380 * scale);
-            EXPECT_EQ(image.getHeight(), 752 * scale);
-            writePng(image, name + "@" + juce::String(scale) + "x.png");
-            if (scale == 1)
-                one = image;
-        }
-        return one;
-    }
+    juce::Image pictures(const juce::String& name) { return writeFacePictures(*face, "sodrin", name, 752); }
 
     /** What the live layer draws, recorded. */
     RecordingContext recordLive()

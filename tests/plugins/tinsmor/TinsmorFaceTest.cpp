@@ -2,6 +2,7 @@
 // write and when the preset box shows "- Manual -", presets through the processor's snapshot, a user preset
 // found again by a new face, and pictures for a person to look at.
 #include "plugins/tinsmor/PluginEditor.h"
+#include "tests/pedal/FacePictures.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/TestData.h"
 
@@ -123,21 +124,7 @@ protected:
     float param(const char* id) const { return pedal->apvts.getRawParameterValue(id)->load(); }
 
     /** Pictures of the face at scales 1 and 2 into the test output folder. */
-    void pictures(const juce::String& name)
-    {
-        face->tick();
-        for (const int scale : {1, 2})
-        {
-            const auto image = face->renderSnapshot(float(scale));
-            EXPECT_EQ(image.getWidth(), 380 * scale);
-            const auto file = juce::File(tolvane::test::outputFolder("tinsmor").string())
-                                  .getChildFile(name + "@" + juce::String(scale) + "x.png");
-            file.deleteFile();
-            juce::FileOutputStream out(file);
-            ASSERT_TRUE(out.openedOk());
-            ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
-        }
-    }
+    void pictures(const juce::String& name) { tolvane::test::writeFacePictures(*face, "tinsmor", name); }
 
     std::unique_ptr<TinsmorAudioProcessor> pedal;
     std::unique_ptr<TinsmorAudioProcessorEditor> face;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "pedal/PedalFace.h"
+#include "tests/support/PngOut.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tolvane::test
+{
+
+/** After one tick of `face`, its pictures at scales 1 and 2 into the output folder of `area` as
+    "<name>@1x.png" and "<name>@2x.png", each checked to be 380 wide per scale and, with `height` above 0, that
+    tall per scale. Returns the picture at scale 1. */
+inline juce::Image
+writeFacePictures(tolvane::pedal::PedalFace& face, const std::string& area, const juce::String& name, int height = 0)
+{
+    face.tick();
+    juce::Image one;
+    for (const int scale : {1, 2})
+    {
+        auto image = face.renderSnapshot(static_cast<float>(scale));
+        EXPECT_EQ(image.getWidth(), 380 * scale);
+        if (height > 0)
+            EXPECT_EQ(image.getHeight(), height * scale);
+        writeTestPng(area, image, name + "@" + juce::String(scale) + "x.png");
+        if (scale == 1)
+            one = image;
+    }
+    return one;
+}
+
+} // namespace tolvane::test
