@@ -155,6 +155,16 @@ void PedalFace::setParameterIndex(const juce::String& id, int index)
         parameter->setValueNotifyingHost(parameter->convertTo0to1(static_cast<float>(index)));
 }
 
+void PedalFace::setSwitchParameter(const juce::String& id, bool on)
+{
+    if (auto* parameter = tree.getParameter(id))
+    {
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost(on ? 1.0f : 0.0f);
+        parameter->endChangeGesture();
+    }
+}
+
 std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
 PedalFace::bindKnobTo(tolvane::widgets::TypeableSlider& knob, const juce::String& id, tolvane::widgets::KnobSetup setup)
 {

@@ -213,6 +213,10 @@ protected:
     /** Writes a choice or index parameter's value `index` (notifying the host); nothing when it does not exist. */
     void setParameterIndex(const juce::String& id, int index);
 
+    /** Writes a two-state parameter, 1 for `on` and 0 for off, as one gesture (notifying the host), so a host
+        records a foot's flip as one change; nothing when it does not exist. */
+    void setSwitchParameter(const juce::String& id, bool on);
+
     juce::AudioProcessorValueTreeState& tree;
     PedalProcessor& pedalProcessor;
 

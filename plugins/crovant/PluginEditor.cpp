@@ -280,12 +280,7 @@ CrovantAudioProcessorEditor::CrovantAudioProcessorEditor(CrovantAudioProcessor& 
     abFoot.isOn = [this] { return paramValue(Param::ab) > 0.5f; };
     abFoot.setOn = [this](bool on)
     {
-        if (auto* ab = tree.getParameter("ab"))
-        {
-            ab->beginChangeGesture();
-            ab->setValueNotifyingHost(on ? 1.0f : 0.0f);
-            ab->endChangeGesture();
-        }
+        setSwitchParameter("ab", on);
         repaint();
     };
     abFoot.onContextMenu = [this] { showMidiMenu(1, abFoot); };

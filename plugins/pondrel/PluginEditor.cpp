@@ -300,12 +300,7 @@ PondrelAudioProcessorEditor::PondrelAudioProcessorEditor(PondrelAudioProcessor& 
     abFoot.isOn = [this] { return paramOn(tree, "ab"); };
     abFoot.setOn = [this](bool on)
     {
-        if (auto* ab = tree.getParameter("ab"))
-        {
-            ab->beginChangeGesture();
-            ab->setValueNotifyingHost(on ? 1.0f : 0.0f);
-            ab->endChangeGesture();
-        }
+        setSwitchParameter("ab", on);
         repaint();
     };
     addAndMakeVisible(abFoot);
