@@ -49,6 +49,17 @@ Voice crowdVoice(std::uint32_t seed, double hz, const std::vector<Formant>& vowe
     return v;
 }
 
+/** `v` with its pitch falling by `fall` of itself over `length` seconds and its level scaled by `gain` and swelling
+    in over `rise` and out over `decay` seconds. */
+Voice falling(Voice v, double length, double fall, double gain, double rise, double decay)
+{
+    const auto pitch = v.pitch;
+    const auto wander = v.level;
+    v.pitch = [=](double t) { return pitch(t) * (1.0 - fall * t / length); };
+    v.level = [=](double t) { return gain * wander(t) * swell(t, rise, decay, length); };
+    return v;
+}
+
 /** Murmuring talkers: syllables (level and vowel moving a few times a second) under slower phrases. */
 void talkers(Take& take, int count, std::uint32_t seed, Random& random)
 {
@@ -142,11 +153,9 @@ Recording boo()
     {
         const double start = random.between(0.05, 0.6);
         const double length = random.between(5.4, 6.2);
-        Voice v = crowdVoice(1202u + static_cast<std::uint32_t>(i) * 71u, random.between(95.0, 170.0), kOo, 1.0, 0.6);
-        const auto pitch = v.pitch;
-        const auto wander = v.level;
-        v.pitch = [=](double t) { return pitch(t) * (1.0 - 0.08 * t / length); };
-        v.level = [=](double t) { return wander(t) * swell(t, 0.5, 1.2, length); };
+        Voice v =
+            falling(crowdVoice(1202u + static_cast<std::uint32_t>(i) * 71u, random.between(95.0, 170.0), kOo, 1.0, 0.6),
+                    length, 0.08, 1.0, 0.5, 1.2);
         take.addVoice(v, start, length, random);
     }
     take.lowPass(1200.0);
@@ -216,11 +225,9 @@ Recording sigh()
     for (int i = 0; i < 10; ++i)
     {
         const double length = random.between(2.6, 3.5);
-        Voice v = crowdVoice(1205u + static_cast<std::uint32_t>(i) * 17u, random.between(200.0, 260.0), kAh, 1.0, 0.6);
-        const auto pitch = v.pitch;
-        const auto wander = v.level;
-        v.pitch = [=](double t) { return pitch(t) * (1.0 - 0.35 * t / length); };
-        v.level = [=](double t) { return 0.5 * wander(t) * swell(t, 0.25, 1.5, length); };
+        Voice v = falling(
+            crowdVoice(1205u + static_cast<std::uint32_t>(i) * 17u, random.between(200.0, 260.0), kAh, 1.0, 0.6),
+            length, 0.35, 0.5, 0.25, 1.5);
         v.breath = 0.5;
         v.resonances = {{700, 1.0, 5}, {1100, 0.4, 6}, {2500, 0.1, 8}};
         take.addVoice(v, random.between(0.05, 0.3), length, random);
@@ -237,11 +244,9 @@ Recording letdown()
     for (int i = 0; i < 16; ++i)
     {
         const double length = random.between(5.0, 6.1);
-        Voice v = crowdVoice(1206u + static_cast<std::uint32_t>(i) * 29u, random.between(200.0, 280.0), kOh, 0.8, 0.6);
-        const auto pitch = v.pitch;
-        const auto wander = v.level;
-        v.pitch = [=](double t) { return pitch(t) * (1.0 - 0.3 * t / length); };
-        v.level = [=](double t) { return wander(t) * swell(t, 0.4, 2.5, length); };
+        Voice v = falling(
+            crowdVoice(1206u + static_cast<std::uint32_t>(i) * 29u, random.between(200.0, 280.0), kOh, 0.8, 0.6),
+            length, 0.3, 1.0, 0.4, 2.5);
         v.resonances = {{460, 1.0, 6}, {850, 0.45, 7}, {2400, 0.1, 9}};
         take.addVoice(v, random.between(0.05, 0.35), length, random);
     }
