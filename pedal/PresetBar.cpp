@@ -244,6 +244,8 @@ void PresetBar::saveUserPreset(const juce::String& name)
     auto preset = callbacks.capture();
     preset.name = name;
     store.store(preset);
+    if (savedHook != nullptr)
+        savedHook(name);
     afterWrite(name);
 }
 

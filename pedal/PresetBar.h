@@ -141,6 +141,10 @@ public:
     /** Replaces `matchingId`'s rule (a pedal whose sound holds more than its parameters); empty restores it. */
     void setMatcher(std::function<int()> matcher) { customMatch = std::move(matcher); }
 
+    /** What runs after the current sound was stored as a user preset named `name`, before the box selects it
+        (a pedal whose slots carry a preset's name). */
+    void setAfterSave(std::function<void(const juce::String& name)> afterSave) { savedHook = std::move(afterSave); }
+
     /** What a user-preset pick does instead of writing its fields into the parameters. */
     void setApplyUser(std::function<void(const UserPreset&)> apply) { callbacks.applyUser = std::move(apply); }
 
@@ -154,6 +158,7 @@ private:
     PresetBarPolicy rules;
     PresetBarCallbacks callbacks;
     std::function<int()> customMatch;
+    std::function<void(const juce::String&)> savedHook;
 };
 
 /** Callbacks that read and write the presets' fields as the parameters of the same IDs in `tree`, in each

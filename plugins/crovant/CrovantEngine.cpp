@@ -120,6 +120,14 @@ float releaseStretch(float average, float hold) noexcept
 }
 } // namespace
 
+bool sameSetting(const Setting& a, const Setting& b) noexcept
+{
+    const auto near = [](float x, float y) { return std::fabs(x - y) <= 1e-6f; };
+    return near(a.sustain, b.sustain) && near(a.attack, b.attack) && near(a.release, b.release) &&
+           near(a.blend, b.blend) && near(a.tone, b.tone) && near(a.level, b.level) && a.ratio == b.ratio &&
+           a.autoMakeup == b.autoMakeup;
+}
+
 float staticCurve(float x, float t, float r, float w) noexcept
 {
     return curve(x, t, r, w);
@@ -216,12 +224,7 @@ void Engine::setSetting(const Setting& incoming, bool bypassed) noexcept
     setting.tone = finiteOr(setting.tone, defaults.tone);
     setting.level = finiteOr(setting.level, defaults.level);
 
-    const auto near = [](float a, float b) { return std::fabs(a - b) <= 1e-6f; };
-    if (hasSetting && near(setting.sustain, cachedSetting.sustain) && near(setting.attack, cachedSetting.attack) &&
-        near(setting.release, cachedSetting.release) && near(setting.blend, cachedSetting.blend) &&
-        near(setting.tone, cachedSetting.tone) && near(setting.level, cachedSetting.level) &&
-        setting.ratio == cachedSetting.ratio && setting.autoMakeup == cachedSetting.autoMakeup &&
-        bypassed == lastBypassed)
+    if (hasSetting && sameSetting(setting, cachedSetting) && bypassed == lastBypassed)
         return;
 
     // The statistics are rebuilt on the first setting after prepare and whenever auto make-up is switched on.

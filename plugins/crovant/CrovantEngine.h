@@ -23,6 +23,9 @@ struct Setting
     bool autoMakeup = true;
 };
 
+/** Whether two settings are the same sound: the six floats within 1e-6, ratio and auto make-up equal. */
+bool sameSetting(const Setting& a, const Setting& b) noexcept;
+
 /** The ratios and knees of the four ratio choices (LIM is 20:1 with a narrow knee). */
 inline constexpr std::array<float, 4> kRatioValues{2.0f, 4.0f, 8.0f, 20.0f};
 inline constexpr std::array<float, 4> kKneeDb{6.0f, 6.0f, 6.0f, 2.0f};

@@ -4,7 +4,9 @@
 #include "framework/light/Light.h"
 #include "framework/platform/Environment.h"
 #include "pedal/FaceChrome.h"
+#include "pedal/PedalParams.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace crovant
@@ -299,6 +301,10 @@ CrovantAudioProcessorEditor::CrovantAudioProcessorEditor(CrovantAudioProcessor& 
         return std::vector<tolvane::pedal::PresetMenuExtra>{
             {from == 1 ? "Copy B to A" : "Copy A to B", [this, from] { copySlot(from); }}};
     };
+    // The box shows the preset the active slot holds: its name and its sound must both agree.
+    bar.setMatcher([this] { return presetIdForSlot(); });
+    bar.setAfterSave([this](const juce::String& name)
+                     { crovantProcessor.slotNames[crovantProcessor.activeSlot.load() != 0 ? 1 : 0] = name; });
     // A chosen preset lands in the active slot, which carries its name.
     bar.setAfterApply(
         [this]
@@ -412,6 +418,36 @@ juce::int64 CrovantAudioProcessorEditor::computeStateKey() const
     mix(static_cast<juce::int64>(std::nearbyint(40.0f * learnText.progress)));
     mix(static_cast<juce::int64>(std::nearbyint(p.refDb.load())));
     return key & 0x7FFFFFFFFFFFFFFF;
+}
+
+int CrovantAudioProcessorEditor::presetIdForSlot() const
+{
+    using Bar = tolvane::pedal::PresetBar;
+    const auto& p = crovantProcessor;
+    const auto& name = p.slotNames[p.activeSlot.load() != 0 ? 1 : 0];
+    const auto current = p.currentSetting();
+    for (std::size_t row = 0; row < crovant::kPrograms.rows.size(); ++row)
+        if (name == tolvane::pedal::text(crovant::kPrograms.rows[row].name) &&
+            crovant::sameSetting(crovant::programSetting(row), current))
+            return static_cast<int>(row) + 1;
+    const auto& items = presets.presets();
+    for (std::size_t i = 0; i < items.size(); ++i)
+    {
+        const auto& v = items[i].values;
+        if (items[i].name != name || v.size() < 8)
+            continue;
+        const crovant::Setting stored{static_cast<float>(v[0]),
+                                      static_cast<float>(v[1]),
+                                      static_cast<float>(v[2]),
+                                      static_cast<float>(v[3]),
+                                      static_cast<float>(v[4]),
+                                      static_cast<float>(v[5]),
+                                      std::clamp(static_cast<int>(std::lround(v[6])), 0, 3),
+                                      v[7] > 0.5};
+        if (crovant::sameSetting(stored, current))
+            return Bar::kUserBase + static_cast<int>(i);
+    }
+    return Bar::kManualId;
 }
 
 void CrovantAudioProcessorEditor::selectPresetForSlot()

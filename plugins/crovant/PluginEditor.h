@@ -119,6 +119,10 @@ public:
 
     tolvane::materials::Face enclosure() const override;
 
+    /** The box entry the active slot holds: the first factory row, else the first user preset, with the slot's
+        name and its sound (floats within 1e-6, ratio and auto make-up equal); else "- Manual -". */
+    int presetIdForSlot() const;
+
     crovant::CrovantAudioProcessor& crovantProcessor;
     crovant::LookAndFeel look;
     std::array<tolvane::widgets::TypeableSlider, 6> knobs;

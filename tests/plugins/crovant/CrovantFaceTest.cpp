@@ -272,6 +272,57 @@ TEST_F(CrovantFace, PresetsLandInTheActiveSlotWithTheirName)
     EXPECT_EQ(face->presets.presets()[0].name, "Mine");
 }
 
+TEST_F(CrovantFace, TheBoxMatchesTheSlotsNameAndSound)
+{
+    auto& f = open();
+    f.presetBox.setSelectedId(8, juce::sendNotificationSync); // "Limiter" into slot A
+    runMessagesFor(20);
+    ASSERT_EQ(pedal->slotNames[0], "Limiter");
+    const auto limiter = pedal->currentSetting();
+    const auto values = [&limiter](float sustain)
+    {
+        return std::vector<double>{
+            sustain, limiter.attack, limiter.release, limiter.blend, limiter.tone, limiter.level, 3.0, 1.0};
+    };
+    // Users' rows with the Limiter's sound: one just inside the tolerance, one just outside, one named alike.
+    f.presets.store({"Near", values(limiter.sustain + 5e-7f)});
+    f.presets.store({"Far", values(limiter.sustain + 5e-6f)});
+    f.presets.store({"Limiter", values(limiter.sustain)});
+    f.bar.rebuildPresetMenu();
+
+    const struct
+    {
+        const char* slotName;
+        int id;
+    } cases[] = {
+        {"Limiter", 8},    // the factory row comes before a user's row of the same name and sound
+        {"Renamed", 9000}, // the same sound under another name is no preset
+        {"Near", 101},     {"Far", 9000}, {"limiter", 9000}, // case matters
+    };
+    for (const auto& c : cases)
+    {
+        pedal->slotNames[0] = c.slotName;
+        f.bar.selectMatching();
+        EXPECT_EQ(f.presetBox.getSelectedId(), c.id) << c.slotName;
+    }
+
+    // The same name with another sound: a moved knob leaves the preset.
+    pedal->slotNames[0] = "Limiter";
+    set("sustain", 0.9f);
+    f.bar.selectMatching();
+    EXPECT_EQ(f.presetBox.getSelectedId(), 9000);
+
+    // A stored sound names the active slot, so the box keeps showing it on the next change it watches.
+    set("ab", 1.0f);
+    pedal->flushAsyncUpdate();
+    f.tick();
+    f.bar.saveUserPreset("Mine");
+    EXPECT_EQ(pedal->slotNames[1], "Mine");
+    EXPECT_EQ(pedal->slotNames[0], "Limiter");
+    f.bar.selectMatching();
+    EXPECT_EQ(f.presetBox.getSelectedId(), 104);
+}
+
 TEST_F(CrovantFace, Pictures)
 {
     auto& f = open();
