@@ -44,6 +44,10 @@ struct ParamSpec
     ValueText text = ValueText::percent;
     bool inUserPresets = true;   ///< stored in the user presets (and compared when a preset is matched)
     float presetFallback = 0.0f; ///< what a user preset without this value reads as
+    /** The pedal's own text of a knob's or toggle's value in the parameter tree (host and accessibility),
+        written into `buffer` of `size` bytes; called with `formatIndex`. None: the tree's usual text. */
+    void (*formatter)(int formatIndex, float value, char* buffer, std::size_t size) = nullptr;
+    int formatIndex = 0;
 
     /** A copy with another range and step. */
     constexpr ParamSpec range(float lo, float hi, float stepSize = 0.0f) const
@@ -54,6 +58,14 @@ struct ParamSpec
     constexpr ParamSpec fallback(float value) const { return with(&ParamSpec::presetFallback, value); }
     /** A copy that user presets neither store nor compare. */
     constexpr ParamSpec notInPresets() const { return with(&ParamSpec::inUserPresets, false); }
+    /** A copy whose text in the parameter tree comes from `format`, called with `index`. */
+    constexpr ParamSpec textBy(void (*format)(int, float, char*, std::size_t), int index = 0) const
+    {
+        ParamSpec p = *this;
+        p.formatter = format;
+        p.formatIndex = index;
+        return p;
+    }
     /** A copy whose value text is `form`. */
     constexpr ParamSpec shownAs(ValueText form) const { return with(&ParamSpec::text, form); }
     /** A copy with one field set. */

@@ -7,6 +7,20 @@
 namespace tolvane::pedal
 {
 
+namespace
+{
+/** A parameter's own value text through its table's formatter, whatever length is asked for. */
+std::function<juce::String(float, int)> ownText(const ParamSpec& p)
+{
+    return [format = p.formatter, index = p.formatIndex](float value, int)
+    {
+        char buffer[32] = {};
+        format(index, value, buffer, sizeof(buffer));
+        return juce::String::fromUTF8(buffer);
+    };
+}
+} // namespace
+
 juce::AudioProcessorValueTreeState::ParameterLayout makeLayout(ParamList params, int versionHint)
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
@@ -35,6 +49,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout makeLayout(ParamList params,
                     [](float value, int)
                     { return (std::abs(value) < 0.05f ? juce::String("0") : juce::String(value, 1)) + " dB"; });
             }
+            if (p.formatter != nullptr)
+                attributes = attributes.withStringFromValueFunction(ownText(p));
             layout.add(
                 std::make_unique<juce::AudioParameterFloat>(id, text(p.name), range, p.defaultValue, attributes));
             break;
@@ -49,8 +65,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout makeLayout(ParamList params,
             break;
         }
         case ParamKind::toggle:
-            layout.add(std::make_unique<juce::AudioParameterBool>(id, text(p.name), p.defaultValue > 0.5f));
-            break;
+        {
+            juce::AudioParameterBoolAttributes attributes;
+            if (p.formatter != nullptr)
+                attributes = attributes.withStringFromValueFunction([own = ownText(p)](bool on, int length)
+                                                                    { return own(on ? 1.0f : 0.0f, length); });
+            layout.add(std::make_unique<juce::AudioParameterBool>(id, text(p.name), p.defaultValue > 0.5f, attributes));
+        }
+        break;
         }
     }
     return layout;

@@ -19,8 +19,8 @@ inline juce::String text(std::string_view s)
 
 /** The parameter tree's layout for `params`, in table order, every ID with `versionHint`: a knob is an
     `AudioParameterFloat` over its range and step (skew 1), a choice an `AudioParameterChoice`, a toggle an
-    `AudioParameterBool`. No label and no text conversion of our own,
-    except for a knob shown in `ValueText::decibels`. */
+    `AudioParameterBool`. No label and no text conversion of our own, except for a knob shown in
+    `ValueText::decibels` and a knob or toggle with a table formatter (`ParamSpec::textBy`). */
 juce::AudioProcessorValueTreeState::ParameterLayout makeLayout(ParamList params, int versionHint = 1);
 
 /** The factory programs of `sheet` as the host's programs: each row's values by parameter ID, in column order. */

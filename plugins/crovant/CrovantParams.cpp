@@ -6,6 +6,12 @@
 namespace crovant
 {
 
+void slotLetter(int, float value, char* buffer, std::size_t size)
+{
+    if (buffer != nullptr && size > 0)
+        std::snprintf(buffer, size, "%s", value > 0.5f ? "B" : "A");
+}
+
 void formatValue(int index, float value, char* buffer, std::size_t size)
 {
     if (buffer == nullptr || size == 0)

@@ -31,18 +31,27 @@ using tolvane::pedal::choice;
 using tolvane::pedal::knob;
 using tolvane::pedal::toggle;
 
-/** The ten parameters; each knob's default is factory program 0's value. A user preset stores the six knobs,
-    the ratio and auto make-up; a knob it lacks reads 0.5 and a missing ratio 4:1. */
+/** The text of knob `index` (0 sustain .. 5 level) at `value`, written into `buffer` of `size` bytes:
+    sustain as a number out of 100, attack and release in ms, blend in per cent, tone and level in dB from
+    their centres. Any other index formats like the level. */
+void formatValue(int index, float value, char* buffer, std::size_t size);
+
+/** The A/B switch's text: "B" when on, "A" when off. */
+void slotLetter(int, float value, char* buffer, std::size_t size);
+
+/** The ten parameters; each knob's default is factory program 0's value and its text the face's readout. A
+    user preset stores the six knobs, the ratio and auto make-up; a knob it lacks reads 0.5 and a missing ratio
+    4:1. */
 inline constexpr std::array kParams{
-    knob("sustain", "Sustain", 0.35f).fallback(0.5f),
-    knob("attack", "Attack", 0.55f).fallback(0.5f),
-    knob("release", "Release", 0.45f).fallback(0.5f),
-    knob("blend", "Blend", 1.0f).fallback(0.5f),
-    knob("tone", "Tone", 0.5f),
-    knob("level", "Level", 0.5f),
+    knob("sustain", "Sustain", 0.35f).fallback(0.5f).textBy(formatValue, 0),
+    knob("attack", "Attack", 0.55f).fallback(0.5f).textBy(formatValue, 1),
+    knob("release", "Release", 0.45f).fallback(0.5f).textBy(formatValue, 2),
+    knob("blend", "Blend", 1.0f).fallback(0.5f).textBy(formatValue, 3),
+    knob("tone", "Tone", 0.5f).textBy(formatValue, 4),
+    knob("level", "Level", 0.5f).textBy(formatValue, 5),
     choice("ratio", "Ratio", 0, "2:1", "4:1", "8:1", "LIM").fallback(1.0f),
     toggle("auto", "Auto Make-up", true),
-    toggle("ab", "A/B", false).notInPresets(),
+    toggle("ab", "A/B", false).notInPresets().textBy(slotLetter),
     toggle("bypass", "Bypass", false).notInPresets(),
 };
 static_assert(kParams.size() == static_cast<std::size_t>(Param::count), "one enumerator per parameter");
@@ -79,10 +88,5 @@ constexpr Setting programSetting(std::size_t row)
     const auto& v = kPrograms.rows[row].values;
     return {v[0], v[1], v[2], v[3], v[4], v[5], static_cast<int>(v[6]), v[7] > 0.5f};
 }
-
-/** The text of knob `index` (0 sustain .. 5 level) at `value`, written into `buffer` of `size` bytes:
-    sustain as a number out of 100, attack and release in ms, blend in per cent, tone and level in dB from
-    their centres. Any other index formats like the level. */
-void formatValue(int index, float value, char* buffer, std::size_t size);
 
 } // namespace crovant

@@ -287,6 +287,31 @@ TEST(CrovantProcessor, ProgramsLandInTheActiveSlot)
     EXPECT_TRUE(s.autoMakeup);
 }
 
+TEST(CrovantProcessor, ParametersReadAsTheFaceWritesThem)
+{
+    auto p = makeProcessor();
+    const struct
+    {
+        const char* id;
+        float normalised;
+        const char* text;
+    } cases[] = {
+        {"ab", 0.0f, "A"},         {"ab", 1.0f, "B"},           {"sustain", 0.35f, "35"}, {"attack", 0.0f, "0.1 ms"},
+        {"attack", 1.0f, "50 ms"}, {"release", 0.0f, "30 ms"},  {"blend", 0.45f, "45%"},  {"tone", 0.5f, "0"},
+        {"tone", 1.0f, "+6.0"},    {"level", 0.0f, "-18.0 dB"}, {"level", 0.5f, "0 dB"},  {"ratio", 1.0f, "LIM"},
+        {"auto", 1.0f, "On"},
+    };
+    for (const auto& c : cases)
+    {
+        auto* parameter = p->apvts.getParameter(c.id);
+        ASSERT_NE(parameter, nullptr) << c.id;
+        EXPECT_EQ(parameter->getText(c.normalised, 1024), c.text) << c.id << " at " << c.normalised;
+    }
+    // A host asking for a short text still gets the whole letter.
+    EXPECT_EQ(p->apvts.getParameter("ab")->getText(1.0f, 1), "B");
+    EXPECT_EQ(p->apvts.getParameter("ab")->getCurrentValueAsText(), "A");
+}
+
 TEST(CrovantProcessor, ProcessBlockAllocatesNothing)
 {
     // MIDI switching both ways, crossfades, a learning in progress, a setting change (a replay of a full
