@@ -291,7 +291,7 @@ void PedalFace::paint(juce::Graphics& g)
     paintLive(g);
     if (bypassed())
     {
-        g.setColour(FaceChrome::kVeil);
+        g.setColour(brand.veil);
         g.fillPath(FaceChrome::bypassVeilPath(enclosure()));
     }
 }

@@ -5,6 +5,7 @@
 #include "framework/materials/PresetBarLookAndFeel.h"
 #include "framework/updates/TolvaneUpdates.h"
 #include "framework/updates/UpdateChip.h"
+#include "pedal/FaceChrome.h"
 #include "pedal/PedalProcessor.h"
 #include "pedal/PresetBar.h"
 #include "pedal/UserPresetStore.h"
@@ -62,6 +63,7 @@ struct PedalBrand
     float letteringHeight = 30.0f;
     float letteringSpacing = 4.2f;
     float versionBaseline = 73.0f;
+    juce::Colour veil = FaceChrome::kVeil; ///< what covers the bypassed pedal
 };
 
 /** What one tick asks to be repainted. */

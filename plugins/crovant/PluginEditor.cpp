@@ -207,6 +207,7 @@ tolvane::pedal::PedalBrand CrovantAudioProcessorEditor::brand()
     b.lamp = tolvane::widgets::PowerDotStyle::grey(
         {{0.0f, crovant::brightened(col::accent, 0.3f)}, {1.0f, col::accentDeep}}, withAlphaByte(col::accent, 0x59));
     b.letteringSpacing = 7.0f;
+    b.veil = withAlphaByte(juce::Colours::black, 0x2E); // a light pedal needs only a thin shade
     return b;
 }
 

@@ -323,6 +323,22 @@ TEST_F(CrovantFace, TheBoxMatchesTheSlotsNameAndSound)
     EXPECT_EQ(f.presetBox.getSelectedId(), 104);
 }
 
+TEST_F(CrovantFace, BypassVeilIsAThinBlackShade)
+{
+    auto& f = open();
+    const auto shot = [&f] { return f.createComponentSnapshot(f.getLocalBounds(), true, 1.0f); };
+    const auto lit = shot();
+    set("bypass", 1.0f);
+    f.tick();
+    const auto veiled = shot();
+    // A plain spot of the body.
+    const auto body = lit.getPixelAt(30, 600), shaded = veiled.getPixelAt(30, 600);
+    const float keep = 1.0f - 0x2E / 255.0f;
+    EXPECT_NEAR(shaded.getRed(), body.getRed() * keep, 1.5f);
+    EXPECT_NEAR(shaded.getGreen(), body.getGreen() * keep, 1.5f);
+    EXPECT_NEAR(shaded.getBlue(), body.getBlue() * keep, 1.5f);
+}
+
 TEST_F(CrovantFace, Pictures)
 {
     auto& f = open();
