@@ -397,28 +397,55 @@ void CrovantAudioProcessorEditor::copySlot(int from)
 // ---------------------------------------------------------------------------------------------------------------
 // The tick
 
-juce::int64 CrovantAudioProcessorEditor::computeStateKey() const
+std::uint32_t faceStateKey(const StateKeyInputs& in)
+{
+    // Knob and slot values round half away from zero; the chip's progress and the level round ties to even.
+    const auto milli = [](float v) { return static_cast<std::uint32_t>(std::lround(1000.0f * v)); };
+    std::uint32_t key = (in.bypass ? 1u : 0u) + (in.ab ? 2u : 0u) + (in.autoMakeup ? 4u : 0u) +
+                        8u * (static_cast<std::uint32_t>(std::lround(in.ratio)) & 3u);
+    key ^= static_cast<std::uint32_t>(in.midiLearnCount) * 0x9E3779B1u;
+    const std::array<float, 6> other{in.inactive.sustain, in.inactive.attack, in.inactive.release,
+                                     in.inactive.blend,   in.inactive.tone,   in.inactive.level};
+    for (std::uint32_t i = 0; i < 6; ++i)
+    {
+        key ^= milli(in.knobs[i]) * (131u + 17u * i);
+        key ^= milli(other[i]) * (1031u + 29u * i);
+    }
+    key ^= static_cast<std::uint32_t>(in.inactive.ratio) * 7919u + (in.inactive.autoMakeup ? 104729u : 0u);
+    if (in.midiLearnTarget == 1)
+        key ^= 1u << 30;
+    if (in.midiLearnTarget == 2)
+        key ^= 1u << 29;
+    if (in.learnState == 1)
+        key ^= 1u << 28;
+    if (in.confirming)
+        key ^= 1u << 27;
+    if (in.refLearned)
+        key ^= 1u << 26;
+    key ^= static_cast<std::uint32_t>(static_cast<int>(std::nearbyint(40.0f * in.progress))) * 65537u;
+    key ^= static_cast<std::uint32_t>(static_cast<int>(std::nearbyint(in.refDb))) * 40503u + 8100600u;
+    return key;
+}
+
+int CrovantAudioProcessorEditor::computeStateKey() const
 {
     const auto& p = crovantProcessor;
-    const auto other = p.slots[p.activeSlot.load() > 0 ? 0 : 1].load();
-    juce::int64 key = (paramValue(Param::bypass) > 0.5f ? 1 : 0) + 2 * (paramValue(Param::ab) > 0.5f ? 1 : 0) +
-                      4 * (paramValue(Param::autoMakeup) > 0.5f ? 1 : 0) +
-                      8 * (juce::roundToInt(paramValue(Param::ratio)) & 3);
-    const auto mix = [&key](juce::int64 v) { key = key * 1000003 ^ v; };
-    mix(p.midi.version.load());
-    for (const auto knob : crovant::kKnobs)
-        mix(juce::roundToInt(1000.0f * paramValue(knob)));
-    for (const float v : {other.sustain, other.attack, other.release, other.blend, other.tone, other.level})
-        mix(juce::roundToInt(1000.0f * v));
-    mix(other.ratio * 7919 + (other.autoMakeup ? 104729 : 0));
-    mix(p.midi.learnTarget.load());
-    mix(p.learnState.load());
-    const auto elapsed = juce::Time::currentTimeMillis() - p.learnedAtMs.load();
-    mix(elapsed < 3000 ? 1 : 0);
-    mix(p.refLearned.load() ? 1 : 0);
-    mix(static_cast<juce::int64>(std::nearbyint(40.0f * learnText.progress)));
-    mix(static_cast<juce::int64>(std::nearbyint(p.refDb.load())));
-    return key & 0x7FFFFFFFFFFFFFFF;
+    StateKeyInputs in;
+    in.bypass = paramValue(Param::bypass) > 0.5f;
+    in.ab = paramValue(Param::ab) > 0.5f;
+    in.autoMakeup = paramValue(Param::autoMakeup) > 0.5f;
+    in.ratio = paramValue(Param::ratio);
+    in.midiLearnCount = p.midi.version.load();
+    for (std::size_t i = 0; i < crovant::kKnobs.size(); ++i)
+        in.knobs[i] = paramValue(crovant::kKnobs[i]);
+    in.inactive = p.slots[p.activeSlot.load() > 0 ? 0 : 1].load();
+    in.midiLearnTarget = p.midi.learnTarget.load();
+    in.learnState = p.learnState.load();
+    in.confirming = juce::Time::currentTimeMillis() - p.learnedAtMs.load() < 3000;
+    in.refLearned = p.refLearned.load();
+    in.progress = learnText.progress;
+    in.refDb = p.refDb.load();
+    return static_cast<int>(faceStateKey(in));
 }
 
 int CrovantAudioProcessorEditor::presetIdForSlot() const

@@ -8,6 +8,7 @@
 #include "widgets/widgets.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 /** Crovant's colours, 32-bit ARGB: a light grey pedal with blue accents. */
@@ -89,6 +90,26 @@ juce::String roundedLevel(float refDb);
     (already chosen by the caller): 73 points from -60 to 0 dB input, in face units. */
 juce::Path transferCurvePath(const crovant::Setting& s, float refDb, float makeupDb);
 
+/** Everything the face draws from the processor and the parameters, as the state key reads it. */
+struct StateKeyInputs
+{
+    bool bypass = false, ab = false, autoMakeup = false;
+    float ratio = 0.0f;
+    int midiLearnCount = 0;
+    std::array<float, 6> knobs{}; ///< the six knob parameters in table order
+    crovant::Setting inactive;    ///< the slot not in use
+    int midiLearnTarget = 0;      ///< 0 none, 1 bypass, 2 A/B
+    int learnState = 0;
+    bool confirming = false; ///< a learned level was set less than 3 s ago
+    bool refLearned = false;
+    float progress = 0.0f; ///< the learn chip's
+    float refDb = -18.0f;
+};
+
+/** A 32-bit signature that changes whenever anything in `in` changes: integer terms combined by exclusive or,
+    products wrapping around. */
+std::uint32_t faceStateKey(const StateKeyInputs& in);
+
 /** The face of the Crovant leveller: six knobs, the A/B and ratio chip rows, the AUTO chip, the learn chip,
     the window display (the static curves of both slots, the operating point and the gain-reduction meter),
     the A/B foot switch and the MIDI lines under both feet (the shell adds the preset bar, the power lamp, the
@@ -135,7 +156,7 @@ public:
     LearnChipText learnText;
     tolvane::widgets::HoldFoot abFoot{"foot:ab"};
 
-    juce::int64 stateKey = -1;
+    int stateKey = -1;
     float lastGainReductionDb = 0.0f;
     float lastInputPeakDb = 200.0f;
 
@@ -151,7 +172,7 @@ protected:
 
 private:
     void paintWindow(juce::Graphics& g);
-    juce::int64 computeStateKey() const;
+    int computeStateKey() const;
     void selectPresetForSlot();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CrovantAudioProcessorEditor)

@@ -323,6 +323,60 @@ TEST_F(CrovantFace, TheBoxMatchesTheSlotsNameAndSound)
     EXPECT_EQ(f.presetBox.getSelectedId(), 104);
 }
 
+TEST(CrovantFaceKey, EveryTermMovesTheKeyByItsOwnFactor)
+{
+    crovant_ui::StateKeyInputs base;
+    base.inactive = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, false};
+    base.refDb = -18.0f;
+    const std::uint32_t level = 7371546u; // -18 x 40503 + 8100600
+
+    using Change = void (*)(crovant_ui::StateKeyInputs&);
+    const struct
+    {
+        const char* what;
+        Change change;
+        std::uint32_t key;
+    } cases[] = {
+        {"nothing", [](auto&) {}, level},
+        {"switches and LIM",
+         [](auto& in)
+         {
+             in.bypass = in.ab = in.autoMakeup = true;
+             in.ratio = 3.0f;
+         },
+         level ^ 31u},
+        {"learn count wraps", [](auto& in) { in.midiLearnCount = 3; }, level ^ 0xDAA66D13u},
+        {"second knob", [](auto& in) { in.knobs[1] = 1.0f; }, level ^ 148000u},
+        {"other slot's level", [](auto& in) { in.inactive.level = 1.0f; }, level ^ 1176000u},
+        {"other slot's ratio and make-up",
+         [](auto& in)
+         {
+             in.inactive.ratio = 2;
+             in.inactive.autoMakeup = true;
+         },
+         level ^ 120567u},
+        {"learning the A/B map", [](auto& in) { in.midiLearnTarget = 2; }, level ^ (1u << 29)},
+        {"learning the bypass map", [](auto& in) { in.midiLearnTarget = 1; }, level ^ (1u << 30)},
+        {"listening and learned",
+         [](auto& in)
+         {
+             in.learnState = 1;
+             in.confirming = in.refLearned = true;
+         },
+         level ^ (1u << 28) ^ (1u << 27) ^ (1u << 26)},
+        {"progress ties to even", [](auto& in) { in.progress = 0.0625f; }, level ^ 131074u},
+        {"level ties to even, down", [](auto& in) { in.refDb = -18.5f; }, level},
+        {"level ties to even, up", [](auto& in) { in.refDb = -17.5f; }, level},
+        {"lowest level", [](auto& in) { in.refDb = -50.0f; }, 6075450u},
+    };
+    for (const auto& c : cases)
+    {
+        auto in = base;
+        c.change(in);
+        EXPECT_EQ(crovant_ui::faceStateKey(in), c.key) << c.what;
+    }
+}
+
 TEST_F(CrovantFace, BypassVeilIsAThinBlackShade)
 {
     auto& f = open();
