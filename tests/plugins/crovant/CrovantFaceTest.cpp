@@ -323,6 +323,25 @@ TEST_F(CrovantFace, TheBoxMatchesTheSlotsNameAndSound)
     EXPECT_EQ(f.presetBox.getSelectedId(), 104);
 }
 
+TEST_F(CrovantFace, ABrokenPresetsFileIsMovedAsideOnTheNextSave)
+{
+    const auto file = presetsFolder().getChildFile("UserPresets.xml");
+    ASSERT_TRUE(file.getParentDirectory().createDirectory());
+    const juce::String broken("<CrovantUserPresets><preset name=\"half");
+    ASSERT_TRUE(file.replaceWithText(broken));
+    auto& f = open();
+    EXPECT_EQ(f.presets.size(), 0);
+    EXPECT_EQ(file.loadFileAsString(), broken) << "reading leaves it alone";
+
+    f.bar.saveUserPreset("Mine");
+    const auto aside = presetsFolder().findChildFiles(juce::File::findFiles, false, "UserPresets.xml.broken-*");
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(aside[0].loadFileAsString(), broken);
+    open();
+    ASSERT_EQ(face->presets.size(), 1);
+    EXPECT_EQ(face->presets.presets()[0].name, "Mine");
+}
+
 TEST(CrovantFaceKey, EveryTermMovesTheKeyByItsOwnFactor)
 {
     crovant_ui::StateKeyInputs base;
