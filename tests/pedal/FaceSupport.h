@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/framework/common/TestHelpers.h"
+#include "tests/pedal/PresetsFolder.h"
 #include "tests/pedal/TestFace.h"
 #include "tests/support/PngOut.h"
 #include "tests/support/TestData.h"
@@ -14,22 +15,9 @@ namespace tolvane::test
 class FaceTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        presetsFolder().deleteRecursively();
-        tolvane::fonts::install();
-    }
+    void SetUp() override { tolvane::fonts::install(); }
 
-    void TearDown() override
-    {
-        face.reset();
-        presetsFolder().deleteRecursively();
-    }
-
-    static juce::File presetsFolder()
-    {
-        return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile("Sodrin");
-    }
+    void TearDown() override { face.reset(); }
 
     TestFace& open()
     {
@@ -41,6 +29,7 @@ protected:
 
     static void writePng(const juce::Image& image, const juce::String& name) { writeTestPng("pedal", image, name); }
 
+    PresetsFolder presets{"Sodrin"}; // before the face and the pedal: emptied again after them
     ScopedEnvironment noUpdates{"TOLVANE_NO_UPDATE_CHECK", "1"};
     CopyPedal pedal;
     std::unique_ptr<TestFace> face;

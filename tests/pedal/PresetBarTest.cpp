@@ -204,7 +204,7 @@ TEST_F(FaceTest, AnAnswerAfterTheFaceClosedIsDropped)
     face.reset();
     ASSERT_NE(dialog, nullptr);
     answer(dialog.getComponent(), juce::KeyPress::returnKey);
-    EXPECT_FALSE(presetsFolder().getChildFile("UserPresets.xml").exists());
+    EXPECT_FALSE(presets.folder().getChildFile("UserPresets.xml").exists());
 }
 
 TEST_F(FaceTest, SaveAsNewAsksBeforeReplacingAndDeleteTakesOnlyThePick)

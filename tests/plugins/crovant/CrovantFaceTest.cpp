@@ -3,6 +3,7 @@
 #include "plugins/crovant/PluginEditor.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/pedal/FacePictures.h"
+#include "tests/pedal/PresetsFolder.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/TestData.h"
 
@@ -17,19 +18,13 @@ using namespace tolvane::test;
 class CrovantFace : public ::testing::Test
 {
 protected:
-    void SetUp() override { presetsFolder().deleteRecursively(); }
+    PresetsFolder presets{"Crovant"}; // before the face and the pedal: emptied again after them
 
     void TearDown() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
         runMessagesFor(20);
         face.reset();
-        presetsFolder().deleteRecursively();
-    }
-
-    static juce::File presetsFolder()
-    {
-        return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile("Crovant");
     }
 
     CrovantAudioProcessorEditor& open()
@@ -325,7 +320,7 @@ TEST_F(CrovantFace, TheBoxMatchesTheSlotsNameAndSound)
 
 TEST_F(CrovantFace, ABrokenPresetsFileIsMovedAsideOnTheNextSave)
 {
-    const auto file = presetsFolder().getChildFile("UserPresets.xml");
+    const auto file = presets.folder().getChildFile("UserPresets.xml");
     ASSERT_TRUE(file.getParentDirectory().createDirectory());
     const juce::String broken("<CrovantUserPresets><preset name=\"half");
     ASSERT_TRUE(file.replaceWithText(broken));
@@ -334,7 +329,7 @@ TEST_F(CrovantFace, ABrokenPresetsFileIsMovedAsideOnTheNextSave)
     EXPECT_EQ(file.loadFileAsString(), broken) << "reading leaves it alone";
 
     f.bar.saveUserPreset("Mine");
-    const auto aside = presetsFolder().findChildFiles(juce::File::findFiles, false, "UserPresets.xml.broken-*");
+    const auto aside = presets.folder().findChildFiles(juce::File::findFiles, false, "UserPresets.xml.broken-*");
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(aside[0].loadFileAsString(), broken);
     open();

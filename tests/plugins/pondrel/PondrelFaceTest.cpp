@@ -4,6 +4,7 @@
 #include "plugins/pondrel/PluginEditor.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/pedal/FacePictures.h"
+#include "tests/pedal/PresetsFolder.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/PngOut.h"
 #include "tests/support/TestData.h"
@@ -42,17 +43,11 @@ void rightClick(juce::Component& c, bool ctrl)
 class PondrelFace : public ::testing::Test
 {
 protected:
-    void SetUp() override { presetsFolder().deleteRecursively(); }
+    PresetsFolder presets{"Pondrel"}; // before the face and the pedal: emptied again after them
     void TearDown() override
     {
         face.reset();
         pedal.reset();
-        presetsFolder().deleteRecursively();
-    }
-
-    static juce::File presetsFolder()
-    {
-        return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile("Pondrel");
     }
 
     PondrelAudioProcessorEditor& open()
@@ -359,7 +354,7 @@ TEST_F(PondrelFace, AUserPresetIsFoundAgainByANewFaceAndGoesIntoTheActiveSlot)
     set("band1", 4.0f);
     set("match", 0.0f);
     f.bar.saveUserPreset("Mine");
-    const auto file = presetsFolder().getChildFile("UserPresets.xml");
+    const auto file = presets.folder().getChildFile("UserPresets.xml");
     ASSERT_TRUE(file.existsAsFile());
     const auto text = file.loadFileAsString();
     EXPECT_TRUE(text.contains("PondrelUserPresets"));

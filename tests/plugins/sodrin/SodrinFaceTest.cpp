@@ -4,6 +4,7 @@
 #include "plugins/sodrin/PluginEditor.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/pedal/FacePictures.h"
+#include "tests/pedal/PresetsFolder.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/RecordingContext.h"
 #include "tests/support/TestData.h"
@@ -56,18 +57,9 @@ void clickSegment(tolvane::widgets::SegSelector& s, int index)
 class SodrinFace : public ::testing::Test
 {
 protected:
-    void SetUp() override { presetsFolder().deleteRecursively(); }
+    PresetsFolder presets{"Sodrin"}; // before the face and the pedal: emptied again after them
 
-    void TearDown() override
-    {
-        face.reset();
-        presetsFolder().deleteRecursively();
-    }
-
-    static juce::File presetsFolder()
-    {
-        return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile("Sodrin");
-    }
+    void TearDown() override { face.reset(); }
 
     /** The face on a processor with a stereo (or mono) output, prepared as the wrapper does. */
     SodrinAudioProcessorEditor& open(bool stereo = true)

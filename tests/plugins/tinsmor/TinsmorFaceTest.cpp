@@ -3,6 +3,7 @@
 // found again by a new face, and pictures for a person to look at.
 #include "plugins/tinsmor/PluginEditor.h"
 #include "tests/pedal/FacePictures.h"
+#include "tests/pedal/PresetsFolder.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/TestData.h"
 
@@ -91,16 +92,8 @@ TEST(TinsmorDiverge, NeedlesStandAtSeventyTwoAndAHalfDegreesAtTheMiddle)
 class TinsmorFace : public ::testing::Test
 {
 protected:
-    void SetUp() override { presetsFolder().deleteRecursively(); }
-    void TearDown() override
-    {
-        face.reset();
-        presetsFolder().deleteRecursively();
-    }
-    static juce::File presetsFolder()
-    {
-        return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile("Tinsmor");
-    }
+    tolvane::test::PresetsFolder presets{"Tinsmor"}; // before the face and the pedal: emptied again after them
+    void TearDown() override { face.reset(); }
     TinsmorAudioProcessorEditor& open(bool stereo = true, std::function<void(TinsmorAudioProcessor&)> before = {})
     {
         face.reset();
@@ -194,7 +187,7 @@ TEST_F(TinsmorFace, AUserPresetIsFoundAgainByANewFace)
     set("space", 0.42f);
     set("bloom", 1.0f);
     f.bar.saveUserPreset("Mine");
-    EXPECT_TRUE(presetsFolder().getChildFile("UserPresets.xml").existsAsFile());
+    EXPECT_TRUE(presets.folder().getChildFile("UserPresets.xml").existsAsFile());
 
     // A new processor and face, as after a restart. On the preset's own values it still opens on "- Manual -":
     // user presets are not matched.
