@@ -21,12 +21,37 @@ name=$(basename "$program")
 command -v jackd >/dev/null || { echo "jackd is not installed: skipped"; exit 77; }
 [ -n "${DISPLAY:-}" ] || { echo "no display: run under xvfb-run"; exit 1; }
 
+# One JACK check at a time on this machine, whichever build folder it runs from: servers side by side share
+# jackd2's shared-memory registry, and one of them now and then ends at start.
+exec 9>"${TMPDIR:-/tmp}/tolvane-jack-checks.lock"
+flock -w 900 9 || { echo "another JACK check held the machine for 15 minutes"; exit 1; }
+
 work=$(mktemp -d)
 server_pid=""
 program_pid=""
+
+# What a server leaves in /dev/shm when it is killed: its semaphores, its socket and, once no server runs at all,
+# the registry and the segments it lists. A stale registry left by a killed run wedges the next server or client.
+clear_jack_leftovers() { # clear_jack_leftovers SERVER-NAME-PATTERN
+    rm -f /dev/shm/jack_sem.*_$1_* /dev/shm/jack_$1_* 2>/dev/null
+    if ! pgrep -x jackd >/dev/null && ! pgrep -x jackdbus >/dev/null; then
+        rm -rf /dev/shm/jack-shm-registry /dev/shm/jack-[0-9]* /dev/shm/jack_db-* 2>/dev/null
+    fi
+    return 0
+}
+
+end_server() {
+    kill -TERM "$server_pid" 2>/dev/null
+    for _ in $(seq 1 100); do alive "$server_pid" || break; sleep 0.1; done
+    alive "$server_pid" && kill -KILL "$server_pid" 2>/dev/null
+    wait "$server_pid" 2>/dev/null
+    server_pid=""
+}
+
 cleanup() {
     [ -n "$program_pid" ] && kill -KILL "$program_pid" 2>/dev/null
-    [ -n "$server_pid" ] && { kill -TERM "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; }
+    [ -n "$server_pid" ] && end_server
+    clear_jack_leftovers "$JACK_DEFAULT_SERVER"
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -36,19 +61,30 @@ trap cleanup EXIT
 export JACK_DEFAULT_SERVER="tolvane-test-$$"
 export JACK_NO_AUDIO_RESERVATION=1
 export JACK_NO_START_SERVER=1
+# Left by earlier runs that were killed (their process is gone).
+for left in /dev/shm/jack_sem.*_tolvane-test-* /dev/shm/jack_tolvane-test-*; do
+    [ -e "$left" ] || continue
+    pid=$(basename "$left" | sed 's/.*tolvane-test-\([0-9]*\).*/\1/')
+    [ -n "$pid" ] && ! alive "$pid" && rm -f "$left"
+done
+clear_jack_leftovers "tolvane-test-none"
+
+# Every call into JACK is bounded, so a server that stops answering fails the step that met it instead of holding
+# the test until ctest's time-out.
+lsp() { timeout 10 jack_lsp 2>/dev/null; }
 # A server that ends while it starts (it happens now and then) is started again, twice at most.
 for attempt in 1 2 3; do
     jackd --no-realtime -t 10000 -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
     server_pid=$!
     for _ in $(seq 1 100); do
         kill -0 "$server_pid" 2>/dev/null || break
-        jack_lsp >/dev/null 2>&1 && break
+        lsp >/dev/null && break
         sleep 0.1
     done
     sleep 0.5
-    kill -0 "$server_pid" 2>/dev/null && jack_lsp >/dev/null 2>&1 && break
-    kill -TERM "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null
-    server_pid=""
+    kill -0 "$server_pid" 2>/dev/null && lsp >/dev/null && break
+    end_server
+    clear_jack_leftovers "$JACK_DEFAULT_SERVER"
 done
 [ -n "$server_pid" ] || { echo "the JACK server did not start:"; cat "$work/jackd.log"; exit 1; }
 
@@ -76,7 +112,7 @@ start() { # start [VAR=value...]: launched, then its window and its JACK client 
     # Then its client, seen on three looks in a row.
     local seen=0
     for _ in $(seq 1 600); do
-        if jack_lsp 2>/dev/null | grep -q "^$name:"; then
+        if lsp | grep -q "^$name:"; then
             seen=$((seen + 1))
             [ "$seen" -ge 3 ] && return 0
         else
@@ -85,12 +121,12 @@ start() { # start [VAR=value...]: launched, then its window and its JACK client 
         alive "$program_pid" || fail "ended before it joined JACK"
         sleep 0.1
     done
-    jack_lsp
+    lsp
     fail "no JACK client named $name after 60 s"
 }
 
 level() { # the output's RMS level with a sine of 110 Hz (the A string) fed in
-    "$probe" "$name" 3 110 >"$work/probe.out" 2>&1 || fail "jack-probe failed: $(cat "$work/probe.out")"
+    timeout 60 "$probe" "$name" 3 110 >"$work/probe.out" 2>&1 || fail "jack-probe failed or hung: $(cat "$work/probe.out")"
     awk '{ print $2 }' "$work/probe.out"
 }
 
@@ -98,7 +134,7 @@ stop() {
     end_program "$program_pid" TERM || { program_pid=""; fail "did not quit within ten seconds of SIGTERM"; }
     program_pid=""
     [ "$ended_status" -eq 0 ] || fail "exit status $ended_status after SIGTERM"
-    jack_lsp 2>/dev/null | grep -q "^$name:" && fail "its JACK client is still there after it quit"
+    lsp | grep -q "^$name:" && fail "its JACK client is still there after it quit"
     # A client that goes without closing (a killed program) leaves the server writing into a broken pipe.
     grep -q "Broken pipe" "$work/jackd.log" && fail "its JACK client was not closed"
     return 0
@@ -108,7 +144,7 @@ louder() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 
 # 1. First start: the input is live.
 start
-jack_lsp 2>/dev/null | grep -q "^JUCEJack" && fail "a client is named JUCEJack"
+lsp | grep -q "^JUCEJack" && fail "a client is named JUCEJack"
 live=$(level)
 louder "$live" 0.01 || fail "output level $live on the first start: the input is not heard"
 stop
@@ -137,7 +173,7 @@ if [ "$tuner" = "--tuner" ]; then
     picture() { # picture NAME [feed]
         launch TOLVANE_SNAPSHOT_DIR="$pictures" TOLVANE_SNAPSHOT_NAME="$1" TOLVANE_SNAPSHOT_TICKS=600
         local feeder=""
-        [ "${2:-}" = feed ] && { "$probe" "$name" 90 110 >/dev/null 2>&1 & feeder=$!; }
+        [ "${2:-}" = feed ] && { timeout 120 "$probe" "$name" 90 110 >/dev/null 2>&1 & feeder=$!; }
         for _ in $(seq 1 900); do alive "$program_pid" || break; sleep 0.1; done
         alive "$program_pid" && fail "no picture $1 within 90 s"
         wait "$program_pid"; local status=$?
