@@ -3,6 +3,7 @@
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "framework/text/RegularFile.h"
+#include "pedal/FileChoice.h"
 #include "pedal/PedalParams.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -261,20 +262,12 @@ PlenwickAudioProcessorEditor::PlenwickAudioProcessorEditor(plenwick::PlenwickAud
     // One chooser at a time, replaced when opened again; its answer reaches the face only while it exists.
     chooseRoarFile = [this](std::function<void(const juce::File&)> answer)
     {
-        roarChooser = std::make_unique<juce::FileChooser>(
-            "A sample to feed the loop (the first six seconds are kept)",
-            juce::File::getSpecialLocation(juce::File::userMusicDirectory), "*.wav;*.aiff;*.aif;*.flac;*.mp3;*.ogg");
-        roarChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                                 [answer = std::move(answer)](const juce::FileChooser& chooser)
-                                 { answer(chooser.getResult()); });
+        tolvane::pedal::chooseOneFile(roarChooser, "A sample to feed the loop (the first six seconds are kept)",
+                                      juce::File::getSpecialLocation(juce::File::userMusicDirectory),
+                                      "*.wav;*.aiff;*.aif;*.flac;*.mp3;*.ogg", std::move(answer));
     };
     reportRoarProblem = [this](const juce::String& message)
-    {
-        auto* alert = new juce::AlertWindow("Sample not loaded", message, juce::MessageBoxIconType::NoIcon);
-        alert->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey), juce::KeyPress(juce::KeyPress::escapeKey));
-        alert->centreAroundComponent(this, alert->getWidth(), alert->getHeight());
-        alert->enterModalState(true, nullptr, true);
-    };
+    { tolvane::pedal::showNotice(*this, "Sample not loaded", message); };
 
     finishConstruction();
 }
@@ -367,13 +360,7 @@ void PlenwickAudioProcessorEditor::openRoarChooser()
 {
     if (chooseRoarFile == nullptr)
         return;
-    juce::Component::SafePointer<PlenwickAudioProcessorEditor> self(this);
-    chooseRoarFile(
-        [self](const juce::File& file)
-        {
-            if (self != nullptr)
-                self->roarChosen(file);
-        });
+    chooseRoarFile(tolvane::pedal::whileFaceExists(*this, &PlenwickAudioProcessorEditor::roarChosen));
 }
 
 void PlenwickAudioProcessorEditor::roarChosen(const juce::File& file)
