@@ -5,7 +5,7 @@
 namespace tolvane::pedal::FaceChrome
 {
 
-void paintGroundAndShadow(juce::Graphics& g, float width, float height, juce::Rectangle<float> pedal, float radius)
+void paintGround(juce::Graphics& g, float width, float height)
 {
     g.setColour(juce::Colours::black);
     g.fillRect(juce::Rectangle<float>(0.0f, 0.0f, width, height));
@@ -13,7 +13,11 @@ void paintGroundAndShadow(juce::Graphics& g, float width, float height, juce::Re
     // The plate behind the preset bar, 10 in from the sides.
     g.fillRoundedRectangle(10.0f, 12.0f, width - 20.0f, 40.0f, 12.0f);
     g.drawRoundedRectangle(10.0f, 12.0f, width - 20.0f, 40.0f, 12.0f, 1.0f);
+}
 
+void paintGroundAndShadow(juce::Graphics& g, float width, float height, juce::Rectangle<float> pedal, float radius)
+{
+    paintGround(g, width, height);
     tolvane::materials::drawEnclosureShadow(g, pedal, radius);
 }
 
@@ -124,6 +128,14 @@ void layoutPresetBar(
     const juce::Rectangle<int> back{54, 18, 26, 28};
     prev.setBounds(back);
     box.setBounds(back.getRight() + 4, 18, next.getX() - 4 - (back.getRight() + 4), 28);
+}
+
+void layoutPresetBar820(juce::Component& box, juce::Component& prev, juce::Component& next, juce::Component& menu)
+{
+    prev.setBounds(20, 20, 24, 24);
+    box.setBounds(48, 20, 178, 24);
+    next.setBounds(230, 20, 24, 24);
+    menu.setBounds(262, 20, 66, 24);
 }
 
 } // namespace tolvane::pedal::FaceChrome

@@ -18,6 +18,9 @@ namespace FaceChrome
     the enclosure at `pedal` (face units) with corner `radius`. */
 void paintGroundAndShadow(juce::Graphics& g, float width, float height, juce::Rectangle<float> pedal, float radius);
 
+/** The same without the shadow (the 820-high faces). */
+void paintGround(juce::Graphics& g, float width, float height);
+
 /** The recessed pill behind the preset list and its step buttons: `parts` are their bounds in face
     coordinates; empty ones are left out of the union. Nothing is drawn when the union is empty. */
 void paintPresetWell(juce::Graphics& g, const std::vector<juce::Rectangle<int>>& parts);
@@ -51,6 +54,10 @@ juce::Rectangle<int> updateChipBounds(const std::vector<juce::Rectangle<int>>& f
     "<" at 54, 18, 26, 28, the list at 84, 18, 170, 28, ">" at 258 and the menu at 292, 78 wide). */
 void layoutPresetBar(
     juce::Component& box, juce::Component& prev, juce::Component& next, juce::Component& menu, int width);
+
+/** The preset bar of the 820-high faces: "<" 20..44, the list 48..226, ">" 230..254, the menu button 262..328,
+    all 24 high at y 20. */
+void layoutPresetBar820(juce::Component& box, juce::Component& prev, juce::Component& next, juce::Component& menu);
 
 /** The power lamp's place, left of the preset bar. */
 inline const juce::Rectangle<int> kPowerDotBounds{18, 17, 30, 30};

@@ -223,7 +223,13 @@ void PedalFace::resized()
         addChildComponent(updateChip);
         startUpdateCheck();
     }
-    FaceChrome::layoutPresetBar(presetBox, prevButton, nextButton, presetsButton, policy.width);
+    if (policy.bar == BarGeometry::h820)
+    {
+        FaceChrome::layoutPresetBar820(presetBox, prevButton, nextButton, presetsButton);
+        presetBarLook.barArea = {10.0f, 12.0f, 360.0f, 40.0f};
+    }
+    else
+        FaceChrome::layoutPresetBar(presetBox, prevButton, nextButton, presetsButton, policy.width);
     powerDot.setBounds(FaceChrome::kPowerDotBounds);
     layoutControls();
 
@@ -272,7 +278,11 @@ void PedalFace::paint(juce::Graphics& g)
         cacheScale = s;
         juce::Graphics cg(cache);
         cg.addTransform(juce::AffineTransform::scale(s));
-        FaceChrome::paintGroundAndShadow(cg, (float)policy.width, (float)policy.height, pedal, policy.enclosureRadius);
+        if (policy.bar == BarGeometry::h820)
+            FaceChrome::paintGround(cg, (float)policy.width, (float)policy.height);
+        else
+            FaceChrome::paintGroundAndShadow(cg, (float)policy.width, (float)policy.height, pedal,
+                                             policy.enclosureRadius);
         FaceChrome::paintPresetWell(cg, {presetBox.getBounds(), prevButton.getBounds(), nextButton.getBounds()});
         cg.setOpacity(1.0f);
         cg.setOrigin(origin);

@@ -26,6 +26,15 @@
 namespace tolvane::pedal
 {
 
+/** Where the preset bar sits: the house form (`h752`: "<" at 54, 28 high at y 18, the enclosure's shadow under the
+    pedal), or the form of the 820-high faces (`h820`: "<" 20..44, the box 48..226, ">" 230..254, "Presets" 262..328,
+    all 24 high at y 20, and no shadow under the enclosure). */
+enum class BarGeometry
+{
+    h752,
+    h820
+};
+
 /** What a pedal's face declares about its size and timing. Everything else the shell needs it takes from the
     processor (name, version, parameters, programs) and from the face's `PedalBrand`. */
 struct FacePolicy
@@ -37,6 +46,7 @@ struct FacePolicy
     juce::Rectangle<float> enclosure;
     float enclosureRadius = 26.0f;
     juce::Rectangle<int> liveArea; ///< what an idle tick repaints while the pedal runs (face pixels)
+    BarGeometry bar = BarGeometry::h752;
 
     /** The enclosure's bounds on the face. */
     juce::Rectangle<float> enclosureBounds() const

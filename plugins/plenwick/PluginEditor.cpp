@@ -201,6 +201,7 @@ tolvane::pedal::FacePolicy PlenwickAudioProcessorEditor::policy()
     p.width = 380;
     p.height = 820;
     p.enclosure = {10.0f, 60.0f, 360.0f, 750.0f};
+    p.bar = tolvane::pedal::BarGeometry::h820;
     return p;
 }
 

@@ -116,6 +116,13 @@ TEST_F(PlenwickFace, AUserFileBecomesTheRoarSampleAndShowsOnTheChip)
     EXPECT_EQ(f.loadButton.getButtonText(), "LOAD");
     EXPECT_EQ(f.getWidth(), 380);
     EXPECT_EQ(f.getHeight(), 820);
+    // The 820-high bar: "<", the box, ">" and the menu button in one row at y 20.
+    EXPECT_EQ(f.prevButton.getBounds(), juce::Rectangle<int>(20, 20, 24, 24));
+    EXPECT_EQ(f.presetBox.getBounds(), juce::Rectangle<int>(48, 20, 178, 24));
+    EXPECT_EQ(f.nextButton.getBounds(), juce::Rectangle<int>(230, 20, 24, 24));
+    EXPECT_EQ(f.presetsButton.getBounds(), juce::Rectangle<int>(262, 20, 66, 24));
+    EXPECT_EQ(f.presetBarLook.barArea, juce::Rectangle<float>(10.0f, 12.0f, 360.0f, 40.0f));
+    EXPECT_FALSE(f.powerDot.isVisible());
 
     // Ten seconds of stereo at 44.1 kHz: the first six are read (264600 samples), averaged to mono.
     const auto wav = scratch.getChildFile("stadium crowd at night.wav");
