@@ -52,7 +52,8 @@ PedalFace::PedalFace(PedalProcessor& processor, FacePolicy facePolicy, PedalBran
           nextButton,
           presetsButton,
           presets,
-          {processor.programTable().size(), true, true, 0.002f},
+          {processor.programTable().size(), true, true, 0.002f, 0, facePolicy.presetIds, facePolicy.presetStep,
+           facePolicy.presetMatch},
           parameterCallbacks(processor.apvts, presets.config(), processor.programTable())),
       powerDot(pedalBrand.lamp, "power"), tree(processor.apvts), pedalProcessor(processor),
       policy(std::move(facePolicy)), brand(std::move(pedalBrand)), product(processor.getName().toLowerCase()),
@@ -63,7 +64,10 @@ PedalFace::PedalFace(PedalProcessor& processor, FacePolicy facePolicy, PedalBran
     for (auto* c : std::initializer_list<juce::Component*>{&presetBox, &prevButton, &nextButton, &presetsButton})
         addAndMakeVisible(c);
     presetBarLook.indexText =
-        tolvane::materials::houseIndexText(bar.policy().factoryCount, PresetBar::kUserBase - 1, PresetBar::kManualId);
+        tolvane::materials::houseIndexText(bar.policy().factoryCount, bar.userBase() - 1, PresetBar::kManualId);
+    if (bar.policy().ids == PresetBarPolicy::Ids::legacy)
+        presetBox.setTextWhenNothingSelected("Manual");
+    bar.setCurrentProgram([&processor] { return processor.getCurrentProgram(); });
     applyBrandColours();
 
     // Whatever applied a preset, the selectors show it at once, not a tick later.
@@ -177,7 +181,9 @@ PedalFace::bindKnobTo(tolvane::widgets::TypeableSlider& knob, const juce::String
         bar.markManual();
         repaint();
     };
-    knob.onDragStart = byHand;
+    // The older pedals' bar keeps its selection through a drag: the values re-match it on the next tick.
+    if (bar.policy().ids != PresetBarPolicy::Ids::legacy)
+        knob.onDragStart = byHand;
     knob.onTyped = byHand;
     addAndMakeVisible(knob);
     if (tree.getParameter(id) == nullptr)
@@ -354,10 +360,11 @@ void PedalFace::timerCallback()
 
     // Parameter sweep: anything that moved since the last tick redraws the face.
     const auto& parameters = processor.getParameters();
+    bool paramsMoved = false;
     if (lastParamValues.size() != static_cast<size_t>(parameters.size()))
     {
         lastParamValues.assign(static_cast<size_t>(parameters.size()), 0.0f);
-        plan.whole = true;
+        paramsMoved = true;
     }
     for (int i = 0; i < parameters.size(); ++i)
     {
@@ -366,9 +373,14 @@ void PedalFace::timerCallback()
         if (v != stored || std::isnan(v) || std::isnan(stored))
         {
             stored = v;
-            plan.whole = true;
+            paramsMoved = true;
         }
     }
+    plan.whole = plan.whole || paramsMoved;
+
+    if (plan.whole && paramsMoved && bar.policy().match == PresetBarPolicy::Match::onParamChange &&
+        !bar.selectionMatches())
+        bar.selectMatching();
 
     if (!plan.whole && !bypassed())
         plan.areas.push_back(policy.liveArea.getIntersection(getLocalBounds()));

@@ -47,6 +47,10 @@ struct FacePolicy
     float enclosureRadius = 26.0f;
     juce::Rectangle<int> liveArea; ///< what an idle tick repaints while the pedal runs (face pixels)
     BarGeometry bar = BarGeometry::h752;
+    /** The preset bar's numbering, stepping and matching (`PresetBarPolicy`). */
+    PresetBarPolicy::Ids presetIds = PresetBarPolicy::Ids::house;
+    PresetBarPolicy::Step presetStep = PresetBarPolicy::Step::list;
+    PresetBarPolicy::Match presetMatch = PresetBarPolicy::Match::onOpen;
 
     /** The enclosure's bounds on the face. */
     juce::Rectangle<float> enclosureBounds() const

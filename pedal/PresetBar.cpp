@@ -32,7 +32,8 @@ PresetBar::PresetBar(juce::Component& face,
 void PresetBar::rebuildPresetMenu()
 {
     box.clear(juce::dontSendNotification);
-    if (rules.headings)
+    const bool legacy = rules.ids == PresetBarPolicy::Ids::legacy;
+    if (rules.headings && !legacy)
         box.addSectionHeading("Factory");
     for (int row = 0; row < rules.factoryCount; ++row)
     {
@@ -42,11 +43,13 @@ void PresetBar::rebuildPresetMenu()
     if (store.size() > 0)
     {
         box.addSeparator();
-        if (rules.headings)
+        if (rules.headings && !legacy)
             box.addSectionHeading("User");
         for (int i = 0; i < store.size(); ++i)
-            box.addItem(store.presets()[static_cast<size_t>(i)].name, kUserBase + i);
+            box.addItem(store.presets()[static_cast<size_t>(i)].name, userBase() + i);
     }
+    if (legacy)
+        return; // nothing selected reads "Manual"
     box.addSeparator();
     box.addItem("- Manual -", kManualId);
 }
@@ -59,10 +62,10 @@ void PresetBar::applySelected()
         if (callbacks.applyFactory != nullptr)
             callbacks.applyFactory(id - 1);
     }
-    else if (id >= kUserBase && id < kManualId && id - kUserBase < store.size())
+    else if (selectedUserPosition() >= 0)
     {
         if (callbacks.applyUser != nullptr)
-            callbacks.applyUser(store.presets()[static_cast<size_t>(id - kUserBase)]);
+            callbacks.applyUser(store.presets()[static_cast<size_t>(id - userBase())]);
     }
     else
         return;
@@ -72,11 +75,27 @@ void PresetBar::applySelected()
 
 void PresetBar::stepPreset(int delta)
 {
+    if (rules.step == PresetBarPolicy::Step::factoryFromSelection)
+    {
+        const int n = rules.factoryCount;
+        if (n < 1 || delta == 0)
+            return;
+        const int id = box.getSelectedId();
+        const int from =
+            id >= 1 && id <= n ? id - 1 : (callbacks.currentProgram != nullptr ? callbacks.currentProgram() : 0);
+        const int row = (((from + delta) % n) + n) % n;
+        if (callbacks.applyFactory != nullptr)
+            callbacks.applyFactory(row);
+        box.setSelectedId(row + 1, juce::dontSendNotification);
+        if (callbacks.afterApply != nullptr)
+            callbacks.afterApply();
+        return;
+    }
     std::vector<int> ids;
     for (int i = 1; i <= rules.factoryCount; ++i)
         ids.push_back(i);
     for (int i = 0; i < store.size(); ++i)
-        ids.push_back(kUserBase + i);
+        ids.push_back(userBase() + i);
     if (ids.empty())
         return;
 
@@ -118,7 +137,7 @@ int PresetBar::matchingId() const
     if (customMatch != nullptr)
         return customMatch();
     if (callbacks.capture == nullptr)
-        return kManualId;
+        return manualId();
     const auto current = callbacks.capture();
     if (callbacks.factoryPreset != nullptr)
         for (int row = 0; row < rules.factoryCount; ++row)
@@ -127,8 +146,8 @@ int PresetBar::matchingId() const
     if (rules.matchUsers)
         for (int i = 0; i < store.size(); ++i)
             if (matches(store.presets()[static_cast<size_t>(i)], current))
-                return kUserBase + i;
-    return kManualId;
+                return userBase() + i;
+    return manualId();
 }
 
 void PresetBar::selectMatching()
@@ -136,15 +155,27 @@ void PresetBar::selectMatching()
     box.setSelectedId(matchingId(), juce::dontSendNotification);
 }
 
+bool PresetBar::selectionMatches() const
+{
+    if (callbacks.capture == nullptr)
+        return false;
+    const auto id = box.getSelectedId();
+    const auto current = callbacks.capture();
+    if (id >= 1 && id <= rules.factoryCount)
+        return callbacks.factoryPreset != nullptr && matches(callbacks.factoryPreset(id - 1), current);
+    const auto position = selectedUserPosition();
+    return position >= 0 && matches(store.presets()[static_cast<size_t>(position)], current);
+}
+
 void PresetBar::markManual()
 {
-    box.setSelectedId(kManualId, juce::dontSendNotification);
+    box.setSelectedId(manualId(), juce::dontSendNotification);
 }
 
 int PresetBar::selectedUserPosition() const
 {
     const auto id = box.getSelectedId();
-    return id >= kUserBase && id < kManualId && id - kUserBase < store.size() ? id - kUserBase : -1;
+    return id >= userBase() && id < kManualId && id - userBase() < store.size() ? id - userBase() : -1;
 }
 
 juce::PopupMenu PresetBar::createMenu() const
@@ -234,7 +265,7 @@ void PresetBar::afterWrite(const juce::String& selectName)
     }
     rebuildPresetMenu();
     const auto position = selectName.isEmpty() ? -1 : store.indexOf(selectName);
-    box.setSelectedId(position >= 0 ? kUserBase + position : kManualId, juce::dontSendNotification);
+    box.setSelectedId(position >= 0 ? userBase() + position : manualId(), juce::dontSendNotification);
 }
 
 void PresetBar::saveUserPreset(const juce::String& name)
@@ -276,6 +307,12 @@ void PresetBar::deleteAll()
 
 void PresetBar::showSaveDialog()
 {
+    if (rules.ids == PresetBarPolicy::Ids::legacy)
+    {
+        // Stored at once, over a preset of the same name.
+        openDialog = PresetDialogs::showSaveNamed(owner, [this](const juce::String& name) { saveUserPreset(name); });
+        return;
+    }
     openDialog = PresetDialogs::showSave(owner, [this](const juce::String& name) { saveAsNew(name); });
 }
 

@@ -21,6 +21,33 @@ struct PresetBarPolicy
     /** Where ">" counts from while "- Manual -" shows: 0 lands on the second entry, -1 on the first. "<" from
         "- Manual -" always lands on the last entry. */
     int manualForwardPosition = 0;
+
+    /** How the box numbers its entries: the house form (user presets from 101, "- Manual -" an entry of its own
+        at 9000), or the older pedals' (`legacy`: user presets from 100, no headings and no manual entry; id 0,
+        nothing selected, shows "Manual"; a knob drag does not clear the selection, a typed value does; the save
+        dialog asks "Name this preset:" and stores over a preset of the same name at once). */
+    enum class Ids
+    {
+        house,
+        legacy
+    };
+    /** What "<" and ">" step through: the whole list (`list`), or only the factory presets, from the selected
+        factory preset else from the processor's current program, wrapping (`factoryFromSelection`). */
+    enum class Step
+    {
+        list,
+        factoryFromSelection
+    };
+    /** When the box looks for the preset the values hold: when the face opens (`onOpen`), or also after every
+        tick whose sweep saw a parameter change, unless the selection still holds (`onParamChange`). */
+    enum class Match
+    {
+        onOpen,
+        onParamChange
+    };
+    Ids ids = Ids::house;
+    Step step = Step::list;
+    Match match = Match::onOpen;
 };
 
 /** One further item of the presets menu, after the bar's own four (ids from 5 on), and what choosing it does. */
@@ -38,6 +65,7 @@ struct PresetBarCallbacks
     std::function<UserPreset()> capture;              ///< the current sound, in the store's field order
     std::function<UserPreset(int row)> factoryPreset; ///< factory row `row` in the store's field order
     std::function<void()> afterApply;                 ///< after any preset was applied (selectors follow)
+    std::function<int()> currentProgram;              ///< the processor's program (`Step::factoryFromSelection`)
 };
 
 /** The preset bar's behaviour over a face's list box, step buttons and menu button: the list of factory
@@ -53,6 +81,12 @@ class PresetBar
 public:
     static constexpr int kUserBase = 101;
     static constexpr int kManualId = 9000;
+    static constexpr int kLegacyUserBase = 100;
+    static constexpr int kLegacyManualId = 0;
+
+    /** The first user preset's id and the manual id under this bar's policy. */
+    int userBase() const noexcept { return rules.ids == PresetBarPolicy::Ids::legacy ? kLegacyUserBase : kUserBase; }
+    int manualId() const noexcept { return rules.ids == PresetBarPolicy::Ids::legacy ? kLegacyManualId : kManualId; }
 
     PresetBar(juce::Component& owner,
               juce::ComboBox& box,
@@ -78,6 +112,9 @@ public:
 
     /** Selects `matchingId()` without applying anything. */
     void selectMatching();
+
+    /** Whether the selected preset still holds the current values (false for the manual id and unknown ids). */
+    bool selectionMatches() const;
 
     /** Shows "- Manual -" without applying anything (a control was moved by hand). */
     void markManual();
@@ -144,6 +181,9 @@ public:
     /** What runs after the current sound was stored as a user preset named `name`, before the box selects it
         (a pedal whose slots carry a preset's name). */
     void setAfterSave(std::function<void(const juce::String& name)> afterSave) { savedHook = std::move(afterSave); }
+
+    /** Where factory stepping counts from when no factory preset is selected (`Step::factoryFromSelection`). */
+    void setCurrentProgram(std::function<int()> program) { callbacks.currentProgram = std::move(program); }
 
     /** What a user-preset pick does instead of writing its fields into the parameters. */
     void setApplyUser(std::function<void(const UserPreset&)> apply) { callbacks.applyUser = std::move(apply); }

@@ -66,6 +66,20 @@ juce::AlertWindow* showSave(juce::Component& owner, std::function<void(const juc
                 });
 }
 
+juce::AlertWindow* showSaveNamed(juce::Component& owner, std::function<void(const juce::String&)> onSave)
+{
+    auto w = window("Save preset", "Name this preset:");
+    w->addTextEditor("name", "My Preset");
+    addButtons(*w, "Save");
+    return open(std::move(w), owner,
+                [onSave = std::move(onSave)](int answer, juce::AlertWindow& dialog)
+                {
+                    const auto name = dialog.getTextEditorContents("name").trim();
+                    if (answer == 1 && onSave != nullptr && name.isNotEmpty())
+                        onSave(name);
+                });
+}
+
 juce::AlertWindow* confirmReplace(juce::Component& owner, const juce::String& name, std::function<void()> onReplace)
 {
     auto w = window("Replace " + quoted(name) + "?", "You already have a preset of this name. Saving replaces it.");

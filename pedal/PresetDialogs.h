@@ -15,6 +15,10 @@ namespace PresetDialogs
 /** "Save preset", a field "name" holding "My preset"; `onSave` gets the trimmed name ("Untitled" when blank). */
 juce::AlertWindow* showSave(juce::Component& owner, std::function<void(const juce::String&)> onSave);
 
+/** The older pedals' form: "Save preset" asking "Name this preset:", the field "name" holding "My Preset";
+    `onSave` gets the trimmed name, and a blank name saves nothing. */
+juce::AlertWindow* showSaveNamed(juce::Component& owner, std::function<void(const juce::String&)> onSave);
+
 /** `Replace "<name>"?`: asked before a new preset takes the name of one the player already has. */
 juce::AlertWindow* confirmReplace(juce::Component& owner, const juce::String& name, std::function<void()> onReplace);
 

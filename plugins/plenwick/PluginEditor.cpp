@@ -4,7 +4,6 @@
 #include "framework/light/Light.h"
 #include "framework/text/RegularFile.h"
 #include "pedal/FileChoice.h"
-#include "pedal/PedalParams.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -202,6 +201,9 @@ tolvane::pedal::FacePolicy PlenwickAudioProcessorEditor::policy()
     p.height = 820;
     p.enclosure = {10.0f, 60.0f, 360.0f, 750.0f};
     p.bar = tolvane::pedal::BarGeometry::h820;
+    p.presetIds = tolvane::pedal::PresetBarPolicy::Ids::legacy;
+    p.presetStep = tolvane::pedal::PresetBarPolicy::Step::factoryFromSelection;
+    p.presetMatch = tolvane::pedal::PresetBarPolicy::Match::onParamChange;
     return p;
 }
 
@@ -238,6 +240,8 @@ PlenwickAudioProcessorEditor::PlenwickAudioProcessorEditor(plenwick::PlenwickAud
         b->setColour(juce::TextButton::textColourOffId, juce::Colour(0xffe8dfc8));
     }
     presetBarLook.palette = tolvane::pedal::derivePresetBarPalette(presetBox, prevButton, col::lite2);
+    // A factory pick goes through the processor, so its current program follows.
+    bar.setApplyFactory([this](int row) { pedal.setCurrentProgram(row); });
 
     const tolvane::widgets::TypedEntryStyle entry{tolvane::widgets::TypedEntryStyle::Units::raw2dp, 52, col::lite1,
                                                   juce::Colour(0xff14100a), std::nullopt};
@@ -408,37 +412,8 @@ int PlenwickAudioProcessorEditor::currentStatus() const
     return -1;
 }
 
-bool PlenwickAudioProcessorEditor::selectionMatches() const
-{
-    using plenwick::Param;
-    const tolvane::pedal::UserPreset now{{},
-                                         {paramValue(Param::adulation), paramValue(Param::heckle),
-                                          paramValue(Param::encore)}};
-    const int id = presetBox.getSelectedId();
-    const int factoryCount = pedal.programTable().size();
-    if (id >= 1 && id <= factoryCount)
-    {
-        const auto rows = tolvane::pedal::factoryPresets(pedal.programTable(), presets.config());
-        return bar.matches(rows[static_cast<size_t>(id - 1)], now);
-    }
-    const int position = id - tolvane::pedal::PresetBar::kUserBase;
-    return position >= 0 && position < presets.size() &&
-           bar.matches(presets.presets()[static_cast<size_t>(position)], now);
-}
-
 void PlenwickAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 {
-    // A crowd knob moved (by hand, a host or a preset): the box follows whatever preset the values now hold.
-    using plenwick::Param;
-    const std::array<float, 3> crowdKnobs{paramValue(Param::adulation), paramValue(Param::heckle),
-                                          paramValue(Param::encore)};
-    if (crowdKnobs != lastCrowdKnobs)
-    {
-        lastCrowdKnobs = crowdKnobs;
-        if (!selectionMatches())
-            bar.selectMatching();
-    }
-
     const auto& crowd = pedal.crowd();
     crowdMeter += (std::min(crowd.crowdLevel.load(std::memory_order_relaxed) * 1.6f, 1.0f) - crowdMeter) * 0.15f;
     booMeter += (std::min(crowd.booLevel.load(std::memory_order_relaxed) * 3.0f, 1.0f) - booMeter) * 0.2f;

@@ -103,7 +103,6 @@ public:
     std::array<double, 4> lastKnobValues{-1.0, -1.0, -1.0, -1.0};
     std::array<float, 8> meterSegments{-1, -1, -1, -1, -1, -1, -1, -1};
     float lastFame = -1.0f;
-    std::array<float, 3> lastCrowdKnobs{-1.0f, -1.0f, -1.0f}; ///< adulation, heckle, encore at the last tick
     int statusIndex = -2;
     int lastLampAlpha = -1;
 
@@ -122,8 +121,6 @@ private:
     /** G of the lamps: 1 during the sweep, the crowd meter while on, else 0. */
     float lampDrive() const;
     int currentStatus() const;
-    /** Whether the preset box's selection still holds the crowd knobs' values (within the bar's tolerance). */
-    bool selectionMatches() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PlenwickAudioProcessorEditor)
 };

@@ -207,7 +207,8 @@ TEST_F(PlenwickFace, ThePresetBoxFollowsTheCrowdKnobs)
     set("heckle", 0.85f);
     set("encore", 0.4f + 0.0021f);
     f.tick();
-    EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId);
+    EXPECT_EQ(f.presetBox.getSelectedId(), 0);
+    EXPECT_EQ(f.presetBox.getTextWhenNothingSelected(), "Manual");
     set("encore", 0.401f);
     f.tick();
     EXPECT_EQ(f.presetBox.getSelectedId(), 7);
@@ -250,7 +251,7 @@ TEST_F(PlenwickFace, AUserPresetIsFoundAgainAfterARestart)
     for (int i = 0; i < g.presetBox.getNumItems(); ++i)
         if (g.presetBox.getItemText(i) == "Mine")
             found = g.presetBox.getItemId(i);
-    ASSERT_EQ(found, PresetBar::kUserBase);
+    ASSERT_EQ(found, PresetBar::kLegacyUserBase);
     set("feedback", 0.3f);
     g.presetBox.setSelectedId(found, juce::sendNotificationSync);
     EXPECT_NEAR(param("adulation"), 0.12f, 1e-6f);
