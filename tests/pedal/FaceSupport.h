@@ -25,6 +25,13 @@ protected:
         return *face;
     }
 
+    TestFace& openWith(tolvane::pedal::FacePolicy policy)
+    {
+        face.reset();
+        face = std::make_unique<TestFace>(pedal, policy);
+        return *face;
+    }
+
     float param(const char* id) const { return pedal.apvts.getRawParameterValue(id)->load(); }
 
     static void writePng(const juce::Image& image, const juce::String& name) { writeTestPng("pedal", image, name); }

@@ -17,9 +17,9 @@ namespace tolvane::test
 class TestFace final : public tolvane::pedal::PedalFace
 {
 public:
-    explicit TestFace(CopyPedal& pedal)
-        : PedalFace(
-              pedal, sodrin_ui::SodrinAudioProcessorEditor::policy(), sodrin_ui::SodrinAudioProcessorEditor::brand())
+    explicit TestFace(CopyPedal& pedal,
+                      tolvane::pedal::FacePolicy policy = sodrin_ui::SodrinAudioProcessorEditor::policy())
+        : PedalFace(pedal, policy, sodrin_ui::SodrinAudioProcessorEditor::brand())
     {
         for (size_t i = 0; i < knobs.size(); ++i)
             attachments[i] = bindKnob(knobs[i], sodrin::kKnobs[i]);
