@@ -21,7 +21,8 @@ inline void chooseOneFile(std::unique_ptr<juce::FileChooser>& holder,
 {
     holder = std::make_unique<juce::FileChooser>(title, start, patterns);
     holder->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                        [answer = std::move(answer)](const juce::FileChooser& chooser) { answer(chooser.getResult()); });
+                        [answer = std::move(answer)](const juce::FileChooser& chooser)
+                        { answer(chooser.getResult()); });
 }
 
 /** An answer that calls `face`'s `method` with the chosen file while the face exists, and does nothing after. */

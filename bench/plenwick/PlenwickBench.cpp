@@ -70,8 +70,8 @@ void plenwickProcessorBlock(benchmark::State& state)
     plenwick::PlenwickAudioProcessor pedal;
     pedal.setRateAndBufferSizeDetails(kRate, kBlock);
     pedal.prepareToPlay(kRate, kBlock);
-    for (const auto& [id, value] : {std::pair{"adulation", 0.7f}, std::pair{"heckle", 0.5f},
-                                    std::pair{"encore", 0.5f}, std::pair{"feedback", 1.0f}})
+    for (const auto& [id, value] : {std::pair{"adulation", 0.7f}, std::pair{"heckle", 0.5f}, std::pair{"encore", 0.5f},
+                                    std::pair{"feedback", 1.0f}})
     {
         auto* parameter = pedal.apvts.getParameter(id);
         parameter->setValueNotifyingHost(parameter->convertTo0to1(value));

@@ -96,8 +96,7 @@ void PlenwickLoadChipLookAndFeel::drawButtonBackground(
             g.reduceClipRegion(clip);
             g.setGradientFill(juce::ColourGradient(alpha(juce::Colours::white, 0x61), 0.0f, 2.6f,
                                                    juce::Colours::transparentWhite, 0.0f, 2.6f + 0.42f * kh, false));
-            g.drawRoundedRectangle({1.8f, 3.1f, std::max(kw - 1.0f, 0.0f), std::max(kh - 1.0f, 0.0f)}, k - 0.5f,
-                                   1.0f);
+            g.drawRoundedRectangle({1.8f, 3.1f, std::max(kw - 1.0f, 0.0f), std::max(kh - 1.0f, 0.0f)}, k - 0.5f, 1.0f);
         }
         g.setColour(alpha(juce::Colours::black, 0x73));
         g.drawRoundedRectangle({key.getX() + 0.25f, key.getY() + 0.25f, std::max(key.getWidth() - 0.5f, 0.0f),

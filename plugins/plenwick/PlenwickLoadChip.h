@@ -21,11 +21,8 @@ public:
     /** Whether the chip is lit; empty counts as unlit. */
     std::function<bool()> isLit;
 
-    void drawButtonBackground(juce::Graphics& g,
-                              juce::Button& button,
-                              const juce::Colour& background,
-                              bool highlighted,
-                              bool down) override;
+    void drawButtonBackground(
+        juce::Graphics& g, juce::Button& button, const juce::Colour& background, bool highlighted, bool down) override;
     void drawButtonText(juce::Graphics&, juce::TextButton&, bool, bool) override {}
 
     /** Where the caption goes in a chip of `w` x `h` whose caption is `textWidth` wide, and whether the lamp dot

@@ -114,7 +114,9 @@ RoarFile readRoarFile(const juce::File& file)
 {
     RoarFile out;
     const auto path = file.getFullPathName().toStdString();
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (path.empty() || ::stat(path.c_str(), &status) != 0)
     {
         out.problem = "It could not be found.";
@@ -533,7 +535,8 @@ void PlenwickAudioProcessorEditor::paintStatic(juce::Graphics& g)
 
     g.setGradientFill(juce::ColourGradient(col::lite3.withAlpha(0.0f), 74.0f, 77.0f, col::lite3, 180.0f, 77.0f, false));
     g.fillRect(juce::Rectangle<float>(74.0f, 77.0f, 106.0f, 1.4f));
-    g.setGradientFill(juce::ColourGradient(col::lite3, 180.0f, 77.0f, col::lite3.withAlpha(0.0f), 286.0f, 77.0f, false));
+    g.setGradientFill(
+        juce::ColourGradient(col::lite3, 180.0f, 77.0f, col::lite3.withAlpha(0.0f), 286.0f, 77.0f, false));
     g.fillRect(juce::Rectangle<float>(180.0f, 77.0f, 106.0f, 1.4f));
 
     drawSpaced(g, "YOU GOT THIS", sans(8.5f), col::goldMid, 180.0f, 92.0f, 1.8f);
@@ -587,8 +590,7 @@ void PlenwickAudioProcessorEditor::paintLive(juce::Graphics& g)
         {
             g.setFont(sans(8.0f, juce::Font::italic));
             g.setColour(col::faint);
-            g.drawText(text, juce::Rectangle<float>(60.0f, 208.0f, 240.0f, 12.0f), juce::Justification::centred,
-                       true);
+            g.drawText(text, juce::Rectangle<float>(60.0f, 208.0f, 240.0f, 12.0f), juce::Justification::centred, true);
         }
     }
 

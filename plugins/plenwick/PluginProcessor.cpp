@@ -71,8 +71,9 @@ std::optional<std::vector<float>> decodeRoarState(const juce::String& text)
 }
 
 PlenwickAudioProcessor::PlenwickAudioProcessor()
-    : PedalProcessor({"Plenwick", TOLVANE_PEDAL_VERSION, kParams, tolvane::pedal::makePrograms(kParams, kFactoryPresets),
-                      tolvane::pedal::BypassMode::engine, 8.0, "ThePlenwick"})
+    : PedalProcessor({"Plenwick", TOLVANE_PEDAL_VERSION, kParams,
+                      tolvane::pedal::makePrograms(kParams, kFactoryPresets), tolvane::pedal::BypassMode::engine, 8.0,
+                      "ThePlenwick"})
 {
     bank->fill(engine.views);
 }
@@ -181,11 +182,8 @@ void PlenwickAudioProcessor::readBlockParams() noexcept
     p.enabled = blockValue(Param::bypass) <= 0.5f;
 }
 
-void PlenwickAudioProcessor::renderStereo(const float* inLeft,
-                                          const float* inRight,
-                                          float* outLeft,
-                                          float* outRight,
-                                          int n) noexcept
+void PlenwickAudioProcessor::renderStereo(
+    const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) noexcept
 {
     engine.process(inLeft, inRight, outLeft, outRight, n);
 }

@@ -63,8 +63,8 @@ public:
 protected:
     void prepareEngine(double sampleRate, int maxBlock) override;
     void readBlockParams() noexcept override;
-    void renderStereo(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) noexcept
-        override;
+    void
+    renderStereo(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) noexcept override;
     tolvane::pedal::StateHooks stateHooks() override;
 
 private:

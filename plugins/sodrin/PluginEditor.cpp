@@ -3,8 +3,8 @@
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "framework/platform/SafeFiles.h"
-#include "pedal/FileChoice.h"
 #include "pedal/FaceChrome.h"
+#include "pedal/FileChoice.h"
 
 #include <algorithm>
 #include <cmath>

@@ -303,8 +303,8 @@ TEST_F(FaceTest, TheOlderPedalsBarNumbersStepsAndMatchesItsOwnWay)
     {
         int from, delta, currentProgram, lands;
     };
-    for (const Step& c : {Step{2, 1, 0, 3}, Step{1, -1, 0, 14}, Step{14, 1, 0, 1}, Step{0, 1, 3, 5},
-                          Step{0, -1, 0, 14}, Step{100, 1, 13, 1}, Step{100, -1, 2, 2}})
+    for (const Step& c : {Step{2, 1, 0, 3}, Step{1, -1, 0, 14}, Step{14, 1, 0, 1}, Step{0, 1, 3, 5}, Step{0, -1, 0, 14},
+                          Step{100, 1, 13, 1}, Step{100, -1, 2, 2}})
     {
         pedal.setCurrentProgram(c.currentProgram);
         f.presetBox.setSelectedId(c.from, juce::dontSendNotification);

@@ -24,9 +24,9 @@ TEST(PlenwickFaceText, ReadoutsCaptionsAndAwards)
         float value;
         const char* text;
     };
-    for (const Heckle& c : {Heckle{0.0f, "MERCIFUL"}, Heckle{0.004f, "MERCIFUL"}, Heckle{0.01f, "1"},
-                            Heckle{0.5f, "50"}, Heckle{0.995f, "100"}, Heckle{0.996f, "TOUGH ROOM"},
-                            Heckle{1.0f, "TOUGH ROOM"}})
+    for (const Heckle& c :
+         {Heckle{0.0f, "MERCIFUL"}, Heckle{0.004f, "MERCIFUL"}, Heckle{0.01f, "1"}, Heckle{0.5f, "50"},
+          Heckle{0.995f, "100"}, Heckle{0.996f, "TOUGH ROOM"}, Heckle{1.0f, "TOUGH ROOM"}})
         EXPECT_EQ(plenwick_ui::heckleText(c.value), c.text) << c.value;
 
     EXPECT_EQ(plenwick_ui::loadCaption(""), "LOAD");
@@ -175,9 +175,9 @@ TEST_F(PlenwickFace, AFileThatCannotBeUsedIsToldAndChangesNothing)
         juce::File file;
         const char* why;
     };
-    for (const Refusal& c : {Refusal{text, "No audio format we know opens it."},
-                             Refusal{tiny, "It holds fewer than 9 samples."},
-                             Refusal{folder, "It is not a regular file."}})
+    for (const Refusal& c :
+         {Refusal{text, "No audio format we know opens it."}, Refusal{tiny, "It holds fewer than 9 samples."},
+          Refusal{folder, "It is not a regular file."}})
     {
         problems.clear();
         choose(c.file);
@@ -217,6 +217,22 @@ TEST_F(PlenwickFace, ThePresetBoxFollowsTheCrowdKnobs)
     set("feedback", 0.9f);
     f.tick();
     EXPECT_EQ(f.presetBox.getSelectedId(), 7);
+
+    // Stepping goes through the processor's programs: from "Tough Room" to "Unplugged"; after "Critics' Night"
+    // was stepped to and a typed value cleared the box, ">" goes on to "Humble Brag".
+    f.nextButton.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_EQ(f.presetBox.getSelectedId(), 8);
+    EXPECT_EQ(pedal->getCurrentProgram(), 7);
+    EXPECT_EQ(f.presetBarLook.indexText(f.presetBox), "08");
+    for (int i = 0; i < 4; ++i)
+        f.bar.stepPreset(1); // 8 -> 1 -> 2 -> 3 -> 4
+    EXPECT_EQ(f.presetBox.getText(), "Critics' Night");
+    EXPECT_EQ(param("heckle"), 1.0f);
+    f.bar.markManual();
+    EXPECT_EQ(f.presetBox.getSelectedId(), 0);
+    f.bar.stepPreset(1);
+    EXPECT_EQ(f.presetBox.getText(), "Humble Brag");
 }
 
 TEST_F(PlenwickFace, ThePresetIndexHookAppliesAFactoryPreset)
@@ -271,8 +287,8 @@ TEST_F(PlenwickFace, TheTickDrivesMetersSweepStatusAndSmallRepaints)
         int index;
     };
     // The boo outranks a cheering crowd; the crowd meter is min(1.6 x level, 1).
-    for (const Status& c : {Status{1.0f, 1.0f, 0}, Status{1.0f, 0.0f, 1}, Status{0.25f, 0.0f, 2},
-                            Status{0.0f, 0.0f, -1}})
+    for (const Status& c :
+         {Status{1.0f, 1.0f, 0}, Status{1.0f, 0.0f, 1}, Status{0.25f, 0.0f, 2}, Status{0.0f, 0.0f, -1}})
     {
         crowd.crowdLevel.store(c.crowdLevel);
         crowd.booLevel.store(c.booLevel);
@@ -294,9 +310,9 @@ TEST_F(PlenwickFace, TheTickDrivesMetersSweepStatusAndSmallRepaints)
     crowd.fame.store(0.3f);
     f.tick();
     ASSERT_FALSE(f.lastRepaint().whole);
-    EXPECT_NE(std::find(f.lastRepaint().areas.begin(), f.lastRepaint().areas.end(),
-                        juce::Rectangle<int>(124, 319, 152, 127)),
-              f.lastRepaint().areas.end());
+    EXPECT_NE(
+        std::find(f.lastRepaint().areas.begin(), f.lastRepaint().areas.end(), juce::Rectangle<int>(124, 319, 152, 127)),
+        f.lastRepaint().areas.end());
 
     // Switching on lights all eight lamps for 11 ticks (the highest at 0.68), and bypassed shows no status.
     set("bypass", 1.0f);

@@ -1,7 +1,7 @@
 // Plenwick's processor: the roar sample as the processor keeps it and as the saved state carries it, the factory
 // programs, the layouts, the mono fold, the bypass, and an audio thread that allocates nothing.
-#include "plugins/plenwick/PluginProcessor.h"
 #include "pedal/StateCodec.h"
+#include "plugins/plenwick/PluginProcessor.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
