@@ -232,6 +232,12 @@ PlenwickAudioProcessorEditor::PlenwickAudioProcessorEditor(plenwick::PlenwickAud
     // The lamp over the foot switch is drawn with the face; the shell's lamp button stays hidden.
     powerDot.setVisible(false);
 
+    faceLook.setColour(juce::PopupMenu::backgroundColourId, juce::Colour(0xff1a1508));
+    faceLook.setColour(juce::PopupMenu::textColourId, juce::Colour(0xffe8dfc8));
+    faceLook.setColour(juce::PopupMenu::highlightedBackgroundColourId, col::lite3);
+    faceLook.setColour(juce::PopupMenu::highlightedTextColourId, juce::Colour(0xfffff3d6));
+    setLookAndFeel(&faceLook);
+
     // The preset bar in the face's dark gold.
     presetBox.setColour(juce::ComboBox::backgroundColourId, juce::Colour(0xff1a1508));
     presetBox.setColour(juce::ComboBox::textColourId, juce::Colour(0xffe8dfc8));
@@ -282,6 +288,7 @@ PlenwickAudioProcessorEditor::PlenwickAudioProcessorEditor(plenwick::PlenwickAud
 PlenwickAudioProcessorEditor::~PlenwickAudioProcessorEditor()
 {
     loadButton.setLookAndFeel(nullptr);
+    setLookAndFeel(nullptr);
 }
 
 std::array<tolvane::widgets::TypeableSlider*, 4> PlenwickAudioProcessorEditor::knobs()
@@ -321,6 +328,7 @@ void PlenwickAudioProcessorEditor::showSampleMenu()
     menu.addItem(2, "Use the example (rain)");
     menu.addSeparator();
     menu.addItem(3, "Clear", pedal.hasRoarSample());
+    menu.setLookAndFeel(&faceLook);
     juce::Component::SafePointer<PlenwickAudioProcessorEditor> self(this);
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&loadButton),
                        [self](int id)

@@ -89,6 +89,8 @@ public:
     std::function<void(const juce::String&)> reportRoarProblem;
 
     plenwick::PlenwickAudioProcessor& pedal;
+    /** The face's own look: its menus in dark gold. */
+    LookAndFeel faceLook;
     PlenwickLoadChipLookAndFeel loadChipLook;
     tolvane::widgets::TypeableSlider adulationKnob, heckleKnob, encoreKnob, feedbackKnob;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 4> knobAttachments;
