@@ -43,6 +43,29 @@ TEST(PlenwickFaceText, ReadoutsCaptionsAndAwards)
     EXPECT_EQ(plenwick_ui::recordColours(0.25f).first, juce::Colour(0xffb8862a));
     EXPECT_EQ(plenwick_ui::recordColours(0.7f).first, juce::Colour(0xffa9b3c2));
     EXPECT_EQ(plenwick_ui::recordColours(0.0f).first, juce::Colour(0xff17150f));
+
+    // The LOAD chip: the caption right of the lamp dot when there is room for both, else centred on the whole chip
+    // with no dot. A 72 x 20 chip is 71 wide inside.
+    using Chip = plenwick_ui::PlenwickLoadChipLookAndFeel;
+    struct Fit
+    {
+        float textWidth, left;
+        bool dot;
+    };
+    for (const Fit& c :
+         {Fit{35.8f, 8.5f, true}, Fit{35.9f, 17.1f, true}, Fit{49.4f, 17.1f, true}, Fit{49.5f, 0.5f, false}})
+    {
+        const auto layout = Chip::layout(72.0f, 20.0f, c.textWidth);
+        EXPECT_FLOAT_EQ(layout.text.getX(), c.left) << c.textWidth;
+        EXPECT_EQ(layout.dot, c.dot) << c.textWidth;
+    }
+    Chip unset;
+    juce::TextButton chip("LOAD");
+    chip.setSize(72, 20);
+    juce::Image picture(juce::Image::ARGB, 72, 20, true);
+    juce::Graphics g(picture);
+    unset.drawButtonBackground(g, chip, {}, false, true); // an empty isLit draws the unlit chip, pressed
+    EXPECT_GT(picture.getPixelAt(36, 10).getAlpha(), 0);
 }
 
 /** Writes `seconds` of a sine at `rate` in `channels` channels as a 16-bit WAV file. */
