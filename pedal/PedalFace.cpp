@@ -45,7 +45,9 @@ derivePresetBarPalette(const juce::ComboBox& box, const juce::TextButton& prev, 
 
 //==============================================================================
 PedalFace::PedalFace(PedalProcessor& processor, FacePolicy facePolicy, PedalBrand pedalBrand)
-    : juce::AudioProcessorEditor(processor), presets(presetStoreConfig(processor.params(), processor.getName())),
+    : juce::AudioProcessorEditor(processor),
+      presets(facePolicy.presetStore.has_value() ? *facePolicy.presetStore
+                                                 : presetStoreConfig(processor.params(), processor.getName())),
       bar(*this,
           presetBox,
           prevButton,
@@ -55,7 +57,8 @@ PedalFace::PedalFace(PedalProcessor& processor, FacePolicy facePolicy, PedalBran
           {processor.programTable().size(), true, true, 0.002f},
           parameterCallbacks(processor.apvts, presets.config(), processor.programTable())),
       powerDot(pedalBrand.lamp, "power"), tree(processor.apvts), pedalProcessor(processor),
-      policy(std::move(facePolicy)), brand(std::move(pedalBrand)), product(processor.getName().toLowerCase()),
+      policy(std::move(facePolicy)), brand(std::move(pedalBrand)),
+      product(policy.productId.isNotEmpty() ? policy.productId : processor.getName().toLowerCase()),
       buildVersion(processor.version()), updates(product, buildVersion),
       updateChip({brand.accent, brand.chipLight, brand.chipText})
 {

@@ -37,6 +37,10 @@ struct FacePolicy
     juce::Rectangle<float> enclosure;
     float enclosureRadius = 26.0f;
     juce::Rectangle<int> liveArea; ///< what an idle tick repaints while the pedal runs (face pixels)
+    /** The user presets' file and fields; none: derived from the parameter table under the processor's name. */
+    std::optional<PresetStoreConfig> presetStore;
+    /** The update check's product; empty: the processor's name in lower case. */
+    juce::String productId;
 
     /** The enclosure's bounds on the face. */
     juce::Rectangle<float> enclosureBounds() const
