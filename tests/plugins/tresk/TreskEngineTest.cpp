@@ -52,8 +52,7 @@ Stereo render(TreskEngine& engine, const std::vector<float>& inL, const std::vec
     for (std::size_t start = 0; start < inL.size(); start += 64)
     {
         const int n = static_cast<int>(std::min<std::size_t>(64, inL.size() - start));
-        engine.process(inL.data() + start, right.data() + start, out.left.data() + start, out.right.data() + start,
-                       n);
+        engine.process(inL.data() + start, right.data() + start, out.left.data() + start, out.right.data() + start, n);
     }
     return out;
 }
@@ -89,8 +88,8 @@ std::unique_ptr<TreskEngine> engineWith(const std::vector<float>& call, double f
 
 int activeVoices(const TreskEngine& engine)
 {
-    return static_cast<int>(std::count_if(engine.voices.begin(), engine.voices.end(),
-                                          [](const auto& v) { return v.active; }));
+    return static_cast<int>(
+        std::count_if(engine.voices.begin(), engine.voices.end(), [](const auto& v) { return v.active; }));
 }
 
 /** Per 10 ms: the RMS of `x`. */
@@ -115,8 +114,8 @@ TEST(TreskTracker, LagsAndDecimationFollowTheRate)
         double fs;
         int decimation, minLag, maxLag;
     };
-    for (const auto& c : {Case{48000.0, 4, 17, 206}, Case{44100.0, 4, 15, 190}, Case{96000.0, 8, 17, 206},
-                          Case{8000.0, 1, 11, 137}})
+    for (const auto& c :
+         {Case{48000.0, 4, 17, 206}, Case{44100.0, 4, 15, 190}, Case{96000.0, 8, 17, 206}, Case{8000.0, 1, 11, 137}})
     {
         SCOPED_TRACE(c.fs);
         PitchTracker t;
@@ -309,9 +308,9 @@ TEST(TreskEngine, CharacterAndReverseChooseWhereACallStarts)
         double position, rateSign;
     };
     TreskEngine::Voice v;
-    for (const auto& c : {Case{1.0f, false, 2000.0, 1.0}, Case{0.75f, false, 1000.0, 1.0},
-                          Case{0.5f, false, 0.0, 1.0}, Case{0.2f, false, 0.0, 1.0}, Case{1.0f, true, 10006.0, -1.0},
-                          Case{0.0f, true, 10006.0, -1.0}})
+    for (const auto& c :
+         {Case{1.0f, false, 2000.0, 1.0}, Case{0.75f, false, 1000.0, 1.0}, Case{0.5f, false, 0.0, 1.0},
+          Case{0.2f, false, 0.0, 1.0}, Case{1.0f, true, 10006.0, -1.0}, Case{0.0f, true, 10006.0, -1.0}})
     {
         SCOPED_TRACE(testing::Message() << c.character << (c.reverse ? " reversed" : ""));
         engine->character = c.character;

@@ -77,9 +77,9 @@ TEST(TreskProcessor, EveryEmbeddedCallIsDecodedIntoItsSlot)
 TEST(TreskProcessor, AMissingOrBrokenRecordingLeavesItsSlotToTheSyntheticVoice)
 {
     const char notAudio[] = "RIFF....WAVEfmt this is not a recording at all, only text";
-    const unsigned char tiny[] = {'R', 'I', 'F', 'F', 40, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                                  1, 0, 1, 0, 0x80, 0xbb, 0, 0, 0, 0x77, 1, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 8, 0, 0, 0,
-                                  1, 0, 2, 0, 3, 0, 4, 0};
+    const unsigned char tiny[] = {'R', 'I', 'F', 'F', 40, 0, 0,    0,    'W', 'A', 'V', 'E',  'f', 'm', 't', ' ', 16, 0,
+                                  0,   0,   1,   0,   1,  0, 0x80, 0xbb, 0,   0,   0,   0x77, 1,   0,   2,   0,   16, 0,
+                                  'd', 'a', 't', 'a', 8,  0, 0,    0,    1,   0,   2,   0,    3,   0,   4,   0};
     struct Case
     {
         const char* data;
@@ -94,8 +94,7 @@ TEST(TreskProcessor, AMissingOrBrokenRecordingLeavesItsSlotToTheSyntheticVoice)
         EXPECT_EQ(p->engine.samples[0].length, 0);
         // The goat (slot 0, the default) still answers a note: the synthetic layer sings.
         EXPECT_GT(playNote(*p, 0.5), 0.02f);
-        EXPECT_EQ(std::count_if(p->engine.voices.begin(), p->engine.voices.end(), [](auto& v) { return v.active; }),
-                  0);
+        EXPECT_EQ(std::count_if(p->engine.voices.begin(), p->engine.voices.end(), [](auto& v) { return v.active; }), 0);
     }
 }
 
