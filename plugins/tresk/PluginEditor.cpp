@@ -125,6 +125,9 @@ TreskAudioProcessorEditor::TreskAudioProcessorEditor(tresk::TreskAudioProcessor&
         std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "reverse", reverseChip);
     herdAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "herd", herdChip);
 
+    // A factory pick is the processor's program change, as the host's is.
+    bar.setApplyFactory([this](int row) { pedal.setCurrentProgram(row); });
+
     finishConstruction();
 }
 
