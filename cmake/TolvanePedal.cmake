@@ -3,7 +3,8 @@
 #   tolvane_add_pedal(<Name> ENGINE <files...> PLUGIN <files...> FACE <files...>
 #                     [ENGINE_LIBS <libs...>] [PLUGIN_LIBS <libs...>] [VERSION <x.y.z>]
 #                     [FACE_SIZE <width> <height>]
-#                     [SNAPSHOT_ENVIRONMENT <VAR=value>...])
+#                     [SNAPSHOT_ENVIRONMENT <VAR=value>...]
+#                     [JACK_ENVIRONMENT <VAR=value>...])
 #
 # makes
 #   <name>_engine   the engine (JUCE-free: it is built in the core-only builds too, so its CORE suites run
@@ -13,11 +14,13 @@
 #   <name>          both, for programs and tests
 #   <Name>_Standalone, its smoke test and its snapshot test (the face written at twice FACE_SIZE, default
 #                   380 x 752), and registers the pedal with tools/pedal-render.
+# JACK_ENVIRONMENT is what the JACK first-start check (smoke.jack.<Name>) starts the program with, for a pedal
+# whose default sound does not answer a held sine (its check measures the output while one plays).
 # The version (default: the project's) reaches the processor as TOLVANE_PEDAL_VERSION and the program's
 # JUCE version.
 
 function(tolvane_add_pedal name)
-    cmake_parse_arguments(ARG "" "VERSION" "ENGINE;PLUGIN;FACE;ENGINE_LIBS;PLUGIN_LIBS;FACE_SIZE;SNAPSHOT_ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "" "VERSION" "ENGINE;PLUGIN;FACE;ENGINE_LIBS;PLUGIN_LIBS;FACE_SIZE;SNAPSHOT_ENVIRONMENT;JACK_ENVIRONMENT" ${ARGN})
     string(TOLOWER "${name}" lower)
     if(NOT ARG_VERSION)
         set(ARG_VERSION "${PROJECT_VERSION}")
@@ -50,6 +53,7 @@ function(tolvane_add_pedal name)
     target_link_libraries(${lower} INTERFACE ${lower}_face ${lower}_plugin)
 
     set_property(GLOBAL APPEND PROPERTY TOLVANE_PEDALS ${name})
+    set_property(GLOBAL PROPERTY TOLVANE_JACK_ENVIRONMENT_${name} ${ARG_JACK_ENVIRONMENT})
 
     set(TOLVANE_PEDAL_NAME "${name}")
     set(TOLVANE_PEDAL_LOWER "${lower}")
