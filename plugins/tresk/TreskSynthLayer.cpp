@@ -192,6 +192,15 @@ void TreskSynthLayer::controlTick() noexcept
     const float t = tracker.noteTime;
     float o = 1.0f, g = 0.0f, nz = 0.0f, mix = 0.5f;
 
+    // The release: a fall with time constant `tau` from where the release began.
+    const auto fade = [&](float tau) { return releasing ? std::exp(-releaseTime / tau) : 1.0f; };
+    // One grunt, mew or caw at time q: a linear rise over `rise`, then a fall with time constant `decay`, cut to
+    // nothing below 0.001 when `cut`.
+    const auto burst = [](float q, float rise, float decay, bool cut)
+    {
+        const float e = q < rise ? q / rise : std::exp(-(q - rise) / decay);
+        return cut && e < 0.001f ? 0.0f : e;
+    };
     // Repeated pulses (pig, cat, crow): the time since the current one, restarted at the model's rate.
     const auto pulseTrain = [&](float rate, bool always)
     {
@@ -205,7 +214,7 @@ void TreskSynthLayer::controlTick() noexcept
     {
     case goat:
     {
-        const float R = releasing ? std::exp(-releaseTime / 0.09f) : 1.0f;
+        const float R = fade(0.09f);
         lfoPhase += (3.5f * c + 4.5f) * dt;
         if (lfoPhase > 1.0f)
             lfoPhase -= 1.0f;
@@ -222,7 +231,7 @@ void TreskSynthLayer::controlTick() noexcept
     }
     case horse:
     {
-        const float R = releasing ? std::exp(-releaseTime / 0.22f) : 1.0f;
+        const float R = fade(0.22f);
         trillRate = std::clamp(trillRate + 150.0f * draw() * dt, 22.0f, 40.0f);
         trillPhase += trillRate * dt;
         if (trillPhase > 1.0f)
@@ -241,7 +250,7 @@ void TreskSynthLayer::controlTick() noexcept
     {
         const float b = std::min(1.0f, t / 0.12f);
         o = std::exp2(((1.0f - b) * 2.0f - (5.0f * c + 2.0f) * b) / 12.0f);
-        const float D = releasing ? std::exp(-releaseTime / 0.08f) : std::exp(-t / 0.22f);
+        const float D = releasing ? fade(0.08f) : std::exp(-t / 0.22f);
         g = ramp(t, 0.008f) * D;
         nz = 0.22f * g;
         mix = 0.7f;
@@ -252,7 +261,7 @@ void TreskSynthLayer::controlTick() noexcept
     }
     case cow:
     {
-        const float R = releasing ? std::exp(-releaseTime / 0.3f) : 1.0f;
+        const float R = fade(0.3f);
         const float p = std::max(0.0f, t - 0.1f);
         const float u = std::clamp(t / 0.14f, 0.0f, 1.0f);
         const float h = u * u * (3.0f - 2.0f * u);
@@ -271,11 +280,9 @@ void TreskSynthLayer::controlTick() noexcept
     }
     case pig:
     {
-        const float R = releasing ? std::exp(-releaseTime / 0.06f) : 1.0f;
+        const float R = fade(0.06f);
         const float q = pulseTrain(2.2f * c + 0.9f, false);
-        float E = q < 0.008f ? q / 0.008f : std::exp(-(q - 0.008f) / 0.06f);
-        if (E < 0.001f)
-            E = 0.0f;
+        const float E = burst(q, 0.008f, 0.06f, true);
         o = std::max(0.55f, 1.35f * std::exp(-q / 0.09f));
         g = E * R;
         nz = q < 0.12f ? 0.25f * g : 0.55f * std::exp(-(q - 0.12f) / 0.06f) * R;
@@ -286,9 +293,9 @@ void TreskSynthLayer::controlTick() noexcept
     }
     case cat:
     {
-        const float R = releasing ? std::exp(-releaseTime / 0.05f) : 1.0f;
+        const float R = fade(0.05f);
         const float q = pulseTrain(2.5f * c + 3.5f, true);
-        const float E = q < 0.004f ? q / 0.004f : std::exp(-(q - 0.004f) / 0.035f);
+        const float E = burst(q, 0.004f, 0.035f, false);
         o = 1.08f - 0.3f * std::min(1.0f, q / 0.11f);
         g = E * R;
         nz = 0.12f * g;
@@ -299,11 +306,9 @@ void TreskSynthLayer::controlTick() noexcept
     }
     case crow:
     {
-        const float R = releasing ? std::exp(-releaseTime / 0.08f) : 1.0f;
+        const float R = fade(0.08f);
         const float q = pulseTrain(1.9f * c + 1.1f, true);
-        float E = q < 0.006f ? q / 0.006f : std::exp(-(q - 0.006f) / 0.16f);
-        if (E < 0.001f)
-            E = 0.0f;
+        const float E = burst(q, 0.006f, 0.16f, true);
         o = 1.18f - 0.3f * std::min(1.0f, q / 0.22f);
         g = E * R;
         nz = 0.45f * g;
@@ -314,7 +319,7 @@ void TreskSynthLayer::controlTick() noexcept
     }
     default: // donkey: a bray of alternating halves
     {
-        const float R = releasing ? std::exp(-releaseTime / 0.2f) : 1.0f;
+        const float R = fade(0.2f);
         const auto length = [&] { return (segmentToggle ? 0.7f : 0.8f) / (0.7f * c + 0.75f); };
         segmentTime += dt;
         float L = length();

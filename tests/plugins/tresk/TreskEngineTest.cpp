@@ -3,7 +3,7 @@
 // blend, and the synthetic voices of an empty slot. At 48 and 44.1 kHz; small test-made calls where a figure
 // needs an exact input.
 #include "plugins/tresk/TreskEngine.h"
-#include "resources/tresk/TreskSamples.h"
+#include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <vector>
 
@@ -57,21 +59,22 @@ Stereo render(TreskEngine& engine, const std::vector<float>& inL, const std::vec
     return out;
 }
 
-/** The committed goat call, decoded from its 16-bit WAV image (44-byte header). */
+/** The committed goat call, decoded from its 16-bit WAV file (a plain 44-byte header). */
 std::vector<float> goatCall()
 {
-    int size = 0;
-    const char* data = tresk::samples::resources().getNamedResource("goat_wav", size);
+    const auto path = tolvane::test::fixturesDir().parent_path().parent_path() / "resources" / "tresk" / "goat.wav";
+    std::ifstream file(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     std::vector<float> frames;
-    if (data == nullptr || size <= 44)
+    if (bytes.size() <= 44)
         return frames;
-    const int count = (size - 44) / 2;
-    frames.resize(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
+    const std::size_t count = (bytes.size() - 44) / 2;
+    frames.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
     {
         std::int16_t v = 0;
-        std::memcpy(&v, data + 44 + 2 * i, 2);
-        frames[static_cast<std::size_t>(i)] = static_cast<float>(v) / 32768.0f;
+        std::memcpy(&v, bytes.data() + 44 + 2 * i, 2);
+        frames[i] = static_cast<float>(v) / 32768.0f;
     }
     return frames;
 }

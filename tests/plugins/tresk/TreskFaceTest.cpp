@@ -4,7 +4,7 @@
 #include "plugins/tresk/PluginEditor.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/pedal/FacePictures.h"
-#include "tests/pedal/PresetsFolder.h"
+#include "tests/pedal/PedalFaceFixture.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/TestData.h"
 
@@ -20,36 +20,10 @@ using tolvane::test::ScopedEnvironment;
 using tresk::TreskAudioProcessor;
 using tresk_ui::TreskAudioProcessorEditor;
 
-class TreskFace : public ::testing::Test
+class TreskFace : public tolvane::test::PedalFaceFixture<TreskAudioProcessor, TreskAudioProcessorEditor>
 {
 protected:
-    tolvane::test::PresetsFolder presetsFolder{"TheTresk"}; // before the face and the pedal: emptied after them
-
-    void TearDown() override
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        tolvane::test::runMessagesFor(20);
-        face.reset();
-    }
-
-    TreskAudioProcessorEditor& open()
-    {
-        face.reset();
-        pedal = std::make_unique<TreskAudioProcessor>();
-        pedal->setRateAndBufferSizeDetails(48000.0, 64);
-        pedal->prepareToPlay(48000.0, 64);
-        face = std::make_unique<TreskAudioProcessorEditor>(*pedal);
-        face->tick();
-        return *face;
-    }
-
-    void set(const char* id, float plain)
-    {
-        auto* parameter = pedal->apvts.getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
-    }
-
-    float param(const char* id) const { return pedal->apvts.getRawParameterValue(id)->load(); }
+    TreskFace() : PedalFaceFixture("TheTresk") {}
 
     /** Plays `blocks` blocks of a 220 Hz tone at `level`. */
     void play(float level, int blocks)
@@ -75,10 +49,7 @@ protected:
 
     void pictures(const juce::String& name) { tolvane::test::writeFacePictures(*face, "tresk", name, 820); }
 
-    ScopedEnvironment noUpdates{"TOLVANE_NO_UPDATE_CHECK", "1"};
     ScopedEnvironment noPresetIndex{"TOLVANE_PRESET_INDEX", std::nullopt};
-    std::unique_ptr<TreskAudioProcessor> pedal;
-    std::unique_ptr<TreskAudioProcessorEditor> face;
 };
 
 TEST_F(TreskFace, ThePresetIndexHookAppliesAFactoryPreset)
@@ -209,7 +180,7 @@ TEST_F(TreskFace, AUserPresetIsFoundAgainAfterARestart)
     set("character", 0.42f);
     set("herd", 1.0f);
     f.bar.saveUserPreset("Alley Herd");
-    const auto file = presetsFolder.folder().getChildFile("UserPresets.xml");
+    const auto file = presets.folder().getChildFile("UserPresets.xml");
     ASSERT_TRUE(file.existsAsFile());
     const auto xml = juce::parseXML(file);
     ASSERT_NE(xml, nullptr);
