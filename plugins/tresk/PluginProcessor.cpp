@@ -5,6 +5,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <limits>
 
 namespace tresk
 {
@@ -67,9 +68,8 @@ void TreskAudioProcessor::loadSlot(int slot, const char* resource, int size)
     formats.registerBasicFormats();
     auto stream = std::make_unique<juce::MemoryInputStream>(resource, static_cast<size_t>(size), false);
     std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(std::move(stream)));
-    // A recording is a short call: anything longer than a minute at 192 kHz is not one of ours.
-    if (reader == nullptr || reader->lengthInSamples <= 8 || reader->lengthInSamples > 192000 * 60 ||
-        reader->numChannels < 1)
+    if (reader == nullptr || reader->lengthInSamples <= 8 ||
+        reader->lengthInSamples > std::numeric_limits<int>::max() || reader->numChannels < 1)
         return;
     const int frames = static_cast<int>(reader->lengthInSamples);
     sampleBuffers[k].setSize(1, frames);
