@@ -127,6 +127,9 @@ TreskAudioProcessorEditor::TreskAudioProcessorEditor(tresk::TreskAudioProcessor&
 
     // A factory pick is the processor's program change, as the host's is.
     bar.setApplyFactory([this](int row) { pedal.setCurrentProgram(row); });
+    // The step buttons go round the factory presets only.
+    prevButton.onClick = [this] { stepFactory(-1); };
+    nextButton.onClick = [this] { stepFactory(1); };
 
     finishConstruction();
 }
@@ -143,6 +146,19 @@ void TreskAudioProcessorEditor::layoutControls()
     sizeKnob.setBounds(158, 553, 64, 64);
     blendKnob.setBounds(268, 553, 64, 64);
     bypassFoot.setBounds(167, 700, 46, 46);
+}
+
+void TreskAudioProcessorEditor::stepFactory(int delta)
+{
+    const int count = pedal.getNumPrograms();
+    const int id = presetBox.getSelectedId();
+    // From a factory preset the step counts from it; from "Manual" or a user preset, from the last program.
+    const int from = id >= 1 && id <= count ? id - 1 : pedal.getCurrentProgram();
+    const int to = ((from + delta) % count + count) % count;
+    pedal.setCurrentProgram(to);
+    presetBox.setSelectedId(to + 1, juce::dontSendNotification);
+    followSelectors();
+    repaint();
 }
 
 void TreskAudioProcessorEditor::rematchPreset()

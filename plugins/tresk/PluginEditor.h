@@ -60,6 +60,9 @@ public:
 
     /** The id the current values match when the selected one no longer does (a tick after a change). */
     void rematchPreset();
+    /** "<" (-1) and ">" (+1): the next factory preset round the list, from the one shown or, when none is, from
+        the processor's last program. */
+    void stepFactory(int delta);
 
     tresk::TreskAudioProcessor& pedal;
     TypeableSlider animalKnob, characterKnob, sizeKnob, blendKnob;

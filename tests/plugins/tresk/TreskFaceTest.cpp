@@ -117,13 +117,25 @@ TEST_F(TreskFace, HandEditsShowManualAtOnceAndTheNextTickMatchesAgain)
 TEST_F(TreskFace, SteppingWrapsRoundTheFactoryListAndNanIsRefused)
 {
     auto& f = open();
+    set("herd", 1.0f);
+    f.bar.saveUserPreset("Mine"); // the steps pass over user presets
     f.presetBox.setSelectedId(13, juce::sendNotificationSync);
     ASSERT_EQ(f.presetBox.getText(), "Distant Thunder");
-    f.bar.stepPreset(1);
+    f.nextButton.triggerClick();
+    tolvane::test::runMessagesFor(30);
     EXPECT_EQ(f.presetBox.getText(), "Prize Goat");
     EXPECT_EQ(pedal->getCurrentProgram(), 0);
-    f.bar.stepPreset(-1);
+    f.prevButton.triggerClick();
+    tolvane::test::runMessagesFor(30);
     EXPECT_EQ(f.presetBox.getText(), "Distant Thunder");
+    EXPECT_EQ(param("animal"), 1.0f);
+
+    // From a user preset, the step counts from the processor's last program.
+    f.presetBox.setSelectedId(PresetBar::kUserBase, juce::sendNotificationSync);
+    EXPECT_EQ(f.presetBox.getText(), "Mine");
+    f.nextButton.triggerClick();
+    tolvane::test::runMessagesFor(30);
+    EXPECT_EQ(f.presetBox.getText(), "Prize Goat");
 
     const float before = param("blend");
     for (const char* text : {"nan", "inf", "-nan"})
