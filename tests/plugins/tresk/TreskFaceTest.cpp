@@ -263,16 +263,14 @@ TEST_F(TreskFace, Pictures)
 
     // The presets menu, open under its button (a child of the face).
     f.setVisible(true);
-    f.addToDesktop(0);
-    const int children = f.getNumChildComponents();
     f.bar.showPresetsMenu();
-    tolvane::test::runMessagesUntil([&] { return f.getNumChildComponents() > children; }, 5000);
-    tolvane::test::runMessagesFor(50);
-    EXPECT_GT(f.getNumChildComponents(), children);
+    bool shown = false;
+    for (auto* child : f.getChildren())
+        shown = shown || (child->getName() == "menu" && child->isVisible());
+    EXPECT_TRUE(shown);
     pictures("presets-menu-open");
     juce::PopupMenu::dismissAllActiveMenus();
-    tolvane::test::runMessagesFor(20);
-    f.removeFromDesktop();
+    tolvane::test::runMessagesFor(50);
 }
 
 } // namespace
