@@ -71,14 +71,25 @@ inline constexpr std::array<SyncDivision, 11> kSyncDivs{{
     {"1/32", 8.0f},
 }};
 
-/** The division (0..10) the rate knob picks at `rate` while tempo sync is on. The tree keeps a knob on its grid
-    of thousandths with a float's error (a knob at 0.45 holds 0.45000002); taken back to the exact thousandth
-    first, the knob picks what its value reads as, and the sound and the face agree (0.45 is "1/8.", just below
-    four and a half tenths). */
+/** A knob's value taken back to its exact thousandth. The tree keeps a knob on its grid of thousandths with a
+    float's error (a knob at 0.45 holds 0.45000002, at 0.01 0.010000001); thresholds compare the value the knob
+    reads as. Not finite: 0. */
+inline float onKnobGrid(float value) noexcept
+{
+    return std::isfinite(value) ? std::round(value * 1000.0f) / 1000.0f : 0.0f;
+}
+
+/** The division (0..10) the rate knob picks at `rate` while tempo sync is on; the sound and the face agree
+    (0.45 is "1/8.", just below four and a half tenths). */
 inline int syncDivisionAt(float rate) noexcept
 {
-    const float onGrid = std::isfinite(rate) ? std::round(rate * 1000.0f) / 1000.0f : 0.0f;
-    return tolvane::pedal::migrations::divisionIndex(static_cast<double>(onGrid));
+    return tolvane::pedal::migrations::divisionIndex(static_cast<double>(onKnobGrid(rate)));
+}
+
+/** Whether the blend is low enough for the crossover to have nothing to do (at or below 0.01). */
+inline bool blendIsZero(float blend) noexcept
+{
+    return onKnobGrid(blend) <= 0.01f;
 }
 
 /** The six knobs, in the face's order. */

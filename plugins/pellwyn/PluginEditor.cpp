@@ -200,7 +200,7 @@ PellwynAudioProcessorEditor::PellwynAudioProcessorEditor(pellwyn::PellwynAudioPr
         });
 
     cachedBypass = bypassed();
-    cachedBlendZero = paramValue(Param::blend) <= 0.01f;
+    cachedBlendZero = pellwyn::blendIsZero(paramValue(Param::blend));
     cachedSync = paramValue(Param::sync) > 0.5f;
     if (cachedBlendZero)
         knobs[kCrossKnob].setAlpha(kDimmed);
@@ -231,7 +231,7 @@ std::uint64_t PellwynAudioProcessorEditor::dimmedKnobs() const
 
 float PellwynAudioProcessorEditor::dimming(std::size_t knob) const
 {
-    if (knob == kCrossKnob && paramValue(Param::blend) <= 0.01f)
+    if (knob == kCrossKnob && pellwyn::blendIsZero(paramValue(Param::blend)))
         return kDimmed;
     if (knob == kSweepKnob && processor.getTotalNumOutputChannels() < 2)
         return kDimmed;
@@ -242,7 +242,7 @@ void PellwynAudioProcessorEditor::applyDimming()
 {
     const auto setAlpha = [](juce::Component& c, float a)
     {
-        if (c.getAlpha() != a)
+        if (std::abs(c.getAlpha() - a) > 0.01f) // an opacity is kept in 8 bits
             c.setAlpha(a);
     };
     setAlpha(knobs[kCrossKnob], cachedBlendZero ? kDimmed : 1.0f);
@@ -252,7 +252,7 @@ void PellwynAudioProcessorEditor::applyDimming()
 void PellwynAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 {
     const bool bypassedNow = bypassed();
-    const bool blendZero = paramValue(Param::blend) <= 0.01f;
+    const bool blendZero = pellwyn::blendIsZero(paramValue(Param::blend));
     const bool sync = paramValue(Param::sync) > 0.5f;
     const bool mono = processor.getTotalNumOutputChannels() < 2;
 
