@@ -14,8 +14,7 @@ constexpr int kBlock = 64;
 
 void set(pellwyn::PellwynAudioProcessor& pedal, const char* id, float plain)
 {
-    auto* parameter = pedal.apvts.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
+    tolvane::bench::setParameter(pedal.apvts, id, plain);
 }
 
 /** range(0): 1 for the square wave in the gallop rhythm (the edge smoother on), else the sine. */
