@@ -3,6 +3,7 @@
 // for a person to look at.
 #include "plugins/pellwyn/PluginEditor.h"
 #include "tests/pedal/FacePictures.h"
+#include "tests/pedal/PedalRun.h"
 #include "tests/pedal/PresetsFolder.h"
 #include "tests/support/MouseEvents.h"
 
@@ -39,13 +40,9 @@ protected:
     PellwynAudioProcessorEditor& open(bool stereo = true, std::function<void(PellwynAudioProcessor&)> before = {})
     {
         face.reset();
-        pedal = std::make_unique<PellwynAudioProcessor>();
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add(juce::AudioChannelSet::stereo());
-        layout.outputBuses.add(stereo ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono());
-        EXPECT_TRUE(pedal->setBusesLayout(layout));
-        pedal->setRateAndBufferSizeDetails(48000.0, 256);
-        pedal->prepareToPlay(48000.0, 256);
+        pedal = tolvane::test::pedal_run::makeProcessor<PellwynAudioProcessor>(
+            juce::AudioChannelSet::stereo(), stereo ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono(),
+            false, 48000.0, 256);
         if (before)
             before(*pedal);
         face = std::make_unique<PellwynAudioProcessorEditor>(*pedal);
@@ -53,8 +50,7 @@ protected:
     }
     static void set(PellwynAudioProcessor& p, const char* id, float plain)
     {
-        auto* parameter = p.apvts.getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
+        tolvane::test::pedal_run::setParam(p.apvts, id, plain);
     }
     void set(const char* id, float plain) { set(*pedal, id, plain); }
     float param(const char* id) const { return pedal->apvts.getRawParameterValue(id)->load(); }
