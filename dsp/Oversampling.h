@@ -120,4 +120,44 @@ private:
     std::array<float, 17> sum{};
 };
 
+/** Four-times oversampling of one channel by two 2x stages each way. `up` turns one input into four samples at
+    the high rate, in time order; `down` takes four back to one (the first stage decimates each pair, the second
+    the two results). */
+struct FourTimes
+{
+    Up2 up1, up2;
+    Down2 down1, down2;
+
+    void setTaps(const float* h) noexcept
+    {
+        up1.setTaps(h);
+        up2.setTaps(h);
+        down1.setTaps(h);
+        down2.setTaps(h);
+    }
+
+    void reset() noexcept
+    {
+        up1.reset();
+        up2.reset();
+        down1.reset();
+        down2.reset();
+    }
+
+    void up(float x, float* four) noexcept
+    {
+        float a0, a1;
+        up1.process(x, a0, a1);
+        up2.process(a0, four[0], four[1]);
+        up2.process(a1, four[2], four[3]);
+    }
+
+    float down(const float* four) noexcept
+    {
+        const float y0 = down1.process(four[0], four[1]);
+        const float y1 = down1.process(four[2], four[3]);
+        return down2.process(y0, y1);
+    }
+};
+
 } // namespace tolvane::dsp

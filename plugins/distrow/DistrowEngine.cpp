@@ -27,10 +27,7 @@ void DistrowEngine::State::clear() noexcept
     for (IIR3& f : stages)
         f.reset();
     couplingLp = ghostLp = outputLp = softLp = diodeLp = 0.0f;
-    up1.reset();
-    up2.reset();
-    down1.reset();
-    down2.reset();
+    oversampling.reset();
     clipMemory.fill({});
     biasEnvelope = inputFast = inputSmooth = 0.0f;
     gateGain = 1.0f;
@@ -45,13 +42,8 @@ void DistrowEngine::prepare(double sampleRate, int)
 {
     params.sampleRate = static_cast<float>(tolvane::dsp::usableRate(sampleRate));
     taps = tolvane::dsp::halfbandTaps32();
-    for (State* s : {&left, &right})
-    {
-        s->up1.setTaps(taps.data());
-        s->up2.setTaps(taps.data());
-        s->down1.setTaps(taps.data());
-        s->down2.setTaps(taps.data());
-    }
+    left.oversampling.setTaps(taps.data());
+    right.oversampling.setTaps(taps.data());
     refusedDesigns = 0;
     reset();
     updateCoeffs();
@@ -254,17 +246,12 @@ float DistrowEngine::processSample(State& s, float x) noexcept
     s.tightLp += (u - s.tightLp) * s.tightCoeff;
     const float v = u - s.tightWeight * s.tightLp;
 
-    float a0, a1, o0, o1, o2, o3;
-    s.up1.process(v, a0, a1);
-    s.up2.process(a0, o0, o1);
-    s.up2.process(a1, o2, o3);
-    const float c0 = osChain(s, o0);
-    const float c1 = osChain(s, o1);
-    const float y0 = s.down1.process(c0, c1);
-    const float c2 = osChain(s, o2);
-    const float c3 = osChain(s, o3);
-    const float y1 = s.down1.process(c2, c3);
-    const float y = s.down2.process(y0, y1);
+    // The four core samples run in time order on the one state.
+    float four[4];
+    s.oversampling.up(v, four);
+    for (float& x4 : four)
+        x4 = osChain(s, x4);
+    const float y = s.oversampling.down(four);
 
     const float z = levelGain * diodeTrim * y;
     s.outputLp += (z - s.outputLp) * outputCoeff;

@@ -107,8 +107,7 @@ public:
         float outputLp = 0.0f;        // 75 Hz, its complement the output high-pass
         float softLp = 0.0f;          // 150 Hz, blended around the soft clipper
         float diodeLp = 0.0f;         // 150 Hz, blended around the diode clipper
-        tolvane::dsp::Up2 up1, up2;
-        tolvane::dsp::Down2 down1, down2;
+        tolvane::dsp::FourTimes oversampling;
         std::array<clip::Memory, 6> clipMemory{}; // first hard, soft, second hard, diode, third hard, last hard
         float biasEnvelope = 0.0f;
         float inputFast = 0.0f, inputSmooth = 0.0f;

@@ -350,10 +350,7 @@ void SodrinEngine::State::resetRunning() noexcept
         bq.reset();
     for (Biquad& bq : cabinet)
         bq.reset();
-    up1.reset();
-    up2.reset();
-    down1.reset();
-    down2.reset();
+    oversampling.reset();
     prevSoft1 = prevSoft2 = prevClip1 = prevClip2 = prevClip3 = prevSoft3 = 0.0f;
     dryRing.fill(0.0f);
     dryPos = 0;
@@ -393,13 +390,8 @@ void SodrinEngine::prepare(double rate, int)
     noiseCoeff = onePole(10.0, sampleRate);
 
     taps = tolvane::dsp::halfbandTaps32();
-    for (State* s : {&left, &right})
-    {
-        s->up1.setTaps(taps.data());
-        s->up2.setTaps(taps.data());
-        s->down1.setTaps(taps.data());
-        s->down2.setTaps(taps.data());
-    }
+    left.oversampling.setTaps(taps.data());
+    right.oversampling.setTaps(taps.data());
     updateCoeffs();
     reset();
 }
@@ -688,19 +680,14 @@ SodrinEngine::Front SodrinEngine::front(State& s, float x, float inGain, float b
     // Up to four times the rate for the core.
     Front f;
     f.bias = bias;
-    float w0, w1;
-    s.up1.process(w, w0, w1);
-    s.up2.process(w0, f.core[0], f.core[1]);
-    s.up2.process(w1, f.core[2], f.core[3]);
+    s.oversampling.up(w, f.core.data());
     return f;
 }
 
 float SodrinEngine::back(State& s, float x, const float* core, bool cabOn) noexcept
 {
     // Back down to the device rate.
-    const float d0 = s.down1.process(core[0], core[1]);
-    const float d1 = s.down1.process(core[2], core[3]);
-    float y = s.down2.process(d0, d1) * outputGain;
+    float y = s.oversampling.down(core) * outputGain;
 
     for (Biquad& bq : s.tone)
         y = bq.process(y);

@@ -15,10 +15,6 @@ namespace sodrin
 /** The chains' filters: the DSP layer's biquad in single precision (seven floats b0, b1, b2, a1, a2, z1, z2). */
 using Biquad = tolvane::dsp::Biquad<float>;
 
-/** The 2x resamplers of the oversampled core, over the DSP layer's 32-tap half-band prototype. */
-using Up2 = tolvane::dsp::Up2;
-using Down2 = tolvane::dsp::Down2;
-
 /** The engine of the Sodrin pedal.
 
     Shape (`tolvane::dsp::StereoEngine`): `prepare` (message thread, while no block runs) sets the rate, the
@@ -56,8 +52,7 @@ public:
         float presenceCoeff = 0.0f, presenceLp = 0.0f;
         std::array<Biquad, 5> tone;    // high, low, mid, depth shelf, solo peak
         std::array<Biquad, 5> cabinet; // the built-in cabinet
-        Up2 up1, up2;
-        Down2 down1, down2;
+        tolvane::dsp::FourTimes oversampling;
         float prevSoft1 = 0.0f, prevSoft2 = 0.0f, prevClip1 = 0.0f, prevClip2 = 0.0f, prevClip3 = 0.0f,
               prevSoft3 = 0.0f;
         std::array<float, 32> dryRing{};
