@@ -37,8 +37,9 @@ struct FacePolicy
     juce::Rectangle<float> enclosure;
     float enclosureRadius = 26.0f;
     juce::Rectangle<int> liveArea; ///< what an idle tick repaints while the pedal runs (face pixels)
-    /** The user presets' file and fields; none: derived from the parameter table under the processor's name. */
-    std::optional<PresetStoreConfig> presetStore;
+    /** Adds to or changes the user presets' fields before the store reads its file (entries the table does not
+        derive, such as one that may be absent); empty: the table's fields as they are. */
+    std::function<void(PresetStoreConfig&)> presetFields;
     /** The update check's product; empty: the processor's name in lower case. */
     juce::String productId;
 

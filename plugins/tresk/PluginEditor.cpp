@@ -67,7 +67,7 @@ tolvane::pedal::FacePolicy TreskAudioProcessorEditor::policy()
     p.width = 380;
     p.height = 820;
     p.enclosure = {10.0f, 60.0f, 360.0f, 750.0f};
-    p.presetStore = tresk::presetStoreConfig();
+    p.presetFields = [](tolvane::pedal::PresetStoreConfig& config) { config = tresk::presetStoreConfig(); };
     p.productId = "tresk";
     return p;
 }
