@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace tolvane::pedal
@@ -19,8 +20,14 @@ const juce::Identifier kName{"name"};
 juce::File defaultFile(const PresetStoreConfig& config)
 {
     if (config.pathOverrideEnv != nullptr)
-        if (const auto path = tolvane::environmentVariable(config.pathOverrideEnv); path && (*path)[0] == '/')
-            return juce::File(juce::String::fromUTF8(path->c_str()));
+        if (const auto path = tolvane::environmentVariable(config.pathOverrideEnv); path && !path->empty())
+        {
+            if ((*path)[0] == '/')
+                return juce::File(juce::String::fromUTF8(path->c_str()));
+            // A relative path would depend on where the program was started from (and JUCE refuses one).
+            std::fprintf(stderr, "%s is not an absolute path: the presets stay in their usual file.\n",
+                         config.pathOverrideEnv);
+        }
     return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
         .getChildFile(config.folder)
         .getChildFile(config.fileName);
