@@ -47,6 +47,8 @@ void PresetBar::rebuildPresetMenu()
         for (int i = 0; i < store.size(); ++i)
             box.addItem(store.presets()[static_cast<size_t>(i)].name, kUserBase + i);
     }
+    if (!rules.manualItem)
+        return;
     box.addSeparator();
     box.addItem("- Manual -", kManualId);
 }
@@ -118,7 +120,7 @@ int PresetBar::matchingId() const
     if (customMatch != nullptr)
         return customMatch();
     if (callbacks.capture == nullptr)
-        return kManualId;
+        return manualId();
     const auto current = callbacks.capture();
     if (callbacks.factoryPreset != nullptr)
         for (int row = 0; row < rules.factoryCount; ++row)
@@ -128,7 +130,7 @@ int PresetBar::matchingId() const
         for (int i = 0; i < store.size(); ++i)
             if (matches(store.presets()[static_cast<size_t>(i)], current))
                 return kUserBase + i;
-    return kManualId;
+    return manualId();
 }
 
 void PresetBar::selectMatching()
@@ -138,7 +140,7 @@ void PresetBar::selectMatching()
 
 void PresetBar::markManual()
 {
-    box.setSelectedId(kManualId, juce::dontSendNotification);
+    box.setSelectedId(manualId(), juce::dontSendNotification);
 }
 
 int PresetBar::selectedUserPosition() const
@@ -234,7 +236,7 @@ void PresetBar::afterWrite(const juce::String& selectName)
     }
     rebuildPresetMenu();
     const auto position = selectName.isEmpty() ? -1 : store.indexOf(selectName);
-    box.setSelectedId(position >= 0 ? kUserBase + position : kManualId, juce::dontSendNotification);
+    box.setSelectedId(position >= 0 ? kUserBase + position : manualId(), juce::dontSendNotification);
 }
 
 void PresetBar::saveUserPreset(const juce::String& name)
@@ -276,7 +278,8 @@ void PresetBar::deleteAll()
 
 void PresetBar::showSaveDialog()
 {
-    openDialog = PresetDialogs::showSave(owner, [this](const juce::String& name) { saveAsNew(name); });
+    openDialog = PresetDialogs::showSave(
+        owner, [this](const juce::String& name) { saveAsNew(name); }, rules.saveName, rules.blankSavesNothing);
 }
 
 void PresetBar::confirmDelete(int position)

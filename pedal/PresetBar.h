@@ -21,6 +21,12 @@ struct PresetBarPolicy
     /** Where ">" counts from while "- Manual -" shows: 0 lands on the second entry, -1 on the first. "<" from
         "- Manual -" always lands on the last entry. */
     int manualForwardPosition = 0;
+    /** Whether the list ends in "- Manual -". Without it a hand-made sound shows as nothing selected (id 0),
+        with the box's own text for that. */
+    bool manualItem = true;
+    /** What the save dialog's name field opens with, and whether a blank name saves nothing (else "Untitled"). */
+    juce::String saveName = "My preset";
+    bool blankSavesNothing = false;
 };
 
 /** One further item of the presets menu, after the bar's own four (ids from 5 on), and what choosing it does. */
@@ -125,6 +131,11 @@ public:
     juce::Component::SafePointer<juce::AlertWindow> openDialog;
 
     const PresetBarPolicy& policy() const noexcept { return rules; }
+    /** Replaces the rules (a face whose bar numbers, matches or names otherwise than the shell's default). */
+    void setPolicy(const PresetBarPolicy& policy) { rules = policy; }
+    /** The id a hand-made sound shows: `kManualId`, or 0 (nothing selected) without the "- Manual -" item. */
+    int manualId() const noexcept { return rules.manualItem ? kManualId : 0; }
+
     /** Sets where ">" counts from while "- Manual -" shows (`PresetBarPolicy::manualForwardPosition`). */
     void setManualForwardPosition(int position) noexcept { rules.manualForwardPosition = position; }
 
