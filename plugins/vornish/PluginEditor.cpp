@@ -2,6 +2,7 @@
 
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
+#include "framework/materials/Chips.h"
 #include "framework/platform/Environment.h"
 #include "framework/platform/ExternalOpen.h"
 #include "pedal/PedalParams.h"
@@ -52,7 +53,7 @@ juce::ColourGradient bodyGradient()
 {
     juce::ColourGradient body(col::steel1, 0.0f, 0.0f, col::steel3, 360.0f, 750.0f, false);
     body.addColour(0.38, col::steel2);
-    body.addColour(0.78, darker(col::steel2, 0.08f));
+    body.addColour(0.78, tolvane::materials::darken(col::steel2, 0.08f));
     return body;
 }
 

@@ -33,11 +33,6 @@ inline const juce::Colour valueInk{0xff4a5158};
 namespace vornish_ui
 {
 
-/** Brightening by k: each channel c becomes 255 - (255 - c) / (1 + k), truncated; alpha kept. */
-juce::Colour brighter(juce::Colour c, float k);
-/** Darkening by k: each channel c becomes c / (1 + k), truncated; alpha kept. */
-juce::Colour darker(juce::Colour c, float k);
-
 /** The share chip's look: a rounded key sunk in a slot, with a small unlit lamp left of its label when the
     label leaves room for it. The label is drawn with the background (`drawButtonText` draws nothing); a label
     wider than its area is reported by the framework's chip text-fit check. */

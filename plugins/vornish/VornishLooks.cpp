@@ -8,20 +8,11 @@
 namespace vornish_ui
 {
 
-juce::Colour brighter(juce::Colour c, float k)
-{
-    const auto f = [k](juce::uint8 v) { return static_cast<juce::uint8>(255.0f - (255.0f - v) / (1.0f + k)); };
-    return juce::Colour(f(c.getRed()), f(c.getGreen()), f(c.getBlue()), c.getAlpha());
-}
-
-juce::Colour darker(juce::Colour c, float k)
-{
-    const auto f = [k](juce::uint8 v) { return static_cast<juce::uint8>(v / (1.0f + k)); };
-    return juce::Colour(f(c.getRed()), f(c.getGreen()), f(c.getBlue()), c.getAlpha());
-}
-
 namespace
 {
+using tolvane::materials::brighten;
+using tolvane::materials::darken;
+
 juce::Colour alpha(juce::Colour c, int a)
 {
     return c.withAlpha(static_cast<juce::uint8>(a));
@@ -107,7 +98,7 @@ void ChipButtonLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button
         g.drawRoundedRectangle(1.0f, 1.5f, std::max(sw - 1.0f, 0.0f), std::max(sh - 1.0f, 0.0f), r - 0.5f, 1.0f);
     }
 
-    const auto lite = brighter(col::steel4, 0.2f);
+    const auto lite = brighten(col::steel4, 0.2f);
     const auto& k = l.key;
     const float rk = l.keyRadius;
     if (!down)
@@ -115,7 +106,7 @@ void ChipButtonLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button
         g.setColour(alpha(juce::Colours::black, 0x4c));
         g.fillRoundedRectangle(k.translated(0.0f, 1.3f), rk);
         g.setGradientFill(vertical(k.getY(), k.getBottom(),
-                                   {{0.0, brighter(col::steel4, 0.55f)}, {0.45, lite}, {1.0, col::steel4}}));
+                                   {{0.0, brighten(col::steel4, 0.55f)}, {0.45, lite}, {1.0, col::steel4}}));
         g.fillRoundedRectangle(k, rk);
         juce::Graphics::ScopedSaveState saved(g);
         g.reduceClipRegion(rounded(k, rk));
@@ -127,7 +118,7 @@ void ChipButtonLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button
     else
     {
         g.setGradientFill(vertical(k.getY(), k.getBottom(),
-                                   {{0.0, darker(lite, 0.3f)}, {0.45, darker(lite, 0.35f)}, {1.0, darker(col::steel4, 0.25f)}}));
+                                   {{0.0, darken(lite, 0.3f)}, {0.45, darken(lite, 0.35f)}, {1.0, darken(col::steel4, 0.25f)}}));
         g.fillRoundedRectangle(k, rk);
     }
     g.setColour(alpha(juce::Colours::black, 0x73));

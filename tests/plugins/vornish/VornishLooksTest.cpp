@@ -67,14 +67,14 @@ TEST(VornishChip, ANarrowLabelDropsTheLampAndWritesOneFitLinePerDrawing)
 
 TEST(VornishChip, TheDerivedSteelColours)
 {
-    const auto lite = brighter(col::steel4, 0.2f);
+    const auto lite = tolvane::materials::brighten(col::steel4, 0.2f);
     const auto rgb = [](juce::Colour c) { return std::array<int, 4>{c.getRed(), c.getGreen(), c.getBlue(), c.getAlpha()}; };
     EXPECT_EQ(rgb(lite), (std::array<int, 4>{115, 112, 103, 255}));
-    EXPECT_EQ(rgb(brighter(col::steel4, 0.55f)), (std::array<int, 4>{147, 144, 137, 255}));
-    EXPECT_EQ(rgb(darker(lite, 0.3f)), (std::array<int, 4>{88, 86, 79, 255}));
-    EXPECT_EQ(rgb(darker(lite, 0.35f)), (std::array<int, 4>{85, 82, 76, 255}));
-    EXPECT_EQ(rgb(darker(col::steel4, 0.25f)), (std::array<int, 4>{70, 67, 58, 255}));
-    EXPECT_EQ(darker(col::steel2, 0.08f), juce::Colour(0xffb1ad9c));
+    EXPECT_EQ(rgb(tolvane::materials::brighten(col::steel4, 0.55f)), (std::array<int, 4>{147, 144, 137, 255}));
+    EXPECT_EQ(rgb(tolvane::materials::darken(lite, 0.3f)), (std::array<int, 4>{88, 86, 79, 255}));
+    EXPECT_EQ(rgb(tolvane::materials::darken(lite, 0.35f)), (std::array<int, 4>{85, 82, 76, 255}));
+    EXPECT_EQ(rgb(tolvane::materials::darken(col::steel4, 0.25f)), (std::array<int, 4>{70, 67, 58, 255}));
+    EXPECT_EQ(tolvane::materials::darken(col::steel2, 0.08f), juce::Colour(0xffb1ad9c));
 }
 
 TEST(VornishKnob, RadiiOfAFortyUnitKnobAndThePointerAtBothEnds)
