@@ -279,7 +279,8 @@ void PresetBar::deleteAll()
 void PresetBar::showSaveDialog()
 {
     openDialog = PresetDialogs::showSave(
-        owner, [this](const juce::String& name) { saveAsNew(name); }, rules.saveName, rules.blankSavesNothing);
+        owner, [this](const juce::String& name) { saveAsNew(name); }, rules.saveName, rules.blankSavesNothing,
+        rules.saveMessage);
 }
 
 void PresetBar::confirmDelete(int position)

@@ -24,7 +24,9 @@ struct PresetBarPolicy
     /** Whether the list ends in "- Manual -". Without it a hand-made sound shows as nothing selected (id 0),
         with the box's own text for that. */
     bool manualItem = true;
-    /** What the save dialog's name field opens with, and whether a blank name saves nothing (else "Untitled"). */
+    /** The save dialog's message, what its name field opens with, and whether a blank name saves nothing (else
+        "Untitled"). */
+    juce::String saveMessage = "Name this preset - it appends to your User list.";
     juce::String saveName = "My preset";
     bool blankSavesNothing = false;
 };

@@ -56,9 +56,10 @@ juce::String deleteAllMessage(int count)
 juce::AlertWindow* showSave(juce::Component& owner,
                             std::function<void(const juce::String&)> onSave,
                             const juce::String& initial,
-                            bool blankSavesNothing)
+                            bool blankSavesNothing,
+                            const juce::String& message)
 {
-    auto w = window("Save preset", "Name this preset - it appends to your User list.");
+    auto w = window("Save preset", message);
     w->addTextEditor("name", initial);
     addButtons(*w, "Save");
     return open(std::move(w), owner,

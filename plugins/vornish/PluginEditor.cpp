@@ -132,6 +132,7 @@ VornishAudioProcessorEditor::VornishAudioProcessorEditor(VornishAudioProcessor& 
     rules.headings = true;
     rules.matchUsers = false;
     rules.manualItem = false;
+    rules.saveMessage = "Name this preset:";
     rules.saveName = "My Preset";
     rules.blankSavesNothing = true;
     bar.setPolicy(rules);

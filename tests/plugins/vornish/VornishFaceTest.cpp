@@ -7,6 +7,7 @@
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PresetsFolder.h"
 #include "tests/support/MouseEvents.h"
+#include "tests/support/PngOut.h"
 #include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -230,6 +231,8 @@ TEST_F(VornishFace, TheSaveDialogOpensOnMyPresetAndABlankNameSavesNothing)
     auto* save = f.bar.openDialog.getComponent();
     ASSERT_NE(save, nullptr);
     EXPECT_EQ(save->getTextEditorContents("name"), "My Preset");
+    EXPECT_EQ(save->getName(), "Save preset");
+    writeTestPng("vornish", save->createComponentSnapshot(save->getLocalBounds(), true, 2.0f), "save-dialog@2x.png");
     save->getTextEditor("name")->setText("   ");
     static_cast<juce::Component*>(save)->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
     settle();
