@@ -180,6 +180,23 @@ TEST_F(VornishFace, StepsRunOverTheFactoryFromTheProcessorsProgramEvenAfterAUser
     EXPECT_EQ(pedal->getCurrentProgram(), 0);
 }
 
+TEST_F(VornishFace, TheStartUpPresetHookTakesFactoryNumbersOneToNine)
+{
+    struct Case
+    {
+        const char* value;
+        int program;
+    };
+    for (const Case c : {Case{"9", 8}, Case{"10", 0}, Case{"0", 0}, Case{"x", 0}})
+    {
+        ScopedEnvironment hook("TOLVANE_PRESET_INDEX", c.value);
+        auto& f = open();
+        f.tick();
+        EXPECT_EQ(pedal->getCurrentProgram(), c.program) << c.value;
+        EXPECT_EQ(param("transparency"), c.program == 8 ? 1.0f : 0.5f) << c.value;
+    }
+}
+
 TEST_F(VornishFace, AHandWrittenFileLoadsAsItStandsAndAppliesClamped)
 {
     presets.folder().createDirectory();

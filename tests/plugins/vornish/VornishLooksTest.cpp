@@ -189,3 +189,55 @@ TEST(VornishFlame, OpacityTongueAndTheFirstFrame)
 }
 
 } // namespace
+
+namespace
+{
+/** The shadow under a 360 x 750 body at (10, 60), layer by layer, with the first layer's corner `outer`. */
+juce::Image tableShadow(float outer)
+{
+    struct Layer
+    {
+        int alpha;
+        juce::Rectangle<float> r;
+        float cornerBelowOuter;
+    };
+    const Layer layers[] = {
+        {0x09, {1.0f, 58.0f, 378.0f, 768.0f}, 0.0f},      {0x0e, {2.5f, 58.75f, 375.0f, 765.0f}, 1.5f},
+        {0x12, {4.0f, 59.5f, 372.0f, 762.0f}, 3.0f},      {0x16, {5.5f, 60.25f, 369.0f, 759.0f}, 4.5f},
+        {0x1a, {7.0f, 61.0f, 366.0f, 756.0f}, 6.0f},      {0x1f, {8.5f, 61.75f, 363.0f, 753.0f}, 7.5f},
+        {0x8c, {9.2f, 60.7f, 361.6f, 751.6f}, 8.2f},
+    };
+    juce::Image image(juce::Image::ARGB, 380, 820, true);
+    juce::Graphics g(image);
+    for (const auto& l : layers)
+    {
+        g.setColour(juce::Colours::black.withAlpha(static_cast<juce::uint8>(l.alpha)));
+        g.fillRoundedRectangle(l.r, outer - l.cornerBelowOuter);
+    }
+    return image;
+}
+} // namespace
+
+TEST(VornishShadow, TheEnclosureShadowOfA750HighBodyFollowsItsCorner)
+{
+    // On a clear image (the face's ground is black, which would hide it): Vornish's corner 22 gives layers from
+    // 31 down to 22.8, a corner of 26 gives 35 down to 26.8.
+    const auto drawn = [](float corner)
+    {
+        juce::Image image(juce::Image::ARGB, 380, 820, true);
+        juce::Graphics g(image);
+        tolvane::materials::drawEnclosureShadow(g, {10.0f, 60.0f, 360.0f, 750.0f}, corner);
+        return image;
+    };
+    const auto differing = [](const juce::Image& a, const juce::Image& b)
+    {
+        int count = 0;
+        for (int y = 0; y < 820; ++y)
+            for (int x = 0; x < 380; ++x)
+                count += a.getPixelAt(x, y) != b.getPixelAt(x, y) ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(differing(drawn(22.0f), tableShadow(31.0f)), 0);
+    EXPECT_EQ(differing(drawn(26.0f), tableShadow(35.0f)), 0);
+    EXPECT_GT(differing(drawn(26.0f), tableShadow(31.0f)), 0) << "a wrong corner shows";
+}
