@@ -45,7 +45,7 @@ void PresetBar::rebuildPresetMenu()
         if (rules.headings)
             box.addSectionHeading("User");
         for (int i = 0; i < store.size(); ++i)
-            box.addItem(store.presets()[static_cast<size_t>(i)].name, kUserBase + i);
+            box.addItem(store.presets()[static_cast<size_t>(i)].name, rules.userBase + i);
     }
     if (!rules.manualItem)
         return;
@@ -61,10 +61,10 @@ void PresetBar::applySelected()
         if (callbacks.applyFactory != nullptr)
             callbacks.applyFactory(id - 1);
     }
-    else if (id >= kUserBase && id < kManualId && id - kUserBase < store.size())
+    else if (id >= rules.userBase && id < kManualId && id - rules.userBase < store.size())
     {
         if (callbacks.applyUser != nullptr)
-            callbacks.applyUser(store.presets()[static_cast<size_t>(id - kUserBase)]);
+            callbacks.applyUser(store.presets()[static_cast<size_t>(id - rules.userBase)]);
     }
     else
         return;
@@ -78,7 +78,7 @@ void PresetBar::stepPreset(int delta)
     for (int i = 1; i <= rules.factoryCount; ++i)
         ids.push_back(i);
     for (int i = 0; i < store.size(); ++i)
-        ids.push_back(kUserBase + i);
+        ids.push_back(rules.userBase + i);
     if (ids.empty())
         return;
 
@@ -129,7 +129,7 @@ int PresetBar::matchingId() const
     if (rules.matchUsers)
         for (int i = 0; i < store.size(); ++i)
             if (matches(store.presets()[static_cast<size_t>(i)], current))
-                return kUserBase + i;
+                return rules.userBase + i;
     return manualId();
 }
 
@@ -146,7 +146,7 @@ void PresetBar::markManual()
 int PresetBar::selectedUserPosition() const
 {
     const auto id = box.getSelectedId();
-    return id >= kUserBase && id < kManualId && id - kUserBase < store.size() ? id - kUserBase : -1;
+    return id >= rules.userBase && id < kManualId && id - rules.userBase < store.size() ? id - rules.userBase : -1;
 }
 
 juce::PopupMenu PresetBar::createMenu() const
@@ -236,7 +236,7 @@ void PresetBar::afterWrite(const juce::String& selectName)
     }
     rebuildPresetMenu();
     const auto position = selectName.isEmpty() ? -1 : store.indexOf(selectName);
-    box.setSelectedId(position >= 0 ? kUserBase + position : manualId(), juce::dontSendNotification);
+    box.setSelectedId(position >= 0 ? rules.userBase + position : manualId(), juce::dontSendNotification);
 }
 
 void PresetBar::saveUserPreset(const juce::String& name)

@@ -29,6 +29,8 @@ struct PresetBarPolicy
     juce::String saveMessage = "Name this preset - it appends to your User list.";
     juce::String saveName = "My preset";
     bool blankSavesNothing = false;
+    /** The id of the first user preset (`PresetBar::kUserBase` unless a face numbers them otherwise). */
+    int userBase = 101;
 };
 
 /** One further item of the presets menu, after the bar's own four (ids from 5 on), and what choosing it does. */
@@ -49,7 +51,7 @@ struct PresetBarCallbacks
 };
 
 /** The preset bar's behaviour over a face's list box, step buttons and menu button: the list of factory
-    presets (ids 1..n), user presets (101 + position) and "- Manual -" (9000); applying a pick; stepping with
+    presets (ids 1..n), user presets (101 + position, or the policy's own base) and "- Manual -" (9000); applying a pick; stepping with
     wrap-around; the presets menu and its dialogs; storing and deleting user presets.
 
     The bar belongs to the face (`owner`) and must not outlive it: dialog and menu answers reach it only

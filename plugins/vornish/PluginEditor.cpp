@@ -22,6 +22,7 @@ namespace
 /** Where the maker's share page lives until a setting says otherwise. */
 constexpr const char* kShareBase = "https://tolvane.example/share";
 constexpr int kPrograms = static_cast<int>(vornish::kFactoryPresets.rows.size());
+using tolvane::pedal::PresetBar;
 
 juce::Colour alpha(juce::Colour c, int a)
 {
@@ -135,7 +136,10 @@ VornishAudioProcessorEditor::VornishAudioProcessorEditor(VornishAudioProcessor& 
     rules.saveMessage = "Name this preset:";
     rules.saveName = "My Preset";
     rules.blankSavesNothing = true;
+    rules.userBase = kUserBase;
     bar.setPolicy(rules);
+    // "01" to "09" for the factory, "10" on for the player's own.
+    presetBarLook.indexText = tolvane::materials::houseIndexText(kPrograms, kUserBase - 1, PresetBar::kManualId);
     presetBox.setTextWhenNothingSelected("Manual");
     bar.setApplyFactory([this](int row) { vornishProcessor.setCurrentProgram(row); });
     prevButton.onClick = [this] { stepProgram(-1); };

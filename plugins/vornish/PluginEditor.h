@@ -172,6 +172,9 @@ public:
     bool meterWasLit = false;
     int lampAlpha = -1;
 
+    /** The combo box's id of the first user preset (user preset i is 100 + i). */
+    static constexpr int kUserBase = 100;
+
     /** What a tick repaints besides a change of parameter or knob (face units). */
     static inline const juce::Rectangle<int> kWindowArea{106, 428, 168, 166};
     static inline const juce::Rectangle<int> kLampArea{180, 680, 20, 20};

@@ -161,9 +161,9 @@ TEST_F(VornishFace, StepsRunOverTheFactoryFromTheProcessorsProgramEvenAfterAUser
     EXPECT_EQ(pedal->getCurrentProgram(), 3);
     set("creaminess", 0.11f);
     f.bar.saveUserPreset("Mine");
-    EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kUserBase);
+    EXPECT_EQ(f.presetBox.getSelectedId(), VornishAudioProcessorEditor::kUserBase);
     EXPECT_EQ(f.presetBarLook.indexText(f.presetBox), "10") << "the first user preset is number 10";
-    f.presetBox.setSelectedId(PresetBar::kUserBase, juce::sendNotificationSync);
+    f.presetBox.setSelectedId(VornishAudioProcessorEditor::kUserBase, juce::sendNotificationSync);
     EXPECT_EQ(pedal->getCurrentProgram(), 3);
 
     f.nextButton.onClick();
@@ -215,7 +215,7 @@ TEST_F(VornishFace, AHandWrittenFileLoadsAsItStandsAndAppliesClamped)
     EXPECT_EQ(list[10].text, "User");
     EXPECT_TRUE(list[10].header);
 
-    f.presetBox.setSelectedId(PresetBar::kUserBase, juce::sendNotificationSync);
+    f.presetBox.setSelectedId(VornishAudioProcessorEditor::kUserBase, juce::sendNotificationSync);
     EXPECT_EQ(param("sweetener"), 1.0f);
     EXPECT_EQ(param("chewiness"), 0.0f);
     EXPECT_NEAR(param("transparency"), 0.2f, 1e-6f);
@@ -235,8 +235,8 @@ TEST_F(VornishFace, AUserPresetSurvivesARestartThroughTheRealFile)
     auto& g = open();
     EXPECT_EQ(g.presetBox.getSelectedId(), 1) << "user presets are not matched when the face opens";
     ASSERT_EQ(g.presets.size(), 1);
-    EXPECT_EQ(g.presetBox.getItemText(g.presetBox.indexOfItemId(PresetBar::kUserBase)), "Mine");
-    g.presetBox.setSelectedId(PresetBar::kUserBase, juce::sendNotificationSync);
+    EXPECT_EQ(g.presetBox.getItemText(g.presetBox.indexOfItemId(VornishAudioProcessorEditor::kUserBase)), "Mine");
+    g.presetBox.setSelectedId(VornishAudioProcessorEditor::kUserBase, juce::sendNotificationSync);
     EXPECT_NEAR(param("sweetener"), 0.31f, 1e-6f);
     EXPECT_NEAR(param("chewiness"), 0.93f, 1e-6f);
 }
