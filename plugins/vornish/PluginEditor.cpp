@@ -19,8 +19,8 @@ using vornish::VornishAudioProcessor;
 
 namespace
 {
-/** Where the maker's share page lives until a setting says otherwise. */
-constexpr const char* kShareBase = "https://tolvane.example/share";
+/** Where the maker's share page lives, as the build was told (TOLVANE_SHARE_URL overrides it at run time). */
+constexpr const char* kShareBase = TOLVANE_SHARE_PAGE_URL;
 constexpr int kPrograms = static_cast<int>(vornish::kFactoryPresets.rows.size());
 using tolvane::pedal::PresetBar;
 

@@ -208,6 +208,7 @@ TEST_F(VornishFace, AHandWrittenFileLoadsAsItStandsAndAppliesClamped)
         "</SomethingElse>\n");
     auto& f = open();
     ASSERT_EQ(f.presets.size(), 2);
+    EXPECT_EQ(f.presetBox.indexOfItemId(100), 9) << "user preset 0 is id 100, after the nine factory rows";
     EXPECT_NEAR(f.presets.presets()[0].values[0], 1.7, 1e-6);
     EXPECT_EQ(f.presets.presets()[1].name, "Untitled");
     EXPECT_EQ(f.presets.presets()[1].values[4], 0.5) << "a missing knob reads 0.5";
@@ -356,8 +357,10 @@ TEST_F(VornishFace, TheShareChipOpensTheMakersPageAndARefusedAddressOpensNothing
         f.shareButton.onClick();
     }
     tolvane::setExternalLauncher(previous);
-    EXPECT_EQ(opened, juce::StringArray("https://tolvane.example/share?p=vornish",
-                                        "https://example.org/share?from=face&p=vornish"));
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_TRUE(opened[0].startsWith("https://")) << opened[0];
+    EXPECT_TRUE(opened[0].endsWith("?p=vornish")) << opened[0];
+    EXPECT_EQ(opened[1], "https://example.org/share?from=face&p=vornish");
 }
 
 TEST_F(VornishFace, PicturesAtRestAtFullLevelAndBypassed)
