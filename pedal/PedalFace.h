@@ -67,6 +67,9 @@ struct PedalBrand
     float letteringSpacing = 4.2f;
     float versionBaseline = 73.0f;
     juce::Colour veil = FaceChrome::kVeil; ///< what covers the bypassed pedal
+    /** The update check's and the snapshot's product ("vornish" for "The Vornish"); empty: the processor's name
+        in lower case. */
+    juce::String productId;
 };
 
 /** What one tick asks to be repainted. */

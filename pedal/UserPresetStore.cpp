@@ -6,6 +6,8 @@
 #include "framework/text/TypedNumber.h"
 
 #include <charconv>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -176,6 +178,11 @@ bool UserPresetStore::save()
     // A file we could not read is the player's data all the same: keep it beside, never overwrite it.
     const auto onDisk = readDocument(presetsFile).state;
     bool ok = onDisk != OnDisk::unusable;
+    // A file the player made read-only stays as it is, although the folder would let a new one take its place.
+    // (Asked with the effective identity, which is the one the write would use.)
+    if (ok && presetsFile.existsAsFile() &&
+        ::faccessat(AT_FDCWD, presetsFile.getFullPathName().toRawUTF8(), W_OK, AT_EACCESS) != 0)
+        ok = false;
     if (ok && onDisk == OnDisk::broken)
         ok = moveAside != nullptr && moveAside(presetsFile) != juce::File();
     if (ok)
