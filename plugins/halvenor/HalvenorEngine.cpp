@@ -184,11 +184,11 @@ void HalvenorEngine::reset() noexcept
     hum = Hum{};
 
     dampL = dampR = 0.0f;
-    size = -1.0f;
+    size = -1.0;
     tail = 0.0f;
     tailEnergy.store(0.0f, std::memory_order_relaxed);
     envelope = 0.0f;
-    mixSmoothed = 0.0f;
+    mixSmoothed = 0.0;
     mixSnap = true;
     // The smoothed pre-delay keeps its value across preparations.
 }
@@ -524,20 +524,20 @@ void HalvenorEngine::process(const float* inL, const float* inR, float* outL, fl
     const auto esi = static_cast<std::size_t>(es);
     const float cricketsTarget = v == 0 ? 0.4f * kSceneBedMul[esi][0] : 0.0f;
     const float sizeTarget = kVenueSize[vi];
-    const auto preTarget = static_cast<float>(kVenuePre[vi] * fs);
+    const double preTarget = kVenuePre[vi] * fs;
     const float humTarget = kVenueHum[vi];
     const float signLevel = kVenueSign[vi];
 
     if (v != previousVenue || es != previousScene)
         venueChanged(v, es);
 
-    const float c45 = coefficient(0.45, fs);
-    const float c30ms = coefficient(0.03, fs);
-    const float c35 = coefficient(0.35, fs);
+    const double c45 = 1.0 - std::exp(-1.0 / (0.45 * fs));
+    const double c30ms = 1.0 - std::exp(-1.0 / (0.03 * fs));
+    const double c35 = 1.0 - std::exp(-1.0 / (0.35 * fs));
     const float c20ms = coefficient(0.02, fs);
     const float c25 = coefficient(0.25, fs);
-    const float mixTarget = tolvane::dsp::knob(params.mix);
-    if (size < 0.0f)
+    const double mixTarget = tolvane::dsp::knob(params.mix);
+    if (size < 0.0)
         size = sizeTarget;
     if (mixSnap)
     {
@@ -561,8 +561,8 @@ void HalvenorEngine::process(const float* inL, const float* inR, float* outL, fl
         const float xr = std::isfinite(inR[i]) ? inR[i] : 0.0f;
 
         mixSmoothed += (mixTarget - mixSmoothed) * c30ms;
-        if (mixTarget == 0.0f && mixSmoothed < 1e-7f)
-            mixSmoothed = 0.0f;
+        if (mixTarget == 0.0 && mixSmoothed < 1e-7)
+            mixSmoothed = 0.0;
         size += (sizeTarget - size) * c35;
         preDelay += (preTarget - preDelay) * c35;
 
@@ -661,11 +661,11 @@ void HalvenorEngine::process(const float* inL, const float* inR, float* outL, fl
             Bed& bed = beds[k];
             bed.gain += (bedTargets[k] - bed.gain) * c45;
             const SampleView& view = *bedViews[k];
-            if (bed.gain < 1e-4f || !view.present())
+            if (bed.gain < 1e-4 || !view.present())
                 continue;
             float value = 0.0f;
             if (readable(view, bed.position))
-                value = interpolate(view, bed.position) * bed.gain;
+                value = interpolate(view, bed.position) * static_cast<float>(bed.gain);
             bed.position += static_cast<double>(view.rate) / fs;
             if (bed.position >= view.length - 2)
                 bed.position = 0.0;
@@ -682,7 +682,7 @@ void HalvenorEngine::process(const float* inL, const float* inR, float* outL, fl
         }
 
         hum.gain += (humTarget - hum.gain) * c45;
-        if (hum.gain > 1e-4f)
+        if (hum.gain > 1e-4)
         {
             hum.phase += 120.0 / fs;
             if (hum.phase >= 1.0)
@@ -690,12 +690,13 @@ void HalvenorEngine::process(const float* inL, const float* inR, float* outL, fl
             const float noise = 2.0f * uniformHash(key(hum.counter, 0x88A5E301u)) - 1.0f;
             hum.counter += 1;
             hum.smooth += (noise - hum.smooth) * 0.02f;
-            sum += (0.35f * std::sin(kTwoPi * static_cast<float>(hum.phase)) + 0.9f * hum.smooth) * hum.gain;
+            sum += (0.35f * std::sin(kTwoPi * static_cast<float>(hum.phase)) + 0.9f * hum.smooth) *
+                   static_cast<float>(hum.gain);
         }
 
         // Pre-delay and input diffusion.
         pre.put(x);
-        const float delayed = pre.read(std::min(preDelay, static_cast<float>(pre.length - 4)));
+        const float delayed = pre.read(static_cast<float>(std::min(preDelay, static_cast<double>(pre.length - 4))));
         pre.advance();
         float d = delayed;
         using Stage = std::pair<Line*, float>;
@@ -709,7 +710,8 @@ void HalvenorEngine::process(const float* inL, const float* inR, float* outL, fl
         }
 
         // The tank.
-        const auto at = [this](const Line& line) { return std::max(8.0f, line.nominal * size); };
+        const auto s = static_cast<float>(size);
+        const auto at = [s](const Line& line) { return std::max(8.0f, line.nominal * s); };
         {
             const float in = r2.read(at(r2)) * g + d;
             const float y = a1.read(at(a1)) + 0.7f * in;
@@ -731,7 +733,7 @@ void HalvenorEngine::process(const float* inL, const float* inR, float* outL, fl
         for (Line* line : {&a1, &l1, &l2, &a2, &r1, &r2})
             line->advance();
 
-        const auto tap = [this](const Line& line, float f) { return line.read(std::max(4.0f, f * line.nominal * size)); };
+        const auto tap = [s](const Line& line, float f) { return line.read(std::max(4.0f, f * line.nominal * s)); };
         const float tankL = 0.6f * (tap(r2, 0.89f) + tap(l2, 0.71f) + tap(l1, 0.23f) - tap(r1, 0.41f));
         const float tankR = 0.6f * (tap(l2, 0.89f) + tap(r2, 0.71f) + tap(r1, 0.23f) - tap(l1, 0.41f));
         tail += ((tankL * tankL + tankR * tankR) * 0.5f - tail) * c25;
@@ -739,8 +741,8 @@ void HalvenorEngine::process(const float* inL, const float* inR, float* outL, fl
         const float noises = murmur + sum * ng;
         const float wetL = softClipWet(wg * 1.55f * tankL + noises);
         const float wetR = softClipWet(wg * 1.55f * tankR + noises);
-        const float dry = std::sqrt(1.0f - mixSmoothed);
-        const float wet = std::sqrt(mixSmoothed);
+        const auto dry = static_cast<float>(std::sqrt(1.0 - mixSmoothed));
+        const auto wet = static_cast<float>(std::sqrt(mixSmoothed));
         outL[i] = x * dry + wetL * wet;
         outR[i] = xr * dry + wetR * wet;
     }

@@ -141,12 +141,12 @@ public:
     bool noisePlaying(int j) const noexcept { return slots[static_cast<std::size_t>(j)].active; }
     int noiseTriggers(int j) const noexcept { return slots[static_cast<std::size_t>(j)].count; }
     int noiseCountdown(int j) const noexcept { return slots[static_cast<std::size_t>(j)].countdown; }
-    float smoothedSize() const noexcept { return size; }
-    float smoothedPreDelay() const noexcept { return preDelay; }
-    float cricketsGain() const noexcept { return beds[0].gain; }
-    float rainGain() const noexcept { return beds[1].gain; }
-    float murmurGain() const noexcept { return beds[2].gain; }
-    float humGain() const noexcept { return hum.gain; }
+    float smoothedSize() const noexcept { return static_cast<float>(size); }
+    float smoothedPreDelay() const noexcept { return static_cast<float>(preDelay); }
+    float cricketsGain() const noexcept { return static_cast<float>(beds[0].gain); }
+    float rainGain() const noexcept { return static_cast<float>(beds[1].gain); }
+    float murmurGain() const noexcept { return static_cast<float>(beds[2].gain); }
+    float humGain() const noexcept { return static_cast<float>(hum.gain); }
 
 private:
     struct Line
@@ -177,7 +177,7 @@ private:
     struct Bed
     {
         double position = 0.0;
-        float gain = 0.0f;
+        double gain = 0.0;
     };
 
     struct Applause
@@ -213,7 +213,8 @@ private:
     struct Hum
     {
         double phase = 0.0;
-        float smooth = 0.0f, gain = 0.0f;
+        float smooth = 0.0f;
+        double gain = 0.0;
         std::uint32_t counter = 0;
     };
 
@@ -237,11 +238,13 @@ private:
     int currentVenue = -1, previousVenue = -1, previousScene = -1, rawSceneSeen = -1;
     bool pendingThunder = false;
 
-    float size = -1.0f;
-    float preDelay = 400.0f;
+    // The glides run in double: in float a slow glide stops short of its target once a step falls below the
+    // value's precision (the pre-delay some 4 samples short, a mix of 1 still leaking the dry signal at -44 dB).
+    double size = -1.0;
+    double preDelay = 400.0;
     float dampL = 0.0f, dampR = 0.0f;
     float tail = 0.0f;
-    float mixSmoothed = 0.0f;
+    double mixSmoothed = 0.0;
     bool mixSnap = true;
     float envelope = 0.0f;
 
