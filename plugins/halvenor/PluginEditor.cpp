@@ -160,6 +160,7 @@ HalvenorAudioProcessorEditor::HalvenorAudioProcessorEditor(halvenor::HalvenorAud
     {
         knobs[i].style = kTypedEntry;
         knobAttachments[i] = bindKnob(knobs[i], halvenor::kKnobs[i], {false, true});
+        knobs[i].onDragStart = nullptr; // a drag keeps the preset shown; only a typed value is a hand edit
     }
 
     addAndMakeVisible(clapChip);
@@ -176,7 +177,44 @@ HalvenorAudioProcessorEditor::HalvenorAudioProcessorEditor(halvenor::HalvenorAud
     // The lamp is drawn on the face; the shell's clickable power dot is not used.
     powerDot.setVisible(false);
 
+    // Factory picks go through the processor, so its current program follows; the box opens on a factory row
+    // only (user presets are never matched).
+    bar.setApplyFactory([this](int row) { venueProcessor.setCurrentProgram(row); });
+    bar.setMatcher([this] { return presetIdForParams(); });
+
     finishConstruction();
+
+    // The step buttons walk the factory presets from the processor's current program, whatever the box shows.
+    prevButton.onClick = [this] { stepFactory(-1); };
+    nextButton.onClick = [this] { stepFactory(1); };
+}
+
+int HalvenorAudioProcessorEditor::presetIdForParams() const
+{
+    const float attendance = paramValue(Param::attendance);
+    const float tipped = paramValue(Param::tipped);
+    const float mix = paramValue(Param::mix);
+    const bool clap = paramValue(Param::clap) > 0.5f;
+    const int scene = parameterIndex(Param::scene);
+    const auto near = [](float a, float b) { return std::fabs(a - b) <= 0.002f; };
+    for (std::size_t row = 0; row < halvenor::kFactoryPresets.rows.size(); ++row)
+    {
+        const auto& v = halvenor::kFactoryPresets.rows[row].values;
+        if (near(v[0], attendance) && near(v[1], tipped) && near(v[2], mix) && (v[3] > 0.5f) == clap &&
+            static_cast<int>(v[4]) == scene)
+            return static_cast<int>(row) + 1;
+    }
+    return tolvane::pedal::PresetBar::kManualId;
+}
+
+void HalvenorAudioProcessorEditor::stepFactory(int delta)
+{
+    const int count = static_cast<int>(halvenor::kFactoryPresets.rows.size());
+    const int target = ((venueProcessor.getCurrentProgram() + delta) % count + count) % count;
+    venueProcessor.setCurrentProgram(target);
+    presetBox.setSelectedId(target + 1, juce::dontSendNotification);
+    followSelectors();
+    repaint();
 }
 
 HalvenorAudioProcessorEditor::~HalvenorAudioProcessorEditor() = default;

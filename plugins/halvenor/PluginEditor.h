@@ -76,6 +76,12 @@ public:
 
     /** Draws the sign and its chains (live layer, pedal units) at tail glow `glow` and buzz light `light`. */
     void drawExitSign(juce::Graphics& g, float glow, float light);
+    /** The id of the first factory row the parameters match (knobs within 0.002, clap and scene equal), else
+        the manual id. User presets are never matched. */
+    int presetIdForParams() const;
+    /** Applies the factory preset `delta` places from the processor's current program, wrapping, and shows it. */
+    void stepFactory(int delta);
+
     /** Draws the nine wisps at animation time `clock`. */
     void drawWisps(juce::Graphics& g, float glow, float light, double clock);
 
