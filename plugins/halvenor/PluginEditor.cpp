@@ -53,7 +53,8 @@ tolvane::materials::ChipPalette chipPalette()
 
 ChipToggle::ChipToggle(const juce::String& text) : juce::Button(text)
 {
-    setClickingTogglesState(true);
+    // The owner flips the parameter and the chip follows it, so only a player's click ever reaches `clicked`.
+    setClickingTogglesState(false);
 }
 
 void ChipToggle::paintButton(juce::Graphics& g, bool, bool down)
@@ -141,12 +142,17 @@ tolvane::pedal::PedalBrand HalvenorAudioProcessorEditor::brand()
 tolvane::pedal::PresetStoreConfig HalvenorAudioProcessorEditor::presetConfig()
 {
     auto config = tolvane::pedal::presetStoreConfig(halvenor::kParams, "TheHalvenor");
+    // A preset written by hand that lacks a knob reads it as 0, and one that lacks "clap" reads it as on.
     for (auto& field : config.fields)
+    {
+        if (field.kind == tolvane::pedal::PresetField::f32)
+            field.fallback = 0.0;
         if (field.attr == juce::Identifier("clap"))
         {
             field.kind = tolvane::pedal::PresetField::i32;
             field.fallback = 1.0;
         }
+    }
     return config;
 }
 
@@ -164,12 +170,14 @@ HalvenorAudioProcessorEditor::HalvenorAudioProcessorEditor(halvenor::HalvenorAud
     }
 
     addAndMakeVisible(clapChip);
-    clapAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "clap", clapChip);
     clapChip.onUserToggle = [this]
     {
+        setSwitchParameter("clap", paramValue(Param::clap) <= 0.5f);
+        followClap();
         bar.markManual();
         repaint();
     };
+    followClap();
 
     sceneSelector.items = {"NONE", "RAIN", "DOG PARK"};
     bindSelector(sceneSelector, Param::scene);
@@ -181,6 +189,13 @@ HalvenorAudioProcessorEditor::HalvenorAudioProcessorEditor(halvenor::HalvenorAud
     // only (user presets are never matched).
     bar.setApplyFactory([this](int row) { venueProcessor.setCurrentProgram(row); });
     bar.setMatcher([this] { return presetIdForParams(); });
+    bar.setAfterApply(
+        [this]
+        {
+            followSelectors();
+            followClap();
+            repaint();
+        });
 
     finishConstruction();
 
@@ -207,6 +222,13 @@ int HalvenorAudioProcessorEditor::presetIdForParams() const
     return tolvane::pedal::PresetBar::kManualId;
 }
 
+void HalvenorAudioProcessorEditor::followClap()
+{
+    const bool on = paramValue(Param::clap) > 0.5f;
+    if (clapChip.getToggleState() != on)
+        clapChip.setToggleState(on, juce::dontSendNotification);
+}
+
 void HalvenorAudioProcessorEditor::stepFactory(int delta)
 {
     const int count = static_cast<int>(halvenor::kFactoryPresets.rows.size());
@@ -214,6 +236,7 @@ void HalvenorAudioProcessorEditor::stepFactory(int delta)
     venueProcessor.setCurrentProgram(target);
     presetBox.setSelectedId(target + 1, juce::dontSendNotification);
     followSelectors();
+    followClap();
     repaint();
 }
 
@@ -236,10 +259,11 @@ void HalvenorAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     const bool crowd = venue < 0 || (venue < tolvane::halvenor::HalvenorEngine::kVenues &&
                                      tolvane::halvenor::HalvenorEngine::kVenueCrowd[static_cast<std::size_t>(venue)] != 0);
     const float chipAlpha = crowd ? 1.0f : kDimmed;
-    if (clapChip.getAlpha() != chipAlpha)
+    if (std::fabs(clapChip.getAlpha() - chipAlpha) > 0.01f)
         clapChip.setAlpha(chipAlpha);
 
     followSelectors();
+    followClap();
 
     const bool active = venue <= 0;
     if (active != sceneActive)

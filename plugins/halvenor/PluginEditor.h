@@ -34,7 +34,8 @@ using LookAndFeel = tolvane::widgets::SpriteKnobLook;
 /** The chips' palette: dark-coat keys in the neon greens. */
 tolvane::materials::ChipPalette chipPalette();
 
-/** A chip that latches: lit while on (the CLAP chip). A click by the player runs `onUserToggle`. */
+/** A chip that latches: lit while on (the CLAP chip). It does not flip itself: a click by the player runs
+    `onUserToggle`, and the owner sets its state from the parameter. */
 class ChipToggle final : public juce::Button
 {
 public:
@@ -81,6 +82,8 @@ public:
     int presetIdForParams() const;
     /** Applies the factory preset `delta` places from the processor's current program, wrapping, and shows it. */
     void stepFactory(int delta);
+    /** Lights the CLAP chip as "clap" stands. */
+    void followClap();
 
     /** Draws the nine wisps at animation time `clock`. */
     void drawWisps(juce::Graphics& g, float glow, float light, double clock);
@@ -89,7 +92,6 @@ public:
     std::array<tolvane::widgets::TypeableSlider, 3> knobs;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 3> knobAttachments;
     ChipToggle clapChip{"CLAP"};
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> clapAttachment;
     tolvane::widgets::SegSelector sceneSelector;
 
     float tailGlow = 0.0f;
