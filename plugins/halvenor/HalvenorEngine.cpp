@@ -84,28 +84,13 @@ void HalvenorEngine::Line::resize(int n, float nominalDelay)
     buffer.assign(static_cast<std::size_t>(length), 0.0f);
     write = 0;
     nominal = nominalDelay;
+    maxDelay = static_cast<float>(length - 2); // never past the oldest sample the buffer still holds
 }
 
 void HalvenorEngine::Line::clear() noexcept
 {
     std::fill(buffer.begin(), buffer.end(), 0.0f);
     write = 0;
-}
-
-float HalvenorEngine::Line::read(float delay) const noexcept
-{
-    // Never past the oldest sample the buffer still holds.
-    const float d = std::clamp(delay, 0.0f, static_cast<float>(length - 2));
-    float position = static_cast<float>(write) - d;
-    if (position < 0.0f)
-        position += static_cast<float>(length);
-    int i = static_cast<int>(position);
-    const float f = position - static_cast<float>(i);
-    if (i >= length)
-        i -= length;
-    const int next = i + 1 < length ? i + 1 : 0;
-    const float a = buffer[static_cast<std::size_t>(i)];
-    return a + (buffer[static_cast<std::size_t>(next)] - a) * f;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -545,9 +530,24 @@ void HalvenorEngine::process(const float* inL, const float* inR, float* outL, fl
         mixSnap = false;
     }
 
+    // The slots that need work sample by sample in this block: a slot that is idle and cannot trigger before the
+    // block ends only counts its countdown down, once, here.
     std::array<float, kNoises> gaps{};
+    std::array<int, kNoises> busy{};
+    int busyCount = 0;
     for (int j = 0; j < kNoises; ++j)
-        gaps[static_cast<std::size_t>(j)] = gapFor(j, es, v);
+    {
+        const auto ji = static_cast<std::size_t>(j);
+        gaps[ji] = gapFor(j, es, v);
+        if (!views.noises[ji].present())
+            continue;
+        Slot& s = slots[ji];
+        const bool scheduled = j != kFreebird && j != kThunder && gaps[ji] > 0.0f;
+        if (scheduled && !s.active && s.countdown > n)
+            s.countdown -= n;
+        else if (scheduled || s.active || j == kFreebird || j == kThunder)
+            busy[static_cast<std::size_t>(busyCount++)] = j;
+    }
 
     const int phraseLength = static_cast<int>(0.4 * fs);
     const int phraseGap = static_cast<int>(1.5 * fs);
@@ -627,11 +627,10 @@ void HalvenorEngine::process(const float* inL, const float* inR, float* outL, fl
             rainLevel = std::min(1.0f, rainLevel + rainStep);
 
         float sum = 0.0f;
-        for (int j = 0; j < kNoises; ++j)
+        for (int b = 0; b < busyCount; ++b)
         {
+            const int j = busy[static_cast<std::size_t>(b)];
             const SampleView& view = views.noises[static_cast<std::size_t>(j)];
-            if (!view.present())
-                continue;
             Slot& s = slots[static_cast<std::size_t>(j)];
             if (j != kFreebird && j != kThunder)
             {

@@ -155,11 +155,25 @@ private:
         int length = 0;
         int write = 0;
         float nominal = 0.0f;
+        float maxDelay = 0.0f;
 
         void resize(int n, float nominalDelay);
         void clear() noexcept;
-        /** Linear interpolation at `delay` samples behind the write index. */
-        float read(float delay) const noexcept;
+        /** Linear interpolation at `delay` samples behind the write index (kept within the buffer). */
+        float read(float delay) const noexcept
+        {
+            const float d = delay < 0.0f ? 0.0f : (delay > maxDelay ? maxDelay : delay);
+            float position = static_cast<float>(write) - d;
+            if (position < 0.0f)
+                position += static_cast<float>(length);
+            int i = static_cast<int>(position);
+            const float f = position - static_cast<float>(i);
+            if (i >= length)
+                i -= length;
+            const int next = i + 1 < length ? i + 1 : 0;
+            const float a = buffer[static_cast<std::size_t>(i)];
+            return a + (buffer[static_cast<std::size_t>(next)] - a) * f;
+        }
         void put(float v) noexcept { buffer[static_cast<std::size_t>(write)] = v; }
         void advance() noexcept { write = write + 1 < length ? write + 1 : 0; }
     };
