@@ -1,7 +1,5 @@
 #include "plugins/halvenor/HalvenorSampleBank.h"
 
-#include "pedal/RecordingDecoder.h"
-
 #include <atomic>
 
 namespace halvenor
@@ -20,10 +18,7 @@ HalvenorSampleBank::HalvenorSampleBank(const tolvane::pedal::ResourceTable& tabl
     entries[kClap].rate = 48000.0;
     tolvane::pedal::RecordingDecoder decoder;
     for (int i = 0; i < kCount; ++i)
-    {
-        Entry& e = entries[static_cast<std::size_t>(i)];
-        e.length = decoder.load(table, resourceName(i), e.buffer, e.rate);
-    }
+        decoder.load(table, resourceName(i), entries[static_cast<std::size_t>(i)]);
 }
 
 int HalvenorSampleBank::banksBuilt() noexcept

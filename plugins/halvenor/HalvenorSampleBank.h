@@ -1,9 +1,8 @@
 #pragma once
 
+#include "pedal/RecordingDecoder.h"
 #include "plugins/halvenor/HalvenorEngine.h"
 #include "resources/halvenor/HalvenorSamples.h"
-
-#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
 
@@ -33,13 +32,7 @@ public:
     static constexpr int kMurmur = 23;
     static constexpr int kClap = 24;
 
-    /** One decoded recording: its first channel, its length (0 when it failed) and its rate. */
-    struct Entry
-    {
-        juce::AudioBuffer<float> buffer;
-        int length = 0;
-        double rate = 0.0;
-    };
+    using Entry = tolvane::pedal::DecodedRecording;
 
     /** Decodes from the embedded table. */
     HalvenorSampleBank();
