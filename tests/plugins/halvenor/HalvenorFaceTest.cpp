@@ -193,6 +193,9 @@ TEST_F(HalvenorFace, AUserPresetIsFoundAgainByANewFaceAndMissingValuesTakeTheirD
     set("clap", 0.0f);
     set("scene", 1.0f);
     f.bar.saveUserPreset("Rainy Back Lot");
+    EXPECT_EQ(f.presetBarLook.indexText(f.presetBox), "12") << "user presets number on after the factory ones";
+    f.presetBox.setSelectedId(7, juce::dontSendNotification);
+    EXPECT_EQ(f.presetBarLook.indexText(f.presetBox), "07");
     const auto file = presets.folder().getChildFile("UserPresets.xml");
     ASSERT_TRUE(file.existsAsFile());
     EXPECT_TRUE(file.loadFileAsString().contains("<TheHalvenorUserPresets"));
