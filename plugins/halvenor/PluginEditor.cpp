@@ -182,6 +182,23 @@ HalvenorAudioProcessorEditor::HalvenorAudioProcessorEditor(halvenor::HalvenorAud
     sceneSelector.items = {"NONE", "RAIN", "DOG PARK"};
     bindSelector(sceneSelector, Param::scene);
 
+    // The preset bar in the room's colours.
+    presetBarLook.indexOutline = juce::Colour(0xFF2B271F);
+    presetBarLook.indexFill = juce::Colour(0x59000000);
+    presetBarLook.indexInk = col::neon2.interpolatedWith(juce::Colours::white, 0.5f);
+    presetBarLook.nameInk = col::label;
+    presetBarLook.stepFill = juce::Colour(0xFF12100B);
+    presetBarLook.stepOutline = juce::Colour(0x1AFFFFFF);
+    presetBarLook.stepGlyph = col::label;
+    presetBarLook.menuInk = col::neon2;
+    presetBox.setColour(juce::ComboBox::backgroundColourId, juce::Colour(0xFF12100B));
+    presetBox.setColour(juce::ComboBox::textColourId, col::label);
+    presetBox.setColour(juce::ComboBox::outlineColourId, juce::Colour(0xFF2B271F));
+    presetBox.setColour(juce::ComboBox::arrowColourId, col::faint);
+    presetBarLook.setColour(juce::PopupMenu::backgroundColourId, juce::Colour(0xFF12100B));
+    presetBarLook.setColour(juce::PopupMenu::textColourId, col::label);
+    presetBarLook.setColour(juce::PopupMenu::highlightedBackgroundColourId, col::neon3);
+
     // The lamp is drawn on the face; the shell's clickable power dot is not used.
     powerDot.setVisible(false);
 

@@ -119,6 +119,18 @@ TEST(HalvenorProcessor, StartsOnItsDefaultsAndItsProgramsLeaveTheBypassAlone)
     }
 }
 
+TEST(HalvenorProcessor, ARateAtOrBelowZeroPreparesAt48kHz)
+{
+    auto p = makeProcessor();
+    for (double rate : {0.0, -44100.0})
+    {
+        p->prepareToPlay(rate, 64);
+        EXPECT_EQ(p->engine.rate(), 48000.0);
+    }
+    p->prepareToPlay(44100.0, 64);
+    EXPECT_EQ(p->engine.rate(), 44100.0);
+}
+
 TEST(HalvenorProcessor, BypassedAMonoInputReachesBothSidesUntouched)
 {
     auto p = makeProcessor(Set::mono(), Set::stereo());
