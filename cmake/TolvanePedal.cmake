@@ -3,7 +3,7 @@
 #   tolvane_add_pedal(<Name> ENGINE <files...> PLUGIN <files...> FACE <files...>
 #                     [ENGINE_LIBS <libs...>] [PLUGIN_LIBS <libs...>] [VERSION <x.y.z>]
 #                     [FACE_SIZE <width> <height>] [PRODUCT_NAME <text>] [PLUGIN_CODE <four characters>]
-#                     [SNAPSHOT_ENVIRONMENT <VAR=value>...])
+#                     [SNAPSHOT_ENVIRONMENT <VAR=value>...] [OWN_SOUND])
 #
 # makes
 #   <name>_engine   the engine (JUCE-free: it is built in the core-only builds too, so its CORE suites run
@@ -13,12 +13,14 @@
 #   <name>          both, for programs and tests
 #   <Name>_Standalone, its smoke test and its snapshot test (the face written at twice FACE_SIZE, default
 #                   380 x 752), and registers the pedal with tools/pedal-render.
+# OWN_SOUND: the pedal sounds without any input (its JACK first-start check then asks a muted input only to be
+# well below the live one, not silence).
 # The version (default: the project's) reaches the processor as TOLVANE_PEDAL_VERSION and the program's
 # JUCE version. PRODUCT_NAME (default: <Name>) names the program, its window and its JACK client; PLUGIN_CODE
 # (default: the product name's first four characters) is its plug-in code, for names that share a beginning.
 
 function(tolvane_add_pedal name)
-    cmake_parse_arguments(ARG "" "VERSION;PRODUCT_NAME;PLUGIN_CODE" "ENGINE;PLUGIN;FACE;ENGINE_LIBS;PLUGIN_LIBS;FACE_SIZE;SNAPSHOT_ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "OWN_SOUND" "VERSION;PRODUCT_NAME;PLUGIN_CODE" "ENGINE;PLUGIN;FACE;ENGINE_LIBS;PLUGIN_LIBS;FACE_SIZE;SNAPSHOT_ENVIRONMENT" ${ARGN})
     string(TOLOWER "${name}" lower)
     if(NOT ARG_VERSION)
         set(ARG_VERSION "${PROJECT_VERSION}")
@@ -54,6 +56,9 @@ function(tolvane_add_pedal name)
     target_link_libraries(${lower} INTERFACE ${lower}_face ${lower}_plugin)
 
     set_property(GLOBAL APPEND PROPERTY TOLVANE_PEDALS ${name})
+    if(ARG_OWN_SOUND)
+        set_property(GLOBAL APPEND PROPERTY TOLVANE_PEDALS_OWN_SOUND ${name})
+    endif()
 
     set(TOLVANE_PEDAL_NAME "${name}")
     set(TOLVANE_PEDAL_LOWER "${lower}")
