@@ -63,8 +63,7 @@ PedalFace::PedalFace(PedalProcessor& processor, FacePolicy facePolicy, PedalBran
           {processor.programTable().size(), true, true, 0.002f},
           parameterCallbacks(processor.apvts, presets.config(), processor.programTable())),
       powerDot(pedalBrand.lamp, "power"), tree(processor.apvts), pedalProcessor(processor),
-      policy(std::move(facePolicy)), brand(std::move(pedalBrand)),
-      product(policy.productId.isNotEmpty() ? policy.productId : processor.getName().toLowerCase()),
+      policy(std::move(facePolicy)), brand(std::move(pedalBrand)), product(brand.productId.isNotEmpty() ? brand.productId : processor.getName().toLowerCase()),
       buildVersion(processor.version()), updates(product, buildVersion),
       updateChip({brand.accent, brand.chipLight, brand.chipText})
 {

@@ -1,9 +1,9 @@
-// The cost of Distrow's engine per stereo block of 64 at 48 kHz on the factory "Distrow" sound, as the processor
-// runs it: the circuits solved and the filters designed again before every block, then the block. The counter
-// "core" is the share of one core; the second case is the per-block coefficient update alone, so its share of
-// the whole can be read off.
-#include "bench/BenchSupport.h"
-#include "plugins/distrow/DistrowEngine.h"
+// The cost of Distrow per stereo block of 64 at 48 kHz on the factory "Distrow" sound: the whole processor fed
+// the shared second of noise, the engine alone as the processor runs it (the circuits solved and the filters
+// designed again before every block, then the block), and that per-block coefficient update alone, so its share
+// of the whole can be read off. The counter "core" is the share of one core.
+#include "bench/ProcessorFeed.h"
+#include "plugins/distrow/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,7 +67,26 @@ void distrowCoefficients(benchmark::State& state)
     tolvane::bench::countCoreShare(state, kBlock, kRate);
 }
 
+void distrowProcessBlock(benchmark::State& state)
+{
+    distrow::DistrowAudioProcessor pedal;
+    pedal.setRateAndBufferSizeDetails(kRate, kBlock);
+    pedal.prepareToPlay(kRate, kBlock);
+    pedal.setCurrentProgram(0);
+    tolvane::bench::NoiseFeed block(kBlock);
+    for (int i = 0; i < 100; ++i)
+        block(pedal); // past the trim's ramp and the tight glide
+    for (auto _ : state)
+    {
+        block(pedal);
+        benchmark::DoNotOptimize(block.output());
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+    tolvane::bench::countCoreShare(state, kBlock, kRate);
+}
+
 } // namespace
 
-BENCHMARK(distrowBlock)->Name("distrow/48k/block 64/stereo, factory Distrow");
+BENCHMARK(distrowProcessBlock)->Name("distrow/48k/block 64/processBlock, stereo, factory Distrow");
+BENCHMARK(distrowBlock)->Name("distrow/48k/block 64/engine alone");
 BENCHMARK(distrowCoefficients)->Name("distrow/48k/block 64/updateCoeffs alone");

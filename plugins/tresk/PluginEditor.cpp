@@ -68,7 +68,6 @@ tolvane::pedal::FacePolicy TreskAudioProcessorEditor::policy()
     p.height = 820;
     p.enclosure = {10.0f, 60.0f, 360.0f, 750.0f};
     p.presetFields = [](tolvane::pedal::PresetStoreConfig& config) { config = tresk::presetStoreConfig(); };
-    p.productId = "tresk";
     return p;
 }
 
@@ -86,6 +85,7 @@ tolvane::pedal::PedalBrand TreskAudioProcessorEditor::brand()
     b.letteringBaseline = 62.0f;
     b.versionBaseline = 73.0f;
     b.veil = juce::Colour(0x73060a0f);
+    b.productId = "tresk";
     return b;
 }
 
