@@ -22,6 +22,14 @@ juce::Colour scaled(juce::Colour c, double factor)
     const auto f = [factor](juce::uint8 v) { return static_cast<juce::uint8>(std::lround(v * factor)); };
     return juce::Colour(f(c.getRed()), f(c.getGreen()), f(c.getBlue()), static_cast<juce::uint8>(255));
 }
+
+PresetStoreConfig facePresetConfig(const PedalProcessor& processor, const FacePolicy& policy)
+{
+    auto config = presetStoreConfig(processor.params(), processor.getName());
+    if (policy.presetFields != nullptr)
+        policy.presetFields(config);
+    return config;
+}
 } // namespace
 
 std::array<juce::Colour, 13>
@@ -45,28 +53,29 @@ derivePresetBarPalette(const juce::ComboBox& box, const juce::TextButton& prev, 
 
 //==============================================================================
 PedalFace::PedalFace(PedalProcessor& processor, FacePolicy facePolicy, PedalBrand pedalBrand)
-    : juce::AudioProcessorEditor(processor), presets(presetStoreConfig(processor.params(), processor.presetsFolder())),
+    : juce::AudioProcessorEditor(processor), presets(facePresetConfig(processor, facePolicy)),
       bar(*this,
           presetBox,
           prevButton,
           nextButton,
           presetsButton,
           presets,
-          {processor.programTable().size(), true, true, 0.002f, 0, facePolicy.presetIds, facePolicy.presetStep,
-           facePolicy.presetMatch},
+          {processor.programTable().size(), true, true, 0.002f},
           parameterCallbacks(processor.apvts, presets.config(), processor.programTable())),
       powerDot(pedalBrand.lamp, "power"), tree(processor.apvts), pedalProcessor(processor),
-      policy(std::move(facePolicy)), brand(std::move(pedalBrand)), product(processor.getName().toLowerCase()),
+      policy(std::move(facePolicy)), brand(std::move(pedalBrand)), product(brand.productId.isNotEmpty() ? brand.productId : processor.getName().toLowerCase()),
       buildVersion(processor.version()), updates(product, buildVersion),
       updateChip({brand.accent, brand.chipLight, brand.chipText})
 {
     quit = tolvane::snapshot::quitProgram;
     for (auto* c : std::initializer_list<juce::Component*>{&presetBox, &prevButton, &nextButton, &presetsButton})
         addAndMakeVisible(c);
-    presetBarLook.indexText =
-        tolvane::materials::houseIndexText(bar.policy().factoryCount, bar.userBase() - 1, PresetBar::kManualId);
-    if (bar.policy().ids == PresetBarPolicy::Ids::legacy)
-        presetBox.setTextWhenNothingSelected("Manual");
+    // Read at each paint: a face may number its user presets otherwise (`PresetBarPolicy::userBase`).
+    presetBarLook.indexText = [this](juce::ComboBox& box)
+    {
+        return tolvane::materials::houseIndexFor(box.getSelectedId(), bar.policy().factoryCount,
+                                                 bar.policy().userBase - 1, PresetBar::kManualId);
+    };
     bar.setCurrentProgram([&processor] { return processor.getCurrentProgram(); });
     applyBrandColours();
 
@@ -122,6 +131,10 @@ void PedalFace::applyBrandColours()
 void PedalFace::finishConstruction()
 {
     tolvane::materials::attachPresetBar(presetBarLook, {&presetBox, &prevButton, &nextButton, &presetsButton});
+    // Without a "- Manual -" entry a hand-made sound is nothing selected, which reads "Manual" unless the face
+    // chose its own text.
+    if (!bar.policy().manualItem && presetBox.getTextWhenNothingSelected().isEmpty())
+        presetBox.setTextWhenNothingSelected("Manual");
     bar.rebuildPresetMenu();
     bar.selectMatching();
     startTimer(policy.timerMs);
@@ -181,9 +194,12 @@ PedalFace::bindKnobTo(tolvane::widgets::TypeableSlider& knob, const juce::String
         bar.markManual();
         repaint();
     };
-    // The older pedals' bar keeps its selection through a drag: the values re-match it on the next tick.
-    if (bar.policy().ids != PresetBarPolicy::Ids::legacy)
-        knob.onDragStart = byHand;
+    // Asked when the drag starts: the face may set its bar's policy after binding its knobs.
+    knob.onDragStart = [this, byHand]
+    {
+        if (!bar.policy().dragKeepsSelection)
+            byHand();
+    };
     knob.onTyped = byHand;
     addAndMakeVisible(knob);
     if (tree.getParameter(id) == nullptr)
@@ -284,7 +300,7 @@ void PedalFace::paint(juce::Graphics& g)
         cacheScale = s;
         juce::Graphics cg(cache);
         cg.addTransform(juce::AffineTransform::scale(s));
-        if (policy.bar == BarGeometry::h820)
+        if (!policy.enclosureShadow)
             FaceChrome::paintGround(cg, (float)policy.width, (float)policy.height);
         else
             FaceChrome::paintGroundAndShadow(cg, (float)policy.width, (float)policy.height, pedal,
@@ -378,8 +394,7 @@ void PedalFace::timerCallback()
     }
     plan.whole = plan.whole || paramsMoved;
 
-    if (plan.whole && paramsMoved && bar.policy().match == PresetBarPolicy::Match::onParamChange &&
-        !bar.selectionMatches())
+    if (plan.whole && paramsMoved && bar.policy().rematchOnChange && !bar.selectionMatches())
         bar.selectMatching();
 
     if (!plan.whole && !bypassed())

@@ -26,9 +26,8 @@
 namespace tolvane::pedal
 {
 
-/** Where the preset bar sits: the house form (`h752`: "<" at 54, 28 high at y 18, the enclosure's shadow under the
-    pedal), or the form of the 820-high faces (`h820`: "<" 20..44, the box 48..226, ">" 230..254, "Presets" 262..328,
-    all 24 high at y 20, and no shadow under the enclosure). */
+/** Where the preset bar sits: the house form (`h752`: "<" at 54, 28 high at y 18), or the form of the 820-high
+    faces (`h820`: "<" 20..44, the box 48..226, ">" 230..254, "Presets" 262..328, all 24 high at y 20). */
 enum class BarGeometry
 {
     h752,
@@ -47,10 +46,11 @@ struct FacePolicy
     float enclosureRadius = 26.0f;
     juce::Rectangle<int> liveArea; ///< what an idle tick repaints while the pedal runs (face pixels)
     BarGeometry bar = BarGeometry::h752;
-    /** The preset bar's numbering, stepping and matching (`PresetBarPolicy`). */
-    PresetBarPolicy::Ids presetIds = PresetBarPolicy::Ids::house;
-    PresetBarPolicy::Step presetStep = PresetBarPolicy::Step::list;
-    PresetBarPolicy::Match presetMatch = PresetBarPolicy::Match::onOpen;
+    bool enclosureShadow = true; ///< whether the ground carries the enclosure's shadow
+    /** Adds to or changes the user presets' fields before the store reads its file (entries the table does not
+        derive, such as one that may be absent, or a folder of the pedal's own); empty: the table's fields as they
+        are. */
+    std::function<void(PresetStoreConfig&)> presetFields;
 
     /** The enclosure's bounds on the face. */
     juce::Rectangle<float> enclosureBounds() const
@@ -78,6 +78,9 @@ struct PedalBrand
     float letteringSpacing = 4.2f;
     float versionBaseline = 73.0f;
     juce::Colour veil = FaceChrome::kVeil; ///< what covers the bypassed pedal
+    /** The update check's and the snapshot's product ("vornish" for "The Vornish"); empty: the processor's name
+        in lower case. */
+    juce::String productId;
 };
 
 /** What one tick asks to be repainted. */

@@ -29,9 +29,7 @@ PedalProcessor::PedalProcessor(PedalDefinition definition, MonoFold fold)
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       apvts(*this, nullptr, "PARAMS", makeLayout(definition.params)), pedalName(definition.name),
-      pedalVersion(definition.version),
-      presetsName(definition.presetsFolder.isNotEmpty() ? definition.presetsFolder : definition.name),
-      table(definition.params), programs(std::move(definition.programs)),
+      pedalVersion(definition.version), table(definition.params), programs(std::move(definition.programs)),
       bypassMode(definition.bypassMode), monoFold(fold), tailSeconds(definition.tailSeconds),
       bypassValue(apvts.getRawParameterValue("bypass"))
 {

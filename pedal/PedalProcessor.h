@@ -42,7 +42,6 @@ struct PedalDefinition
     ProgramTable programs;
     BypassMode bypassMode = BypassMode::dryCopy;
     double tailSeconds = 0.0;
-    juce::String presetsFolder; ///< the user presets' folder and root name; empty: the name
 };
 
 /** The processor every single-effect pedal runs on: one input and one output bus (mono or stereo each), a
@@ -107,8 +106,6 @@ public:
     ParamList params() const noexcept { return table; }
     /** The factory programs. */
     const ProgramTable& programTable() const noexcept { return programs; }
-    /** What the user presets' folder and root element are named after (the name unless the pedal says). */
-    const juce::String& presetsFolder() const noexcept { return presetsName; }
 
     /** Parameter `p`'s atomic value, in its own units (any thread). */
     template <typename Enum>
@@ -176,7 +173,6 @@ private:
 
     juce::String pedalName;
     juce::String pedalVersion;
-    juce::String presetsName;
     ParamList table;
     ProgramTable programs;
     std::vector<std::atomic<float>*> rawValues; // by table position, looked up once

@@ -32,8 +32,7 @@ PresetBar::PresetBar(juce::Component& face,
 void PresetBar::rebuildPresetMenu()
 {
     box.clear(juce::dontSendNotification);
-    const bool legacy = rules.ids == PresetBarPolicy::Ids::legacy;
-    if (rules.headings && !legacy)
+    if (rules.headings)
         box.addSectionHeading("Factory");
     for (int row = 0; row < rules.factoryCount; ++row)
     {
@@ -43,13 +42,13 @@ void PresetBar::rebuildPresetMenu()
     if (store.size() > 0)
     {
         box.addSeparator();
-        if (rules.headings && !legacy)
+        if (rules.headings)
             box.addSectionHeading("User");
         for (int i = 0; i < store.size(); ++i)
-            box.addItem(store.presets()[static_cast<size_t>(i)].name, userBase() + i);
+            box.addItem(store.presets()[static_cast<size_t>(i)].name, rules.userBase + i);
     }
-    if (legacy)
-        return; // nothing selected reads "Manual"
+    if (!rules.manualItem)
+        return;
     box.addSeparator();
     box.addItem("- Manual -", kManualId);
 }
@@ -62,10 +61,10 @@ void PresetBar::applySelected()
         if (callbacks.applyFactory != nullptr)
             callbacks.applyFactory(id - 1);
     }
-    else if (selectedUserPosition() >= 0)
+    else if (id >= rules.userBase && id < kManualId && id - rules.userBase < store.size())
     {
         if (callbacks.applyUser != nullptr)
-            callbacks.applyUser(store.presets()[static_cast<size_t>(id - userBase())]);
+            callbacks.applyUser(store.presets()[static_cast<size_t>(id - rules.userBase)]);
     }
     else
         return;
@@ -75,15 +74,15 @@ void PresetBar::applySelected()
 
 void PresetBar::stepPreset(int delta)
 {
-    if (rules.step == PresetBarPolicy::Step::factoryFromSelection)
+    if (rules.steps != PresetBarPolicy::Steps::all)
     {
         const int n = rules.factoryCount;
         if (n < 1 || delta == 0)
             return;
         const int id = box.getSelectedId();
-        const int from =
-            id >= 1 && id <= n ? id - 1 : (callbacks.currentProgram != nullptr ? callbacks.currentProgram() : 0);
-        const int row = (((from + delta) % n) + n) % n;
+        const int program = callbacks.currentProgram != nullptr ? callbacks.currentProgram() : 0;
+        const bool fromSelection = rules.steps == PresetBarPolicy::Steps::factoryFromSelection && id >= 1 && id <= n;
+        const int row = ((((fromSelection ? id - 1 : program) + delta) % n) + n) % n;
         if (callbacks.applyFactory != nullptr)
             callbacks.applyFactory(row);
         box.setSelectedId(row + 1, juce::dontSendNotification);
@@ -95,7 +94,7 @@ void PresetBar::stepPreset(int delta)
     for (int i = 1; i <= rules.factoryCount; ++i)
         ids.push_back(i);
     for (int i = 0; i < store.size(); ++i)
-        ids.push_back(userBase() + i);
+        ids.push_back(rules.userBase + i);
     if (ids.empty())
         return;
 
@@ -146,7 +145,7 @@ int PresetBar::matchingId() const
     if (rules.matchUsers)
         for (int i = 0; i < store.size(); ++i)
             if (matches(store.presets()[static_cast<size_t>(i)], current))
-                return userBase() + i;
+                return rules.userBase + i;
     return manualId();
 }
 
@@ -175,7 +174,7 @@ void PresetBar::markManual()
 int PresetBar::selectedUserPosition() const
 {
     const auto id = box.getSelectedId();
-    return id >= userBase() && id < kManualId && id - userBase() < store.size() ? id - userBase() : -1;
+    return id >= rules.userBase && id < kManualId && id - rules.userBase < store.size() ? id - rules.userBase : -1;
 }
 
 juce::PopupMenu PresetBar::createMenu() const
@@ -265,7 +264,7 @@ void PresetBar::afterWrite(const juce::String& selectName)
     }
     rebuildPresetMenu();
     const auto position = selectName.isEmpty() ? -1 : store.indexOf(selectName);
-    box.setSelectedId(position >= 0 ? userBase() + position : manualId(), juce::dontSendNotification);
+    box.setSelectedId(position >= 0 ? rules.userBase + position : manualId(), juce::dontSendNotification);
 }
 
 void PresetBar::saveUserPreset(const juce::String& name)
@@ -307,13 +306,16 @@ void PresetBar::deleteAll()
 
 void PresetBar::showSaveDialog()
 {
-    if (rules.ids == PresetBarPolicy::Ids::legacy)
-    {
-        // Stored at once, over a preset of the same name.
-        openDialog = PresetDialogs::showSaveNamed(owner, [this](const juce::String& name) { saveUserPreset(name); });
-        return;
-    }
-    openDialog = PresetDialogs::showSave(owner, [this](const juce::String& name) { saveAsNew(name); });
+    openDialog = PresetDialogs::showSave(
+        owner,
+        [this](const juce::String& name)
+        {
+            if (rules.saveReplaces)
+                saveUserPreset(name);
+            else
+                saveAsNew(name);
+        },
+        rules.saveName, rules.blankSavesNothing, rules.saveMessage);
 }
 
 void PresetBar::confirmDelete(int position)

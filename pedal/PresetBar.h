@@ -21,33 +21,35 @@ struct PresetBarPolicy
     /** Where ">" counts from while "- Manual -" shows: 0 lands on the second entry, -1 on the first. "<" from
         "- Manual -" always lands on the last entry. */
     int manualForwardPosition = 0;
+    /** Whether the list ends in "- Manual -". Without it a hand-made sound shows as nothing selected (id 0),
+        with the box's own text for that. */
+    bool manualItem = true;
+    /** The save dialog's message, what its name field opens with, and whether a blank name saves nothing (else
+        "Untitled"). */
+    juce::String saveMessage = "Name this preset - it appends to your User list.";
+    juce::String saveName = "My preset";
+    bool blankSavesNothing = false;
+    /** The id of the first user preset (`PresetBar::kUserBase` unless a face numbers them otherwise). */
+    int userBase = 101;
+    /** Whether a save under a name already in the list replaces that preset at once (else the player is asked). */
+    bool saveReplaces = false;
 
-    /** How the box numbers its entries: the house form (user presets from 101, "- Manual -" an entry of its own
-        at 9000), or the older pedals' (`legacy`: user presets from 100, no headings and no manual entry; id 0,
-        nothing selected, shows "Manual"; a knob drag does not clear the selection, a typed value does; the save
-        dialog asks "Name this preset:" and stores over a preset of the same name at once). */
-    enum class Ids
+    /** What "<" and ">" step through: the whole list (`all`), or the factory presets alone, wrapping, from the
+        processor's current program (`factoryFromProgram`) or from the selected factory preset and else the
+        current program (`factoryFromSelection`). Stepping through the factory alone never selects a user
+        preset. */
+    enum class Steps
     {
-        house,
-        legacy
-    };
-    /** What "<" and ">" step through: the whole list (`list`), or only the factory presets, from the selected
-        factory preset else from the processor's current program, wrapping (`factoryFromSelection`). */
-    enum class Step
-    {
-        list,
+        all,
+        factoryFromProgram,
         factoryFromSelection
     };
-    /** When the box looks for the preset the values hold: when the face opens (`onOpen`), or also after every
-        tick whose sweep saw a parameter change, unless the selection still holds (`onParamChange`). */
-    enum class Match
-    {
-        onOpen,
-        onParamChange
-    };
-    Ids ids = Ids::house;
-    Step step = Step::list;
-    Match match = Match::onOpen;
+    Steps steps = Steps::all;
+    /** Whether a knob drag leaves the selection as it is; a typed value always shows the sound as hand-made. */
+    bool dragKeepsSelection = false;
+    /** Whether the face looks for the preset the values hold again after every tick in which a parameter moved,
+        unless the selection still holds them (else only when it opens). */
+    bool rematchOnChange = false;
 };
 
 /** One further item of the presets menu, after the bar's own four (ids from 5 on), and what choosing it does. */
@@ -65,11 +67,11 @@ struct PresetBarCallbacks
     std::function<UserPreset()> capture;              ///< the current sound, in the store's field order
     std::function<UserPreset(int row)> factoryPreset; ///< factory row `row` in the store's field order
     std::function<void()> afterApply;                 ///< after any preset was applied (selectors follow)
-    std::function<int()> currentProgram;              ///< the processor's program (`Step::factoryFromSelection`)
+    std::function<int()> currentProgram;              ///< the processor's program (factory stepping)
 };
 
 /** The preset bar's behaviour over a face's list box, step buttons and menu button: the list of factory
-    presets (ids 1..n), user presets (101 + position) and "- Manual -" (9000); applying a pick; stepping with
+    presets (ids 1..n), user presets (101 + position, or the policy's own base) and "- Manual -" (9000); applying a pick; stepping with
     wrap-around; the presets menu and its dialogs; storing and deleting user presets.
 
     The bar belongs to the face (`owner`) and must not outlive it: dialog and menu answers reach it only
@@ -81,12 +83,7 @@ class PresetBar
 public:
     static constexpr int kUserBase = 101;
     static constexpr int kManualId = 9000;
-    static constexpr int kLegacyUserBase = 100;
-    static constexpr int kLegacyManualId = 0;
-
-    /** The first user preset's id and the manual id under this bar's policy. */
-    int userBase() const noexcept { return rules.ids == PresetBarPolicy::Ids::legacy ? kLegacyUserBase : kUserBase; }
-    int manualId() const noexcept { return rules.ids == PresetBarPolicy::Ids::legacy ? kLegacyManualId : kManualId; }
+    static constexpr int kLegacyUserBase = 100; ///< the first user preset's id in the older pedals' form
 
     PresetBar(juce::Component& owner,
               juce::ComboBox& box,
@@ -162,6 +159,11 @@ public:
     juce::Component::SafePointer<juce::AlertWindow> openDialog;
 
     const PresetBarPolicy& policy() const noexcept { return rules; }
+    /** Replaces the rules (a face whose bar numbers, matches or names otherwise than the shell's default). */
+    void setPolicy(const PresetBarPolicy& policy) { rules = policy; }
+    /** The id a hand-made sound shows: `kManualId`, or 0 (nothing selected) without the "- Manual -" item. */
+    int manualId() const noexcept { return rules.manualItem ? kManualId : 0; }
+
     /** Sets where ">" counts from while "- Manual -" shows (`PresetBarPolicy::manualForwardPosition`). */
     void setManualForwardPosition(int position) noexcept { rules.manualForwardPosition = position; }
 
@@ -182,7 +184,11 @@ public:
         (a pedal whose slots carry a preset's name). */
     void setAfterSave(std::function<void(const juce::String& name)> afterSave) { savedHook = std::move(afterSave); }
 
-    /** Where factory stepping counts from when no factory preset is selected (`Step::factoryFromSelection`). */
+    /** What the bar stores as the current sound instead of the parameters of the fields' names (a pedal whose
+        presets carry an entry that is not a parameter). */
+    void setCapture(std::function<UserPreset()> capture) { callbacks.capture = std::move(capture); }
+
+    /** Where factory stepping counts from (`PresetBarPolicy::Steps`). */
     void setCurrentProgram(std::function<int()> program) { callbacks.currentProgram = std::move(program); }
 
     /** What a user-preset pick does instead of writing its fields into the parameters. */
@@ -200,6 +206,22 @@ private:
     std::function<int()> customMatch;
     std::function<void(const juce::String&)> savedHook;
 };
+
+/** The older pedals' form of the bar over `base`: user presets from 100, no "- Manual -" entry (nothing
+    selected reads "Manual"), "<" and ">" through the factory presets alone from the processor's current program,
+    a knob drag that keeps the selection, and a save dialog asking "Name this preset:" over "My Preset" in which
+    a blank name saves nothing. */
+inline PresetBarPolicy olderPedalsBar(PresetBarPolicy base)
+{
+    base.manualItem = false;
+    base.userBase = PresetBar::kLegacyUserBase;
+    base.steps = PresetBarPolicy::Steps::factoryFromProgram;
+    base.dragKeepsSelection = true;
+    base.saveMessage = "Name this preset:";
+    base.saveName = "My Preset";
+    base.blankSavesNothing = true;
+    return base;
+}
 
 /** Callbacks that read and write the presets' fields as the parameters of the same IDs in `tree`, in each
     parameter's own units: a knob field is the parameter's value, an index field its value rounded; writing

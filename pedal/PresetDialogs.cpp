@@ -53,30 +53,22 @@ juce::String deleteAllMessage(int count)
            " will be removed from your User list. Factory presets are not affected.";
 }
 
-juce::AlertWindow* showSave(juce::Component& owner, std::function<void(const juce::String&)> onSave)
+juce::AlertWindow* showSave(juce::Component& owner,
+                            std::function<void(const juce::String&)> onSave,
+                            const juce::String& initial,
+                            bool blankSavesNothing,
+                            const juce::String& message)
 {
-    auto w = window("Save preset", "Name this preset - it appends to your User list.");
-    w->addTextEditor("name", "My preset");
+    auto w = window("Save preset", message);
+    w->addTextEditor("name", initial);
     addButtons(*w, "Save");
     return open(std::move(w), owner,
-                [onSave = std::move(onSave)](int answer, juce::AlertWindow& dialog)
+                [onSave = std::move(onSave), blankSavesNothing](int answer, juce::AlertWindow& dialog)
                 {
-                    if (answer == 1 && onSave != nullptr)
-                        onSave(savedName(dialog.getTextEditorContents("name")));
-                });
-}
-
-juce::AlertWindow* showSaveNamed(juce::Component& owner, std::function<void(const juce::String&)> onSave)
-{
-    auto w = window("Save preset", "Name this preset:");
-    w->addTextEditor("name", "My Preset");
-    addButtons(*w, "Save");
-    return open(std::move(w), owner,
-                [onSave = std::move(onSave)](int answer, juce::AlertWindow& dialog)
-                {
-                    const auto name = dialog.getTextEditorContents("name").trim();
-                    if (answer == 1 && onSave != nullptr && name.isNotEmpty())
-                        onSave(name);
+                    const auto typed = dialog.getTextEditorContents("name");
+                    if (answer != 1 || onSave == nullptr || (blankSavesNothing && typed.trim().isEmpty()))
+                        return;
+                    onSave(savedName(typed));
                 });
 }
 

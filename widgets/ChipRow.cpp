@@ -73,6 +73,11 @@ ChipRow::ChipRow(TrayPaint paint, ChipRowBehaviour b) : paintStyle(std::move(pai
     getProperties().set(kClickable, behaviour.clickable);
 }
 
+ChipRow::ChipRow(DetailPaint paint, ChipRowBehaviour b) : ChipRow(TrayPaint{}, b)
+{
+    detailPaint = std::move(paint);
+}
+
 int ChipRow::segmentCount() const noexcept
 {
     return behaviour.fixedSegments > 0 ? behaviour.fixedSegments : items.size();
@@ -133,6 +138,11 @@ void ChipRow::paint(juce::Graphics& g)
     const auto n = segmentCount();
     if (n < 1)
         return;
+    if (detailPaint.has_value())
+    {
+        paintDetailRow(g, *detailPaint, items, n, selected, getWidth(), getHeight());
+        return;
+    }
     paintTray(g, paintStyle, n);
 }
 
@@ -238,6 +248,7 @@ void ChipRow::paintTray(juce::Graphics& g, const TrayPaint& p, int n) const
 
 //==============================================================================
 SegSelector::SegSelector(TrayPaint paint, ChipRowBehaviour b) : ChipRow(std::move(paint), b) {}
+SegSelector::SegSelector(DetailPaint paint, ChipRowBehaviour b) : ChipRow(std::move(paint), b) {}
 
 void SegSelector::segmentClicked(int index, bool changed)
 {

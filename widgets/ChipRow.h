@@ -1,10 +1,12 @@
 #pragma once
 
 #include "framework/materials/Chips.h"
+#include "widgets/ChipStyles.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
 
 namespace tolvane::widgets
 {
@@ -50,6 +52,8 @@ class ChipRow : public juce::Component, public juce::TooltipClient
 {
 public:
     explicit ChipRow(TrayPaint paint, ChipRowBehaviour behaviour = {});
+    /** A row drawn from the framework's chip parts instead of the tray (`paintDetailRow`). */
+    explicit ChipRow(DetailPaint paint, ChipRowBehaviour behaviour = {});
 
     /** Sees a click first, with the index under the mouse; returning true consumes the click. */
     std::function<bool(int)> interceptClick;
@@ -66,6 +70,8 @@ public:
 
     TrayPaint paintStyle;
     ChipRowBehaviour behaviour;
+    /** When set, the row is drawn in these chip parts and `paintStyle` is not used. */
+    std::optional<DetailPaint> detailPaint;
 
     /** The number of segments: `behaviour.fixedSegments` when set, else the number of items. */
     int segmentCount() const noexcept;
@@ -96,6 +102,7 @@ class SegSelector : public ChipRow
 {
 public:
     explicit SegSelector(TrayPaint paint, ChipRowBehaviour behaviour = {});
+    explicit SegSelector(DetailPaint paint, ChipRowBehaviour behaviour = {});
 
     /** Told after a click changed the selection, with the new index. */
     std::function<void(int)> onChange;

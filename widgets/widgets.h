@@ -2,6 +2,7 @@
 
 // The shared face widgets of the single-effect plug-ins (namespace tolvane::widgets):
 #include "widgets/ChipRow.h"        // ChipRow, SegSelector, TrayPaint: rows of chips, one selected
+#include "widgets/ChipToggle.h"     // ChipToggle, ChipToggleStyle, DetailPaint: an on/off chip with a lens
 #include "widgets/FootSwitch.h"     // FootSwitch, HoldFoot: the round foot switch and its latch-or-hold form
 #include "widgets/LearnChip.h"      // LearnChip: a chip with a progress bar, a long press and a context menu
 #include "widgets/PowerDot.h"       // PowerDot, PowerDotStyle: the small power lamp button

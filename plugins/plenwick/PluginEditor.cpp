@@ -203,9 +203,13 @@ tolvane::pedal::FacePolicy PlenwickAudioProcessorEditor::policy()
     p.height = 820;
     p.enclosure = {10.0f, 60.0f, 360.0f, 750.0f};
     p.bar = tolvane::pedal::BarGeometry::h820;
-    p.presetIds = tolvane::pedal::PresetBarPolicy::Ids::legacy;
-    p.presetStep = tolvane::pedal::PresetBarPolicy::Step::factoryFromSelection;
-    p.presetMatch = tolvane::pedal::PresetBarPolicy::Match::onParamChange;
+    p.enclosureShadow = false;
+    // The presets live apart from the program's name.
+    p.presetFields = [](tolvane::pedal::PresetStoreConfig& config)
+    {
+        config.folder = "ThePlenwick";
+        config.rootTag = "ThePlenwickUserPresets";
+    };
     return p;
 }
 
@@ -248,6 +252,14 @@ PlenwickAudioProcessorEditor::PlenwickAudioProcessorEditor(plenwick::PlenwickAud
         b->setColour(juce::TextButton::textColourOffId, juce::Colour(0xffe8dfc8));
     }
     presetBarLook.palette = tolvane::pedal::derivePresetBarPalette(presetBox, prevButton, col::lite2);
+    // The older pedals' bar, without headings; steps count from a selected factory preset, any parameter change
+    // looks for the preset again, and a save over a name in use replaces it at once.
+    auto rules = tolvane::pedal::olderPedalsBar(bar.policy());
+    rules.headings = false;
+    rules.steps = tolvane::pedal::PresetBarPolicy::Steps::factoryFromSelection;
+    rules.rematchOnChange = true;
+    rules.saveReplaces = true;
+    bar.setPolicy(rules);
     // A factory pick goes through the processor, so its current program follows.
     bar.setApplyFactory([this](int row) { pedal.setCurrentProgram(row); });
 

@@ -72,8 +72,7 @@ std::optional<std::vector<float>> decodeRoarState(const juce::String& text)
 
 PlenwickAudioProcessor::PlenwickAudioProcessor()
     : PedalProcessor({"Plenwick", TOLVANE_PEDAL_VERSION, kParams,
-                      tolvane::pedal::makePrograms(kParams, kFactoryPresets), tolvane::pedal::BypassMode::engine, 8.0,
-                      "ThePlenwick"})
+                      tolvane::pedal::makePrograms(kParams, kFactoryPresets), tolvane::pedal::BypassMode::engine, 8.0})
 {
     bank->fill(engine.views);
 }

@@ -25,10 +25,10 @@ protected:
         return *face;
     }
 
-    TestFace& openWith(tolvane::pedal::FacePolicy policy)
+    TestFace& openWith(std::function<tolvane::pedal::PresetBarPolicy(tolvane::pedal::PresetBarPolicy)> rules)
     {
         face.reset();
-        face = std::make_unique<TestFace>(pedal, policy);
+        face = std::make_unique<TestFace>(pedal, std::move(rules));
         return *face;
     }
 

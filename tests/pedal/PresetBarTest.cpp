@@ -274,11 +274,16 @@ namespace
 TEST_F(FaceTest, TheOlderPedalsBarNumbersStepsAndMatchesItsOwnWay)
 {
     using Policy = tolvane::pedal::PresetBarPolicy;
-    auto policy = sodrin_ui::SodrinAudioProcessorEditor::policy();
-    policy.presetIds = Policy::Ids::legacy;
-    policy.presetStep = Policy::Step::factoryFromSelection;
-    policy.presetMatch = Policy::Match::onParamChange;
-    auto& f = openWith(policy);
+    auto& f = openWith(
+        [](Policy rules)
+        {
+            rules = tolvane::pedal::olderPedalsBar(rules);
+            rules.headings = false;
+            rules.steps = Policy::Steps::factoryFromSelection;
+            rules.rematchOnChange = true;
+            rules.saveReplaces = true;
+            return rules;
+        });
     const int n = pedal.programTable().size();
     ASSERT_EQ(n, 14);
 

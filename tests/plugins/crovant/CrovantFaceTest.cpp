@@ -3,7 +3,7 @@
 #include "plugins/crovant/PluginEditor.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/pedal/FacePictures.h"
-#include "tests/pedal/PresetsFolder.h"
+#include "tests/pedal/PedalFaceFixture.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/TestData.h"
 
@@ -15,36 +15,10 @@ using crovant::CrovantAudioProcessor;
 using crovant_ui::CrovantAudioProcessorEditor;
 using namespace tolvane::test;
 
-class CrovantFace : public ::testing::Test
+class CrovantFace : public PedalFaceFixture<CrovantAudioProcessor, CrovantAudioProcessorEditor>
 {
 protected:
-    PresetsFolder presets{"Crovant"}; // before the face and the pedal: emptied again after them
-
-    void TearDown() override
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        runMessagesFor(20);
-        face.reset();
-    }
-
-    CrovantAudioProcessorEditor& open()
-    {
-        face.reset();
-        pedal = std::make_unique<CrovantAudioProcessor>();
-        pedal->setRateAndBufferSizeDetails(48000.0, 64);
-        pedal->prepareToPlay(48000.0, 64);
-        face = std::make_unique<CrovantAudioProcessorEditor>(*pedal);
-        face->tick();
-        return *face;
-    }
-
-    void set(const char* id, float plain)
-    {
-        auto* parameter = pedal->apvts.getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
-    }
-
-    float param(const char* id) const { return pedal->apvts.getRawParameterValue(id)->load(); }
+    CrovantFace() : PedalFaceFixture("Crovant") {}
 
     /** Plays `blocks` blocks of a constant level through the processor. */
     void play(float value, int blocks)
@@ -71,10 +45,7 @@ protected:
 
     void pictures(const juce::String& name) { writeFacePictures(*face, "crovant", name, 752); }
 
-    ScopedEnvironment noUpdates{"TOLVANE_NO_UPDATE_CHECK", "1"};
     ScopedEnvironment noLearnHook{"TOLVANE_LEARN_STATE", std::nullopt};
-    std::unique_ptr<CrovantAudioProcessor> pedal;
-    std::unique_ptr<CrovantAudioProcessorEditor> face;
 };
 
 TEST_F(CrovantFace, LearnChipTexts)

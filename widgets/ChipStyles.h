@@ -1,0 +1,49 @@
+#pragma once
+
+#include "framework/materials/Chips.h"
+
+namespace tolvane::widgets
+{
+
+/** How a `ChipToggle` is drawn: its form and the chip palette it is drawn in. */
+struct ChipToggleStyle
+{
+    enum class Form
+    {
+        lensChip ///< a slot with the key raised while on, a lens beside the label when there is room
+    };
+
+    materials::ChipPalette palette;
+    Form form = Form::lensChip;
+};
+
+/** A chip row drawn from the framework's chip parts in one palette: one slot, the key on the lit segment, a
+    lens under every segment, and engraved labels on the unlit ones. The palette's dark flag picks the alphas of
+    the dividers and of the engraving. */
+struct DetailPaint
+{
+    materials::ChipPalette palette;
+};
+
+/** The alphas of the hairlines and engraving that the palette's dark flag selects. */
+struct ChipAlphas
+{
+    juce::uint8 dividerDark, dividerLight, engraving;
+
+    static constexpr ChipAlphas of(const materials::ChipPalette& palette) noexcept
+    {
+        return palette.dark ? ChipAlphas{0x8c, 0x0f, 0x14} : ChipAlphas{0x40, 0x99, 0xcc};
+    }
+};
+
+/** Draws a detail chip row of `count` segments labelled `items` in a `width` x `height` component, segment
+    `selected` lit (none when it lies outside the row). Message thread, inside a paint. */
+void paintDetailRow(juce::Graphics& g,
+                    const DetailPaint& paint,
+                    const juce::StringArray& items,
+                    int count,
+                    int selected,
+                    int width,
+                    int height);
+
+} // namespace tolvane::widgets
