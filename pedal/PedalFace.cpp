@@ -45,7 +45,14 @@ derivePresetBarPalette(const juce::ComboBox& box, const juce::TextButton& prev, 
 
 //==============================================================================
 PedalFace::PedalFace(PedalProcessor& processor, FacePolicy facePolicy, PedalBrand pedalBrand)
-    : juce::AudioProcessorEditor(processor), presets(presetStoreConfig(processor.params(), processor.getName())),
+    : juce::AudioProcessorEditor(processor), presets(
+                                                 [&]
+                                                 {
+                                                     auto config = presetStoreConfig(processor.params(), processor.getName());
+                                                     if (facePolicy.presetStore != nullptr)
+                                                         facePolicy.presetStore(config);
+                                                     return config;
+                                                 }()),
       bar(*this,
           presetBox,
           prevButton,

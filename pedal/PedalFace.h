@@ -37,6 +37,9 @@ struct FacePolicy
     juce::Rectangle<float> enclosure;
     float enclosureRadius = 26.0f;
     juce::Rectangle<int> liveArea; ///< what an idle tick repaints while the pedal runs (face pixels)
+    /** Changes the user presets' store before it reads its file (more fields, root attributes, an older
+        layout); empty: the store the parameter table gives. */
+    std::function<void(PresetStoreConfig&)> presetStore;
 
     /** The enclosure's bounds on the face. */
     juce::Rectangle<float> enclosureBounds() const

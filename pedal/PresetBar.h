@@ -145,6 +145,9 @@ public:
         (a pedal whose slots carry a preset's name). */
     void setAfterSave(std::function<void(const juce::String& name)> afterSave) { savedHook = std::move(afterSave); }
 
+    /** What a stored preset holds instead of the parameters' values (a pedal whose sound holds more). */
+    void setCapture(std::function<UserPreset()> capture) { callbacks.capture = std::move(capture); }
+
     /** What a user-preset pick does instead of writing its fields into the parameters. */
     void setApplyUser(std::function<void(const UserPreset&)> apply) { callbacks.applyUser = std::move(apply); }
 

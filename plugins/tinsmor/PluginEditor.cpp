@@ -1,4 +1,5 @@
 #include "plugins/tinsmor/PluginEditor.h"
+#include "plugins/tinsmor/TinsmorPresets.h"
 
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
@@ -228,6 +229,7 @@ tolvane::pedal::FacePolicy TinsmorAudioProcessorEditor::policy()
     p.width = 380;
     p.height = 752;
     p.liveArea = {90, 185, 200, 44}; // the sway display
+    p.presetStore = configurePresetStore;
     return p;
 }
 
@@ -280,46 +282,12 @@ TinsmorAudioProcessorEditor::TinsmorAudioProcessorEditor(tinsmor::TinsmorAudioPr
     };
     addAndMakeVisible(bloomFoot);
 
-    // Presets go through the processor's snapshot: a jump with a room swap, and the legacy values cleared.
+    // A factory pick goes through the processor: a jump with a room swap, and the legacy values cleared.
     bar.setApplyFactory([this](int row) { pedal.setCurrentProgram(row); });
-    bar.setApplyUser(
-        [this](const tolvane::pedal::UserPreset& preset)
-        {
-            tinsmor_state::V05 v = pedal.valuesNow();
-            const auto& fields = presets.config().fields;
-            for (std::size_t i = 0; i < fields.size() && i < preset.values.size(); ++i)
-            {
-                const double value = preset.values[i];
-                if (!std::isfinite(value))
-                    continue;
-                const auto id = fields[i].attr.toString();
-                const auto f = static_cast<float>(value);
-                const int n = static_cast<int>(std::lround(value));
-                if (id == "blend")
-                    v.blend = f;
-                else if (id == "rate")
-                    v.rate = f;
-                else if (id == "spread")
-                    v.spread = f;
-                else if (id == "warp")
-                    v.warp = f;
-                else if (id == "space")
-                    v.space = f;
-                else if (id == "mix")
-                    v.mix = f;
-                else if (id == "mode")
-                    v.mode = n;
-                else if (id == "character")
-                    v.character = n;
-                else if (id == "cavern")
-                    v.cavern = n;
-                else if (id == "bloom")
-                    v.bloom = n != 0;
-            }
-            v.legacyWidth = v.legacyWear = -1.0f;
-            v.legacyRock = v.legacyVoice = v.legacyBlendRate = false;
-            pedal.applyValues(v);
-        });
+    // A user preset is a whole snapshot, legacy values included.
+    bar.setApplyUser([this](const tolvane::pedal::UserPreset& preset)
+                     { pedal.applyValues(presetSnapshot(preset.values, pedal.valuesNow())); });
+    bar.setCapture([this] { return tolvane::pedal::UserPreset{{}, presetValues(pedal.valuesNow())}; });
 
     // A factory row matches within 0.004 and never while a legacy value sounds; user presets are not matched.
     bar.setMatcher(
