@@ -23,6 +23,20 @@ SegChip::SegChip(juce::RangedAudioParameter& parameter, std::vector<juce::String
 
 SegChip::~SegChip() = default;
 
+std::unique_ptr<SegChip> SegChip::addTo(juce::Component& owner,
+                                        juce::AudioProcessorValueTreeState& tree,
+                                        const juce::String& id,
+                                        std::vector<juce::String> labels,
+                                        DetailPaint paint)
+{
+    auto* parameter = tree.getParameter(id);
+    if (parameter == nullptr)
+        return nullptr;
+    auto row = std::make_unique<SegChip>(*parameter, std::move(labels), std::move(paint));
+    owner.addAndMakeVisible(*row);
+    return row;
+}
+
 void SegChip::setLabels(std::vector<juce::String> labels)
 {
     labelList = std::move(labels);
@@ -78,9 +92,9 @@ void SegChip::paint(juce::Graphics& g)
         // A divider only between two unselected chips: the raised key has its own edges.
         if (i > 0 && i != chosen && i != chosen + 1)
         {
-            g.setColour(paintStyle.dividerDark);
+            g.setColour(paintStyle.dividerDark());
             g.drawLine(x, 5.0f, x, ih - 3.0f, 0.8f);
-            g.setColour(paintStyle.dividerLight);
+            g.setColour(paintStyle.dividerLight());
             g.drawLine(x + 0.8f, 5.0f, x + 0.8f, ih - 3.0f, 0.6f);
         }
         if (i == chosen)
@@ -93,7 +107,7 @@ void SegChip::paint(juce::Graphics& g)
         else
         {
             chip::lens(g, lensArea, palette, false);
-            g.setColour(paintStyle.labelShadow);
+            g.setColour(paintStyle.labelShadow());
             chip::label(g, text, labelArea.translated(0.0f, 0.7f));
             g.setColour(palette.engraveInk);
             chip::label(g, text, labelArea);

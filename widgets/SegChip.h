@@ -6,21 +6,23 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tolvane::widgets
 {
 
-/** The colours of a `SegChip`: the chip palette its slot, key and lenses are drawn with (the selected label in
-    the palette's `keyInk`, the others in its `engraveInk`), the two strokes of a divider and the light pass under
-    an unselected label. The defaults suit a light palette. */
+/** The colours of a `SegChip`: the chip palette its slot, key and lenses are drawn with; the selected label is in
+    the palette's `keyInk`, the others in its `engraveInk`. The strokes of a divider and the light pass under an
+    unselected label follow the palette's flag: fainter on a dark coat. */
 struct DetailPaint
 {
     tolvane::materials::ChipPalette palette =
         tolvane::materials::lightCoatChips(juce::Colour(0xff15171b), juce::Colour(0xffd12b2b));
-    juce::Colour dividerDark{0x40000000};
-    juce::Colour dividerLight{0x99ffffff};
-    juce::Colour labelShadow{0xccffffff};
+
+    juce::Colour dividerDark() const noexcept { return juce::Colour(palette.dark ? 0x8c000000u : 0x40000000u); }
+    juce::Colour dividerLight() const noexcept { return juce::Colour(palette.dark ? 0x0fffffffu : 0x99ffffffu); }
+    juce::Colour labelShadow() const noexcept { return juce::Colour(palette.dark ? 0x14ffffffu : 0xccffffffu); }
 };
 
 /** A row of chips bound to a choice (or switch) parameter: the selected chip is a raised key with a lit lens,
@@ -34,6 +36,14 @@ class SegChip : public juce::Component
 public:
     SegChip(juce::RangedAudioParameter& parameter, std::vector<juce::String> labels, DetailPaint paint = {});
     ~SegChip() override;
+
+    /** A row on the parameter `id` of `tree`, added to `owner` and made visible; empty when there is no such
+        parameter. */
+    static std::unique_ptr<SegChip> addTo(juce::Component& owner,
+                                          juce::AudioProcessorValueTreeState& tree,
+                                          const juce::String& id,
+                                          std::vector<juce::String> labels,
+                                          DetailPaint paint);
 
     /** Called after a click has set the parameter. */
     std::function<void()> onChange;

@@ -252,19 +252,9 @@ CrovantAudioProcessorEditor::CrovantAudioProcessorEditor(CrovantAudioProcessor& 
 
     // The slot row changes the slot, not the preset: the box follows the slot on the next tick. A ratio picked
     // by hand is a sound of the player's own.
-    const auto chipRow = [this](const char* id, std::vector<juce::String> labels)
-    {
-        std::unique_ptr<tolvane::widgets::SegChip> row;
-        if (auto* parameter = tree.getParameter(id))
-        {
-            row = std::make_unique<tolvane::widgets::SegChip>(*parameter, std::move(labels),
-                                                              tolvane::widgets::DetailPaint{chipPalette()});
-            addAndMakeVisible(*row);
-        }
-        return row;
-    };
-    abChip = chipRow("ab", {"CHANNEL A", "CHANNEL B"});
-    ratioChip = chipRow("ratio", {"2:1", "4:1", "8:1", "LIM"});
+    using tolvane::widgets::SegChip;
+    abChip = SegChip::addTo(*this, tree, "ab", {"CHANNEL A", "CHANNEL B"}, {chipPalette()});
+    ratioChip = SegChip::addTo(*this, tree, "ratio", {"2:1", "4:1", "8:1", "LIM"}, {chipPalette()});
     if (ratioChip != nullptr)
         ratioChip->onChange = [this]
         {

@@ -286,13 +286,8 @@ PondrelAudioProcessorEditor::PondrelAudioProcessorEditor(PondrelAudioProcessor& 
     addAndMakeVisible(matchChip);
     matchAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "match", matchChip);
 
-    if (auto* ab = tree.getParameter("ab"))
-    {
-        abChip = std::make_unique<tolvane::widgets::SegChip>(
-            *ab, std::vector<juce::String>{"CHANNEL A", "CHANNEL B"},
-            tolvane::widgets::DetailPaint{tolvane::materials::lightCoatChips(col::ink, col::red)});
-        addAndMakeVisible(*abChip);
-    }
+    abChip = tolvane::widgets::SegChip::addTo(*this, tree, "ab", {"CHANNEL A", "CHANNEL B"},
+                                              {tolvane::materials::lightCoatChips(col::ink, col::red)});
 
     addAndMakeVisible(learnChip);
     learnChip.style.palette = tolvane::materials::lightCoatChips(col::ink, col::red);

@@ -267,10 +267,17 @@ TinsmorAudioProcessorEditor::TinsmorAudioProcessorEditor(tinsmor::TinsmorAudioPr
     };
     addAndMakeVisible(modeSelector);
 
-    cavernChips.items = {"OFF", "ON", "DEEP"};
-    characterChips.items = {"DIGI", "BBD", "TAPE"};
-    bindSelector(cavernChips, Param::cavern);
-    bindSelector(characterChips, Param::character);
+    // The rose chip rows: a cavern picked by hand is a sound of the player's own; a character is not.
+    const tolvane::widgets::DetailPaint rose{tolvane::materials::darkCoatChips(
+        col::rose1, col::rose2, col::rose3, juce::Colour(0xff140a20), col::roseMid.withAlpha((juce::uint8)0xd9))};
+    characterChips = tolvane::widgets::SegChip::addTo(*this, tree, "character", {"DIGI", "BBD", "TAPE"}, rose);
+    cavernChips = tolvane::widgets::SegChip::addTo(*this, tree, "cavern", {"OFF", "ON", "DEEP"}, rose);
+    if (cavernChips != nullptr)
+        cavernChips->onChange = [this]
+        {
+            bar.markManual();
+            repaint();
+        };
 
     // The bloom foot toggles "bloom" at the press.
     bloomFoot.setClickingTogglesState(false);
@@ -313,8 +320,10 @@ void TinsmorAudioProcessorEditor::layoutControls()
     for (std::size_t i = 0; i < knobs.size(); ++i)
         knobs[i].setBounds(kKnobPlaces[i].left, kKnobPlaces[i].top, kKnobPlaces[i].size, kKnobPlaces[i].size);
     modeSelector.setBounds(85, 266, 210, 34);
-    cavernChips.setBounds(63, 326, 110, 22);
-    characterChips.setBounds(187, 326, 130, 22);
+    if (cavernChips != nullptr)
+        cavernChips->setBounds(63, 326, 110, 22);
+    if (characterChips != nullptr)
+        characterChips->setBounds(187, 326, 130, 22);
     bypassFoot.setBounds(110, 637, 46, 46);
     bloomFoot.setBounds(224, 637, 46, 46);
 }
@@ -332,7 +341,6 @@ void TinsmorAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
         if (swayPhase >= 6.2831855f)
             swayPhase -= 6.2831855f;
     }
-    followSelectors();
     modeSelector.show(paramValue(tinsmor::Param::mode));
     const bool mono = processor.getTotalNumOutputChannels() < 2;
     if (mono != lastMonoOut)

@@ -56,7 +56,7 @@ struct Bound : juce::AudioProcessorParameter::Listener
         chip->paint(g);
         int count = 0;
         for (const auto& call : context.calls)
-            count += call.kind == DrawCall::Path && call.colour() == DetailPaint{}.dividerDark ? 1 : 0;
+            count += call.kind == DrawCall::Path && call.colour() == chip->paintStyle.dividerDark() ? 1 : 0;
         return count;
     }
 };
@@ -134,6 +134,20 @@ TEST(SegChip, DividersOnlyBetweenTwoUnselectedChips)
         Bound row({"DIGI", "BBD", "TAPE"}, c.value);
         EXPECT_EQ(row.dividers(), c.dividers);
     }
+}
+
+TEST(SegChip, ADarkPaletteDrawsFainterDividersAndLabelShadows)
+{
+    const DetailPaint light;
+    EXPECT_EQ(light.dividerDark().getARGB(), 0x40000000u);
+    EXPECT_EQ(light.dividerLight().getARGB(), 0x99ffffffu);
+    EXPECT_EQ(light.labelShadow().getARGB(), 0xccffffffu);
+    const DetailPaint dark{tolvane::materials::darkCoatChips(juce::Colour(0xffe9c2d4), juce::Colour(0xffc77d9e),
+                                                             juce::Colour(0xff7e4560), juce::Colour(0xff140a20),
+                                                             juce::Colour(0xd9dca9c1))};
+    EXPECT_EQ(dark.dividerDark().getARGB(), 0x8c000000u);
+    EXPECT_EQ(dark.dividerLight().getARGB(), 0x0fffffffu);
+    EXPECT_EQ(dark.labelShadow().getARGB(), 0x14ffffffu);
 }
 
 TEST(SegChip, SaysItTakesClicks)

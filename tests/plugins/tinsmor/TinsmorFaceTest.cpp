@@ -164,14 +164,16 @@ TEST_F(TinsmorFace, HandEditsShowManualAndTheBloomFootTogglesAtThePress)
     EXPECT_TRUE(pedal->jumpPending.load());
     EXPECT_EQ(f.presetBox.getSelectedId(), 2);
 
-    clickSegment(f.characterChips, 2, 3); // a character chip
+    ASSERT_NE(f.characterChips, nullptr);
+    clickSegment(*f.characterChips, 2, 3); // a character chip
+    EXPECT_EQ(f.presetBox.getSelectedId(), 2) << "a character is no hand edit";
     EXPECT_EQ(param("character"), 2.0f);
     clickSegment(f.modeSelector, 3, 4);
     EXPECT_EQ(param("mode"), 8.0f); // Deep + Wall
     EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId);
 
     f.presetBox.setSelectedId(2, juce::sendNotificationSync);
-    clickSegment(f.cavernChips, 2, 3);
+    clickSegment(*f.cavernChips, 2, 3);
     EXPECT_EQ(param("cavern"), 2.0f);
     EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId);
 
