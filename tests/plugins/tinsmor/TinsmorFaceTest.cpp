@@ -5,6 +5,7 @@
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PresetsFolder.h"
 #include "tests/support/MouseEvents.h"
+#include "tests/support/PngOut.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestData.h"
 
@@ -358,6 +359,40 @@ TEST_F(TinsmorFace, SteppingWrapsFromAbissoAndThePresetIndexHookTakesOnlyEntries
         EXPECT_EQ(g.presetBox.getSelectedId(), id == 0 ? PresetBar::kManualId : id) << value;
         EXPECT_EQ(std::fabs(param("mix") - 0.77f) < 1e-4f, id == 0) << value;
     }
+}
+
+TEST_F(TinsmorFace, AWidgetSheetForAPersonToLookAt)
+{
+    // The mode selector with one and two segments lit, the rose chip rows, the violet lamp lit and dark, a sprite
+    // knob and the DIVERGENCE knob, on the enclosure's colour.
+    auto& f = open();
+    ASSERT_NE(f.cavernChips, nullptr);
+    juce::Image sheet(juce::Image::ARGB, 2 * 420, 2 * 200, true);
+    {
+        juce::Graphics g(sheet);
+        g.addTransform(juce::AffineTransform::scale(2.0f));
+        g.fillAll(tinsmor_ui::col::body1);
+        const auto at = [&g](juce::Component& c, int x, int y)
+        {
+            juce::Graphics::ScopedSaveState saved(g);
+            g.setOrigin(x, y);
+            c.paintEntireComponent(g, false);
+        };
+        f.modeSelector.show(1.0f);
+        at(f.modeSelector, 10, 10);
+        f.modeSelector.show(9.0f);
+        at(f.modeSelector, 10, 54);
+        at(*f.cavernChips, 240, 16);
+        at(*f.characterChips, 240, 60);
+        for (const bool on : {false, true})
+        {
+            f.powerDot.setToggleState(on, juce::dontSendNotification);
+            at(f.powerDot, on ? 60 : 10, 110);
+        }
+        at(f.knobs[0], 120, 100);
+        at(f.knobs[2], 220, 96);
+    }
+    tolvane::test::writeTestPng("tinsmor", sheet, "widget-sheet@2x.png");
 }
 
 TEST_F(TinsmorFace, PicturesOfTheFaceInEachState)
