@@ -596,16 +596,24 @@ void Engine::process(float* const* channels, int numChannels, int numSamples) no
 
         // Automatic make-up statistics over the samples above the gate.
         if (autoOn)
+        {
+            // Each average keeps (1 - c5) of itself: the one multiply on its chain.
+            const double keep = 1.0 - c5;
+            double in = powerIn, out = powerOut, weight = priorWeight;
             for (int j = 0; j < len; ++j)
             {
                 if (!(levelDb[j] > gateDb))
                     continue;
                 const double x2 = static_cast<double>(level[j]) * level[j];
-                powerIn += c5 * (x2 - powerIn);
                 const double powerGain = static_cast<double>(gain[j]) * gain[j]; // 10^(E/10)
-                powerOut += c5 * (x2 * powerGain - powerOut);
-                priorWeight *= priorDecay;
+                in = keep * in + c5 * x2;
+                out = keep * out + c5 * (x2 * powerGain);
+                weight *= priorDecay;
             }
+            powerIn = in;
+            powerOut = out;
+            priorWeight = weight;
+        }
 
         // The gain of each sample: envelope, make-up and the offset that hides a replay's jump.
         for (int j = 0; j < len; ++j)
