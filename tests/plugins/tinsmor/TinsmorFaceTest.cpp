@@ -2,6 +2,7 @@
 // write and when the preset box shows "- Manual -", presets through the processor's snapshot, a user preset
 // found again by a new face, and pictures for a person to look at.
 #include "plugins/tinsmor/PluginEditor.h"
+#include "tests/framework/common/TestHelpers.h"
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PresetsFolder.h"
 #include "tests/support/MouseEvents.h"
@@ -393,6 +394,29 @@ TEST_F(TinsmorFace, AWidgetSheetForAPersonToLookAt)
         at(f.knobs[2], 220, 96);
     }
     tolvane::test::writeTestPng("tinsmor", sheet, "widget-sheet@2x.png");
+}
+
+TEST_F(TinsmorFace, ThePresetListWithItsUserHeadingIsPictured)
+{
+    auto& f = open();
+    f.bar.saveUserPreset("Mine");
+    f.setVisible(true);
+    f.addToDesktop(0);
+    const int windows = juce::Desktop::getInstance().getNumComponents();
+    f.presetBox.showPopup();
+    tolvane::test::runMessagesUntil([windows] { return juce::Desktop::getInstance().getNumComponents() > windows; },
+                                    5000);
+    tolvane::test::runMessagesFor(50);
+    juce::Component* list = nullptr;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* c = juce::Desktop::getInstance().getComponent(i); c != &f && c->isShowing())
+            list = c;
+    ASSERT_NE(list, nullptr);
+    tolvane::test::writeTestPng("tinsmor", list->createComponentSnapshot(list->getLocalBounds(), true, 2.0f),
+                                "presets-list@2x.png");
+    juce::PopupMenu::dismissAllActiveMenus();
+    tolvane::test::runMessagesFor(20);
+    f.removeFromDesktop();
 }
 
 TEST_F(TinsmorFace, PicturesOfTheFaceInEachState)
