@@ -37,8 +37,8 @@ struct FacePolicy
     juce::Rectangle<float> enclosure;
     float enclosureRadius = 26.0f;
     juce::Rectangle<int> liveArea; ///< what an idle tick repaints while the pedal runs (face pixels)
-    /** Adds to or changes the user presets' fields before the store reads its file (entries the table does not
-        derive, such as one that may be absent); empty: the table's fields as they are. */
+    /** Changes the user presets' store before it reads its file (fields the table does not derive, such as one
+        that may be absent, root attributes, an older layout); empty: the store the parameter table gives. */
     std::function<void(PresetStoreConfig&)> presetFields;
 
     /** The enclosure's bounds on the face. */
