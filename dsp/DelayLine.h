@@ -72,6 +72,29 @@ public:
         return a + (line[static_cast<std::size_t>(after)] - a) * fraction;
     }
 
+    /** The sample `delay` pushes back, as `read` counts, with four-point Catmull-Rom interpolation through the
+        samples on either side (neighbours wrap around the line, so the newest and the oldest sample meet). The
+        delay is limited to 0..size() - 1; 0 when the line has fewer than 4 samples. */
+    float readCubic(double delay) const noexcept
+    {
+        const int n = size();
+        if (n < 4)
+            return 0.0f;
+        double at = static_cast<double>(position) - std::clamp(delay, 0.0, static_cast<double>(n - 1));
+        if (at < 0.0)
+            at += static_cast<double>(n);
+        int i = static_cast<int>(at);
+        const float f = std::clamp(static_cast<float>(at - static_cast<double>(i)), 0.0f, 1.0f);
+        if (i >= n)
+            i -= n;
+        const auto sample = [this, n](int k) { return line[static_cast<std::size_t>(k < 0 ? k + n : (k >= n ? k - n : k))]; };
+        const float before = sample(i - 1), p0 = sample(i), p1 = sample(i + 1), p2 = sample(i + 2);
+        const float c1 = 0.5f * (p1 - before);
+        const float c2 = before - 2.5f * p0 + 2.0f * p1 - 0.5f * p2;
+        const float c3 = 0.5f * (p2 - before) + 1.5f * (p0 - p1);
+        return p0 + f * (c1 + f * (c2 + f * c3));
+    }
+
 private:
     std::vector<float> line;
     int position = 0;
