@@ -113,8 +113,8 @@ void WalbineEngine::resetState() noexcept
 {
     env = envPeak = 0.0f;
     breathNow = 1.0f;
-    rateNow = -1.0f;
-    floodNow = 0.0f;
+    rateNow = -1.0;
+    floodNow = 0.0;
     kick = 0.0f;
     swellGlide.value = onsetFast.value = onsetSlow.value = 0.0f;
     holdCount = 1048576;
@@ -161,7 +161,7 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
 
     // Block set-up.
     const float r = rate < 0.0f ? 0.05f : 0.05f * std::pow(160.0f, std::min(rate, 1.0f));
-    if (rateNow < 0.0f)
+    if (rateNow < 0.0)
         rateNow = r;
     const float d = knob(depth);
     const float baseDepthMs = 14.0f * d * std::sqrt(d);
@@ -191,13 +191,13 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
     const float lowTilt = 1.0f - 0.9f * t, highTilt = 1.0f + 0.9f * t;
     const float tiltCoefficient = tolvane::dsp::lowPassCoefficient(800.0, fs);
     const float floodValue = knob(flood);
-    const bool washActive = floodValue > 0.0f || floodNow > 1.0e-4f || swellGlide.value > 1.0e-4f;
+    const bool washActive = floodValue > 0.0f || floodNow > 1.0e-4 || swellGlide.value > 1.0e-4f;
     const int holdOff = static_cast<int>(0.06 * fs);
     const int shapeIndex = choiceOf(shape);
 
-    const float floodRise = smoothingCoefficient(2.6, fs);
-    const float floodFall = smoothingCoefficient(3.0, fs);
-    const float rateGlide = smoothingCoefficient(0.55, fs);
+    const double floodRise = 1.0 - std::exp(-1.0 / (2.6 * fs));
+    const double floodFall = 1.0 - std::exp(-1.0 / (3.0 * fs));
+    const double rateGlide = 1.0 - std::exp(-1.0 / (0.55 * fs));
     const float trailGlide = smoothingCoefficient(0.35, fs);
     const auto kickDecay = static_cast<float>(std::exp(-1.0 / (2.5 * fs)));
     const float washCoefficient = tolvane::dsp::lowPassCoefficient(3600.0, fs);
@@ -247,13 +247,14 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
         float wash = 0.0f, wet = plainWet, dry = plainDry;
         if (washActive)
         {
-            toward(floodNow, floodValue, floodValue > floodNow ? floodRise : floodFall);
-            wash = std::min(floodNow + (1.0f - floodNow) * swellNow, 1.0f);
+            floodNow += (floodValue - floodNow) * (floodValue > floodNow ? floodRise : floodFall);
+            const auto f = static_cast<float>(floodNow);
+            wash = std::min(f + (1.0f - f) * swellNow, 1.0f);
             const float share = m + 0.8f * wash * (1.0f - m);
             wet = std::min(2.0f * share, 1.0f);
             dry = std::min(2.0f * (1.0f - share), 1.0f);
         }
-        toward(rateNow, r, rateGlide);
+        rateNow += (r - rateNow) * rateGlide;
 
         // 5. Breathing: positive breath ducks on the attack, negative breath is deepest there.
         const float c = b >= 0.0f ? std::max(recovery, 1.0f - q) : std::min(q, 1.0f - recovery);
@@ -273,7 +274,7 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
         const float pan = std::min(spread + (1.0f - spread) * wash, 1.0f);
 
         // 9. The voices.
-        const float step = rateNow * invFs;
+        const auto step = static_cast<float>(rateNow / fs);
         float left = 0.0f, right = 0.0f;
         for (int j = 0; j < voiceCount; ++j)
         {
@@ -397,8 +398,8 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
 
     constexpr auto relaxed = std::memory_order_relaxed;
     breathGain.store(breathNow, relaxed);
-    rateSmoothed.store(rateNow, relaxed);
-    floodAmount.store(floodNow, relaxed);
+    rateSmoothed.store(static_cast<float>(rateNow), relaxed);
+    floodAmount.store(static_cast<float>(floodNow), relaxed);
     swell.store(swellGlide.value, relaxed);
 }
 

@@ -104,8 +104,9 @@ private:
     // State.
     float env = 0.0f, envPeak = 0.0f;
     float breathNow = 1.0f;
-    float rateNow = -1.0f;
-    float floodNow = 0.0f;
+    // The two slow glides run in double: in float their steps would stall a fraction of a per cent short.
+    double rateNow = -1.0;
+    double floodNow = 0.0;
     float kick = 0.0f;
     tolvane::dsp::Smoother swellGlide, onsetFast, onsetSlow;
     int holdCount = 1048576;
