@@ -87,8 +87,23 @@ public:
         const float f = std::clamp(static_cast<float>(at - static_cast<double>(i)), 0.0f, 1.0f);
         if (i >= n)
             i -= n;
-        const auto sample = [this, n](int k) { return line[static_cast<std::size_t>(k < 0 ? k + n : (k >= n ? k - n : k))]; };
-        const float before = sample(i - 1), p0 = sample(i), p1 = sample(i + 1), p2 = sample(i + 2);
+        const float* d = line.data();
+        float before, p0, p1, p2;
+        if (i >= 1 && i + 2 < n)
+        {
+            before = d[i - 1];
+            p0 = d[i];
+            p1 = d[i + 1];
+            p2 = d[i + 2];
+        }
+        else
+        {
+            const auto wrapped = [d, n](int k) { return d[k < 0 ? k + n : (k >= n ? k - n : k)]; };
+            before = wrapped(i - 1);
+            p0 = wrapped(i);
+            p1 = wrapped(i + 1);
+            p2 = wrapped(i + 2);
+        }
         const float c1 = 0.5f * (p1 - before);
         const float c2 = before - 2.5f * p0 + 2.0f * p1 - 0.5f * p2;
         const float c3 = 0.5f * (p2 - before) + 1.5f * (p0 - p1);

@@ -27,6 +27,22 @@ struct Phasor
 
     /** sin(2 pi p) in single precision. */
     static float sine(float p) noexcept { return std::sin(2.0f * std::numbers::pi_v<float> * p); }
+
+    /** sin(2 pi p) for any finite p without a library call, within 1e-6 of `sine`: the phase is folded into a
+        quarter turn either side of 0 and an odd polynomial (Taylor to x^11) does the rest. For engines that run
+        many sines per sample. */
+    static float fastSine(float p) noexcept
+    {
+        float r = p - std::nearbyint(p); // -0.5 .. 0.5 turns
+        if (r > 0.25f)
+            r = 0.5f - r;
+        else if (r < -0.25f)
+            r = -0.5f - r;
+        const float x = 2.0f * std::numbers::pi_v<float> * r;
+        const float x2 = x * x;
+        return x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f
+                    + x2 * (1.0f / 362880.0f + x2 * (-1.0f / 39916800.0f))))));
+    }
 };
 
 } // namespace tolvane::dsp

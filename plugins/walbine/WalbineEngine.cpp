@@ -47,7 +47,7 @@ void advance(tolvane::dsp::Phasor& phase, float turns) noexcept
 
 float sineOf(const tolvane::dsp::Phasor& phase) noexcept
 {
-    return tolvane::dsp::Phasor::sine(phase.phase);
+    return tolvane::dsp::Phasor::fastSine(phase.phase);
 }
 
 /** The breath follower's attack and release and the recovery ramp, per breath time (seconds). */
@@ -273,7 +273,16 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
         const float spread = std::min(w0 * breathe, 1.0f);
         const float pan = std::min(spread + (1.0f - spread) * wash, 1.0f);
 
-        // 9. The voices.
+        // 9. The voices. Voices 2k and 2k + 1 sit at mirrored pans, so one sine-and-cosine pair serves both:
+        // the angle (+-pan x P / 2 + 1/2) x pi/2 is an eighth of a turn plus or minus x, and
+        // cos(1/8 - x) = sin(1/8 + x).
+        std::array<float, kMaxVoices / 2> panCos{}, panSin{};
+        for (int k = 0; k < voiceCount / 2; ++k)
+        {
+            const float turns = 0.125f + kPan[static_cast<std::size_t>(2 * k + 1)] * pan * 0.125f;
+            panCos[static_cast<std::size_t>(k)] = tolvane::dsp::Phasor::fastSine(turns + 0.25f);
+            panSin[static_cast<std::size_t>(k)] = tolvane::dsp::Phasor::fastSine(turns);
+        }
         const auto step = static_cast<float>(rateNow / fs);
         float left = 0.0f, right = 0.0f;
         for (int j = 0; j < voiceCount; ++j)
@@ -292,9 +301,12 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
             lastDelayMs[v] = ms;
             const float y = catmull(line, static_cast<double>(ms * msToSamples));
             toward(gain[v], (j < 2 || b == 0.0f) ? 1.0f : breathNow, 0.005f);
-            const float angle = (kPan[v] * pan * 0.5f + 0.5f) * (kPi * 0.5f);
-            left += std::cos(angle) * gain[v] * y;
-            right += std::sin(angle) * gain[v] * y;
+            const auto pair = v / 2;
+            const bool leftOfPair = (j & 1) == 0; // kPan is negative for the even voice of each pair
+            const float toLeft = leftOfPair ? panSin[pair] : panCos[pair];
+            const float toRight = leftOfPair ? panCos[pair] : panSin[pair];
+            left += toLeft * gain[v] * y;
+            right += toRight * gain[v] * y;
             advance(phaseA[v], step);
             advance(phaseB[v], 1.61f * step);
             advance(phaseC[v], 2.71f * step);
@@ -319,7 +331,7 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
                     tap.state = 0.0f;
                     continue;
                 }
-                const float ms = kTrailMs[k] + 0.6f * std::sin(0.83f * kf + 2.0f * kPi * trailTurns);
+                const float ms = kTrailMs[k] + 0.6f * tolvane::dsp::Phasor::fastSine(0.83f * kf / (2.0f * kPi) + trailTurns);
                 toward(tap.state, catmull(line, static_cast<double>(ms * msToSamples)), tap.coefficient);
                 sum += tap.level * tap.state * kTrailW[k];
             }

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 namespace tolvane::dsp
@@ -146,6 +148,19 @@ TEST(Phasor, WrapsAndGivesTheSine)
     EXPECT_EQ(p.next(), 0.0f);
     EXPECT_NEAR(p.nextSine(), std::sin(2.0 * std::numbers::pi * 0.125), 1e-6);
     EXPECT_NEAR(Phasor::sine(0.25f), 1.0f, 1e-7f);
+}
+
+TEST(Phasor, FastSineFollowsTheLibrarySine)
+{
+    float worst = 0.0f;
+    for (int i = -40000; i <= 40000; ++i)
+    {
+        const float p = static_cast<float>(i) * 0.0001f + 0.00003f; // several turns either side of 0
+        worst = std::max(worst, std::fabs(Phasor::fastSine(p) - static_cast<float>(std::sin(2.0 * std::numbers::pi * p))));
+    }
+    EXPECT_LT(worst, 1e-6f);
+    EXPECT_FLOAT_EQ(Phasor::fastSine(0.25f), 1.0f);
+    EXPECT_FLOAT_EQ(Phasor::fastSine(-0.25f), -1.0f);
 }
 
 // The concept admits the engine shape and nothing short of it.
