@@ -260,7 +260,7 @@ void WalbineAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     // A mono output has no width: its knob dims, and the cached drawing shows the knob's well dimmed too.
     const bool mono = monoOutput();
     const float widthAlpha = mono ? 0.35f : 1.0f;
-    if (knobs[3].getAlpha() != widthAlpha)
+    if (std::abs(knobs[3].getAlpha() - widthAlpha) > 0.01f) // a component keeps its alpha in 8 bits
         knobs[3].setAlpha(widthAlpha);
     std::uint64_t mask = 0;
     for (std::size_t i = 0; i < knobs.size(); ++i)
