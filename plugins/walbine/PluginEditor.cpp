@@ -3,6 +3,7 @@
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "pedal/FaceChrome.h"
+#include "pedal/FaceRecipes.h"
 #include "pedal/PedalParams.h"
 
 #include <algorithm>
@@ -306,14 +307,9 @@ void WalbineAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 
 tolvane::materials::Face WalbineAudioProcessorEditor::enclosure() const
 {
-    juce::ColourGradient body(col::body1, 0.0f, 0.0f, col::body3, 360.0f, 686.0f, false);
-    body.addColour(0.55, col::body2);
-    tolvane::materials::Face face;
-    face.bounds = {0.0f, 0.0f, 360.0f, 686.0f};
-    face.radius = 26.0f;
-    face.body = body;
+    tolvane::materials::Face face; // the whole body, every finish on
+    face.body = tolvane::pedal::FaceRecipes::darkBody(col::body1, col::body2, col::body3);
     face.scaleInk = col::orch2;
-    face.gloss = face.paintBody = face.screws = face.grain = face.vignette = face.bevel = true;
     for (const auto& knob : knobs)
         face.knobs.push_back(knobWell(knob));
     tolvane::materials::addFoot(face, *this, bypassFoot);
@@ -326,11 +322,7 @@ void WalbineAudioProcessorEditor::paintStatic(juce::Graphics& g)
     using tolvane::light::drawSpaced;
     tolvane::materials::drawPedalChrome(g, enclosure(), g.getInternalContext().getPhysicalPixelScaleFactor());
 
-    // The hairline under the title fades out to both sides.
-    g.setGradientFill(juce::ColourGradient(col::orch2.withAlpha(0.0f), 60.0f, 77.0f, col::orch2, 180.0f, 77.0f, false));
-    g.fillRect(juce::Rectangle<float>(60.0f, 77.0f, 120.0f, 1.4f));
-    g.setGradientFill(juce::ColourGradient(col::orch2, 180.0f, 77.0f, col::orch2.withAlpha(0.0f), 300.0f, 77.0f, false));
-    g.fillRect(juce::Rectangle<float>(180.0f, 77.0f, 120.0f, 1.4f));
+    tolvane::pedal::FaceRecipes::paintTitleRule(g, col::orch2, 120.0f);
 
     drawSpaced(g, "BREATHING CHORUS", plainFont(8.5f), col::orchMid, 180.0f, 92.0f, 1.7f);
     const auto caption = alpha(col::orch2, 0xb2);
