@@ -332,12 +332,7 @@ TEST_F(WalbineFace, Pictures)
 
     auto& menuFace = open();
     menuFace.bar.saveUserPreset("My Chorus");
-    menuFace.setVisible(true);
-    menuFace.bar.showPresetsMenu();
-    bool shown = false;
-    for (auto* child : menuFace.getChildren())
-        shown = shown || (child->getName() == "menu" && child->isVisible());
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(tolvane::test::openPresetsMenuOver(menuFace));
     pictures("presets-menu");
     juce::PopupMenu::dismissAllActiveMenus();
     runMessagesFor(50);
