@@ -302,6 +302,30 @@ TEST_F(WalbineFace, MissingAttributesReadTheirFallbacks)
     EXPECT_NEAR(param("trim"), -2.5f, 1e-5f);
 }
 
+TEST_F(WalbineFace, AFailedSaveIsToldOnceAndTheListShowsTheFile)
+{
+    // Where the presets folder should be lies a plain file: nothing can be written beneath it, not even by the
+    // superuser.
+    presets.folder().replaceWithText("not a folder");
+    auto& f = open();
+    f.setVisible(true);
+    f.bar.saveUserPreset("Lost");
+    runMessagesFor(100);
+    std::vector<juce::AlertWindow*> alerts;
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* a = dynamic_cast<juce::AlertWindow*>(juce::TopLevelWindow::getTopLevelWindow(i)))
+            if (a->isVisible())
+                alerts.push_back(a);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->getName(), "Presets not saved");
+    tolvane::test::writeTestPng("walbine", alerts[0]->createComponentSnapshot(alerts[0]->getLocalBounds(), true, 2.0f),
+                                "presets-not-saved@2x.png");
+    EXPECT_EQ(f.presets.size(), 0); // the list holds what the file holds
+    EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId);
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    runMessagesFor(50);
+}
+
 TEST_F(WalbineFace, Pictures)
 {
     open();
