@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 namespace
@@ -400,6 +402,32 @@ TEST(WalbineEngine, OutrageousInputStaysFiniteAndBounded)
         const auto after = render(e, sine(440.0, 0.3, 48000));
         EXPECT_GT(rms(after.left, 24000, 48000), 0.01) << character;
     }
+}
+
+TEST(WalbineEngine, ReadingsMayBeTakenWhileTheEngineRuns)
+{
+    // The face reads the four readings on its own thread while blocks run; each is a whole, sane value.
+    WalbineEngine e;
+    e.prepare(48000.0, 64);
+    e.flood = 1.0f;
+    e.breath = 1.0f;
+    std::atomic<bool> done{false};
+    std::thread face(
+        [&]
+        {
+            while (!done.load())
+            {
+                const auto r = e.readings();
+                EXPECT_TRUE(r.breathGain >= 0.0f && r.breathGain <= 1.0f);
+                EXPECT_TRUE(r.floodAmount >= 0.0f && r.floodAmount <= 1.0f);
+                EXPECT_TRUE(r.swell >= 0.0f && r.swell <= 1.0f);
+                EXPECT_TRUE(r.rateSmoothed == -1.0f || (r.rateSmoothed >= 0.05f && r.rateSmoothed <= 8.0f));
+            }
+        });
+    render(e, sine(180.0, 0.4, 48000));
+    done.store(true);
+    face.join();
+    EXPECT_GT(e.readings().floodAmount, 0.0f);
 }
 
 TEST(WalbineEngine, UnpreparedOrEmptyBlocksWriteNothing)
