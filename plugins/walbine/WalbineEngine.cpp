@@ -20,6 +20,12 @@ int choiceOf(float v) noexcept
     return v < 0.5f ? 0 : (v < 1.5f ? 1 : 2);
 }
 
+/** `v`, or `fallback` when it is not a finite number (a record written by a host that sent garbage). */
+float finiteOr(float v, float fallback) noexcept
+{
+    return std::isfinite(v) ? v : fallback;
+}
+
 /** What a delay buffer stores: magnitudes below 1e-20 as 0, so silence decays to true zeros. */
 float stored(float x) noexcept
 {
@@ -160,13 +166,18 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
     using tolvane::dsp::smoothingCoefficient;
 
     // Block set-up.
-    const float r = rate < 0.0f ? 0.05f : 0.05f * std::pow(160.0f, std::min(rate, 1.0f));
+    // A value that is not a number would reach the read positions through the depth, so each knob the
+    // voices use has a finite stand-in: no modulation speed, no breathing, a flat tone.
+    const float rateIn = finiteOr(rate, -1.0f);
+    const float breathIn = finiteOr(breath, 0.5f);
+    const float toneIn = finiteOr(tone, 0.5f);
+    const float r = rateIn < 0.0f ? 0.05f : 0.05f * std::pow(160.0f, std::min(rateIn, 1.0f));
     if (rateNow < 0.0)
         rateNow = r;
     const float d = knob(depth);
     const float baseDepthMs = 14.0f * d * std::sqrt(d);
     const float wowDepthMs = 1.2f * (0.45f + 0.9f * d);
-    const float b = breath < 0.0f ? -1.0f : 2.0f * (std::min(breath, 1.0f) - 0.5f);
+    const float b = breathIn < 0.0f ? -1.0f : 2.0f * (std::min(breathIn, 1.0f) - 0.5f);
     const float absB = std::fabs(b);
     const BreathTimes& times = kBreathTimes[static_cast<std::size_t>(choiceOf(btime))];
     const float attack = smoothingCoefficient(times.attack, fs);
@@ -186,7 +197,7 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
     const float voiceNorm = 1.0f / std::sqrt(static_cast<float>(voiceCount));
     const float w0 = knob(width);
     const float diffuserWidth = std::min(w0 + 0.3f, 1.0f);
-    const float t = tone < 0.0f ? -1.0f : 2.0f * std::min(tone, 1.0f) - 1.0f;
+    const float t = toneIn < 0.0f ? -1.0f : 2.0f * std::min(toneIn, 1.0f) - 1.0f;
     const bool tilt = std::fabs(t) > 0.001f;
     const float lowTilt = 1.0f - 0.9f * t, highTilt = 1.0f + 0.9f * t;
     const float tiltCoefficient = tolvane::dsp::lowPassCoefficient(800.0, fs);

@@ -430,6 +430,21 @@ TEST(WalbineEngine, ReadingsMayBeTakenWhileTheEngineRuns)
     EXPECT_GT(e.readings().floodAmount, 0.0f);
 }
 
+TEST(WalbineEngine, ARecordOfGarbageStillRenders)
+{
+    WalbineEngine e;
+    e.prepare(48000.0, 64);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (float* field : {&e.rate, &e.depth, &e.breath, &e.width, &e.tone, &e.mix, &e.voices, &e.character,
+                         &e.shape, &e.btime, &e.flood})
+        *field = nan;
+    const auto out = render(e, sine(300.0, 0.3, 9600));
+    for (std::size_t i = 0; i < out.left.size(); ++i)
+        ASSERT_TRUE(std::isfinite(out.left[i]) && std::isfinite(out.right[i])) << i;
+    EXPECT_TRUE(std::isfinite(e.readings().rateSmoothed));
+    EXPECT_TRUE(std::isfinite(e.readings().breathGain));
+}
+
 TEST(WalbineEngine, UnpreparedOrEmptyBlocksWriteNothing)
 {
     WalbineEngine e;
