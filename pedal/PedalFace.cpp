@@ -22,6 +22,14 @@ juce::Colour scaled(juce::Colour c, double factor)
     const auto f = [factor](juce::uint8 v) { return static_cast<juce::uint8>(std::lround(v * factor)); };
     return juce::Colour(f(c.getRed()), f(c.getGreen()), f(c.getBlue()), static_cast<juce::uint8>(255));
 }
+
+PresetStoreConfig facePresetConfig(const PedalProcessor& processor, const FacePolicy& policy)
+{
+    auto config = presetStoreConfig(processor.params(), processor.getName());
+    if (policy.presetFields != nullptr)
+        policy.presetFields(config);
+    return config;
+}
 } // namespace
 
 std::array<juce::Colour, 13>
@@ -45,7 +53,7 @@ derivePresetBarPalette(const juce::ComboBox& box, const juce::TextButton& prev, 
 
 //==============================================================================
 PedalFace::PedalFace(PedalProcessor& processor, FacePolicy facePolicy, PedalBrand pedalBrand)
-    : juce::AudioProcessorEditor(processor), presets(presetStoreConfig(processor.params(), processor.getName())),
+    : juce::AudioProcessorEditor(processor), presets(facePresetConfig(processor, facePolicy)),
       bar(*this,
           presetBox,
           prevButton,

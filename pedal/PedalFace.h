@@ -37,6 +37,9 @@ struct FacePolicy
     juce::Rectangle<float> enclosure;
     float enclosureRadius = 26.0f;
     juce::Rectangle<int> liveArea; ///< what an idle tick repaints while the pedal runs (face pixels)
+    /** Adds to or changes the user presets' fields before the store reads its file (entries the table does not
+        derive, such as one that may be absent); empty: the table's fields as they are. */
+    std::function<void(PresetStoreConfig&)> presetFields;
 
     /** The enclosure's bounds on the face. */
     juce::Rectangle<float> enclosureBounds() const

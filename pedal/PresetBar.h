@@ -145,6 +145,10 @@ public:
         (a pedal whose slots carry a preset's name). */
     void setAfterSave(std::function<void(const juce::String& name)> afterSave) { savedHook = std::move(afterSave); }
 
+    /** What the bar stores as the current sound instead of the parameters of the fields' names (a pedal whose
+        presets carry an entry that is not a parameter). */
+    void setCapture(std::function<UserPreset()> capture) { callbacks.capture = std::move(capture); }
+
     /** What a user-preset pick does instead of writing its fields into the parameters. */
     void setApplyUser(std::function<void(const UserPreset&)> apply) { callbacks.applyUser = std::move(apply); }
 

@@ -22,8 +22,9 @@ command -v jackd >/dev/null || { echo "jackd is not installed: skipped"; exit 77
 [ -n "${DISPLAY:-}" ] || { echo "no display: run under xvfb-run"; exit 1; }
 
 # One JACK check at a time on this machine, whichever build folder it runs from: servers side by side share
-# jackd2's shared-memory registry, and one of them now and then ends at start.
-exec 9>"${TMPDIR:-/tmp}/tolvane-jack-checks.lock"
+# jackd2's shared-memory registry, and one of them now and then ends at start. The lock is taken on the server's
+# own program file, which every check shares and nothing has to make or remove.
+exec 9<"$(command -v jackd)"
 flock -w 900 9 || { echo "another JACK check held the machine for 15 minutes"; exit 1; }
 
 work=$(mktemp -d)
