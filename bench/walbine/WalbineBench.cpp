@@ -12,12 +12,6 @@ namespace
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 64;
 
-void set(walbine::WalbineAudioProcessor& pedal, const char* id, float plain)
-{
-    auto* parameter = pedal.apvts.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
-}
-
 /** range(0): 1 for the dearest settings: six voices, Swirl, Tape, flood on, breathing (else the defaults). */
 void walbineBlock(benchmark::State& state)
 {
@@ -26,12 +20,12 @@ void walbineBlock(benchmark::State& state)
     pedal.prepareToPlay(kRate, kBlock);
     if (state.range(0) != 0)
     {
-        set(pedal, "voices", 2.0f);
-        set(pedal, "shape", 2.0f);
-        set(pedal, "character", 2.0f);
-        set(pedal, "flood", 1.0f);
-        set(pedal, "breath", 0.9f);
-        set(pedal, "tone", 0.7f);
+        tolvane::bench::setParameter(pedal.apvts, "voices", 2.0f);
+        tolvane::bench::setParameter(pedal.apvts, "shape", 2.0f);
+        tolvane::bench::setParameter(pedal.apvts, "character", 2.0f);
+        tolvane::bench::setParameter(pedal.apvts, "flood", 1.0f);
+        tolvane::bench::setParameter(pedal.apvts, "breath", 0.9f);
+        tolvane::bench::setParameter(pedal.apvts, "tone", 0.7f);
     }
 
     tolvane::bench::NoiseFeed block(kBlock);

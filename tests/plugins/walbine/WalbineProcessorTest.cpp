@@ -1,6 +1,7 @@
 // Walbine's processor: the preset trim and its ramp, the programs, bypass, the mono output, the saved state and
 // a block that allocates nothing whatever the settings.
 #include "plugins/walbine/PluginProcessor.h"
+#include "tests/pedal/PedalRun.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -20,20 +21,12 @@ std::unique_ptr<WalbineAudioProcessor> makeProcessor(const Set& in = Set::stereo
                                                      const Set& out = Set::stereo(),
                                                      double rate = kRate)
 {
-    auto p = std::make_unique<WalbineAudioProcessor>();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add(in);
-    layout.outputBuses.add(out);
-    EXPECT_TRUE(p->setBusesLayout(layout));
-    p->setRateAndBufferSizeDetails(rate, kBlock);
-    p->prepareToPlay(rate, kBlock);
-    return p;
+    return tolvane::test::pedal_run::makeProcessor<WalbineAudioProcessor>(in, out, false, rate, kBlock);
 }
 
 void setParam(WalbineAudioProcessor& p, const char* id, float plain)
 {
-    auto* parameter = p.apvts.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
+    tolvane::test::pedal_run::setParam(p.apvts, id, plain);
 }
 
 float param(const WalbineAudioProcessor& p, const char* id)
@@ -41,29 +34,12 @@ float param(const WalbineAudioProcessor& p, const char* id)
     return p.apvts.getRawParameterValue(id)->load();
 }
 
-/** Runs `left` (and `right`, when the buffer has two channels) through the processor in blocks of `block`;
-    returns the output channels. */
 std::vector<std::vector<float>> run(WalbineAudioProcessor& p,
                                     const std::vector<float>& left,
                                     const std::vector<float>& right,
                                     int block = kBlock)
 {
-    const int channels = std::max(p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
-    std::vector<std::vector<float>> out(std::size_t(p.getTotalNumOutputChannels()), std::vector<float>(left.size()));
-    juce::AudioBuffer<float> buffer(channels, block);
-    juce::MidiBuffer midi;
-    for (std::size_t start = 0; start < left.size(); start += std::size_t(block))
-    {
-        const int n = int(std::min<std::size_t>(std::size_t(block), left.size() - start));
-        buffer.setSize(channels, n, false, false, true);
-        buffer.copyFrom(0, 0, left.data() + start, n);
-        if (channels > 1)
-            buffer.copyFrom(1, 0, right.data() + start, n);
-        p.processBlock(buffer, midi);
-        for (std::size_t c = 0; c < out.size(); ++c)
-            std::copy_n(buffer.getReadPointer(int(c)), n, out[c].begin() + long(start));
-    }
-    return out;
+    return tolvane::test::pedal_run::run(p, left, right, block);
 }
 
 std::vector<float> sine(double hz, float amplitude, int n)
