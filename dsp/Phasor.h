@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -29,16 +30,14 @@ struct Phasor
     static float sine(float p) noexcept { return std::sin(2.0f * std::numbers::pi_v<float> * p); }
 
     /** sin(2 pi p) for any finite p without a library call, within 1e-6 of `sine`: the phase is folded into a
-        quarter turn either side of 0 and an odd polynomial (Taylor to x^11) does the rest. For engines that run
-        many sines per sample. */
+        quarter turn either side of 0 and an odd polynomial (Taylor to x^11) does the rest. Branch-free, so a loop
+        of them vectorises. For engines that run many sines per sample. */
     static float fastSine(float p) noexcept
     {
-        float r = p - std::nearbyint(p); // -0.5 .. 0.5 turns
-        if (r > 0.25f)
-            r = 0.5f - r;
-        else if (r < -0.25f)
-            r = -0.5f - r;
-        const float x = 2.0f * std::numbers::pi_v<float> * r;
+        const float r = p - std::nearbyint(p); // -0.5 .. 0.5 turns
+        const float a = std::fabs(r);
+        // sin(2 pi (1/2 - a)) = sin(2 pi a): fold the outer quarter turns in, keeping the sign.
+        const float x = std::copysign(2.0f * std::numbers::pi_v<float> * std::min(a, 0.5f - a), r);
         const float x2 = x * x;
         return x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f
                     + x2 * (1.0f / 362880.0f + x2 * (-1.0f / 39916800.0f))))));

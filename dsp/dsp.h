@@ -9,3 +9,4 @@
 #include "dsp/OnePole.h"   // one-pole low-pass and the envelope follower
 #include "dsp/Phasor.h"    // oscillator phase in 0..1, its sine and a polynomial sine
 #include "dsp/Smoother.h"  // smoothed value: plain glide or landing on its target
+#include "dsp/Tanh.h"      // a tanh without the library's cost

@@ -1,6 +1,7 @@
 #include "plugins/walbine/WalbineEngine.h"
 
 #include "dsp/OnePole.h"
+#include "dsp/Tanh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,6 +57,16 @@ float sineOf(const tolvane::dsp::Phasor& phase) noexcept
     return tolvane::dsp::Phasor::fastSine(phase.phase);
 }
 
+/** Each trail tap's own offset into the taps' slow modulation: 0.83 k radians, in turns. */
+constexpr std::array<float, 8> kTapTurns{0.0f,
+                                         0.83f / (2.0f * kPi),
+                                         2.0f * 0.83f / (2.0f * kPi),
+                                         3.0f * 0.83f / (2.0f * kPi),
+                                         4.0f * 0.83f / (2.0f * kPi),
+                                         5.0f * 0.83f / (2.0f * kPi),
+                                         6.0f * 0.83f / (2.0f * kPi),
+                                         7.0f * 0.83f / (2.0f * kPi)};
+
 /** The breath follower's attack and release and the recovery ramp, per breath time (seconds). */
 struct BreathTimes
 {
@@ -97,8 +108,8 @@ void WalbineEngine::prepare(double sampleRate, int)
     allPass[3].resize(allPassLength(0.0297, fs));
     smooth10ms = tolvane::dsp::smoothingCoefficient(0.01, fs);
     peakFall = tolvane::dsp::smoothingCoefficient(2.0, fs);
-    for (std::size_t k = 0; k < trail.size(); ++k)
-        trail[k].coefficient = tolvane::dsp::lowPassCoefficient(kTrailHz[k], fs);
+    for (std::size_t k = 0; k < tapCoefficient.size(); ++k)
+        tapCoefficient[k] = tolvane::dsp::lowPassCoefficient(kTrailHz[k], fs);
     swellGlide.setTimeConstant(0.12, fs);
     onsetFast.setTimeConstant(0.004, fs);
     onsetSlow.setTimeConstant(0.15, fs);
@@ -126,8 +137,8 @@ void WalbineEngine::resetState() noexcept
     holdCount = 1048576;
     recovery = 1.0f;
     trailPhase.phase = wowPhase.phase = flutterPhase.phase = 0.0f;
-    for (auto& t : trail)
-        t.level = t.state = 0.0f;
+    tapLevel.fill(0.0f);
+    tapState.fill(0.0f);
     washState = 0.0f;
     // Main phases a sixth of a turn apart; the two swirl phases start from fixed, unrelated angles (radians).
     constexpr std::array<double, kMaxVoices> b{0.7, 2.385988, 4.071976, 5.757964, 1.160767, 2.846755};
@@ -227,7 +238,7 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
         float mono = (xl + xr) * 0.5f;
         if (!std::isfinite(mono))
             mono = 0.0f; // one bad sample must not poison the line for good
-        line.push(stored(saturateInput ? std::tanh(2.2f * mono) * 0.55f : mono));
+        line.push(stored(saturateInput ? tolvane::dsp::fastTanh(2.2f * mono) * 0.55f : mono));
         const float a = std::fabs(mono);
 
         // 2. Breath follower and its slowly falling peak.
@@ -284,71 +295,77 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
         const float spread = std::min(w0 * breathe, 1.0f);
         const float pan = std::min(spread + (1.0f - spread) * wash, 1.0f);
 
-        // 9. The voices. Voices 2k and 2k + 1 sit at mirrored pans, so one sine-and-cosine pair serves both:
-        // the angle (+-pan x P / 2 + 1/2) x pi/2 is an eighth of a turn plus or minus x, and
-        // cos(1/8 - x) = sin(1/8 + x).
+        // 9. The voices: their modulation first, for all of them at once, then one read and pan each. Voices 2k
+        // and 2k + 1 sit at mirrored pans, so one sine-and-cosine pair serves both: the angle
+        // (+-pan x P / 2 + 1/2) x pi/2 is an eighth of a turn plus or minus x, and cos(1/8 - x) = sin(1/8 + x).
         std::array<float, kMaxVoices / 2> panCos{}, panSin{};
-        for (int k = 0; k < voiceCount / 2; ++k)
+        for (std::size_t k = 0; k < panCos.size(); ++k)
         {
-            const float turns = 0.125f + kPan[static_cast<std::size_t>(2 * k + 1)] * pan * 0.125f;
-            panCos[static_cast<std::size_t>(k)] = tolvane::dsp::Phasor::fastSine(turns + 0.25f);
-            panSin[static_cast<std::size_t>(k)] = tolvane::dsp::Phasor::fastSine(turns);
+            const float turns = 0.125f + kPan[2 * k + 1] * pan * 0.125f;
+            panCos[k] = tolvane::dsp::Phasor::fastSine(turns + 0.25f);
+            panSin[k] = tolvane::dsp::Phasor::fastSine(turns);
         }
+        std::array<float, kMaxVoices> lfo{};
+        const auto voicesNow = static_cast<std::size_t>(voiceCount);
+        if (shapeIndex == 0)
+            for (std::size_t v = 0; v < voicesNow; ++v)
+                lfo[v] = sineOf(phaseA[v]);
+        else if (shapeIndex == 1)
+            for (std::size_t v = 0; v < voicesNow; ++v)
+                lfo[v] = std::asin(sineOf(phaseA[v])) * (2.0f / kPi);
+        else
+            for (std::size_t v = 0; v < voicesNow; ++v)
+                lfo[v] = (sineOf(phaseA[v]) + sineOf(phaseB[v]) + sineOf(phaseC[v])) * (1.0f / 3.0f);
         const auto step = static_cast<float>(rateNow / fs);
-        float left = 0.0f, right = 0.0f;
-        for (int j = 0; j < voiceCount; ++j)
+        for (std::size_t v = 0; v < voicesNow; ++v)
         {
-            const auto v = static_cast<std::size_t>(j);
-            float lfo;
-            if (shapeIndex == 0)
-                lfo = sineOf(phaseA[v]);
-            else if (shapeIndex == 1)
-                lfo = std::asin(sineOf(phaseA[v])) * (2.0f / kPi);
-            else
-                lfo = (sineOf(phaseA[v]) + sineOf(phaseB[v]) + sineOf(phaseC[v])) * (1.0f / 3.0f);
-            if ((j & 1) != 0)
-                lfo = -lfo;
-            const float ms = 9.0f + 1.1f * static_cast<float>(j) + depthMs * lfo + wobMs;
-            lastDelayMs[v] = ms;
-            const float y = catmull(line, static_cast<double>(ms * msToSamples));
-            toward(gain[v], (j < 2 || b == 0.0f) ? 1.0f : breathNow, 0.005f);
-            const auto pair = v / 2;
-            const bool leftOfPair = (j & 1) == 0; // kPan is negative for the even voice of each pair
-            const float toLeft = leftOfPair ? panSin[pair] : panCos[pair];
-            const float toRight = leftOfPair ? panCos[pair] : panSin[pair];
-            left += toLeft * gain[v] * y;
-            right += toRight * gain[v] * y;
             advance(phaseA[v], step);
             advance(phaseB[v], 1.61f * step);
             advance(phaseC[v], 2.71f * step);
+        }
+        float left = 0.0f, right = 0.0f;
+        for (std::size_t v = 0; v < voicesNow; ++v)
+        {
+            const bool odd = (v & 1) != 0; // odd voices swing the other way, and sit right of their pair
+            const float ms = 9.0f + 1.1f * static_cast<float>(v) + depthMs * (odd ? -lfo[v] : lfo[v]) + wobMs;
+            lastDelayMs[v] = ms;
+            const float y = catmull(line, static_cast<double>(ms * msToSamples));
+            toward(gain[v], (v < 2 || b == 0.0f) ? 1.0f : breathNow, 0.005f);
+            const auto pair = v / 2;
+            left += (odd ? panCos[pair] : panSin[pair]) * gain[v] * y;
+            right += (odd ? panSin[pair] : panCos[pair]) * gain[v] * y;
         }
         left *= voiceNorm;
         right *= voiceNorm;
 
         // 10. The trail and the wash, only while there is something to hear.
-        trailRunning = washActive || trail[0].level > 1.0e-5f || trail[7].level > 1.0e-5f;
+        trailRunning = washActive || tapLevel[0] > 1.0e-5f || tapLevel[7] > 1.0e-5f;
         if (trailRunning)
         {
             advance(trailPhase, 0.07f * invFs);
             const float trailTurns = trailPhase.phase;
-            float sum = 0.0f;
-            for (std::size_t k = 0; k < trail.size(); ++k)
+            // Each tap fades in once the wash passes its own threshold, one after another.
+            std::array<float, 8> tapMs{};
+            for (std::size_t k = 0; k < 8; ++k)
             {
-                Tap& tap = trail[k];
                 const float kf = static_cast<float>(k);
-                toward(tap.level, std::clamp((wash - (0.05f + 0.075f * kf)) / 0.3f, 0.0f, 1.0f), trailGlide);
-                if (tap.level < 1.0e-5f)
+                toward(tapLevel[k], std::clamp((wash - (0.05f + 0.075f * kf)) / 0.3f, 0.0f, 1.0f), trailGlide);
+                tapMs[k] = kTrailMs[k] + 0.6f * tolvane::dsp::Phasor::fastSine(kTapTurns[k] + trailTurns);
+            }
+            float sum = 0.0f;
+            for (std::size_t k = 0; k < 8; ++k)
+            {
+                if (tapLevel[k] < 1.0e-5f)
                 {
-                    tap.state = 0.0f;
+                    tapState[k] = 0.0f;
                     continue;
                 }
-                const float ms = kTrailMs[k] + 0.6f * tolvane::dsp::Phasor::fastSine(0.83f * kf / (2.0f * kPi) + trailTurns);
-                toward(tap.state, catmull(line, static_cast<double>(ms * msToSamples)), tap.coefficient);
-                sum += tap.level * tap.state * kTrailW[k];
+                toward(tapState[k], catmull(line, static_cast<double>(tapMs[k] * msToSamples)), tapCoefficient[k]);
+                sum += tapLevel[k] * tapState[k] * kTrailW[k];
             }
             const float echo = 0.5f * (washLine.readCubic(washTapA) + washLine.readCubic(washTapB));
             toward(washState, echo, washCoefficient);
-            washLine.push(stored(std::tanh((0.85f * sum + 0.72f * wash * washState) * 0.75f) * 1.33f));
+            washLine.push(stored(tolvane::dsp::fastTanh((0.85f * sum + 0.72f * wash * washState) * 0.75f) * 1.33f));
 
             const float x = 0.4f * sum + 1.25f * washState;
             const auto diffuse = [](tolvane::dsp::DelayLine& l, float in)
@@ -383,8 +400,8 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
         }
         else if (tape)
         {
-            s[0] = 0.7f * std::tanh(1.6f * s[0]);
-            s[1] = 0.7f * std::tanh(1.6f * s[1]);
+            s[0] = 0.7f * tolvane::dsp::fastTanh(1.6f * s[0]);
+            s[1] = 0.7f * tolvane::dsp::fastTanh(1.6f * s[1]);
         }
 
         // 12.-13. High-pass and tilt.

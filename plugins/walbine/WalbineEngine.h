@@ -77,20 +77,13 @@ public:
     /** Voice j's delay in ms at the last sample. */
     float voiceDelayMs(int j) const noexcept { return lastDelayMs[static_cast<std::size_t>(j)]; }
     /** Trail tap k's fade level. */
-    float trailLevel(int k) const noexcept { return trail[static_cast<std::size_t>(k)].level; }
+    float trailLevel(int k) const noexcept { return tapLevel[static_cast<std::size_t>(k)]; }
     /** Whether the trail and wash ran at the last sample. */
     bool trailRan() const noexcept { return trailRunning; }
     float voiceGain(int j) const noexcept { return gain[static_cast<std::size_t>(j)]; }
     float breathGainNow() const noexcept { return breathNow; }
 
 private:
-    struct Tap
-    {
-        float level = 0.0f;
-        float state = 0.0f;
-        float coefficient = 1.0f;
-    };
-
     void resetState() noexcept;
     float catmull(const tolvane::dsp::DelayLine& l, double delay) const noexcept;
 
@@ -112,7 +105,9 @@ private:
     int holdCount = 1048576;
     float recovery = 1.0f;
     tolvane::dsp::Phasor trailPhase, wowPhase, flutterPhase;
-    std::array<Tap, 8> trail{};
+    // The trail taps, one array per quantity so that the per-tap steps vectorise: fade level, low-pass state and
+    // low-pass coefficient.
+    std::array<float, 8> tapLevel{}, tapState{}, tapCoefficient{};
     float washState = 0.0f;
     std::array<tolvane::dsp::Phasor, kMaxVoices> phaseA{}, phaseB{}, phaseC{};
     std::array<float, kMaxVoices> gain{};

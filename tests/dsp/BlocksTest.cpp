@@ -150,6 +150,21 @@ TEST(Phasor, WrapsAndGivesTheSine)
     EXPECT_NEAR(Phasor::sine(0.25f), 1.0f, 1e-7f);
 }
 
+TEST(Tanh, FastTanhFollowsTheLibrarysTanh)
+{
+    float worst = 0.0f;
+    for (int i = -200000; i <= 200000; ++i)
+    {
+        const float x = static_cast<float>(i) * 0.0001f + 0.00003f; // -20 .. 20, across the switch at 0.5
+        worst = std::max(worst, std::fabs(tolvane::dsp::fastTanh(x) - std::tanh(x)));
+    }
+    EXPECT_LT(worst, 2e-7f);
+    EXPECT_EQ(tolvane::dsp::fastTanh(0.0f), 0.0f);
+    EXPECT_EQ(tolvane::dsp::fastTanh(100.0f), 1.0f);
+    EXPECT_EQ(tolvane::dsp::fastTanh(-1.0e30f), -1.0f);
+    EXPECT_TRUE(std::isnan(tolvane::dsp::fastTanh(std::numeric_limits<float>::quiet_NaN())));
+}
+
 TEST(Phasor, FastSineFollowsTheLibrarySine)
 {
     float worst = 0.0f;
