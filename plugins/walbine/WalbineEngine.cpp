@@ -162,11 +162,10 @@ void WalbineEngine::resetState() noexcept
     swell.store(0.0f, std::memory_order_relaxed);
 }
 
-float WalbineEngine::catmull(const tolvane::dsp::DelayLine& l, double delay) const noexcept
+double WalbineEngine::readPosition(double delay) const noexcept
 {
     // The voices and taps read after this sample was written, so a delay of d samples is d + 1 pushes back.
-    const double limited = std::clamp(delay, 1.0, static_cast<double>(lineLength - 3));
-    return l.readCubic(limited + 1.0);
+    return std::clamp(delay, 1.0, static_cast<double>(lineLength - 3)) + 1.0;
 }
 
 void WalbineEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
@@ -323,13 +322,21 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
             advance(phaseB[v], 1.61f * step);
             advance(phaseC[v], 2.71f * step);
         }
+        std::array<double, kMaxVoices> voiceDelay{};
+        for (std::size_t v = 0; v < voicesNow; ++v)
+        {
+            const bool odd = (v & 1) != 0; // odd voices swing the other way
+            const float ms = 9.0f + 1.1f * static_cast<float>(v) + depthMs * (odd ? -lfo[v] : lfo[v]) + wobMs;
+            lastDelayMs[v] = ms;
+            voiceDelay[v] = readPosition(static_cast<double>(ms * msToSamples));
+        }
+        std::array<float, kMaxVoices> voiceOut{};
+        line.readCubic(voiceDelay.data(), voiceOut.data(), voiceCount);
         float left = 0.0f, right = 0.0f;
         for (std::size_t v = 0; v < voicesNow; ++v)
         {
-            const bool odd = (v & 1) != 0; // odd voices swing the other way, and sit right of their pair
-            const float ms = 9.0f + 1.1f * static_cast<float>(v) + depthMs * (odd ? -lfo[v] : lfo[v]) + wobMs;
-            lastDelayMs[v] = ms;
-            const float y = catmull(line, static_cast<double>(ms * msToSamples));
+            const bool odd = (v & 1) != 0; // the odd voice of each pair sits right of it
+            const float y = voiceOut[v];
             toward(gain[v], (v < 2 || b == 0.0f) ? 1.0f : breathNow, 0.005f);
             const auto pair = v / 2;
             left += (odd ? panCos[pair] : panSin[pair]) * gain[v] * y;
@@ -345,13 +352,17 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
             advance(trailPhase, 0.07f * invFs);
             const float trailTurns = trailPhase.phase;
             // Each tap fades in once the wash passes its own threshold, one after another.
-            std::array<float, 8> tapMs{};
+            std::array<double, 8> tapDelay{};
             for (std::size_t k = 0; k < 8; ++k)
             {
                 const float kf = static_cast<float>(k);
                 toward(tapLevel[k], std::clamp((wash - (0.05f + 0.075f * kf)) / 0.3f, 0.0f, 1.0f), trailGlide);
-                tapMs[k] = kTrailMs[k] + 0.6f * tolvane::dsp::Phasor::fastSine(kTapTurns[k] + trailTurns);
+                const float ms = kTrailMs[k] + 0.6f * tolvane::dsp::Phasor::fastSine(kTapTurns[k] + trailTurns);
+                tapDelay[k] = readPosition(static_cast<double>(ms * msToSamples));
             }
+            // Every tap is read, the faded-out ones too (a read changes nothing); only the audible ones are used.
+            std::array<float, 8> tapOut{};
+            line.readCubic(tapDelay.data(), tapOut.data(), 8);
             float sum = 0.0f;
             for (std::size_t k = 0; k < 8; ++k)
             {
@@ -360,7 +371,7 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
                     tapState[k] = 0.0f;
                     continue;
                 }
-                toward(tapState[k], catmull(line, static_cast<double>(tapMs[k] * msToSamples)), tapCoefficient[k]);
+                toward(tapState[k], tapOut[k], tapCoefficient[k]);
                 sum += tapLevel[k] * tapState[k] * kTrailW[k];
             }
             const float echo = 0.5f * (washLine.readCubic(washTapA) + washLine.readCubic(washTapB));

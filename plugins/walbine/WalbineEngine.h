@@ -85,7 +85,8 @@ public:
 
 private:
     void resetState() noexcept;
-    float catmull(const tolvane::dsp::DelayLine& l, double delay) const noexcept;
+    /** How far back in the line a voice or tap reads for a delay in samples: at least 1, at most L - 3. */
+    double readPosition(double delay) const noexcept;
 
     double fs = 48000.0;
     float smooth10ms = 1.0f, peakFall = 1.0f;

@@ -140,6 +140,31 @@ TEST(DelayLine, FixedDelayOfItsLengthAndAnUnsizedLine)
     EXPECT_EQ(never.size(), 0);
 }
 
+TEST(DelayLine, CubicReadsPassThroughTheSamplesAndAgreeInBatches)
+{
+    DelayLine line;
+    line.resize(16);
+    for (int i = 0; i < 20; ++i)
+        line.push(static_cast<float>(i * i) * 0.01f); // a parabola, which Catmull-Rom follows exactly
+    // Whole delays give the samples themselves; delay 1 is the newest.
+    EXPECT_FLOAT_EQ(line.readCubic(1.0), 19.0f * 19.0f * 0.01f);
+    EXPECT_FLOAT_EQ(line.readCubic(5.0), 15.0f * 15.0f * 0.01f);
+    // Between samples the parabola itself: half-way between 14 and 15, and a quarter past 12.
+    EXPECT_NEAR(line.readCubic(5.5), 14.5f * 14.5f * 0.01f, 1e-5f);
+    EXPECT_NEAR(line.readCubic(7.75), 12.25f * 12.25f * 0.01f, 1e-5f);
+
+    // Across the wrap, at both ends and beyond them, a batch gives what single reads give.
+    const std::vector<double> delays{0.0, 0.25, 1.0, 3.7, 8.5, 14.9, 15.0, 40.0};
+    std::vector<float> batch(delays.size());
+    line.readCubic(delays.data(), batch.data(), static_cast<int>(delays.size()));
+    for (std::size_t k = 0; k < delays.size(); ++k)
+        EXPECT_EQ(batch[k], line.readCubic(delays[k])) << delays[k];
+
+    DelayLine tiny;
+    tiny.resize(3);
+    EXPECT_EQ(tiny.readCubic(1.0), 0.0f);
+}
+
 TEST(Phasor, WrapsAndGivesTheSine)
 {
     Phasor p{0.75f, 0.125f};
