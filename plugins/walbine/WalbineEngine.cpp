@@ -311,7 +311,7 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
                 lfo[v] = sineOf(phaseA[v]);
         else if (shapeIndex == 1)
             for (std::size_t v = 0; v < voicesNow; ++v)
-                lfo[v] = std::asin(sineOf(phaseA[v])) * (2.0f / kPi);
+                lfo[v] = tolvane::dsp::Phasor::triangle(phaseA[v].phase); // asin(sin) x 2 / pi
         else
             for (std::size_t v = 0; v < voicesNow; ++v)
                 lfo[v] = (sineOf(phaseA[v]) + sineOf(phaseB[v]) + sineOf(phaseC[v])) * (1.0f / 3.0f);

@@ -190,6 +190,21 @@ TEST(Tanh, FastTanhFollowsTheLibrarysTanh)
     EXPECT_TRUE(std::isnan(tolvane::dsp::fastTanh(std::numeric_limits<float>::quiet_NaN())));
 }
 
+TEST(Phasor, TriangleIsTheArcSineOfTheSine)
+{
+    float worst = 0.0f;
+    for (int i = -40000; i <= 40000; ++i)
+    {
+        const float p = static_cast<float>(i) * 0.0001f + 0.00003f;
+        const double expected = std::asin(std::sin(2.0 * std::numbers::pi * p)) * 2.0 / std::numbers::pi;
+        worst = std::max(worst, static_cast<float>(std::abs(Phasor::triangle(p) - expected)));
+    }
+    EXPECT_LT(worst, 1e-5f);
+    EXPECT_FLOAT_EQ(Phasor::triangle(0.25f), 1.0f);
+    EXPECT_FLOAT_EQ(Phasor::triangle(0.75f), -1.0f);
+    EXPECT_FLOAT_EQ(Phasor::triangle(0.125f), 0.5f);
+}
+
 TEST(Phasor, FastSineFollowsTheLibrarySine)
 {
     float worst = 0.0f;
