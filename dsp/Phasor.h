@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -27,6 +28,29 @@ struct Phasor
 
     /** sin(2 pi p) in single precision. */
     static float sine(float p) noexcept { return std::sin(2.0f * std::numbers::pi_v<float> * p); }
+
+    /** The triangle wave asin(sin(2 pi p)) x 2 / pi for any finite p, without either library call: 0 at p = 0,
+        1 at a quarter turn, -1 at three quarters, straight lines between. */
+    static float triangle(float p) noexcept
+    {
+        const float r = p - std::nearbyint(p);
+        const float a = std::fabs(r);
+        return std::copysign(4.0f * std::min(a, 0.5f - a), r);
+    }
+
+    /** sin(2 pi p) for any finite p without a library call, within 1e-6 of `sine`: the phase is folded into a
+        quarter turn either side of 0 and an odd polynomial (Taylor to x^11) does the rest. Branch-free, so a loop
+        of them vectorises. For engines that run many sines per sample. */
+    static float fastSine(float p) noexcept
+    {
+        const float r = p - std::nearbyint(p); // -0.5 .. 0.5 turns
+        const float a = std::fabs(r);
+        // sin(2 pi (1/2 - a)) = sin(2 pi a): fold the outer quarter turns in, keeping the sign.
+        const float x = std::copysign(2.0f * std::numbers::pi_v<float> * std::min(a, 0.5f - a), r);
+        const float x2 = x * x;
+        return x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f
+                    + x2 * (1.0f / 362880.0f + x2 * (-1.0f / 39916800.0f))))));
+    }
 };
 
 } // namespace tolvane::dsp

@@ -23,6 +23,7 @@
                          foot, the lettering and the veil), `FacePolicy`, `PedalBrand`, `RepaintPlan`,
                          `derivePresetBarPalette`
     - FaceChrome.h       `FaceChrome`: ground, shadow, preset well, bypass veil, foot lamp, chip and bar placement
+    - FaceRecipes.h      `FaceRecipes`: the dark pedals' body gradient and the title's hairline
 
     Library `tolvane_pedal` (JUCE, the framework and the widgets). The audio half includes no face header: this
     header includes only the audio half, and a face includes the face headers it uses. */

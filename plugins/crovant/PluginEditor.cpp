@@ -4,6 +4,7 @@
 #include "framework/light/Light.h"
 #include "framework/platform/Environment.h"
 #include "pedal/FaceChrome.h"
+#include "pedal/FaceRecipes.h"
 #include "pedal/PedalParams.h"
 
 #include <algorithm>
@@ -339,11 +340,8 @@ void CrovantAudioProcessorEditor::layoutControls()
 
 tolvane::materials::Face CrovantAudioProcessorEditor::enclosure() const
 {
-    tolvane::materials::Face face;
-    face.bounds = {0.0f, 0.0f, 360.0f, 686.0f};
-    face.radius = 26.0f;
-    face.body = juce::ColourGradient(col::body1, 0.0f, 0.0f, col::body3, 360.0f, 686.0f, false);
-    face.body.addColour(0.55, col::body2);
+    tolvane::materials::Face face; // the whole body, every finish on
+    face.body = tolvane::pedal::FaceRecipes::darkBody(col::body1, col::body2, col::body3);
     face.scaleInk = col::accent;
     tolvane::materials::addFoot(face, *this, bypassFoot);
     tolvane::materials::addFoot(face, *this, abFoot);
@@ -541,12 +539,7 @@ void CrovantAudioProcessorEditor::paintStatic(juce::Graphics& g)
     using tolvane::light::drawSpaced;
     tolvane::materials::drawPedalChrome(g, enclosure(), g.getInternalContext().getPhysicalPixelScaleFactor());
 
-    g.setGradientFill(
-        juce::ColourGradient(col::accent.withAlpha(0.0f), 90.0f, 77.0f, col::accent, 180.0f, 77.0f, false));
-    g.fillRect(juce::Rectangle<float>(90.0f, 77.0f, 90.0f, 1.4f));
-    g.setGradientFill(
-        juce::ColourGradient(col::accent, 180.0f, 77.0f, col::accent.withAlpha(0.0f), 270.0f, 77.0f, false));
-    g.fillRect(juce::Rectangle<float>(180.0f, 77.0f, 90.0f, 1.4f));
+    tolvane::pedal::FaceRecipes::paintTitleRule(g, col::accent, 90.0f);
 
     drawSpaced(g, "COMPRESSOR", plainFont(8.5f), col::inkSoft, 180.0f, 92.0f, 1.9f);
     drawSpaced(g, "A / B", plainFont(8.0f), col::ink, 96.0f, 240.0f, 1.6f);

@@ -4,6 +4,7 @@
 #include "framework/light/Light.h"
 #include "framework/materials/Enclosure.h"
 #include "pedal/FaceChrome.h"
+#include "pedal/FaceRecipes.h"
 #include "pedal/PedalParams.h"
 
 #include <algorithm>
@@ -551,14 +552,9 @@ void PondrelAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 
 tolvane::materials::Face PondrelAudioProcessorEditor::enclosure() const
 {
-    tolvane::materials::Face face;
-    face.bounds = {0.0f, 0.0f, 360.0f, 686.0f};
-    face.radius = 26.0f;
-    juce::ColourGradient body(col::body1, 0.0f, 0.0f, col::body3, 360.0f, 686.0f, false);
-    body.addColour(0.55, col::body2);
-    face.body = body;
+    tolvane::materials::Face face; // the whole body, every finish on
+    face.body = tolvane::pedal::FaceRecipes::darkBody(col::body1, col::body2, col::body3);
     face.scaleInk = col::red;
-    face.gloss = face.paintBody = face.screws = face.grain = face.vignette = face.bevel = true;
     tolvane::materials::addFoot(face, *this, bypassFoot);
     tolvane::materials::addFoot(face, *this, abFoot);
     return face;
@@ -569,10 +565,7 @@ void PondrelAudioProcessorEditor::paintStatic(juce::Graphics& g)
     using tolvane::light::drawSpaced;
     tolvane::materials::drawPedalChrome(g, enclosure(), g.getInternalContext().getPhysicalPixelScaleFactor());
 
-    g.setGradientFill(juce::ColourGradient(col::red.withAlpha(0.0f), 90.0f, 77.0f, col::red, 180.0f, 77.0f, false));
-    g.fillRect(juce::Rectangle<float>(90.0f, 77.0f, 90.0f, 1.4f));
-    g.setGradientFill(juce::ColourGradient(col::red, 180.0f, 77.0f, col::red.withAlpha(0.0f), 270.0f, 77.0f, false));
-    g.fillRect(juce::Rectangle<float>(180.0f, 77.0f, 90.0f, 1.4f));
+    tolvane::pedal::FaceRecipes::paintTitleRule(g, col::red, 90.0f);
 
     drawSpaced(g, "GRAPHIC EQ", plain(8.5f), col::inkSoft, 180.0f, 92.0f, 1.9f);
     drawSpaced(g, "LEVEL MATCH", plain(8.0f), col::ink, 204.0f, 240.0f, 0.6f);

@@ -4,6 +4,7 @@
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "pedal/FaceChrome.h"
+#include "pedal/FaceRecipes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -353,14 +354,9 @@ void TinsmorAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 
 tolvane::materials::Face TinsmorAudioProcessorEditor::enclosure() const
 {
-    juce::ColourGradient body(col::body1, 0.0f, 0.0f, col::body3, 360.0f, 686.0f, false);
-    body.addColour(0.55, col::body2);
-    tolvane::materials::Face face;
-    face.bounds = {0.0f, 0.0f, 360.0f, 686.0f};
-    face.radius = 26.0f;
-    face.body = body;
+    tolvane::materials::Face face; // the whole body, every finish on
+    face.body = tolvane::pedal::FaceRecipes::darkBody(col::body1, col::body2, col::body3);
     face.scaleInk = col::rose2;
-    face.gloss = face.paintBody = face.screws = face.grain = face.vignette = face.bevel = true;
     for (std::size_t i = 0; i < knobs.size(); ++i)
     {
         if (i == 2)
@@ -377,11 +373,7 @@ void TinsmorAudioProcessorEditor::paintStatic(juce::Graphics& g)
     using tolvane::light::drawSpaced;
     tolvane::materials::drawPedalChrome(g, enclosure(), g.getInternalContext().getPhysicalPixelScaleFactor());
 
-    g.setGradientFill(juce::ColourGradient(col::rose2.withAlpha(0.0f), 70.0f, 77.0f, col::rose2, 180.0f, 77.0f, false));
-    g.fillRect(juce::Rectangle<float>(70.0f, 77.0f, 110.0f, 1.4f));
-    g.setGradientFill(
-        juce::ColourGradient(col::rose2, 180.0f, 77.0f, col::rose2.withAlpha(0.0f), 290.0f, 77.0f, false));
-    g.fillRect(juce::Rectangle<float>(180.0f, 77.0f, 110.0f, 1.4f));
+    tolvane::pedal::FaceRecipes::paintTitleRule(g, col::rose2, 110.0f);
 
     drawSpaced(g, "DRIFTING CHORUS", plainFont(8.5f), col::roseMid, 180.0f, 92.0f, 1.9f);
     const auto caption = alpha(col::rose2, 0xb2);
