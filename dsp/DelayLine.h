@@ -72,6 +72,34 @@ public:
         return a + (line[static_cast<std::size_t>(after)] - a) * fraction;
     }
 
+    /** The sample `delay` pushes back from the next write position, read with a four-point Catmull-Rom
+        cubic through the samples before, at, after and two after the position (each wrapped into the line);
+        0 when the line has fewer than 4 samples. The delay is limited to 0..size() - 1, so no read ever
+        leaves the line. */
+    float readCubic(double delay) const noexcept
+    {
+        const int n = size();
+        if (n < 4)
+            return 0.0f;
+        double at = static_cast<double>(position) - std::clamp(delay, 0.0, static_cast<double>(n - 1));
+        if (at < 0.0)
+            at += static_cast<double>(n);
+        int i = static_cast<int>(at);
+        const float f = std::clamp(static_cast<float>(at - static_cast<double>(i)), 0.0f, 1.0f);
+        if (i >= n)
+            i -= n;
+        const auto tap = [this, n](int k) noexcept
+        {
+            k = k < 0 ? k + n : (k >= n ? k - n : k);
+            return line[static_cast<std::size_t>(k)];
+        };
+        const float ym = tap(i - 1), y0 = tap(i), y1 = tap(i + 1), y2 = tap(i + 2);
+        const float c1 = 0.5f * (y1 - ym);
+        const float c2 = ym - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+        const float c3 = 0.5f * (y2 - ym) + 1.5f * (y0 - y1);
+        return ((c3 * f + c2) * f + c1) * f + y0;
+    }
+
 private:
     std::vector<float> line;
     int position = 0;

@@ -45,7 +45,7 @@ derivePresetBarPalette(const juce::ComboBox& box, const juce::TextButton& prev, 
 
 //==============================================================================
 PedalFace::PedalFace(PedalProcessor& processor, FacePolicy facePolicy, PedalBrand pedalBrand)
-    : juce::AudioProcessorEditor(processor), presets(presetStoreConfig(processor.params(), processor.getName())),
+    : juce::AudioProcessorEditor(processor), presets(processor.presetConfig()),
       bar(*this,
           presetBox,
           prevButton,
