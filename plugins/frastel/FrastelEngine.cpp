@@ -46,9 +46,15 @@ float smoothstep(float x) noexcept
     return c * c * (3.0f - 2.0f * c);
 }
 
-float sine(const tolvane::dsp::Phasor& p) noexcept
+float sine(const Phase& p) noexcept
 {
-    return std::sin(kTwoPi * p.phase);
+    return std::sin(kTwoPi * static_cast<float>(p.phase));
+}
+
+/** sin(2 pi x) of a phase in turns. */
+float sineOf(double turns) noexcept
+{
+    return std::sin(kTwoPi * static_cast<float>(turns));
 }
 
 /** A phase in radians as turns, wrapped into 0..1. */
@@ -168,7 +174,7 @@ void FrastelEngine::beginBlock(Block& b) noexcept
     using tolvane::dsp::knob;
     const float fs = sampleRate;
     b.fs = fs;
-    b.msToSamples = 0.001f * fs;
+    b.msToSamples = static_cast<float>(0.001 * static_cast<double>(fs)); // whole samples stay whole
     const float r = knob(rate);
     const float d = knob(depth);
     const float mx = knob(mix);
@@ -278,7 +284,7 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
         float tapeOffset = 0.0f;
         if (tape)
         {
-            tapeOffset = std::sin(kTwoPi * wowPhase.next()) * b.wowDepth + std::sin(kTwoPi * flutterPhase.next()) * 0.3f;
+            tapeOffset = sineOf(wowPhase.next()) * b.wowDepth + sineOf(flutterPhase.next()) * 0.3f;
         }
 
         smoothedColor.next(b.colourTarget);
@@ -349,20 +355,20 @@ void FrastelEngine::chorus(const Block& b, float tapeOffset, float& L, float& R)
     {
         const auto i = static_cast<std::size_t>(v);
         const float g = v < 2 ? 1.0f : (nv - static_cast<float>(v) < 0.0f ? 0.0f : std::min(1.0f, nv - static_cast<float>(v)));
-        const float a = chorusPhaseA[i].next();
-        const float pb = chorusPhaseB[i].next();
-        const float pc = chorusPhaseC[i].next();
-        const float pd = chorusPhaseD[i].next();
+        const double a = chorusPhaseA[i].next();
+        const double pb = chorusPhaseB[i].next();
+        const double pc = chorusPhaseC[i].next();
+        const double pd = chorusPhaseD[i].next();
         gainSum += g;
         if (g <= 0.0001f)
             continue;
         float lfo;
         if (b.shape == kSine)
-            lfo = std::sin(kTwoPi * a);
+            lfo = sineOf(a);
         else if (b.shape == kTriangle)
-            lfo = std::asin(std::sin(kTwoPi * a)) * (2.0f / std::numbers::pi_v<float>);
+            lfo = std::asin(sineOf(a)) * (2.0f / std::numbers::pi_v<float>);
         else
-            lfo = (std::sin(kTwoPi * pb) + std::sin(kTwoPi * pc) + std::sin(kTwoPi * pd)) / 3.0f;
+            lfo = (sineOf(pb) + sineOf(pc) + sineOf(pd)) / 3.0f;
         const float sign = (v & 1) == 0 ? 1.0f : -1.0f;
         const float ms = lfo * sweep * sign + 9.0f + 0.7f * static_cast<float>(v) + tapeOffset;
         const float tap = readAfter(inputLine, ms * b.msToSamples) * g;
@@ -438,7 +444,7 @@ void FrastelEngine::colourVoice(const Block& b, float& L, float& R) noexcept
         const float sweep = 1.2f + 4.0f * bloomAmount;
         for (std::size_t v = 0; v < 3; ++v)
         {
-            const float ms = 12.0f + 3.0f * static_cast<float>(v) + std::sin(kTwoPi * detunePhases[v].next()) * sweep;
+            const float ms = 12.0f + 3.0f * static_cast<float>(v) + sineOf(detunePhases[v].next()) * sweep;
             const float tap = readAfter(inputLine, ms * b.msToSamples);
             vl += tap * b.detuneLeft[v];
             vr += tap * b.detuneRight[v];

@@ -18,6 +18,10 @@
 namespace frastel
 {
 
+/** An oscillator phase in turns, kept in double precision: the slowest rotor (0.03 Hz) would drift off its
+    speed in single precision. */
+using Phase = tolvane::dsp::PhasorOf<double>;
+
 /** Pan of chorus voices 0..5 at full width. */
 inline constexpr std::array<float, 6> kPan{-1.0f, 1.0f, -0.4f, 0.4f, -0.75f, 0.75f};
 
@@ -25,7 +29,7 @@ inline constexpr std::array<float, 6> kPan{-1.0f, 1.0f, -0.4f, 0.4f, -0.75f, 0.7
     block and only read here, clamped. Everything the engine keeps is public so that tests and the face can look
     at it; only `process` writes it (and `prepare` / `reset`).
 
-    Phases are kept in turns (0..1) by `tolvane::dsp::Phasor`; times are converted from milliseconds as
+    Phases are kept in turns (0..1) by `Phase`; times are converted from milliseconds as
     ms x 0.001 x rate. `process` runs on the audio thread, allocates nothing and takes no lock; `prepare` sizes
     every line (message thread, never during `process`). */
 class FrastelEngine
@@ -64,22 +68,22 @@ public:
     int freezeLength = 0;
 
     // State kept from block to block.
-    std::array<tolvane::dsp::Phasor, 6> chorusPhaseA{}, chorusPhaseB{}, chorusPhaseC{}, chorusPhaseD{};
-    tolvane::dsp::Phasor wowPhase, flutterPhase;
+    std::array<Phase, 6> chorusPhaseA{}, chorusPhaseB{}, chorusPhaseC{}, chorusPhaseD{};
+    Phase wowPhase, flutterPhase;
     std::array<tolvane::dsp::OnePole, 2> toneStage1{}, toneStage2{}, tiltLow{};
     tolvane::dsp::Smoother smoothedColor; ///< value: the colour amount, 0..1
     tolvane::dsp::Smoother dryGain, wetGain, smoothedDepth;
     float bloomAmount = 0.0f;
-    tolvane::dsp::Phasor hornPhase, drumPhase;
+    Phase hornPhase, drumPhase;
     float rotorRate = -1.0f; ///< rotor speed in Hz; -1 until the first block
     tolvane::dsp::OnePole crossoverLow;
-    tolvane::dsp::Phasor flangePhase;
-    std::array<tolvane::dsp::Phasor, 3> flangeSwirlPhases{};
+    Phase flangePhase;
+    std::array<Phase, 3> flangeSwirlPhases{};
     float flangeFeedback = 0.0f;
-    std::array<tolvane::dsp::Phasor, 3> detunePhases{};
-    tolvane::dsp::Phasor braidHornPhase, braidDrumPhase;
+    std::array<Phase, 3> detunePhases{};
+    Phase braidHornPhase, braidDrumPhase;
     float braidRate = 1.3f; ///< Braid rotor speed in Hz
-    std::array<tolvane::dsp::Phasor, 3> braidPhases{};
+    std::array<Phase, 3> braidPhases{};
     float freezePosition = 0.0f;
     float freezeLevel = 0.0f;
     bool freezeCaptured = false;

@@ -191,9 +191,6 @@ TEST(StereoEngine, RenderStereoReadsBothInputsBeforeWriting)
     EXPECT_EQ(b, (std::vector<float>{1, 2, 3}));
 }
 
-} // namespace
-} // namespace tolvane::dsp
-
 TEST(DelayLine, CubicReadFollowsPolynomialsAndStaysInside)
 {
     // Catmull-Rom reproduces a straight line exactly and passes through the stored samples; reads far out of
@@ -216,3 +213,6 @@ TEST(DelayLine, CubicReadFollowsPolynomialsAndStaysInside)
     tiny.push(1.0f);
     EXPECT_EQ(tiny.readCubic(1.0), 0.0f) << "too short for four taps";
 }
+
+} // namespace
+} // namespace tolvane::dsp
