@@ -272,6 +272,7 @@ void FrastelAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
         pulse = turned ? 1.0f : (pulse * 0.72f < 0.004f ? 0.0f : pulse * 0.72f);
     }
 
+    followSelectors(); // a host, a program or the foot switch may have moved a choice
     const bool mono = processor.getTotalNumOutputChannels() < 2;
     const auto dim = Dimming::of(mode, parameterIndex(Param::character), paramValue(Param::color),
                                  paramValue(Param::bloom) > 0.5f, mono);
