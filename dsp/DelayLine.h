@@ -88,12 +88,27 @@ public:
         const float f = std::clamp(static_cast<float>(at - static_cast<double>(i)), 0.0f, 1.0f);
         if (i >= n)
             i -= n;
-        const auto tap = [this, n](int k) noexcept
+        float ym, y0, y1, y2;
+        if (i >= 1 && i + 2 < n)
         {
-            k = k < 0 ? k + n : (k >= n ? k - n : k);
-            return line[static_cast<std::size_t>(k)];
-        };
-        const float ym = tap(i - 1), y0 = tap(i), y1 = tap(i + 1), y2 = tap(i + 2);
+            const float* p = line.data() + (i - 1);
+            ym = p[0];
+            y0 = p[1];
+            y1 = p[2];
+            y2 = p[3];
+        }
+        else
+        {
+            const auto tap = [this, n](int k) noexcept
+            {
+                k = k < 0 ? k + n : (k >= n ? k - n : k);
+                return line[static_cast<std::size_t>(k)];
+            };
+            ym = tap(i - 1);
+            y0 = tap(i);
+            y1 = tap(i + 1);
+            y2 = tap(i + 2);
+        }
         const float c1 = 0.5f * (y1 - ym);
         const float c2 = ym - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
         const float c3 = 0.5f * (y2 - ym) + 1.5f * (y0 - y1);

@@ -9,7 +9,6 @@ namespace frastel
 namespace
 {
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
-constexpr float kHalfPi = 0.5f * std::numbers::pi_v<float>;
 
 /** Values this small are stored as 0, so feedback tails never decay into denormals. */
 void write(tolvane::dsp::DelayLine& line, float value) noexcept
@@ -32,12 +31,44 @@ float readBefore(const tolvane::dsp::DelayLine& line, float samples) noexcept
     return line.readCubic(static_cast<double>(d));
 }
 
+/** sin(2 pi t) for a phase `t` in turns, to within 1e-7: the phase is folded onto a quarter turn either side of
+    zero and the sine's series taken to its x^11 term (at pi/2 the next term is below 6e-8). The engine takes
+    dozens of sines a sample; the library's full argument reduction would cost several times as much. */
+float sineTurns(float t) noexcept
+{
+    float r = t - std::nearbyint(t); // -0.5 .. 0.5
+    if (r > 0.25f)
+        r = 0.5f - r;
+    else if (r < -0.25f)
+        r = -0.5f - r;
+    const float x = kTwoPi * r;
+    const float x2 = x * x;
+    return x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f +
+                                                                     x2 * (1.0f / 362880.0f + x2 * (-1.0f / 39916800.0f))))));
+}
+
+/** tanh(x) to within 1e-7: a short series near zero, else 1 - 2 / (e^2|x| + 1) with the sign of x (|x| held
+    below 20, where tanh is 1 in single precision). The library's tanh costs twice as much, and the engine's
+    saturation stages take up to seven a sample. A NaN stays NaN. */
+float saturate(float x) noexcept
+{
+    const float a = std::fabs(x);
+    if (a < 0.0625f)
+    {
+        const float x2 = x * x;
+        return x * (1.0f + x2 * (-1.0f / 3.0f + x2 * (2.0f / 15.0f + x2 * (-17.0f / 315.0f))));
+    }
+    const float e = std::exp(2.0f * std::min(a, 20.0f));
+    return std::copysign(1.0f - 2.0f / (e + 1.0f), x);
+}
+
 /** Equal-power pan of `p` (clamped to -1..1): left cos, right sin of (0.5 p + 0.5) pi / 2. */
 void pan(float p, float& left, float& right) noexcept
 {
-    const float theta = (0.5f * std::clamp(p, -1.0f, 1.0f) + 0.5f) * kHalfPi;
-    left = std::cos(theta);
-    right = std::sin(theta);
+    // theta = (0.5 p + 0.5) pi / 2, a quarter turn at most: left cos theta, right sin theta.
+    const float quarter = (0.5f * std::clamp(p, -1.0f, 1.0f) + 0.5f) * 0.25f;
+    left = sineTurns(quarter + 0.25f);
+    right = sineTurns(quarter);
 }
 
 float smoothstep(float x) noexcept
@@ -48,13 +79,13 @@ float smoothstep(float x) noexcept
 
 float sine(const Phase& p) noexcept
 {
-    return std::sin(kTwoPi * static_cast<float>(p.phase));
+    return sineTurns(static_cast<float>(p.phase));
 }
 
 /** sin(2 pi x) of a phase in turns. */
 float sineOf(double turns) noexcept
 {
-    return std::sin(kTwoPi * static_cast<float>(turns));
+    return sineTurns(static_cast<float>(turns));
 }
 
 /** A phase in radians as turns, wrapped into 0..1. */
@@ -279,7 +310,7 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
         if (smoothedDepth.step() != depthBefore)
             deriveFromDepth(b, smoothedDepth.value);
 
-        const float x = b.character == kDigital ? mono : 0.55f * std::tanh(2.2f * mono);
+        const float x = b.character == kDigital ? mono : 0.55f * saturate(2.2f * mono);
         write(inputLine, x);
         float tapeOffset = 0.0f;
         if (tape)
@@ -310,7 +341,7 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
             if (b.character != kDigital)
                 v = toneStage2[c].state;
             if (tape)
-                v = 0.7f * std::tanh(1.6f * v);
+                v = 0.7f * saturate(1.6f * v);
             if (std::fabs(b.t) > 0.001f)
             {
                 const float low = tiltLow[c].process(v);
@@ -350,34 +381,36 @@ void FrastelEngine::chorus(const Block& b, float tapeOffset, float& L, float& R)
 {
     const float nv = 2.0f + 4.0f * smoothstep(2.0f * smoothedColor.value);
     const float sweep = (1.0f + 1.6f * bloomAmount) * b.chorusSweep;
-    float gainSum = 0.0f;
+    float gainSum = 0.0f, left = 0.0f, right = 0.0f;
     for (int v = 0; v < 6; ++v)
     {
         const auto i = static_cast<std::size_t>(v);
         const float g = v < 2 ? 1.0f : (nv - static_cast<float>(v) < 0.0f ? 0.0f : std::min(1.0f, nv - static_cast<float>(v)));
+        // A and B start together and move together, so one sine serves both.
         const double a = chorusPhaseA[i].next();
-        const double pb = chorusPhaseB[i].next();
+        chorusPhaseB[i].next();
         const double pc = chorusPhaseC[i].next();
         const double pd = chorusPhaseD[i].next();
         gainSum += g;
         if (g <= 0.0001f)
             continue;
+        const float sa = sineOf(a);
         float lfo;
         if (b.shape == kSine)
-            lfo = sineOf(a);
+            lfo = sa;
         else if (b.shape == kTriangle)
-            lfo = std::asin(sineOf(a)) * (2.0f / std::numbers::pi_v<float>);
+            lfo = std::asin(sa) * (2.0f / std::numbers::pi_v<float>);
         else
-            lfo = (sineOf(pb) + sineOf(pc) + sineOf(pd)) / 3.0f;
+            lfo = (sa + sineOf(pc) + sineOf(pd)) / 3.0f;
         const float sign = (v & 1) == 0 ? 1.0f : -1.0f;
         const float ms = lfo * sweep * sign + 9.0f + 0.7f * static_cast<float>(v) + tapeOffset;
         const float tap = readAfter(inputLine, ms * b.msToSamples) * g;
-        L += tap * b.chorusLeft[i];
-        R += tap * b.chorusRight[i];
+        left += tap * b.chorusLeft[i];
+        right += tap * b.chorusRight[i];
     }
     const float scale = 1.0f / std::sqrt(std::max(1.0f, gainSum));
-    L *= scale;
-    R *= scale;
+    L = left * scale;
+    R = right * scale;
 }
 
 void FrastelEngine::rotary(const Block& b, float x, float tapeOffset, float& L, float& R) noexcept
@@ -408,7 +441,7 @@ void FrastelEngine::flange(const Block& b, float mono, float tapeOffset, float& 
     const float f = std::isfinite(flangeFeedback) ? flangeFeedback : 0.0f;
     float y = mono + f;
     if (b.character != kDigital)
-        y = 0.55f * std::tanh(2.2f * y);
+        y = 0.55f * saturate(2.2f * y);
     write(flangeLine, y);
     float lfo;
     if (b.shape == kSine)
@@ -457,7 +490,7 @@ void FrastelEngine::colourVoice(const Block& b, float& L, float& R) noexcept
     // Halo: a saturated feedback loop at 8 ms and an all-pass that splits it into two sides.
     const float g = readBefore(voiceLine, 8.0f * b.msToSamples);
     const float fb = std::min(0.95f, 0.55f + 0.28f * k + 0.2f * bloomAmount);
-    float loop = 1.25f * std::tanh(0.8f * (m + fb * g));
+    float loop = 1.25f * saturate(0.8f * (m + fb * g));
     if (!std::isfinite(loop))
         loop = 0.0f;
     write(voiceLine, loop);
@@ -515,8 +548,8 @@ void FrastelEngine::braid(const Block& b, float m, float k, float& L, float& R) 
         if (p2 >= span)
             p2 -= span;
         // Half a loop apart, the two heads' raised-cosine windows add up to one.
-        const float w1 = 0.5f - 0.5f * std::cos(kTwoPi * p1 / span);
-        const float w2 = 0.5f - 0.5f * std::cos(kTwoPi * p2 / span);
+        const float w1 = 0.5f - 0.5f * sineTurns(p1 / span + 0.25f);
+        const float w2 = 0.5f - 0.5f * sineTurns(p2 / span + 0.25f);
         const float loop = head(p1) * w1 + head(p2) * w2;
         s = m * (1.0f - freezeLevel) + loop * freezeLevel;
         freezePosition += 1.0f;
@@ -564,8 +597,8 @@ void FrastelEngine::braid(const Block& b, float m, float k, float& L, float& R) 
         vl *= 0.7f;
         vr *= 0.7f;
     }
-    L += 1.15f * std::tanh(1.45f * k * vl / 1.15f);
-    R += 1.15f * std::tanh(1.45f * k * vr / 1.15f);
+    L += 1.15f * saturate(1.45f * k * vl / 1.15f);
+    R += 1.15f * saturate(1.45f * k * vr / 1.15f);
 }
 
 } // namespace frastel
