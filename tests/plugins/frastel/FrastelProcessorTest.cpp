@@ -31,6 +31,15 @@ float raw(const FrastelAudioProcessor& p, const char* id)
     return p.apvts.getRawParameterValue(id)->load();
 }
 
+/** Gives `p` a mono input and a mono output (before it is prepared). */
+void makeMono(FrastelAudioProcessor& p)
+{
+    auto layout = p.getBusesLayout();
+    layout.inputBuses.getReference(0) = juce::AudioChannelSet::mono();
+    layout.outputBuses.getReference(0) = juce::AudioChannelSet::mono();
+    ASSERT_TRUE(p.setBusesLayout(layout));
+}
+
 /** Plays blocks of a constant `value` on every channel; returns channel 0 of all of them, in order. */
 std::vector<float> play(FrastelAudioProcessor& p, float value, int blocks, int block = 64, int channels = 2)
 {
@@ -94,10 +103,7 @@ TEST(FrastelProcessor, TrimStartsWhereItIsAndWithoutARateAppliesAtOnce)
 TEST(FrastelProcessor, MonoOutputCarriesTheEnginesLeftWithWidthZero)
 {
     auto p = std::make_unique<FrastelAudioProcessor>();
-    auto layout = p->getBusesLayout();
-    layout.inputBuses.getReference(0) = juce::AudioChannelSet::mono();
-    layout.outputBuses.getReference(0) = juce::AudioChannelSet::mono();
-    ASSERT_TRUE(p->setBusesLayout(layout));
+    makeMono(*p);
     p->setRateAndBufferSizeDetails(48000.0, 64);
     p->prepareToPlay(48000.0, 64);
     setPlain(*p, "width", 1.0f);
@@ -201,12 +207,7 @@ TEST(FrastelProcessor, ProcessBlockAllocatesNothing)
     {
         auto p = std::make_unique<FrastelAudioProcessor>();
         if (mono)
-        {
-            auto layout = p->getBusesLayout();
-            layout.inputBuses.getReference(0) = juce::AudioChannelSet::mono();
-            layout.outputBuses.getReference(0) = juce::AudioChannelSet::mono();
-            ASSERT_TRUE(p->setBusesLayout(layout));
-        }
+            makeMono(*p);
         p->setRateAndBufferSizeDetails(48000.0, 64);
         p->prepareToPlay(48000.0, 64);
         const int channels = mono ? 1 : 2;
