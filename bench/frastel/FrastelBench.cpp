@@ -18,7 +18,8 @@ void set(frastel::FrastelAudioProcessor& pedal, const char* id, float plain)
     parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
 }
 
-/** range(0): mode (0 Chorus, 1 Rotary, 2 Flange); range(1): colour voice (0 Braid, 1 Detune, 2 Halo). */
+/** range(0): mode (0 Chorus, 1 Rotary, 2 Flange); range(1): colour voice (0 Braid, 1 Detune, 2 Halo); range(2): shape
+    (0 Sine, 2 Swirl). */
 void frastelBlock(benchmark::State& state)
 {
     frastel::FrastelAudioProcessor pedal;
@@ -28,7 +29,7 @@ void frastelBlock(benchmark::State& state)
     set(pedal, "colorvoice", static_cast<float>(state.range(1)));
     set(pedal, "color", 1.0f);
     set(pedal, "character", 2.0f);
-    set(pedal, "shape", 2.0f);
+    set(pedal, "shape", static_cast<float>(state.range(2)));
     set(pedal, "width", 1.0f);
     set(pedal, "tone", 0.7f);
     set(pedal, "trim", -1.0f);
@@ -46,12 +47,13 @@ void frastelBlock(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(frastelBlock)->Name("frastel/48k/block 64/chorus, braid")->Args({0, 0});
-BENCHMARK(frastelBlock)->Name("frastel/48k/block 64/chorus, detune")->Args({0, 1});
-BENCHMARK(frastelBlock)->Name("frastel/48k/block 64/chorus, halo")->Args({0, 2});
-BENCHMARK(frastelBlock)->Name("frastel/48k/block 64/rotary, braid")->Args({1, 0});
-BENCHMARK(frastelBlock)->Name("frastel/48k/block 64/rotary, detune")->Args({1, 1});
-BENCHMARK(frastelBlock)->Name("frastel/48k/block 64/rotary, halo")->Args({1, 2});
-BENCHMARK(frastelBlock)->Name("frastel/48k/block 64/flange, braid")->Args({2, 0});
-BENCHMARK(frastelBlock)->Name("frastel/48k/block 64/flange, detune")->Args({2, 1});
-BENCHMARK(frastelBlock)->Name("frastel/48k/block 64/flange, halo")->Args({2, 2});
+BENCHMARK(frastelBlock)->Name("frastel/48k/block 64/chorus, braid")->Args({0, 0, 2});
+BENCHMARK(frastelBlock)->Name("frastel/48k/block 64/chorus, detune")->Args({0, 1, 2});
+BENCHMARK(frastelBlock)->Name("frastel/48k/block 64/chorus, halo")->Args({0, 2, 2});
+BENCHMARK(frastelBlock)->Name("frastel/48k/block 64/rotary, braid")->Args({1, 0, 2});
+BENCHMARK(frastelBlock)->Name("frastel/48k/block 64/rotary, detune")->Args({1, 1, 2});
+BENCHMARK(frastelBlock)->Name("frastel/48k/block 64/rotary, halo")->Args({1, 2, 2});
+BENCHMARK(frastelBlock)->Name("frastel/48k/block 64/flange, braid")->Args({2, 0, 2});
+BENCHMARK(frastelBlock)->Name("frastel/48k/block 64/flange, detune")->Args({2, 1, 2});
+BENCHMARK(frastelBlock)->Name("frastel/48k/block 64/flange, halo")->Args({2, 2, 2});
+BENCHMARK(frastelBlock)->Name("frastel/48k/block 64/chorus, braid, sine")->Args({0, 0, 0});

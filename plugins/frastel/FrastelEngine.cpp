@@ -148,7 +148,7 @@ void FrastelEngine::reset() noexcept
     for (int v = 0; v < 6; ++v)
     {
         const auto i = static_cast<std::size_t>(v);
-        chorusPhaseA[i].phase = chorusPhaseB[i].phase = turns(v * third);
+        chorusPhaseA[i].phase = turns(v * third);
         chorusPhaseC[i].phase = turns(0.7 + 1.61 * v * third);
         chorusPhaseD[i].phase = turns(1.3 + 2.71 * v * third);
     }
@@ -235,7 +235,7 @@ void FrastelEngine::beginBlock(Block& b) noexcept
     b.chorusIncrement = chorusHz / fs;
     for (std::size_t v = 0; v < 6; ++v)
     {
-        chorusPhaseA[v].increment = chorusPhaseB[v].increment = b.chorusIncrement;
+        chorusPhaseA[v].increment = b.chorusIncrement;
         chorusPhaseC[v].increment = 1.61f * b.chorusIncrement;
         chorusPhaseD[v].increment = 2.71f * b.chorusIncrement;
     }
@@ -386,9 +386,7 @@ void FrastelEngine::chorus(const Block& b, float tapeOffset, float& L, float& R)
     {
         const auto i = static_cast<std::size_t>(v);
         const float g = v < 2 ? 1.0f : (nv - static_cast<float>(v) < 0.0f ? 0.0f : std::min(1.0f, nv - static_cast<float>(v)));
-        // A and B start together and move together, so one sine serves both.
         const double a = chorusPhaseA[i].next();
-        chorusPhaseB[i].next();
         const double pc = chorusPhaseC[i].next();
         const double pd = chorusPhaseD[i].next();
         gainSum += g;

@@ -68,7 +68,9 @@ public:
     int freezeLength = 0;
 
     // State kept from block to block.
-    std::array<Phase, 6> chorusPhaseA{}, chorusPhaseB{}, chorusPhaseC{}, chorusPhaseD{};
+    /** Per chorus voice: the LFO's phase (the first Swirl component too: it starts and moves with it) and the
+        two further Swirl components. */
+    std::array<Phase, 6> chorusPhaseA{}, chorusPhaseC{}, chorusPhaseD{};
     Phase wowPhase, flutterPhase;
     std::array<tolvane::dsp::OnePole, 2> toneStage1{}, toneStage2{}, tiltLow{};
     tolvane::dsp::Smoother smoothedColor; ///< value: the colour amount, 0..1
