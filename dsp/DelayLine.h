@@ -74,20 +74,26 @@ public:
 
     /** The sample `delay` pushes back from the next write position, read with a four-point Catmull-Rom
         cubic through the samples before, at, after and two after the position (each wrapped into the line);
-        0 when the line has fewer than 4 samples. The delay is limited to 0..size() - 1, so no read ever
-        leaves the line. */
-    float readCubic(double delay) const noexcept
+        0 when the line has fewer than 4 samples. The delay is limited to 0..size() - 1 (a NaN counts as 0), so no
+        read ever leaves the line. */
+    float readCubic(float delay) const noexcept
     {
         const int n = size();
         if (n < 4)
             return 0.0f;
-        double at = static_cast<double>(position) - std::clamp(delay, 0.0, static_cast<double>(n - 1));
-        if (at < 0.0)
-            at += static_cast<double>(n);
-        int i = static_cast<int>(at);
-        const float f = std::clamp(static_cast<float>(at - static_cast<double>(i)), 0.0f, 1.0f);
-        if (i >= n)
-            i -= n;
+        // Whole samples and the part between, kept apart so that no precision is lost to the write position.
+        const float d = delay > 0.0f ? std::min(delay, static_cast<float>(n - 1)) : 0.0f; // a NaN reads 0 back
+        const int whole = static_cast<int>(d);
+        const float part = d - static_cast<float>(whole);
+        int i = position - whole;
+        float f = 0.0f;
+        if (part > 0.0f)
+        {
+            --i;
+            f = 1.0f - part;
+        }
+        if (i < 0)
+            i += n;
         float ym, y0, y1, y2;
         if (i >= 1 && i + 2 < n)
         {

@@ -21,14 +21,14 @@ void write(tolvane::dsp::DelayLine& line, float value) noexcept
 float readAfter(const tolvane::dsp::DelayLine& line, float samples) noexcept
 {
     const float d = std::clamp(samples, 1.0f, static_cast<float>(line.size() - 3));
-    return line.readCubic(static_cast<double>(d) + 1.0);
+    return line.readCubic(d + 1.0f);
 }
 
 /** The same read for a line whose slot for this sample has not been written yet. */
 float readBefore(const tolvane::dsp::DelayLine& line, float samples) noexcept
 {
     const float d = std::clamp(samples, 1.0f, static_cast<float>(line.size() - 3));
-    return line.readCubic(static_cast<double>(d));
+    return line.readCubic(d);
 }
 
 /** sin(2 pi t) for a phase `t` in turns, to within 1e-7: the phase is folded onto a quarter turn either side of
@@ -43,8 +43,9 @@ float sineTurns(float t) noexcept
         r = -0.5f - r;
     const float x = kTwoPi * r;
     const float x2 = x * x;
-    return x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f +
-                                                                     x2 * (1.0f / 362880.0f + x2 * (-1.0f / 39916800.0f))))));
+    return x * (1.0f + x2 * (-1.0f / 6.0f +
+                             x2 * (1.0f / 120.0f +
+                                   x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f + x2 * (-1.0f / 39916800.0f))))));
 }
 
 /** tanh(x) to within 1e-7: a short series near zero, else 1 - 2 / (e^2|x| + 1) with the sign of x (|x| held
@@ -139,8 +140,8 @@ void FrastelEngine::prepare(double fs, int)
 
 void FrastelEngine::reset() noexcept
 {
-    for (auto* line : {&inputLine, &haasLine, &flangeLine, &rotorHighLine, &rotorLowLine, &freezeSourceLine,
-                       &voiceLine, &haloAllpassLine})
+    for (auto* line : {&inputLine, &haasLine, &flangeLine, &rotorHighLine, &rotorLowLine, &freezeSourceLine, &voiceLine,
+                       &haloAllpassLine})
         line->reset();
     std::fill(freezeLoop.begin(), freezeLoop.end(), 0.0f);
 
@@ -256,8 +257,8 @@ void FrastelEngine::beginBlock(Block& b) noexcept
     if (rotorRate < 0.0f)
         rotorRate = rotor;
 
-    const float cutoff = b.character == kDigital ? 20000.0f
-                                                 : (b.character == 1 ? 3800.0f : 3200.0f * std::exp2(0.7f * b.t));
+    const float cutoff =
+        b.character == kDigital ? 20000.0f : (b.character == 1 ? 3800.0f : 3200.0f * std::exp2(0.7f * b.t));
     toneCoefficient = tolvane::dsp::lowPassCoefficient(std::min(0.45f * fs, cutoff), fs);
     for (std::size_t c = 0; c < 2; ++c)
     {
@@ -385,7 +386,8 @@ void FrastelEngine::chorus(const Block& b, float tapeOffset, float& L, float& R)
     for (int v = 0; v < 6; ++v)
     {
         const auto i = static_cast<std::size_t>(v);
-        const float g = v < 2 ? 1.0f : (nv - static_cast<float>(v) < 0.0f ? 0.0f : std::min(1.0f, nv - static_cast<float>(v)));
+        const float g =
+            v < 2 ? 1.0f : (nv - static_cast<float>(v) < 0.0f ? 0.0f : std::min(1.0f, nv - static_cast<float>(v)));
         const double a = chorusPhaseA[i].next();
         const double pc = chorusPhaseC[i].next();
         const double pd = chorusPhaseD[i].next();

@@ -62,8 +62,8 @@ public:
     static int lineLength(float fs, float milliseconds) noexcept;
 
     // Lines.
-    tolvane::dsp::DelayLine inputLine, haasLine, flangeLine, rotorHighLine, rotorLowLine, freezeSourceLine,
-        voiceLine, haloAllpassLine;
+    tolvane::dsp::DelayLine inputLine, haasLine, flangeLine, rotorHighLine, rotorLowLine, freezeSourceLine, voiceLine,
+        haloAllpassLine;
     std::vector<float> freezeLoop;
     int freezeLength = 0;
 

@@ -296,7 +296,8 @@ void FrastelAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     monoOutput = mono;
 
     const float level = juce::jlimit(0.0f, 1.0f, std::isfinite(readings.smoothedColor) ? readings.smoothedColor : 0.0f);
-    const bool levelMoved = std::abs(level - lastColourLevel) > 0.0001f || ((level > 0.04f) != (lastColourLevel > 0.04f));
+    const bool levelMoved =
+        std::abs(level - lastColourLevel) > 0.0001f || ((level > 0.04f) != (lastColourLevel > 0.04f));
     if (plan.whole || !off || levelMoved)
         lastColourLevel = level;
     // While the pedal runs the shell repaints the halo every tick; bypassed, only a moving colour does.
@@ -427,8 +428,7 @@ void FrastelAudioProcessorEditor::paintLive(juce::Graphics& g)
     using tolvane::light::drawSpaced;
     const bool on = !bypassed();
     const auto readings = pedal.faceReadings();
-    const float level =
-        juce::jlimit(0.0f, 1.0f, std::isfinite(readings.smoothedColor) ? readings.smoothedColor : 0.0f);
+    const float level = juce::jlimit(0.0f, 1.0f, std::isfinite(readings.smoothedColor) ? readings.smoothedColor : 0.0f);
     drawHalo(g, level, on);
 
     const int mode = parameterIndex(Param::mode);
@@ -463,7 +463,8 @@ void FrastelAudioProcessorEditor::paintLive(juce::Graphics& g)
         g.setColour(faded(col::irisMid, a));
         const auto value = paramValue(frastel::kKnobs[i]);
         g.drawText(juce::String(juce::roundToInt(value * 100.0f)),
-                   juce::Rectangle<float>(cx - 20.0f, cy + r + 15.0f, 40.0f, 11.0f), juce::Justification::centred, true);
+                   juce::Rectangle<float>(cx - 20.0f, cy + r + 15.0f, 40.0f, 11.0f), juce::Justification::centred,
+                   true);
     }
 
     // Section captions over the chip rows.

@@ -92,11 +92,10 @@ public:
     std::array<tolvane::widgets::TypeableSlider, 6> knobs;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 6> knobAttachments;
     /** mode, colorvoice, character, shape, fsw2mode. */
-    std::array<tolvane::widgets::SegSelector, 5> chips{tolvane::widgets::SegSelector{kTray},
-                                                       tolvane::widgets::SegSelector{kTray},
-                                                       tolvane::widgets::SegSelector{kTray},
-                                                       tolvane::widgets::SegSelector{kTray},
-                                                       tolvane::widgets::SegSelector{kTray}};
+    std::array<tolvane::widgets::SegSelector, 5> chips{
+        tolvane::widgets::SegSelector{kTray}, tolvane::widgets::SegSelector{kTray},
+        tolvane::widgets::SegSelector{kTray}, tolvane::widgets::SegSelector{kTray},
+        tolvane::widgets::SegSelector{kTray}};
     tolvane::widgets::FootSwitch secondFoot{"foot"};
 
     // Animation, advanced by the timer while the pedal runs.

@@ -52,8 +52,9 @@ tolvane::pedal::PresetStoreConfig FrastelAudioProcessor::presetConfig() const
 {
     auto config = PedalProcessor::presetConfig();
     auto& fields = config.fields;
-    const auto after = std::find_if(fields.begin(), fields.end(),
-                                    [](const tolvane::pedal::PresetField& f) { return f.attr.toString() == "character"; });
+    const auto after =
+        std::find_if(fields.begin(), fields.end(),
+                     [](const tolvane::pedal::PresetField& f) { return f.attr.toString() == "character"; });
     const auto at = after == fields.end() ? fields.end() : after + 1;
     fields.insert(at, {juce::Identifier("voices"), tolvane::pedal::PresetField::i32, 0.0,
                        static_cast<double>(std::numeric_limits<int>::min()),

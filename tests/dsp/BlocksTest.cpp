@@ -207,6 +207,7 @@ TEST(DelayLine, CubicReadFollowsPolynomialsAndStaysInside)
     EXPECT_NEAR(line.readCubic(30.75), newest - 0.25f * 29.75f, 1e-4);
     EXPECT_TRUE(std::isfinite(line.readCubic(1e9)));
     EXPECT_TRUE(std::isfinite(line.readCubic(-1e9)));
+    EXPECT_FLOAT_EQ(line.readCubic(std::numeric_limits<float>::quiet_NaN()), line.readCubic(0.0f));
 
     DelayLine tiny;
     tiny.resize(3);

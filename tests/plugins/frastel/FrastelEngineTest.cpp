@@ -136,8 +136,8 @@ TEST(FrastelEngine, LinesAreSizedForTheRate)
     {
         FrastelEngine e;
         e.prepare(c.fs);
-        const std::array<int, 8> got{e.inputLine.size(),     e.haasLine.size(),         e.flangeLine.size(),
-                                     e.rotorHighLine.size(), e.rotorLowLine.size(),     e.freezeSourceLine.size(),
+        const std::array<int, 8> got{e.inputLine.size(),     e.haasLine.size(),       e.flangeLine.size(),
+                                     e.rotorHighLine.size(), e.rotorLowLine.size(),   e.freezeSourceLine.size(),
                                      e.voiceLine.size(),     e.haloAllpassLine.size()};
         EXPECT_EQ(got, c.lengths) << c.fs;
         EXPECT_EQ(e.freezeLength, c.freeze);
@@ -378,7 +378,8 @@ TEST(FrastelEngine, MixLawAndTheDryPath)
     {
         float mix, dry, wet;
     };
-    for (const Case& c : {Case{0.0f, 1.0f, 0.0f}, Case{0.5f, 1.0f, 1.0f}, Case{1.0f, 0.0f, 1.0f}, Case{0.25f, 1.0f, 0.5f}})
+    for (const Case& c :
+         {Case{0.0f, 1.0f, 0.0f}, Case{0.5f, 1.0f, 1.0f}, Case{1.0f, 0.0f, 1.0f}, Case{0.25f, 1.0f, 0.5f}})
     {
         auto e = makeEngine(0.0f);
         e.mix = c.mix;
@@ -402,8 +403,8 @@ TEST(FrastelEngine, WidthDelaysTheRightChannel)
         float width;
         int delay;
     };
-    for (const Case& c : {Case{48000.0, 1.0f, 76}, Case{44100.0, 1.0f, 70}, Case{48000.0, 0.6f, 0},
-                          Case{48000.0, 0.7f, 0}})
+    for (const Case& c :
+         {Case{48000.0, 1.0f, 76}, Case{44100.0, 1.0f, 70}, Case{48000.0, 0.6f, 0}, Case{48000.0, 0.7f, 0}})
     {
         auto e = makeEngine(2.0f, c.fs);
         e.depth = 0.0f;

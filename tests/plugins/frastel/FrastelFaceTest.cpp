@@ -1,7 +1,7 @@
 // Frastel's face on the real processor: the second foot switch in both modes, the dimming of controls without
 // effect, the preset bar (box, stepping, matching, the user file) and pictures for a person to look at.
-#include "plugins/frastel/PluginEditor.h"
 #include "pedal/PresetDialogs.h"
+#include "plugins/frastel/PluginEditor.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PresetsFolder.h"
