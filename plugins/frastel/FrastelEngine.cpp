@@ -18,14 +18,14 @@ void write(tolvane::dsp::DelayLine& line, float value) noexcept
 
 /** A cubic read `samples` back from the sample just written (1 is the one before it), kept within the line's
     usable span. */
-float readAfter(const tolvane::dsp::DelayLine& line, float samples) noexcept
+__attribute__((always_inline)) inline float readAfter(const tolvane::dsp::DelayLine& line, float samples) noexcept
 {
     const float d = std::clamp(samples, 1.0f, static_cast<float>(line.size() - 3));
     return line.readCubic(d + 1.0f);
 }
 
 /** The same read for a line whose slot for this sample has not been written yet. */
-float readBefore(const tolvane::dsp::DelayLine& line, float samples) noexcept
+__attribute__((always_inline)) inline float readBefore(const tolvane::dsp::DelayLine& line, float samples) noexcept
 {
     const float d = std::clamp(samples, 1.0f, static_cast<float>(line.size() - 3));
     return line.readCubic(d);
