@@ -36,4 +36,11 @@ private:
     std::size_t at = 0;
 };
 
+/** Sets a parameter of `tree` by ID to a value in its own units, as a host would. */
+inline void setParameter(juce::AudioProcessorValueTreeState& tree, const char* id, float plain)
+{
+    auto* parameter = tree.getParameter(id);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
+}
+
 } // namespace tolvane::bench

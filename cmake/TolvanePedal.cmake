@@ -2,8 +2,8 @@
 #
 #   tolvane_add_pedal(<Name> ENGINE <files...> PLUGIN <files...> FACE <files...>
 #                     [ENGINE_LIBS <libs...>] [PLUGIN_LIBS <libs...>] [VERSION <x.y.z>]
-#                     [FACE_SIZE <width> <height>]
-#                     [SNAPSHOT_ENVIRONMENT <VAR=value>...])
+#                     [FACE_SIZE <width> <height>] [PRODUCT_NAME <text>] [PLUGIN_CODE <four characters>]
+#                     [SNAPSHOT_ENVIRONMENT <VAR=value>...] [OWN_SOUND])
 #
 # makes
 #   <name>_engine   the engine (JUCE-free: it is built in the core-only builds too, so its CORE suites run
@@ -13,14 +13,20 @@
 #   <name>          both, for programs and tests
 #   <Name>_Standalone, its smoke test and its snapshot test (the face written at twice FACE_SIZE, default
 #                   380 x 752), and registers the pedal with tools/pedal-render.
+# OWN_SOUND: the pedal sounds without any input (its JACK first-start check then asks a muted input only to be
+# well below the live one, not silence).
 # The version (default: the project's) reaches the processor as TOLVANE_PEDAL_VERSION and the program's
-# JUCE version.
+# JUCE version. PRODUCT_NAME (default: <Name>) names the program, its window and its JACK client; PLUGIN_CODE
+# (default: the product name's first four characters) is its plug-in code, for names that share a beginning.
 
 function(tolvane_add_pedal name)
-    cmake_parse_arguments(ARG "" "VERSION" "ENGINE;PLUGIN;FACE;ENGINE_LIBS;PLUGIN_LIBS;FACE_SIZE;SNAPSHOT_ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "OWN_SOUND" "VERSION;PRODUCT_NAME;PLUGIN_CODE" "ENGINE;PLUGIN;FACE;ENGINE_LIBS;PLUGIN_LIBS;FACE_SIZE;SNAPSHOT_ENVIRONMENT" ${ARGN})
     string(TOLOWER "${name}" lower)
     if(NOT ARG_VERSION)
         set(ARG_VERSION "${PROJECT_VERSION}")
+    endif()
+    if(NOT ARG_PRODUCT_NAME)
+        set(ARG_PRODUCT_NAME "${name}")
     endif()
     if(NOT ARG_FACE_SIZE)
         set(ARG_FACE_SIZE 380 752)
@@ -50,12 +56,15 @@ function(tolvane_add_pedal name)
     target_link_libraries(${lower} INTERFACE ${lower}_face ${lower}_plugin)
 
     set_property(GLOBAL APPEND PROPERTY TOLVANE_PEDALS ${name})
+    if(ARG_OWN_SOUND)
+        set_property(GLOBAL APPEND PROPERTY TOLVANE_PEDALS_OWN_SOUND ${name})
+    endif()
 
     set(TOLVANE_PEDAL_NAME "${name}")
     set(TOLVANE_PEDAL_LOWER "${lower}")
     set(entry "${CMAKE_CURRENT_BINARY_DIR}/${name}App.cpp")
     configure_file("${PROJECT_SOURCE_DIR}/cmake/PedalApp.cpp.in" "${entry}" @ONLY)
-    tolvane_add_standalone(${name} PRODUCT_NAME "${name}" VERSION "${ARG_VERSION}" SOURCES "${entry}" LIBS ${lower})
+    tolvane_add_standalone(${name} PRODUCT_NAME "${ARG_PRODUCT_NAME}" PLUGIN_CODE "${ARG_PLUGIN_CODE}" VERSION "${ARG_VERSION}" SOURCES "${entry}" LIBS ${lower})
     tolvane_add_smoke_test(${name})
     list(GET ARG_FACE_SIZE 0 width)
     list(GET ARG_FACE_SIZE 1 height)

@@ -22,6 +22,14 @@ juce::Colour scaled(juce::Colour c, double factor)
     const auto f = [factor](juce::uint8 v) { return static_cast<juce::uint8>(std::lround(v * factor)); };
     return juce::Colour(f(c.getRed()), f(c.getGreen()), f(c.getBlue()), static_cast<juce::uint8>(255));
 }
+
+PresetStoreConfig facePresetConfig(const PedalProcessor& processor, const FacePolicy& policy)
+{
+    auto config = presetStoreConfig(processor.params(), processor.getName());
+    if (policy.presetFields != nullptr)
+        policy.presetFields(config);
+    return config;
+}
 } // namespace
 
 std::array<juce::Colour, 13>
@@ -45,7 +53,7 @@ derivePresetBarPalette(const juce::ComboBox& box, const juce::TextButton& prev, 
 
 //==============================================================================
 PedalFace::PedalFace(PedalProcessor& processor, FacePolicy facePolicy, PedalBrand pedalBrand)
-    : juce::AudioProcessorEditor(processor), presets(processor.presetConfig()),
+    : juce::AudioProcessorEditor(processor), presets(facePresetConfig(processor, facePolicy)),
       bar(*this,
           presetBox,
           prevButton,
@@ -55,7 +63,7 @@ PedalFace::PedalFace(PedalProcessor& processor, FacePolicy facePolicy, PedalBran
           {processor.programTable().size(), true, true, 0.002f},
           parameterCallbacks(processor.apvts, presets.config(), processor.programTable())),
       powerDot(pedalBrand.lamp, "power"), tree(processor.apvts), pedalProcessor(processor),
-      policy(std::move(facePolicy)), brand(std::move(pedalBrand)), product(processor.getName().toLowerCase()),
+      policy(std::move(facePolicy)), brand(std::move(pedalBrand)), product(brand.productId.isNotEmpty() ? brand.productId : processor.getName().toLowerCase()),
       buildVersion(processor.version()), updates(product, buildVersion),
       updateChip({brand.accent, brand.chipLight, brand.chipText})
 {

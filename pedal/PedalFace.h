@@ -37,6 +37,9 @@ struct FacePolicy
     juce::Rectangle<float> enclosure;
     float enclosureRadius = 26.0f;
     juce::Rectangle<int> liveArea; ///< what an idle tick repaints while the pedal runs (face pixels)
+    /** Adds to or changes the user presets' fields before the store reads its file (entries the table does not
+        derive, such as one that may be absent); empty: the table's fields as they are. */
+    std::function<void(PresetStoreConfig&)> presetFields;
 
     /** The enclosure's bounds on the face. */
     juce::Rectangle<float> enclosureBounds() const
@@ -64,6 +67,9 @@ struct PedalBrand
     float letteringSpacing = 4.2f;
     float versionBaseline = 73.0f;
     juce::Colour veil = FaceChrome::kVeil; ///< what covers the bypassed pedal
+    /** The update check's and the snapshot's product ("vornish" for "The Vornish"); empty: the processor's name
+        in lower case. */
+    juce::String productId;
 };
 
 /** What one tick asks to be repainted. */

@@ -82,7 +82,8 @@ PresetStoreConfig presetStoreConfig(ParamList params, const juce::String& produc
 {
     PresetStoreConfig config;
     config.folder = product;
-    config.rootTag = product + "UserPresets";
+    // An XML name has no blanks: "The Vornish" keeps its presets under "TheVornishUserPresets".
+    config.rootTag = product.removeCharacters(" ") + "UserPresets";
     for (const ParamSpec& p : params)
     {
         if (!p.inUserPresets)

@@ -141,11 +141,6 @@ void PedalProcessor::renderChunks(juce::AudioBuffer<float>& buffer, int ins, int
     }
 }
 
-PresetStoreConfig PedalProcessor::presetConfig() const
-{
-    return presetStoreConfig(table, pedalName);
-}
-
 int PedalProcessor::getNumPrograms()
 {
     return std::max(1, programs.size());

@@ -4,7 +4,6 @@
 #include "pedal/Programs.h"
 #include "pedal/SafetyLimiter.h"
 #include "pedal/StateCodec.h"
-#include "pedal/UserPresetStore.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -107,9 +106,6 @@ public:
     ParamList params() const noexcept { return table; }
     /** The factory programs. */
     const ProgramTable& programTable() const noexcept { return programs; }
-    /** What the face's user presets hold: by default one field per parameter the table keeps in presets
-        (`presetStoreConfig`); a pedal whose preset files carry more overrides it. */
-    virtual PresetStoreConfig presetConfig() const;
 
     /** Parameter `p`'s atomic value, in its own units (any thread). */
     template <typename Enum>

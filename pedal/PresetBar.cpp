@@ -45,8 +45,10 @@ void PresetBar::rebuildPresetMenu()
         if (rules.headings)
             box.addSectionHeading("User");
         for (int i = 0; i < store.size(); ++i)
-            box.addItem(store.presets()[static_cast<size_t>(i)].name, kUserBase + i);
+            box.addItem(store.presets()[static_cast<size_t>(i)].name, rules.userBase + i);
     }
+    if (!rules.manualItem)
+        return;
     box.addSeparator();
     box.addItem("- Manual -", kManualId);
 }
@@ -59,10 +61,10 @@ void PresetBar::applySelected()
         if (callbacks.applyFactory != nullptr)
             callbacks.applyFactory(id - 1);
     }
-    else if (id >= kUserBase && id < kManualId && id - kUserBase < store.size())
+    else if (id >= rules.userBase && id < kManualId && id - rules.userBase < store.size())
     {
         if (callbacks.applyUser != nullptr)
-            callbacks.applyUser(store.presets()[static_cast<size_t>(id - kUserBase)]);
+            callbacks.applyUser(store.presets()[static_cast<size_t>(id - rules.userBase)]);
     }
     else
         return;
@@ -76,7 +78,7 @@ void PresetBar::stepPreset(int delta)
     for (int i = 1; i <= rules.factoryCount; ++i)
         ids.push_back(i);
     for (int i = 0; i < store.size(); ++i)
-        ids.push_back(kUserBase + i);
+        ids.push_back(rules.userBase + i);
     if (ids.empty())
         return;
 
@@ -118,7 +120,7 @@ int PresetBar::matchingId() const
     if (customMatch != nullptr)
         return customMatch();
     if (callbacks.capture == nullptr)
-        return kManualId;
+        return manualId();
     const auto current = callbacks.capture();
     if (callbacks.factoryPreset != nullptr)
         for (int row = 0; row < rules.factoryCount; ++row)
@@ -127,8 +129,8 @@ int PresetBar::matchingId() const
     if (rules.matchUsers)
         for (int i = 0; i < store.size(); ++i)
             if (matches(store.presets()[static_cast<size_t>(i)], current))
-                return kUserBase + i;
-    return kManualId;
+                return rules.userBase + i;
+    return manualId();
 }
 
 void PresetBar::selectMatching()
@@ -138,13 +140,13 @@ void PresetBar::selectMatching()
 
 void PresetBar::markManual()
 {
-    box.setSelectedId(kManualId, juce::dontSendNotification);
+    box.setSelectedId(manualId(), juce::dontSendNotification);
 }
 
 int PresetBar::selectedUserPosition() const
 {
     const auto id = box.getSelectedId();
-    return id >= kUserBase && id < kManualId && id - kUserBase < store.size() ? id - kUserBase : -1;
+    return id >= rules.userBase && id < kManualId && id - rules.userBase < store.size() ? id - rules.userBase : -1;
 }
 
 juce::PopupMenu PresetBar::createMenu() const
@@ -234,7 +236,7 @@ void PresetBar::afterWrite(const juce::String& selectName)
     }
     rebuildPresetMenu();
     const auto position = selectName.isEmpty() ? -1 : store.indexOf(selectName);
-    box.setSelectedId(position >= 0 ? kUserBase + position : kManualId, juce::dontSendNotification);
+    box.setSelectedId(position >= 0 ? rules.userBase + position : manualId(), juce::dontSendNotification);
 }
 
 void PresetBar::saveUserPreset(const juce::String& name)
@@ -276,7 +278,9 @@ void PresetBar::deleteAll()
 
 void PresetBar::showSaveDialog()
 {
-    openDialog = PresetDialogs::showSave(owner, [this](const juce::String& name) { saveAsNew(name); });
+    openDialog = PresetDialogs::showSave(
+        owner, [this](const juce::String& name) { saveAsNew(name); }, rules.saveName, rules.blankSavesNothing,
+        rules.saveMessage);
 }
 
 void PresetBar::confirmDelete(int position)

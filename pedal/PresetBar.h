@@ -21,6 +21,16 @@ struct PresetBarPolicy
     /** Where ">" counts from while "- Manual -" shows: 0 lands on the second entry, -1 on the first. "<" from
         "- Manual -" always lands on the last entry. */
     int manualForwardPosition = 0;
+    /** Whether the list ends in "- Manual -". Without it a hand-made sound shows as nothing selected (id 0),
+        with the box's own text for that. */
+    bool manualItem = true;
+    /** The save dialog's message, what its name field opens with, and whether a blank name saves nothing (else
+        "Untitled"). */
+    juce::String saveMessage = "Name this preset - it appends to your User list.";
+    juce::String saveName = "My preset";
+    bool blankSavesNothing = false;
+    /** The id of the first user preset (`PresetBar::kUserBase` unless a face numbers them otherwise). */
+    int userBase = 101;
 };
 
 /** One further item of the presets menu, after the bar's own four (ids from 5 on), and what choosing it does. */
@@ -41,7 +51,7 @@ struct PresetBarCallbacks
 };
 
 /** The preset bar's behaviour over a face's list box, step buttons and menu button: the list of factory
-    presets (ids 1..n), user presets (101 + position) and "- Manual -" (9000); applying a pick; stepping with
+    presets (ids 1..n), user presets (101 + position, or the policy's own base) and "- Manual -" (9000); applying a pick; stepping with
     wrap-around; the presets menu and its dialogs; storing and deleting user presets.
 
     The bar belongs to the face (`owner`) and must not outlive it: dialog and menu answers reach it only
@@ -125,6 +135,11 @@ public:
     juce::Component::SafePointer<juce::AlertWindow> openDialog;
 
     const PresetBarPolicy& policy() const noexcept { return rules; }
+    /** Replaces the rules (a face whose bar numbers, matches or names otherwise than the shell's default). */
+    void setPolicy(const PresetBarPolicy& policy) { rules = policy; }
+    /** The id a hand-made sound shows: `kManualId`, or 0 (nothing selected) without the "- Manual -" item. */
+    int manualId() const noexcept { return rules.manualItem ? kManualId : 0; }
+
     /** Sets where ">" counts from while "- Manual -" shows (`PresetBarPolicy::manualForwardPosition`). */
     void setManualForwardPosition(int position) noexcept { rules.manualForwardPosition = position; }
 
@@ -144,6 +159,10 @@ public:
     /** What runs after the current sound was stored as a user preset named `name`, before the box selects it
         (a pedal whose slots carry a preset's name). */
     void setAfterSave(std::function<void(const juce::String& name)> afterSave) { savedHook = std::move(afterSave); }
+
+    /** What the bar stores as the current sound instead of the parameters of the fields' names (a pedal whose
+        presets carry an entry that is not a parameter). */
+    void setCapture(std::function<UserPreset()> capture) { callbacks.capture = std::move(capture); }
 
     /** What a user-preset pick does instead of writing its fields into the parameters. */
     void setApplyUser(std::function<void(const UserPreset&)> apply) { callbacks.applyUser = std::move(apply); }

@@ -53,16 +53,22 @@ juce::String deleteAllMessage(int count)
            " will be removed from your User list. Factory presets are not affected.";
 }
 
-juce::AlertWindow* showSave(juce::Component& owner, std::function<void(const juce::String&)> onSave)
+juce::AlertWindow* showSave(juce::Component& owner,
+                            std::function<void(const juce::String&)> onSave,
+                            const juce::String& initial,
+                            bool blankSavesNothing,
+                            const juce::String& message)
 {
-    auto w = window("Save preset", "Name this preset - it appends to your User list.");
-    w->addTextEditor("name", "My preset");
+    auto w = window("Save preset", message);
+    w->addTextEditor("name", initial);
     addButtons(*w, "Save");
     return open(std::move(w), owner,
-                [onSave = std::move(onSave)](int answer, juce::AlertWindow& dialog)
+                [onSave = std::move(onSave), blankSavesNothing](int answer, juce::AlertWindow& dialog)
                 {
-                    if (answer == 1 && onSave != nullptr)
-                        onSave(savedName(dialog.getTextEditorContents("name")));
+                    const auto typed = dialog.getTextEditorContents("name");
+                    if (answer != 1 || onSave == nullptr || (blankSavesNothing && typed.trim().isEmpty()))
+                        return;
+                    onSave(savedName(typed));
                 });
 }
 

@@ -12,8 +12,13 @@ namespace tolvane::pedal
     its action only while `owner` (the face) still exists. Message thread only. */
 namespace PresetDialogs
 {
-/** "Save preset", a field "name" holding "My preset"; `onSave` gets the trimmed name ("Untitled" when blank). */
-juce::AlertWindow* showSave(juce::Component& owner, std::function<void(const juce::String&)> onSave);
+/** "Save preset" with `message`, a field "name" holding `initial`; `onSave` gets the trimmed name ("Untitled"
+    when blank, or no call at all when `blankSavesNothing`). */
+juce::AlertWindow* showSave(juce::Component& owner,
+                            std::function<void(const juce::String&)> onSave,
+                            const juce::String& initial = "My preset",
+                            bool blankSavesNothing = false,
+                            const juce::String& message = "Name this preset - it appends to your User list.");
 
 /** `Replace "<name>"?`: asked before a new preset takes the name of one the player already has. */
 juce::AlertWindow* confirmReplace(juce::Component& owner, const juce::String& name, std::function<void()> onReplace);

@@ -34,4 +34,55 @@ bool remapChoiceOnce(juce::XmlElement& root,
     return false;
 }
 
+int divisionIndex(double value) noexcept
+{
+    if (!std::isfinite(value))
+        return 0;
+    return static_cast<int>(std::clamp(std::round(value * 10.0), 0.0, 10.0));
+}
+
+int divOrderRemapIndex(int olderIndex) noexcept
+{
+    switch (olderIndex)
+    {
+    case 4:
+        return 5;
+    case 5:
+        return 6;
+    case 6:
+        return 4;
+    default:
+        return olderIndex;
+    }
+}
+
+bool divOrderRemap(juce::XmlElement& root)
+{
+    if (root.hasAttribute("divOrder"))
+        return false;
+
+    juce::XmlElement* rate = nullptr;
+    bool syncOn = false;
+    for (auto* child : root.getChildIterator())
+    {
+        if (!child->getTagName().equalsIgnoreCase("PARAM"))
+            continue;
+        const auto id = child->getStringAttribute(kIdAttribute);
+        if (id == "rate")
+            rate = child;
+        else if (id == "sync")
+            syncOn = child->hasAttribute(kValueAttribute.toString()) && child->getDoubleAttribute(kValueAttribute) > 0.5;
+    }
+    if (!syncOn || rate == nullptr)
+        return false;
+
+    const auto stored = static_cast<double>(static_cast<float>(rate->getDoubleAttribute(kValueAttribute, 0.0)));
+    const int older = divisionIndex(stored);
+    const int present = divOrderRemapIndex(older);
+    if (present == older)
+        return false;
+    rate->setAttribute(kValueAttribute, present / 10.0);
+    return true;
+}
+
 } // namespace tolvane::pedal::migrations

@@ -19,4 +19,20 @@ bool remapChoiceOnce(juce::XmlElement& root,
                      juce::StringRef paramId,
                      std::span<const int> table);
 
+/** The tempo division a 0..1 knob picks when it steps through eleven divisions in tenths: its value times 10,
+    rounded with halves away from zero and clamped to 0..10 (a value that is not finite picks 0). */
+int divisionIndex(double value) noexcept;
+
+/** A division index of the older order (..., 1/4, 1/4T, 1/8, 1/8., 1/8T, ...) in the present order (..., 1/4,
+    1/8., 1/4T, 1/8, 1/8T, ...): 4 becomes 5, 5 becomes 6, 6 becomes 4, every other index stays. */
+int divOrderRemapIndex(int olderIndex) noexcept;
+
+/** Brings a tempo-synced "rate" of a state written before the divisions were reordered into the present
+    order, once: only when the root has no attribute "divOrder", the last child "PARAM" (tag case ignored)
+    whose "id" is "sync" holds a "value" above 0.5 and a child "rate" exists (the last one). Its "value" (0 when
+    absent), read at float precision, picks an older division; when the present order puts that division at
+    another index, "value" becomes that index / 10. Returns true when a value was rewritten. The marker is
+    written when the state is saved. */
+bool divOrderRemap(juce::XmlElement& root);
+
 } // namespace tolvane::pedal::migrations

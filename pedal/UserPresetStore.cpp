@@ -6,7 +6,10 @@
 #include "framework/text/TypedNumber.h"
 
 #include <charconv>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace tolvane::pedal
@@ -19,8 +22,14 @@ const juce::Identifier kName{"name"};
 juce::File defaultFile(const PresetStoreConfig& config)
 {
     if (config.pathOverrideEnv != nullptr)
-        if (const auto path = tolvane::environmentVariable(config.pathOverrideEnv); path && (*path)[0] == '/')
-            return juce::File(juce::String::fromUTF8(path->c_str()));
+        if (const auto path = tolvane::environmentVariable(config.pathOverrideEnv); path && !path->empty())
+        {
+            if ((*path)[0] == '/')
+                return juce::File(juce::String::fromUTF8(path->c_str()));
+            // A relative path would depend on where the program was started from (and JUCE refuses one).
+            std::fprintf(stderr, "%s is not an absolute path: the presets stay in their usual file.\n",
+                         config.pathOverrideEnv);
+        }
     return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
         .getChildFile(config.folder)
         .getChildFile(config.fileName);
@@ -169,6 +178,11 @@ bool UserPresetStore::save()
     // A file we could not read is the player's data all the same: keep it beside, never overwrite it.
     const auto onDisk = readDocument(presetsFile).state;
     bool ok = onDisk != OnDisk::unusable;
+    // A file the player made read-only stays as it is, although the folder would let a new one take its place.
+    // (Asked with the effective identity, which is the one the write would use.)
+    if (ok && presetsFile.existsAsFile() &&
+        ::faccessat(AT_FDCWD, presetsFile.getFullPathName().toRawUTF8(), W_OK, AT_EACCESS) != 0)
+        ok = false;
     if (ok && onDisk == OnDisk::broken)
         ok = moveAside != nullptr && moveAside(presetsFile) != juce::File();
     if (ok)

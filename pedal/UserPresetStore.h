@@ -50,7 +50,7 @@ struct UserPreset
     Files: read only when they are regular files and nest no deeper than our formats do; written through an
     atomic replacement, under the file's advisory lock. A file that exists but cannot be read as presets is
     never overwritten: the next write first moves it aside ("<name>.broken-<time>"), and when that fails
-    nothing is written.
+    nothing is written. Nor is a file the player made read-only replaced: that write fails too.
 
     Message thread only. */
 class UserPresetStore

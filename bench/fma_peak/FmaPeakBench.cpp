@@ -29,19 +29,29 @@ constexpr long kRounds = 4096;
           [x6] "+v"(x6), [x7] "+v"(x7), [x8] "+v"(x8), [x9] "+v"(x9), [x10] "+v"(x10), [x11] "+v"(x11)     \
         : [a] "v"(a), [b] "v"(b))
 
-/** Twelve chains of 8-float multiply-adds; returns the multiply-adds done. */
-__attribute__((noinline)) long chains256(float seed)
+/** Twelve chains of multiply-adds on registers of type V (GCC's vector types, 8 or 16 floats); returns the
+    multiply-adds done. Inlined into each width's own entry, which is compiled for that width. */
+template <typename V>
+__attribute__((always_inline)) inline long chains(float seed)
 {
+    constexpr long lanes = sizeof(V) / sizeof(float);
     // Twelve named registers (an array would live in memory, a store and a load between rounds).
-    __m256 x0 = _mm256_set1_ps(seed), x1 = x0, x2 = x0, x3 = x0, x4 = x0, x5 = x0, x6 = x0, x7 = x0, x8 = x0, x9 = x0,
-           x10 = x0, x11 = x0;
-    const __m256 a = _mm256_set1_ps(0.999f), b = _mm256_set1_ps(1e-4f);
+    V x0 = V{} + seed, x1 = x0, x2 = x0, x3 = x0, x4 = x0, x5 = x0, x6 = x0, x7 = x0, x8 = x0, x9 = x0, x10 = x0,
+      x11 = x0;
+    const V a = V{} + 0.999f, b = V{} + 1e-4f;
     for (long r = 0; r < kRounds; ++r)
         FMA_PEAK_ROUND("vfmadd213ps");
-    const __m256 sum = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_add_ps(x0, x1), _mm256_add_ps(x2, x3)), _mm256_add_ps(_mm256_add_ps(x4, x5), _mm256_add_ps(x6, x7))),
-                            _mm256_add_ps(_mm256_add_ps(x8, x9), _mm256_add_ps(x10, x11)));
+    const V sum = ((x0 + x1) + (x2 + x3)) + ((x4 + x5) + (x6 + x7)) + ((x8 + x9) + (x10 + x11));
     benchmark::DoNotOptimize(sum);
-    return kRounds * 12 * 8;
+    return kRounds * 12 * lanes;
+}
+
+using Floats8 = float __attribute__((vector_size(32)));
+using Floats16 = float __attribute__((vector_size(64)));
+
+__attribute__((noinline)) long chains256(float seed)
+{
+    return chains<Floats8>(seed);
 }
 
 /** One chain: each multiply-add waits for the one before. Returns the multiply-adds done (instructions). */
@@ -59,19 +69,9 @@ __attribute__((noinline)) long oneChain(float seed)
 }
 
 #if FMA_PEAK_HAS_AVX512
-/** Twelve chains of 16-float multiply-adds; returns the multiply-adds done. */
 FMA_PEAK_AVX512 __attribute__((noinline)) long chains512(float seed)
 {
-    // Twelve named registers (an array would live in memory, a store and a load between rounds).
-    __m512 x0 = _mm512_set1_ps(seed), x1 = x0, x2 = x0, x3 = x0, x4 = x0, x5 = x0, x6 = x0, x7 = x0, x8 = x0, x9 = x0,
-           x10 = x0, x11 = x0;
-    const __m512 a = _mm512_set1_ps(0.999f), b = _mm512_set1_ps(1e-4f);
-    for (long r = 0; r < kRounds; ++r)
-        FMA_PEAK_ROUND("vfmadd213ps");
-    const __m512 sum = _mm512_add_ps(_mm512_add_ps(_mm512_add_ps(_mm512_add_ps(x0, x1), _mm512_add_ps(x2, x3)), _mm512_add_ps(_mm512_add_ps(x4, x5), _mm512_add_ps(x6, x7))),
-                            _mm512_add_ps(_mm512_add_ps(x8, x9), _mm512_add_ps(x10, x11)));
-    benchmark::DoNotOptimize(sum);
-    return kRounds * 12 * 16;
+    return chains<Floats16>(seed);
 }
 #endif
 

@@ -14,8 +14,7 @@ constexpr int kBlock = 64;
 
 void set(tinsmor::TinsmorAudioProcessor& pedal, const char* id, float plain)
 {
-    auto* parameter = pedal.apvts.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
+    tolvane::bench::setParameter(pedal.apvts, id, plain);
 }
 
 /** range(0): 1 for "Deep+Wall", Tape, cavern Deep, space 0.7 (else the defaults); range(1): 1 to keep a preset

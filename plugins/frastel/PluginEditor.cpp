@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 juce::AudioProcessorEditor* frastel::FrastelAudioProcessor::createEditor()
 {
@@ -76,6 +77,19 @@ constexpr int kVoiceChips = 1;
 
 constexpr float kDimmed = 89.0f / 255.0f;
 
+/** The user presets also keep "voices", after "character": stored with each preset (the face writes 0) and
+    never applied. */
+void addVoicesField(tolvane::pedal::PresetStoreConfig& config)
+{
+    auto& fields = config.fields;
+    const auto character = std::find_if(fields.begin(), fields.end(), [](const tolvane::pedal::PresetField& f)
+                                        { return f.attr.toString() == "character"; });
+    fields.insert(character == fields.end() ? fields.end() : character + 1,
+                  {juce::Identifier("voices"), tolvane::pedal::PresetField::i32, 0.0,
+                   static_cast<double>(std::numeric_limits<int>::min()),
+                   static_cast<double>(std::numeric_limits<int>::max())});
+}
+
 /** Wraps a phase into 0..2 pi. */
 float wrapped(float phase)
 {
@@ -119,6 +133,7 @@ tolvane::pedal::FacePolicy FrastelAudioProcessorEditor::policy()
     p.height = 752;
     p.enclosureRadius = 24.0f;
     p.liveArea = kHaloArea;
+    p.presetFields = addVoicesField;
     return p;
 }
 

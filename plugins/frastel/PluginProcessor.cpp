@@ -48,20 +48,6 @@ FrastelAudioProcessor::FrastelAudioProcessor()
 
 FrastelAudioProcessor::~FrastelAudioProcessor() = default;
 
-tolvane::pedal::PresetStoreConfig FrastelAudioProcessor::presetConfig() const
-{
-    auto config = PedalProcessor::presetConfig();
-    auto& fields = config.fields;
-    const auto after =
-        std::find_if(fields.begin(), fields.end(),
-                     [](const tolvane::pedal::PresetField& f) { return f.attr.toString() == "character"; });
-    const auto at = after == fields.end() ? fields.end() : after + 1;
-    fields.insert(at, {juce::Identifier("voices"), tolvane::pedal::PresetField::i32, 0.0,
-                       static_cast<double>(std::numeric_limits<int>::min()),
-                       static_cast<double>(std::numeric_limits<int>::max())});
-    return config;
-}
-
 FaceReadings FrastelAudioProcessor::faceReadings() const noexcept
 {
     return {publishedRotorRate.load(std::memory_order_relaxed), publishedColor.load(std::memory_order_relaxed),

@@ -58,9 +58,6 @@ public:
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
 
-    /** The user presets also keep "voices" (after "character"), stored and never applied. */
-    tolvane::pedal::PresetStoreConfig presetConfig() const override;
-
     /** The engine's values for the face, as the last block left them (any thread). */
     FaceReadings faceReadings() const noexcept;
 

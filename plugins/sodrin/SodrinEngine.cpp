@@ -341,67 +341,6 @@ float readRing(const std::array<float, SodrinEngine::kRingSize>& ring, std::int3
 
 // ---------------------------------------------------------------------------------------------------------------
 
-namespace
-{
-/** One step of a transposed FIR of 16 taps (padded to 17 with a zero): returns sum[0] + taps[0]·x and moves every
-    partial output one step nearer, adding this input's share: sum[j] = sum[j + 1] + taps[j + 1]·x. */
-float transposedStep(std::array<float, 17>& sum, const std::array<float, 17>& taps, float x) noexcept
-{
-    const float y = sum[0] + taps[0] * x;
-    for (std::size_t j = 0; j < 16; ++j)
-        sum[j] = sum[j + 1] + taps[j + 1] * x;
-    return y;
-}
-} // namespace
-
-void Up2::setTaps(const float* h) noexcept
-{
-    for (std::size_t k = 0; k < 16; ++k)
-    {
-        evenTaps[k] = 2.0f * h[2 * k];
-        oddTaps[k] = 2.0f * h[2 * k + 1];
-        even[k] = evenTaps[k];
-        odd[k] = oddTaps[k];
-    }
-}
-
-void Up2::process(float x, float& y0, float& y1) noexcept
-{
-    y0 = transposedStep(evenSum, even, x);
-    y1 = transposedStep(oddSum, odd, x);
-}
-
-void Up2::reset() noexcept
-{
-    evenSum.fill(0.0f);
-    oddSum.fill(0.0f);
-}
-
-void Down2::setTaps(const float* h) noexcept
-{
-    for (std::size_t k = 0; k < 32; ++k)
-        taps[k] = h[k];
-    for (std::size_t k = 0; k < 16; ++k)
-    {
-        newer[k] = taps[2 * k];
-        older[k] = taps[2 * k + 1];
-    }
-}
-
-float Down2::process(float a, float b) noexcept
-{
-    // Input pair m adds t[2i]·b + t[2i + 1]·a to the output i pairs later.
-    const float y = sum[0] + newer[0] * b + older[0] * a;
-    for (std::size_t j = 0; j < 16; ++j)
-        sum[j] = sum[j + 1] + newer[j + 1] * b + older[j + 1] * a;
-    return y;
-}
-
-void Down2::reset() noexcept
-{
-    sum.fill(0.0f);
-}
-
 void SodrinEngine::State::resetRunning() noexcept
 {
     inLp = weightLp = millerLp = couplingLp = interLp = trimLp = presenceLp = 0.0f;
@@ -411,10 +350,7 @@ void SodrinEngine::State::resetRunning() noexcept
         bq.reset();
     for (Biquad& bq : cabinet)
         bq.reset();
-    up1.reset();
-    up2.reset();
-    down1.reset();
-    down2.reset();
+    oversampling.reset();
     prevSoft1 = prevSoft2 = prevClip1 = prevClip2 = prevClip3 = prevSoft3 = 0.0f;
     dryRing.fill(0.0f);
     dryPos = 0;
@@ -453,26 +389,9 @@ void SodrinEngine::prepare(double rate, int)
     sampleRate = static_cast<float>(tolvane::dsp::usableRate(rate));
     noiseCoeff = onePole(10.0, sampleRate);
 
-    // Oversampling prototype: a Blackman-windowed half-band sinc over 32 taps, summing to 1.
-    std::array<double, 32> h{};
-    double sum = 0.0;
-    for (int i = 0; i < 32; ++i)
-    {
-        const double t = i - 15.5;
-        const double s = std::abs(t) < 1e-6 ? 0.5 : std::sin(t * kPi / 2.0) / (t * kPi);
-        const double w = 0.42 - 0.5 * std::cos(kTwoPi * i / 31.0) + 0.08 * std::cos(2.0 * kTwoPi * i / 31.0);
-        h[static_cast<std::size_t>(i)] = w * s;
-        sum += w * s;
-    }
-    for (int i = 0; i < 32; ++i)
-        taps[static_cast<std::size_t>(i)] = static_cast<float>(h[static_cast<std::size_t>(i)] / sum);
-    for (State* s : {&left, &right})
-    {
-        s->up1.setTaps(taps.data());
-        s->up2.setTaps(taps.data());
-        s->down1.setTaps(taps.data());
-        s->down2.setTaps(taps.data());
-    }
+    taps = tolvane::dsp::halfbandTaps32();
+    left.oversampling.setTaps(taps.data());
+    right.oversampling.setTaps(taps.data());
     updateCoeffs();
     reset();
 }
@@ -761,19 +680,14 @@ SodrinEngine::Front SodrinEngine::front(State& s, float x, float inGain, float b
     // Up to four times the rate for the core.
     Front f;
     f.bias = bias;
-    float w0, w1;
-    s.up1.process(w, w0, w1);
-    s.up2.process(w0, f.core[0], f.core[1]);
-    s.up2.process(w1, f.core[2], f.core[3]);
+    s.oversampling.up(w, f.core.data());
     return f;
 }
 
 float SodrinEngine::back(State& s, float x, const float* core, bool cabOn) noexcept
 {
     // Back down to the device rate.
-    const float d0 = s.down1.process(core[0], core[1]);
-    const float d1 = s.down1.process(core[2], core[3]);
-    float y = s.down2.process(d0, d1) * outputGain;
+    float y = s.oversampling.down(core) * outputGain;
 
     for (Biquad& bq : s.tone)
         y = bq.process(y);

@@ -2,6 +2,7 @@
 
 #include "dsp/Biquad.h"
 #include "dsp/Engine.h"
+#include "dsp/Oversampling.h"
 
 #include <array>
 #include <cstdint>
@@ -13,41 +14,6 @@ namespace sodrin
 
 /** The chains' filters: the DSP layer's biquad in single precision (seven floats b0, b1, b2, a1, a2, z1, z2). */
 using Biquad = tolvane::dsp::Biquad<float>;
-
-/** A 2x polyphase upsampler over a 32-tap prototype: two outputs per input. Element k of each phase's taps
-    weights the input k samples back. Written in transposed form: each input adds its share to the outputs of the
-    next 16 steps (`evenSum`, `oddSum`), so a step is two vector multiply-adds per phase and no horizontal sum. */
-struct Up2
-{
-    std::array<float, 16> evenTaps{};
-    std::array<float, 16> oddTaps{};
-
-    /** Loads the 32-tap prototype `h`: the phases get twice its even and odd taps (unity gain after upsampling). */
-    void setTaps(const float* h) noexcept;
-    void process(float x, float& y0, float& y1) noexcept;
-    void reset() noexcept;
-
-private:
-    // Taps and partial outputs padded with a zero so the step reads one past the 16 in use.
-    std::array<float, 17> even{}, odd{};
-    std::array<float, 17> evenSum{}, oddSum{};
-};
-
-/** A 2x decimator over the same 32-tap prototype: one output per two inputs. Element k of `taps` weights the
-    input k places before the newest; in transposed form, as `Up2`. */
-struct Down2
-{
-    std::array<float, 32> taps{};
-
-    void setTaps(const float* h) noexcept;
-    /** `a` is the older of the two inputs. */
-    float process(float a, float b) noexcept;
-    void reset() noexcept;
-
-private:
-    std::array<float, 17> newer{}, older{}; // taps 0, 2, 4 ... for the newer input, 1, 3, 5 ... for the older
-    std::array<float, 17> sum{};
-};
 
 /** The engine of the Sodrin pedal.
 
@@ -86,8 +52,7 @@ public:
         float presenceCoeff = 0.0f, presenceLp = 0.0f;
         std::array<Biquad, 5> tone;    // high, low, mid, depth shelf, solo peak
         std::array<Biquad, 5> cabinet; // the built-in cabinet
-        Up2 up1, up2;
-        Down2 down1, down2;
+        tolvane::dsp::FourTimes oversampling;
         float prevSoft1 = 0.0f, prevSoft2 = 0.0f, prevClip1 = 0.0f, prevClip2 = 0.0f, prevClip3 = 0.0f,
               prevSoft3 = 0.0f;
         std::array<float, 32> dryRing{};

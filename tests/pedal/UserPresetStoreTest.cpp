@@ -1,6 +1,7 @@
 #include "framework/platform/SafeFiles.h"
 #include "pedal/PedalParams.h"
 #include "plugins/sodrin/SodrinParams.h"
+#include "tests/support/AsOrdinaryUser.h"
 #include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
@@ -162,4 +163,33 @@ TEST(UserPresetStore, AFileThatCannotBeMovedAsideIsNotOverwritten)
     EXPECT_EQ(moves, 1);
     EXPECT_TRUE(store.lastWriteFailed());
     EXPECT_EQ(text(file), "not xml at all <");
+}
+
+TEST(UserPresetStore, AReadOnlyFileIsNotReplacedAndTheWriteIsToldAsFailed)
+{
+    // A folder anyone may write in, holding a file its owner made read-only: only the file's mode stops a write.
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getChildFile("tolvane-readonly-" + juce::String(juce::Time::currentTimeMillis()));
+    folder.createDirectory();
+    ASSERT_EQ(::chmod(folder.getFullPathName().toRawUTF8(), 0777), 0);
+    const auto file = folder.getChildFile("UserPresets.xml");
+    {
+        UserPresetStore writer(sodrinConfig(), file);
+        writer.store(preset("Kept", 0.4f));
+        ASSERT_FALSE(writer.lastWriteFailed());
+    }
+    ASSERT_EQ(::chmod(file.getFullPathName().toRawUTF8(), 0444), 0);
+    const auto before = text(file);
+    {
+        tolvane::test::AsOrdinaryUser ordinary;
+        if (ordinary.stopped())
+        {
+            UserPresetStore store(sodrinConfig(), file);
+            EXPECT_EQ(store.size(), 1);
+            store.store(preset("New", 0.7f));
+            EXPECT_TRUE(store.lastWriteFailed());
+        }
+    }
+    EXPECT_EQ(text(file), before);
+    folder.deleteRecursively();
 }

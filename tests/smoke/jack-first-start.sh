@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # A stand-alone program's first start through JACK, as a new player meets it: a private dummy JACK server at
 # 48 kHz, a fresh home folder, a sine fed into the program's inputs by jack-probe.
-#   jack-first-start.sh PROGRAM JACK_PROBE [--tuner]
+#   jack-first-start.sh PROGRAM JACK_PROBE [--tuner] [--own-sound]
 # Checks: the program's client is listed under its own name; its output is not silent; SIGTERM ends it with exit
 # status 0, its client closed (the server logs no broken pipe) and its settings saved; started again with a built-in microphone reported
 # (TOLVANE_FAKE_BUILTIN_MIC=1) its input stays muted; once more without, its input is live again.
+# With --own-sound (a pedal that sounds without any input: a room's murmur, bar noises), the muted output need
+# only be well below the live one (under a quarter of its level) rather than silent.
 # With --tuner (Stennor), the face's picture while the sine plays must show a reading: it differs from the
 # picture without a signal, and is kept as tests/output/jack/<name>-reading.png for a look.
 # Skipped (status 77) when jackd is not installed.
@@ -12,7 +14,14 @@ set -u
 . "$(dirname "$0")/program-lib.sh"
 program="$1"
 probe="$2"
-tuner="${3:-}"
+tuner=""
+own_sound=""
+for option in "${@:3}"; do
+    case "$option" in
+    --tuner) tuner="--tuner" ;;
+    --own-sound) own_sound=1 ;;
+    esac
+done
 # The tuner mutes the guitar while it tunes, as its face's foot switch starts; its levels are measured with the
 # guitar passed through (its reading does not depend on that switch).
 extra=()
@@ -22,8 +31,9 @@ command -v jackd >/dev/null || { echo "jackd is not installed: skipped"; exit 77
 [ -n "${DISPLAY:-}" ] || { echo "no display: run under xvfb-run"; exit 1; }
 
 # One JACK check at a time on this machine, whichever build folder it runs from: servers side by side share
-# jackd2's shared-memory registry, and one of them now and then ends at start.
-exec 9>"${TMPDIR:-/tmp}/tolvane-jack-checks.lock"
+# jackd2's shared-memory registry, and one of them now and then ends at start. The lock is taken on the server's
+# own program file, which every check shares and nothing has to make or remove.
+exec 9<"$(command -v jackd)"
 flock -w 900 9 || { echo "another JACK check held the machine for 15 minutes"; exit 1; }
 
 work=$(mktemp -d)
@@ -156,7 +166,9 @@ done
 # 2. A built-in microphone: the input stays muted.
 start TOLVANE_FAKE_BUILTIN_MIC=1
 muted=$(level)
-louder "$muted" 0.001 && fail "output level $muted with the built-in microphone: the input is heard"
+muted_limit=0.001
+[ -n "$own_sound" ] && muted_limit=$(awk -v a="$live" 'BEGIN { print a / 4 }')
+louder "$muted" "$muted_limit" && fail "output level $muted with the built-in microphone: the input is heard"
 stop
 
 # 3. The interface again: live again (the mute was the program's, not the player's).

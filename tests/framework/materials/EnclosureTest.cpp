@@ -459,3 +459,145 @@ TEST (Enclosure, AddFootKeepsOneAlphaPerFoot)
     addFoot (behind, editor, editor.foot);
     EXPECT_EQ (behind.footAlpha, (std::vector<float> { 1.0f, 1.0f, 0.4f }));
 }
+
+TEST (Enclosure, LightAndDarkConstantsKnobSpritesScalesAndScrewsAsRecorded)
+{
+    // One knob of radius 37.5 (bounds 79 wide) centred at (99.75, 150), its scale from 0 to 5 pi so that ticks
+    // 0 and 1 stand at twelve and three o'clock. At scale 1.5 its sprite is 118.5 pixels: halves go to even;
+    // at scale 2 its left edge lands on 120.5 pixels: halves go away from zero.
+    struct Body
+    {
+        const char* what;
+        juce::ColourGradient gradient;
+        int vignette, inner, outer, highlight;
+        float k;
+        int rings;
+    };
+    struct Scale
+    {
+        float s;
+        int sprite, left, top, screw;
+    };
+    const Body bodies[] { { "light", verticalBody (lightTop, lightBottom), 0x17, 0x29, 0x59, 0xe6, 0.33f, 5 },
+                          { "dark", verticalBody (darkTop, darkBottom), 0x66, 0x8c, 0xcc, 0x47, 1.0f, 6 } };
+    const Scale scales[] { { 1.5f, 118, 91, 166, 42 }, { 2.0f, 158, 121, 221, 56 }, { 1.0f, 79, 60, 111, 28 } };
+    constexpr float cx = 99.75f, cy = 150.0f, q = 37.5f;
+    const juce::Colour ink (0xff9fb2c0);
+    const auto byte = [] (float opacity) { return (int) tolvane::light::opacityByte (opacity); };
+
+    for (const auto& body : bodies)
+        for (const auto& scale : scales)
+        {
+            SCOPED_TRACE (juce::String (body.what) + " at " + juce::String (scale.s));
+            Face face;
+            face.bounds = { 0, 0, 360, 686 };
+            face.body = body.gradient;
+            face.scaleInk = ink;
+            face.knobs.push_back ({ { cx - 39.5f, cy - 39.5f, 79, 79 }, 0.0f, 5.0f * kPi, true, 1.0f });
+            const auto calls = record (face, scale.s);
+
+            // Vignette: from (x + w/2, y + 0.42 h) out to 0.96 of the half diagonal, clear up to 0.4.
+            const auto vignette = std::find_if (calls.begin(), calls.end(), [] (const DrawCall& c) {
+                return c.kind == DrawCall::Rectangle && c.fill.isGradient() && c.fill.gradient->isRadial;
+            });
+            ASSERT_NE (vignette, calls.end());
+            const auto& v = *vignette->fill.gradient;
+            EXPECT_FLOAT_EQ (v.point1.x, 180.0f);
+            EXPECT_FLOAT_EQ (v.point1.y, 0.42f * 686.0f);
+            EXPECT_NEAR (v.point1.getDistanceFrom (v.point2), 0.96f * std::hypot (180.0f, 343.0f), 1e-3f);
+            ASSERT_EQ (v.getNumColours(), 3);
+            EXPECT_EQ (v.getColour (0), juce::Colour (0x00000000));
+            EXPECT_DOUBLE_EQ (v.getColourPosition (1), 0.4);
+            EXPECT_EQ (v.getColour (1), juce::Colour (0x00000000));
+            EXPECT_EQ (v.getColour (2), juce::Colours::black.withAlpha ((juce::uint8) body.vignette));
+
+            // Bevel: the inner edge P in, the outer edge half a unit in, and the highlight along the top.
+            const auto solid = [&] (int alpha) {
+                return std::find_if (calls.begin(), calls.end(), [alpha] (const DrawCall& c) {
+                    return c.kind == DrawCall::Path && ! c.fill.isGradient()
+                           && c.colour() == juce::Colours::black.withAlpha ((juce::uint8) alpha);
+                });
+            };
+            const auto p = (float) body.rings;
+            const auto inner = solid (body.inner), outer = solid (body.outer);
+            ASSERT_NE (inner, calls.end());
+            ASSERT_NE (outer, calls.end());
+            EXPECT_NEAR (inner->bounds.getX(), p - 0.5f, 1e-3f);
+            EXPECT_NEAR (inner->bounds.getRight(), 360.0f - p + 0.5f, 1e-3f);
+            EXPECT_NEAR (outer->bounds.getX(), 0.0f, 1e-3f);
+            EXPECT_NEAR (outer->bounds.getBottom(), 686.0f, 1e-3f);
+            const auto highlight = std::find_if (calls.begin(), calls.end(), [] (const DrawCall& c) {
+                return c.kind == DrawCall::Rectangle && c.fill.isGradient() && ! c.fill.gradient->isRadial;
+            });
+            ASSERT_NE (highlight, calls.end());
+            EXPECT_EQ (highlight->fill.gradient->getColour (0), juce::Colours::white.withAlpha ((juce::uint8) body.highlight));
+            EXPECT_EQ (highlight->bounds, juce::Rectangle<float> (0.6f * 26.0f, 1.0f, 360.0f - 1.2f * 26.0f, 0.6f * p - 1.0f));
+
+            // The knob's shadow: five discs stepping out and down, then the contact disc, at strength K.
+            std::vector<const DrawCall*> discs;
+            for (const auto& c : calls)
+                if (c.kind == DrawCall::Path && ! c.fill.isGradient() && c.colour().getRed() == 0
+                    && c.bounds.getWidth() > 2.0f * q && c.bounds.getCentreX() > 90.0f && c.bounds.getCentreX() < 110.0f)
+                    discs.push_back (&c);
+            ASSERT_EQ (discs.size(), 6u);
+            const float spreads[] { 6.5f, 5.2f, 3.9f, 2.6f, 1.3f }, alphas[] { 0.09f, 0.15f, 0.21f, 0.27f, 0.33f };
+            for (int i = 0; i < 5; ++i)
+            {
+                const auto k = spreads[i];
+                EXPECT_EQ ((int) discs[(size_t) i]->colour().getAlpha(), byte (alphas[i] * body.k)) << i;
+                EXPECT_NEAR (discs[(size_t) i]->bounds.getCentreX(), cx + 0.35f * k, 1e-3f) << i;
+                EXPECT_NEAR (discs[(size_t) i]->bounds.getCentreY(), cy + 2.5f + 0.6f * k, 1e-3f) << i;
+                EXPECT_NEAR (discs[(size_t) i]->bounds.getWidth(), 2.0f * (q + k), 1e-3f) << i;
+            }
+            EXPECT_EQ ((int) discs[5]->colour().getAlpha(), byte (0.55f * body.k));
+            EXPECT_NEAR (discs[5]->bounds.getCentreY(), cy + 1.7f, 1e-3f);
+            EXPECT_NEAR (discs[5]->bounds.getWidth(), 2.0f * (q + 0.5f), 1e-3f);
+
+            // The knob's sprite: 2q x 158 / 150 x scale pixels, placed on whole pixels.
+            const auto images = [&] {
+                std::vector<DrawCall> found;
+                for (const auto& c : calls)
+                    if (c.kind == DrawCall::Image && c.image.getWidth() != juce::roundToInt (360.0f * scale.s))
+                        found.push_back (c);
+                return found;
+            }();
+            ASSERT_EQ (images.size(), 5u);
+            EXPECT_EQ (images[0].image.getWidth(), scale.sprite);
+            EXPECT_FLOAT_EQ (images[0].x(), (float) scale.left / scale.s);
+            EXPECT_FLOAT_EQ (images[0].y(), (float) scale.top / scale.s);
+
+            // Screws: 28.125 units wide, 26 in from each corner, in reading order.
+            const juce::Point<float> corners[] { { 26, 26 }, { 334, 26 }, { 26, 660 }, { 334, 660 } };
+            for (int i = 0; i < 4; ++i)
+            {
+                const auto& screw = images[(size_t) i + 1];
+                EXPECT_EQ (screw.image.getWidth(), scale.screw) << i;
+                EXPECT_FLOAT_EQ (screw.x(), std::round (corners[i].x * scale.s - scale.screw / 2.0f) / scale.s) << i;
+                EXPECT_FLOAT_EQ (screw.y(), std::round (corners[i].y * scale.s - scale.screw / 2.0f) / scale.s) << i;
+            }
+
+            // The scale: a 0.9-wide arc at q + 6.5 in the ink at 0x99, then eleven ticks.
+            std::vector<const DrawCall*> inked;
+            for (const auto& c : calls)
+                if (c.kind == DrawCall::Path && c.colour().withAlpha ((juce::uint8) 255) == ink)
+                    inked.push_back (&c);
+            ASSERT_EQ (inked.size(), 12u);
+            const auto r = q + 6.5f;
+            EXPECT_EQ (inked[0]->colour().getAlpha(), 0x99);
+            EXPECT_NEAR (inked[0]->bounds.getWidth(), 2.0f * r + 0.9f, 0.02f);
+            EXPECT_NEAR (inked[0]->bounds.getCentreX(), cx, 0.02f);
+            // Tick 0, major, at twelve o'clock: 2 inside to 3 outside, 1.4 wide, opaque.
+            EXPECT_EQ (inked[1]->colour().getAlpha(), 255);
+            EXPECT_NEAR (inked[1]->bounds.getWidth(), 1.4f, 1e-3f);
+            EXPECT_NEAR (inked[1]->bounds.getY(), cy - (r + 3.0f), 1e-3f);
+            EXPECT_NEAR (inked[1]->bounds.getBottom(), cy - (r - 2.0f), 1e-3f);
+            // Tick 1, minor, at three o'clock: 1 inside to 1.8 outside, 1.0 wide, at 0.72.
+            EXPECT_EQ ((int) inked[2]->colour().getAlpha(), byte (0.72f));
+            EXPECT_NEAR (inked[2]->bounds.getHeight(), 1.0f, 1e-3f);
+            EXPECT_NEAR (inked[2]->bounds.getX(), cx + r - 1.0f, 1e-3f);
+            EXPECT_NEAR (inked[2]->bounds.getRight(), cx + r + 1.8f, 1e-3f);
+            // Ticks 5 and 10 are major too.
+            for (const int major : { 6, 11 })
+                EXPECT_EQ (inked[(size_t) major]->colour().getAlpha(), 255) << major;
+        }
+}

@@ -177,41 +177,11 @@ TEST(SodrinEngine, AHugeFiniteBurstLeavesTheEngineFiniteAndPlaying)
         }
 }
 
-TEST(SodrinEngine, OversamplersRunThePrototypeFilter)
+TEST(SodrinEngine, OversamplesOnTheSharedHalfBandPrototype)
 {
     SodrinEngine engine;
     engine.prepare(48000.0, 64);
-    double sum = 0.0;
-    for (std::size_t i = 0; i < 32; ++i)
-    {
-        sum += engine.taps[i];
-        EXPECT_FLOAT_EQ(engine.taps[i], engine.taps[31 - i]) << "linear phase";
-    }
-    EXPECT_NEAR(sum, 1.0, 1e-6);
-
-    // Impulse responses: the upsampler's two phases are twice the even and odd taps; the decimator weights the
-    // newer input of a pair with the even taps and the older one with the odd taps.
-    sodrin::Up2 up;
-    up.setTaps(engine.taps.data());
-    for (std::size_t t = 0; t < 40; ++t)
-    {
-        float y0 = 0.0f, y1 = 0.0f;
-        up.process(t == 0 ? 1.0f : 0.0f, y0, y1);
-        EXPECT_FLOAT_EQ(y0, t < 16 ? 2.0f * engine.taps[2 * t] : 0.0f) << t;
-        EXPECT_FLOAT_EQ(y1, t < 16 ? 2.0f * engine.taps[2 * t + 1] : 0.0f) << t;
-    }
-    for (const bool older : {true, false})
-    {
-        sodrin::Down2 down;
-        down.setTaps(engine.taps.data());
-        for (std::size_t t = 0; t < 40; ++t)
-        {
-            const float a = t == 0 && older ? 1.0f : 0.0f;
-            const float b = t == 0 && !older ? 1.0f : 0.0f;
-            const std::size_t k = 2 * t + (older ? 1 : 0);
-            EXPECT_FLOAT_EQ(down.process(a, b), k < 32 ? engine.taps[k] : 0.0f) << t;
-        }
-    }
+    EXPECT_EQ(engine.taps, tolvane::dsp::halfbandTaps32());
 }
 
 TEST(SodrinEngine, GateOffLeavesTheGateAtRest)

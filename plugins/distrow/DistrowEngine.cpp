@@ -1,0 +1,305 @@
+#include "plugins/distrow/DistrowEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace distrow
+{
+namespace
+{
+constexpr double kTwoPi = 6.283185307179586;
+
+float onePoleCoeff(double hz, double rate) noexcept
+{
+    return static_cast<float>(1.0 - std::exp(-kTwoPi * hz / rate));
+}
+
+float timeCoeff(double seconds, double rate) noexcept
+{
+    return static_cast<float>(std::exp(-1.0 / (seconds * rate)));
+}
+
+} // namespace
+
+
+void DistrowEngine::State::clear() noexcept
+{
+    for (IIR3& f : stages)
+        f.reset();
+    couplingLp = ghostLp = outputLp = softLp = diodeLp = 0.0f;
+    oversampling.reset();
+    clipMemory.fill({});
+    biasEnvelope = inputFast = inputSmooth = 0.0f;
+    gateGain = 1.0f;
+    hpPrevious = dcOut = 0.0f;
+    gateOpen = false;
+    tightLp = tightWeight = 0.0f;
+    tightCorner = kTightStart;
+    tightCoeffCorner = -1.0f;
+}
+
+void DistrowEngine::prepare(double sampleRate, int)
+{
+    params.sampleRate = static_cast<float>(tolvane::dsp::usableRate(sampleRate));
+    taps = tolvane::dsp::halfbandTaps32();
+    left.oversampling.setTaps(taps.data());
+    right.oversampling.setTaps(taps.data());
+    refusedDesigns = 0;
+    reset();
+    updateCoeffs();
+}
+
+void DistrowEngine::reset() noexcept
+{
+    left.clear();
+    right.clear();
+}
+
+double DistrowEngine::usableImpedance(double magnitude, double kept) noexcept
+{
+    if (std::isfinite(magnitude) && magnitude > 0.0)
+        return magnitude;
+    ++refusedDesigns;
+    return kept;
+}
+
+void DistrowEngine::updateCoeffs() noexcept
+{
+    const double fs = tolvane::dsp::usableRate(params.sampleRate);
+    const double fs4 = 4.0 * fs;
+    const double fuzz = tolvane::dsp::knob(params.fuzz);
+    const double tone = tolvane::dsp::knob(params.tone);
+    const double high = tolvane::dsp::knob(params.high);
+    const double body = tolvane::dsp::knob(params.body);
+    const double level = tolvane::dsp::knob(params.level);
+    const double tight = tolvane::dsp::knob(params.tight);
+    const int diode = std::clamp(params.diode, 0, 2);
+    const bool padLo = params.pad > 0;
+    const int ghost = std::clamp(params.ghost, 0, 2);
+    const int gate = std::clamp(params.gate, 0, 2);
+
+    double num[4][4] = {};
+    double den[4][4] = {};
+    double zNum[4] = {};
+    double zDen[4] = {};
+
+    // Stage 1 and its output impedance, which the fuzz control sees in series with its upper leg.
+    const double rin = padLo ? 390e3 : 39e3;
+    circuits::stage1(rin, false).extract(circuits::kStage1Out, 2, num[0], den[0]);
+    circuits::stage1(rin, true).extract(circuits::kStage1Out, 2, zNum, zDen);
+    stage1Impedance = usableImpedance(magnitudeAt700(zNum, zDen), stage1Impedance);
+
+    // The fuzz control: a 100 kΩ potentiometer on a near-square law, its wiper driving stage 2.
+    const double d = 0.995 * fuzz * fuzz + 0.005;
+    const double ra = 100000.0 * d;
+    const double rb = 100000.0 * (1.0 - d) + stage1Impedance;
+    alpha = static_cast<float>(ra / (ra + rb));
+    const double sourceResistance = 1.0 / (1.0 / rb + 1.0 / ra);
+    const double stage2Gs = 1.0 / sourceResistance;
+    const double rTotal = ra + rb;
+
+    circuits::gainStage(stage2Gs, false).extract(circuits::kGainStageOut, 2, num[1], den[1]);
+    circuits::gainStage(stage2Gs, true).extract(circuits::kGainStageOut, 2, zNum, zDen);
+    stage3Gs = 1.0 / usableImpedance(magnitudeAt700(zNum, zDen), 1.0 / stage3Gs);
+
+    circuits::gainStage(stage3Gs, false).extract(circuits::kGainStageOut, 2, num[2], den[2]);
+    circuits::gainStage(stage3Gs, true).extract(circuits::kGainStageOut, 2, zNum, zDen);
+    toneGs = 1.0 / usableImpedance(magnitudeAt700(zNum, zDen), 1.0 / toneGs);
+
+    // The tone stack: the tone potentiometer on a 0.7 power law, each side at least 100 Ω.
+    const double dTone = tone > 0.0 ? std::pow(tone, 0.7) : 0.0;
+    const double rHigh = 220.0 + 24780.0 * high;
+    const double rBody = 22000.0 * std::pow(81.81818181818181, body);
+    const double rTreble = std::max(100.0, (1.0 - dTone) * 250000.0);
+    const double rBass = std::max(100.0, dTone * 250000.0);
+    circuits::toneStack(toneGs, rHigh, rBody, rTreble, rBass).extract(circuits::kToneOut, 3, num[3], den[3]);
+
+    for (std::size_t i = 0; i < designs.size(); ++i)
+        if (!designs[i].setAnalog(fs4, num[i], den[i], i == 3 ? 3 : 2))
+            ++refusedDesigns;
+    for (State* s : {&left, &right})
+        for (std::size_t i = 0; i < designs.size(); ++i)
+        {
+            IIR3& f = s->stages[i];
+            const IIR3& g = designs[i];
+            f.b0 = g.b0;
+            f.b1 = g.b1;
+            f.b2 = g.b2;
+            f.b3 = g.b3;
+            f.a1 = g.a1;
+            f.a2 = g.a2;
+            f.a3 = g.a3;
+        }
+
+    // A 47 nF coupling capacitor into the fuzz control's whole resistance.
+    couplingCoeff = onePoleCoeff(1.0 / (rTotal * 2.953097091e-7), fs4);
+    ghostCoeff = onePoleCoeff(120.0, fs4);
+    blendCoeff = onePoleCoeff(150.0, fs4);
+    outputCoeff = onePoleCoeff(75.0, fs);
+
+    constexpr float kDiodeBlend[3] = {0.106f, 0.0f, 0.106f};
+    constexpr float kDiodeUp[3] = {0.315f, 1.0f, 0.13f};
+    constexpr float kDiodeDown[3] = {0.315f, 1.0f, 0.135f};
+    diodeBlend = kDiodeBlend[diode];
+    diodeKneeUp = kDiodeUp[diode];
+    diodeKneeDown = kDiodeDown[diode];
+    diodeOn = diode != 1;
+    diodeTrim = kDiodeTrim[static_cast<std::size_t>(diode)];
+
+    biasAttack = timeCoeff(0.003, fs4);
+    biasRelease = timeCoeff(0.18, fs4);
+    fuzzBias = 0.1f * tolvane::dsp::knob(params.fuzz);
+    ghostMix = kGhostMix[static_cast<std::size_t>(ghost)];
+
+    // The pre-high-pass glides in log frequency between 20 Hz and 500 Hz and fades in and out.
+    tightTarget = tight > 0.0 ? 1.0f : 0.0f;
+    tightCornerTarget = static_cast<float>(std::log(20.0 * std::pow(25.0, tight)));
+    tightGlide = timeCoeff(0.02, fs);
+
+    levelGain = static_cast<float>(level * level * 5.625 / 5.0);
+
+    envAttack = timeCoeff(0.001, fs);
+    envRelease = timeCoeff(0.1, fs);
+    envSmooth = timeCoeff(0.025, fs);
+
+    // The gate compares the squared smoothed envelope with a power threshold, with hysteresis around it.
+    const double f3 = fuzz * fuzz * fuzz;
+    gateOn = gate != 0;
+    double threshold;
+    if (gate == 2)
+    {
+        threshold = (0.03 * f3 + 0.013) * (0.03 * f3 + 0.013);
+        gateExponent = 2.2f;
+        gateAttack = timeCoeff(0.0015, fs);
+        gateRelease = timeCoeff(0.035, fs);
+    }
+    else
+    {
+        threshold = (0.012 * f3 + 0.006) * (0.012 * f3 + 0.006);
+        gateExponent = 1.0f;
+        gateAttack = timeCoeff(0.002, fs);
+        gateRelease = timeCoeff(0.12, fs);
+    }
+    gateOpenThreshold = static_cast<float>(threshold) * 1.5625f;
+    gateCloseThreshold = static_cast<float>(threshold) * 0.64000005f;
+}
+
+float DistrowEngine::osChain(State& s, float x) const noexcept
+{
+    std::array<clip::Memory, 6>& p = s.clipMemory;
+    x = static_cast<float>(s.stages[0].step(x));
+    x = clip::hard(x, p[0], 3.311744f, 5.1671176f);
+
+    s.couplingLp += (x - s.couplingLp) * couplingCoeff;
+    x = (x - s.couplingLp) * alpha;
+
+    if (ghostMix > 0.0f)
+    {
+        const float r = std::abs(x);
+        s.ghostLp += (r - s.ghostLp) * ghostCoeff;
+        x = (r - s.ghostLp) * (2.2f * ghostMix) + (1.0f - ghostMix) * x;
+    }
+
+    x = static_cast<float>(s.stages[1].step(x));
+
+    // The bias shifts with the stage's own envelope, at most by 0.1 · fuzz.
+    const float e = std::abs(x);
+    const float coef = e > s.biasEnvelope ? biasAttack : biasRelease;
+    s.biasEnvelope = (s.biasEnvelope - e) * coef + e;
+    x += fuzzBias * std::min(1.0f, s.biasEnvelope);
+
+    s.softLp += (x - s.softLp) * blendCoeff;
+    x = 0.071f * s.softLp + (1.0f - 0.071f) * clip::soft(x, p[1], 0.25f, 0.245f);
+    x = clip::hard(x, p[2], 4.610211f, 4.144473f);
+
+    x = static_cast<float>(s.stages[2].step(x));
+    if (diodeOn)
+    {
+        s.diodeLp += (x - s.diodeLp) * blendCoeff;
+        x = diodeBlend * s.diodeLp + (1.0f - diodeBlend) * clip::soft(x, p[3], diodeKneeUp, diodeKneeDown);
+    }
+    x = clip::hard(x, p[4], 3.8f, 4.4f);
+
+    x = static_cast<float>(s.stages[3].step(x));
+    x *= -3.8549304f;
+    return clip::hard(x, p[5], 2.6f, 4.5f);
+}
+
+float DistrowEngine::processSample(State& s, float x) noexcept
+{
+    const float a = std::abs(x);
+    s.inputFast = (s.inputFast - a) * (a > s.inputFast ? envAttack : envRelease) + a;
+    s.inputSmooth = (s.inputSmooth - s.inputFast) * envSmooth + s.inputFast;
+
+    const float u = 5.0f * x;
+    s.tightWeight = (s.tightWeight - tightTarget) * tightGlide + tightTarget;
+    if (tightTarget <= 0.0f && s.tightWeight < 1e-4f)
+        s.tightWeight = 0.0f;
+    s.tightCorner = (s.tightCorner - tightCornerTarget) * tightGlide + tightCornerTarget;
+    if (s.tightCorner != s.tightCoeffCorner)
+    {
+        // Two exponentials only while the corner still glides; once it has landed the coefficient stays.
+        const float fc = std::exp(s.tightCorner);
+        s.tightCoeff = 1.0f - std::exp(-6.2831855f * fc / params.sampleRate);
+        s.tightCoeffCorner = s.tightCorner;
+    }
+    s.tightLp += (u - s.tightLp) * s.tightCoeff;
+    const float v = u - s.tightWeight * s.tightLp;
+
+    // The four core samples run in time order on the one state.
+    float four[4];
+    s.oversampling.up(v, four);
+    for (float& x4 : four)
+        x4 = osChain(s, x4);
+    const float y = s.oversampling.down(four);
+
+    const float z = levelGain * diodeTrim * y;
+    s.outputLp += (z - s.outputLp) * outputCoeff;
+    const float h = z - s.outputLp;
+    s.dcOut = 0.9995f * s.dcOut + h - s.hpPrevious;
+    s.hpPrevious = h;
+
+    float out = s.dcOut;
+    if (gateOn)
+    {
+        const float power = s.inputSmooth * s.inputSmooth;
+        const float threshold = s.gateOpen ? gateCloseThreshold : gateOpenThreshold;
+        float gv = power / (threshold + power + 1e-12f);
+        if (gateExponent != 1.0f)
+            gv = std::pow(gv, gateExponent);
+        if (gv > 0.5f)
+            s.gateOpen = true;
+        else if (gv < 0.25f)
+            s.gateOpen = false;
+        s.gateGain = (s.gateGain - gv) * (gv > s.gateGain ? gateAttack : gateRelease) + gv;
+        out *= s.gateGain;
+    }
+    else
+    {
+        s.gateGain = 1.0f;
+    }
+
+    if (!std::isfinite(out))
+    {
+        s.clear();
+        return 0.0f;
+    }
+    return out;
+}
+
+void DistrowEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    // The two channels share nothing, so they run side by side: the processor overlaps their dependent chains.
+    // Both inputs are read before either output is written, so in place is safe.
+    for (int i = 0; i < n; ++i)
+    {
+        const float xl = inL[i];
+        const float xr = inR[i];
+        const float yl = processSample(left, xl);
+        const float yr = processSample(right, xr);
+        outL[i] = yl;
+        outR[i] = yr;
+    }
+}
+
+} // namespace distrow

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "pedal/PedalProcessor.h"
+#include "plugins/distrow/DistrowEngine.h"
+#include "plugins/distrow/DistrowParams.h"
+
+namespace distrow
+{
+
+/** The fuzz's processor: the single-effect shell around `DistrowEngine`, with the preset trim after it.
+
+    Per block (audio thread, no lock, no allocation): the parameters go into the engine's record and its
+    circuits are solved again (`updateCoeffs`); the shell runs the engine; the trim then scales the result, on
+    a 20 ms linear ramp whenever its target changes, before the shell's limiter. A mono output is the shell's
+    average of the two engine channels, which see the same input.
+
+    Saved state: the bare parameter tree. A state written before "tight" existed loads with the pre-high-pass
+    off (0), not at its default. */
+class DistrowAudioProcessor final : public tolvane::pedal::PedalProcessor
+{
+public:
+    DistrowAudioProcessor();
+    ~DistrowAudioProcessor() override;
+
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+
+    /** The trim's gain now and the one it ramps to (audio thread's values; for tests and the face). */
+    float trimGain() const noexcept { return trim.current; }
+    float trimTarget() const noexcept { return trim.target; }
+
+    DistrowEngine engine;
+
+protected:
+    void prepareEngine(double sampleRate, int maxBlock) override;
+    void readBlockParams() noexcept override;
+    void renderStereo(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept override;
+    void afterRender(juce::AudioBuffer<float>& buffer, int channels, int start, int n) noexcept override;
+    tolvane::pedal::StateHooks stateHooks() override;
+
+private:
+    /** A gain that moves linearly to a new target over a fixed number of samples. */
+    struct TrimRamp
+    {
+        float current = 1.0f, target = 1.0f, step = 0.0f;
+        int remaining = 0, length = 0;
+
+        void retarget(float gain) noexcept;
+        void apply(juce::AudioBuffer<float>& buffer, int channels, int start, int n) noexcept;
+    };
+    TrimRamp trim;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DistrowAudioProcessor)
+};
+
+/** The trim's linear gain for `db`: 10^(db/20), and 0 at or below -100 dB. */
+float trimGainFor(float db) noexcept;
+
+} // namespace distrow

@@ -1,0 +1,757 @@
+#include "plugins/halvenor/HalvenorEngine.h"
+
+#include "pedal/UniformHash.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+namespace tolvane::halvenor
+{
+
+namespace
+{
+
+using tolvane::pedal::kHashStep;
+using tolvane::pedal::uniformHash;
+
+constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
+
+/** Key of draw `salt` for event `n`: n K + salt, modulo 2^32. */
+constexpr std::uint32_t key(std::uint32_t n, std::uint32_t salt) noexcept
+{
+    return n * kHashStep + salt;
+}
+
+float coefficient(double seconds, double rate) noexcept
+{
+    return static_cast<float>(1.0 - std::exp(-1.0 / (seconds * rate)));
+}
+
+float lowpassCoefficient(double hz, double rate) noexcept
+{
+    return static_cast<float>(1.0 - std::exp(-2.0 * std::numbers::pi * hz / rate));
+}
+
+float flushed(float v) noexcept
+{
+    return std::fabs(v) < 1e-20f ? 0.0f : v;
+}
+
+float softLimit(float v) noexcept
+{
+    if (v > 1.0f)
+        return 1.0f + 0.5f * std::tanh(v - 1.0f);
+    if (v < -1.0f)
+        return -1.0f + 0.5f * std::tanh(v + 1.0f);
+    return v;
+}
+
+float softClipWet(float v) noexcept
+{
+    if (!std::isfinite(v))
+        return 0.0f;
+    const float a = std::fabs(v);
+    if (a <= 0.8f)
+        return v;
+    const float u = (a - 0.8f) / 0.2f;
+    return std::copysign(0.8f + 0.2f * u / (u + 1.0f), v);
+}
+
+/** Linear interpolation of `view` at `position` (the caller has checked trunc(position) + 1 < length). */
+float interpolate(const SampleView& view, double position) noexcept
+{
+    const int i = static_cast<int>(position);
+    const float f = static_cast<float>(position - i);
+    const float a = view.data[i];
+    return a + (view.data[i + 1] - a) * f;
+}
+
+bool readable(const SampleView& view, double position) noexcept
+{
+    return position >= 0.0 && static_cast<int>(position) + 1 < view.length;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// Delay lines
+
+void HalvenorEngine::Line::resize(int n, float nominalDelay)
+{
+    length = std::max(n, 1);
+    buffer.assign(static_cast<std::size_t>(length), 0.0f);
+    write = 0;
+    nominal = nominalDelay;
+    maxDelay = static_cast<float>(length - 2); // never past the oldest sample the buffer still holds
+}
+
+void HalvenorEngine::Line::clear() noexcept
+{
+    std::fill(buffer.begin(), buffer.end(), 0.0f);
+    write = 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Preparation
+
+void HalvenorEngine::prepare(double sampleRate, int maxBlock)
+{
+    (void)maxBlock;
+    fs = sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : 48000.0;
+    const double r = fs / 48000.0;
+
+    const auto diffuser = [r](int n)
+    {
+        const int len = static_cast<int>(n * r);
+        return len < 9 ? 8 : len;
+    };
+    const auto tank = [r](double n)
+    {
+        const int t = static_cast<int>(n * r);
+        return t < 17 ? 24 : t + 8;
+    };
+    pre.resize(static_cast<int>(0.11 * fs) + 8, 0.0f);
+    d1.resize(diffuser(210), 0.0f);
+    d2.resize(diffuser(158), 0.0f);
+    d3.resize(diffuser(561), 0.0f);
+    d4.resize(diffuser(410), 0.0f);
+    a1.resize(tank(995), static_cast<float>(995 * r));
+    l1.resize(tank(6590), static_cast<float>(6590 * r));
+    l2.resize(tank(5505), static_cast<float>(5505 * r));
+    a2.resize(tank(1345), static_cast<float>(1345 * r));
+    r1.resize(tank(6241), static_cast<float>(6241 * r));
+    r2.resize(tank(4681), static_cast<float>(4681 * r));
+    prepared = true;
+    reset();
+}
+
+void HalvenorEngine::reset() noexcept
+{
+    rainCoefficient = lowpassCoefficient(700.0, fs);
+    for (Line* line : {&pre, &d1, &d2, &d3, &d4, &a1, &l1, &l2, &a2, &r1, &r2})
+        line->clear();
+
+    for (int j = 0; j < kNoises; ++j)
+    {
+        Slot& s = slots[static_cast<std::size_t>(j)];
+        s = Slot{};
+        if (j == kToilet)
+            s.lowpass = lowpassCoefficient(std::min(0.45 * fs, 800.0), fs);
+        else if (j == kSiren)
+            s.lowpass = lowpassCoefficient(std::min(0.45 * fs, 1400.0), fs);
+    }
+
+    currentVenue = previousVenue = previousScene = rawSceneSeen = -1;
+    pendingThunder = false;
+    venue.store(-1, std::memory_order_relaxed);
+
+    raining = rainCancelled = false;
+    rainCountdown = rainStartDelay = -1;
+    rainLevel = q1 = q2 = 0.0f;
+    beds = {};
+    totalPlayed = 0;
+    played = silence = 0;
+    phrase = false;
+
+    applause = Applause{};
+    applauses = 0;
+    freebirdDelay = freebirdCooldown = 0;
+    phrases = 0;
+    slow = SlowClapper{};
+    slow.countdown = static_cast<int>(55.0 * fs);
+
+    sign = Sign{};
+    sign.countdown = static_cast<int>(37.5 * fs);
+    signPos.store(-1, std::memory_order_relaxed);
+    signLight.store(0.0f, std::memory_order_relaxed);
+    hum = Hum{};
+
+    dampL = dampR = 0.0f;
+    size = -1.0;
+    tail = 0.0f;
+    tailEnergy.store(0.0f, std::memory_order_relaxed);
+    envelope = 0.0f;
+    mixSmoothed = 0.0;
+    mixSnap = true;
+    // The smoothed pre-delay keeps its value across preparations.
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Events
+
+float HalvenorEngine::gapFor(int j, int effectiveScene, int v) const noexcept
+{
+    const float sceneGap = kSceneGap[static_cast<std::size_t>(effectiveScene)][static_cast<std::size_t>(j)];
+    return sceneGap >= 0.0f ? sceneGap : kCastGap[static_cast<std::size_t>(v)][static_cast<std::size_t>(j)];
+}
+
+void HalvenorEngine::startThunder() noexcept
+{
+    Slot& t = slots[kThunder];
+    const SampleView& view = views.noises[kThunder];
+    t.active = true;
+    t.level = kFoleyLvl[kThunder];
+    t.pitch = 1.0f;
+    t.position = 0.0;
+    t.end = static_cast<double>(view.length - 2);
+}
+
+void HalvenorEngine::venueChanged(int v, int es) noexcept
+{
+    Slot& thunder = slots[kThunder];
+    if (es == 1 && es != previousScene)
+    {
+        raining = true;
+        rainStartDelay = -1;
+        rainLevel = 1.0f;
+        if (pendingThunder && views.noises[kThunder].present() && !thunder.active)
+            startThunder();
+    }
+    pendingThunder = false;
+    if (previousScene == 1 && es != previousScene)
+    {
+        rainStartDelay = -1;
+        raining = false;
+        rainCountdown = -1;
+        rainLevel = 0.0f;
+        rainCancelled = true;
+        if (thunder.active)
+            thunder.end = std::min(thunder.end, thunder.position + 0.096 * views.noises[kThunder].rate);
+    }
+    for (int j = 0; j < kNoises; ++j)
+    {
+        Slot& s = slots[static_cast<std::size_t>(j)];
+        const float gap = gapFor(j, es, v);
+        if (gap <= 0.0f)
+        {
+            s.countdown = static_cast<int>(600.0 * fs);
+            continue;
+        }
+        const float r = uniformHash(key(static_cast<std::uint32_t>(s.count), kSeedGap(j)));
+        const int whole = static_cast<int>(static_cast<double>((0.7f + 0.6f * r) * gap) * fs);
+        s.countdown = whole / 2;
+    }
+    previousVenue = v;
+    previousScene = es;
+}
+
+void HalvenorEngine::triggerNoise(int j, float gap) noexcept
+{
+    Slot& s = slots[static_cast<std::size_t>(j)];
+    const SampleView& view = views.noises[static_cast<std::size_t>(j)];
+    const auto before = static_cast<std::uint32_t>(s.count);
+    s.count += 1;
+    const std::uint32_t t = (before + 1u) * kHashStep;
+    s.level = (0.75f + 0.5f * uniformHash(t + kSeedLvl(j))) * kFoleyLvl[static_cast<std::size_t>(j)];
+    s.pitch = 0.96f + 0.08f * uniformHash(0x89AD9454u + static_cast<std::uint32_t>(j) * kHashStep -
+                                          before * 0x0FFA30ADu);
+    const float lo = kExcerptMin[static_cast<std::size_t>(j)];
+    const float hi = kExcerptMax[static_cast<std::size_t>(j)];
+    const auto frames = static_cast<double>(view.length);
+    if (hi > 0.0f)
+    {
+        const double length = static_cast<double>(lo + (hi - lo) * uniformHash(t + 0x33559901u)) * view.rate;
+        const double start = uniformHash(t + 0x33559902u) * std::max(0.0, frames - length - 8.0);
+        s.position = start;
+        s.end = std::min(start + length, frames - 2.0);
+    }
+    else
+    {
+        s.position = 0.0;
+        s.end = frames - 2.0;
+    }
+    s.active = true;
+    const double next = gap <= 0.0f ? 600.0 : gap * (0.7f + 0.6f * uniformHash(t + kSeedGap(j)));
+    s.countdown = static_cast<int>(next * fs);
+}
+
+float HalvenorEngine::playNoise(Slot& s, const SampleView& view) noexcept
+{
+    const double u = 0.012 * view.rate;
+    const double fadeIn = s.position <= s.end - 8.0 * u ? std::min(1.0, s.position / u) : 1.0;
+    const double fadeOut = std::clamp((s.end - s.position) / (8.0 * u), 0.0, 1.0);
+    float out = 0.0f;
+    if (readable(view, s.position))
+    {
+        float value = interpolate(view, s.position);
+        if (s.lowpass > 0.0f)
+        {
+            s.s1 += (value - s.s1) * s.lowpass;
+            s.s2 += (s.s1 - s.s2) * s.lowpass;
+            value = s.s2;
+        }
+        out = value * s.level * static_cast<float>(std::min(fadeOut, fadeIn));
+    }
+    const double old = s.position;
+    s.position += static_cast<double>(view.rate) / fs * s.pitch;
+    if (s.end <= s.position || static_cast<int>(old) + 2 >= view.length)
+        s.active = false;
+    return out;
+}
+
+void HalvenorEngine::phraseEnded(int v) noexcept
+{
+    const bool crowd = kVenueCrowd[static_cast<std::size_t>(v)] != 0;
+    if (crowd && params.clap)
+    {
+        const auto u = static_cast<std::uint32_t>(applauses);
+        applauses += 1;
+        Applause& a = applause;
+        const float r0 = uniformHash(key(u, 0x1BFC3A4Eu));
+        if (r0 < 0.3f)
+        {
+            a.count = 1;
+            a.time[0] = 0.0f;
+            a.gain[0] = 0.92f;
+        }
+        else if (r0 < 0.68f)
+        {
+            a.count = 3;
+            a.time[0] = 0.0f, a.time[1] = 0.62f, a.time[2] = 1.24f;
+            a.gain[0] = 1.0f, a.gain[1] = 0.8f, a.gain[2] = 0.62f;
+        }
+        else
+        {
+            a.count = 5 + static_cast<int>(2.9999f * uniformHash(key(u, 0x1BFC3A4Fu)));
+            a.time[0] = 0.0f;
+            for (int k = 0; k < a.count; ++k)
+            {
+                const std::uint32_t p = 0x101E926Cu - u * 0x56B42D98u + static_cast<std::uint32_t>(k) * kHashStep;
+                a.gain[static_cast<std::size_t>(k)] = 0.5f + 0.4f * uniformHash(p);
+                if (k + 1 < a.count)
+                    a.time[static_cast<std::size_t>(k + 1)] =
+                        a.time[static_cast<std::size_t>(k)] + 0.22f + 0.45f * uniformHash(p - 1u);
+            }
+        }
+        for (int k = 0; k < a.count; ++k)
+        {
+            const float h = uniformHash(key(u, 0x1BFC3A52u + static_cast<std::uint32_t>(k) * 0x07C11F1Du));
+            a.variant[static_cast<std::size_t>(k)] = static_cast<int>(6.0f * h) % 6;
+        }
+        a.index = 0;
+        a.elapsed = 0;
+        a.position = a.end = 0.0;
+    }
+    phrases += 1;
+    const auto n = static_cast<std::uint32_t>(phrases);
+    if (views.noises[kFreebird].present() && freebirdCooldown <= 0 && crowd &&
+        uniformHash(key(n, 0x44FB1901u)) < 0.25f)
+    {
+        freebirdDelay = static_cast<int>((2.6 + 1.8 * uniformHash(key(n, 0x44FB1902u))) * fs);
+        freebirdCooldown = static_cast<int>(150.0 * fs);
+    }
+    phrase = false;
+    played = 0;
+}
+
+float HalvenorEngine::renderApplause() noexcept
+{
+    Applause& a = applause;
+    const SampleView& clap = views.clap;
+    if (!clap.present() || a.index < 0)
+        return 0.0f;
+    const double u = static_cast<double>(a.elapsed) / fs;
+    const double slot = 0.6 * clap.rate;
+    if (a.index < a.count && u >= a.time[static_cast<std::size_t>(a.index)])
+    {
+        a.position = a.variant[static_cast<std::size_t>(a.index)] * slot;
+        a.end = a.position + 0.95 * slot;
+        a.index += 1;
+    }
+    float out = 0.0f;
+    if (a.index > 0 && a.position < a.end && readable(clap, a.position))
+    {
+        out = interpolate(clap, a.position) * 0.8f * a.gain[static_cast<std::size_t>(a.index - 1)];
+        a.position += static_cast<double>(clap.rate) / fs;
+    }
+    a.elapsed += 1;
+    if (u > a.time[static_cast<std::size_t>(a.count - 1)] + 0.9)
+        a.index = -1;
+    return out;
+}
+
+float HalvenorEngine::renderSlowClapper(int v) noexcept
+{
+    SlowClapper& s = slow;
+    const SampleView& clap = views.clap;
+    if (!clap.present())
+        return 0.0f;
+    const double slot = 0.6 * clap.rate;
+    if (s.index < 0 && kVenueCrowd[static_cast<std::size_t>(v)] != 0 && params.clap)
+    {
+        const int old = s.countdown--;
+        if (old <= 1)
+        {
+            if (applause.index >= 0)
+                s.countdown = static_cast<int>(4.0 * fs);
+            else
+            {
+                s.counter += 1;
+                const auto n = static_cast<std::uint32_t>(s.counter);
+                s.claps = 3 + static_cast<int>(2.9999f * uniformHash(key(n, 0x55C1AB01u)));
+                s.interval =
+                    std::max(1, static_cast<int>((0.85 + 0.35 * uniformHash(key(n, 0x55C1AB02u))) * fs));
+                s.level = 0.55f * (0.8f + 0.4f * uniformHash(key(n, 0x55C1AB03u)));
+                s.index = 0;
+                s.inInterval = 0;
+            }
+        }
+    }
+    if (s.index < 0)
+        return 0.0f;
+    const auto n = static_cast<std::uint32_t>(s.counter);
+    const auto o = static_cast<std::uint32_t>(s.index);
+    if (s.inInterval == 0)
+    {
+        const float h = uniformHash(0x66D2C005u + o * 0x07C11F1Du - n * 0x56B42D98u);
+        s.position = (static_cast<int>(6.0f * h) % 6) * slot;
+        s.end = s.position + 0.95 * slot;
+    }
+    float out = 0.0f;
+    if (s.position < s.end && readable(clap, s.position))
+    {
+        out = interpolate(clap, s.position) * s.level * (0.85f + 0.3f * uniformHash(key(o + 8u * n, 0x55C1AB04u)));
+        s.position += static_cast<double>(clap.rate) / fs;
+    }
+    if (++s.inInterval >= s.interval)
+    {
+        s.inInterval = 0;
+        if (++s.index >= s.claps)
+        {
+            s.index = -1;
+            s.countdown = static_cast<int>((0.7 + 0.6 * uniformHash(key(n, 0x55C1AB05u))) * 110.0 * fs);
+        }
+    }
+    return out;
+}
+
+float HalvenorEngine::renderSign(int v, float signLevel) noexcept
+{
+    Sign& s = sign;
+    if (s.pos < 0 && v >= 1 && v <= 3)
+    {
+        const int old = s.countdown--;
+        if (old <= 1)
+        {
+            s.count += 1;
+            const auto n = static_cast<std::uint32_t>(s.count);
+            s.length = std::max(1, static_cast<int>((2.5 + 3.0 * uniformHash(key(n, 0x66E71701u))) * fs));
+            s.pos = 0;
+        }
+    }
+    if (s.pos < 0)
+        return 0.0f;
+    const auto n = static_cast<std::uint32_t>(s.count);
+    const float envelope = std::sin(std::min(static_cast<float>(s.pos) / static_cast<float>(s.length), 1.0f) *
+                                    std::numbers::pi_v<float>);
+    const auto step = static_cast<std::uint32_t>(static_cast<double>(s.pos) / (0.03 * fs));
+    const float flicker = uniformHash(key(step + 1024u * n, 0x66E71702u)) > 0.3f ? 1.0f : 0.12f;
+    s.phase += 60.0 / fs;
+    if (s.phase >= 1.0)
+        s.phase -= 1.0;
+    const float w = kTwoPi * static_cast<float>(s.phase);
+    s.light = envelope * flicker * signLevel;
+    const float tone = 0.55f * std::sin(w) + 0.6f * std::sin(2.0f * w) + 0.34f * std::sin(3.0f * w) +
+                       0.18f * std::sin(4.0f * w) + 0.1f * std::sin(6.0f * w);
+    const float out = tone * 0.17f * signLevel * envelope * flicker;
+    if (++s.pos >= s.length)
+    {
+        s.pos = -1;
+        s.light = 0.0f;
+        const double gap = v >= 1 && v <= 3 ? kVenueSignGap[static_cast<std::size_t>(v)] : 75.0;
+        s.countdown = static_cast<int>((0.7 + 0.6 * uniformHash(key(n, 0x66E71703u))) * gap * fs);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The block
+
+void HalvenorEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    if (n < 1 || !prepared || a1.length == 0)
+        return;
+
+    // Venue, with hysteresis of 0.012 beyond a band edge.
+    const float b = std::clamp(std::isfinite(params.tipped) ? params.tipped : 0.0f, 0.0f, 1.0f) * 5.0f;
+    const int band = std::min(static_cast<int>(b), 4);
+    if (currentVenue < 0)
+        currentVenue = band;
+    else if (band != currentVenue &&
+             (b < static_cast<float>(currentVenue) - 0.06f || b > static_cast<float>(currentVenue) + 1.06f))
+        currentVenue = band;
+    const int v = currentVenue;
+    const auto vi = static_cast<std::size_t>(v);
+
+    const int rawScene = params.scene >= 0 && params.scene < kScenes ? params.scene : 0;
+    if (rawSceneSeen >= 0 && rawScene == 1 && rawSceneSeen != 1)
+        pendingThunder = true;
+    if (rawScene != 1)
+        pendingThunder = false;
+    rawSceneSeen = rawScene;
+
+    const float a = tolvane::dsp::knob(params.attendance);
+    const float g = static_cast<float>(std::pow(0.988, std::exp2(10.0 * a))) * kVenueDecay[vi];
+    const double fc = std::min(0.45 * fs, (9000.0 * (1.0 - a) + 1800.0) * kVenueDamp[vi]);
+    const float cd = lowpassCoefficient(fc, fs);
+    const float ng = 0.85f * std::pow(1.0f - a, 1.5f);
+    float murmurTarget = 0.0f;
+    if (kVenueCrowd[vi] != 0)
+    {
+        const float s = a * a * (3.0f - 2.0f * a);
+        murmurTarget = v == 3 ? 0.45f * (1.25f * s + 0.35f) : 0.45f * 1.6f * s;
+    }
+    const float x01 = std::clamp((a - 0.9f) / 0.1f, 0.0f, 1.0f);
+    const float wg = 1.0f - x01 * x01 * (3.0f - 2.0f * x01);
+    const int es = v == 0 ? rawScene : 0;
+    const auto esi = static_cast<std::size_t>(es);
+    const float cricketsTarget = v == 0 ? 0.4f * kSceneBedMul[esi][0] : 0.0f;
+    const float sizeTarget = kVenueSize[vi];
+    const double preTarget = kVenuePre[vi] * fs;
+    const float humTarget = kVenueHum[vi];
+    const float signLevel = kVenueSign[vi];
+
+    if (v != previousVenue || es != previousScene)
+        venueChanged(v, es);
+
+    const double c45 = 1.0 - std::exp(-1.0 / (0.45 * fs));
+    const double c30ms = 1.0 - std::exp(-1.0 / (0.03 * fs));
+    const double c35 = 1.0 - std::exp(-1.0 / (0.35 * fs));
+    const float c20ms = coefficient(0.02, fs);
+    const float c25 = coefficient(0.25, fs);
+    const double mixTarget = tolvane::dsp::knob(params.mix);
+    if (size < 0.0)
+        size = sizeTarget;
+    if (mixSnap)
+    {
+        mixSmoothed = mixTarget;
+        mixSnap = false;
+    }
+
+    // The slots that need work sample by sample in this block: a slot that is idle and cannot trigger before the
+    // block ends only counts its countdown down, once, here.
+    std::array<float, kNoises> gaps{};
+    std::array<int, kNoises> busy{};
+    int busyCount = 0;
+    for (int j = 0; j < kNoises; ++j)
+    {
+        const auto ji = static_cast<std::size_t>(j);
+        gaps[ji] = gapFor(j, es, v);
+        if (!views.noises[ji].present())
+            continue;
+        Slot& s = slots[ji];
+        const bool scheduled = j != kFreebird && j != kThunder && gaps[ji] > 0.0f;
+        if (scheduled && !s.active && s.countdown > n)
+            s.countdown -= n;
+        else if (scheduled || s.active || j == kFreebird || j == kThunder)
+            busy[static_cast<std::size_t>(busyCount++)] = j;
+    }
+
+    const int phraseLength = static_cast<int>(0.4 * fs);
+    const int phraseGap = static_cast<int>(1.5 * fs);
+    const SampleView& thunderView = views.noises[kThunder];
+    const float rainStep = static_cast<float>(1.0 / (12.0 * fs));
+
+    for (int i = 0; i < n; ++i)
+    {
+        // The processor has already zeroed non-finite input; an engine driven directly is kept as safe.
+        const float x = std::isfinite(inL[i]) ? inL[i] : 0.0f;
+        const float xr = std::isfinite(inR[i]) ? inR[i] : 0.0f;
+
+        mixSmoothed += (mixTarget - mixSmoothed) * c30ms;
+        if (mixTarget == 0.0 && mixSmoothed < 1e-7)
+            mixSmoothed = 0.0;
+        size += (sizeTarget - size) * c35;
+        preDelay += (preTarget - preDelay) * c35;
+
+        envelope += (std::fabs(x) - envelope) * c20ms;
+
+        if (envelope > 0.01f)
+        {
+            played += 1;
+            totalPlayed += 1;
+            silence = 0;
+            if (played > phraseLength)
+                phrase = true;
+        }
+        else
+        {
+            silence += 1;
+            if (silence == phraseGap && phrase)
+                phraseEnded(v);
+        }
+
+        if (freebirdCooldown > 0)
+            --freebirdCooldown;
+        if (freebirdDelay > 0)
+        {
+            if (--freebirdDelay == 0)
+            {
+                Slot& bird = slots[kFreebird];
+                const SampleView& view = views.noises[kFreebird];
+                if (view.present() && !bird.active)
+                {
+                    const auto m = static_cast<std::uint32_t>(bird.count);
+                    bird.count += 1;
+                    bird.level = 0.8f * (0.8f + 0.4f * uniformHash(key(m, 0xD7DA6E54u)));
+                    bird.pitch = 1.0f;
+                    bird.position = 0.0;
+                    bird.end = static_cast<double>(view.length - 2);
+                    bird.active = true;
+                }
+            }
+        }
+
+        if (v == 0 && es != 2 && !raining && !rainCancelled && thunderView.present() &&
+            totalPlayed > static_cast<std::int64_t>(120.0 * fs))
+        {
+            if (rainCountdown < 0)
+                rainCountdown = static_cast<int>(89.15612 * fs);
+            else
+            {
+                const int old = rainCountdown--;
+                if (old <= 1 && !slots[kThunder].active)
+                {
+                    startThunder();
+                    rainStartDelay = static_cast<int>(6.0 * fs);
+                    raining = true;
+                }
+            }
+        }
+
+        if (rainStartDelay > 0)
+            rainStartDelay = rainStartDelay == 1 ? -1 : rainStartDelay - 1;
+        if (raining && rainStartDelay < 0 && rainLevel < 1.0f)
+            rainLevel = std::min(1.0f, rainLevel + rainStep);
+
+        float sum = 0.0f;
+        for (int b = 0; b < busyCount; ++b)
+        {
+            const int j = busy[static_cast<std::size_t>(b)];
+            const SampleView& view = views.noises[static_cast<std::size_t>(j)];
+            Slot& s = slots[static_cast<std::size_t>(j)];
+            if (j != kFreebird && j != kThunder)
+            {
+                const float gap = gaps[static_cast<std::size_t>(j)];
+                if (gap > 0.0f)
+                {
+                    const int old = s.countdown--;
+                    if (old <= 1 && !s.active)
+                        triggerNoise(j, gap);
+                }
+            }
+            if (s.active)
+                sum += playNoise(s, view);
+        }
+
+        sum += renderApplause();
+        sum += renderSlowClapper(v);
+        sum += renderSign(v, signLevel);
+
+        // Beds: crickets and rain out back, murmur inside.
+        const float rainTarget = v == 0 ? 0.73f * rainLevel * kSceneBedMul[esi][1] : 0.0f;
+        const std::array<float, 3> bedTargets{cricketsTarget, rainTarget, murmurTarget};
+        const std::array<const SampleView*, 3> bedViews{&views.crickets, &views.rain, &views.murmur};
+        float murmur = 0.0f;
+        for (std::size_t k = 0; k < 3; ++k)
+        {
+            Bed& bed = beds[k];
+            bed.gain += (bedTargets[k] - bed.gain) * c45;
+            const SampleView& view = *bedViews[k];
+            if (bed.gain < 1e-4 || !view.present())
+                continue;
+            float value = 0.0f;
+            if (readable(view, bed.position))
+                value = interpolate(view, bed.position) * static_cast<float>(bed.gain);
+            bed.position += static_cast<double>(view.rate) / fs;
+            if (bed.position >= view.length - 2)
+                bed.position = 0.0;
+            if (k == 0)
+                sum += value;
+            else if (k == 1)
+            {
+                q1 += (value - q1) * rainCoefficient;
+                q2 += (value - q1 - q2) * rainCoefficient;
+                sum += (value - q1 - q2) * 2.8f;
+            }
+            else
+                murmur = value;
+        }
+
+        hum.gain += (humTarget - hum.gain) * c45;
+        if (hum.gain > 1e-4)
+        {
+            hum.phase += 120.0 / fs;
+            if (hum.phase >= 1.0)
+                hum.phase -= 1.0;
+            const float noise = 2.0f * uniformHash(key(hum.counter, 0x88A5E301u)) - 1.0f;
+            hum.counter += 1;
+            hum.smooth += (noise - hum.smooth) * 0.02f;
+            sum += (0.35f * std::sin(kTwoPi * static_cast<float>(hum.phase)) + 0.9f * hum.smooth) *
+                   static_cast<float>(hum.gain);
+        }
+
+        // Pre-delay and input diffusion.
+        pre.put(x);
+        const float delayed = pre.read(static_cast<float>(std::min(preDelay, static_cast<double>(pre.length - 4))));
+        pre.advance();
+        float d = delayed;
+        using Stage = std::pair<Line*, float>;
+        for (const auto& [line, gain] : {Stage{&d1, 0.75f}, Stage{&d2, 0.75f}, Stage{&d3, 0.625f}, Stage{&d4, 0.625f}})
+        {
+            const float stored = line->buffer[static_cast<std::size_t>(line->write)];
+            const float y = stored - gain * d;
+            line->put(flushed(d + gain * y));
+            line->advance();
+            d = y;
+        }
+
+        // The tank.
+        const auto s = static_cast<float>(size);
+        const auto at = [s](const Line& line) { return std::max(8.0f, line.nominal * s); };
+        {
+            const float in = r2.read(at(r2)) * g + d;
+            const float y = a1.read(at(a1)) + 0.7f * in;
+            a1.put(flushed(in - 0.7f * y));
+            l1.put(y);
+            const float z = l1.read(at(l1));
+            dampL += (z - dampL) * cd;
+            l2.put(flushed(softLimit(dampL * g)));
+        }
+        {
+            const float in = l2.read(at(l2)) * g + d;
+            const float y = a2.read(at(a2)) + 0.7f * in;
+            a2.put(flushed(in - 0.7f * y));
+            r1.put(y);
+            const float z = r1.read(at(r1));
+            dampR += (z - dampR) * cd;
+            r2.put(flushed(softLimit(dampR * g)));
+        }
+        for (Line* line : {&a1, &l1, &l2, &a2, &r1, &r2})
+            line->advance();
+
+        const auto tap = [s](const Line& line, float f) { return line.read(std::max(4.0f, f * line.nominal * s)); };
+        const float tankL = 0.6f * (tap(r2, 0.89f) + tap(l2, 0.71f) + tap(l1, 0.23f) - tap(r1, 0.41f));
+        const float tankR = 0.6f * (tap(l2, 0.89f) + tap(r2, 0.71f) + tap(r1, 0.23f) - tap(l1, 0.41f));
+        tail += ((tankL * tankL + tankR * tankR) * 0.5f - tail) * c25;
+
+        const float noises = murmur + sum * ng;
+        const float wetL = softClipWet(wg * 1.55f * tankL + noises);
+        const float wetR = softClipWet(wg * 1.55f * tankR + noises);
+        const auto dry = static_cast<float>(std::sqrt(1.0 - mixSmoothed));
+        const auto wet = static_cast<float>(std::sqrt(mixSmoothed));
+        outL[i] = x * dry + wetL * wet;
+        outR[i] = xr * dry + wetR * wet;
+    }
+
+    if (!std::isfinite(tail))
+        tail = 0.0f;
+    venue.store(v, std::memory_order_relaxed);
+    tailEnergy.store(tail, std::memory_order_relaxed);
+    signPos.store(sign.pos, std::memory_order_relaxed);
+    signLight.store(sign.light, std::memory_order_relaxed);
+}
+
+} // namespace tolvane::halvenor

@@ -1,0 +1,284 @@
+#pragma once
+
+#include "dsp/Engine.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace tolvane::halvenor
+{
+
+/** A non-owning view of one mono recording: its samples (null when absent), length in frames and rate. */
+struct SampleView
+{
+    const float* data = nullptr;
+    int length = 0;
+    float rate = 48000.0f;
+
+    bool present() const noexcept { return data != nullptr && length > 8; }
+};
+
+/** The sound of an empty venue: a stereo tank reverb fed from the left input, whose size, pre-delay, decay and
+    damping come from one of five venues (chosen by `tipped`) and from how full the venue is (`attendance`);
+    on top of it, not reverberated, 21 recorded bar noises on per-venue schedules, three looping beds (crickets
+    and rain out back, murmur inside), applause after a played phrase, a lone slow clapper, a shout from the
+    crowd, the buzz of an exit sign and mains hum. The sum is mixed with the dry input by an equal-power law.
+
+    Every random choice is `uniformHash` of an event counter, so two engines prepared alike and fed alike render
+    the same samples.
+
+    Shape (`tolvane::dsp::StereoEngine`): `prepare` (message thread, no block running) sizes the delay lines and
+    resets everything; `reset` does the same without allocating; the processor writes `params` before each
+    block; `process` renders it (audio thread: no allocation, no lock; in place allowed). The views are set by
+    the processor while no block runs and never owned. `venue`, `tailEnergy`, `signPos` and `signLight` are
+    written once per block and read by the face without a lock. */
+class HalvenorEngine
+{
+public:
+    struct Params
+    {
+        float attendance = 0.15f;
+        float tipped = 0.3f;
+        float mix = 0.45f;
+        bool clap = true;
+        int scene = 0; ///< 0 None, 1 Rain, 2 Dog Park; anything else counts as None
+    };
+
+    static constexpr int kVenues = 5;
+    static constexpr int kNoises = 21;
+    static constexpr int kScenes = 3;
+    static constexpr int kFreebird = 6;
+    static constexpr int kThunder = 13;
+    static constexpr int kToilet = 7;
+    static constexpr int kSiren = 20;
+    static constexpr int kMaxClaps = 7;
+
+    // Per venue: 0 OUT BACK, 1 THE DIVE, 2 THE KITCHEN, 3 V.F.W. HALL, 4 EMPTY ARENA.
+    static constexpr std::array<float, kVenues> kVenueDecay{0.42f, 0.86f, 0.74f, 1.0f, 1.0f};
+    static constexpr std::array<float, kVenues> kVenueDamp{1.3f, 1.0f, 1.7f, 0.9f, 0.7f};
+    static constexpr std::array<float, kVenues> kVenueSize{0.22f, 0.38f, 0.30f, 0.62f, 1.0f};
+    static constexpr std::array<float, kVenues> kVenuePre{0.012f, 0.018f, 0.010f, 0.045f, 0.095f};
+    static constexpr std::array<float, kVenues> kVenueHum{0.0f, 0.0f, 0.09f, 0.058f, 0.0f};
+    static constexpr std::array<float, kVenues> kVenueSign{0.0f, 1.0f, 0.7f, 0.75f, 0.0f};
+    static constexpr std::array<float, kVenues> kVenueSignGap{0.0f, 42.0f, 85.0f, 80.0f, 0.0f};
+    static constexpr std::array<std::uint8_t, kVenues> kVenueCrowd{0, 1, 0, 1, 0};
+
+    /** Level factor of each bar noise. */
+    static constexpr std::array<float, kNoises> kFoleyLvl{0.64f, 0.68f, 1.16f, 0.88f, 1.02f, 0.54f, 0.80f,
+                                                          1.48f, 0.59f, 0.65f, 1.30f, 1.88f, 0.93f, 1.34f,
+                                                          0.78f, 0.65f, 0.59f, 0.65f, 1.34f, 1.41f, 1.20f};
+    /** Excerpt window of each noise in seconds of recording (max 0: the whole recording). */
+    static constexpr std::array<float, kNoises> kExcerptMin{2.5f, 0.9f, 0.9f, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                            0,    0,    0,    1.2f, 1.5f, 0, 0.8f, 1.4f, 1.8f, 0};
+    static constexpr std::array<float, kNoises> kExcerptMax{3.6f, 1.7f, 2.1f, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                            0,    0,    0,    2.2f, 2.8f, 0, 1.6f, 2.6f, 3.2f, 0};
+
+    /** Mean seconds between occurrences of each noise per venue; 0 never. Freebird and thunder are started by
+        events, never by the schedule. */
+    static constexpr std::array<std::array<float, kNoises>, kVenues> kCastGap{{
+        // glass door cough bottle vomit burp bird toilet buzz ring harley dog zap thunder pans dishes bell chair
+        // dogs growl siren
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 55, 40, 18, 1, 0, 0, 0, 0, 0, 0, 0},
+        {13, 60, 36, 70, 240, 90, 1, 95, 75, 200, 150, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {0, 45, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 12, 9, 55, 0, 0, 0, 130},
+        {0, 70, 40, 0, 60, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 25, 0, 0, 0},
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    }};
+    /** Per scene, the gap that replaces the venue's (-1: the venue's applies; 0 switches the noise off). The
+        scene acts only out back. */
+    static constexpr std::array<std::array<float, kNoises>, kScenes> kSceneGap{{
+        {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+        {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+        {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 16, 0, 0, -1, -1, -1, -1, 11, 26, -1},
+    }};
+    /** Per scene, the factors of the crickets and rain beds (the third is unused). */
+    static constexpr std::array<std::array<float, 3>, kScenes> kSceneBedMul{{{1, 1, 1}, {1, 1, 1}, {0.15f, 0, 1}}};
+
+    static constexpr std::uint32_t kSeedGap(int j) noexcept { return 0x11C1A201u + static_cast<std::uint32_t>(j); }
+    static constexpr std::uint32_t kSeedLvl(int j) noexcept { return 0x22B0F401u + static_cast<std::uint32_t>(j); }
+
+    /** The recordings the engine plays (owned by the bank). */
+    struct Views
+    {
+        std::array<SampleView, kNoises> noises{};
+        SampleView crickets, rain, murmur, clap;
+    };
+
+    /** The engine is never copied: it owns its lines and the face reads its atomics. */
+    HalvenorEngine() = default;
+    HalvenorEngine(const HalvenorEngine&) = delete;
+    HalvenorEngine& operator=(const HalvenorEngine&) = delete;
+
+    /** Sizes every line for `sampleRate` (48000 when not positive) and resets. The block size is not used. */
+    void prepare(double sampleRate, int maxBlock);
+    /** Back to the prepared state, lines zeroed; allocates nothing. */
+    void reset() noexcept;
+    /** Renders n samples; does nothing before `prepare` or for n below 1. */
+    void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
+
+    Params params;
+    Views views;
+
+    /** Read by the face: the venue (-1 until the first block after preparation), the smoothed mean square of the
+        tank outputs, the position of a running exit-sign buzz (-1 none) and the sign's light. */
+    std::atomic<int> venue{-1};
+    std::atomic<float> tailEnergy{0.0f};
+    std::atomic<int> signPos{-1};
+    std::atomic<float> signLight{0.0f};
+
+    // What the tests look at (audio thread, or any thread while no block runs).
+    double rate() const noexcept { return fs; }
+    int phraseCount() const noexcept { return phrases; }
+    int applauseCount() const noexcept { return applauses; }
+    bool applausePlaying() const noexcept { return applause.index >= 0; }
+    bool slowClapPlaying() const noexcept { return slow.index >= 0; }
+    int slowClapCount() const noexcept { return slow.counter; }
+    int buzzCount() const noexcept { return sign.count; }
+    bool isRaining() const noexcept { return raining; }
+    float rainRamp() const noexcept { return rainLevel; }
+    bool noisePlaying(int j) const noexcept { return slots[static_cast<std::size_t>(j)].active; }
+    int noiseTriggers(int j) const noexcept { return slots[static_cast<std::size_t>(j)].count; }
+    int noiseCountdown(int j) const noexcept { return slots[static_cast<std::size_t>(j)].countdown; }
+    float smoothedSize() const noexcept { return static_cast<float>(size); }
+    float smoothedPreDelay() const noexcept { return static_cast<float>(preDelay); }
+    float cricketsGain() const noexcept { return static_cast<float>(beds[0].gain); }
+    float rainGain() const noexcept { return static_cast<float>(beds[1].gain); }
+    float murmurGain() const noexcept { return static_cast<float>(beds[2].gain); }
+    float humGain() const noexcept { return static_cast<float>(hum.gain); }
+
+private:
+    struct Line
+    {
+        std::vector<float> buffer;
+        int length = 0;
+        int write = 0;
+        float nominal = 0.0f;
+        float maxDelay = 0.0f;
+
+        void resize(int n, float nominalDelay);
+        void clear() noexcept;
+        /** Linear interpolation at `delay` samples behind the write index (kept within the buffer). */
+        float read(float delay) const noexcept
+        {
+            const float d = delay < 0.0f ? 0.0f : (delay > maxDelay ? maxDelay : delay);
+            float position = static_cast<float>(write) - d;
+            if (position < 0.0f)
+                position += static_cast<float>(length);
+            int i = static_cast<int>(position);
+            const float f = position - static_cast<float>(i);
+            if (i >= length)
+                i -= length;
+            const int next = i + 1 < length ? i + 1 : 0;
+            const float a = buffer[static_cast<std::size_t>(i)];
+            return a + (buffer[static_cast<std::size_t>(next)] - a) * f;
+        }
+        void put(float v) noexcept { buffer[static_cast<std::size_t>(write)] = v; }
+        void advance() noexcept { write = write + 1 < length ? write + 1 : 0; }
+    };
+
+    struct Slot
+    {
+        bool active = false;
+        double position = 0.0, end = 0.0;
+        float level = 0.0f, pitch = 1.0f;
+        int countdown = 0;
+        int count = 0;
+        float lowpass = 0.0f, s1 = 0.0f, s2 = 0.0f;
+    };
+
+    struct Bed
+    {
+        double position = 0.0;
+        double gain = 0.0;
+    };
+
+    struct Applause
+    {
+        int index = -1; ///< claps started; -1 none
+        int count = 0;
+        std::array<float, kMaxClaps> time{}, gain{};
+        std::array<int, kMaxClaps> variant{};
+        std::int64_t elapsed = 0;
+        double position = 0.0, end = 0.0;
+    };
+
+    struct SlowClapper
+    {
+        int index = -1; ///< clap of the running sequence; -1 none
+        int counter = 0;
+        int countdown = 0;
+        int claps = 0, interval = 1, inInterval = 0;
+        float level = 0.0f;
+        double position = 0.0, end = 0.0;
+    };
+
+    struct Sign
+    {
+        int countdown = 0;
+        int pos = -1;
+        int length = 1;
+        int count = 0;
+        double phase = 0.0;
+        float light = 0.0f;
+    };
+
+    struct Hum
+    {
+        double phase = 0.0;
+        float smooth = 0.0f;
+        double gain = 0.0;
+        std::uint32_t counter = 0;
+    };
+
+    float gapFor(int j, int effectiveScene, int v) const noexcept;
+    void venueChanged(int v, int effectiveScene) noexcept;
+    void startThunder() noexcept;
+    void phraseEnded(int v) noexcept;
+    void triggerNoise(int j, float gap) noexcept;
+    float playNoise(Slot& slot, const SampleView& view) noexcept;
+    float renderApplause() noexcept;
+    float renderSlowClapper(int v) noexcept;
+    float renderSign(int v, float signLevel) noexcept;
+
+    double fs = 48000.0;
+    bool prepared = false;
+
+    Line pre, d1, d2, d3, d4, a1, l1, l2, a2, r1, r2;
+
+    std::array<Slot, kNoises> slots{};
+    std::array<Bed, 3> beds{}; // crickets, rain, murmur
+    int currentVenue = -1, previousVenue = -1, previousScene = -1, rawSceneSeen = -1;
+    bool pendingThunder = false;
+
+    // The glides run in double: in float a slow glide stops short of its target once a step falls below the
+    // value's precision (the pre-delay some 4 samples short, a mix of 1 still leaking the dry signal at -44 dB).
+    double size = -1.0;
+    double preDelay = 400.0;
+    float dampL = 0.0f, dampR = 0.0f;
+    float tail = 0.0f;
+    double mixSmoothed = 0.0;
+    bool mixSnap = true;
+    float envelope = 0.0f;
+
+    std::int64_t totalPlayed = 0;
+    int played = 0, silence = 0;
+    bool phrase = false;
+    int phrases = 0;
+    int applauses = 0;
+    Applause applause;
+    int freebirdDelay = 0, freebirdCooldown = 0;
+    SlowClapper slow;
+
+    bool raining = false, rainCancelled = false;
+    int rainCountdown = -1, rainStartDelay = -1;
+    float rainLevel = 0.0f, q1 = 0.0f, q2 = 0.0f, rainCoefficient = 0.0f;
+
+    Sign sign;
+    Hum hum;
+};
+
+static_assert(tolvane::dsp::StereoEngine<HalvenorEngine>);
+
+} // namespace tolvane::halvenor
