@@ -4,6 +4,7 @@
 #include "plugins/frastel/PluginEditor.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/pedal/FacePictures.h"
+#include "tests/pedal/PedalRun.h"
 #include "tests/pedal/PresetsFolder.h"
 #include "tests/support/MouseEvents.h"
 
@@ -30,16 +31,8 @@ protected:
     FrastelAudioProcessorEditor& open(bool mono = false)
     {
         face.reset();
-        pedal = std::make_unique<FrastelAudioProcessor>();
-        if (mono)
-        {
-            auto layout = pedal->getBusesLayout();
-            layout.inputBuses.getReference(0) = juce::AudioChannelSet::mono();
-            layout.outputBuses.getReference(0) = juce::AudioChannelSet::mono();
-            EXPECT_TRUE(pedal->setBusesLayout(layout));
-        }
-        pedal->setRateAndBufferSizeDetails(48000.0, 64);
-        pedal->prepareToPlay(48000.0, 64);
+        const auto buses = mono ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        pedal = pedal_run::makeProcessor<FrastelAudioProcessor>(buses, buses, false, 48000.0, 64);
         return reopen();
     }
 
@@ -52,11 +45,7 @@ protected:
         return *face;
     }
 
-    void set(const char* id, float plain)
-    {
-        auto* parameter = pedal->apvts.getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
-    }
+    void set(const char* id, float plain) { pedal_run::setParam(pedal->apvts, id, plain); }
 
     float param(const char* id) const { return pedal->apvts.getRawParameterValue(id)->load(); }
 

@@ -1,6 +1,7 @@
 // Frastel's processor on rendered buffers: the preset trim and its glide, a host without a rate, the mono
 // output, programs, the saved state and the audio thread's allocations.
 #include "plugins/frastel/PluginProcessor.h"
+#include "tests/pedal/PedalRun.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -12,32 +13,20 @@ namespace
 {
 using frastel::FrastelAudioProcessor;
 
-std::unique_ptr<FrastelAudioProcessor> makeProcessor(double rate = 48000.0, int block = 64)
+std::unique_ptr<FrastelAudioProcessor> makeProcessor(double rate = 48000.0, int block = 64, bool mono = false)
 {
-    auto p = std::make_unique<FrastelAudioProcessor>();
-    p->setRateAndBufferSizeDetails(rate, block);
-    p->prepareToPlay(rate, block);
-    return p;
+    const auto buses = mono ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    return tolvane::test::pedal_run::makeProcessor<FrastelAudioProcessor>(buses, buses, false, rate, block);
 }
 
 void setPlain(FrastelAudioProcessor& p, const char* id, float plain)
 {
-    auto* parameter = p.apvts.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
+    tolvane::test::pedal_run::setParam(p.apvts, id, plain);
 }
 
 float raw(const FrastelAudioProcessor& p, const char* id)
 {
     return p.apvts.getRawParameterValue(id)->load();
-}
-
-/** Gives `p` a mono input and a mono output (before it is prepared). */
-void makeMono(FrastelAudioProcessor& p)
-{
-    auto layout = p.getBusesLayout();
-    layout.inputBuses.getReference(0) = juce::AudioChannelSet::mono();
-    layout.outputBuses.getReference(0) = juce::AudioChannelSet::mono();
-    ASSERT_TRUE(p.setBusesLayout(layout));
 }
 
 /** Plays blocks of a constant `value` on every channel; returns channel 0 of all of them, in order. */
@@ -102,10 +91,7 @@ TEST(FrastelProcessor, TrimStartsWhereItIsAndWithoutARateAppliesAtOnce)
 
 TEST(FrastelProcessor, MonoOutputCarriesTheEnginesLeftWithWidthZero)
 {
-    auto p = std::make_unique<FrastelAudioProcessor>();
-    makeMono(*p);
-    p->setRateAndBufferSizeDetails(48000.0, 64);
-    p->prepareToPlay(48000.0, 64);
+    auto p = makeProcessor(48000.0, 64, true);
     setPlain(*p, "width", 1.0f);
     setPlain(*p, "mode", 1.0f);
 
@@ -205,11 +191,7 @@ TEST(FrastelProcessor, ProcessBlockAllocatesNothing)
     // prepared size; stereo and mono outputs.
     for (const bool mono : {false, true})
     {
-        auto p = std::make_unique<FrastelAudioProcessor>();
-        if (mono)
-            makeMono(*p);
-        p->setRateAndBufferSizeDetails(48000.0, 64);
-        p->prepareToPlay(48000.0, 64);
+        auto p = makeProcessor(48000.0, 64, mono);
         const int channels = mono ? 1 : 2;
         juce::AudioBuffer<float> small(channels, 64), big(channels, 256);
         juce::MidiBuffer midi;
