@@ -36,12 +36,11 @@ __attribute__((always_inline)) inline float readBefore(const tolvane::dsp::Delay
     dozens of sines a sample; the library's full argument reduction would cost several times as much. */
 float sineTurns(float t) noexcept
 {
-    float r = t - std::nearbyint(t); // -0.5 .. 0.5
-    if (r > 0.25f)
-        r = 0.5f - r;
-    else if (r < -0.25f)
-        r = -0.5f - r;
-    const float x = kTwoPi * r;
+    const float r = t - std::nearbyint(t); // -0.5 .. 0.5
+    // Past a quarter turn the sine falls again: sin(2 pi r) = sin(2 pi (1/2 - r)). Without a branch, so that a
+    // row of sines can run side by side.
+    const float folded = std::copysign(std::min(std::fabs(r), 0.5f - std::fabs(r)), r);
+    const float x = kTwoPi * folded;
     const float x2 = x * x;
     return x * (1.0f + x2 * (-1.0f / 6.0f +
                              x2 * (1.0f / 120.0f +
@@ -382,29 +381,41 @@ void FrastelEngine::chorus(const Block& b, float tapeOffset, float& L, float& R)
 {
     const float nv = 2.0f + 4.0f * smoothstep(2.0f * smoothedColor.value);
     const float sweep = (1.0f + 1.6f * bloomAmount) * b.chorusSweep;
-    float gainSum = 0.0f, left = 0.0f, right = 0.0f;
-    for (int v = 0; v < 6; ++v)
+
+    // The six voices' gains and LFO values first (side by side), then their reads. Swirl's three components of
+    // every voice are one row of eighteen sines.
+    std::array<float, 6> gain{}, lfo{};
+    std::array<float, 18> phase{}, sines{};
+    float gainSum = 0.0f;
+    for (std::size_t i = 0; i < 6; ++i)
     {
-        const auto i = static_cast<std::size_t>(v);
-        const float g =
-            v < 2 ? 1.0f : (nv - static_cast<float>(v) < 0.0f ? 0.0f : std::min(1.0f, nv - static_cast<float>(v)));
-        const double a = chorusPhaseA[i].next();
-        const double pc = chorusPhaseC[i].next();
-        const double pd = chorusPhaseD[i].next();
-        gainSum += g;
-        if (g <= 0.0001f)
+        const float over = nv - static_cast<float>(i);
+        gain[i] = i < 2 ? 1.0f : (over < 0.0f ? 0.0f : std::min(1.0f, over));
+        gainSum += gain[i];
+        phase[i] = static_cast<float>(chorusPhaseA[i].next());
+        phase[6 + i] = static_cast<float>(chorusPhaseC[i].next());
+        phase[12 + i] = static_cast<float>(chorusPhaseD[i].next());
+    }
+    const std::size_t count = b.shape == 2 ? 18 : 6;
+    for (std::size_t k = 0; k < count; ++k)
+        sines[k] = sineTurns(phase[k]);
+    if (b.shape == kSine)
+        lfo = {sines[0], sines[1], sines[2], sines[3], sines[4], sines[5]};
+    else if (b.shape == kTriangle)
+        for (std::size_t i = 0; i < 6; ++i)
+            lfo[i] = std::asin(sines[i]) * (2.0f / std::numbers::pi_v<float>);
+    else
+        for (std::size_t i = 0; i < 6; ++i)
+            lfo[i] = (sines[i] + sines[6 + i] + sines[12 + i]) / 3.0f;
+
+    float left = 0.0f, right = 0.0f;
+    for (std::size_t i = 0; i < 6; ++i)
+    {
+        if (gain[i] <= 0.0001f)
             continue;
-        const float sa = sineOf(a);
-        float lfo;
-        if (b.shape == kSine)
-            lfo = sa;
-        else if (b.shape == kTriangle)
-            lfo = std::asin(sa) * (2.0f / std::numbers::pi_v<float>);
-        else
-            lfo = (sa + sineOf(pc) + sineOf(pd)) / 3.0f;
-        const float sign = (v & 1) == 0 ? 1.0f : -1.0f;
-        const float ms = lfo * sweep * sign + 9.0f + 0.7f * static_cast<float>(v) + tapeOffset;
-        const float tap = readAfter(inputLine, ms * b.msToSamples) * g;
+        const float sign = (i & 1u) == 0 ? 1.0f : -1.0f;
+        const float ms = lfo[i] * sweep * sign + 9.0f + 0.7f * static_cast<float>(i) + tapeOffset;
+        const float tap = readAfter(inputLine, ms * b.msToSamples) * gain[i];
         left += tap * b.chorusLeft[i];
         right += tap * b.chorusRight[i];
     }
