@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pedal/PedalProcessor.h"
+#include "pedal/PresetTrim.h"
 #include "plugins/frastel/FrastelEngine.h"
 #include "plugins/frastel/FrastelParams.h"
 
@@ -8,31 +9,6 @@
 
 namespace frastel
 {
-
-/** A gain that glides linearly to a new target over a fixed number of samples (the preset trim). */
-struct LinearGain
-{
-    float current = 1.0f;
-    float target = 1.0f;
-    int remaining = 0; ///< steps left in the glide in progress
-    float step = 0.0f;
-    int length = 0; ///< samples a glide takes; below 1 a new target applies at once
-
-    /** Heads for `to`: at once without a glide length, else from the present value over `length` steps. */
-    void glideTo(float to) noexcept;
-    /** The next sample's gain: one step of a glide in progress (the last step lands on the target). */
-    float next() noexcept;
-    /** Starts at `value` with no glide in progress. */
-    void jumpTo(float value) noexcept
-    {
-        current = target = value;
-        remaining = 0;
-        step = 0.0f;
-    }
-};
-
-/** The linear gain of a trim of `db`; silence at or below -100 dB. */
-float trimToGain(float db) noexcept;
 
 /** What the face reads of the engine for its animation, published once per block. */
 struct FaceReadings
@@ -64,7 +40,7 @@ public:
     /** The engine; its record is written by each block. */
     FrastelEngine engine;
     /** The preset trim's gain. Audio thread, and `prepareToPlay`. */
-    LinearGain trimGain;
+    tolvane::pedal::TrimRamp trimGain;
 
 protected:
     void prepareEngine(double sampleRate, int maxBlock) override;

@@ -85,8 +85,8 @@ TEST(FrastelProcessor, TrimStartsWhereItIsAndWithoutARateAppliesAtOnce)
     const auto out = play(*unrated, 0.25f, 1);
     EXPECT_FLOAT_EQ(out[0], 0.25f * std::pow(10.0f, 0.3f)) << "no glide";
 
-    EXPECT_EQ(frastel::trimToGain(-100.0f), 0.0f);
-    EXPECT_GT(frastel::trimToGain(-12.0f), 0.0f);
+    EXPECT_EQ(tolvane::pedal::TrimRamp::gainOf(-100.0f), 0.0f);
+    EXPECT_GT(tolvane::pedal::TrimRamp::gainOf(-12.0f), 0.0f);
 }
 
 TEST(FrastelProcessor, MonoOutputCarriesTheEnginesLeftWithWidthZero)
