@@ -72,7 +72,86 @@ public:
         return a + (line[static_cast<std::size_t>(after)] - a) * fraction;
     }
 
+    /** The sample `delay` pushes back, as `read` counts, with four-point Catmull-Rom interpolation through the
+        samples on either side (neighbours wrap around the line, so the newest and the oldest sample meet). The
+        delay is limited to 0..size() - 1 (a NaN counts as 0); 0 when the line has fewer than 4 samples. */
+    float readCubic(double delay) const noexcept
+    {
+        if (size() < 4)
+            return 0.0f;
+        int i = 0;
+        float f = 0.0f, before = 0.0f, p0 = 0.0f, p1 = 0.0f, p2 = 0.0f;
+        locate(delay, i, f);
+        neighbours(i, before, p0, p1, p2);
+        return cubic(before, p0, p1, p2, f);
+    }
+
+    /** `readCubic` for `count` delays at once (at most 8), into `out`: the positions, the four neighbours and the
+        curves each as one pass, which the compiler vectorises. */
+    void readCubic(const double* delays, float* out, int count) const noexcept
+    {
+        constexpr int kMost = 8;
+        count = std::clamp(count, 0, kMost);
+        if (size() < 4)
+        {
+            std::fill(out, out + count, 0.0f);
+            return;
+        }
+        int index[kMost] = {};
+        float f[kMost] = {}, before[kMost] = {}, p0[kMost] = {}, p1[kMost] = {}, p2[kMost] = {};
+        for (int k = 0; k < count; ++k)
+            locate(delays[k], index[k], f[k]);
+        for (int k = 0; k < count; ++k)
+            neighbours(index[k], before[k], p0[k], p1[k], p2[k]);
+        for (int k = 0; k < count; ++k)
+            out[k] = cubic(before[k], p0[k], p1[k], p2[k], f[k]);
+    }
+
 private:
+    /** Where a cubic read `delay` pushes back lands: the sample index at or before it and the fraction past it
+        (a line of at least 4 samples). */
+    void locate(double delay, int& index, float& fraction) const noexcept
+    {
+        const int n = size();
+        // A NaN delay reads as none, so no read ever leaves the line.
+        const double d = delay > 0.0 ? std::min(delay, static_cast<double>(n - 1)) : 0.0;
+        double at = static_cast<double>(position) - d;
+        if (at < 0.0)
+            at += static_cast<double>(n);
+        const int i = static_cast<int>(at);
+        fraction = std::clamp(static_cast<float>(at - static_cast<double>(i)), 0.0f, 1.0f);
+        index = i >= n ? i - n : i;
+    }
+
+    /** The samples before, at and the two after index `i`, wrapping around the line. */
+    void neighbours(int i, float& before, float& p0, float& p1, float& p2) const noexcept
+    {
+        const int n = size();
+        const float* d = line.data();
+        if (i >= 1 && i + 2 < n)
+        {
+            before = d[i - 1];
+            p0 = d[i];
+            p1 = d[i + 1];
+            p2 = d[i + 2];
+            return;
+        }
+        const auto wrapped = [d, n](int j) { return d[j < 0 ? j + n : (j >= n ? j - n : j)]; };
+        before = wrapped(i - 1);
+        p0 = wrapped(i);
+        p1 = wrapped(i + 1);
+        p2 = wrapped(i + 2);
+    }
+
+    /** The Catmull-Rom curve through p0 and p1 at fraction f, shaped by their outer neighbours. */
+    static float cubic(float before, float p0, float p1, float p2, float f) noexcept
+    {
+        const float c1 = 0.5f * (p1 - before);
+        const float c2 = before - 2.5f * p0 + 2.0f * p1 - 0.5f * p2;
+        const float c3 = 0.5f * (p2 - before) + 1.5f * (p0 - p1);
+        return p0 + f * (c1 + f * (c2 + f * c3));
+    }
+
     std::vector<float> line;
     int position = 0;
 };

@@ -3,9 +3,10 @@
 // The DSP layer without JUCE (namespace tolvane::dsp), one line per part.
 #include "dsp/Biquad.h"    // the biquad in transposed direct form II and its cookbook and bilinear designs
 #include "dsp/DcBlocker.h" // one-pole DC blocker
-#include "dsp/DelayLine.h" // circular line with fixed and linearly interpolated reads
+#include "dsp/DelayLine.h" // circular line with fixed, linearly and Catmull-Rom interpolated reads
 #include "dsp/Engine.h"    // the stereo engine concept, rate and knob sanitising, the stereo block loop
 #include "dsp/Oversampling.h" // the 32-tap half-band prototype, 2x up- and downsamplers, four-times oversampling
 #include "dsp/OnePole.h"   // one-pole low-pass and the envelope follower
-#include "dsp/Phasor.h"    // oscillator phase in 0..1
+#include "dsp/Phasor.h"    // oscillator phase in 0..1, its sine and a polynomial sine
 #include "dsp/Smoother.h"  // smoothed value: plain glide or landing on its target
+#include "dsp/Tanh.h"      // a tanh without the library's cost

@@ -47,9 +47,8 @@ struct FacePolicy
     juce::Rectangle<int> liveArea; ///< what an idle tick repaints while the pedal runs (face pixels)
     BarGeometry bar = BarGeometry::h752;
     bool enclosureShadow = true; ///< whether the ground carries the enclosure's shadow
-    /** Adds to or changes the user presets' fields before the store reads its file (entries the table does not
-        derive, such as one that may be absent, or a folder of the pedal's own); empty: the table's fields as they
-        are. */
+    /** Changes the user presets' store before it reads its file (fields the table does not derive, such as one
+        that may be absent, root attributes, an older layout); empty: the store the parameter table gives. */
     std::function<void(PresetStoreConfig&)> presetFields;
 
     /** The enclosure's bounds on the face. */
@@ -171,6 +170,11 @@ protected:
 
     /** Builds the list, selects the matching preset, starts the timer and sets the size (which lays out). */
     void finishConstruction();
+
+    /** The house preset bar in a dark pedal's colours: the list's background, the step buttons and the ink on
+        the menu button; the bar's look derives its palette from them and the brand's accent. A face that also
+        sets the list's text or outline does so first. */
+    void colourPresetBar(juce::Colour listBackground, juce::Colour stepButtons, juce::Colour menuInk);
 
     /** The well the enclosure draws under `knob`: the knob's slider area in pedal units, its arc and opacity,
         with the scale arc on. */

@@ -257,10 +257,12 @@ void PresetBar::afterWrite(const juce::String& selectName)
 {
     if (store.lastWriteFailed())
     {
-        // The player hears of it once; the list then shows what the file really holds.
+        // The player hears of it once; the list then shows what the file really holds. When only the copy of
+        // an older file could not be made, the file is as it was and the list keeps the change for the next try.
         if (onWriteFailure != nullptr)
-            onWriteFailure(store.file());
-        store.reload();
+            onWriteFailure(store.failedFile());
+        if (!store.lastBackupFailed())
+            store.reload();
     }
     rebuildPresetMenu();
     const auto position = selectName.isEmpty() ? -1 : store.indexOf(selectName);

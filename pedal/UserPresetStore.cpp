@@ -3,6 +3,7 @@
 
 #include "framework/platform/SafeFiles.h"
 #include "framework/platform/SafeXml.h"
+#include "framework/text/RegularFile.h"
 #include "framework/text/TypedNumber.h"
 
 #include <charconv>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace tolvane::pedal
 {
@@ -100,9 +102,15 @@ std::vector<UserPreset> UserPresetStore::parse(const juce::String& text) const
     return root != nullptr ? fromRoot(*root) : std::vector<UserPreset>{};
 }
 
+bool UserPresetStore::isOlder(const juce::XmlElement& root) const
+{
+    return cfg.isLegacyLayout != nullptr && cfg.readLegacy != nullptr && cfg.isLegacyLayout(root);
+}
+
 std::vector<UserPreset> UserPresetStore::fromRoot(const juce::XmlElement& root) const
 {
     std::vector<UserPreset> found;
+    const bool older = isOlder(root);
     // The root's name is not checked: files written under an older name still load.
     for (auto* e : root.getChildIterator())
     {
@@ -111,13 +119,21 @@ std::vector<UserPreset> UserPresetStore::fromRoot(const juce::XmlElement& root) 
         auto p = defaults();
         if (e->hasAttribute(kName))
             p.name = e->getStringAttribute(kName);
+        if (older)
+        {
+            auto values = cfg.readLegacy(*e);
+            values.resize(cfg.fields.size(), 0.0);
+            p.values = std::move(values);
+            found.push_back(std::move(p));
+            continue;
+        }
         for (size_t i = 0; i < cfg.fields.size(); ++i)
         {
             const auto& f = cfg.fields[i];
             if (!e->hasAttribute(f.attr))
                 continue;
             const auto text = e->getStringAttribute(f.attr);
-            if (f.kind == PresetField::f32)
+            if (f.kind == PresetField::f32 || f.kind == PresetField::optionalF32)
                 p.values[i] = static_cast<double>(static_cast<float>(readNumber(text, f.fallback)));
             else
                 p.values[i] = text.getIntValue();
@@ -131,6 +147,7 @@ void UserPresetStore::reload()
 {
     auto r = readDocument(presetsFile);
     list = r.state == OnDisk::presets ? fromRoot(*r.root) : std::vector<UserPreset>{};
+    olderLayout = r.state == OnDisk::presets && isOlder(*r.root);
 }
 
 juce::String UserPresetStore::formatFloat(double value)
@@ -158,16 +175,35 @@ juce::String UserPresetStore::documentText() const
         {
             const auto& f = cfg.fields[i];
             const auto v = i < p.values.size() ? p.values[i] : f.fallback;
-            if (f.kind == PresetField::f32)
-                e->setAttribute(f.attr, formatFloat(v));
-            else if (f.kind == PresetField::optionalInt && std::isnan(v))
+            if ((f.kind == PresetField::optionalInt || f.kind == PresetField::optionalF32) && std::isnan(v))
                 continue;
+            if (f.kind == PresetField::f32 || f.kind == PresetField::optionalF32)
+                e->setAttribute(f.attr, formatFloat(v));
             else
                 e->setAttribute(f.attr, juce::String(static_cast<int>(std::lround(std::isfinite(v) ? v : f.fallback))));
         }
     }
     // JUCE's standard text form: UTF-8 declaration, CR LF lines, long attribute lists wrapped at 60 columns.
     return root.toString();
+}
+
+bool UserPresetStore::backUpOlderFile()
+{
+    // Something that exists there and is no folder is an earlier copy: it stays as it is. A folder (or a link to
+    // one) is never removed, let alone with its contents: the copy then fails and nothing is written.
+    const auto backup = backupFile();
+    if (backup.getFullPathName().equalsIgnoreCase(presetsFile.getFullPathName()))
+        return true;
+    std::error_code error;
+    const auto status = std::filesystem::status(backup.getFullPathName().toStdString(), error);
+    if (std::filesystem::is_directory(status))
+        return false;
+    if (std::filesystem::exists(status))
+        return true;
+    // The copy is written like any of our files: in full beside it, then renamed into place (which also
+    // replaces a link that leads nowhere, rather than writing through it).
+    const auto bytes = readRegularFile(presetsFile.getFullPathName().toStdString(), nullptr, kOutsideXmlFileCap);
+    return bytes && replaceFileAtomically(backup.getFullPathName().toStdString(), bytes->data(), bytes->size());
 }
 
 bool UserPresetStore::save()
@@ -183,10 +219,16 @@ bool UserPresetStore::save()
     if (ok && presetsFile.existsAsFile() &&
         ::faccessat(AT_FDCWD, presetsFile.getFullPathName().toRawUTF8(), W_OK, AT_EACCESS) != 0)
         ok = false;
+    backupFailed = false;
+    if (ok && onDisk == OnDisk::presets && olderLayout && cfg.backupBeforeFirstLegacyRewrite && !backUpOlderFile())
+        backupFailed = true;
+    ok = ok && !backupFailed;
     if (ok && onDisk == OnDisk::broken)
         ok = moveAside != nullptr && moveAside(presetsFile) != juce::File();
     if (ok)
         ok = replaceFileAtomically(presetsFile, documentText());
+    if (ok)
+        olderLayout = false;
     writeFailed = !ok;
     return ok;
 }

@@ -16,7 +16,8 @@ struct PresetField
         f32,        ///< a knob value, written with the digits that read back to the same float ("1.0" for one)
         i32,        ///< an index, written as a decimal integer
         flag,       ///< 0 or 1
-        optionalInt ///< an index that may be absent (a NaN value is not written)
+        optionalInt, ///< an index that may be absent (a NaN value is not written)
+        optionalF32  ///< a knob value that may be absent (a NaN value is not written; a missing one reads the fallback)
     };
 
     juce::Identifier attr;
@@ -35,6 +36,13 @@ struct PresetStoreConfig
     juce::NamedValueSet rootAttributes;    ///< attributes written on the root, in order
     std::vector<PresetField> fields;       ///< the values of a preset, in attribute order
     const char* pathOverrideEnv = nullptr; ///< an environment variable naming the file instead, when set
+
+    /** Whether a document's root is of an older layout (empty: there is none). */
+    std::function<bool(const juce::XmlElement& root)> isLegacyLayout;
+    /** The values of one "preset" element of the older layout, one per field (the name is read as always). */
+    std::function<std::vector<double>(const juce::XmlElement& preset)> readLegacy;
+    /** Before the first write over a file read in the older layout, keep a copy "<file>.bak" beside it. */
+    bool backupBeforeFirstLegacyRewrite = false;
 };
 
 /** One user preset: its name and one value per field of the store's config, in that order. */
@@ -91,6 +99,16 @@ public:
 
     /** Whether the last write failed. */
     bool lastWriteFailed() const noexcept { return writeFailed; }
+    /** Whether it failed because the older file's copy could not be made: nothing was written, the list keeps
+        the change and the next write tries again. */
+    bool lastBackupFailed() const noexcept { return backupFailed; }
+    /** What the last failed write could not make: the presets file, or its copy. */
+    juce::File failedFile() const { return backupFailed ? backupFile() : presetsFile; }
+
+    /** Whether the file was read in an older layout and not yet written since. */
+    bool readOlderLayout() const noexcept { return olderLayout; }
+    /** Where the copy of an older file goes: "<file>.bak" beside it. */
+    juce::File backupFile() const { return presetsFile.getSiblingFile(presetsFile.getFileName() + ".bak"); }
 
     /** A preset with every field at its fallback value and the name "Untitled". */
     UserPreset defaults() const;
@@ -107,11 +125,15 @@ public:
 
 private:
     std::vector<UserPreset> fromRoot(const juce::XmlElement& root) const;
+    bool isOlder(const juce::XmlElement& root) const;
+    bool backUpOlderFile();
 
     PresetStoreConfig cfg;
     juce::File presetsFile;
     std::vector<UserPreset> list;
     bool writeFailed = false;
+    bool backupFailed = false;
+    bool olderLayout = false;
 };
 
 } // namespace tolvane::pedal

@@ -14,6 +14,8 @@
                          programs and the user presets' layout, derived from the table
     - Programs.h         `tolvane::pedal::ProgramTable` and `Program`: the factory programs
     - NonFinite.h        `tolvane::pedal::isNonFinite` and `zeroNonFinite`: the bit test for infinities and NaNs
+    - PresetTrim.h       `TrimRamp`: a preset's level trim after the engine, ramped over 20 ms (Distrow, Frastel,
+                         Walbine)
 
     The face half (links `tolvane_widgets`):
     - UserPresetStore.h  `UserPresetStore`, `PresetStoreConfig`, `PresetField`, `UserPreset`: a pedal's own presets file
@@ -24,6 +26,7 @@
                          foot, the lettering and the veil), `FacePolicy`, `PedalBrand`, `RepaintPlan`,
                          `derivePresetBarPalette`
     - FaceChrome.h       `FaceChrome`: ground, shadow, preset well, bypass veil, foot lamp, chip and bar placement
+    - FaceRecipes.h      `FaceRecipes`: the dark pedals' body gradient and the title's hairline
 
     Library `tolvane_pedal` (JUCE, the framework and the widgets). The audio half includes no face header: this
     header includes only the audio half, and a face includes the face headers it uses. */

@@ -22,7 +22,13 @@ struct ChipToggleStyle
     the dividers and of the engraving. */
 struct DetailPaint
 {
-    materials::ChipPalette palette;
+    materials::ChipPalette palette =
+        materials::lightCoatChips(juce::Colour(0xff15171b), juce::Colour(0xffd12b2b));
+
+    // A divider's two strokes and the light pass under an unselected label: fainter on a dark coat.
+    juce::Colour dividerDark() const noexcept { return juce::Colour(palette.dark ? 0x8c000000u : 0x40000000u); }
+    juce::Colour dividerLight() const noexcept { return juce::Colour(palette.dark ? 0x0fffffffu : 0x99ffffffu); }
+    juce::Colour labelShadow() const noexcept { return juce::Colour(palette.dark ? 0x14ffffffu : 0xccffffffu); }
 };
 
 /** The alphas of the hairlines and engraving that the palette's dark flag selects. */

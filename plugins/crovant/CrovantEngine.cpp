@@ -29,13 +29,16 @@ constexpr float kNeperPerDb = 0.1151292546f; // ln 10 / 20
 // were the largest part of the block's cost, so the engine carries its own, exact to a few parts in 10^7.
 
 /** e^x: 2^(x log2 e) as a whole power of two written into the exponent bits times 2^f for the remainder f
-    in -0.5..0.5, from its Taylor series to the sixth power (error below 1.3e-7 of the value). */
+    in -0.5..0.5, from its Taylor series to the sixth power (error below 1.3e-7 of the value). Free of branches
+    and library calls, so a loop of them vectorises. */
 inline float fastExp(float x) noexcept
 {
     // A NaN fails the first test and reads as -86 (the comparisons stay inline, unlike fmin and fmax).
     const float limited = x > -86.0f ? (x < 87.0f ? x : 87.0f) : -86.0f;
     const float t = limited * 1.44269504f;
-    const float whole = std::nearbyint(t);
+    // Adding and taking away 1.5 * 2^23 rounds |t| < 2^22 to the nearest whole number, ties to even.
+    constexpr float kRounder = 12582912.0f;
+    const float whole = (t + kRounder) - kRounder;
     const float y = (t - whole) * 0.693147181f;
     const float p =
         1.0f + y * (1.0f + y * (0.5f + y * (1.0f / 6.0f + y * (1.0f / 24.0f + y * (1.0f / 120.0f + y / 720.0f)))));
@@ -43,27 +46,27 @@ inline float fastExp(float x) noexcept
 }
 
 /** ln x for a positive normal x: the exponent bits give the power of two, and the mantissa m, brought into
-    0.707..1.414, gives ln m = 2 atanh s with s = (m - 1) / (m + 1), |s| < 0.172 (series to s^9). */
+    0.707..1.414, gives ln m = 2 atanh s with s = (m - 1) / (m + 1), |s| < 0.172 (series to s^9). Free of
+    branches, like fastExp. */
 inline float fastLog(float x) noexcept
 {
     auto bits = std::bit_cast<std::int32_t>(x);
-    int exponent = ((bits >> 23) & 0xFF) - 127;
+    const std::int32_t exponent = ((bits >> 23) & 0xFF) - 127;
     bits = (bits & 0x007FFFFF) | 0x3F800000;
-    float m = std::bit_cast<float>(bits);
-    if (m > 1.41421356f)
-    {
-        m *= 0.5f;
-        ++exponent;
-    }
+    const float mantissa = std::bit_cast<float>(bits);
+    const bool high = mantissa > 1.41421356f;
+    const float half = mantissa * 0.5f;
+    const float m = high ? half : mantissa;
     const float s = (m - 1.0f) / (m + 1.0f);
     const float s2 = s * s;
     const float series = 2.0f * s * (1.0f + s2 * (1.0f / 3.0f + s2 * (0.2f + s2 * (1.0f / 7.0f + s2 / 9.0f))));
-    return static_cast<float>(exponent) * 0.693147181f + series;
+    return static_cast<float>(exponent + (high ? 1 : 0)) * 0.693147181f + series;
 }
 
 float toDb(float x) noexcept
 {
-    return x > 1e-7f ? kDbPerNeper * fastLog(x) : kSilentDb;
+    const float db = kDbPerNeper * fastLog(x);
+    return x > 1e-7f ? db : kSilentDb;
 }
 
 /** Gain of a level in dB. */
@@ -74,13 +77,13 @@ float dbGain(float db) noexcept
 
 inline float curve(float x, float t, float r, float w) noexcept
 {
+    // All three pieces are worked out and one is picked, so a loop over a chunk vectorises.
     const float d = x - t;
-    if (2.0f * d < -w)
-        return x;
-    if (2.0f * d > w)
-        return t + d / r;
     const float k = d + w * 0.5f;
-    return x + (1.0f / r - 1.0f) * k * k / (2.0f * w);
+    const float inKnee = x + (1.0f / r - 1.0f) * k * k / (2.0f * w);
+    const float overKnee = t + d / r;
+    const float above = 2.0f * d > w ? overKnee : inKnee;
+    return 2.0f * d < -w ? x : above;
 }
 
 /** The wanted gain change (dB, never above 0) for an input level x. */
@@ -118,6 +121,36 @@ float releaseStretch(float average, float hold) noexcept
         return 4.0f;
     return q > 0.0f ? 1.0f + 3.0f * q : 1.0f;
 }
+
+/** The release coefficient per sample, e^(-1 / (f R)) for a release of R samples stretched by releaseStretch's
+    factor f. Its exponent y is at most 1/R in size; for any release longer than 200 samples 1 + y + y^2/2 is
+    exact in float (the next term is below 2.1e-8), and the factor's division is folded into the exponent's. */
+class StretchedRelease
+{
+public:
+    explicit StretchedRelease(double releaseSamples) noexcept
+        : invR(static_cast<float>(1.0 / releaseSamples)),
+          plain(static_cast<float>(std::exp(-1.0 / releaseSamples))),
+          longest(static_cast<float>(std::exp(-0.25 / releaseSamples))), shortSeries(releaseSamples > 200.0)
+    {
+    }
+
+    /** The coefficient for slow average `a` and held peak `h` (both in dB). */
+    float at(float a, float h) const noexcept
+    {
+        // f = 1 + 3 a / h between the ends, so 1 / (f R) = h / ((h + 3 a) R). Worked out always and picked
+        // last: the quotient may be meaningless where it is not picked.
+        const float y = -h * invR / (h + 3.0f * a);
+        const float between = shortSeries ? 1.0f + y * (1.0f + 0.5f * y) : fastExp(y);
+        const float stretched = a < 0.0f ? between : plain;
+        const float steady = a <= h ? longest : stretched; // a / h at or above 1: the full stretch
+        return h < -0.05f ? steady : plain;
+    }
+
+private:
+    float invR, plain, longest;
+    bool shortSeries;
+};
 } // namespace
 
 bool sameSetting(const Setting& a, const Setting& b) noexcept
@@ -458,11 +491,13 @@ void Engine::process(float* const* channels, int numChannels, int numSamples) no
     }
 
     const float bypassStep = 1.0f / static_cast<float>(chunksIn20ms * kChunk);
-    const float beta = static_cast<float>(std::exp(-1.0 / (releaseTime * 0.001 * fs)));
-    const auto releaseSamples = static_cast<float>(releaseTime * 0.001 * fs);
-    float stretch = 1.0f;
-    float stretchedRelease = beta;
+    const StretchedRelease releaseCoeff(releaseTime * 0.001 * fs);
     float blockPeak = 0.0f;
+
+    // Each chunk runs in passes: the work that does not depend on the previous sample (levels in dB, the
+    // curve, gains from dB) is done for the whole chunk at once and vectorises; only the envelope, the
+    // statistics and the filters walk sample by sample.
+    std::array<float, kChunk> level{}, levelDb{}, want{}, envelope{}, gain{}, makeupGains{}, offsets{};
 
     for (int start = 0; start < numSamples; start += kChunk)
     {
@@ -482,93 +517,154 @@ void Engine::process(float* const* channels, int numChannels, int numSamples) no
         const float makeupTo = autoOn ? adaptive : makeup;
         float makeupGain = dbGain(makeupFrom);
         const float makeupFactor = makeupTo == makeupFrom ? 1.0f : dbGain((makeupTo - makeupFrom) / len);
+        // Within a chunk that moves, a setting value goes linearly from its old value to its new one.
+        const auto along = [len](int j, float from, float to)
+        { return from + (to - from) * (static_cast<float>(j + 1) / static_cast<float>(len)); };
 
+        // Levels: the louder channel's magnitude, in dB, and the gain change the curve wants for it.
+        const float* l = left + start;
+        if (right != nullptr)
+        {
+            const float* r = right + start;
+            for (int j = 0; j < len; ++j)
+                level[j] = std::max(std::fabs(l[j]), std::fabs(r[j]));
+        }
+        else
+            for (int j = 0; j < len; ++j)
+                level[j] = std::fabs(l[j]);
+        for (int j = 0; j < len; ++j)
+            levelDb[j] = toDb(level[j]);
+        if (changed)
+            for (int j = 0; j < len; ++j)
+                want[j] = gainChange(levelDb[j], along(j, t0, threshold), along(j, r0, ratio), along(j, w0, knee));
+        else
+            for (int j = 0; j < len; ++j)
+                want[j] = gainChange(levelDb[j], threshold, ratio, knee);
+
+        // History of one-millisecond records (the running record is kept in locals: the stores into the
+        // history could otherwise be taken to change it).
+        float peak = msPeak, gated = msGated, total = msTotal;
+        int count = msCount, samples = msSamples;
         for (int j = 0; j < len; ++j)
         {
-            const int i = start + j;
-            const float frac = static_cast<float>(j + 1) / static_cast<float>(len);
-            float t = threshold, r = ratio, w = knee, bl = blend, lg = levelGain;
-            if (changed)
-            {
-                t = t0 + (threshold - t0) * frac;
-                r = r0 + (ratio - r0) * frac;
-                w = w0 + (knee - w0) * frac;
-                bl = bl0 + (blend - bl0) * frac;
-                lg = g0 + (levelGain - g0) * frac;
-            }
-
-            const float x = peakAt(i);
-            const float xDb = toDb(x);
-
-            // History of one-millisecond records.
-            msPeak = std::max(msPeak, x);
-            msTotal += x * x;
-            if (xDb > gateDb)
-            {
-                msGated += x * x;
-                ++msCount;
-            }
-            if (++msSamples >= samplesPerMs)
+            const float x = level[j];
+            const float x2 = x * x;
+            const bool counted = levelDb[j] > gateDb;
+            peak = std::max(peak, x);
+            total += x2;
+            gated += counted ? x2 : 0.0f;
+            count += counted ? 1 : 0;
+            if (++samples >= samplesPerMs)
             {
                 const auto at = static_cast<std::size_t>(writeIndex);
-                histPeak[at] = msPeak;
-                histGated[at] = msGated;
-                histTotal[at] = msTotal;
-                histCount[at] = msCount;
-                writeIndex = (writeIndex + 1) % kHistory;
+                histPeak[at] = peak;
+                histGated[at] = gated;
+                histTotal[at] = total;
+                histCount[at] = count;
+                writeIndex = writeIndex + 1 == kHistory ? 0 : writeIndex + 1;
                 filled = std::min(filled + 1, kHistory);
-                msPeak = msGated = msTotal = 0.0f;
-                msCount = msSamples = 0;
+                peak = gated = total = 0.0f;
+                count = samples = 0;
             }
-
-            // Envelope.
-            const float target = gainChange(xDb, t, r, w);
-            if (env > target)
-                env = target + (env - target) * attackCoeff;
-            else
-            {
-                const float f = releaseStretch(average, hold);
-                if (f != stretch)
-                {
-                    // Steady compression holds the stretch at 4: the exponential is then worked out once.
-                    stretch = f;
-                    stretchedRelease = f == 1.0f ? beta : fastExp(-1.0f / (f * releaseSamples));
-                }
-                env = target + (env - target) * stretchedRelease;
-            }
-            const float envGain = dbGain(env);
-
-            if (autoOn && xDb > gateDb)
-            {
-                const double x2 = static_cast<double>(x) * x;
-                powerIn += c5 * (x2 - powerIn);
-                const double powerGain = static_cast<double>(envGain) * envGain; // 10^(E/10)
-                powerOut += c5 * (x2 * powerGain - powerOut);
-                priorWeight *= priorDecay;
-            }
-
-            average = env + (average - env) * slowCoeff;
-            hold = env < hold ? env : env + (hold - env) * slowCoeff;
-
-            makeupGain *= makeupFactor;
-            approach(offset, 0.0f, offsetStep);
-            const float gamma = envGain * makeupGain * (offset != 0.0f ? dbGain(offset) : 1.0f);
-
-            const int chans = right != nullptr ? 2 : 1;
-            for (int c = 0; c < chans; ++c)
-            {
-                float* data = c == 0 ? left : right;
-                const float dry = data[i];
-                const float wet = dry * gamma * lg;
-                float& z = shelfState[static_cast<std::size_t>(c)];
-                const float y = b0 * wet + z;
-                z = b1 * wet - a1 * y;
-                const float mixed = bl * y + (1.0f - bl) * dry;
-                data[i] = mixed + (dry - mixed) * bypassMix;
-            }
-            approach(bypassMix, bypassTarget, bypassStep);
-            blockPeak = std::max(blockPeak, x);
         }
+        msPeak = peak;
+        msGated = gated;
+        msTotal = total;
+        msCount = count;
+        msSamples = samples;
+
+        // Envelope: the one chain that must go sample by sample, so it is kept short and free of branches
+        // (attack and release alternate at random on a played signal).
+        float e = env, a = average, h = hold;
+        const float slowRest = 1.0f - slowCoeff;
+        for (int j = 0; j < len; ++j)
+        {
+            const float target = want[j];
+            const float release = releaseCoeff.at(a, h);
+            e = target + (e - target) * (e > target ? attackCoeff : release);
+            envelope[j] = e;
+            // The slow terms' own shares are worked out before e is known, shortening the chain.
+            a = slowCoeff * a + slowRest * e;
+            const float risen = slowCoeff * h + slowRest * e;
+            h = e < h ? e : risen;
+        }
+        env = e;
+        average = a;
+        hold = h;
+        for (int j = 0; j < len; ++j)
+            gain[j] = dbGain(envelope[j]);
+
+        // Automatic make-up statistics over the samples above the gate.
+        if (autoOn)
+        {
+            // Each average keeps (1 - c5) of itself: the one multiply on its chain.
+            const double keep = 1.0 - c5;
+            double in = powerIn, out = powerOut, weight = priorWeight;
+            for (int j = 0; j < len; ++j)
+            {
+                if (!(levelDb[j] > gateDb))
+                    continue;
+                const double x2 = static_cast<double>(level[j]) * level[j];
+                const double powerGain = static_cast<double>(gain[j]) * gain[j]; // 10^(E/10)
+                in = keep * in + c5 * x2;
+                out = keep * out + c5 * (x2 * powerGain);
+                weight *= priorDecay;
+            }
+            powerIn = in;
+            powerOut = out;
+            priorWeight = weight;
+        }
+
+        // The gain of each sample: envelope, make-up and the offset that hides a replay's jump.
+        for (int j = 0; j < len; ++j)
+        {
+            makeupGain *= makeupFactor;
+            makeupGains[j] = makeupGain;
+        }
+        if (offset != 0.0f)
+        {
+            for (int j = 0; j < len; ++j)
+            {
+                approach(offset, 0.0f, offsetStep);
+                offsets[j] = offset;
+            }
+            for (int j = 0; j < len; ++j)
+                gain[j] *= makeupGains[j] * (offsets[j] != 0.0f ? dbGain(offsets[j]) : 1.0f);
+        }
+        else
+            for (int j = 0; j < len; ++j)
+                gain[j] *= makeupGains[j];
+
+        // Output level, tone shelf, blend and the fade from dry. The shelf's state is kept in locals (the
+        // stores into the channels could otherwise be taken to change it), and both channels go in one loop so
+        // their two filter chains overlap.
+        const bool settled = bypassMix == bypassTarget;
+        float fade = bypassMix;
+        float z0 = shelfState[0], z1 = shelfState[1];
+        float* dataL = left + start;
+        float* dataR = right != nullptr ? right + start : nullptr;
+        const auto shelfAndMix = [this](float dry, float g, float bl, float fadeNow, float& z)
+        {
+            const float wet = dry * g;
+            const float y = b0 * wet + z;
+            z = b1 * wet - a1 * y;
+            const float mixed = bl * y + (1.0f - bl) * dry;
+            return mixed + (dry - mixed) * fadeNow;
+        };
+        for (int j = 0; j < len; ++j)
+        {
+            const float bl = changed ? along(j, bl0, blend) : blend;
+            const float g = gain[j] * (changed ? along(j, g0, levelGain) : levelGain);
+            dataL[j] = shelfAndMix(dataL[j], g, bl, fade, z0);
+            if (dataR != nullptr)
+                dataR[j] = shelfAndMix(dataR[j], g, bl, fade, z1);
+            if (!settled)
+                approach(fade, bypassTarget, bypassStep);
+        }
+        shelfState = {z0, z1};
+        bypassMix = fade;
+        for (int j = 0; j < len; ++j)
+            blockPeak = std::max(blockPeak, level[j]);
         if (autoOn)
             adaptiveMakeupDb.store(adaptive, std::memory_order_relaxed);
     }

@@ -4,6 +4,7 @@
 #include "framework/light/Light.h"
 #include "framework/platform/Environment.h"
 #include "pedal/FaceChrome.h"
+#include "pedal/FaceRecipes.h"
 #include "pedal/PedalParams.h"
 
 #include <algorithm>
@@ -130,8 +131,6 @@ constexpr std::array<KnobPlace, 6> kKnobPlaces{{
     {"LEVEL", 271, 470, 293.0f, 485.0f},
 }};
 
-const tolvane::widgets::TrayPaint kTray = tolvane::widgets::TrayPaint::ember(
-    crovant::brightened(col::accent, 0.3f), col::accent, col::accentDeep, juce::Colours::white, col::inkSoft);
 } // namespace
 
 tolvane::materials::ChipPalette chipPalette()
@@ -212,7 +211,7 @@ tolvane::pedal::PedalBrand CrovantAudioProcessorEditor::brand()
 }
 
 CrovantAudioProcessorEditor::CrovantAudioProcessorEditor(CrovantAudioProcessor& processor)
-    : PedalFace(processor, policy(), brand()), crovantProcessor(processor), abChip(kTray), ratioChip(kTray),
+    : PedalFace(processor, policy(), brand()), crovantProcessor(processor),
       learnChip({chipPalette(), col::accent, col::ghost}, "chip:learn")
 {
     look.setColour(juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
@@ -252,16 +251,17 @@ CrovantAudioProcessorEditor::CrovantAudioProcessorEditor(CrovantAudioProcessor& 
         knobs[i].setLookAndFeel(&look);
     }
 
-    abChip.items = {"CHANNEL A", "CHANNEL B"};
-    bindSelector(abChip, Param::ab);
-    // The slot row changes the slot, not the preset: the box follows the slot on the next tick.
-    abChip.onChange = [this](int index)
-    {
-        setParameterIndex(Param::ab, index);
-        repaint();
-    };
-    ratioChip.items = {"2:1", "4:1", "8:1", "LIM"};
-    bindSelector(ratioChip, Param::ratio);
+    // The slot row changes the slot, not the preset: the box follows the slot on the next tick. A ratio picked
+    // by hand is a sound of the player's own.
+    using tolvane::widgets::SegChip;
+    abChip = SegChip::addTo(*this, tree, "ab", {"CHANNEL A", "CHANNEL B"}, {chipPalette()});
+    ratioChip = SegChip::addTo(*this, tree, "ratio", {"2:1", "4:1", "8:1", "LIM"}, {chipPalette()});
+    if (ratioChip != nullptr)
+        ratioChip->onChange = [this]
+        {
+            bar.markManual();
+            repaint();
+        };
 
     addAndMakeVisible(autoChip);
     autoAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "auto", autoChip);
@@ -312,7 +312,6 @@ CrovantAudioProcessorEditor::CrovantAudioProcessorEditor(CrovantAudioProcessor& 
         {
             const int slot = crovantProcessor.activeSlot.load() != 0 ? 1 : 0;
             crovantProcessor.slotNames[static_cast<std::size_t>(slot)] = presetBox.getText();
-            followSelectors();
             repaint();
         });
 
@@ -329,8 +328,10 @@ void CrovantAudioProcessorEditor::layoutControls()
 {
     for (std::size_t i = 0; i < knobs.size(); ++i)
         knobs[i].setBounds(kKnobPlaces[i].left, kKnobPlaces[i].top, 64, 64);
-    abChip.setBounds(36, 304, 140, 20);
-    ratioChip.setBounds(184, 304, 116, 20);
+    if (abChip != nullptr)
+        abChip->setBounds(36, 304, 140, 20);
+    if (ratioChip != nullptr)
+        ratioChip->setBounds(184, 304, 116, 20);
     autoChip.setBounds(308, 304, 36, 20);
     learnChip.setBounds(92, 256, 196, 20);
     bypassFoot.setBounds(110, 637, 46, 46);
@@ -339,11 +340,8 @@ void CrovantAudioProcessorEditor::layoutControls()
 
 tolvane::materials::Face CrovantAudioProcessorEditor::enclosure() const
 {
-    tolvane::materials::Face face;
-    face.bounds = {0.0f, 0.0f, 360.0f, 686.0f};
-    face.radius = 26.0f;
-    face.body = juce::ColourGradient(col::body1, 0.0f, 0.0f, col::body3, 360.0f, 686.0f, false);
-    face.body.addColour(0.55, col::body2);
+    tolvane::materials::Face face; // the whole body, every finish on
+    face.body = tolvane::pedal::FaceRecipes::darkBody(col::body1, col::body2, col::body3);
     face.scaleInk = col::accent;
     tolvane::materials::addFoot(face, *this, bypassFoot);
     tolvane::materials::addFoot(face, *this, abFoot);
@@ -510,9 +508,6 @@ void CrovantAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     learnChip.setLit(t.lit());
     learnChip.setProgress(t.bar());
 
-    if (followSelectors())
-        plan.whole = true;
-
     const auto& engine = p.engineInUse();
     const float gr = p.pedal.bypassed.load() ? 0.0f : engine.gainReductionDb.load();
     const float in = engine.inputPeakDb.load();
@@ -544,12 +539,7 @@ void CrovantAudioProcessorEditor::paintStatic(juce::Graphics& g)
     using tolvane::light::drawSpaced;
     tolvane::materials::drawPedalChrome(g, enclosure(), g.getInternalContext().getPhysicalPixelScaleFactor());
 
-    g.setGradientFill(
-        juce::ColourGradient(col::accent.withAlpha(0.0f), 90.0f, 77.0f, col::accent, 180.0f, 77.0f, false));
-    g.fillRect(juce::Rectangle<float>(90.0f, 77.0f, 90.0f, 1.4f));
-    g.setGradientFill(
-        juce::ColourGradient(col::accent, 180.0f, 77.0f, col::accent.withAlpha(0.0f), 270.0f, 77.0f, false));
-    g.fillRect(juce::Rectangle<float>(180.0f, 77.0f, 90.0f, 1.4f));
+    tolvane::pedal::FaceRecipes::paintTitleRule(g, col::accent, 90.0f);
 
     drawSpaced(g, "COMPRESSOR", plainFont(8.5f), col::inkSoft, 180.0f, 92.0f, 1.9f);
     drawSpaced(g, "A / B", plainFont(8.0f), col::ink, 96.0f, 240.0f, 1.6f);

@@ -148,7 +148,8 @@ public:
     crovant::LookAndFeel look;
     std::array<tolvane::widgets::TypeableSlider, 6> knobs;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 6> knobAttachments;
-    tolvane::widgets::SegSelector abChip, ratioChip;
+    /** The "ab" and "ratio" chip rows; empty when the tree lacks the parameter. */
+    std::unique_ptr<tolvane::widgets::SegChip> abChip, ratioChip;
     ChipToggle autoChip{"AUTO"};
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> autoAttachment;
     tolvane::widgets::LearnChip learnChip;

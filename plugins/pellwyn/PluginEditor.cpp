@@ -2,6 +2,7 @@
 
 #include "framework/light/Light.h"
 #include "pedal/FaceChrome.h"
+#include "pedal/FaceRecipes.h"
 #include "pedal/PedalParams.h"
 #include "pedal/StateMigrations.h"
 
@@ -118,11 +119,7 @@ PellwynAudioProcessorEditor::PellwynAudioProcessorEditor(pellwyn::PellwynAudioPr
     : PedalFace(processor, policy(), brand()), pedal(processor)
 {
     // The preset bar in the slate colours.
-    presetBox.setColour(juce::ComboBox::backgroundColourId, juce::Colour(0xff0e1016));
-    for (auto* b : {&prevButton, &nextButton})
-        b->setColour(juce::TextButton::buttonColourId, juce::Colour(0xff2a2e34));
-    presetsButton.setColour(juce::TextButton::textColourOffId, juce::Colour(0xff10131a));
-    presetBarLook.palette = tolvane::pedal::derivePresetBarPalette(presetBox, prevButton, col::slate2);
+    colourPresetBar(juce::Colour(0xff0e1016), juce::Colour(0xff2a2e34), juce::Colour(0xff10131a));
 
     for (std::size_t i = 0; i < knobs.size(); ++i)
     {
@@ -288,14 +285,9 @@ void PellwynAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 
 tolvane::materials::Face PellwynAudioProcessorEditor::enclosure() const
 {
-    juce::ColourGradient body(col::graph1, 0.0f, 0.0f, col::graph3, 360.0f, 686.0f, false);
-    body.addColour(0.55, col::graph2);
-    tolvane::materials::Face face;
-    face.bounds = {0.0f, 0.0f, 360.0f, 686.0f};
-    face.radius = 26.0f;
-    face.body = body;
+    tolvane::materials::Face face; // the whole body, every finish on
+    face.body = tolvane::pedal::FaceRecipes::darkBody(col::graph1, col::graph2, col::graph3);
     face.scaleInk = col::slate2;
-    face.gloss = face.paintBody = face.screws = face.grain = face.vignette = face.bevel = true;
     for (const auto& knob : knobs)
         face.knobs.push_back(knobWell(knob));
     tolvane::materials::addFoot(face, *this, bypassFoot);
@@ -330,10 +322,7 @@ void PellwynAudioProcessorEditor::paintStatic(juce::Graphics& g)
     using tolvane::light::drawSpaced;
     tolvane::materials::drawPedalChrome(g, enclosure(), g.getInternalContext().getPhysicalPixelScaleFactor());
 
-    g.setGradientFill(juce::ColourGradient(col::slate2.withAlpha(0.0f), 90.0f, 77.0f, col::slate2, 180.0f, 77.0f, false));
-    g.fillRect(juce::Rectangle<float>(90.0f, 77.0f, 90.0f, 1.4f));
-    g.setGradientFill(juce::ColourGradient(col::slate2, 180.0f, 77.0f, col::slate2.withAlpha(0.0f), 270.0f, 77.0f, false));
-    g.fillRect(juce::Rectangle<float>(180.0f, 77.0f, 90.0f, 1.4f));
+    tolvane::pedal::FaceRecipes::paintTitleRule(g, col::slate2, 90.0f);
 
     drawSpaced(g, "TREMOLO / GATE", plain(8.5f), col::slateMid, 180.0f, 92.0f, 2.2f);
     paintKnobTexts(g, true);

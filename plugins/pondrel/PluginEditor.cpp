@@ -4,6 +4,7 @@
 #include "framework/light/Light.h"
 #include "framework/materials/Enclosure.h"
 #include "pedal/FaceChrome.h"
+#include "pedal/FaceRecipes.h"
 #include "pedal/PedalParams.h"
 
 #include <algorithm>
@@ -286,6 +287,9 @@ PondrelAudioProcessorEditor::PondrelAudioProcessorEditor(PondrelAudioProcessor& 
     addAndMakeVisible(matchChip);
     matchAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "match", matchChip);
 
+    abChip = tolvane::widgets::SegChip::addTo(*this, tree, "ab", {"CHANNEL A", "CHANNEL B"},
+                                              {tolvane::materials::lightCoatChips(col::ink, col::red)});
+
     addAndMakeVisible(learnChip);
     learnChip.style.palette = tolvane::materials::lightCoatChips(col::ink, col::red);
     learnChip.style.accent = col::red;
@@ -316,6 +320,11 @@ PondrelAudioProcessorEditor::PondrelAudioProcessorEditor(PondrelAudioProcessor& 
             write(preset);
             pedal.pair.names[static_cast<std::size_t>(pedal.activeSlot())] = preset.name;
         });
+    // The box names what the active slot holds: its name and its sound must both agree; a saved preset names
+    // the slot it was saved from.
+    bar.setMatcher([this] { return presetIdFor(pedal.slotName(pedal.activeSlot()), pedal.currentCurve(), presets.presets()); });
+    bar.setAfterSave([this](const juce::String& name)
+                     { pedal.pair.names[static_cast<std::size_t>(pedal.activeSlot())] = name; });
     bar.extras = [this]
     {
         const int active = pedal.activeSlot();
@@ -348,6 +357,36 @@ void PondrelAudioProcessorEditor::copyActiveSlot()
 {
     const int active = pedal.activeSlot();
     pedal.copySlot(active, active == 0 ? 1 : 0);
+}
+
+int presetIdFor(const juce::String& slotName, const Curve& current, const std::vector<tolvane::pedal::UserPreset>& users)
+{
+    using Bar = tolvane::pedal::PresetBar;
+    const auto near = [](double a, double b) { return std::fabs(a - b) <= 0.049; };
+    const auto sameShape = [&](const auto& bandAt, double level)
+    {
+        for (std::size_t b = 0; b < kBands; ++b)
+            if (!near(bandAt(b), current.bands[b]))
+                return false;
+        return near(level, current.level);
+    };
+    if (current.match)
+        for (std::size_t row = 0; row < kFactoryPresets.rows.size(); ++row)
+        {
+            const Curve factory = factoryCurve(static_cast<int>(row));
+            if (slotName == tolvane::pedal::text(kFactoryPresets.rows[row].name) &&
+                sameShape([&](std::size_t b) { return factory.bands[b]; }, factory.level))
+                return static_cast<int>(row) + 1;
+        }
+    for (std::size_t i = 0; i < users.size(); ++i)
+    {
+        const auto& v = users[i].values;
+        if (users[i].name != slotName || v.size() < kBands + 2)
+            continue;
+        if (sameShape([&](std::size_t b) { return v[b]; }, v[kBands]) && (v[kBands + 1] > 0.5) == current.match)
+            return Bar::kUserBase + static_cast<int>(i);
+    }
+    return Bar::kManualId;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -455,6 +494,8 @@ void PondrelAudioProcessorEditor::layoutControls()
 {
     for (std::size_t i = 0; i < sliders.size(); ++i)
         sliders[i].setBounds(58 + 36 * static_cast<int>(i), static_cast<int>(kSliderTop), 28, 214);
+    if (abChip != nullptr)
+        abChip->setBounds(36, 304, 140, 20);
     matchChip.setBounds(184, 304, 60, 20);
     learnChip.setBounds(252, 304, 92, 20);
     bypassFoot.setBounds(110, 637, 46, 46);
@@ -476,6 +517,14 @@ void PondrelAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     if (stage != lastStage || status != lastStatus || version != lastVersion || slot != lastSlot ||
         statusShown != lastStatusShown || hasRef != lastHasRef || (stage != 0 && progressStep != lastProgressStep))
         plan.whole = true;
+    if (plan.whole)
+    {
+        // The box follows the active slot, and the A/B row keeps its own two labels.
+        bar.selectMatching();
+        const std::vector<juce::String> channels{"CHANNEL A", "CHANNEL B"};
+        if (abChip != nullptr && abChip->labels() != channels)
+            abChip->setLabels(channels);
+    }
     lastStage = stage;
     lastStatus = status;
     lastVersion = version;
@@ -503,14 +552,9 @@ void PondrelAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 
 tolvane::materials::Face PondrelAudioProcessorEditor::enclosure() const
 {
-    tolvane::materials::Face face;
-    face.bounds = {0.0f, 0.0f, 360.0f, 686.0f};
-    face.radius = 26.0f;
-    juce::ColourGradient body(col::body1, 0.0f, 0.0f, col::body3, 360.0f, 686.0f, false);
-    body.addColour(0.55, col::body2);
-    face.body = body;
+    tolvane::materials::Face face; // the whole body, every finish on
+    face.body = tolvane::pedal::FaceRecipes::darkBody(col::body1, col::body2, col::body3);
     face.scaleInk = col::red;
-    face.gloss = face.paintBody = face.screws = face.grain = face.vignette = face.bevel = true;
     tolvane::materials::addFoot(face, *this, bypassFoot);
     tolvane::materials::addFoot(face, *this, abFoot);
     return face;
@@ -521,10 +565,7 @@ void PondrelAudioProcessorEditor::paintStatic(juce::Graphics& g)
     using tolvane::light::drawSpaced;
     tolvane::materials::drawPedalChrome(g, enclosure(), g.getInternalContext().getPhysicalPixelScaleFactor());
 
-    g.setGradientFill(juce::ColourGradient(col::red.withAlpha(0.0f), 90.0f, 77.0f, col::red, 180.0f, 77.0f, false));
-    g.fillRect(juce::Rectangle<float>(90.0f, 77.0f, 90.0f, 1.4f));
-    g.setGradientFill(juce::ColourGradient(col::red, 180.0f, 77.0f, col::red.withAlpha(0.0f), 270.0f, 77.0f, false));
-    g.fillRect(juce::Rectangle<float>(180.0f, 77.0f, 90.0f, 1.4f));
+    tolvane::pedal::FaceRecipes::paintTitleRule(g, col::red, 90.0f);
 
     drawSpaced(g, "GRAPHIC EQ", plain(8.5f), col::inkSoft, 180.0f, 92.0f, 1.9f);
     drawSpaced(g, "LEVEL MATCH", plain(8.0f), col::ink, 204.0f, 240.0f, 0.6f);

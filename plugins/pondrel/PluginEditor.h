@@ -88,6 +88,12 @@ juce::String learnChipText(int stage, float progress, bool hasRef, bool matchedR
     the milliseconds since it. */
 juce::String learnStatusText(int stage, float progress, int status, juce::int64 sinceMs);
 
+/** The preset the active slot holds, by its name and its sound: the first factory preset named `slotName` whose
+    bands and level are each within 0.049 dB of `current` (with level match on), else the first such user preset
+    whose match flag also agrees (its values in the store's order: seven bands, level, match), else
+    "- Manual -". */
+int presetIdFor(const juce::String& slotName, const Curve& current, const std::vector<tolvane::pedal::UserPreset>& users);
+
 /** The face of the matching equaliser: eight decibel sliders (seven bands and the level), the band display with
     input and output meters, the learned targets and the active slot's response, the match and learn chips, and
     the A/B foot beside the shell's bypass foot. A right click (or Ctrl-click) on a foot opens its MIDI menu, on
@@ -124,6 +130,8 @@ public:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> matchAttachment;
     tolvane::widgets::LearnChip learnChip;
     tolvane::widgets::HoldFoot abFoot{"foot:ab"};
+    /** The "CHANNEL A / CHANNEL B" row on "ab"; empty when the tree has no "ab". */
+    std::unique_ptr<tolvane::widgets::SegChip> abChip;
 
 protected:
     void layoutControls() override;

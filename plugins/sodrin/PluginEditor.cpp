@@ -4,6 +4,7 @@
 #include "framework/light/Light.h"
 #include "framework/platform/SafeFiles.h"
 #include "pedal/FaceChrome.h"
+#include "pedal/FaceRecipes.h"
 #include "pedal/FileChoice.h"
 
 #include <algorithm>
@@ -421,9 +422,7 @@ void SodrinAudioProcessorEditor::irChosen(const juce::File& file)
 
 tolvane::materials::Face SodrinAudioProcessorEditor::enclosure() const
 {
-    juce::ColourGradient body(col::body1, 0.0f, 0.0f, col::body3, 360.0f, 686.0f, false);
-    body.addColour(0.55, col::body2);
-    return makeFace(body);
+    return makeFace(tolvane::pedal::FaceRecipes::darkBody(col::body1, col::body2, col::body3));
 }
 
 tolvane::materials::Face SodrinAudioProcessorEditor::makeFace(const juce::ColourGradient& body) const
@@ -448,12 +447,7 @@ void SodrinAudioProcessorEditor::paintStatic(juce::Graphics& g)
     tolvane::materials::drawPedalChrome(g, enclosure(), g.getInternalContext().getPhysicalPixelScaleFactor());
 
     // The rule under the title, fading out to both sides.
-    g.setGradientFill(
-        juce::ColourGradient(col::ember2.withAlpha(0.0f), 86.0f, 77.0f, col::ember2, 180.0f, 77.0f, false));
-    g.fillRect(juce::Rectangle<float>(86.0f, 77.0f, 94.0f, 1.4f));
-    g.setGradientFill(
-        juce::ColourGradient(col::ember2, 180.0f, 77.0f, col::ember2.withAlpha(0.0f), 274.0f, 77.0f, false));
-    g.fillRect(juce::Rectangle<float>(180.0f, 77.0f, 94.0f, 1.4f));
+    tolvane::pedal::FaceRecipes::paintTitleRule(g, col::ember2, 94.0f);
 
     drawSpaced(g, "DYNAMIC DISTORTION", plainFont(8.5f), col::emberMid, 180.0f, 92.0f, 1.9f);
 

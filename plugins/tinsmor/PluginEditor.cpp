@@ -1,8 +1,10 @@
 #include "plugins/tinsmor/PluginEditor.h"
+#include "plugins/tinsmor/TinsmorPresets.h"
 
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "pedal/FaceChrome.h"
+#include "pedal/FaceRecipes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -228,6 +230,7 @@ tolvane::pedal::FacePolicy TinsmorAudioProcessorEditor::policy()
     p.width = 380;
     p.height = 752;
     p.liveArea = {90, 185, 200, 44}; // the sway display
+    p.presetFields = configurePresetStore;
     return p;
 }
 
@@ -265,10 +268,17 @@ TinsmorAudioProcessorEditor::TinsmorAudioProcessorEditor(tinsmor::TinsmorAudioPr
     };
     addAndMakeVisible(modeSelector);
 
-    cavernChips.items = {"OFF", "ON", "DEEP"};
-    characterChips.items = {"DIGI", "BBD", "TAPE"};
-    bindSelector(cavernChips, Param::cavern);
-    bindSelector(characterChips, Param::character);
+    // The rose chip rows: a cavern picked by hand is a sound of the player's own; a character is not.
+    const tolvane::widgets::DetailPaint rose{tolvane::materials::darkCoatChips(
+        col::rose1, col::rose2, col::rose3, juce::Colour(0xff140a20), col::roseMid.withAlpha((juce::uint8)0xd9))};
+    characterChips = tolvane::widgets::SegChip::addTo(*this, tree, "character", {"DIGI", "BBD", "TAPE"}, rose);
+    cavernChips = tolvane::widgets::SegChip::addTo(*this, tree, "cavern", {"OFF", "ON", "DEEP"}, rose);
+    if (cavernChips != nullptr)
+        cavernChips->onChange = [this]
+        {
+            bar.markManual();
+            repaint();
+        };
 
     // The bloom foot toggles "bloom" at the press.
     bloomFoot.setClickingTogglesState(false);
@@ -280,46 +290,12 @@ TinsmorAudioProcessorEditor::TinsmorAudioProcessorEditor(tinsmor::TinsmorAudioPr
     };
     addAndMakeVisible(bloomFoot);
 
-    // Presets go through the processor's snapshot: a jump with a room swap, and the legacy values cleared.
+    // A factory pick goes through the processor: a jump with a room swap, and the legacy values cleared.
     bar.setApplyFactory([this](int row) { pedal.setCurrentProgram(row); });
-    bar.setApplyUser(
-        [this](const tolvane::pedal::UserPreset& preset)
-        {
-            tinsmor_state::V05 v = pedal.valuesNow();
-            const auto& fields = presets.config().fields;
-            for (std::size_t i = 0; i < fields.size() && i < preset.values.size(); ++i)
-            {
-                const double value = preset.values[i];
-                if (!std::isfinite(value))
-                    continue;
-                const auto id = fields[i].attr.toString();
-                const auto f = static_cast<float>(value);
-                const int n = static_cast<int>(std::lround(value));
-                if (id == "blend")
-                    v.blend = f;
-                else if (id == "rate")
-                    v.rate = f;
-                else if (id == "spread")
-                    v.spread = f;
-                else if (id == "warp")
-                    v.warp = f;
-                else if (id == "space")
-                    v.space = f;
-                else if (id == "mix")
-                    v.mix = f;
-                else if (id == "mode")
-                    v.mode = n;
-                else if (id == "character")
-                    v.character = n;
-                else if (id == "cavern")
-                    v.cavern = n;
-                else if (id == "bloom")
-                    v.bloom = n != 0;
-            }
-            v.legacyWidth = v.legacyWear = -1.0f;
-            v.legacyRock = v.legacyVoice = v.legacyBlendRate = false;
-            pedal.applyValues(v);
-        });
+    // A user preset is a whole snapshot, legacy values included.
+    bar.setApplyUser([this](const tolvane::pedal::UserPreset& preset)
+                     { pedal.applyValues(presetSnapshot(preset.values, pedal.valuesNow())); });
+    bar.setCapture([this] { return tolvane::pedal::UserPreset{{}, presetValues(pedal.valuesNow())}; });
 
     // A factory row matches within 0.004 and never while a legacy value sounds; user presets are not matched.
     bar.setMatcher(
@@ -345,8 +321,10 @@ void TinsmorAudioProcessorEditor::layoutControls()
     for (std::size_t i = 0; i < knobs.size(); ++i)
         knobs[i].setBounds(kKnobPlaces[i].left, kKnobPlaces[i].top, kKnobPlaces[i].size, kKnobPlaces[i].size);
     modeSelector.setBounds(85, 266, 210, 34);
-    cavernChips.setBounds(63, 326, 110, 22);
-    characterChips.setBounds(187, 326, 130, 22);
+    if (cavernChips != nullptr)
+        cavernChips->setBounds(63, 326, 110, 22);
+    if (characterChips != nullptr)
+        characterChips->setBounds(187, 326, 130, 22);
     bypassFoot.setBounds(110, 637, 46, 46);
     bloomFoot.setBounds(224, 637, 46, 46);
 }
@@ -364,7 +342,6 @@ void TinsmorAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
         if (swayPhase >= 6.2831855f)
             swayPhase -= 6.2831855f;
     }
-    followSelectors();
     modeSelector.show(paramValue(tinsmor::Param::mode));
     const bool mono = processor.getTotalNumOutputChannels() < 2;
     if (mono != lastMonoOut)
@@ -377,14 +354,9 @@ void TinsmorAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 
 tolvane::materials::Face TinsmorAudioProcessorEditor::enclosure() const
 {
-    juce::ColourGradient body(col::body1, 0.0f, 0.0f, col::body3, 360.0f, 686.0f, false);
-    body.addColour(0.55, col::body2);
-    tolvane::materials::Face face;
-    face.bounds = {0.0f, 0.0f, 360.0f, 686.0f};
-    face.radius = 26.0f;
-    face.body = body;
+    tolvane::materials::Face face; // the whole body, every finish on
+    face.body = tolvane::pedal::FaceRecipes::darkBody(col::body1, col::body2, col::body3);
     face.scaleInk = col::rose2;
-    face.gloss = face.paintBody = face.screws = face.grain = face.vignette = face.bevel = true;
     for (std::size_t i = 0; i < knobs.size(); ++i)
     {
         if (i == 2)
@@ -401,11 +373,7 @@ void TinsmorAudioProcessorEditor::paintStatic(juce::Graphics& g)
     using tolvane::light::drawSpaced;
     tolvane::materials::drawPedalChrome(g, enclosure(), g.getInternalContext().getPhysicalPixelScaleFactor());
 
-    g.setGradientFill(juce::ColourGradient(col::rose2.withAlpha(0.0f), 70.0f, 77.0f, col::rose2, 180.0f, 77.0f, false));
-    g.fillRect(juce::Rectangle<float>(70.0f, 77.0f, 110.0f, 1.4f));
-    g.setGradientFill(
-        juce::ColourGradient(col::rose2, 180.0f, 77.0f, col::rose2.withAlpha(0.0f), 290.0f, 77.0f, false));
-    g.fillRect(juce::Rectangle<float>(180.0f, 77.0f, 110.0f, 1.4f));
+    tolvane::pedal::FaceRecipes::paintTitleRule(g, col::rose2, 110.0f);
 
     drawSpaced(g, "DRIFTING CHORUS", plainFont(8.5f), col::roseMid, 180.0f, 92.0f, 1.9f);
     const auto caption = alpha(col::rose2, 0xb2);

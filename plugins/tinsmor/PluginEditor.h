@@ -109,7 +109,8 @@ public:
     std::array<tolvane::widgets::TypeableSlider, 6> knobs;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 6> knobAttachments;
     ModeSelector modeSelector;
-    tolvane::widgets::SegSelector cavernChips{kTray}, characterChips{kTray};
+    /** The "cavern" and "character" chip rows; empty when the tree lacks the parameter. */
+    std::unique_ptr<tolvane::widgets::SegChip> cavernChips, characterChips;
     tolvane::widgets::FootSwitch bloomFoot{"foot:bloom"};
     float swayPhase = 0.0f;
     bool lastMonoOut = false;

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 namespace tolvane::dsp
@@ -138,6 +140,31 @@ TEST(DelayLine, FixedDelayOfItsLengthAndAnUnsizedLine)
     EXPECT_EQ(never.size(), 0);
 }
 
+TEST(DelayLine, CubicReadsPassThroughTheSamplesAndAgreeInBatches)
+{
+    DelayLine line;
+    line.resize(16);
+    for (int i = 0; i < 20; ++i)
+        line.push(static_cast<float>(i * i) * 0.01f); // a parabola, which Catmull-Rom follows exactly
+    // Whole delays give the samples themselves; delay 1 is the newest.
+    EXPECT_FLOAT_EQ(line.readCubic(1.0), 19.0f * 19.0f * 0.01f);
+    EXPECT_FLOAT_EQ(line.readCubic(5.0), 15.0f * 15.0f * 0.01f);
+    // Between samples the parabola itself: half-way between 14 and 15, and a quarter past 12.
+    EXPECT_NEAR(line.readCubic(5.5), 14.5f * 14.5f * 0.01f, 1e-5f);
+    EXPECT_NEAR(line.readCubic(7.75), 12.25f * 12.25f * 0.01f, 1e-5f);
+
+    // Across the wrap, at both ends and beyond them, a batch gives what single reads give.
+    const std::vector<double> delays{0.0, 0.25, 1.0, 3.7, 8.5, 14.9, 15.0, 40.0};
+    std::vector<float> batch(delays.size());
+    line.readCubic(delays.data(), batch.data(), static_cast<int>(delays.size()));
+    for (std::size_t k = 0; k < delays.size(); ++k)
+        EXPECT_EQ(batch[k], line.readCubic(delays[k])) << delays[k];
+
+    DelayLine tiny;
+    tiny.resize(3);
+    EXPECT_EQ(tiny.readCubic(1.0), 0.0f);
+}
+
 TEST(Phasor, WrapsAndGivesTheSine)
 {
     Phasor p{0.75f, 0.125f};
@@ -146,6 +173,49 @@ TEST(Phasor, WrapsAndGivesTheSine)
     EXPECT_EQ(p.next(), 0.0f);
     EXPECT_NEAR(p.nextSine(), std::sin(2.0 * std::numbers::pi * 0.125), 1e-6);
     EXPECT_NEAR(Phasor::sine(0.25f), 1.0f, 1e-7f);
+}
+
+TEST(Tanh, FastTanhFollowsTheLibrarysTanh)
+{
+    float worst = 0.0f;
+    for (int i = -200000; i <= 200000; ++i)
+    {
+        const float x = static_cast<float>(i) * 0.0001f + 0.00003f; // -20 .. 20, across the switch at 0.5
+        worst = std::max(worst, std::fabs(tolvane::dsp::fastTanh(x) - std::tanh(x)));
+    }
+    EXPECT_LT(worst, 2e-7f);
+    EXPECT_EQ(tolvane::dsp::fastTanh(0.0f), 0.0f);
+    EXPECT_EQ(tolvane::dsp::fastTanh(100.0f), 1.0f);
+    EXPECT_EQ(tolvane::dsp::fastTanh(-1.0e30f), -1.0f);
+    EXPECT_TRUE(std::isnan(tolvane::dsp::fastTanh(std::numeric_limits<float>::quiet_NaN())));
+}
+
+TEST(Phasor, TriangleIsTheArcSineOfTheSine)
+{
+    float worst = 0.0f;
+    for (int i = -40000; i <= 40000; ++i)
+    {
+        const float p = static_cast<float>(i) * 0.0001f + 0.00003f;
+        const double expected = std::asin(std::sin(2.0 * std::numbers::pi * p)) * 2.0 / std::numbers::pi;
+        worst = std::max(worst, static_cast<float>(std::abs(Phasor::triangle(p) - expected)));
+    }
+    EXPECT_LT(worst, 1e-5f);
+    EXPECT_FLOAT_EQ(Phasor::triangle(0.25f), 1.0f);
+    EXPECT_FLOAT_EQ(Phasor::triangle(0.75f), -1.0f);
+    EXPECT_FLOAT_EQ(Phasor::triangle(0.125f), 0.5f);
+}
+
+TEST(Phasor, FastSineFollowsTheLibrarySine)
+{
+    float worst = 0.0f;
+    for (int i = -40000; i <= 40000; ++i)
+    {
+        const float p = static_cast<float>(i) * 0.0001f + 0.00003f; // several turns either side of 0
+        worst = std::max(worst, std::fabs(Phasor::fastSine(p) - static_cast<float>(std::sin(2.0 * std::numbers::pi * p))));
+    }
+    EXPECT_LT(worst, 1e-6f);
+    EXPECT_FLOAT_EQ(Phasor::fastSine(0.25f), 1.0f);
+    EXPECT_FLOAT_EQ(Phasor::fastSine(-0.25f), -1.0f);
 }
 
 // The concept admits the engine shape and nothing short of it.
@@ -189,6 +259,30 @@ TEST(StereoEngine, RenderStereoReadsBothInputsBeforeWriting)
     EXPECT_EQ(advances, 3);
     EXPECT_EQ(a, (std::vector<float>{4, 5, 6}));
     EXPECT_EQ(b, (std::vector<float>{1, 2, 3}));
+}
+
+TEST(DelayLine, CubicReadFollowsPolynomialsAndStaysInside)
+{
+    // Catmull-Rom reproduces a straight line exactly and passes through the stored samples; reads far out of
+    // range land inside the line.
+    constexpr int n = 64;
+    DelayLine line;
+    line.resize(n);
+    for (int k = 0; k < 200; ++k)
+        line.push(0.25f * static_cast<float>(k)); // the newest (k = 199) is one push back
+    const auto newest = 0.25f * 199.0f;
+    EXPECT_FLOAT_EQ(line.readCubic(1.0), newest);
+    EXPECT_FLOAT_EQ(line.readCubic(10.0), newest - 0.25f * 9.0f);
+    EXPECT_NEAR(line.readCubic(10.4), newest - 0.25f * 9.4f, 1e-4);
+    EXPECT_NEAR(line.readCubic(30.75), newest - 0.25f * 29.75f, 1e-4);
+    EXPECT_TRUE(std::isfinite(line.readCubic(1e9)));
+    EXPECT_TRUE(std::isfinite(line.readCubic(-1e9)));
+    EXPECT_FLOAT_EQ(line.readCubic(std::numeric_limits<float>::quiet_NaN()), line.readCubic(0.0f));
+
+    DelayLine tiny;
+    tiny.resize(3);
+    tiny.push(1.0f);
+    EXPECT_EQ(tiny.readCubic(1.0), 0.0f) << "too short for four taps";
 }
 
 } // namespace

@@ -31,4 +31,16 @@ writeFacePictures(tolvane::pedal::PedalFace& face, const std::string& area, cons
     return one;
 }
 
+/** Opens the face's presets menu over it (the face made visible first, as the menu needs) and tells whether the
+    menu now shows as a child of the face, where a picture of the face catches it. */
+inline bool openPresetsMenuOver(tolvane::pedal::PedalFace& face)
+{
+    face.setVisible(true);
+    face.bar.showPresetsMenu();
+    bool shown = false;
+    for (auto* child : face.getChildren())
+        shown = shown || (child->getName() == "menu" && child->isVisible());
+    return shown;
+}
+
 } // namespace tolvane::test

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using tolvane::pedal::UserPreset;
 using tolvane::pedal::UserPresetStore;
 
@@ -192,4 +195,98 @@ TEST(UserPresetStore, AReadOnlyFileIsNotReplacedAndTheWriteIsToldAsFailed)
     }
     EXPECT_EQ(text(file), before);
     folder.deleteRecursively();
+}
+
+namespace
+{
+/** A store with one knob, one optional knob and an older layout whose presets carried the knob as "old". */
+tolvane::pedal::PresetStoreConfig olderLayoutConfig()
+{
+    using tolvane::pedal::PresetField;
+    tolvane::pedal::PresetStoreConfig config;
+    config.folder = "Sodrin";
+    config.rootTag = "NewUserPresets";
+    config.rootAttributes.set("version", 2);
+    config.fields = {{"knob", PresetField::f32, 0.5, 0.0, 1.0},
+                     {"extra", PresetField::optionalF32, std::numeric_limits<double>::quiet_NaN(), 0.0, 1.0}};
+    config.isLegacyLayout = [](const juce::XmlElement& root) { return !root.hasAttribute("version"); };
+    config.readLegacy = [](const juce::XmlElement& e)
+    { return std::vector<double>{e.getDoubleAttribute("old", 0.5), 0.25}; };
+    config.backupBeforeFirstLegacyRewrite = true;
+    return config;
+}
+
+const char* const kOlderFile = "<OldUserPresets><preset name=\"Old\" old=\"0.75\"/></OldUserPresets>";
+} // namespace
+
+TEST(UserPresetStore, AnOptionalKnobIsWrittenOnlyWhenItHasAValue)
+{
+    const auto file = freshFile();
+    UserPresetStore store(olderLayoutConfig(), file);
+    store.store({"Both", {0.5, 0.125}});
+    store.store({"One", {0.5, std::numeric_limits<double>::quiet_NaN()}});
+    const auto written = text(file);
+    EXPECT_TRUE(written.contains("version=\"2\""));
+    EXPECT_TRUE(written.contains("extra=\"0.125\""));
+    EXPECT_EQ(written.indexOf("extra="), written.lastIndexOf("extra=")) << "once, for the preset that has it";
+
+    UserPresetStore again(olderLayoutConfig(), file);
+    ASSERT_EQ(again.size(), 2);
+    EXPECT_EQ(again.presets()[0].values[1], 0.125);
+    EXPECT_TRUE(std::isnan(again.presets()[1].values[1])) << "a missing one reads its fallback";
+    EXPECT_FALSE(again.readOlderLayout());
+}
+
+TEST(UserPresetStore, AnOlderFileIsReadItsOwnWayAndCopiedBesideBeforeItsFirstRewrite)
+{
+    const auto file = freshFile();
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText(kOlderFile);
+    UserPresetStore store(olderLayoutConfig(), file);
+    ASSERT_EQ(store.size(), 1);
+    EXPECT_EQ(store.presets()[0].name, "Old");
+    EXPECT_EQ(store.presets()[0].values, (std::vector<double>{0.75, 0.25}));
+    EXPECT_TRUE(store.readOlderLayout());
+
+    store.store({"New", {0.1, 0.2}});
+    EXPECT_FALSE(store.lastWriteFailed());
+    EXPECT_FALSE(store.readOlderLayout());
+    EXPECT_EQ(text(store.backupFile()), kOlderFile);
+    EXPECT_EQ(store.backupFile().getFileName(), "UserPresets.xml.bak");
+    EXPECT_TRUE(text(file).contains("version=\"2\""));
+
+    // Later writes, and a later older file, leave the copy that exists as it is.
+    store.store({"Newer", {0.3, 0.4}});
+    EXPECT_EQ(text(store.backupFile()), kOlderFile);
+    file.replaceWithText("<OldUserPresets><preset name=\"Other\"/></OldUserPresets>");
+    UserPresetStore later(olderLayoutConfig(), file);
+    later.store({"X", {0.0, 0.0}});
+    EXPECT_FALSE(later.lastWriteFailed());
+    EXPECT_EQ(text(later.backupFile()), kOlderFile);
+}
+
+TEST(UserPresetStore, AFolderWhereTheCopyGoesIsNeverRemovedAndNothingIsWritten)
+{
+    const auto file = freshFile();
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText(kOlderFile);
+    UserPresetStore store(olderLayoutConfig(), file);
+    const auto folder = store.backupFile();
+    ASSERT_TRUE(folder.createDirectory());
+    ASSERT_TRUE(folder.getChildFile("keep.txt").replaceWithText("mine"));
+
+    store.store({"New", {0.1, 0.2}});
+    EXPECT_TRUE(store.lastWriteFailed());
+    EXPECT_TRUE(store.lastBackupFailed());
+    EXPECT_EQ(store.failedFile(), folder);
+    EXPECT_EQ(text(file), kOlderFile) << "nothing written";
+    EXPECT_EQ(text(folder.getChildFile("keep.txt")), "mine");
+    EXPECT_EQ(store.size(), 2) << "the change stays for the next try";
+    EXPECT_TRUE(store.readOlderLayout());
+
+    // With the folder gone, the next write makes the copy and converts the file.
+    ASSERT_TRUE(folder.deleteRecursively());
+    EXPECT_TRUE(store.save());
+    EXPECT_EQ(text(folder), kOlderFile);
+    EXPECT_TRUE(text(file).contains("name=\"New\""));
 }

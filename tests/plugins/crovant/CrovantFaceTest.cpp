@@ -238,6 +238,30 @@ TEST_F(CrovantFace, PresetsLandInTheActiveSlotWithTheirName)
     EXPECT_EQ(face->presets.presets()[0].name, "Mine");
 }
 
+TEST_F(CrovantFace, TheChipRowsWriteTheirParametersAndARatioIsAHandEdit)
+{
+    auto& f = open();
+    ASSERT_NE(f.abChip, nullptr);
+    ASSERT_NE(f.ratioChip, nullptr);
+    EXPECT_EQ(f.abChip->getBounds(), juce::Rectangle<int>(36, 304, 140, 20));
+    EXPECT_EQ(f.ratioChip->getBounds(), juce::Rectangle<int>(184, 304, 116, 20));
+    EXPECT_EQ(f.ratioChip->labels(), (std::vector<juce::String>{"2:1", "4:1", "8:1", "LIM"}));
+    EXPECT_EQ(f.ratioChip->selected(), static_cast<int>(param("ratio")));
+
+    // The slot row switches the slot and leaves the box to follow it.
+    f.abChip->mouseDown(mouseAt(*f.abChip, {100.0f, 10.0f}));
+    pedal->flushAsyncUpdate();
+    EXPECT_EQ(pedal->activeSlot.load(), 1);
+    f.tick();
+    EXPECT_EQ(f.presetBox.getSelectedId(), 2) << "slot B holds its own preset";
+
+    // "LIM" picked by hand: the parameter takes it and the box shows "- Manual -".
+    f.ratioChip->mouseDown(mouseAt(*f.ratioChip, {110.0f, 10.0f}));
+    EXPECT_FLOAT_EQ(param("ratio"), 3.0f);
+    EXPECT_EQ(f.ratioChip->selected(), 3);
+    EXPECT_EQ(f.presetBox.getSelectedId(), tolvane::pedal::PresetBar::kManualId);
+}
+
 TEST_F(CrovantFace, TheBoxMatchesTheSlotsNameAndSound)
 {
     auto& f = open();

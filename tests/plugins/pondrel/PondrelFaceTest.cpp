@@ -227,6 +227,15 @@ TEST(PondrelWidgets, TheLightChipPaletteIsTheTableOfFourteenAndTheChipsArePictur
             g.setOrigin(10 + 110 * static_cast<int>(i), 10);
             chip.paintEntireComponent(g, false);
         }
+        PondrelAudioProcessor host;
+        tolvane::widgets::SegChip row(*host.apvts.getParameter("ab"), {"CHANNEL A", "CHANNEL B"},
+                                      {tolvane::materials::lightCoatChips(pondrel::col::ink, pondrel::col::red)});
+        row.setBounds(0, 0, 140, 20);
+        {
+            juce::Graphics::ScopedSaveState saved(g);
+            g.setOrigin(170, 50);
+            row.paintEntireComponent(g, false);
+        }
         pondrel::MatchChip match;
         match.setBounds(0, 0, 60, 20);
         for (const bool on : {false, true})
@@ -346,6 +355,94 @@ TEST_F(PondrelFace, PresetsAndHandEditsGoIntoTheActiveSlot)
     set("ab", 0.0f);
     pedal->flushUpdate();
     EXPECT_EQ(f.bar.extras()[0].text, "Copy A to B");
+}
+
+TEST(PondrelPresetMatch, TheActiveSlotsNameAndSoundBothDecide)
+{
+    using pondrel::Curve;
+    using pondrel::factoryCurve;
+    const auto moved = [](Curve c, float by)
+    {
+        c.bands[0] += by;
+        return c;
+    };
+    const auto unmatched = [](Curve c)
+    {
+        c.match = false;
+        return c;
+    };
+    const auto valuesOf = [](const Curve& c)
+    {
+        std::vector<double> v(c.bands.begin(), c.bands.end());
+        v.push_back(c.level);
+        v.push_back(c.match ? 1.0 : 0.0);
+        return v;
+    };
+    const Curve mine = moved(factoryCurve(0), 4.0f);
+    const std::vector<tolvane::pedal::UserPreset> users{{"Lead", valuesOf(factoryCurve(3))},
+                                                       {"Mine", valuesOf(mine)},
+                                                       {"Quiet", valuesOf(unmatched(factoryCurve(0)))}};
+    struct Case
+    {
+        const char* name;
+        Curve current;
+        int id;
+    };
+    for (const auto& c : {Case{"Rhythm", factoryCurve(2), 3},
+                          Case{"Rhythm", moved(factoryCurve(2), 0.04f), 3},
+                          Case{"Rhythm", moved(factoryCurve(2), -0.05f), PresetBar::kManualId},
+                          Case{"Renamed", factoryCurve(2), PresetBar::kManualId},
+                          Case{"Rhythm", unmatched(factoryCurve(2)), PresetBar::kManualId},
+                          Case{"Lead", factoryCurve(3), 4}, // the factory preset is tried first
+                          Case{"Mine", mine, PresetBar::kUserBase + 1},
+                          Case{"Mine", unmatched(mine), PresetBar::kManualId},
+                          Case{"Quiet", unmatched(factoryCurve(0)), PresetBar::kUserBase + 2}})
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pondrel::presetIdFor(c.name, c.current, users), c.id);
+    }
+}
+
+TEST_F(PondrelFace, TheBoxFollowsTheActiveSlotAndASaveNamesIt)
+{
+    auto& f = open();
+    f.tick();
+    EXPECT_EQ(f.presetBox.getText(), "Rhythm");
+    set("ab", 1.0f);
+    pedal->flushUpdate();
+    f.tick();
+    EXPECT_EQ(f.presetBox.getText(), "Lead") << "slot B holds factory Lead";
+
+    // The same sound under another name is no longer the preset; saving it names the slot after the new preset.
+    pedal->pair.names[1] = "Borrowed";
+    f.tick(); // nothing the tick watches changed
+    f.bar.selectMatching();
+    EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId);
+    f.bar.saveUserPreset("Mine");
+    EXPECT_EQ(pedal->slotName(1), "Mine");
+    EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kUserBase);
+    set("ab", 0.0f);
+    pedal->flushUpdate();
+    f.tick();
+    EXPECT_EQ(f.presetBox.getText(), "Rhythm");
+}
+
+TEST_F(PondrelFace, TheChannelRowSwitchesTheSlotAndShowsIt)
+{
+    auto& f = open();
+    ASSERT_NE(f.abChip, nullptr);
+    EXPECT_EQ(f.abChip->getBounds(), juce::Rectangle<int>(36, 304, 140, 20));
+    EXPECT_EQ(f.abChip->labels(), (std::vector<juce::String>{"CHANNEL A", "CHANNEL B"}));
+    EXPECT_EQ(f.abChip->selected(), 0);
+    f.abChip->mouseDown(mouseAt(*f.abChip, {100.0f, 10.0f}));
+    pedal->flushUpdate();
+    EXPECT_EQ(pedal->activeSlot(), 1);
+    EXPECT_EQ(f.abChip->selected(), 1);
+    f.abFoot.triggerClick(); // the foot moves the same parameter, so the row follows it
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    pedal->flushUpdate();
+    EXPECT_EQ(pedal->activeSlot(), 0);
+    EXPECT_EQ(f.abChip->selected(), 0);
 }
 
 TEST_F(PondrelFace, AUserPresetIsFoundAgainByANewFaceAndGoesIntoTheActiveSlot)

@@ -199,12 +199,7 @@ TEST_F(SodrinFace, PicturesOfTheFaceInEachState)
 
     auto& menuFace = open();
     menuFace.bar.saveUserPreset("My Lead");
-    menuFace.setVisible(true);
-    menuFace.bar.showPresetsMenu();
-    bool shown = false;
-    for (auto* child : menuFace.getChildren())
-        shown = shown || (child->getName() == "menu" && child->isVisible());
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(tolvane::test::openPresetsMenuOver(menuFace));
     pictures("presets-menu");
     juce::PopupMenu::dismissAllActiveMenus();
     runMessagesFor(50);

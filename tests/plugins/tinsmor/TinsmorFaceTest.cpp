@@ -2,9 +2,12 @@
 // write and when the preset box shows "- Manual -", presets through the processor's snapshot, a user preset
 // found again by a new face, and pictures for a person to look at.
 #include "plugins/tinsmor/PluginEditor.h"
+#include "tests/framework/common/TestHelpers.h"
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PresetsFolder.h"
 #include "tests/support/MouseEvents.h"
+#include "tests/support/PngOut.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
@@ -163,14 +166,16 @@ TEST_F(TinsmorFace, HandEditsShowManualAndTheBloomFootTogglesAtThePress)
     EXPECT_TRUE(pedal->jumpPending.load());
     EXPECT_EQ(f.presetBox.getSelectedId(), 2);
 
-    clickSegment(f.characterChips, 2, 3); // a character chip
+    ASSERT_NE(f.characterChips, nullptr);
+    clickSegment(*f.characterChips, 2, 3); // a character chip
+    EXPECT_EQ(f.presetBox.getSelectedId(), 2) << "a character is no hand edit";
     EXPECT_EQ(param("character"), 2.0f);
     clickSegment(f.modeSelector, 3, 4);
     EXPECT_EQ(param("mode"), 8.0f); // Deep + Wall
     EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId);
 
     f.presetBox.setSelectedId(2, juce::sendNotificationSync);
-    clickSegment(f.cavernChips, 2, 3);
+    clickSegment(*f.cavernChips, 2, 3);
     EXPECT_EQ(param("cavern"), 2.0f);
     EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId);
 
@@ -215,6 +220,203 @@ TEST_F(TinsmorFace, AUserPresetIsFoundAgainByANewFace)
     EXPECT_NEAR(param("space"), 0.42f, 1e-6f);
     EXPECT_EQ(param("bloom"), 1.0f);
     EXPECT_TRUE(pedal->jumpPending.load());
+}
+
+TEST_F(TinsmorFace, LegacyValuesSavedInAUserPresetComeBackWithIt)
+{
+    auto& f = open();
+    auto v = tinsmor_state::V05::factory(5);
+    v.legacyWidth = 0.3f;
+    v.legacyRock = true;
+    pedal->applyValues(v);
+    f.bar.saveUserPreset("Old sound");
+    const auto file = presets.folder().getChildFile("UserPresets.xml");
+    const auto written = file.loadFileAsString();
+    EXPECT_TRUE(written.contains("tinsmorState=\"2\""));
+    EXPECT_TRUE(written.contains("legacyWidth=\"0.3\""));
+    EXPECT_TRUE(written.contains("legacyRock=\"1\""));
+    for (const char* absent : {"legacyWear", "legacyVoice", "legacyBlendRate"})
+        EXPECT_FALSE(written.contains(absent)) << absent;
+
+    // A factory pick clears them; the user preset brings them back, and the face then opens on "- Manual -".
+    f.presetBox.setSelectedId(6, juce::sendNotificationSync);
+    EXPECT_FALSE(pedal->valuesNow().hasLegacy());
+    auto& g = open();
+    g.presetBox.setSelectedId(PresetBar::kUserBase, juce::sendNotificationSync);
+    const auto back = pedal->valuesNow();
+    EXPECT_FLOAT_EQ(back.legacyWidth, 0.3f);
+    EXPECT_TRUE(back.legacyRock);
+    EXPECT_FALSE(back.legacyVoice);
+    EXPECT_LT(back.legacyWear, 0.0f);
+    EXPECT_EQ(back.mode, v.mode);
+    auto& h = open(true, [&back](TinsmorAudioProcessor& p) { p.applyValues(back); });
+    EXPECT_EQ(h.presetBox.getSelectedId(), PresetBar::kManualId);
+}
+
+TEST_F(TinsmorFace, AnOlderPresetsFileLoadsAsLegacyValuesAndKeepsACopyWhenFirstRewritten)
+{
+    const auto file = presets.folder().getChildFile("UserPresets.xml");
+    const juce::String older = "<TinsmorUserPresets>"
+                               "<preset name=\"Sweet\" blend=\"0.7\" width=\"0.4\" spread=\"0.4\" character=\"1\" "
+                               "mode=\"3\" rate=\"0.9\"/>"
+                               "<PRESET name=\"Worn\" Blend=\"0.9\" character=\"2\" wear=\"0.6\" rock=\"1\"/>"
+                               "</TinsmorUserPresets>";
+    ASSERT_TRUE(presets.folder().createDirectory());
+    ASSERT_TRUE(file.replaceWithText(older));
+    auto& f = open();
+    ASSERT_EQ(f.presets.size(), 2);
+    EXPECT_TRUE(f.presets.readOlderLayout());
+
+    // Width equal to spread is no legacy width; character 1 sets the voice; blend above 0.5 the blend-rate.
+    f.presetBox.setSelectedId(PresetBar::kUserBase, juce::sendNotificationSync);
+    auto v = pedal->valuesNow();
+    EXPECT_FLOAT_EQ(v.blend, 0.7f);
+    EXPECT_FLOAT_EQ(v.spread, 0.4f);
+    EXPECT_EQ(v.mode, 3);
+    EXPECT_EQ(v.character, 1);
+    EXPECT_FLOAT_EQ(v.rate, 0.5f) << "the older file had no rate: its own attribute is ignored";
+    EXPECT_FLOAT_EQ(v.warp, 0.5f);
+    EXPECT_FLOAT_EQ(v.mix, 0.5f);
+    EXPECT_FLOAT_EQ(v.space, 0.0f);
+    EXPECT_EQ(v.cavern, 0);
+    EXPECT_FALSE(v.bloom);
+    EXPECT_LT(v.legacyWidth, 0.0f);
+    EXPECT_LT(v.legacyWear, 0.0f);
+    EXPECT_TRUE(v.legacyVoice);
+    EXPECT_TRUE(v.legacyBlendRate);
+    EXPECT_FALSE(v.legacyRock);
+
+    // "PRESET" is read; "Blend" is not an attribute of ours (0.5, so no blend-rate); wear counts with character 2.
+    f.presetBox.setSelectedId(PresetBar::kUserBase + 1, juce::sendNotificationSync);
+    v = pedal->valuesNow();
+    EXPECT_FLOAT_EQ(v.blend, 0.5f);
+    EXPECT_FALSE(v.legacyBlendRate);
+    EXPECT_FLOAT_EQ(v.legacyWear, 0.6f);
+    EXPECT_TRUE(v.legacyRock);
+    EXPECT_LT(v.legacyWidth, 0.0f) << "width 0.5 against spread 0.5, both by default: none";
+    EXPECT_TRUE(v.legacyVoice);
+
+    f.bar.saveUserPreset("New");
+    const auto backup = file.getSiblingFile("UserPresets.xml.bak");
+    EXPECT_EQ(backup.loadFileAsString(), older);
+    const auto current = file.loadFileAsString();
+    EXPECT_TRUE(current.contains("tinsmorState=\"2\""));
+    EXPECT_TRUE(current.contains("legacyVoice=\"1\""));
+    EXPECT_FALSE(f.presets.readOlderLayout());
+    f.bar.saveUserPreset("Newer");
+    EXPECT_EQ(backup.loadFileAsString(), older) << "a second save leaves the copy alone";
+}
+
+TEST_F(TinsmorFace, AFolderNamedLikeTheCopySurvivesASaveThatWritesNothingAndSaysSoOnce)
+{
+    const auto file = presets.folder().getChildFile("UserPresets.xml");
+    const juce::String older = "<TinsmorUserPresets><preset name=\"Sweet\" blend=\"0.7\"/></TinsmorUserPresets>";
+    ASSERT_TRUE(presets.folder().createDirectory());
+    ASSERT_TRUE(file.replaceWithText(older));
+    const auto folder = file.getSiblingFile("UserPresets.xml.bak");
+    ASSERT_TRUE(folder.createDirectory());
+    ASSERT_TRUE(folder.getChildFile("notes.txt").replaceWithText("mine"));
+
+    auto& f = open();
+    std::vector<juce::File> alerts;
+    f.bar.onWriteFailure = [&alerts](const juce::File& failed) { alerts.push_back(failed); };
+    f.bar.saveUserPreset("New");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], folder);
+    EXPECT_EQ(file.loadFileAsString(), older) << "nothing written";
+    EXPECT_EQ(folder.getChildFile("notes.txt").loadFileAsString(), "mine");
+    EXPECT_EQ(f.presets.size(), 2) << "the change stays, for the next save to try again";
+    EXPECT_TRUE(f.presets.readOlderLayout());
+}
+
+TEST_F(TinsmorFace, SteppingWrapsFromAbissoAndThePresetIndexHookTakesOnlyEntriesThatExist)
+{
+    auto& f = open();
+    f.presetBox.setSelectedId(16, juce::sendNotificationSync);
+    EXPECT_EQ(f.presetBox.getText(), "Abisso");
+    f.bar.stepPreset(1);
+    EXPECT_EQ(f.presetBox.getText(), "Sheen") << "no user presets";
+    f.bar.stepPreset(-1);
+    EXPECT_EQ(f.presetBox.getText(), "Abisso");
+    f.bar.saveUserPreset("Mine");
+    f.presetBox.setSelectedId(16, juce::sendNotificationSync);
+    f.bar.stepPreset(1);
+    EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kUserBase);
+    f.bar.markManual();
+    f.bar.stepPreset(1);
+    EXPECT_EQ(f.presetBox.getText(), "Fondale") << "from \"- Manual -\" the next step lands on the second entry";
+
+    for (const auto& [value, id] : {std::pair{"16", 16}, std::pair{"17", 0}, std::pair{"0", 0}, std::pair{"5x", 0}})
+    {
+        tolvane::test::ScopedEnvironment index("TOLVANE_PRESET_INDEX", value);
+        auto& g = open(true,
+                       [](TinsmorAudioProcessor& p)
+                       {
+                           auto v = p.valuesNow();
+                           v.mix = 0.77f; // no factory row: the face opens on "- Manual -"
+                           p.applyValues(v);
+                       });
+        g.tick();
+        EXPECT_EQ(g.presetBox.getSelectedId(), id == 0 ? PresetBar::kManualId : id) << value;
+        EXPECT_EQ(std::fabs(param("mix") - 0.77f) < 1e-4f, id == 0) << value;
+    }
+}
+
+TEST_F(TinsmorFace, AWidgetSheetForAPersonToLookAt)
+{
+    // The mode selector with one and two segments lit, the rose chip rows, the violet lamp lit and dark, a sprite
+    // knob and the DIVERGENCE knob, on the enclosure's colour.
+    auto& f = open();
+    ASSERT_NE(f.cavernChips, nullptr);
+    juce::Image sheet(juce::Image::ARGB, 2 * 420, 2 * 200, true);
+    {
+        juce::Graphics g(sheet);
+        g.addTransform(juce::AffineTransform::scale(2.0f));
+        g.fillAll(tinsmor_ui::col::body1);
+        const auto at = [&g](juce::Component& c, int x, int y)
+        {
+            juce::Graphics::ScopedSaveState saved(g);
+            g.setOrigin(x, y);
+            c.paintEntireComponent(g, false);
+        };
+        f.modeSelector.show(1.0f);
+        at(f.modeSelector, 10, 10);
+        f.modeSelector.show(9.0f);
+        at(f.modeSelector, 10, 54);
+        at(*f.cavernChips, 240, 16);
+        at(*f.characterChips, 240, 60);
+        for (const bool on : {false, true})
+        {
+            f.powerDot.setToggleState(on, juce::dontSendNotification);
+            at(f.powerDot, on ? 60 : 10, 110);
+        }
+        at(f.knobs[0], 120, 100);
+        at(f.knobs[2], 220, 96);
+    }
+    tolvane::test::writeTestPng("tinsmor", sheet, "widget-sheet@2x.png");
+}
+
+TEST_F(TinsmorFace, ThePresetListWithItsUserHeadingIsPictured)
+{
+    auto& f = open();
+    f.bar.saveUserPreset("Mine");
+    f.setVisible(true);
+    f.addToDesktop(0);
+    const int windows = juce::Desktop::getInstance().getNumComponents();
+    f.presetBox.showPopup();
+    tolvane::test::runMessagesUntil([windows] { return juce::Desktop::getInstance().getNumComponents() > windows; },
+                                    5000);
+    tolvane::test::runMessagesFor(50);
+    juce::Component* list = nullptr;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* c = juce::Desktop::getInstance().getComponent(i); c != &f && c->isShowing())
+            list = c;
+    ASSERT_NE(list, nullptr);
+    tolvane::test::writeTestPng("tinsmor", list->createComponentSnapshot(list->getLocalBounds(), true, 2.0f),
+                                "presets-list@2x.png");
+    juce::PopupMenu::dismissAllActiveMenus();
+    tolvane::test::runMessagesFor(20);
+    f.removeFromDesktop();
 }
 
 TEST_F(TinsmorFace, PicturesOfTheFaceInEachState)

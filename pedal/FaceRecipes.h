@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/** Drawing steps that the dark single-effect pedals share, in pedal units (the body is 360 x 686). */
+namespace tolvane::pedal::FaceRecipes
+{
+
+/** The body's fill: `top` at the top-left corner, `mid` at 0.55 of the way, `bottom` at the bottom-right one. */
+inline juce::ColourGradient darkBody(juce::Colour top, juce::Colour mid, juce::Colour bottom)
+{
+    juce::ColourGradient body(top, 0.0f, 0.0f, bottom, 360.0f, 686.0f, false);
+    body.addColour(0.55, mid);
+    return body;
+}
+
+/** The hairline under the title: 1.4 units high at y 77, `halfWidth` either side of the centre (x 180), in
+    `colour` at the middle and fading out to both ends. */
+inline void paintTitleRule(juce::Graphics& g, juce::Colour colour, float halfWidth)
+{
+    constexpr float centre = 180.0f, y = 77.0f;
+    const juce::Colour clear = colour.withAlpha(0.0f);
+    g.setGradientFill(juce::ColourGradient(clear, centre - halfWidth, y, colour, centre, y, false));
+    g.fillRect(juce::Rectangle<float>(centre - halfWidth, y, halfWidth, 1.4f));
+    g.setGradientFill(juce::ColourGradient(colour, centre, y, clear, centre + halfWidth, y, false));
+    g.fillRect(juce::Rectangle<float>(centre, y, halfWidth, 1.4f));
+}
+
+} // namespace tolvane::pedal::FaceRecipes

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "dsp/DelayLine.h"
+#include "dsp/Engine.h"
+#include "dsp/Phasor.h"
+#include "dsp/Smoother.h"
+
+#include <array>
+#include <atomic>
+
+/** Walbine's sound, without JUCE: the breathing ensemble chorus and its flood wash. */
+namespace walbine
+{
+
+/** A stereo chorus of two, four or six voices read from one delay line, whose depth, levels and spread follow
+    the player's dynamics ("breath"), then an optional wash of eight darkening trail taps through a saturating
+    feedback delay and a small all-pass diffuser, a character stage (clean, bucket-brigade with compander, or
+    tape with wow and flutter), a tilt tone, a short widener on the right channel and the wet/dry mix.
+
+    The processor writes the parameter record before every `process`; choices arrive as floats (below 0.5 the
+    first, below 1.5 the second, else the third). Every buffer is sized by `prepare`; `process` allocates
+    nothing and takes no lock. An engine that was never prepared does nothing.
+
+    Threads: the audio thread owns everything, except the four readings the face takes once per tick
+    (`readings`), which are published as relaxed atomics once per block. */
+class WalbineEngine
+{
+public:
+    /** Pan position of voice j (only 0..5 are used). */
+    static constexpr std::array<float, 8> kPan{-1.0f, 1.0f, -0.4f, 0.4f, -0.75f, 0.75f, 0.0f, 0.0f};
+    /** The trail taps' delays in ms, their weights and their low-pass corners in Hz. */
+    static constexpr std::array<float, 8> kTrailMs{70.0f, 96.0f, 124.0f, 155.0f, 190.0f, 231.0f, 278.0f, 331.0f};
+    static constexpr std::array<float, 8> kTrailW{1.0f, 0.94f, 0.87f, 0.8f, 0.73f, 0.66f, 0.58f, 0.5f};
+    static constexpr std::array<float, 8> kTrailHz{5200.0f, 4800.0f, 4400.0f, 4000.0f,
+                                                   3600.0f, 3300.0f, 3000.0f, 2700.0f};
+    static constexpr int kMaxVoices = 6;
+
+    // The parameter record, written by the processor before each block.
+    float rate = 0.383f;   ///< 0..1: 0.05 Hz x 160^rate
+    float depth = 0.5f;    ///< 0..1
+    float breath = 0.5f;   ///< 0..1, 0.5 = no breathing
+    float width = 0.5f;    ///< 0..1 (0 on a mono output)
+    float tone = 0.5f;     ///< 0..1, 0.5 = flat
+    float mix = 0.4f;      ///< 0..1
+    float voices = 1.0f;   ///< 0, 1, 2: 2, 4, 6 voices
+    float character = 0.0f; ///< 0 Digital, 1 BBD, 2 Tape
+    float shape = 0.0f;    ///< 0 Sine, 1 Tri, 2 Swirl
+    float btime = 1.0f;    ///< 0 Fast, 1 Med, 2 Slow
+    float flood = 0.0f;    ///< 0 or 1
+
+    /** What the character stage is for a rate: its high-pass and low-pass corners and low-pass poles. */
+    struct Character
+    {
+        float highPassHz, lowPassHz;
+        int poles;
+    };
+    static Character characterAt(int index, double sampleRate) noexcept;
+
+    /** The values the face shows, from the last block. */
+    struct Readings
+    {
+        float breathGain, rateSmoothed, floodAmount, swell;
+    };
+    Readings readings() const noexcept;
+
+    /** Sizes and zeroes every buffer for `sampleRate` (48000 when not positive) and resets the state. */
+    void prepare(double sampleRate, int maxBlock);
+    /** Back to the state `prepare` left. */
+    void reset() noexcept;
+    /** Renders n samples; the outputs may be the inputs. Nothing when n <= 0 or not prepared. */
+    void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
+
+    double sampleRate() const noexcept { return fs; }
+    bool prepared() const noexcept { return line.size() > 0; }
+
+    // Looked at by the tests.
+    /** Voice j's delay in ms at the last sample. */
+    float voiceDelayMs(int j) const noexcept { return lastDelayMs[static_cast<std::size_t>(j)]; }
+    /** Trail tap k's fade level. */
+    float trailLevel(int k) const noexcept { return tapLevel[static_cast<std::size_t>(k)]; }
+    /** Whether the trail and wash ran at the last sample. */
+    bool trailRan() const noexcept { return trailRunning; }
+    float voiceGain(int j) const noexcept { return gain[static_cast<std::size_t>(j)]; }
+    float breathGainNow() const noexcept { return breathNow; }
+
+private:
+    void resetState() noexcept;
+    /** How far back in the line a voice or tap reads for a delay in samples: at least 1, at most L - 3. */
+    double readPosition(double delay) const noexcept;
+
+    double fs = 48000.0;
+    float smooth10ms = 1.0f, peakFall = 1.0f;
+    int lineLength = 0;
+
+    tolvane::dsp::DelayLine line, haasLine, washLine;
+    std::array<tolvane::dsp::DelayLine, 4> allPass; // left 1, right 1, left 2, right 2
+
+    // State.
+    float env = 0.0f, envPeak = 0.0f;
+    float breathNow = 1.0f;
+    // The two slow glides run in double: in float their steps would stall a fraction of a per cent short.
+    double rateNow = -1.0;
+    double floodNow = 0.0;
+    float kick = 0.0f;
+    tolvane::dsp::Smoother swellGlide, onsetFast, onsetSlow;
+    int holdCount = 1048576;
+    float recovery = 1.0f;
+    tolvane::dsp::Phasor trailPhase, wowPhase, flutterPhase;
+    // The trail taps, one array per quantity so that the per-tap steps vectorise: fade level, low-pass state and
+    // low-pass coefficient.
+    std::array<float, 8> tapLevel{}, tapState{}, tapCoefficient{};
+    float washState = 0.0f;
+    std::array<tolvane::dsp::Phasor, kMaxVoices> phaseA{}, phaseB{}, phaseC{};
+    std::array<float, kMaxVoices> gain{};
+    std::array<std::array<float, 2>, 4> lowPass{};
+    float compFast = 0.0f, compSlow = 0.0f;
+    std::array<float, 2> hpIn{}, hpOut{};
+    std::array<float, 2> toneLow{};
+    bool trailRunning = false;
+    std::array<float, kMaxVoices> lastDelayMs{};
+
+    std::atomic<float> breathGain{1.0f}, rateSmoothed{-1.0f}, floodAmount{0.0f}, swell{0.0f};
+};
+
+static_assert(tolvane::dsp::StereoEngine<WalbineEngine>);
+
+} // namespace walbine

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "framework/materials/Chips.h"
+#include "widgets/ChipStyles.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tolvane::widgets
+{
+
+/** A row of chips bound to a choice (or switch) parameter: the selected chip is a raised key with a lit lens,
+    the others are engraved with dark lenses. The parameter's value, rounded (halves away from zero) and limited
+    to the labels, is the selected chip, from construction on; a click sets the chip under the pointer on the
+    parameter as one complete gesture, then calls `onChange`, even when the choice did not change.
+
+    Message thread only (the attachment brings the parameter's changes there). */
+class SegChip : public juce::Component
+{
+public:
+    SegChip(juce::RangedAudioParameter& parameter, std::vector<juce::String> labels, DetailPaint paint = {});
+    ~SegChip() override;
+
+    /** A row on the parameter `id` of `tree`, added to `owner` and made visible; empty when there is no such
+        parameter. */
+    static std::unique_ptr<SegChip> addTo(juce::Component& owner,
+                                          juce::AudioProcessorValueTreeState& tree,
+                                          const juce::String& id,
+                                          std::vector<juce::String> labels,
+                                          DetailPaint paint);
+
+    /** Called after a click has set the parameter. */
+    std::function<void()> onChange;
+
+    DetailPaint paintStyle;
+
+    const std::vector<juce::String>& labels() const noexcept { return labelList; }
+    /** Replaces the labels (the selection is limited to them again) and repaints. */
+    void setLabels(std::vector<juce::String> labels);
+
+    /** The chip shown selected. */
+    int selected() const noexcept { return chosen; }
+
+    /** The chip a click at x (component units) picks: x over the width of one chip, truncated and limited. */
+    int indexAt(float x) const noexcept;
+
+    /** The chip a parameter value shows: rounded, halves away from zero, limited to the labels (below 0 is 0). */
+    static int indexForValue(float value, int labelCount) noexcept;
+
+    void mouseDown(const juce::MouseEvent& e) override;
+    void paint(juce::Graphics& g) override;
+
+private:
+    std::vector<juce::String> labelList;
+    int chosen = 0;
+    float lastValue = 0.0f;
+    juce::ParameterAttachment attachment;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SegChip)
+};
+
+} // namespace tolvane::widgets
