@@ -1,6 +1,7 @@
 #include "pedal/FaceChrome.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tolvane::pedal::FaceChrome
 {
@@ -136,6 +137,27 @@ void layoutPresetBar820(juce::Component& box, juce::Component& prev, juce::Compo
     box.setBounds(48, 20, 178, 24);
     next.setBounds(230, 20, 24, 24);
     menu.setBounds(262, 20, 66, 24);
+}
+
+void paintFootLamp(juce::Graphics& g, juce::Colour dark, juce::Colour light, std::optional<float> glow)
+{
+    const auto at = [light](float a)
+    { return light.withAlpha(static_cast<juce::uint8>(a <= 0.0f ? 0 : a >= 1.0f ? 255 : std::lround(255.0f * a))); };
+    if (glow.has_value() && *glow > 0.0f)
+    {
+        juce::ColourGradient halo(at(*glow), 180.0f, 630.0f, light.withAlpha(static_cast<juce::uint8>(0)), 196.5f,
+                                  630.0f, true);
+        halo.addColour(0.3, at(0.5f * *glow));
+        halo.addColour(0.65, at(0.16f * *glow));
+        g.setGradientFill(halo);
+        g.fillEllipse(163.5f, 613.5f, 33.0f, 33.0f);
+    }
+    g.setColour(glow.has_value() ? light : dark);
+    g.fillEllipse(175.5f, 625.5f, 9.0f, 9.0f);
+    g.setColour(juce::Colour(0x59000000));
+    g.drawEllipse(175.5f, 625.5f, 9.0f, 9.0f, 0.8f);
+    g.setColour(juce::Colour(0x73ffffff));
+    g.fillEllipse(176.58f, 626.58f, 3.06f, 3.06f);
 }
 
 } // namespace tolvane::pedal::FaceChrome

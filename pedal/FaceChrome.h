@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
 #include <vector>
 
 namespace tolvane::pedal
@@ -58,6 +59,11 @@ void layoutPresetBar(
 /** The preset bar of the 820-high faces: "<" 20..44, the list 48..226, ">" 230..254, the menu button 262..328,
     all 24 high at y 20. */
 void layoutPresetBar820(juce::Component& box, juce::Component& prev, juce::Component& next, juce::Component& menu);
+
+/** The lamp over the foot switch of the 820-high faces: 9 units wide at (180, 630), with its dark ring and its
+    highlight. Unlit (`glow` empty) it is `dark`; lit it is `light`, and a `glow` above 0 also lays a halo of
+    radius 16.5 round it, `light` at alpha `glow` (0..1) in its middle. */
+void paintFootLamp(juce::Graphics& g, juce::Colour dark, juce::Colour light, std::optional<float> glow);
 
 /** The power lamp's place, left of the preset bar. */
 inline const juce::Rectangle<int> kPowerDotBounds{18, 17, 30, 30};

@@ -486,26 +486,8 @@ void HalvenorAudioProcessorEditor::paintLive(juce::Graphics& g)
 
     // The lamp: glowing with the tail while the effect runs, dark while bypassed.
     const float lampLevel = tailGlow * 0.45f + 0.35f;
-    juce::Colour lampBody(0xFF2B2620);
-    if (!off)
-    {
-        if (lampLevel > 0.0f)
-        {
-            juce::ColourGradient halo(withAlphaFraction(col::ledwhite, lampLevel), 180.0f, 630.0f,
-                                      col::ledwhite.withAlpha(0.0f), 196.5f, 630.0f, true);
-            halo.addColour(0.3, withAlphaFraction(col::ledwhite, 0.5f * lampLevel));
-            halo.addColour(0.65, withAlphaFraction(col::ledwhite, 0.16f * lampLevel));
-            g.setGradientFill(halo);
-            g.fillEllipse(163.5f, 613.5f, 33.0f, 33.0f);
-        }
-        lampBody = col::ledwhite;
-    }
-    g.setColour(lampBody);
-    g.fillEllipse(175.5f, 625.5f, 9.0f, 9.0f);
-    g.setColour(juce::Colour(0x59000000));
-    g.drawEllipse(175.5f, 625.5f, 9.0f, 9.0f, 0.8f);
-    g.setColour(juce::Colour(0x73FFFFFF));
-    g.fillEllipse(176.58f, 626.58f, 3.06f, 3.06f);
+    tolvane::pedal::FaceChrome::paintFootLamp(g, juce::Colour(0xFF2B2620), col::ledwhite,
+                                              off ? std::nullopt : std::optional<float>(lampLevel));
 }
 
 } // namespace halvenor_ui

@@ -629,24 +629,8 @@ void PlenwickAudioProcessorEditor::paintLive(juce::Graphics& g)
     readout(feedbackKnob, {140.0f, 594.0f, 80.0f, 11.0f}, false);
 
     // The power lamp over the foot switch.
-    juce::Colour lamp{0xff6e5a26};
-    if (on)
-    {
-        const float L = 0.45f * crowdMeter + 0.35f;
-        juce::ColourGradient glow(alpha(col::ledwhite, L), 180.0f, 630.0f, alpha(col::ledwhite, 0.0f), 196.5f, 630.0f,
-                                  true);
-        glow.addColour(0.3, alpha(col::ledwhite, 0.5f * L));
-        glow.addColour(0.65, alpha(col::ledwhite, 0.16f * L));
-        g.setGradientFill(glow);
-        g.fillEllipse(163.5f, 613.5f, 33.0f, 33.0f);
-        lamp = col::ledwhite;
-    }
-    g.setColour(lamp);
-    g.fillEllipse(175.5f, 625.5f, 9.0f, 9.0f);
-    g.setColour(juce::Colour(0x59000000));
-    g.drawEllipse(175.5f, 625.5f, 9.0f, 9.0f, 0.8f);
-    g.setColour(juce::Colour(0x73ffffff));
-    g.fillEllipse(176.58f, 626.58f, 3.06f, 3.06f);
+    tolvane::pedal::FaceChrome::paintFootLamp(g, juce::Colour(0xff6e5a26), col::ledwhite,
+                                              on ? std::optional<float>(0.45f * crowdMeter + 0.35f) : std::nullopt);
 }
 
 void PlenwickAudioProcessorEditor::drawRecord(juce::Graphics& g, float cx, float cy) const

@@ -386,24 +386,8 @@ void TreskAudioProcessorEditor::paintLive(juce::Graphics& g)
         g.drawText(texts[i], juce::Rectangle<float>(xs[i], 571.0f, 68.0f, 11.0f), juce::Justification::centred, true);
 
     // The lamp above the foot switch: it glows with the input while the pedal runs.
-    juce::Colour lamp = kLampOff;
-    if (!off)
-    {
-        const float glow = glowFor(pedal.inputLevel());
-        juce::ColourGradient halo(at(col::ledwhite, glow), 180.0f, 630.0f, col::ledwhite.withAlpha((juce::uint8)0),
-                                  196.5f, 630.0f, true);
-        halo.addColour(0.3, at(col::ledwhite, glow * 0.5f));
-        halo.addColour(0.65, at(col::ledwhite, glow * 0.16f));
-        g.setGradientFill(halo);
-        g.fillEllipse(163.5f, 613.5f, 33.0f, 33.0f);
-        lamp = col::ledwhite;
-    }
-    g.setColour(lamp);
-    g.fillEllipse(175.5f, 625.5f, 9.0f, 9.0f);
-    g.setColour(juce::Colour(0x59000000));
-    g.drawEllipse(175.5f, 625.5f, 9.0f, 9.0f, 0.8f);
-    g.setColour(juce::Colour(0x73ffffff));
-    g.fillEllipse(176.58f, 626.58f, 3.06f, 3.06f);
+    tolvane::pedal::FaceChrome::paintFootLamp(g, kLampOff, col::ledwhite,
+                                              off ? std::nullopt : std::optional<float>(glowFor(pedal.inputLevel())));
 }
 
 } // namespace tresk_ui

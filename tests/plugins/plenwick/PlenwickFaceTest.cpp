@@ -393,13 +393,7 @@ TEST_F(PlenwickFace, PicturesOfTheFaceInEachState)
 
     // The presets menu, a child of the face, over the picture.
     f.bar.saveUserPreset("My Lead");
-    f.setVisible(true);
-    f.bar.showPresetsMenu();
-    juce::Component* menu = nullptr;
-    for (auto* child : f.getChildren())
-        if (child->getName() == "menu" && child->isVisible())
-            menu = child;
-    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(tolvane::test::openPresetsMenuOver(f));
     tolvane::test::writeTestPng("plenwick", f.renderSnapshot(2.0f), "presets-menu@2x.png");
     juce::PopupMenu::dismissAllActiveMenus();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);

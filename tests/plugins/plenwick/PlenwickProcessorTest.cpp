@@ -2,6 +2,7 @@
 // programs, the layouts, the mono fold, the bypass, and an audio thread that allocates nothing.
 #include "pedal/StateCodec.h"
 #include "plugins/plenwick/PluginProcessor.h"
+#include "tests/pedal/PedalRun.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -18,20 +19,15 @@ constexpr int kBlock = 64;
 
 std::unique_ptr<PlenwickAudioProcessor> makeProcessor(const Set& in = Set::stereo(), const Set& out = Set::stereo())
 {
-    auto p = std::make_unique<PlenwickAudioProcessor>();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add(in);
-    layout.outputBuses.add(out);
-    EXPECT_TRUE(p->setBusesLayout(layout));
-    p->setRateAndBufferSizeDetails(kRate, kBlock);
-    p->prepareToPlay(kRate, kBlock);
+    auto p = tolvane::test::pedal_run::makeProcessor<PlenwickAudioProcessor>(in, out, false, kRate, kBlock);
+    EXPECT_EQ(p->getBusesLayout().getMainInputChannelSet(), in);
+    EXPECT_EQ(p->getBusesLayout().getMainOutputChannelSet(), out);
     return p;
 }
 
 void setParam(PlenwickAudioProcessor& p, const char* id, float plain)
 {
-    auto* parameter = p.apvts.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
+    tolvane::test::pedal_run::setParam(p.apvts, id, plain);
 }
 
 float param(const PlenwickAudioProcessor& p, const char* id)
