@@ -3,6 +3,7 @@
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "framework/text/RegularFile.h"
+#include "pedal/FaceRecipes.h"
 #include "pedal/FileChoice.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -553,11 +554,7 @@ void PlenwickAudioProcessorEditor::paintStatic(juce::Graphics& g)
     }
     tolvane::materials::drawPedalChrome(g, makeFace(body), g.getInternalContext().getPhysicalPixelScaleFactor());
 
-    g.setGradientFill(juce::ColourGradient(col::lite3.withAlpha(0.0f), 74.0f, 77.0f, col::lite3, 180.0f, 77.0f, false));
-    g.fillRect(juce::Rectangle<float>(74.0f, 77.0f, 106.0f, 1.4f));
-    g.setGradientFill(
-        juce::ColourGradient(col::lite3, 180.0f, 77.0f, col::lite3.withAlpha(0.0f), 286.0f, 77.0f, false));
-    g.fillRect(juce::Rectangle<float>(180.0f, 77.0f, 106.0f, 1.4f));
+    tolvane::pedal::FaceRecipes::paintTitleRule(g, col::lite3, 106.0f);
 
     drawSpaced(g, "YOU GOT THIS", sans(8.5f), col::goldMid, 180.0f, 92.0f, 1.8f);
     drawSpaced(g, "ADULATION", sans(9.0f), col::label, 70.0f, 490.0f, 1.6f);
