@@ -236,7 +236,9 @@ TEST(PondrelWidgets, TheLightChipPaletteIsTheTableOfFourteenAndTheChipsArePictur
             g.setOrigin(170, 50);
             row.paintEntireComponent(g, false);
         }
-        pondrel::MatchChip match;
+        tolvane::widgets::ChipToggle match({tolvane::materials::lightCoatChips(pondrel::col::ink, pondrel::col::red),
+                                            tolvane::widgets::ChipToggleStyle::Form::chipButton});
+        match.setButtonText("MATCH");
         match.setBounds(0, 0, 60, 20);
         for (const bool on : {false, true})
         {
@@ -443,6 +445,21 @@ TEST_F(PondrelFace, TheChannelRowSwitchesTheSlotAndShowsIt)
     pedal->flushUpdate();
     EXPECT_EQ(pedal->activeSlot(), 0);
     EXPECT_EQ(f.abChip->selected(), 0);
+}
+
+TEST_F(PondrelFace, TheMatchChipLatchesOnMatch)
+{
+    auto& f = open();
+    EXPECT_EQ(f.matchChip.getBounds(), juce::Rectangle<int>(184, 304, 60, 20));
+    EXPECT_EQ(f.matchChip.getButtonText(), "MATCH");
+    EXPECT_EQ(f.matchChip.style.form, tolvane::widgets::ChipToggleStyle::Form::chipButton);
+    const bool before = param("match") > 0.5f;
+    EXPECT_EQ(f.matchChip.getToggleState(), before);
+
+    f.matchChip.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    EXPECT_EQ(param("match") > 0.5f, !before);
+    EXPECT_EQ(f.matchChip.getToggleState(), !before);
 }
 
 TEST_F(PondrelFace, AUserPresetIsFoundAgainByANewFaceAndGoesIntoTheActiveSlot)
