@@ -402,32 +402,35 @@ TEST_F(TinsmorFace, AWidgetSheetForAPersonToLookAt)
     // knob and the DIVERGENCE knob, on the enclosure's colour.
     auto& f = open();
     ASSERT_NE(f.cavernChips, nullptr);
-    juce::Image sheet(juce::Image::ARGB, 2 * 420, 2 * 200, true);
+    for (const int scale : {1, 2})
     {
-        juce::Graphics g(sheet);
-        g.addTransform(juce::AffineTransform::scale(2.0f));
-        g.fillAll(tinsmor_ui::col::body1);
-        const auto at = [&g](juce::Component& c, int x, int y)
+        juce::Image sheet(juce::Image::ARGB, scale * 420, scale * 200, true);
         {
-            juce::Graphics::ScopedSaveState saved(g);
-            g.setOrigin(x, y);
-            c.paintEntireComponent(g, false);
-        };
-        f.modeSelector.show(1.0f);
-        at(f.modeSelector, 10, 10);
-        f.modeSelector.show(9.0f);
-        at(f.modeSelector, 10, 54);
-        at(*f.cavernChips, 240, 16);
-        at(*f.characterChips, 240, 60);
-        for (const bool on : {false, true})
-        {
-            f.powerDot.setToggleState(on, juce::dontSendNotification);
-            at(f.powerDot, on ? 60 : 10, 110);
+            juce::Graphics g(sheet);
+            g.addTransform(juce::AffineTransform::scale(static_cast<float>(scale)));
+            g.fillAll(tinsmor_ui::col::body1);
+            const auto at = [&g](juce::Component& c, int x, int y)
+            {
+                juce::Graphics::ScopedSaveState saved(g);
+                g.setOrigin(x, y);
+                c.paintEntireComponent(g, false);
+            };
+            f.modeSelector.show(1.0f);
+            at(f.modeSelector, 10, 10);
+            f.modeSelector.show(9.0f);
+            at(f.modeSelector, 10, 54);
+            at(*f.cavernChips, 240, 16);
+            at(*f.characterChips, 240, 60);
+            for (const bool on : {false, true})
+            {
+                f.powerDot.setToggleState(on, juce::dontSendNotification);
+                at(f.powerDot, on ? 60 : 10, 110);
+            }
+            at(f.knobs[0], 120, 100);
+            at(f.knobs[2], 220, 96);
         }
-        at(f.knobs[0], 120, 100);
-        at(f.knobs[2], 220, 96);
+        tolvane::test::writeTestPng("tinsmor", sheet, "widget-sheet@" + juce::String(scale) + "x.png");
     }
-    tolvane::test::writeTestPng("tinsmor", sheet, "widget-sheet@2x.png");
 }
 
 TEST_F(TinsmorFace, ThePresetListWithItsUserHeadingIsPictured)
