@@ -450,6 +450,11 @@ TEST_F(CrovantFace, Pictures)
     pedal->midi.armLearn(1, false);
     pictures("learning-midi");
 
+    // Auto make-up off: the AUTO chip lies flat and engraved.
+    set("auto", 0.0f);
+    pictures("auto-off");
+    set("auto", 1.0f);
+
     // The MIDI menu, open over the A/B foot.
     f.setVisible(true);
     f.addToDesktop(0);
