@@ -206,9 +206,10 @@ TervishAudioProcessorEditor::TervishAudioProcessorEditor(tervish::TervishAudioPr
     addAndMakeVisible(syncChip);
     syncAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "sync", syncChip);
 
-    // The freeze foot is played by hand: it shows "- Manual -".
+    // The freeze foot is played by hand: a press shows "- Manual -" (its attachment also clicks it when a
+    // preset sets "freeze", which must not).
     freezeFoot.setClickingTogglesState(true);
-    freezeFoot.onClick = [this]
+    freezeFoot.onPress = [this]
     {
         bar.markManual();
         repaint();
