@@ -121,7 +121,8 @@ OmbrekAudioProcessorEditor::~OmbrekAudioProcessorEditor() = default;
 
 bool OmbrekAudioProcessorEditor::mixOff() const
 {
-    return tree.getParameter("mix") == nullptr || paramValue(Param::mix) <= kMixOff;
+    // The tree keeps the mix on its grid of 0.0005 with a float's error: 0.005 may read a hair above it.
+    return tree.getParameter("mix") == nullptr || paramValue(Param::mix) <= kMixOff + 1.0e-6f;
 }
 
 bool OmbrekAudioProcessorEditor::failNone() const
