@@ -77,17 +77,12 @@ tolvane::pedal::PedalBrand OmbrekAudioProcessorEditor::brand()
 OmbrekAudioProcessorEditor::OmbrekAudioProcessorEditor(ombrek::OmbrekAudioProcessor& processor)
     : PedalFace(processor, policy(), brand()), proc(processor)
 {
-    presetBox.setColour(juce::ComboBox::backgroundColourId, juce::Colour(0xff1a1610));
     presetBox.setColour(juce::ComboBox::textColourId, col::bone);
     presetBox.setColour(juce::ComboBox::outlineColourId, juce::Colour(0xff3a3226));
     for (auto* b : {&prevButton, &nextButton})
-    {
-        b->setColour(juce::TextButton::buttonColourId, juce::Colour(0xff322b21));
         b->setColour(juce::TextButton::textColourOffId, col::label);
-    }
     presetsButton.setColour(juce::TextButton::buttonColourId, col::rust2);
-    presetsButton.setColour(juce::TextButton::textColourOffId, col::ink);
-    presetBarLook.palette = tolvane::pedal::derivePresetBarPalette(presetBox, prevButton, col::rust2);
+    colourPresetBar(juce::Colour(0xff1a1610), juce::Colour(0xff322b21), col::ink);
 
     // The opening match looks at the factory rows only.
     auto rules = bar.policy();
