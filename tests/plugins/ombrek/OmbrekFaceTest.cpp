@@ -198,11 +198,13 @@ TEST(OmbrekCard, TrayColoursAreTheLightCards)
 TEST_F(OmbrekFace, PresetBarColoursComeFromItsComponents)
 {
     open();
-    const auto& bar = face->presetBarLook.palette;
-    juce::ignoreUnused(bar);
-    EXPECT_EQ(face->presetBox.findColour(juce::ComboBox::backgroundColourId).getARGB(), 0xff1a1610u);
+    const std::array<juce::uint32, 13> expected{0xff0a0906, 0xff100e0a, 0x1affffff, 0xbf000000, 0x8c000000,
+                                                0xff3a3226, 0x59000000, 0xffe7c49d, 0xffece4d3, 0xff322b21,
+                                                0x1affffff, 0xffd9d4cc, 0xffd08a3c};
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(face->presetBarLook.palette[i].getARGB(), expected[i]) << "slot " << i + 1;
     EXPECT_EQ(face->presetsButton.findColour(juce::TextButton::buttonColourId).getARGB(), 0xffd08a3cu);
-    EXPECT_EQ(juce::Colour(0xffd08a3c).interpolatedWith(juce::Colours::white, 0.5f).getARGB(), 0xffe7c49du);
+    EXPECT_EQ(face->presetsButton.findColour(juce::TextButton::textColourOffId).getARGB(), 0xff160f08u);
 }
 
 TEST_F(OmbrekFace, AnOlderPresetsFileIsHalvedOnceIntoTheV2File)
