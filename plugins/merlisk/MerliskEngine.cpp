@@ -77,6 +77,16 @@ float catmullRom(const std::array<float, N>& ring, double position) noexcept
            + x0;
 }
 
+/** Below this a filter state is taken as silence: with denormals flushed, a float biquad can otherwise keep a
+    cycle at the smallest normal numbers forever, and silence would never end in zeros. */
+constexpr float kQuiet = 1.0e-30f;
+
+void settle(Filter& f) noexcept
+{
+    if (std::abs(f.z1) < kQuiet && std::abs(f.z2) < kQuiet)
+        f.z1 = f.z2 = 0.0f;
+}
+
 std::uint32_t xorshift(std::uint32_t& x) noexcept
 {
     x ^= x << 13;
@@ -249,6 +259,9 @@ void PolyBank::step(float v, const VoiceSettings& settings) noexcept
         b.s2r = b.b2r * v - (b.a2r * yr - b.a2i * yi);
         b.s2i = b.b2i * v - (b.a2r * yi + b.a2i * yr);
         b.yr = yr, b.yi = yi;
+        if (std::abs(b.s1r) < kQuiet && std::abs(b.s1i) < kQuiet && std::abs(b.s2r) < kQuiet && std::abs(b.s2i) < kQuiet
+            && v == 0.0f)
+            b.s1r = b.s1i = b.s2r = b.s2i = 0.0f;
         if (yr < 0.0f && negative(yi) != negative(pi))
             b.sign1 = -b.sign1;
 
@@ -304,10 +317,20 @@ void PolyBank::step(float v, const VoiceSettings& settings) noexcept
 
 Voices PolyBank::process(float in, const VoiceSettings& settings) noexcept
 {
-    const float v = inputLowpass[1].process(inputLowpass[0].process(in));
+    float v = inputLowpass[1].process(inputLowpass[0].process(in));
+    if (std::abs(v) < kQuiet)
+        v = 0.0f;
     const bool stepNow = phase == 0;
     if (stepNow)
+    {
         step(v, settings);
+        // Silence settles to exact zeros (see kQuiet); checked once per bank step.
+        for (Filter& f : inputLowpass)
+            settle(f);
+        for (auto& chain : outputLowpass)
+            for (Filter& f : chain)
+                settle(f);
+    }
     Voices out{};
     const float gain = static_cast<float>(decimation);
     for (std::size_t k = 0; k < 4; ++k)
