@@ -19,7 +19,7 @@ namespace merlisk_ui
 namespace
 {
 constexpr float kPi = juce::MathConstants<float>::pi;
-constexpr float kKnobMatch = 0.004f;
+constexpr float kKnobMatch = 0.002f;
 constexpr float kDimAlpha = 0.35f;
 // The string display, pedal units.
 constexpr float kStringLeft = 52.0f, kStringRight = 330.0f;
@@ -121,24 +121,32 @@ MerliskAudioProcessorEditor::MerliskAudioProcessorEditor(merlisk::MerliskAudioPr
     };
     addAndMakeVisible(playerFoot);
 
-    // The opening selection: the first factory row the knobs (within 0.004) and the choices match.
+    // The opening selection: the first factory row, then the first user preset, whose knobs (within 0.002) and
+    // choices the parameters match; the switches are not compared.
     bar.setMatcher(
         [this]
         {
+            auto matches = [this](auto valueAt)
+            {
+                for (std::size_t c = 0; c < 9; ++c)
+                {
+                    const float want = static_cast<float>(valueAt(c));
+                    const float have = paramValue(merlisk::kFactoryPresets.columns[c]);
+                    if (c < 6 ? std::abs(have - want) > kKnobMatch + 1.0e-6f : std::lround(have) != std::lround(want))
+                        return false;
+                }
+                return true;
+            };
             const auto& rows = merlisk::kFactoryPresets.rows;
             for (std::size_t row = 0; row < rows.size(); ++row)
-            {
-                bool same = true;
-                for (std::size_t c = 0; c < 9 && same; ++c)
-                {
-                    const Param p = merlisk::kFactoryPresets.columns[c];
-                    const float want = rows[row].values[c];
-                    const float have = paramValue(p);
-                    same = c < 6 ? std::abs(have - want) <= kKnobMatch + 1.0e-6f
-                                 : std::lround(have) == std::lround(want);
-                }
-                if (same)
+                if (matches([&](std::size_t c) { return rows[row].values[c]; }))
                     return static_cast<int>(row) + 1;
+            const auto& user = presets.presets();
+            for (int i = 0; i < static_cast<int>(user.size()); ++i)
+            {
+                const auto& values = user[static_cast<std::size_t>(i)].values;
+                if (values.size() >= 9 && matches([&](std::size_t c) { return values[c]; }))
+                    return 101 + i;
             }
             return tolvane::pedal::PresetBar::kManualId;
         });
