@@ -54,11 +54,6 @@ double spacing(int i) noexcept
     return 2.0 * lo * hi / (lo + hi);
 }
 
-bool negative(float v) noexcept
-{
-    return v < 0.0f;
-}
-
 /** Four-point Catmull-Rom read at fractional `position` of a power-of-two ring. */
 template <std::size_t N>
 float catmullRom(const std::array<float, N>& ring, double position) noexcept
@@ -75,6 +70,12 @@ float catmullRom(const std::array<float, N>& ring, double position) noexcept
             + (x1 - xm) * 0.5f)
                * t
            + x0;
+}
+
+/** max(x, 0) as a select the vectoriser takes. */
+inline float positive(float x) noexcept
+{
+    return x > 0.0f ? x : 0.0f;
 }
 
 /** Below this a filter state is taken as silence: with denormals flushed, a float biquad can otherwise keep a
@@ -122,16 +123,16 @@ void PolyBank::designBands(float widthFactor) noexcept
         const double w = 2.0 * kPi * centre(i) / bankRate;
         const double a1 = -2.0 * std::cos(theta) / (1.0 + alpha);
         const double a2 = (1.0 - alpha) / (1.0 + alpha);
-        Band& band = bands[static_cast<std::size_t>(i)];
-        band.b0 = static_cast<float>(c);
-        band.b1r = static_cast<float>(2.0 * c * std::cos(w));
-        band.b1i = static_cast<float>(2.0 * c * std::sin(w));
-        band.b2r = static_cast<float>(c * std::cos(2.0 * w));
-        band.b2i = static_cast<float>(c * std::sin(2.0 * w));
-        band.a1r = static_cast<float>(a1 * std::cos(w));
-        band.a1i = static_cast<float>(a1 * std::sin(w));
-        band.a2r = static_cast<float>(a2 * std::cos(2.0 * w));
-        band.a2i = static_cast<float>(a2 * std::sin(2.0 * w));
+        const auto k = static_cast<std::size_t>(i);
+        bands.b0[k] = static_cast<float>(c);
+        bands.b1r[k] = static_cast<float>(2.0 * c * std::cos(w));
+        bands.b1i[k] = static_cast<float>(2.0 * c * std::sin(w));
+        bands.b2r[k] = static_cast<float>(c * std::cos(2.0 * w));
+        bands.b2i[k] = static_cast<float>(c * std::sin(2.0 * w));
+        bands.a1r[k] = static_cast<float>(a1 * std::cos(w));
+        bands.a1i[k] = static_cast<float>(a1 * std::sin(w));
+        bands.a2r[k] = static_cast<float>(a2 * std::cos(2.0 * w));
+        bands.a2i[k] = static_cast<float>(a2 * std::sin(2.0 * w));
     }
 }
 
@@ -157,13 +158,12 @@ void PolyBank::prepare(double rate) noexcept
     weightCoef = timeCoef(0.006, bankRate);
     designBands(1.0f + 7.0f * std::pow(width, 1.5f));
 
-    for (Band& b : bands)
-    {
-        b.s1r = b.s1i = b.s2r = b.s2i = 0.0f;
-        b.yr = b.yi = b.subr = b.subi = 0.0f;
-        b.env = 0.0f;
-        b.sign1 = b.sign2 = 1.0f;
-    }
+    for (auto* row : {&bands.s1r, &bands.s1i, &bands.s2r, &bands.s2i, &bands.yr, &bands.yi, &bands.subr, &bands.subi,
+                      &bands.env})
+        row->fill(0.0f);
+    bands.sign1.fill(1.0f);
+    bands.sign2.fill(1.0f);
+    targetsRange = -1;
     harmonicWeight.fill(1.0f);
     twelveFade.fill(1.0f);
     subCut.fill(0.0f);
@@ -178,10 +178,10 @@ void PolyBank::prepare(double rate) noexcept
 int PolyBank::searchRoot() const noexcept
 {
     float peak = 0.0f;
-    for (const Band& b : bands)
-        peak = std::max(peak, b.env);
+    for (float e : bands.env)
+        peak = std::max(peak, e);
     const float thr = std::max(0.0002f, thresholdRatio * peak);
-    auto env = [this](int k) { return k >= kBands ? 0.0f : bands[static_cast<std::size_t>(k)].env; };
+    auto env = [this](int k) { return k >= kBands ? 0.0f : bands.env[static_cast<std::size_t>(k)]; };
     auto grew = [this, &env](int k) { return !gated || env(k) >= 1.3f * floorLevel[static_cast<std::size_t>(k)]; };
 
     if (env(0) > thr && env(0) >= env(1) && env(0) >= peakRatio * env(2) && grew(0))
@@ -201,13 +201,26 @@ int PolyBank::searchRoot() const noexcept
 void PolyBank::updateWeights(bool tracking, const VoiceSettings& settings) noexcept
 {
     const float lowest = settings.lowestSubHz;
-    for (std::size_t i = 0; i < kBands; ++i)
+    if (settings.range != targetsRange || lowest != targetsLowest)
     {
-        const float c = centreHz[i];
-        float harmonic = 1.0f;
-        if (tracking)
+        // These targets depend on the settings alone: made again only when they change.
+        targetsRange = settings.range;
+        targetsLowest = lowest;
+        for (std::size_t i = 0; i < kBands; ++i)
         {
-            harmonic = 0.0f;
+            const float c = centreHz[i];
+            twelveTarget[i] = settings.range == 2 ? 1.0f - smoothStep((c - 230.0f) / 100.0f) : 1.0f;
+            subTarget[i] = lowest > 0.0f ? 1.0f - smoothStep((c * 0.5f - 0.94f * lowest) / (0.12f * lowest)) : 0.0f;
+            twoDownTarget[i] =
+                lowest > 0.0f ? 1.0f - smoothStep((c * 0.25f - 0.94f * lowest) / (0.12f * lowest)) : 0.0f;
+        }
+    }
+    if (tracking)
+    {
+        for (std::size_t i = 0; i < kBands; ++i)
+        {
+            const float c = centreHz[i];
+            float harmonic = 0.0f;
             for (int j = 1; j <= 12; ++j)
             {
                 const float h = static_cast<float>(j) * rootHz;
@@ -216,14 +229,17 @@ void PolyBank::updateWeights(bool tracking, const VoiceSettings& settings) noexc
                 const float f = std::max(harmonicSpread * h, bandwidthHz[i] * 0.5f);
                 harmonic = std::max(harmonic, 1.0f - smoothStep(std::abs(c - h) / std::max(0.5f, f) - 1.0f));
             }
+            harmonicWeight[i] += (harmonic - harmonicWeight[i]) * weightCoef;
         }
-        harmonicWeight[i] += (harmonic - harmonicWeight[i]) * weightCoef;
-        const float twelve = settings.range == 2 ? 1.0f - smoothStep((c - 230.0f) / 100.0f) : 1.0f;
-        twelveFade[i] += (twelve - twelveFade[i]) * weightCoef;
-        const float sub = lowest > 0.0f ? 1.0f - smoothStep((c * 0.5f - 0.94f * lowest) / (0.12f * lowest)) : 0.0f;
-        subCut[i] += (sub - subCut[i]) * weightCoef;
-        const float two = lowest > 0.0f ? 1.0f - smoothStep((c * 0.25f - 0.94f * lowest) / (0.12f * lowest)) : 0.0f;
-        twoDownCut[i] += (two - twoDownCut[i]) * weightCoef;
+    }
+    else
+        for (std::size_t i = 0; i < kBands; ++i)
+            harmonicWeight[i] += (1.0f - harmonicWeight[i]) * weightCoef;
+    for (std::size_t i = 0; i < kBands; ++i)
+    {
+        twelveFade[i] += (twelveTarget[i] - twelveFade[i]) * weightCoef;
+        subCut[i] += (subTarget[i] - subCut[i]) * weightCoef;
+        twoDownCut[i] += (twoDownTarget[i] - twoDownCut[i]) * weightCoef;
     }
 }
 
@@ -246,73 +262,99 @@ void PolyBank::step(float v, const VoiceSettings& settings) noexcept
     }
     updateWeights(tracking, settings);
 
-    float sum0 = 0.0f, sum1 = 0.0f, sum2 = 0.0f, sum3 = 0.0f;
-    const float rate = static_cast<float>(bankRate);
-    for (int i = 0; i < kBands; ++i)
+    // The root band's previous output, for the frequency its phase step gives (refinement, below).
+    const auto root = static_cast<std::size_t>(rootBand);
+    const float rootPrevR = bands.yr[root], rootPrevI = bands.yi[root];
+
+    // Every band on its own, without branches, so that the compiler runs eight at a time.
+    Bands& b = bands;
+    const bool silentIn = v == 0.0f;
+    for (std::size_t k = 0; k < kBands; ++k)
     {
-        Band& b = bands[static_cast<std::size_t>(i)];
-        const float pr = b.yr, pi = b.yi;
-        const float yr = b.b0 * v + b.s1r;
-        const float yi = b.s1i;
-        b.s1r = b.b1r * v - (b.a1r * yr - b.a1i * yi) + b.s2r;
-        b.s1i = b.b1i * v - (b.a1r * yi + b.a1i * yr) + b.s2i;
-        b.s2r = b.b2r * v - (b.a2r * yr - b.a2i * yi);
-        b.s2i = b.b2i * v - (b.a2r * yi + b.a2i * yr);
-        b.yr = yr, b.yi = yi;
-        if (std::abs(b.s1r) < kQuiet && std::abs(b.s1i) < kQuiet && std::abs(b.s2r) < kQuiet && std::abs(b.s2i) < kQuiet
-            && v == 0.0f)
-            b.s1r = b.s1i = b.s2r = b.s2i = 0.0f;
-        if (yr < 0.0f && negative(yi) != negative(pi))
-            b.sign1 = -b.sign1;
+        const float pi = b.yi[k];
+        const float yr = b.b0[k] * v + b.s1r[k];
+        const float yi = b.s1i[k];
+        const float s1r = b.b1r[k] * v - (b.a1r[k] * yr - b.a1i[k] * yi) + b.s2r[k];
+        const float s1i = b.b1i[k] * v - (b.a1r[k] * yi + b.a1i[k] * yr) + b.s2i[k];
+        const float s2r = b.b2r[k] * v - (b.a2r[k] * yr - b.a2i[k] * yi);
+        const float s2i = b.b2i[k] * v - (b.a2r[k] * yi + b.a2i[k] * yr);
+        b.s1r[k] = s1r;
+        b.s1i[k] = s1i;
+        b.s2r[k] = s2r;
+        b.s2i[k] = s2i;
+        b.yr[k] = yr;
+        b.yi[k] = yi;
+        // The phase wrapped past pi: the halved phase continues on the other sheet.
+        const bool wrap1 = (yr < 0.0f) & ((yi < 0.0f) != (pi < 0.0f));
+        const float sign1 = b.sign1[k] * (wrap1 ? -1.0f : 1.0f);
+        b.sign1[k] = sign1;
 
         const float p = yr * yr + yi * yi + 1e-20f;
         const float m = std::sqrt(p);
-        if (i == rootBand && tracking && p > 1e-10f)
-        {
-            const float zr = yr * pr + yi * pi;
-            const float zi = yi * pr - yr * pi;
-            const float f = rate * std::atan2(zi, zr) / (2.0f * std::numbers::pi_v<float>);
-            if (f > 20.0f)
-                rootHz += (f - rootHz) * rootGlide;
-        }
-        b.env += (m - b.env) * envCoef;
+        const float inv = 1.0f / m;
+        b.env[k] += (m - b.env[k]) * envCoef;
 
-        const float half = yr / (2.0f * m);
-        const float cosHalf = std::sqrt(std::max(0.5f + half, 0.0f));
-        float sinHalf = std::sqrt(std::max(0.5f - half, 0.0f));
-        if (yi < 0.0f)
-            sinHalf = -sinHalf;
-        const float prevSubI = b.subi;
-        const float subr = b.sign1 * (yr * cosHalf + yi * sinHalf);
-        const float subi = b.sign1 * (yi * cosHalf - yr * sinHalf);
-        b.subr = subr, b.subi = subi;
-        if (subr < 0.0f && negative(subi) != negative(prevSubI))
-            b.sign2 = -b.sign2;
+        const float half = 0.5f * yr * inv;
+        const float cosHalf = std::sqrt(positive(0.5f + half));
+        const float sinMag = std::sqrt(positive(0.5f - half));
+        const float sinHalf = sinMag * (yi < 0.0f ? -1.0f : 1.0f);
+        const float prevSubI = b.subi[k];
+        const float subr = sign1 * (yr * cosHalf + yi * sinHalf);
+        const float subi = sign1 * (yi * cosHalf - yr * sinHalf);
+        b.subr[k] = subr;
+        b.subi[k] = subi;
+        const bool wrap2 = (subr < 0.0f) & ((subi < 0.0f) != (prevSubI < 0.0f));
+        const float sign2 = b.sign2[k] * (wrap2 ? -1.0f : 1.0f);
+        b.sign2[k] = sign2;
 
         const float ms = std::sqrt(subr * subr + subi * subi + 1e-20f);
-        const float half2 = subr / (2.0f * ms);
-        const float cosHalf2 = std::sqrt(std::max(0.5f + half2, 0.0f));
-        float sinHalf2 = std::sqrt(std::max(0.5f - half2, 0.0f));
-        if (subi < 0.0f)
-            sinHalf2 = -sinHalf2;
-        const float down2 = b.sign2 * (cosHalf2 * subr + sinHalf2 * subi);
+        const float half2 = 0.5f * subr / ms;
+        const float cosHalf2 = std::sqrt(positive(0.5f + half2));
+        const float sinMag2 = std::sqrt(positive(0.5f - half2));
+        const float sinHalf2 = sinMag2 * (subi < 0.0f ? -1.0f : 1.0f);
+        const float down2 = sign2 * (cosHalf2 * subr + sinHalf2 * subi);
 
         const float re2 = yr * yr - yi * yi;
         const float im2 = 2.0f * yr * yi;
-        const float up1 = re2 / m;
-        const float up2 = (re2 * re2 - im2 * im2) / (m * m * m);
+        const float up1 = re2 * inv;
+        const float up2 = (re2 * re2 - im2 * im2) * (inv * inv * inv);
 
-        const std::size_t k = static_cast<std::size_t>(i);
         const float d1 = (1.0f - subCut[k]) * subr;
         const float d2 = twoDownCut[k] * d1 + (1.0f - twoDownCut[k]) * down2;
         const float h = harmonicWeight[k];
         const float ht = h * twelveFade[k];
-        sum0 += d2 * h;
-        sum1 += d1 * h;
-        sum2 += up1 * ht;
-        sum3 += up2 * ht;
+        part0[k] = d2 * h;
+        part1[k] = d1 * h;
+        part2[k] = up1 * ht;
+        part3[k] = up2 * ht;
+    }
+    // Silence settles to exact zeros (see kQuiet).
+    if (silentIn)
+        for (std::size_t k = 0; k < kBands; ++k)
+            if (std::abs(b.s1r[k]) < kQuiet && std::abs(b.s1i[k]) < kQuiet && std::abs(b.s2r[k]) < kQuiet
+                && std::abs(b.s2i[k]) < kQuiet)
+                b.s1r[k] = b.s1i[k] = b.s2r[k] = b.s2i[k] = 0.0f;
+
+    float sum0 = 0.0f, sum1 = 0.0f, sum2 = 0.0f, sum3 = 0.0f;
+    for (std::size_t k = 0; k < kBands; ++k)
+    {
+        sum0 += part0[k];
+        sum1 += part1[k];
+        sum2 += part2[k];
+        sum3 += part3[k];
     }
     sums = {sum0, sum1, sum2, sum3};
+
+    // Root refinement: the root band's phase step is its frequency, which pulls the root.
+    const float yr = b.yr[root], yi = b.yi[root];
+    if (tracking && yr * yr + yi * yi + 1e-20f > 1e-10f)
+    {
+        const float zr = yr * rootPrevR + yi * rootPrevI;
+        const float zi = yi * rootPrevR - yr * rootPrevI;
+        const float f = static_cast<float>(bankRate) * std::atan2(zi, zr) / (2.0f * std::numbers::pi_v<float>);
+        if (f > 20.0f)
+            rootHz += (f - rootHz) * rootGlide;
+    }
 }
 
 Voices PolyBank::process(float in, const VoiceSettings& settings) noexcept
@@ -472,7 +514,7 @@ Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
         for (PolyBank* bank : {&refBank, &charBank})
         {
             for (std::size_t k = 0; k < PolyBank::kBands; ++k)
-                bank->floorLevel[k] = bank->bands[k].env;
+                bank->floorLevel[k] = bank->bands.env[k];
             bank->gated = true;
             bank->gateStart = bank->stepCount + static_cast<std::int64_t>(0.008 * bank->bankRate);
             bank->gateEnd = bank->stepCount + static_cast<std::int64_t>(bank->onsetWindowSeconds * bank->bankRate);

@@ -35,15 +35,20 @@ class PolyBank
 public:
     static constexpr int kBands = 80;
 
-    struct Band
+    /** The 80 band-pass channels, one array per quantity (so that a bank step runs eight bands at a time): the
+        complex coefficients b1, b2, a1, a2 (real and imaginary parts), the complex states s1 and s2, the output y
+        and octave-down value `sub` of the last step, the real coefficient b0, the envelope and the two phase
+        signs. */
+    struct Bands
     {
-        float b1r = 0, b1i = 0, b2r = 0, b2i = 0, a1r = 0, a1i = 0, a2r = 0, a2i = 0;
-        float s2r = 0, s2i = 0, s1r = 0, s1i = 0;
-        float yr = 0, yi = 0;
-        float subr = 0, subi = 0;
-        float b0 = 0;
-        float env = 0;
-        float sign1 = 1, sign2 = 1;
+        using Row = std::array<float, 80>;
+        Row b1r{}, b1i{}, b2r{}, b2i{}, a1r{}, a1i{}, a2r{}, a2i{};
+        Row s2r{}, s2i{}, s1r{}, s1i{};
+        Row yr{}, yi{};
+        Row subr{}, subi{};
+        Row b0{};
+        Row env{};
+        Row sign1{}, sign2{};
     };
 
     float thresholdRatio = 0.1f;
@@ -63,7 +68,7 @@ public:
     float width = 0.0f;
     std::array<Filter, 2> inputLowpass{};
     std::array<std::array<Filter, 3>, 4> outputLowpass{};
-    std::array<Band, kBands> bands{};
+    Bands bands{};
     std::array<float, kBands> centreHz{};
     std::array<float, kBands> bandwidthHz{};
     float rootHz = 100.0f;
@@ -92,6 +97,13 @@ public:
     Voices process(float in, const VoiceSettings& settings) noexcept;
 
 private:
+    // Each band's smoothing targets of the 12-string fade and the two sub cuts, for the settings they were made for.
+    std::array<float, kBands> twelveTarget{}, subTarget{}, twoDownTarget{};
+    std::int32_t targetsRange = -1;
+    float targetsLowest = -1.0f;
+    // One step's four contributions of every band, summed in band order afterwards.
+    std::array<float, kBands> part0{}, part1{}, part2{}, part3{};
+
     void step(float v, const VoiceSettings& settings) noexcept;
     void updateWeights(bool tracking, const VoiceSettings& settings) noexcept;
     int searchRoot() const noexcept;
