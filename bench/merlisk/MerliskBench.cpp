@@ -13,7 +13,8 @@ constexpr double kRate = 48000.0;
 constexpr int kBlock = 64;
 
 /** range(0): 0 the defaults (stereo); 1 the second player on at full presence, Vint, both octaves up and down;
-    2 the character knob swept every block (the character banks redesigned in place). */
+    2 the character knob swept every block (the character banks redesigned in place); 3 Mono, which tracks the
+    root and weighs every band by the root's harmonics on every bank step. */
 void merliskBlock(benchmark::State& state)
 {
     merlisk::MerliskAudioProcessor pedal;
@@ -27,6 +28,11 @@ void merliskBlock(benchmark::State& state)
         tolvane::bench::setParameter(pedal.apvts, "down", 1.0f);
         tolvane::bench::setParameter(pedal.apvts, "up", 1.0f);
         tolvane::bench::setParameter(pedal.apvts, "character", 0.6f);
+    }
+    if (state.range(0) == 3)
+    {
+        tolvane::bench::setParameter(pedal.apvts, "engine", 1.0f);
+        tolvane::bench::setParameter(pedal.apvts, "second", 1.0f);
     }
     tolvane::bench::NoiseFeed block(kBlock);
     for (int i = 0; i < 750; ++i)
@@ -47,3 +53,4 @@ void merliskBlock(benchmark::State& state)
 BENCHMARK(merliskBlock)->Name("merlisk/48k/block 64/defaults")->Arg(0);
 BENCHMARK(merliskBlock)->Name("merlisk/48k/block 64/second player, vint, all octaves")->Arg(1);
 BENCHMARK(merliskBlock)->Name("merlisk/48k/block 64/character sweep")->Arg(2);
+BENCHMARK(merliskBlock)->Name("merlisk/48k/block 64/mono, second player")->Arg(3);

@@ -217,20 +217,28 @@ void PolyBank::updateWeights(bool tracking, const VoiceSettings& settings) noexc
     }
     if (tracking)
     {
-        for (std::size_t i = 0; i < kBands; ++i)
+        // The best of the root's first twelve harmonics for each band. The harmonics rise with j, so "up to the
+        // first one at or above the band's top edge" is "those below it": a mask in place of a break, which lets
+        // the bands run eight at a time.
+        std::array<float, kBands> target{};
+        for (int j = 1; j <= 12; ++j)
         {
-            const float c = centreHz[i];
-            float harmonic = 0.0f;
-            for (int j = 1; j <= 12; ++j)
+            const float h = static_cast<float>(j) * rootHz;
+            for (std::size_t i = 0; i < kBands; ++i)
             {
-                const float h = static_cast<float>(j) * rootHz;
-                if (c + bandwidthHz[i] <= h)
-                    break;
-                const float f = std::max(harmonicSpread * h, bandwidthHz[i] * 0.5f);
-                harmonic = std::max(harmonic, 1.0f - smoothStep(std::abs(c - h) / std::max(0.5f, f) - 1.0f));
+                const float c = centreHz[i];
+                const float spread = harmonicSpread * h, halfWidth = bandwidthHz[i] * 0.5f;
+                const float f = spread > halfWidth ? spread : halfWidth;
+                const float u = std::abs(c - h) / (f > 0.5f ? f : 0.5f) - 1.0f;
+                const float t = std::min(std::max(u, 0.0f), 1.0f);
+                // Computed whatever the mask says: arithmetic inside a condition would keep the loop scalar.
+                const float weight = 1.0f - t * t * (3.0f - 2.0f * t);
+                const float near = c + bandwidthHz[i] > h ? weight : 0.0f;
+                target[i] = near > target[i] ? near : target[i];
             }
-            harmonicWeight[i] += (harmonic - harmonicWeight[i]) * weightCoef;
         }
+        for (std::size_t i = 0; i < kBands; ++i)
+            harmonicWeight[i] += (target[i] - harmonicWeight[i]) * weightCoef;
     }
     else
         for (std::size_t i = 0; i < kBands; ++i)
