@@ -1,5 +1,7 @@
 #include "plugins/merlisk/MerliskEngine.h"
 
+#include "dsp/Tanh.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -538,9 +540,9 @@ Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
     Voices out{};
     const float gateOpen = monoOct.level > 0.016f * cs + 0.006f ? 1.0f : 0.0f;
     const float monoK = 10.0f * std::pow(cs, 1.5f);
-    const float monoNorm = cs > 0.0f ? std::tanh(monoK) : 1.0f;
+    const float monoNorm = cs > 0.0f ? tolvane::dsp::fastTanh(monoK) : 1.0f;
     const float downDrive = 3.0f + 9.0f * cs, upDrive = 2.0f + 9.0f * cs;
-    const float downNorm = std::tanh(downDrive), upNorm = std::tanh(upDrive);
+    const float downNorm = tolvane::dsp::fastTanh(downDrive), upNorm = tolvane::dsp::fastTanh(upDrive);
     for (std::size_t i = 0; i < 4; ++i)
     {
         Lane& lane = lanes[i];
@@ -554,7 +556,7 @@ Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
         {
             if (s.engine == 1)
             {
-                const float shaped = cs > 0.0f ? amp * std::tanh(monoK * v / amp) / monoNorm : v;
+                const float shaped = cs > 0.0f ? amp * tolvane::dsp::fastTanh(monoK * v / amp) / monoNorm : v;
                 const float mult = i == 0 ? 0.25f : 0.5f;
                 const float target = std::clamp(mult * refBank.rootHz * (10.2f * cs + 1.8f), 30.0f, 6000.0f);
                 lane.toneHz += (target - lane.toneHz) * 0.02f;
@@ -572,7 +574,7 @@ Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
         }
 
         const float drive = i < 2 ? downDrive : upDrive;
-        const float sat = amp * std::tanh(drive * v / amp) / (i < 2 ? downNorm : upNorm);
+        const float sat = amp * tolvane::dsp::fastTanh(drive * v / amp) / (i < 2 ? downNorm : upNorm);
         lane.vintPowerIn += (v * v - lane.vintPowerIn) * laneMatchCoef;
         lane.vintPowerOut += (sat * sat - lane.vintPowerOut) * laneMatchCoef;
         lane.vintGate += (gateOpen - lane.vintGate) * 0.05f;
@@ -876,7 +878,7 @@ float MerliskEngine::sample(float x, float& right) noexcept
         v = (1.0f - bypassMix) * v + bypassMix * x;
         const float av = std::abs(v);
         if (av > 0.9f)
-            v = std::copysign(0.9f + 0.08f * std::tanh((av - 0.9f) / 0.08f), v);
+            v = std::copysign(0.9f + 0.08f * tolvane::dsp::fastTanh((av - 0.9f) / 0.08f), v);
         return v;
     };
     right = finish(rightMix);
