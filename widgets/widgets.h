@@ -9,3 +9,4 @@
 #include "widgets/SegChip.h"        // SegChip, DetailPaint: a row of chips bound to a choice parameter
 #include "widgets/SpriteKnobLook.h" // SpriteKnobLook, KnobSetup, configureKnob: knobs drawn from the cap sprite
 #include "widgets/TypeableSlider.h" // TypeableSlider, TypedEntryStyle: knobs that take a typed value
+#include "widgets/TrayRow.h"       // TrayGeometry, paintTrayRow: the drawn tray of ChipRow and SegChip
