@@ -78,7 +78,10 @@ tolvane::pedal::FacePolicy ZantheAudioProcessorEditor::policy()
     {
         for (auto& field : config.fields)
             if (field.attr == juce::Identifier("octave"))
+            {
                 field.attr = "oct";
+                field.parameter = "octave";
+            }
     };
     return p;
 }

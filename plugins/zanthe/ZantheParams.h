@@ -35,12 +35,12 @@ using tolvane::pedal::toggle;
 /** The eleven parameters. A user preset stores the six knobs and the three choices (the octave as "oct"); a
     knob it lacks reads 0 and a choice 1. Neither switch is in a preset. */
 inline constexpr std::array kParams{
-    knob("time", "Time", 0.45f),
-    knob("ratio", "Ratio", 0.4f),
-    knob("undertow", "Undertow", 0.45f),
-    knob("feedback", "Feedback", 0.5f),
-    knob("filter", "Filter", 0.5f),
-    knob("mix", "Mix", 0.5f),
+    knob("time", "Time", 0.45f).fallback(0.0f),
+    knob("ratio", "Ratio", 0.4f).fallback(0.0f),
+    knob("undertow", "Undertow", 0.45f).fallback(0.0f),
+    knob("feedback", "Feedback", 0.5f).fallback(0.0f),
+    knob("filter", "Filter", 0.5f).fallback(0.0f),
+    knob("mix", "Mix", 0.5f).fallback(0.0f),
     toggle("bypass", "Bypass", false).notInPresets(),
     toggle("sync", "Tempo Sync", false).notInPresets(),
     choice("mode", "Mode", 1, "Single", "Weave", "Series").fallback(1.0f),
