@@ -74,7 +74,7 @@ public:
 
     /** The sample `delay` pushes back, as `read` counts, with four-point Catmull-Rom interpolation through the
         samples on either side (neighbours wrap around the line, so the newest and the oldest sample meet). The
-        delay is limited to 0..size() - 1; 0 when the line has fewer than 4 samples. */
+        delay is limited to 0..size() - 1 (a NaN counts as 0); 0 when the line has fewer than 4 samples. */
     float readCubic(double delay) const noexcept
     {
         if (size() < 4)
@@ -113,7 +113,9 @@ private:
     void locate(double delay, int& index, float& fraction) const noexcept
     {
         const int n = size();
-        double at = static_cast<double>(position) - std::clamp(delay, 0.0, static_cast<double>(n - 1));
+        // A NaN delay reads as none, so no read ever leaves the line.
+        const double d = delay > 0.0 ? std::min(delay, static_cast<double>(n - 1)) : 0.0;
+        double at = static_cast<double>(position) - d;
         if (at < 0.0)
             at += static_cast<double>(n);
         const int i = static_cast<int>(at);

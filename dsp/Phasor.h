@@ -7,19 +7,22 @@
 namespace tolvane::dsp
 {
 
-/** The phase of an oscillator in 0..1, advanced by `increment` (frequency / rate) per sample. */
-struct Phasor
+/** The phase of an oscillator in 0..1, advanced by `increment` (frequency / rate) per sample, kept in `Real`.
+    `Phasor` keeps it in single precision; a very slow oscillator kept that way drifts off its speed (near a
+    phase of 1 a float's step is 6e-8 of a turn), so `PhasorOf<double>` holds one whose speed must be exact. */
+template <typename Real>
+struct PhasorOf
 {
-    float phase = 0.0f;
-    float increment = 0.0f;
+    Real phase = 0;
+    Real increment = 0;
 
     /** Returns the phase and advances it, wrapping at 1. */
-    float next() noexcept
+    Real next() noexcept
     {
-        const float p = phase;
+        const Real p = phase;
         phase += increment;
-        if (phase >= 1.0f)
-            phase -= 1.0f;
+        if (phase >= Real(1))
+            phase -= Real(1);
         return p;
     }
 
@@ -27,7 +30,7 @@ struct Phasor
     float nextSine() noexcept { return sine(next()); }
 
     /** sin(2 pi p) in single precision. */
-    static float sine(float p) noexcept { return std::sin(2.0f * std::numbers::pi_v<float> * p); }
+    static float sine(Real p) noexcept { return std::sin(2.0f * std::numbers::pi_v<float> * static_cast<float>(p)); }
 
     /** The triangle wave asin(sin(2 pi p)) x 2 / pi for any finite p, without either library call: 0 at p = 0,
         1 at a quarter turn, -1 at three quarters, straight lines between. */
@@ -52,5 +55,8 @@ struct Phasor
                     + x2 * (1.0f / 362880.0f + x2 * (-1.0f / 39916800.0f))))));
     }
 };
+
+/** The single-precision phase. */
+using Phasor = PhasorOf<float>;
 
 } // namespace tolvane::dsp

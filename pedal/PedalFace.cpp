@@ -390,6 +390,15 @@ tolvane::materials::FaceKnob PedalFace::knobWell(const tolvane::widgets::Typeabl
     return {bounds, rotary.startAngleRadians, rotary.endAngleRadians, true, knob.getAlpha()};
 }
 
+void PedalFace::colourPresetBar(juce::Colour listBackground, juce::Colour stepButtons, juce::Colour menuInk)
+{
+    presetBox.setColour(juce::ComboBox::backgroundColourId, listBackground);
+    for (auto* b : {&prevButton, &nextButton})
+        b->setColour(juce::TextButton::buttonColourId, stepButtons);
+    presetsButton.setColour(juce::TextButton::textColourOffId, menuInk);
+    presetBarLook.palette = derivePresetBarPalette(presetBox, prevButton, brand.accent);
+}
+
 void PedalFace::paintMakerMark(juce::Graphics& g, juce::Colour ink)
 {
     const auto mark = tolvane::fonts::serif(10.0f);

@@ -161,6 +161,11 @@ protected:
     /** Builds the list, selects the matching preset, starts the timer and sets the size (which lays out). */
     void finishConstruction();
 
+    /** The house preset bar in a dark pedal's colours: the list's background, the step buttons and the ink on
+        the menu button; the bar's look derives its palette from them and the brand's accent. A face that also
+        sets the list's text or outline does so first. */
+    void colourPresetBar(juce::Colour listBackground, juce::Colour stepButtons, juce::Colour menuInk);
+
     /** The well the enclosure draws under `knob`: the knob's slider area in pedal units, its arc and opacity,
         with the scale arc on. */
     tolvane::materials::FaceKnob knobWell(const tolvane::widgets::TypeableSlider& knob) const;

@@ -14,6 +14,8 @@
                          programs and the user presets' layout, derived from the table
     - Programs.h         `tolvane::pedal::ProgramTable` and `Program`: the factory programs
     - NonFinite.h        `tolvane::pedal::isNonFinite` and `zeroNonFinite`: the bit test for infinities and NaNs
+    - PresetTrim.h       `TrimRamp`: a preset's level trim after the engine, ramped over 20 ms (Distrow, Frastel,
+                         Walbine)
 
     The face half (links `tolvane_widgets`):
     - UserPresetStore.h  `UserPresetStore`, `PresetStoreConfig`, `PresetField`, `UserPreset`: a pedal's own presets file

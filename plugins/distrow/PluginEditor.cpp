@@ -154,11 +154,7 @@ tolvane::pedal::PedalBrand DistrowAudioProcessorEditor::brand()
 DistrowAudioProcessorEditor::DistrowAudioProcessorEditor(distrow::DistrowAudioProcessor& processor)
     : PedalFace(processor, policy(), brand()), pedal(processor)
 {
-    presetBox.setColour(juce::ComboBox::backgroundColourId, juce::Colour(0xff121012));
-    for (auto* b : {&prevButton, &nextButton})
-        b->setColour(juce::TextButton::buttonColourId, juce::Colour(0xff2a2426));
-    presetsButton.setColour(juce::TextButton::textColourOffId, juce::Colour(0xff160a05));
-    presetBarLook.palette = tolvane::pedal::derivePresetBarPalette(presetBox, prevButton, col::madder2);
+    colourPresetBar(juce::Colour(0xff121012), juce::Colour(0xff2a2426), juce::Colour(0xff160a05));
 
     for (std::size_t i = 0; i < knobs.size(); ++i)
     {

@@ -7,13 +7,6 @@
 namespace distrow
 {
 
-float trimGainFor(float db) noexcept
-{
-    if (!std::isfinite(db) || db <= -100.0f)
-        return 0.0f;
-    return std::pow(10.0f, db / 20.0f);
-}
-
 DistrowAudioProcessor::DistrowAudioProcessor()
     : PedalProcessor({"Distrow", TOLVANE_PEDAL_VERSION, kParams,
                       tolvane::pedal::makePrograms(kParams, kFactoryPresets), tolvane::pedal::BypassMode::dryCopy,
@@ -27,9 +20,7 @@ void DistrowAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
 {
     engine.prepare(sampleRate, maxBlock);
     // The trim starts where the parameter stands: no ramp at the start of playing.
-    trim.length = static_cast<int>(std::floor(0.02 * static_cast<double>(engine.params.sampleRate)));
-    trim.remaining = 0;
-    trim.current = trim.target = trimGainFor(rawValue(Param::trim).load(std::memory_order_relaxed));
+    trim.prepare(engine.params.sampleRate, rawValue(Param::trim).load(std::memory_order_relaxed));
 }
 
 void DistrowAudioProcessor::readBlockParams() noexcept
@@ -46,7 +37,7 @@ void DistrowAudioProcessor::readBlockParams() noexcept
     p.ghost = blockIndex(Param::ghost);
     p.gate = blockIndex(Param::gate);
     engine.updateCoeffs();
-    trim.retarget(trimGainFor(blockValue(Param::trim)));
+    trim.setTarget(tolvane::pedal::TrimRamp::gainOf(blockValue(Param::trim)));
 }
 
 void DistrowAudioProcessor::renderStereo(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
@@ -56,48 +47,7 @@ void DistrowAudioProcessor::renderStereo(const float* inL, const float* inR, flo
 
 void DistrowAudioProcessor::afterRender(juce::AudioBuffer<float>& buffer, int channels, int start, int n) noexcept
 {
-    trim.apply(buffer, channels, start, n);
-}
-
-void DistrowAudioProcessor::TrimRamp::retarget(float gain) noexcept
-{
-    if (std::abs(gain - target) <= 1e-6f * std::max(std::abs(gain), std::abs(target)))
-        return;
-    target = gain;
-    if (length <= 0)
-    {
-        current = target;
-        remaining = 0;
-        return;
-    }
-    remaining = length;
-    step = (target - current) / static_cast<float>(length);
-}
-
-void DistrowAudioProcessor::TrimRamp::apply(juce::AudioBuffer<float>& buffer, int channels, int start, int n) noexcept
-{
-    int i = 0;
-    // The ramp, sample by sample over every channel.
-    while (remaining > 0 && i < n)
-    {
-        current = remaining == 1 ? target : current + step;
-        --remaining;
-        for (int c = 0; c < channels; ++c)
-            buffer.getWritePointer(c)[start + i] *= current;
-        ++i;
-    }
-    if (i >= n)
-        return;
-    current = target;
-    if (target == 1.0f)
-        return;
-    for (int c = 0; c < channels; ++c)
-    {
-        if (target == 0.0f)
-            juce::FloatVectorOperations::clear(buffer.getWritePointer(c) + start + i, n - i);
-        else
-            juce::FloatVectorOperations::multiply(buffer.getWritePointer(c) + start + i, target, n - i);
-    }
+    trim.apply(buffer.getArrayOfWritePointers(), std::min(channels, buffer.getNumChannels()), start, n);
 }
 
 tolvane::pedal::StateHooks DistrowAudioProcessor::stateHooks()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pedal/PedalProcessor.h"
+#include "pedal/PresetTrim.h"
 #include "plugins/distrow/DistrowEngine.h"
 #include "plugins/distrow/DistrowParams.h"
 
@@ -39,21 +40,9 @@ protected:
     tolvane::pedal::StateHooks stateHooks() override;
 
 private:
-    /** A gain that moves linearly to a new target over a fixed number of samples. */
-    struct TrimRamp
-    {
-        float current = 1.0f, target = 1.0f, step = 0.0f;
-        int remaining = 0, length = 0;
-
-        void retarget(float gain) noexcept;
-        void apply(juce::AudioBuffer<float>& buffer, int channels, int start, int n) noexcept;
-    };
-    TrimRamp trim;
+    tolvane::pedal::TrimRamp trim;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DistrowAudioProcessor)
 };
-
-/** The trim's linear gain for `db`: 10^(db/20), and 0 at or below -100 dB. */
-float trimGainFor(float db) noexcept;
 
 } // namespace distrow

@@ -119,11 +119,7 @@ PellwynAudioProcessorEditor::PellwynAudioProcessorEditor(pellwyn::PellwynAudioPr
     : PedalFace(processor, policy(), brand()), pedal(processor)
 {
     // The preset bar in the slate colours.
-    presetBox.setColour(juce::ComboBox::backgroundColourId, juce::Colour(0xff0e1016));
-    for (auto* b : {&prevButton, &nextButton})
-        b->setColour(juce::TextButton::buttonColourId, juce::Colour(0xff2a2e34));
-    presetsButton.setColour(juce::TextButton::textColourOffId, juce::Colour(0xff10131a));
-    presetBarLook.palette = tolvane::pedal::derivePresetBarPalette(presetBox, prevButton, col::slate2);
+    colourPresetBar(juce::Colour(0xff0e1016), juce::Colour(0xff2a2e34), juce::Colour(0xff10131a));
 
     for (std::size_t i = 0; i < knobs.size(); ++i)
     {

@@ -103,13 +103,9 @@ WalbineAudioProcessorEditor::WalbineAudioProcessorEditor(walbine::WalbineAudioPr
     : PedalFace(processor, policy(), brand()), pedal(processor)
 {
     // The preset bar in Walbine's own dark violet.
-    presetBox.setColour(juce::ComboBox::backgroundColourId, juce::Colour(0xff17121e));
     presetBox.setColour(juce::ComboBox::textColourId, col::bone);
     presetBox.setColour(juce::ComboBox::outlineColourId, juce::Colour(0xff3a3346));
-    for (auto* b : {&prevButton, &nextButton})
-        b->setColour(juce::TextButton::buttonColourId, juce::Colour(0xff2c2438));
-    presetsButton.setColour(juce::TextButton::textColourOffId, juce::Colour(0xff140a20));
-    presetBarLook.palette = tolvane::pedal::derivePresetBarPalette(presetBox, prevButton, col::orch2);
+    colourPresetBar(juce::Colour(0xff17121e), juce::Colour(0xff2c2438), juce::Colour(0xff140a20));
 
     for (std::size_t i = 0; i < knobs.size(); ++i)
     {

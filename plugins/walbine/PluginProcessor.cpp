@@ -7,42 +7,6 @@
 namespace walbine
 {
 
-float TrimRamp::gainOf(float db) noexcept
-{
-    if (!std::isfinite(db) || db <= -100.0f)
-        return 0.0f;
-    return std::pow(10.0f, db / 20.0f);
-}
-
-void TrimRamp::setTarget(float gain) noexcept
-{
-    if (std::abs(gain - target) <= 1.0e-6f * std::max(1.0f, std::abs(target)))
-        return;
-    target = gain;
-    if (length <= 0)
-    {
-        current = gain;
-        remaining = 0;
-        return;
-    }
-    remaining = length;
-    stepSize = (target - current) / static_cast<float>(length);
-}
-
-void TrimRamp::apply(float* const* channels, int count, int start, int n) noexcept
-{
-    int i = 0;
-    for (; i < n && remaining > 0; ++i)
-    {
-        current = --remaining == 0 ? target : current + stepSize;
-        for (int c = 0; c < count; ++c)
-            channels[c][start + i] *= current;
-    }
-    if (i < n && current != 1.0f)
-        for (int c = 0; c < count; ++c)
-            juce::FloatVectorOperations::multiply(channels[c] + start + i, current, n - i);
-}
-
 WalbineAudioProcessor::WalbineAudioProcessor()
     : PedalProcessor({"Walbine", TOLVANE_PEDAL_VERSION, kParams,
                       tolvane::pedal::makePrograms(kParams, walbine_ui::kFactoryPresets),
@@ -57,9 +21,7 @@ void WalbineAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
 {
     chorus.prepare(sampleRate, maxBlock);
     // The ramp follows the rate the host gave: none at all for a rate of 0.
-    trimGain.length = sampleRate > 0.0 ? static_cast<int>(std::floor(0.02 * sampleRate)) : 0;
-    trimGain.current = trimGain.target = TrimRamp::gainOf(rawValue(Param::trim).load());
-    trimGain.remaining = 0;
+    trimGain.prepare(sampleRate, rawValue(Param::trim).load());
 }
 
 void WalbineAudioProcessor::readBlockParams() noexcept

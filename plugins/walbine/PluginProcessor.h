@@ -1,30 +1,14 @@
 #pragma once
 
 #include "pedal/PedalProcessor.h"
+#include "pedal/PresetTrim.h"
 #include "plugins/walbine/WalbineEngine.h"
 #include "plugins/walbine/WalbineParams.h"
 
 namespace walbine
 {
 
-/** The preset trim's gain: a linear ramp to each new target over a fixed number of samples (a jump when that
-    number is 0). Audio thread, once prepared. */
-struct TrimRamp
-{
-    float current = 1.0f;
-    float target = 1.0f;
-    float stepSize = 0.0f;
-    int remaining = 0;
-    int length = 0; ///< samples a change takes
-
-    /** The gain of a trim in dB (0 at or below -100 dB). */
-    static float gainOf(float db) noexcept;
-
-    /** Starts a ramp toward `gain`, unless it is the present target within float tolerance. */
-    void setTarget(float gain) noexcept;
-    /** Scales the n samples of each of `channels` channels, starting at `start`. */
-    void apply(float* const* channels, int count, int start, int n) noexcept;
-};
+using TrimRamp = tolvane::pedal::TrimRamp;
 
 /** Walbine's processor: the single-effect shell around one `WalbineEngine`. Bypass passes the dry signal on
     (the engine is not run, and the trim is not applied); a mono output plays the engine's left result with

@@ -261,5 +261,29 @@ TEST(StereoEngine, RenderStereoReadsBothInputsBeforeWriting)
     EXPECT_EQ(b, (std::vector<float>{1, 2, 3}));
 }
 
+TEST(DelayLine, CubicReadFollowsPolynomialsAndStaysInside)
+{
+    // Catmull-Rom reproduces a straight line exactly and passes through the stored samples; reads far out of
+    // range land inside the line.
+    constexpr int n = 64;
+    DelayLine line;
+    line.resize(n);
+    for (int k = 0; k < 200; ++k)
+        line.push(0.25f * static_cast<float>(k)); // the newest (k = 199) is one push back
+    const auto newest = 0.25f * 199.0f;
+    EXPECT_FLOAT_EQ(line.readCubic(1.0), newest);
+    EXPECT_FLOAT_EQ(line.readCubic(10.0), newest - 0.25f * 9.0f);
+    EXPECT_NEAR(line.readCubic(10.4), newest - 0.25f * 9.4f, 1e-4);
+    EXPECT_NEAR(line.readCubic(30.75), newest - 0.25f * 29.75f, 1e-4);
+    EXPECT_TRUE(std::isfinite(line.readCubic(1e9)));
+    EXPECT_TRUE(std::isfinite(line.readCubic(-1e9)));
+    EXPECT_FLOAT_EQ(line.readCubic(std::numeric_limits<float>::quiet_NaN()), line.readCubic(0.0f));
+
+    DelayLine tiny;
+    tiny.resize(3);
+    tiny.push(1.0f);
+    EXPECT_EQ(tiny.readCubic(1.0), 0.0f) << "too short for four taps";
+}
+
 } // namespace
 } // namespace tolvane::dsp

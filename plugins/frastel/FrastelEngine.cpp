@@ -1,0 +1,615 @@
+#include "plugins/frastel/FrastelEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace frastel
+{
+namespace
+{
+constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
+
+/** Values this small are stored as 0, so feedback tails never decay into denormals. */
+void write(tolvane::dsp::DelayLine& line, float value) noexcept
+{
+    line.push(std::fabs(value) < 1.0e-20f ? 0.0f : value);
+}
+
+/** A cubic read `samples` back from the sample just written (1 is the one before it), kept within the line's
+    usable span. */
+__attribute__((always_inline)) inline float readAfter(const tolvane::dsp::DelayLine& line, float samples) noexcept
+{
+    const float d = std::clamp(samples, 1.0f, static_cast<float>(line.size() - 3));
+    return line.readCubic(d + 1.0f);
+}
+
+/** The same read for a line whose slot for this sample has not been written yet. */
+__attribute__((always_inline)) inline float readBefore(const tolvane::dsp::DelayLine& line, float samples) noexcept
+{
+    const float d = std::clamp(samples, 1.0f, static_cast<float>(line.size() - 3));
+    return line.readCubic(d);
+}
+
+/** sin(2 pi t) for a phase `t` in turns, to within 1e-7: the phase is folded onto a quarter turn either side of
+    zero and the sine's series taken to its x^11 term (at pi/2 the next term is below 6e-8). The engine takes
+    dozens of sines a sample; the library's full argument reduction would cost several times as much. */
+float sineTurns(float t) noexcept
+{
+    const float r = t - std::nearbyint(t); // -0.5 .. 0.5
+    // Past a quarter turn the sine falls again: sin(2 pi r) = sin(2 pi (1/2 - r)). Without a branch, so that a
+    // row of sines can run side by side.
+    const float folded = std::copysign(std::min(std::fabs(r), 0.5f - std::fabs(r)), r);
+    const float x = kTwoPi * folded;
+    const float x2 = x * x;
+    return x * (1.0f + x2 * (-1.0f / 6.0f +
+                             x2 * (1.0f / 120.0f +
+                                   x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f + x2 * (-1.0f / 39916800.0f))))));
+}
+
+/** tanh(x) to within 1e-7: a short series near zero, else 1 - 2 / (e^2|x| + 1) with the sign of x (|x| held
+    below 20, where tanh is 1 in single precision). The library's tanh costs twice as much, and the engine's
+    saturation stages take up to seven a sample. A NaN stays NaN. */
+float saturate(float x) noexcept
+{
+    const float a = std::fabs(x);
+    if (a < 0.0625f)
+    {
+        const float x2 = x * x;
+        return x * (1.0f + x2 * (-1.0f / 3.0f + x2 * (2.0f / 15.0f + x2 * (-17.0f / 315.0f))));
+    }
+    const float e = std::exp(2.0f * std::min(a, 20.0f));
+    return std::copysign(1.0f - 2.0f / (e + 1.0f), x);
+}
+
+/** Equal-power pan of `p` (clamped to -1..1): left cos, right sin of (0.5 p + 0.5) pi / 2. */
+void pan(float p, float& left, float& right) noexcept
+{
+    // theta = (0.5 p + 0.5) pi / 2, a quarter turn at most: left cos theta, right sin theta.
+    const float quarter = (0.5f * std::clamp(p, -1.0f, 1.0f) + 0.5f) * 0.25f;
+    left = sineTurns(quarter + 0.25f);
+    right = sineTurns(quarter);
+}
+
+float smoothstep(float x) noexcept
+{
+    const float c = std::clamp(x, 0.0f, 1.0f);
+    return c * c * (3.0f - 2.0f * c);
+}
+
+float sine(const Phase& p) noexcept
+{
+    return sineTurns(static_cast<float>(p.phase));
+}
+
+/** sin(2 pi x) of a phase in turns. */
+float sineOf(double turns) noexcept
+{
+    return sineTurns(static_cast<float>(turns));
+}
+
+/** A phase in radians as turns, wrapped into 0..1. */
+float turns(double radians) noexcept
+{
+    const double twoPi = 2.0 * std::numbers::pi;
+    double r = std::fmod(radians, twoPi);
+    if (r < 0.0)
+        r += twoPi;
+    return static_cast<float>(r / twoPi);
+}
+
+int band(float choice) noexcept
+{
+    return choice < 0.5f ? 0 : (choice < 1.5f ? 1 : 2);
+}
+
+constexpr int kDigital = 0, kTape = 2;
+constexpr int kChorus = 0, kRotary = 1;
+constexpr int kBraid = 0, kDetune = 1;
+constexpr int kSine = 0, kTriangle = 1;
+} // namespace
+
+int FrastelEngine::lineLength(float fs, float milliseconds) noexcept
+{
+    const float seconds = milliseconds * 0.001f;
+    const float product = fs * seconds;
+    return std::max(static_cast<int>(std::ceil(product)), 56) + 8;
+}
+
+void FrastelEngine::prepare(double fs, int)
+{
+    sampleRate = static_cast<float>(tolvane::dsp::usableRate(fs));
+    const float r = sampleRate;
+    inputLine.resize(lineLength(r, 55.0f));
+    haasLine.resize(lineLength(r, 2.0f));
+    flangeLine.resize(lineLength(r, 30.0f));
+    rotorHighLine.resize(lineLength(r, 12.0f));
+    rotorLowLine.resize(lineLength(r, 12.0f));
+    freezeSourceLine.resize(lineLength(r, 130.0f));
+    voiceLine.resize(lineLength(r, 40.0f));
+    haloAllpassLine.resize(lineLength(r, 12.0f));
+    freezeLength = std::min(freezeSourceLine.size() - 8, static_cast<int>(std::floor(0.12 * static_cast<double>(r))));
+    freezeLoop.assign(static_cast<std::size_t>(std::max(64, freezeLength)), 0.0f);
+
+    crossoverCoefficient = static_cast<float>(1.0 - std::exp(-5026.54834 / static_cast<double>(r)));
+    smoothShare02 = tolvane::dsp::smoothingCoefficient(0.02, r);
+    smoothShare012 = tolvane::dsp::smoothingCoefficient(0.12, r);
+    reset();
+}
+
+void FrastelEngine::reset() noexcept
+{
+    for (auto* line : {&inputLine, &haasLine, &flangeLine, &rotorHighLine, &rotorLowLine, &freezeSourceLine, &voiceLine,
+                       &haloAllpassLine})
+        line->reset();
+    std::fill(freezeLoop.begin(), freezeLoop.end(), 0.0f);
+
+    const double third = std::numbers::pi / 3.0;
+    for (int v = 0; v < 6; ++v)
+    {
+        const auto i = static_cast<std::size_t>(v);
+        chorusPhaseA[i].phase = turns(v * third);
+        chorusPhaseC[i].phase = turns(0.7 + 1.61 * v * third);
+        chorusPhaseD[i].phase = turns(1.3 + 2.71 * v * third);
+    }
+    wowPhase.phase = flutterPhase.phase = 0.0f;
+    for (auto* stages : {&toneStage1, &toneStage2, &tiltLow})
+        for (auto& s : *stages)
+            s.state = 0.0f;
+
+    for (auto* s : {&dryGain, &wetGain, &smoothedDepth})
+    {
+        s->coefficient = smoothShare02;
+        s->tolerance = 1.0e-5f;
+    }
+    dryGain.jumpTo(-1.0f); // not yet set: the first block starts at its targets
+    wetGain.jumpTo(0.0f);
+    smoothedDepth.jumpTo(-1.0f);
+    smoothedColor.coefficient = smoothShare012;
+    smoothedColor.jumpTo(0.0f);
+    bloomAmount = 0.0f;
+
+    hornPhase.phase = drumPhase.phase = 0.0f;
+    rotorRate = -1.0f;
+    crossoverLow.state = 0.0f;
+    crossoverLow.coefficient = crossoverCoefficient;
+    flangePhase.phase = 0.0f;
+    flangeSwirlPhases[0].phase = 0.0f;
+    flangeSwirlPhases[1].phase = turns(0.7);
+    flangeSwirlPhases[2].phase = turns(1.3);
+    flangeFeedback = 0.0f;
+    for (auto& p : detunePhases)
+        p.phase = 0.0f;
+    braidHornPhase.phase = braidDrumPhase.phase = 0.0f;
+    braidRate = 1.3f;
+    braidPhases[0].phase = 0.0f;
+    braidPhases[1].phase = turns(2.1);
+    braidPhases[2].phase = turns(4.2);
+    freezePosition = 0.0f;
+    freezeLevel = 0.0f;
+    freezeCaptured = false;
+    droppedWet = 0;
+}
+
+void FrastelEngine::deriveFromDepth(Block& b, float d) noexcept
+{
+    const float depthNow = std::max(d, 0.0f);
+    b.chorusSweep = 10.0f * std::pow(depthNow, 1.5f);
+    b.flangeSweep = 5.0f * depthNow;
+    b.feedback = std::min(0.8f, 0.25f + 0.45f * depthNow);
+    b.wowDepth = 1.2f * (0.45f + 0.9f * depthNow);
+}
+
+void FrastelEngine::beginBlock(Block& b) noexcept
+{
+    using tolvane::dsp::knob;
+    const float fs = sampleRate;
+    b.fs = fs;
+    b.msToSamples = static_cast<float>(0.001 * static_cast<double>(fs)); // whole samples stay whole
+    const float r = knob(rate);
+    const float d = knob(depth);
+    const float mx = knob(mix);
+    b.width = knob(width);
+    b.t = 2.0f * knob(tone) - 1.0f;
+
+    smoothedDepth.target = d;
+    dryGain.target = std::min(1.0f, 2.0f * (1.0f - mx));
+    wetGain.target = std::min(1.0f, 2.0f * mx);
+    if (smoothedDepth.value < 0.0f)
+        smoothedDepth.jump();
+    if (dryGain.value < 0.0f)
+    {
+        dryGain.jump();
+        wetGain.jump();
+    }
+    b.colourTarget = bloom ? 1.0f : knob(color);
+
+    b.mode = band(mode);
+    b.voice = band(colorVoice);
+    b.character = band(character);
+    b.shape = band(shape);
+
+    // LFO speeds: chorus 0.05..10 Hz, flanger 0.05..3 Hz.
+    const float chorusHz = 0.05f * std::pow(200.0f, r);
+    const float flangeHz = 0.05f * std::pow(60.0f, r);
+    b.chorusIncrement = chorusHz / fs;
+    for (std::size_t v = 0; v < 6; ++v)
+    {
+        chorusPhaseA[v].increment = b.chorusIncrement;
+        chorusPhaseC[v].increment = 1.61f * b.chorusIncrement;
+        chorusPhaseD[v].increment = 2.71f * b.chorusIncrement;
+    }
+    flangePhase.increment = flangeHz / fs;
+    flangeSwirlPhases[0].increment = flangeHz / fs;
+    flangeSwirlPhases[1].increment = 1.61f * flangeHz / fs;
+    flangeSwirlPhases[2].increment = 2.71f * flangeHz / fs;
+    wowPhase.increment = 0.7f / fs;
+    flutterPhase.increment = 9.0f / fs;
+    for (std::size_t v = 0; v < 3; ++v)
+        detunePhases[v].increment = (0.13f + 0.07f * static_cast<float>(v)) / fs;
+
+    // Rotor speed: 0.03 Hz at 0, 0.4 Hz at 0.15, 8 Hz at 1; the ramp holds it within 7..10 Hz.
+    float rotor = r <= 0.15f ? 0.03f * std::pow(13.333f, r / 0.15f) : 0.4f * std::pow(20.0f, (r - 0.15f) / 0.85f);
+    if (ramp)
+        rotor = std::clamp(2.5f * rotor, 7.0f, 10.0f);
+    b.rotorTarget = rotor;
+    if (rotorRate < 0.0f)
+        rotorRate = rotor;
+
+    const float cutoff =
+        b.character == kDigital ? 20000.0f : (b.character == 1 ? 3800.0f : 3200.0f * std::exp2(0.7f * b.t));
+    toneCoefficient = tolvane::dsp::lowPassCoefficient(std::min(0.45f * fs, cutoff), fs);
+    for (std::size_t c = 0; c < 2; ++c)
+    {
+        toneStage1[c].coefficient = toneStage2[c].coefficient = toneCoefficient;
+        tiltLow[c].coefficient = crossoverCoefficient;
+    }
+    deriveFromDepth(b, smoothedDepth.value);
+
+    const float h = (b.width - 0.7f) / 0.3f;
+    b.haas = h > 0.0f;
+    b.haasAmount = std::min(1.0f, h);
+    b.haasDelay = b.haas ? static_cast<int>(0.0016f * fs * b.haasAmount) : 0;
+
+    b.braidFloor = ramp ? 6.5f : 0.0f;
+    b.rotorGlide = tolvane::dsp::smoothingCoefficient(0.42, fs);
+    b.freezeIn = tolvane::dsp::smoothingCoefficient(0.08, fs);
+    b.freezeOut = tolvane::dsp::smoothingCoefficient(0.3, fs);
+    b.bloomUp = 1.0f / (4.0f * fs);
+    b.bloomDown = 1.0f / (0.4f * fs);
+
+    for (std::size_t v = 0; v < 6; ++v)
+        pan(kPan[v] * b.width, b.chorusLeft[v], b.chorusRight[v]);
+    for (std::size_t v = 0; v < 3; ++v)
+    {
+        const float side = static_cast<float>(v) - 1.0f;
+        pan(side * 0.7f * b.width, b.braidLeft[v], b.braidRight[v]);
+        pan(side * 0.6f * b.width, b.detuneLeft[v], b.detuneRight[v]);
+    }
+}
+
+void FrastelEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    if (n <= 0 || inputLine.size() == 0)
+        return;
+    Block b;
+    beginBlock(b);
+    const bool tape = b.character == kTape;
+
+    for (int i = 0; i < n; ++i)
+    {
+        // The processor never hands over a non-finite sample; one that arrives anyway counts as silence, so no
+        // smoother or line keeps it.
+        const float xL = std::isfinite(inL[i]) ? inL[i] : 0.0f;
+        const float xR = std::isfinite(inR[i]) ? inR[i] : 0.0f;
+        const float mono = 0.5f * (xL + xR);
+
+        const float dry = dryGain.step();
+        const float wet = wetGain.step();
+        const float depthBefore = smoothedDepth.value;
+        if (smoothedDepth.step() != depthBefore)
+            deriveFromDepth(b, smoothedDepth.value);
+
+        const float x = b.character == kDigital ? mono : 0.55f * saturate(2.2f * mono);
+        write(inputLine, x);
+        float tapeOffset = 0.0f;
+        if (tape)
+        {
+            tapeOffset = sineOf(wowPhase.next()) * b.wowDepth + sineOf(flutterPhase.next()) * 0.3f;
+        }
+
+        smoothedColor.next(b.colourTarget);
+        bloomAmount = bloom ? std::min(1.0f, bloomAmount + b.bloomUp) : std::max(0.0f, bloomAmount - b.bloomDown);
+
+        float L = 0.0f, R = 0.0f;
+        if (b.mode == kChorus)
+            chorus(b, tapeOffset, L, R);
+        else if (b.mode == kRotary)
+            rotary(b, x, tapeOffset, L, R);
+        else
+            flange(b, mono, tapeOffset, L, R);
+
+        colourVoice(b, L, R);
+
+        // Tone, tape saturation and tilt, per channel.
+        float* wetSide[2] = {&L, &R};
+        for (std::size_t c = 0; c < 2; ++c)
+        {
+            float v = *wetSide[c];
+            toneStage1[c].process(v);
+            toneStage2[c].process(toneStage1[c].state);
+            if (b.character != kDigital)
+                v = toneStage2[c].state;
+            if (tape)
+                v = 0.7f * saturate(1.6f * v);
+            if (std::fabs(b.t) > 0.001f)
+            {
+                const float low = tiltLow[c].process(v);
+                v = low * (1.0f - 0.9f * b.t) + (v - low) * (1.0f + 0.9f * b.t);
+            }
+            else
+                tiltLow[c].state = v;
+            *wetSide[c] = v;
+        }
+
+        write(haasLine, R);
+        if (b.haas)
+            R = haasLine.read(static_cast<double>(b.haasDelay) + 1.0) * b.haasAmount + R * (1.0f - b.haasAmount);
+
+        // A wet channel that is not finite is dropped for this sample; its filters start again from silence, so
+        // the next samples are heard again.
+        for (std::size_t c = 0; c < 2; ++c)
+        {
+            if (std::isfinite(*wetSide[c]))
+                continue;
+            *wetSide[c] = 0.0f;
+            toneStage1[c].state = toneStage2[c].state = tiltLow[c].state = 0.0f;
+            if (wet > 0.0f)
+                ++droppedWet;
+        }
+
+        float yL = dry * xL + wet * L;
+        float yR = dry * xR + wet * R;
+        yL = std::isfinite(yL) ? std::clamp(yL, -4.0f, 4.0f) : 0.0f;
+        yR = std::isfinite(yR) ? std::clamp(yR, -4.0f, 4.0f) : 0.0f;
+        outL[i] = yL;
+        outR[i] = yR;
+    }
+}
+
+void FrastelEngine::chorus(const Block& b, float tapeOffset, float& L, float& R) noexcept
+{
+    const float nv = 2.0f + 4.0f * smoothstep(2.0f * smoothedColor.value);
+    const float sweep = (1.0f + 1.6f * bloomAmount) * b.chorusSweep;
+
+    // The six voices' gains and LFO values first (side by side), then their reads. Swirl's three components of
+    // every voice are one row of eighteen sines.
+    std::array<float, 6> gain{}, lfo{};
+    std::array<float, 18> phase{}, sines{};
+    float gainSum = 0.0f;
+    for (std::size_t i = 0; i < 6; ++i)
+    {
+        const float over = nv - static_cast<float>(i);
+        gain[i] = i < 2 ? 1.0f : (over < 0.0f ? 0.0f : std::min(1.0f, over));
+        gainSum += gain[i];
+        phase[i] = static_cast<float>(chorusPhaseA[i].next());
+        phase[6 + i] = static_cast<float>(chorusPhaseC[i].next());
+        phase[12 + i] = static_cast<float>(chorusPhaseD[i].next());
+    }
+    const std::size_t count = b.shape == 2 ? 18 : 6;
+    for (std::size_t k = 0; k < count; ++k)
+        sines[k] = sineTurns(phase[k]);
+    if (b.shape == kSine)
+        lfo = {sines[0], sines[1], sines[2], sines[3], sines[4], sines[5]};
+    else if (b.shape == kTriangle)
+        for (std::size_t i = 0; i < 6; ++i)
+            lfo[i] = std::asin(sines[i]) * (2.0f / std::numbers::pi_v<float>);
+    else
+        for (std::size_t i = 0; i < 6; ++i)
+            lfo[i] = (sines[i] + sines[6 + i] + sines[12 + i]) / 3.0f;
+
+    float left = 0.0f, right = 0.0f;
+    for (std::size_t i = 0; i < 6; ++i)
+    {
+        if (gain[i] <= 0.0001f)
+            continue;
+        const float sign = (i & 1u) == 0 ? 1.0f : -1.0f;
+        const float ms = lfo[i] * sweep * sign + 9.0f + 0.7f * static_cast<float>(i) + tapeOffset;
+        const float tap = readAfter(inputLine, ms * b.msToSamples) * gain[i];
+        left += tap * b.chorusLeft[i];
+        right += tap * b.chorusRight[i];
+    }
+    const float scale = 1.0f / std::sqrt(std::max(1.0f, gainSum));
+    L = left * scale;
+    R = right * scale;
+}
+
+void FrastelEngine::rotary(const Block& b, float x, float tapeOffset, float& L, float& R) noexcept
+{
+    rotorRate += (b.rotorTarget - rotorRate) * b.rotorGlide;
+    const float low = crossoverLow.process(x);
+    write(rotorHighLine, x - low);
+    write(rotorLowLine, low);
+    const float sH = sine(hornPhase);
+    const float sD = sine(drumPhase);
+    const float horn =
+        readAfter(rotorHighLine, (3.0f + 2.8f * sH + 0.6f * tapeOffset) * b.msToSamples) * (0.6f + 0.4f * sH);
+    const float drum =
+        readAfter(rotorLowLine, (4.0f + 2.2f * sD + 0.6f * tapeOffset) * b.msToSamples) * (0.78f + 0.22f * sD);
+    float hl, hr, dl, dr;
+    pan(sH * b.width, hl, hr);
+    pan(0.5f * sD * b.width, dl, dr);
+    L = horn * hl + drum * dl;
+    R = horn * hr + drum * dr;
+    hornPhase.increment = rotorRate / b.fs;
+    drumPhase.increment = 0.75f * rotorRate / b.fs;
+    hornPhase.next();
+    drumPhase.next();
+}
+
+void FrastelEngine::flange(const Block& b, float mono, float tapeOffset, float& L, float& R) noexcept
+{
+    const float f = std::isfinite(flangeFeedback) ? flangeFeedback : 0.0f;
+    float y = mono + f;
+    if (b.character != kDigital)
+        y = 0.55f * saturate(2.2f * y);
+    write(flangeLine, y);
+    float lfo;
+    if (b.shape == kSine)
+        lfo = sine(flangePhase);
+    else if (b.shape == kTriangle)
+        lfo = std::asin(sine(flangePhase)) * (2.0f / std::numbers::pi_v<float>);
+    else
+        lfo = (sine(flangeSwirlPhases[0]) + sine(flangeSwirlPhases[1]) + sine(flangeSwirlPhases[2])) / 3.0f;
+    const float fixed = readAfter(flangeLine, 6.0f * b.msToSamples);
+    const float moving = readAfter(flangeLine, (6.0f + lfo * b.flangeSweep + 0.35f * tapeOffset) * b.msToSamples);
+    flangeFeedback = b.feedback * moving;
+    L = R = 0.5f * (fixed + moving);
+    flangePhase.next();
+    for (auto& p : flangeSwirlPhases)
+        p.next();
+}
+
+void FrastelEngine::colourVoice(const Block& b, float& L, float& R) noexcept
+{
+    const float k = b.mode == kChorus ? smoothstep(2.0f * smoothedColor.value - 1.0f) : smoothedColor.value;
+    if (k <= 0.0001f)
+        return;
+    const float m = 0.5f * (L + R);
+    if (b.voice == kBraid)
+    {
+        braid(b, m, k, L, R);
+        return;
+    }
+    const float level = 1.45f * (1.0f + 2.2f * bloomAmount) * k;
+    if (b.voice == kDetune)
+    {
+        float vl = 0.0f, vr = 0.0f;
+        const float sweep = 1.2f + 4.0f * bloomAmount;
+        for (std::size_t v = 0; v < 3; ++v)
+        {
+            const float ms = 12.0f + 3.0f * static_cast<float>(v) + sineOf(detunePhases[v].next()) * sweep;
+            const float tap = readAfter(inputLine, ms * b.msToSamples);
+            vl += tap * b.detuneLeft[v];
+            vr += tap * b.detuneRight[v];
+        }
+        L += level * 0.9f * vl;
+        R += level * 0.9f * vr;
+        return;
+    }
+
+    // Halo: a saturated feedback loop at 8 ms and an all-pass that splits it into two sides.
+    const float g = readBefore(voiceLine, 8.0f * b.msToSamples);
+    const float fb = std::min(0.95f, 0.55f + 0.28f * k + 0.2f * bloomAmount);
+    float loop = 1.25f * saturate(0.8f * (m + fb * g));
+    if (!std::isfinite(loop))
+        loop = 0.0f;
+    write(voiceLine, loop);
+    const float a = readBefore(haloAllpassLine, 5.0f * b.msToSamples);
+    const float y = a - 0.5f * g;
+    write(haloAllpassLine, g + 0.5f * y);
+    L += level * y;
+    R += level * g;
+}
+
+void FrastelEngine::braid(const Block& b, float m, float k, float& L, float& R) noexcept
+{
+    write(freezeSourceLine, m);
+    if (bloom)
+    {
+        if (!freezeCaptured)
+        {
+            // The newest freezeLength samples, oldest first, ending with the one just written.
+            const auto& source = freezeSourceLine.samples();
+            const int size = freezeSourceLine.size();
+            int from = freezeSourceLine.writeIndex() - freezeLength;
+            if (from < 0)
+                from += size;
+            for (int j = 0; j < freezeLength; ++j)
+            {
+                const int at = from + j < size ? from + j : from + j - size;
+                freezeLoop[static_cast<std::size_t>(j)] = source[static_cast<std::size_t>(at)];
+            }
+            freezeCaptured = true;
+            freezePosition = 0.0f;
+        }
+        freezeLevel += (1.0f - freezeLevel) * b.freezeIn;
+    }
+    else
+    {
+        freezeCaptured = false;
+        freezeLevel += (0.0f - freezeLevel) * b.freezeOut;
+    }
+
+    float s = m;
+    if (freezeLevel > 0.0001f && freezeLength >= 9)
+    {
+        const int length = freezeLength;
+        const float span = static_cast<float>(length);
+        const auto head = [this, length](float p) noexcept
+        {
+            const int i = std::clamp(static_cast<int>(p), 0, length - 1);
+            const int next = i + 1 < length ? i + 1 : 0;
+            const float f = p - static_cast<float>(i);
+            const float a = freezeLoop[static_cast<std::size_t>(i)];
+            return a + (freezeLoop[static_cast<std::size_t>(next)] - a) * f;
+        };
+        const float p1 = freezePosition;
+        float p2 = p1 + 0.5f * span;
+        if (p2 >= span)
+            p2 -= span;
+        // Half a loop apart, the two heads' raised-cosine windows add up to one.
+        const float w1 = 0.5f - 0.5f * sineTurns(p1 / span + 0.25f);
+        const float w2 = 0.5f - 0.5f * sineTurns(p2 / span + 0.25f);
+        const float loop = head(p1) * w1 + head(p2) * w2;
+        s = m * (1.0f - freezeLevel) + loop * freezeLevel;
+        freezePosition += 1.0f;
+        if (freezePosition >= span)
+            freezePosition -= span;
+    }
+
+    braidRate += (std::max(1.3f * (1.0f + 4.5f * bloomAmount), b.braidFloor) - braidRate) * b.rotorGlide;
+
+    float vl = 0.0f, vr = 0.0f;
+    if (b.mode == kChorus)
+    {
+        // A second rotary speaker on the source.
+        const float low = crossoverLow.process(s);
+        write(rotorHighLine, s - low);
+        write(rotorLowLine, low);
+        const float hb = sine(braidHornPhase);
+        const float de = sine(braidDrumPhase);
+        const float horn = readAfter(rotorHighLine, (3.5f + 5.5f * hb) * b.msToSamples) * (0.45f + 0.55f * hb);
+        const float drum = readAfter(rotorLowLine, (5.0f + 4.0f * de) * b.msToSamples) * (0.65f + 0.35f * de);
+        float hl, hr, dl, dr;
+        pan(hb * b.width, hl, hr);
+        pan(0.5f * de * b.width, dl, dr);
+        vl = 1.1f * (horn * hl + drum * dl);
+        vr = 1.1f * (horn * hr + drum * dr);
+        braidHornPhase.increment = braidRate / b.fs;
+        braidDrumPhase.increment = 0.75f * braidRate / b.fs;
+        braidHornPhase.next();
+        braidDrumPhase.next();
+    }
+    else
+    {
+        // Three slow voices on the source.
+        write(voiceLine, s);
+        const float sweep = 7.0f * (1.0f + 1.2f * bloomAmount);
+        for (std::size_t v = 0; v < 3; ++v)
+        {
+            const float ms = 9.0f + 0.9f * static_cast<float>(v) + sine(braidPhases[v]) * sweep;
+            const float tap = readAfter(voiceLine, ms * b.msToSamples);
+            vl += tap * b.braidLeft[v];
+            vr += tap * b.braidRight[v];
+            braidPhases[v].increment = (0.42f + 0.19f * static_cast<float>(v)) * (braidRate / 1.3f) / b.fs;
+            braidPhases[v].next();
+        }
+        vl *= 0.7f;
+        vr *= 0.7f;
+    }
+    L += 1.15f * saturate(1.45f * k * vl / 1.15f);
+    R += 1.15f * saturate(1.45f * k * vr / 1.15f);
+}
+
+} // namespace frastel
