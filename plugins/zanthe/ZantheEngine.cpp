@@ -57,8 +57,10 @@ float ZantheEngine::OctShifter::process(float x, float ratio) noexcept
     // The ring has already moved past x, so a delay of one more reaches back to it.
     const float a = ring.read(static_cast<double>(phase) + 1.0);
     const float b = ring.read(static_cast<double>(phaseB) + 1.0);
-    const float wA = std::sin(std::numbers::pi_v<float> * phase / w);
-    const float wB = std::sin(std::numbers::pi_v<float> * phaseB / w);
+    // Tap B sits half a window on, so its fade is the cosine of tap A's angle (positive either side of the wrap).
+    const float angle = std::numbers::pi_v<float> * phase / w;
+    const float wA = std::sin(angle);
+    const float wB = std::abs(std::cos(angle));
     return (a * wA + b * wB) / (wA + wB + 0.000001f);
 }
 
@@ -244,15 +246,15 @@ void ZantheEngine::process(const float* inL, const float* inR, float* outL, floa
 
         if (series)
         {
-            lines[0].push(sanitise(std::tanh(xL + p.fb1 * y1L)));
-            lines[1].push(sanitise(std::tanh(xR + p.fb1 * y1R)));
-            lines[2].push(sanitise(std::tanh(y1L + p.fb2 * y2L)));
-            lines[3].push(sanitise(std::tanh(y1R + p.fb2 * y2R)));
+            lines[0].push(sanitise(tolvane::dsp::fastTanh(xL + p.fb1 * y1L)));
+            lines[1].push(sanitise(tolvane::dsp::fastTanh(xR + p.fb1 * y1R)));
+            lines[2].push(sanitise(tolvane::dsp::fastTanh(y1L + p.fb2 * y2L)));
+            lines[3].push(sanitise(tolvane::dsp::fastTanh(y1R + p.fb2 * y2R)));
         }
         else
         {
-            lines[0].push(sanitise(std::tanh(xL + p.fb1 * y1L + p.fb2 * y2L)));
-            lines[1].push(sanitise(std::tanh(xR + p.fb1 * y1R + p.fb2 * y2R)));
+            lines[0].push(sanitise(tolvane::dsp::fastTanh(xL + p.fb1 * y1L + p.fb2 * y2L)));
+            lines[1].push(sanitise(tolvane::dsp::fastTanh(xR + p.fb1 * y1R + p.fb2 * y2R)));
             // The second pair keeps time with the first so that a switch to Series starts from silence at the
             // same write position.
             lines[2].push(0.0f);

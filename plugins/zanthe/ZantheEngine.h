@@ -3,6 +3,7 @@
 #include "dsp/DelayLine.h"
 #include "dsp/Engine.h"
 #include "dsp/OnePole.h"
+#include "dsp/Tanh.h"
 
 #include <array>
 #include <cstdint>
