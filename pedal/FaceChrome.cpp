@@ -1,11 +1,12 @@
 #include "pedal/FaceChrome.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tolvane::pedal::FaceChrome
 {
 
-void paintGroundAndShadow(juce::Graphics& g, float width, float height, juce::Rectangle<float> pedal, float radius)
+void paintGround(juce::Graphics& g, float width, float height)
 {
     g.setColour(juce::Colours::black);
     g.fillRect(juce::Rectangle<float>(0.0f, 0.0f, width, height));
@@ -13,7 +14,11 @@ void paintGroundAndShadow(juce::Graphics& g, float width, float height, juce::Re
     // The plate behind the preset bar, 10 in from the sides.
     g.fillRoundedRectangle(10.0f, 12.0f, width - 20.0f, 40.0f, 12.0f);
     g.drawRoundedRectangle(10.0f, 12.0f, width - 20.0f, 40.0f, 12.0f, 1.0f);
+}
 
+void paintGroundAndShadow(juce::Graphics& g, float width, float height, juce::Rectangle<float> pedal, float radius)
+{
+    paintGround(g, width, height);
     tolvane::materials::drawEnclosureShadow(g, pedal, radius);
 }
 
@@ -124,6 +129,35 @@ void layoutPresetBar(
     const juce::Rectangle<int> back{54, 18, 26, 28};
     prev.setBounds(back);
     box.setBounds(back.getRight() + 4, 18, next.getX() - 4 - (back.getRight() + 4), 28);
+}
+
+void layoutPresetBar820(juce::Component& box, juce::Component& prev, juce::Component& next, juce::Component& menu)
+{
+    prev.setBounds(20, 20, 24, 24);
+    box.setBounds(48, 20, 178, 24);
+    next.setBounds(230, 20, 24, 24);
+    menu.setBounds(262, 20, 66, 24);
+}
+
+void paintFootLamp(juce::Graphics& g, juce::Colour dark, juce::Colour light, std::optional<float> glow)
+{
+    const auto at = [light](float a)
+    { return light.withAlpha(static_cast<juce::uint8>(a <= 0.0f ? 0 : a >= 1.0f ? 255 : std::lround(255.0f * a))); };
+    if (glow.has_value() && *glow > 0.0f)
+    {
+        juce::ColourGradient halo(at(*glow), 180.0f, 630.0f, light.withAlpha(static_cast<juce::uint8>(0)), 196.5f,
+                                  630.0f, true);
+        halo.addColour(0.3, at(0.5f * *glow));
+        halo.addColour(0.65, at(0.16f * *glow));
+        g.setGradientFill(halo);
+        g.fillEllipse(163.5f, 613.5f, 33.0f, 33.0f);
+    }
+    g.setColour(glow.has_value() ? light : dark);
+    g.fillEllipse(175.5f, 625.5f, 9.0f, 9.0f);
+    g.setColour(juce::Colour(0x59000000));
+    g.drawEllipse(175.5f, 625.5f, 9.0f, 9.0f, 0.8f);
+    g.setColour(juce::Colour(0x73ffffff));
+    g.fillEllipse(176.58f, 626.58f, 3.06f, 3.06f);
 }
 
 } // namespace tolvane::pedal::FaceChrome

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
 #include <vector>
 
 namespace tolvane::pedal
@@ -17,6 +18,9 @@ namespace FaceChrome
 /** Fills the face (0, 0, width, height) black, the preset-bar plate across the top, and the soft drop shadow of
     the enclosure at `pedal` (face units) with corner `radius`. */
 void paintGroundAndShadow(juce::Graphics& g, float width, float height, juce::Rectangle<float> pedal, float radius);
+
+/** The same without the shadow (the 820-high faces). */
+void paintGround(juce::Graphics& g, float width, float height);
 
 /** The recessed pill behind the preset list and its step buttons: `parts` are their bounds in face
     coordinates; empty ones are left out of the union. Nothing is drawn when the union is empty. */
@@ -51,6 +55,15 @@ juce::Rectangle<int> updateChipBounds(const std::vector<juce::Rectangle<int>>& f
     "<" at 54, 18, 26, 28, the list at 84, 18, 170, 28, ">" at 258 and the menu at 292, 78 wide). */
 void layoutPresetBar(
     juce::Component& box, juce::Component& prev, juce::Component& next, juce::Component& menu, int width);
+
+/** The preset bar of the 820-high faces: "<" 20..44, the list 48..226, ">" 230..254, the menu button 262..328,
+    all 24 high at y 20. */
+void layoutPresetBar820(juce::Component& box, juce::Component& prev, juce::Component& next, juce::Component& menu);
+
+/** The lamp over the foot switch of the 820-high faces: 9 units wide at (180, 630), with its dark ring and its
+    highlight. Unlit (`glow` empty) it is `dark`; lit it is `light`, and a `glow` above 0 also lays a halo of
+    radius 16.5 round it, `light` at alpha `glow` (0..1) in its middle. */
+void paintFootLamp(juce::Graphics& g, juce::Colour dark, juce::Colour light, std::optional<float> glow);
 
 /** The power lamp's place, left of the preset bar. */
 inline const juce::Rectangle<int> kPowerDotBounds{18, 17, 30, 30};

@@ -70,8 +70,13 @@ PedalFace::PedalFace(PedalProcessor& processor, FacePolicy facePolicy, PedalBran
     quit = tolvane::snapshot::quitProgram;
     for (auto* c : std::initializer_list<juce::Component*>{&presetBox, &prevButton, &nextButton, &presetsButton})
         addAndMakeVisible(c);
-    presetBarLook.indexText =
-        tolvane::materials::houseIndexText(bar.policy().factoryCount, PresetBar::kUserBase - 1, PresetBar::kManualId);
+    // Read at each paint: a face may number its user presets otherwise (`PresetBarPolicy::userBase`).
+    presetBarLook.indexText = [this](juce::ComboBox& box)
+    {
+        return tolvane::materials::houseIndexFor(box.getSelectedId(), bar.policy().factoryCount,
+                                                 bar.policy().userBase - 1, PresetBar::kManualId);
+    };
+    bar.setCurrentProgram([&processor] { return processor.getCurrentProgram(); });
     applyBrandColours();
 
     // Whatever applied a preset, the selectors show it at once, not a tick later.
@@ -126,6 +131,10 @@ void PedalFace::applyBrandColours()
 void PedalFace::finishConstruction()
 {
     tolvane::materials::attachPresetBar(presetBarLook, {&presetBox, &prevButton, &nextButton, &presetsButton});
+    // Without a "- Manual -" entry a hand-made sound is nothing selected, which reads "Manual" unless the face
+    // chose its own text.
+    if (!bar.policy().manualItem && presetBox.getTextWhenNothingSelected().isEmpty())
+        presetBox.setTextWhenNothingSelected("Manual");
     bar.rebuildPresetMenu();
     bar.selectMatching();
     startTimer(policy.timerMs);
@@ -185,7 +194,12 @@ PedalFace::bindKnobTo(tolvane::widgets::TypeableSlider& knob, const juce::String
         bar.markManual();
         repaint();
     };
-    knob.onDragStart = byHand;
+    // Asked when the drag starts: the face may set its bar's policy after binding its knobs.
+    knob.onDragStart = [this, byHand]
+    {
+        if (!bar.policy().dragKeepsSelection)
+            byHand();
+    };
     knob.onTyped = byHand;
     addAndMakeVisible(knob);
     if (tree.getParameter(id) == nullptr)
@@ -231,7 +245,13 @@ void PedalFace::resized()
         addChildComponent(updateChip);
         startUpdateCheck();
     }
-    FaceChrome::layoutPresetBar(presetBox, prevButton, nextButton, presetsButton, policy.width);
+    if (policy.bar == BarGeometry::h820)
+    {
+        FaceChrome::layoutPresetBar820(presetBox, prevButton, nextButton, presetsButton);
+        presetBarLook.barArea = {10.0f, 12.0f, 360.0f, 40.0f};
+    }
+    else
+        FaceChrome::layoutPresetBar(presetBox, prevButton, nextButton, presetsButton, policy.width);
     powerDot.setBounds(FaceChrome::kPowerDotBounds);
     layoutControls();
 
@@ -280,7 +300,11 @@ void PedalFace::paint(juce::Graphics& g)
         cacheScale = s;
         juce::Graphics cg(cache);
         cg.addTransform(juce::AffineTransform::scale(s));
-        FaceChrome::paintGroundAndShadow(cg, (float)policy.width, (float)policy.height, pedal, policy.enclosureRadius);
+        if (!policy.enclosureShadow)
+            FaceChrome::paintGround(cg, (float)policy.width, (float)policy.height);
+        else
+            FaceChrome::paintGroundAndShadow(cg, (float)policy.width, (float)policy.height, pedal,
+                                             policy.enclosureRadius);
         FaceChrome::paintPresetWell(cg, {presetBox.getBounds(), prevButton.getBounds(), nextButton.getBounds()});
         cg.setOpacity(1.0f);
         cg.setOrigin(origin);
@@ -352,10 +376,11 @@ void PedalFace::timerCallback()
 
     // Parameter sweep: anything that moved since the last tick redraws the face.
     const auto& parameters = processor.getParameters();
+    bool paramsMoved = false;
     if (lastParamValues.size() != static_cast<size_t>(parameters.size()))
     {
         lastParamValues.assign(static_cast<size_t>(parameters.size()), 0.0f);
-        plan.whole = true;
+        paramsMoved = true;
     }
     for (int i = 0; i < parameters.size(); ++i)
     {
@@ -364,9 +389,13 @@ void PedalFace::timerCallback()
         if (v != stored || std::isnan(v) || std::isnan(stored))
         {
             stored = v;
-            plan.whole = true;
+            paramsMoved = true;
         }
     }
+    plan.whole = plan.whole || paramsMoved;
+
+    if (plan.whole && paramsMoved && bar.policy().rematchOnChange && !bar.selectionMatches())
+        bar.selectMatching();
 
     if (!plan.whole && !bypassed())
         plan.areas.push_back(policy.liveArea.getIntersection(getLocalBounds()));

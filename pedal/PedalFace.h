@@ -26,6 +26,14 @@
 namespace tolvane::pedal
 {
 
+/** Where the preset bar sits: the house form (`h752`: "<" at 54, 28 high at y 18), or the form of the 820-high
+    faces (`h820`: "<" 20..44, the box 48..226, ">" 230..254, "Presets" 262..328, all 24 high at y 20). */
+enum class BarGeometry
+{
+    h752,
+    h820
+};
+
 /** What a pedal's face declares about its size and timing. Everything else the shell needs it takes from the
     processor (name, version, parameters, programs) and from the face's `PedalBrand`. */
 struct FacePolicy
@@ -37,6 +45,8 @@ struct FacePolicy
     juce::Rectangle<float> enclosure;
     float enclosureRadius = 26.0f;
     juce::Rectangle<int> liveArea; ///< what an idle tick repaints while the pedal runs (face pixels)
+    BarGeometry bar = BarGeometry::h752;
+    bool enclosureShadow = true; ///< whether the ground carries the enclosure's shadow
     /** Changes the user presets' store before it reads its file (fields the table does not derive, such as one
         that may be absent, root attributes, an older layout); empty: the store the parameter table gives. */
     std::function<void(PresetStoreConfig&)> presetFields;

@@ -74,6 +74,22 @@ void PresetBar::applySelected()
 
 void PresetBar::stepPreset(int delta)
 {
+    if (rules.steps != PresetBarPolicy::Steps::all)
+    {
+        const int n = rules.factoryCount;
+        if (n < 1 || delta == 0)
+            return;
+        const int id = box.getSelectedId();
+        const int program = callbacks.currentProgram != nullptr ? callbacks.currentProgram() : 0;
+        const bool fromSelection = rules.steps == PresetBarPolicy::Steps::factoryFromSelection && id >= 1 && id <= n;
+        const int row = ((((fromSelection ? id - 1 : program) + delta) % n) + n) % n;
+        if (callbacks.applyFactory != nullptr)
+            callbacks.applyFactory(row);
+        box.setSelectedId(row + 1, juce::dontSendNotification);
+        if (callbacks.afterApply != nullptr)
+            callbacks.afterApply();
+        return;
+    }
     std::vector<int> ids;
     for (int i = 1; i <= rules.factoryCount; ++i)
         ids.push_back(i);
@@ -136,6 +152,18 @@ int PresetBar::matchingId() const
 void PresetBar::selectMatching()
 {
     box.setSelectedId(matchingId(), juce::dontSendNotification);
+}
+
+bool PresetBar::selectionMatches() const
+{
+    if (callbacks.capture == nullptr)
+        return false;
+    const auto id = box.getSelectedId();
+    const auto current = callbacks.capture();
+    if (id >= 1 && id <= rules.factoryCount)
+        return callbacks.factoryPreset != nullptr && matches(callbacks.factoryPreset(id - 1), current);
+    const auto position = selectedUserPosition();
+    return position >= 0 && matches(store.presets()[static_cast<size_t>(position)], current);
 }
 
 void PresetBar::markManual()
@@ -281,8 +309,15 @@ void PresetBar::deleteAll()
 void PresetBar::showSaveDialog()
 {
     openDialog = PresetDialogs::showSave(
-        owner, [this](const juce::String& name) { saveAsNew(name); }, rules.saveName, rules.blankSavesNothing,
-        rules.saveMessage);
+        owner,
+        [this](const juce::String& name)
+        {
+            if (rules.saveReplaces)
+                saveUserPreset(name);
+            else
+                saveAsNew(name);
+        },
+        rules.saveName, rules.blankSavesNothing, rules.saveMessage);
 }
 
 void PresetBar::confirmDelete(int position)

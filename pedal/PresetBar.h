@@ -31,6 +31,25 @@ struct PresetBarPolicy
     bool blankSavesNothing = false;
     /** The id of the first user preset (`PresetBar::kUserBase` unless a face numbers them otherwise). */
     int userBase = 101;
+    /** Whether a save under a name already in the list replaces that preset at once (else the player is asked). */
+    bool saveReplaces = false;
+
+    /** What "<" and ">" step through: the whole list (`all`), or the factory presets alone, wrapping, from the
+        processor's current program (`factoryFromProgram`) or from the selected factory preset and else the
+        current program (`factoryFromSelection`). Stepping through the factory alone never selects a user
+        preset. */
+    enum class Steps
+    {
+        all,
+        factoryFromProgram,
+        factoryFromSelection
+    };
+    Steps steps = Steps::all;
+    /** Whether a knob drag leaves the selection as it is; a typed value always shows the sound as hand-made. */
+    bool dragKeepsSelection = false;
+    /** Whether the face looks for the preset the values hold again after every tick in which a parameter moved,
+        unless the selection still holds them (else only when it opens). */
+    bool rematchOnChange = false;
 };
 
 /** One further item of the presets menu, after the bar's own four (ids from 5 on), and what choosing it does. */
@@ -48,6 +67,7 @@ struct PresetBarCallbacks
     std::function<UserPreset()> capture;              ///< the current sound, in the store's field order
     std::function<UserPreset(int row)> factoryPreset; ///< factory row `row` in the store's field order
     std::function<void()> afterApply;                 ///< after any preset was applied (selectors follow)
+    std::function<int()> currentProgram;              ///< the processor's program (factory stepping)
 };
 
 /** The preset bar's behaviour over a face's list box, step buttons and menu button: the list of factory
@@ -63,6 +83,7 @@ class PresetBar
 public:
     static constexpr int kUserBase = 101;
     static constexpr int kManualId = 9000;
+    static constexpr int kLegacyUserBase = 100; ///< the first user preset's id in the older pedals' form
 
     PresetBar(juce::Component& owner,
               juce::ComboBox& box,
@@ -88,6 +109,9 @@ public:
 
     /** Selects `matchingId()` without applying anything. */
     void selectMatching();
+
+    /** Whether the selected preset still holds the current values (false for the manual id and unknown ids). */
+    bool selectionMatches() const;
 
     /** Shows "- Manual -" without applying anything (a control was moved by hand). */
     void markManual();
@@ -164,6 +188,9 @@ public:
         presets carry an entry that is not a parameter). */
     void setCapture(std::function<UserPreset()> capture) { callbacks.capture = std::move(capture); }
 
+    /** Where factory stepping counts from (`PresetBarPolicy::Steps`). */
+    void setCurrentProgram(std::function<int()> program) { callbacks.currentProgram = std::move(program); }
+
     /** What a user-preset pick does instead of writing its fields into the parameters. */
     void setApplyUser(std::function<void(const UserPreset&)> apply) { callbacks.applyUser = std::move(apply); }
 
@@ -179,6 +206,22 @@ private:
     std::function<int()> customMatch;
     std::function<void(const juce::String&)> savedHook;
 };
+
+/** The older pedals' form of the bar over `base`: user presets from 100, no "- Manual -" entry (nothing
+    selected reads "Manual"), "<" and ">" through the factory presets alone from the processor's current program,
+    a knob drag that keeps the selection, and a save dialog asking "Name this preset:" over "My Preset" in which
+    a blank name saves nothing. */
+inline PresetBarPolicy olderPedalsBar(PresetBarPolicy base)
+{
+    base.manualItem = false;
+    base.userBase = PresetBar::kLegacyUserBase;
+    base.steps = PresetBarPolicy::Steps::factoryFromProgram;
+    base.dragKeepsSelection = true;
+    base.saveMessage = "Name this preset:";
+    base.saveName = "My Preset";
+    base.blankSavesNothing = true;
+    return base;
+}
 
 /** Callbacks that read and write the presets' fields as the parameters of the same IDs in `tree`, in each
     parameter's own units: a knob field is the parameter's value, an index field its value rounded; writing

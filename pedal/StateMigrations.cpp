@@ -85,4 +85,27 @@ bool divOrderRemap(juce::XmlElement& root)
     return true;
 }
 
+bool syncFromLegacyFsw(const juce::XmlElement& root)
+{
+    bool haveSync = false, sync = false;
+    long fsw = -1;
+    for (auto* child : root.getChildIterator())
+    {
+        if (!child->getTagName().equalsIgnoreCase("PARAM"))
+            continue;
+        const auto id = child->getStringAttribute(kIdAttribute);
+        if (id == "sync")
+        {
+            haveSync = true;
+            sync = child->hasAttribute(kValueAttribute.toString()) && child->getDoubleAttribute(kValueAttribute) > 0.5;
+        }
+        else if (id == "fsw")
+        {
+            const double value = child->getDoubleAttribute(kValueAttribute, 0.0);
+            fsw = std::isfinite(value) ? std::lround(std::clamp(value, -1.0e6, 1.0e6)) : 0;
+        }
+    }
+    return haveSync ? sync : fsw == 2;
+}
+
 } // namespace tolvane::pedal::migrations

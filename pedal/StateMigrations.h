@@ -35,4 +35,11 @@ int divOrderRemapIndex(int olderIndex) noexcept;
     written when the state is saved. */
 bool divOrderRemap(juce::XmlElement& root);
 
+/** Whether a restored state asks for tempo sync, for states written before sync had its own parameter, when
+    the older foot-switch entry "fsw" chose it (2 meant synced). Among the root's children "PARAM" (tag case
+    ignored): the last one whose "id" is "sync" decides when there is one (on when its "value" is above 0.5, off
+    when it has none); otherwise sync is on exactly when the last child "fsw" holds a "value" that rounds to 2
+    (a missing or unreadable value counts as 0). */
+bool syncFromLegacyFsw(const juce::XmlElement& root);
+
 } // namespace tolvane::pedal::migrations

@@ -19,8 +19,10 @@
 
     The face half (links `tolvane_widgets`):
     - UserPresetStore.h  `UserPresetStore`, `PresetStoreConfig`, `PresetField`, `UserPreset`: a pedal's own presets file
-    - PresetBar.h        `PresetBar`, `PresetBarPolicy`, `PresetBarCallbacks`, `parameterCallbacks`: list, steps, menu
+    - PresetBar.h        `PresetBar`, `PresetBarPolicy`, `PresetBarCallbacks`, `parameterCallbacks`,
+                         `olderPedalsBar`: list, steps, menu
     - PresetDialogs.h    `PresetDialogs`: the save, replace, delete and delete-all dialogs
+    - FileChoice.h       `chooseOneFile`, `whileFaceExists`, `showNotice`: a file of the player's, asked for and refused
     - PedalFace.h        `PedalFace` (with its knob and selector bindings by enum, the power lamp, the bypass
                          foot, the lettering and the veil), `FacePolicy`, `PedalBrand`, `RepaintPlan`,
                          `derivePresetBarPalette`

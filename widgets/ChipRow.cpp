@@ -131,7 +131,10 @@ void ChipRow::paint(juce::Graphics& g)
         return;
     if (detailPaint.has_value())
     {
-        paintDetailRow(g, *detailPaint, items, n, selected, getWidth(), getHeight());
+        if (litSet != 0)
+            paintDetailRowLit(g, *detailPaint, items, n, litSet, getWidth(), getHeight());
+        else
+            paintDetailRow(g, *detailPaint, items, n, selected, getWidth(), getHeight());
         return;
     }
     paintTray(g, paintStyle, n);

@@ -10,7 +10,8 @@ struct ChipToggleStyle
 {
     enum class Form
     {
-        lensChip ///< a slot with the key raised while on, a lens beside the label when there is room
+        lensChip,  ///< a slot with the key raised while on, a lens beside the label when there is room
+        chipButton ///< the framework's latching chip button: flat and engraved while off, its lamp colour lit
     };
 
     materials::ChipPalette palette;
@@ -51,5 +52,15 @@ void paintDetailRow(juce::Graphics& g,
                     int selected,
                     int width,
                     int height);
+
+/** The same row with every segment whose bit is set in `litMask` lit (bit 0 the first segment): two lit
+    neighbours show as one run of keys, with no divider between them. */
+void paintDetailRowLit(juce::Graphics& g,
+                       const DetailPaint& paint,
+                       const juce::StringArray& items,
+                       int count,
+                       unsigned litMask,
+                       int width,
+                       int height);
 
 } // namespace tolvane::widgets

@@ -21,6 +21,14 @@ bool ChipToggle::showsLens() const
 
 void ChipToggle::paintButton(juce::Graphics& g, bool, bool down)
 {
+    if (style.form == ChipToggleStyle::Form::chipButton)
+    {
+        // A transparent accent lets the lit chip take its palette's own lamp colour.
+        materials::drawChipButton(g, getLocalBounds().toFloat(), getButtonText(), down, getToggleState(), -1.0f,
+                                  style.palette, true, juce::Colours::transparentBlack);
+        return;
+    }
+
     const auto& p = style.palette;
     const auto W = static_cast<float>(getWidth());
     const auto H = static_cast<float>(getHeight());
@@ -83,13 +91,16 @@ void ChipToggle::handleCommandMessage(int commandId)
 }
 
 //==============================================================================
-void paintDetailRow(juce::Graphics& g,
-                    const DetailPaint& paint,
-                    const juce::StringArray& items,
-                    int count,
-                    int selected,
-                    int width,
-                    int height)
+namespace
+{
+template <typename IsLit>
+void paintRowOfLitSegments(juce::Graphics& g,
+                           const DetailPaint& paint,
+                           const juce::StringArray& items,
+                           int count,
+                           IsLit isLit,
+                           int width,
+                           int height)
 {
     if (count < 1)
         return;
@@ -104,9 +115,9 @@ void paintDetailRow(juce::Graphics& g,
     for (int i = 0; i < count; ++i)
     {
         const float x = static_cast<float>(i) * s + 0.5f;
-        const bool lit = i == selected;
+        const bool lit = isLit(i);
         // Hairlines only between two unlit segments.
-        if (i != 0 && i != selected && i != selected + 1)
+        if (i != 0 && !lit && !isLit(i - 1))
         {
             g.setColour(juce::Colours::black.withAlpha(alphas.dividerDark));
             g.drawLine(x, 5.0f, x, H - 5.0f, 0.8f);
@@ -132,6 +143,30 @@ void paintDetailRow(juce::Graphics& g,
             chip::label(g, text, area);
         }
     }
+}
+} // namespace
+
+void paintDetailRow(juce::Graphics& g,
+                    const DetailPaint& paint,
+                    const juce::StringArray& items,
+                    int count,
+                    int selected,
+                    int width,
+                    int height)
+{
+    paintRowOfLitSegments(g, paint, items, count, [selected](int i) { return i == selected; }, width, height);
+}
+
+void paintDetailRowLit(juce::Graphics& g,
+                       const DetailPaint& paint,
+                       const juce::StringArray& items,
+                       int count,
+                       unsigned litMask,
+                       int width,
+                       int height)
+{
+    const auto isLit = [litMask](int i) { return i >= 0 && i < 32 && ((litMask >> static_cast<unsigned>(i)) & 1u) != 0; };
+    paintRowOfLitSegments(g, paint, items, count, isLit, width, height);
 }
 
 } // namespace tolvane::widgets

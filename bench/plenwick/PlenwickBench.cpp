@@ -1,9 +1,11 @@
-// The cost of Plenwick's crowd engine per block of 64 at 48 kHz, with the crowd engaged: a player busy enough to
-// keep the phrase open, all 24 clappers on the clap recording, the cheer bed, and the roar network at full
-// feedback. The counter "core" is the share of one core the engine takes. The recordings are test-made tones of
-// the committed banks' lengths: the cost does not depend on what they hold.
+// The cost of Plenwick per block of 64 at 48 kHz, with the crowd engaged: a player busy enough to keep the phrase
+// open, all 24 clappers on the clap recording, the cheer bed, and the roar network at full feedback. The counter
+// "core" is the share of one core taken. The whole processor runs on the committed bank (and, in one case, a roar
+// sample); the engine alone runs on test-made tones of the banks' lengths, as the cost does not depend on what
+// they hold.
 #include "bench/BenchSupport.h"
 #include "plugins/plenwick/PlenwickEngine.h"
+#include "plugins/plenwick/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,8 +61,61 @@ void plenwickBlock(benchmark::State& state)
     tolvane::bench::countCoreShare(state, kBlock, kRate);
 }
 
+/** The same player through the whole processor's `processBlock` (shell, engine on the real bank); range(0): 1 with
+    a roar sample of the player's own. */
+void plenwickProcessorBlock(benchmark::State& state)
+{
+    constexpr double kRate = 48000.0;
+    constexpr int kBlock = 64;
+    plenwick::PlenwickAudioProcessor pedal;
+    pedal.setRateAndBufferSizeDetails(kRate, kBlock);
+    pedal.prepareToPlay(kRate, kBlock);
+    for (const auto& [id, value] : {std::pair{"adulation", 0.7f}, std::pair{"heckle", 0.5f}, std::pair{"encore", 0.5f},
+                                    std::pair{"feedback", 1.0f}})
+    {
+        auto* parameter = pedal.apvts.getParameter(id);
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    }
+    if (state.range(0) != 0)
+    {
+        const auto roar = tone(90.0, 144000);
+        pedal.adoptRoarBuffer(roar.data(), static_cast<int>(roar.size()), 24000.0, "roar");
+    }
+
+    std::vector<float> input(static_cast<size_t>(2.0 * kRate));
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        const double t = static_cast<double>(i) / kRate;
+        input[i] = (std::fmod(t, 0.5) < 0.03 ? 0.12f : 0.02f) *
+                   static_cast<float>(std::sin(2.0 * std::numbers::pi * 220.0 * t));
+    }
+    juce::AudioBuffer<float> buffer(2, kBlock);
+    juce::MidiBuffer midi;
+    size_t offset = 0;
+    const auto play = [&]
+    {
+        buffer.copyFrom(0, 0, input.data() + offset, kBlock);
+        buffer.copyFrom(1, 0, input.data() + offset, kBlock);
+        offset = (offset + kBlock) % input.size();
+        pedal.processBlock(buffer, midi);
+    };
+    for (int i = 0; i < 1500; ++i)
+        play(); // until the crowd is engaged
+    for (auto _ : state)
+    {
+        play();
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    if (!(pedal.crowd().crowdLevel.load() > 0.0f))
+        state.SkipWithError("the crowd was not engaged");
+    state.SetItemsProcessed(state.iterations() * kBlock);
+    tolvane::bench::countCoreShare(state, kBlock, kRate);
+}
+
 } // namespace
 
+BENCHMARK(plenwickProcessorBlock)->Name("plenwick/processBlock/48k/block 64/crowd engaged, feedback 1")->Args({0});
+BENCHMARK(plenwickProcessorBlock)->Name("plenwick/processBlock/48k/block 64/... with a roar sample")->Args({1});
 BENCHMARK(plenwickBlock)->Name("plenwick/48k/block 64/crowd engaged, feedback 1")->Args({70, 100});
 BENCHMARK(plenwickBlock)->Name("plenwick/48k/block 64/crowd engaged, feedback 0")->Args({70, 0});
 BENCHMARK(plenwickBlock)->Name("plenwick/48k/block 64/no crowd, feedback 0")->Args({0, 0});

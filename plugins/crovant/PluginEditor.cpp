@@ -148,12 +148,6 @@ juce::String LearnChipText::text() const
     return confirmText.isNotEmpty() ? confirmText : idleText;
 }
 
-void ChipToggle::paintButton(juce::Graphics& g, bool, bool down)
-{
-    tolvane::materials::drawChipButton(g, getLocalBounds().toFloat(), getButtonText(), down, getToggleState(), -1.0f,
-                                       chipPalette(), false, juce::Colours::transparentBlack);
-}
-
 juce::String readoutText(int index, float value)
 {
     char buffer[32];
@@ -263,6 +257,7 @@ CrovantAudioProcessorEditor::CrovantAudioProcessorEditor(CrovantAudioProcessor& 
             repaint();
         };
 
+    autoChip.setClickingTogglesState(true);
     addAndMakeVisible(autoChip);
     autoAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "auto", autoChip);
     autoChip.onClick = [this]

@@ -69,14 +69,6 @@ struct LearnChipText
     float bar() const { return listening ? progress : -1.0f; }
 };
 
-/** A chip that latches: lit while its toggle state is on (the AUTO make-up chip). */
-class ChipToggle : public juce::Button
-{
-public:
-    explicit ChipToggle(const juce::String& text) : juce::Button(text) { setClickingTogglesState(true); }
-    void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
-};
-
 /** The palette of the face's chips: light chips inked in the face's ink, lit in its accent. */
 tolvane::materials::ChipPalette chipPalette();
 
@@ -150,7 +142,9 @@ public:
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 6> knobAttachments;
     /** The "ab" and "ratio" chip rows; empty when the tree lacks the parameter. */
     std::unique_ptr<tolvane::widgets::SegChip> abChip, ratioChip;
-    ChipToggle autoChip{"AUTO"};
+    /** AUTO make-up: a latching chip, lit in the accent while on. */
+    tolvane::widgets::ChipToggle autoChip{{chipPalette(), tolvane::widgets::ChipToggleStyle::Form::chipButton},
+                                          "AUTO"};
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> autoAttachment;
     tolvane::widgets::LearnChip learnChip;
     /** What the learn chip showed at the last tick. */

@@ -119,6 +119,8 @@ tolvane::pedal::FacePolicy HalvenorAudioProcessorEditor::policy()
     p.height = 820;
     p.enclosure = {10.0f, 60.0f, 360.0f, 750.0f};
     p.liveArea = {}; // the tick asks for the animated band itself
+    // The user presets live in the pedal's own folder, not the one named after the processor.
+    p.presetFields = [](tolvane::pedal::PresetStoreConfig& config) { config = presetConfig(); };
     return p;
 }
 
@@ -159,14 +161,10 @@ tolvane::pedal::PresetStoreConfig HalvenorAudioProcessorEditor::presetConfig()
 HalvenorAudioProcessorEditor::HalvenorAudioProcessorEditor(halvenor::HalvenorAudioProcessor& processor)
     : PedalFace(processor, policy(), brand()), venueProcessor(processor), sceneSelector(sceneTray(), sceneBehaviour())
 {
-    // The user presets live in the pedal's own folder, not the one named after the processor.
-    presets = tolvane::pedal::UserPresetStore(presetConfig());
-
     for (std::size_t i = 0; i < knobs.size(); ++i)
     {
         knobs[i].style = kTypedEntry;
         knobAttachments[i] = bindKnob(knobs[i], halvenor::kKnobs[i], {false, true});
-        knobs[i].onDragStart = nullptr; // a drag keeps the preset shown; only a typed value is a hand edit
     }
 
     addAndMakeVisible(clapChip);
@@ -202,6 +200,12 @@ HalvenorAudioProcessorEditor::HalvenorAudioProcessorEditor(halvenor::HalvenorAud
     // The lamp is drawn on the face; the shell's clickable power dot is not used.
     powerDot.setVisible(false);
 
+    // A drag keeps the preset shown (only a typed value is a hand edit), and the step buttons walk the factory
+    // presets from the processor's current program, whatever the box shows.
+    auto rules = bar.policy();
+    rules.dragKeepsSelection = true;
+    rules.steps = tolvane::pedal::PresetBarPolicy::Steps::factoryFromProgram;
+    bar.setPolicy(rules);
     // Factory picks go through the processor, so its current program follows; the box opens on a factory row
     // only (user presets are never matched).
     bar.setApplyFactory([this](int row) { venueProcessor.setCurrentProgram(row); });
@@ -215,10 +219,6 @@ HalvenorAudioProcessorEditor::HalvenorAudioProcessorEditor(halvenor::HalvenorAud
         });
 
     finishConstruction();
-
-    // The step buttons walk the factory presets from the processor's current program, whatever the box shows.
-    prevButton.onClick = [this] { stepFactory(-1); };
-    nextButton.onClick = [this] { stepFactory(1); };
 }
 
 int HalvenorAudioProcessorEditor::presetIdForParams() const
@@ -244,17 +244,6 @@ void HalvenorAudioProcessorEditor::followClap()
     const bool on = paramValue(Param::clap) > 0.5f;
     if (clapChip.getToggleState() != on)
         clapChip.setToggleState(on, juce::dontSendNotification);
-}
-
-void HalvenorAudioProcessorEditor::stepFactory(int delta)
-{
-    const int count = static_cast<int>(halvenor::kFactoryPresets.rows.size());
-    const int target = ((venueProcessor.getCurrentProgram() + delta) % count + count) % count;
-    venueProcessor.setCurrentProgram(target);
-    presetBox.setSelectedId(target + 1, juce::dontSendNotification);
-    followSelectors();
-    followClap();
-    repaint();
 }
 
 HalvenorAudioProcessorEditor::~HalvenorAudioProcessorEditor() = default;
@@ -497,26 +486,8 @@ void HalvenorAudioProcessorEditor::paintLive(juce::Graphics& g)
 
     // The lamp: glowing with the tail while the effect runs, dark while bypassed.
     const float lampLevel = tailGlow * 0.45f + 0.35f;
-    juce::Colour lampBody(0xFF2B2620);
-    if (!off)
-    {
-        if (lampLevel > 0.0f)
-        {
-            juce::ColourGradient halo(withAlphaFraction(col::ledwhite, lampLevel), 180.0f, 630.0f,
-                                      col::ledwhite.withAlpha(0.0f), 196.5f, 630.0f, true);
-            halo.addColour(0.3, withAlphaFraction(col::ledwhite, 0.5f * lampLevel));
-            halo.addColour(0.65, withAlphaFraction(col::ledwhite, 0.16f * lampLevel));
-            g.setGradientFill(halo);
-            g.fillEllipse(163.5f, 613.5f, 33.0f, 33.0f);
-        }
-        lampBody = col::ledwhite;
-    }
-    g.setColour(lampBody);
-    g.fillEllipse(175.5f, 625.5f, 9.0f, 9.0f);
-    g.setColour(juce::Colour(0x59000000));
-    g.drawEllipse(175.5f, 625.5f, 9.0f, 9.0f, 0.8f);
-    g.setColour(juce::Colour(0x73FFFFFF));
-    g.fillEllipse(176.58f, 626.58f, 3.06f, 3.06f);
+    tolvane::pedal::FaceChrome::paintFootLamp(g, juce::Colour(0xFF2B2620), col::ledwhite,
+                                              off ? std::nullopt : std::optional<float>(lampLevel));
 }
 
 } // namespace halvenor_ui

@@ -80,8 +80,6 @@ public:
     /** The id of the first factory row the parameters match (knobs within 0.002, clap and scene equal), else
         the manual id. User presets are never matched. */
     int presetIdForParams() const;
-    /** Applies the factory preset `delta` places from the processor's current program, wrapping, and shows it. */
-    void stepFactory(int delta);
     /** Lights the CLAP chip as "clap" stands. */
     void followClap();
 

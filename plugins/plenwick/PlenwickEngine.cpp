@@ -327,13 +327,20 @@ void PlenwickEngine::analysePitch(float heckleStrength, float h) noexcept
     float best = 0.0f;
     for (int lag = 40; lag <= 400; ++lag)
     {
-        // Eight running sums, so the products can be formed eight at a time (the sum is the same up to rounding).
+        // Thirty-two running sums, so the products are formed eight at a time in four independent chains (one
+        // chain waits on each addition before the next; the sum is the same up to rounding).
         const int count = kPitchWindow - lag;
-        std::array<float, 8> sums{};
+        std::array<float, 32> sums{};
         int i = 0;
+        for (; i + 32 <= count; i += 32)
+            for (int j = 0; j < 32; ++j)
+                sums[static_cast<size_t>(j)] += x[static_cast<size_t>(i + j)] * x[static_cast<size_t>(i + j + lag)];
         for (; i + 8 <= count; i += 8)
             for (int j = 0; j < 8; ++j)
                 sums[static_cast<size_t>(j)] += x[static_cast<size_t>(i + j)] * x[static_cast<size_t>(i + j + lag)];
+        for (int j = 0; j < 8; ++j)
+            sums[static_cast<size_t>(j)] += (sums[static_cast<size_t>(j + 8)] + sums[static_cast<size_t>(j + 16)]) +
+                                            sums[static_cast<size_t>(j + 24)];
         float sum = ((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7]));
         for (; i < count; ++i)
             sum += x[static_cast<size_t>(i)] * x[static_cast<size_t>(i + lag)];

@@ -1,9 +1,8 @@
 #pragma once
 
+#include "pedal/RecordingDecoder.h"
 #include "plugins/plenwick/PlenwickEngine.h"
 #include "resources/plenwick/PlenwickSamples.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
 
@@ -41,13 +40,7 @@ public:
         kCount
     };
 
-    /** One decoded recording: its first channel, its length (0 when it failed) and its rate. */
-    struct Entry
-    {
-        juce::AudioBuffer<float> buffer;
-        int length = 0;
-        double rate = 0.0;
-    };
+    using Entry = tolvane::pedal::DecodedRecording;
 
     /** Decodes from the embedded table. */
     PlenwickSampleBank();

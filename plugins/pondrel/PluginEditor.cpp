@@ -219,21 +219,6 @@ void LookAndFeel::drawLinearSlider(juce::Graphics& g,
     g.fillEllipse(thumb.reduced(4.6f));
 }
 
-MatchChip::MatchChip() : juce::Button("match")
-{
-    setButtonText("MATCH");
-    setClickingTogglesState(true);
-    getProperties().set("tolvane:clickable", true);
-}
-
-void MatchChip::paintButton(juce::Graphics& g, bool, bool down)
-{
-    // A latching chip; a transparent accent lets it take its palette's own lamp colour.
-    tolvane::materials::drawChipButton(g, getLocalBounds().toFloat(), getButtonText(), down, getToggleState(), -1.0f,
-                                       tolvane::materials::lightCoatChips(col::ink, col::red), true,
-                                       juce::Colours::transparentBlack);
-}
-
 // ---------------------------------------------------------------------------------------------------------------
 // The face
 
@@ -284,6 +269,8 @@ PondrelAudioProcessorEditor::PondrelAudioProcessorEditor(PondrelAudioProcessor& 
         s.onValueChange = [this] { repaint(); };
     }
 
+    matchChip.setButtonText("MATCH");
+    matchChip.setClickingTogglesState(true);
     addAndMakeVisible(matchChip);
     matchAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "match", matchChip);
 

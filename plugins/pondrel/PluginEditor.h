@@ -72,14 +72,6 @@ public:
                           juce::Slider& slider) override;
 };
 
-/** The match chip: a small latching key that lights red while on. */
-class MatchChip : public juce::Button
-{
-public:
-    MatchChip();
-    void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
-};
-
 /** The learn chip's text for a learn stage, a progress (0..1), whether a reference is held and whether the
     match is fresh: "GUITAR 1  37%", "GUITAR 2  100%", "MATCHED", "LEARN GUITAR 2" or "LEARN GUITAR 1". */
 juce::String learnChipText(int stage, float progress, bool hasRef, bool matchedRecently);
@@ -126,7 +118,10 @@ public:
     LookAndFeel look;
     std::array<DbSlider, 8> sliders;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 8> sliderAttachments;
-    MatchChip matchChip;
+    /** MATCH: a latching chip that lights red while on. */
+    tolvane::widgets::ChipToggle matchChip{
+        {tolvane::materials::lightCoatChips(col::ink, col::red), tolvane::widgets::ChipToggleStyle::Form::chipButton},
+        "match"};
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> matchAttachment;
     tolvane::widgets::LearnChip learnChip;
     tolvane::widgets::HoldFoot abFoot{"foot:ab"};

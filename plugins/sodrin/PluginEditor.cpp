@@ -5,6 +5,7 @@
 #include "framework/platform/SafeFiles.h"
 #include "pedal/FaceChrome.h"
 #include "pedal/FaceRecipes.h"
+#include "pedal/FileChoice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -236,20 +237,11 @@ SodrinAudioProcessorEditor::SodrinAudioProcessorEditor(sodrin::SodrinAudioProces
     // while the face exists.
     chooseIRFile = [this](std::function<void(const juce::File&)> answer)
     {
-        irChooser = std::make_unique<juce::FileChooser>("Load an impulse response (.wav / .aiff)", juce::File(),
-                                                        "*.wav;*.aiff;*.aif");
-        irChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                               [answer = std::move(answer)](const juce::FileChooser& chooser)
-                               { answer(chooser.getResult()); });
+        tolvane::pedal::chooseOneFile(irChooser, "Load an impulse response (.wav / .aiff)", juce::File(),
+                                      "*.wav;*.aiff;*.aif", std::move(answer));
     };
-    // A small alert over the face; it deletes itself when dismissed and needs nothing of the face afterwards.
     reportIRProblem = [this](const juce::String& message)
-    {
-        auto* alert = new juce::AlertWindow("Impulse response not loaded", message, juce::MessageBoxIconType::NoIcon);
-        alert->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey), juce::KeyPress(juce::KeyPress::escapeKey));
-        alert->centreAroundComponent(this, alert->getWidth(), alert->getHeight());
-        alert->enterModalState(true, nullptr, true);
-    };
+    { tolvane::pedal::showNotice(*this, "Impulse response not loaded", message); };
 
     updateIRSegment();
     finishConstruction();
@@ -389,13 +381,7 @@ void SodrinAudioProcessorEditor::openIRChooser()
 {
     if (chooseIRFile == nullptr)
         return;
-    juce::Component::SafePointer<SodrinAudioProcessorEditor> self(this);
-    chooseIRFile(
-        [self](const juce::File& file)
-        {
-            if (self != nullptr)
-                self->irChosen(file);
-        });
+    chooseIRFile(tolvane::pedal::whileFaceExists(*this, &SodrinAudioProcessorEditor::irChosen));
 }
 
 void SodrinAudioProcessorEditor::irChosen(const juce::File& file)

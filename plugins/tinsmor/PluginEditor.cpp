@@ -73,7 +73,7 @@ int modeValue(const std::vector<int>& selection)
     return std::clamp(selection[0], 0, 3);
 }
 
-ModeSelector::ModeSelector() : ChipRow(kTray)
+ModeSelector::ModeSelector() : ChipRow(kRoseChips)
 {
     for (const char* name : kModeSegments)
         items.add(name);
@@ -269,10 +269,8 @@ TinsmorAudioProcessorEditor::TinsmorAudioProcessorEditor(tinsmor::TinsmorAudioPr
     addAndMakeVisible(modeSelector);
 
     // The rose chip rows: a cavern picked by hand is a sound of the player's own; a character is not.
-    const tolvane::widgets::DetailPaint rose{tolvane::materials::darkCoatChips(
-        col::rose1, col::rose2, col::rose3, juce::Colour(0xff140a20), col::roseMid.withAlpha((juce::uint8)0xd9))};
-    characterChips = tolvane::widgets::SegChip::addTo(*this, tree, "character", {"DIGI", "BBD", "TAPE"}, rose);
-    cavernChips = tolvane::widgets::SegChip::addTo(*this, tree, "cavern", {"OFF", "ON", "DEEP"}, rose);
+    characterChips = tolvane::widgets::SegChip::addTo(*this, tree, "character", {"DIGI", "BBD", "TAPE"}, kRoseChips);
+    cavernChips = tolvane::widgets::SegChip::addTo(*this, tree, "cavern", {"OFF", "ON", "DEEP"}, kRoseChips);
     if (cavernChips != nullptr)
         cavernChips->onChange = [this]
         {
@@ -280,7 +278,8 @@ TinsmorAudioProcessorEditor::TinsmorAudioProcessorEditor(tinsmor::TinsmorAudioPr
             repaint();
         };
 
-    // The bloom foot toggles "bloom" at the press.
+    // The bloom foot toggles "bloom" at the press. Its hooks run before the button's own press handling.
+    bloomFoot.order = tolvane::widgets::FootSwitch::HookOrder::hookFirst;
     bloomFoot.setClickingTogglesState(false);
     bloomFoot.setTriggeredOnMouseDown(true);
     bloomFoot.onClick = [this]

@@ -36,9 +36,10 @@ inline const tolvane::widgets::PowerDotStyle kPowerDot = tolvane::widgets::Power
 inline const tolvane::widgets::TypedEntryStyle kTypedEntry{tolvane::widgets::TypedEntryStyle::Units::percent01, 44,
                                                            col::rose1, juce::Colour(0xff140a20), std::nullopt};
 
-/** The chip rows (mode, cavern, character) in the rose colours. */
-inline const tolvane::widgets::TrayPaint kTray = tolvane::widgets::TrayPaint::ember(
-    col::rose1, col::rose2, col::rose3, juce::Colour(0xff140a20), col::roseMid.withAlpha((juce::uint8)0xd9));
+/** The chip rows (mode, cavern, character) in the rose colours: dark chips, lit labels in the deep violet, the
+    unlit ones in the middle rose. */
+inline const tolvane::widgets::DetailPaint kRoseChips{tolvane::materials::darkCoatChips(
+    col::rose1, col::rose2, col::rose3, juce::Colour(0xff140a20), col::roseMid.withAlpha((juce::uint8)0xd9))};
 
 /** The four segments of the mode selector, left to right, and the mode values of their pairs. */
 inline constexpr std::array<const char*, 4> kModeSegments{"SUBTLE", "DEEP", "VIBE", "WALL"};

@@ -92,9 +92,7 @@ tolvane::pedal::PedalBrand TreskAudioProcessorEditor::brand()
 TreskAudioProcessorEditor::TreskAudioProcessorEditor(tresk::TreskAudioProcessor& processor)
     : PedalFace(processor, policy(), brand()), pedal(processor),
       spaceSelector(tolvane::widgets::DetailPaint{chipPalette()}, {true}), reverseChip({chipPalette()}, "REVERSE"),
-      herdChip({chipPalette()}, "HERD"),
-      presetValues(tolvane::pedal::parameterCallbacks(processor.apvts, presets.config(), processor.programTable())),
-      factoryRows(tolvane::pedal::factoryPresets(processor.programTable(), presets.config()))
+      herdChip({chipPalette()}, "HERD")
 {
     using tresk::Param;
     // The lamp above the foot switch shows the state; the shell's corner lamp is not part of this face.
@@ -127,9 +125,12 @@ TreskAudioProcessorEditor::TreskAudioProcessorEditor(tresk::TreskAudioProcessor&
 
     // A factory pick is the processor's program change, as the host's is.
     bar.setApplyFactory([this](int row) { pedal.setCurrentProgram(row); });
-    // The step buttons go round the factory presets only.
-    prevButton.onClick = [this] { stepFactory(-1); };
-    nextButton.onClick = [this] { stepFactory(1); };
+    // The step buttons go round the factory presets only, from the one shown or, when none is, from the
+    // processor's last program; a tick after any parameter moved, the box shows the preset the values now match.
+    auto rules = bar.policy();
+    rules.steps = tolvane::pedal::PresetBarPolicy::Steps::factoryFromSelection;
+    rules.rematchOnChange = true;
+    bar.setPolicy(rules);
 
     finishConstruction();
 }
@@ -146,39 +147,6 @@ void TreskAudioProcessorEditor::layoutControls()
     sizeKnob.setBounds(158, 553, 64, 64);
     blendKnob.setBounds(268, 553, 64, 64);
     bypassFoot.setBounds(167, 700, 46, 46);
-}
-
-void TreskAudioProcessorEditor::stepFactory(int delta)
-{
-    const int count = pedal.getNumPrograms();
-    const int id = presetBox.getSelectedId();
-    // From a factory preset the step counts from it; from "Manual" or a user preset, from the last program.
-    const int from = id >= 1 && id <= count ? id - 1 : pedal.getCurrentProgram();
-    const int to = ((from + delta) % count + count) % count;
-    pedal.setCurrentProgram(to);
-    presetBox.setSelectedId(to + 1, juce::dontSendNotification);
-    followSelectors();
-    repaint();
-}
-
-void TreskAudioProcessorEditor::rematchPreset()
-{
-    const auto current = presetValues.capture();
-    const int id = presetBox.getSelectedId();
-    const int factoryCount = static_cast<int>(factoryRows.size());
-    const auto& users = presets.presets();
-    bool stillMatches = false;
-    if (id >= 1 && id <= factoryCount)
-        stillMatches = bar.matches(factoryRows[static_cast<std::size_t>(id - 1)], current);
-    else if (const int user = id - tolvane::pedal::PresetBar::kUserBase;
-             user >= 0 && user < presets.size() && id < tolvane::pedal::PresetBar::kManualId)
-        stillMatches = bar.matches(users[static_cast<std::size_t>(user)], current);
-    if (!stillMatches)
-    {
-        const int match = bar.matchingId();
-        if (match != id)
-            presetBox.setSelectedId(match, juce::dontSendNotification);
-    }
 }
 
 void TreskAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
@@ -208,22 +176,6 @@ void TreskAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     const int lamp = at(col::ledwhite, glowFor(pedal.inputLevel())).getAlpha();
     const bool lampChanged = lamp != lastLampAlpha;
     lastLampAlpha = lamp;
-
-    // A tick after any parameter moved, the box shows the preset the values now match.
-    const auto& parameters = processor.getParameters();
-    bool changed = lastValues.size() != static_cast<std::size_t>(parameters.size());
-    lastValues.resize(static_cast<std::size_t>(parameters.size()), 0.0f);
-    for (int i = 0; i < parameters.size(); ++i)
-    {
-        const float v = parameters[i]->getValue();
-        if (v != lastValues[static_cast<std::size_t>(i)])
-        {
-            lastValues[static_cast<std::size_t>(i)] = v;
-            changed = true;
-        }
-    }
-    if (changed)
-        rematchPreset();
 
     if (running && !plan.whole)
     {
@@ -434,24 +386,8 @@ void TreskAudioProcessorEditor::paintLive(juce::Graphics& g)
         g.drawText(texts[i], juce::Rectangle<float>(xs[i], 571.0f, 68.0f, 11.0f), juce::Justification::centred, true);
 
     // The lamp above the foot switch: it glows with the input while the pedal runs.
-    juce::Colour lamp = kLampOff;
-    if (!off)
-    {
-        const float glow = glowFor(pedal.inputLevel());
-        juce::ColourGradient halo(at(col::ledwhite, glow), 180.0f, 630.0f, col::ledwhite.withAlpha((juce::uint8)0),
-                                  196.5f, 630.0f, true);
-        halo.addColour(0.3, at(col::ledwhite, glow * 0.5f));
-        halo.addColour(0.65, at(col::ledwhite, glow * 0.16f));
-        g.setGradientFill(halo);
-        g.fillEllipse(163.5f, 613.5f, 33.0f, 33.0f);
-        lamp = col::ledwhite;
-    }
-    g.setColour(lamp);
-    g.fillEllipse(175.5f, 625.5f, 9.0f, 9.0f);
-    g.setColour(juce::Colour(0x59000000));
-    g.drawEllipse(175.5f, 625.5f, 9.0f, 9.0f, 0.8f);
-    g.setColour(juce::Colour(0x73ffffff));
-    g.fillEllipse(176.58f, 626.58f, 3.06f, 3.06f);
+    tolvane::pedal::FaceChrome::paintFootLamp(g, kLampOff, col::ledwhite,
+                                              off ? std::nullopt : std::optional<float>(glowFor(pedal.inputLevel())));
 }
 
 } // namespace tresk_ui

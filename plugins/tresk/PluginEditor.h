@@ -58,12 +58,6 @@ public:
     /** The engraved scene: still waves and curls, and the boat moved by `bob` and turned by `tilt`. */
     void drawTreskEngraving(juce::Graphics& g, float bob, float tilt) const;
 
-    /** The id the current values match when the selected one no longer does (a tick after a change). */
-    void rematchPreset();
-    /** "<" (-1) and ">" (+1): the next factory preset round the list, from the one shown or, when none is, from
-        the processor's last program. */
-    void stepFactory(int delta);
-
     tresk::TreskAudioProcessor& pedal;
     TypeableSlider animalKnob, characterKnob, sizeKnob, blendKnob;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 4> knobAttachments;
@@ -74,16 +68,12 @@ public:
     int lastAnimal = -1;
     std::array<double, 3> lastKnobValues{-1.0, -1.0, -1.0};
     int lastLampAlpha = -1;
-    std::vector<float> lastValues;
 
 protected:
     void layoutControls() override;
     void tickDuties(tolvane::pedal::RepaintPlan& plan) override;
 
 private:
-    tolvane::pedal::PresetBarCallbacks presetValues;
-    std::vector<tolvane::pedal::UserPreset> factoryRows;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TreskAudioProcessorEditor)
 };
 

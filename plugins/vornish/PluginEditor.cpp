@@ -21,7 +21,6 @@ namespace
 {
 /** Where the maker's share page lives, as the build was told (TOLVANE_SHARE_URL overrides it at run time). */
 constexpr const char* kShareBase = TOLVANE_SHARE_PAGE_URL;
-constexpr int kPrograms = static_cast<int>(vornish::kFactoryPresets.rows.size());
 using tolvane::pedal::PresetBar;
 
 juce::Colour alpha(juce::Colour c, int a)
@@ -72,6 +71,7 @@ tolvane::pedal::FacePolicy VornishAudioProcessorEditor::policy()
     p.height = 820;
     p.enclosure = {10.0f, 60.0f, 360.0f, 750.0f};
     p.enclosureRadius = kBodyCorner;
+    p.bar = tolvane::pedal::BarGeometry::h820;
     return p; // no live area: the tick decides what moves
 }
 
@@ -123,27 +123,17 @@ VornishAudioProcessorEditor::VornishAudioProcessorEditor(VornishAudioProcessor& 
         knobs[i].style = {tolvane::widgets::TypedEntryStyle::Units::raw2dp, 52, col::steel1, col::ink, std::nullopt};
         knobAttachments[i] = bindKnob(knobs[i], vornish::kKnobs[i], {true, true});
         knobs[i].setLookAndFeel(&look);
-        // Turning a knob keeps the preset shown; only a typed value makes the sound "Manual".
-        knobs[i].onDragStart = nullptr;
     }
 
-    // Nothing selected reads "Manual"; the initial match is against the factory rows only; stepping runs over
-    // the factory programs from the processor's current one.
-    auto rules = bar.policy();
+    // The older pedals' bar ("01" to "09" for the factory, "10" on for the player's own; nothing selected reads
+    // "Manual"; turning a knob keeps the preset shown, only a typed value makes the sound "Manual"; stepping runs
+    // over the factory programs from the processor's current one), with headings; the initial match is against
+    // the factory rows only.
+    auto rules = tolvane::pedal::olderPedalsBar(bar.policy());
     rules.headings = true;
     rules.matchUsers = false;
-    rules.manualItem = false;
-    rules.saveMessage = "Name this preset:";
-    rules.saveName = "My Preset";
-    rules.blankSavesNothing = true;
-    rules.userBase = kUserBase;
     bar.setPolicy(rules);
-    // "01" to "09" for the factory, "10" on for the player's own.
-    presetBarLook.indexText = tolvane::materials::houseIndexText(kPrograms, kUserBase - 1, PresetBar::kManualId);
-    presetBox.setTextWhenNothingSelected("Manual");
     bar.setApplyFactory([this](int row) { vornishProcessor.setCurrentProgram(row); });
-    prevButton.onClick = [this] { stepProgram(-1); };
-    nextButton.onClick = [this] { stepProgram(1); };
 
     shareButton.setColour(juce::TextButton::buttonColourId, col::steel4);
     shareButton.setColour(juce::TextButton::textColourOffId, col::steel1);
@@ -164,10 +154,6 @@ VornishAudioProcessorEditor::~VornishAudioProcessorEditor()
 
 void VornishAudioProcessorEditor::layoutControls()
 {
-    presetBox.setBounds(48, 20, 178, 24);
-    prevButton.setBounds(20, 20, 24, 24);
-    nextButton.setBounds(230, 20, 24, 24);
-    presetsButton.setBounds(262, 20, 66, 24);
     for (std::size_t i = 0; i < knobs.size(); ++i)
         knobs[i].setBounds(kKnobPlaces[i].left, kKnobPlaces[i].top, 64, 64);
     shareButton.setBounds(120, 630, 140, 26);
@@ -194,15 +180,6 @@ tolvane::materials::Face VornishAudioProcessorEditor::enclosure() const
 
 // ---------------------------------------------------------------------------------------------------------------
 // Presets and the share page
-
-void VornishAudioProcessorEditor::stepProgram(int delta)
-{
-    const int p = vornishProcessor.getCurrentProgram();
-    const int next = (p + (delta > 0 ? 1 : kPrograms - 1)) % kPrograms;
-    vornishProcessor.setCurrentProgram(next);
-    presetBox.setSelectedId(next + 1, juce::dontSendNotification);
-    repaint();
-}
 
 juce::String VornishAudioProcessorEditor::shareAddress()
 {

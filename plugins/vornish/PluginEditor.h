@@ -145,9 +145,6 @@ public:
     static tolvane::pedal::FacePolicy policy();
     static tolvane::pedal::PedalBrand brand();
 
-    /** Steps the processor's program by `delta` (+1 or -1) over the nine factory programs and shows it. */
-    void stepProgram(int delta);
-
     /** Opens the maker's share page for this pedal: the address `TOLVANE_SHARE_URL` (else the built-in one) with
         "p=vornish". An address the framework refuses opens nothing and is told on standard error. */
     void openSharePage();
@@ -173,7 +170,7 @@ public:
     int lampAlpha = -1;
 
     /** The combo box's id of the first user preset (user preset i is 100 + i). */
-    static constexpr int kUserBase = 100;
+    static constexpr int kUserBase = tolvane::pedal::PresetBar::kLegacyUserBase;
 
     /** What a tick repaints besides a change of parameter or knob (face units). */
     static inline const juce::Rectangle<int> kWindowArea{106, 428, 168, 166};

@@ -25,6 +25,13 @@ protected:
         return *face;
     }
 
+    TestFace& openWith(std::function<tolvane::pedal::PresetBarPolicy(tolvane::pedal::PresetBarPolicy)> rules)
+    {
+        face.reset();
+        face = std::make_unique<TestFace>(pedal, std::move(rules));
+        return *face;
+    }
+
     float param(const char* id) const { return pedal.apvts.getRawParameterValue(id)->load(); }
 
     static void writePng(const juce::Image& image, const juce::String& name) { writeTestPng("pedal", image, name); }

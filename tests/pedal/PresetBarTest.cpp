@@ -1,6 +1,7 @@
 #include "pedal/PresetDialogs.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/pedal/FaceSupport.h"
+#include "tests/support/MouseEvents.h"
 
 using namespace tolvane::test;
 using tolvane::pedal::PresetBar;
@@ -267,3 +268,96 @@ TEST_F(FaceTest, AFailedWriteIsToldOnceAndTheListShowsTheFile)
     EXPECT_FALSE(listed(f.presetBox).contains("Kept"));
     EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId);
 }
+
+namespace
+{
+TEST_F(FaceTest, TheOlderPedalsBarNumbersStepsAndMatchesItsOwnWay)
+{
+    using Policy = tolvane::pedal::PresetBarPolicy;
+    auto& f = openWith(
+        [](Policy rules)
+        {
+            rules = tolvane::pedal::olderPedalsBar(rules);
+            rules.headings = false;
+            rules.steps = Policy::Steps::factoryFromSelection;
+            rules.rematchOnChange = true;
+            rules.saveReplaces = true;
+            return rules;
+        });
+    const int n = pedal.programTable().size();
+    ASSERT_EQ(n, 14);
+
+    // The factory names alone: no headings, no manual entry; nothing selected reads "Manual".
+    auto names = listed(f.presetBox);
+    EXPECT_EQ(names.size(), n);
+    EXPECT_FALSE(names.contains("- Manual -"));
+    EXPECT_EQ(f.presetBox.getTextWhenNothingSelected(), "Manual");
+    EXPECT_EQ(f.bar.manualId(), 0);
+
+    // A user preset is id 100 and continues the numbering.
+    f.bar.saveUserPreset("Mine");
+    EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kLegacyUserBase);
+    EXPECT_EQ(f.presetBarLook.indexText(f.presetBox), "15");
+    names = listed(f.presetBox);
+    EXPECT_EQ(names[names.size() - 1], "Mine");
+    EXPECT_EQ(names[names.size() - 2], "---");
+
+    // Steps: from a factory pick, wrapping; from a user preset or "Manual", from the current program. A user
+    // preset is never a step.
+    struct Step
+    {
+        int from, delta, currentProgram, lands;
+    };
+    for (const Step& c : {Step{2, 1, 0, 3}, Step{1, -1, 0, 14}, Step{14, 1, 0, 1}, Step{0, 1, 3, 5}, Step{0, -1, 0, 14},
+                          Step{100, 1, 13, 1}, Step{100, -1, 2, 2}})
+    {
+        pedal.setCurrentProgram(c.currentProgram);
+        f.presetBox.setSelectedId(c.from, juce::dontSendNotification);
+        f.bar.stepPreset(c.delta);
+        EXPECT_EQ(f.presetBox.getSelectedId(), c.lands) << c.from << " " << c.delta;
+    }
+
+    // A drag keeps the selection (the values re-match it); a typed value clears it.
+    pedal.programTable().write(3, pedal.apvts);
+    f.tick();
+    EXPECT_EQ(f.presetBox.getSelectedId(), 4);
+    auto& knob = f.knobs[0];
+    knob.mouseDown(mouseAt(knob, {30.0f, 30.0f}));
+    knob.mouseUp(mouseAt(knob, {30.0f, 30.0f}));
+    EXPECT_EQ(f.presetBox.getSelectedId(), 4);
+    ASSERT_NE(knob.onTyped, nullptr);
+    knob.onTyped();
+    EXPECT_EQ(f.presetBox.getSelectedId(), 0);
+    // The values still hold row 3: a change of any parameter finds it again; moved off it, "Manual".
+    f.tick();
+    EXPECT_EQ(f.presetBox.getSelectedId(), 0); // nothing moved since the last sweep
+    knob.setValue(knob.getValue() + 0.001 * (knob.getMaximum() - knob.getMinimum()), juce::sendNotificationSync);
+    f.tick();
+    EXPECT_EQ(f.presetBox.getSelectedId(), 4);
+    knob.setValue(knob.getValue() + 0.05 * (knob.getMaximum() - knob.getMinimum()), juce::sendNotificationSync);
+    f.tick();
+    EXPECT_EQ(f.presetBox.getSelectedId(), 0);
+
+    // The save dialog: a blank name saves nothing; a name stores at once, over one of the same name.
+    f.bar.showSaveDialog();
+    auto* dialog = f.bar.openDialog.getComponent();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->getName(), "Save preset");
+    EXPECT_EQ(dialog->getTextEditorContents("name"), "My Preset");
+    dialog->getTextEditor("name")->setText("   ");
+    answer(dialog, juce::KeyPress::returnKey);
+    EXPECT_EQ(f.presets.size(), 1);
+    f.bar.showSaveDialog();
+    dialog = f.bar.openDialog.getComponent();
+    ASSERT_NE(dialog, nullptr);
+    dialog->getTextEditor("name")->setText("Mine");
+    answer(dialog, juce::KeyPress::returnKey);
+    EXPECT_EQ(f.presets.size(), 1);
+    EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kLegacyUserBase);
+
+    // A delete selects nothing.
+    f.bar.deleteUserPreset(0, "Mine");
+    EXPECT_EQ(f.presets.size(), 0);
+    EXPECT_EQ(f.presetBox.getSelectedId(), 0);
+}
+} // namespace

@@ -17,13 +17,17 @@ namespace tolvane::test
 class TestFace final : public tolvane::pedal::PedalFace
 {
 public:
-    explicit TestFace(CopyPedal& pedal)
+    /** `rules`, when given, turns the shell's bar policy into the one under test (as a face's constructor does). */
+    explicit TestFace(CopyPedal& pedal,
+                      std::function<tolvane::pedal::PresetBarPolicy(tolvane::pedal::PresetBarPolicy)> rules = {})
         : PedalFace(
               pedal, sodrin_ui::SodrinAudioProcessorEditor::policy(), sodrin_ui::SodrinAudioProcessorEditor::brand())
     {
         for (size_t i = 0; i < knobs.size(); ++i)
             attachments[i] = bindKnob(knobs[i], sodrin::kKnobs[i]);
         addAndMakeVisible(doublerFoot);
+        if (rules != nullptr)
+            bar.setPolicy(rules(bar.policy()));
         finishConstruction();
     }
 

@@ -140,6 +140,63 @@ TEST(ChipToggle, OnAndOffDrawTheKeyOrTheEngraving)
     EXPECT_EQ(countColour(on, DrawCall::Glyph, juce::Colour(0xff14100a)), 4);
 }
 
+TEST(ChipToggle, TheChipButtonFormIsFlatAndEngravedOffAndRaisedInTheKeyInkOn)
+{
+    // A light palette whose ink, key ink and lamp are told apart by colour.
+    const auto palette = tolvane::materials::lightCoatChips(juce::Colour(0xff15171b), juce::Colour(0xffd12b2b));
+    ChipToggle chip({palette, ChipToggleStyle::Form::chipButton});
+    chip.setButtonText("MATCH");
+    chip.setSize(60, 20);
+    const auto engraving = juce::Colours::white.withAlpha(static_cast<juce::uint8>(0xcc));
+
+    const auto off = painted(chip);
+    EXPECT_GT(countColour(off, DrawCall::Glyph, engraving), 0);
+    EXPECT_GT(countColour(off, DrawCall::Glyph, palette.engraveInk), 0);
+    EXPECT_EQ(countColour(off, DrawCall::Glyph, palette.keyInk), 0);
+
+    chip.setToggleState(true, juce::dontSendNotification);
+    const auto on = painted(chip);
+    EXPECT_EQ(countColour(on, DrawCall::Glyph, engraving), 0);
+    EXPECT_EQ(countColour(on, DrawCall::Glyph, palette.keyInk), 5);
+
+    // Pressed while off, the flat chip darkens its recess by the light coat's faint shade.
+    chip.setToggleState(false, juce::dontSendNotification);
+    RecordingContext context;
+    {
+        juce::Graphics g(context);
+        chip.paintButton(g, false, true);
+    }
+    EXPECT_GT(countColour(context.calls, DrawCall::Path, juce::Colours::black.withAlpha(static_cast<juce::uint8>(0x1a))),
+              0);
+}
+
+TEST(ChipDetailRow, ALitSetDrawsItsNeighboursAsOneRunOfKeys)
+{
+    const auto palette = brassChips();
+    struct Case
+    {
+        unsigned lit;
+        std::vector<int> dividers;
+        int unlitLabels;
+    };
+    for (const auto& c : {Case{0b0010, {3}, 3}, Case{0b1001, {2}, 2}, Case{0b0011, {3}, 2}, Case{0b0110, {}, 2},
+                          Case{0b1100, {1}, 2}})
+    {
+        SCOPED_TRACE(c.lit);
+        SegSelector row(DetailPaint{palette}, {true});
+        row.items = {"S", "D", "V", "W"};
+        row.setSize(221, 24);
+        row.litSet = c.lit;
+        const auto calls = painted(row);
+        EXPECT_EQ(dividers(calls, juce::Colours::black.withAlpha(static_cast<juce::uint8>(0x8c)), 221.0f, 4),
+                  c.dividers);
+        EXPECT_EQ(countColour(calls, DrawCall::Glyph, juce::Colours::white.withAlpha(static_cast<juce::uint8>(0x14))),
+                  c.unlitLabels);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(row.isLit(i), ((c.lit >> i) & 1u) != 0) << i;
+    }
+}
+
 TEST(ChipDetailRow, DividersOnlyBetweenUnlitSegmentsWithThePalettesAlphas)
 {
     struct Palette

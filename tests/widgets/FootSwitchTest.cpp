@@ -73,6 +73,25 @@ TEST(FootSwitch, HooksRunInTheChosenOrder)
     }
 }
 
+TEST(FootSwitch, AHookFirstPressSeesTheStateBeforeTheButtonChangesIt)
+{
+    for (const auto order : {FootSwitch::HookOrder::hookFirst, FootSwitch::HookOrder::buttonFirst})
+    {
+        FootSwitch foot;
+        foot.setSize(60, 60);
+        foot.setVisible(true);
+        foot.setClickingTogglesState(true);
+        foot.setTriggeredOnMouseDown(true);
+        foot.order = order;
+        std::vector<bool> seenAtPress;
+        foot.onPress = [&] { seenAtPress.push_back(foot.getToggleState()); };
+        foot.mouseDown(mouseAt(foot, {30, 30}));
+        foot.mouseUp(mouseAt(foot, {30, 30}));
+        EXPECT_TRUE(foot.getToggleState());
+        EXPECT_EQ(seenAtPress, std::vector<bool>{order == FootSwitch::HookOrder::buttonFirst});
+    }
+}
+
 TEST(FootSwitch, AReservedPopupClickOnlyOpensTheMenu)
 {
     for (const auto mods :

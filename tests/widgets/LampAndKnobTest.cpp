@@ -72,3 +72,28 @@ TEST(SpriteKnobLook, TheCapTurnsToTheKnobsAngle)
     EXPECT_FLOAT_EQ(wide.getRotaryParameters().startAngleRadians,
                     juce::Slider().getRotaryParameters().startAngleRadians);
 }
+
+TEST(SpriteKnobLook, TheCapIsAskedForAtTheDevicePixelSizeAndNeverBelowOne)
+{
+    tolvane::widgets::SpriteKnobLook look;
+    juce::Slider knob;
+    struct Case
+    {
+        int side;
+        float scale;
+        int size;
+    };
+    // A 40 x 40 knob is 36 units across: 36 x 158 / 150 is 37.9 at scale 1 and 75.8 at scale 2.
+    for (const auto& c : {Case{40, 1.0f, 38}, Case{40, 2.0f, 76}, Case{4, 1.0f, 1}, Case{2, 2.0f, 1}})
+    {
+        SCOPED_TRACE(juce::String(c.side) + " at " + juce::String(c.scale));
+        RecordingContext context;
+        context.physicalScale = c.scale;
+        juce::Graphics g(context);
+        look.drawRotarySlider(g, 0, 0, c.side, c.side, 0.5f, 1.25f * juce::MathConstants<float>::pi,
+                              2.75f * juce::MathConstants<float>::pi, knob);
+        const auto images = context.ofKind(DrawCall::Image);
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_EQ(images.front().image.getWidth(), c.size);
+    }
+}

@@ -262,6 +262,28 @@ TEST_F(CrovantFace, TheChipRowsWriteTheirParametersAndARatioIsAHandEdit)
     EXPECT_EQ(f.presetBox.getSelectedId(), tolvane::pedal::PresetBar::kManualId);
 }
 
+TEST_F(CrovantFace, TheAutoChipLatchesOnAutoAndIsAHandEdit)
+{
+    auto& f = open();
+    EXPECT_EQ(f.autoChip.getBounds(), juce::Rectangle<int>(308, 304, 36, 20));
+    EXPECT_EQ(f.autoChip.getButtonText(), "AUTO");
+    EXPECT_EQ(f.autoChip.style.form, tolvane::widgets::ChipToggleStyle::Form::chipButton);
+    ASSERT_GT(param("auto"), 0.5f);
+    EXPECT_TRUE(f.autoChip.getToggleState());
+
+    // A click (keyboard or accessibility reach it the same way) switches auto make-up off and is a hand edit.
+    f.autoChip.triggerClick();
+    tolvane::test::runMessagesFor(50);
+    EXPECT_LT(param("auto"), 0.5f);
+    EXPECT_FALSE(f.autoChip.getToggleState());
+    EXPECT_EQ(f.presetBox.getSelectedId(), tolvane::pedal::PresetBar::kManualId);
+
+    // A restored "on" reaches the chip through its attachment.
+    set("auto", 1.0f);
+    tolvane::test::runMessagesFor(50);
+    EXPECT_TRUE(f.autoChip.getToggleState());
+}
+
 TEST_F(CrovantFace, TheBoxMatchesTheSlotsNameAndSound)
 {
     auto& f = open();
@@ -427,6 +449,11 @@ TEST_F(CrovantFace, Pictures)
     pedal->midi.setMap(0, 1, 64, 0);
     pedal->midi.armLearn(1, false);
     pictures("learning-midi");
+
+    // Auto make-up off: the AUTO chip lies flat and engraved.
+    set("auto", 0.0f);
+    pictures("auto-off");
+    set("auto", 1.0f);
 
     // The MIDI menu, open over the A/B foot.
     f.setVisible(true);

@@ -207,46 +207,61 @@ TEST(PondrelWidgets, TheLightChipPaletteIsTheTableOfFourteenAndTheChipsArePictur
     for (std::size_t i = 0; i < table.size(); ++i)
         EXPECT_EQ(got[i].getARGB(), table[i]) << "colour " << i + 1;
 
-    // A sheet of the chips in their states, on the pedal's light body.
-    juce::Image sheet(juce::Image::ARGB, 2 * 360, 2 * 90, true);
+    // A sheet of the chips and the power lamp in their states, on the pedal's light body.
+    for (const int scale : {1, 2})
     {
-        juce::Graphics g(sheet);
-        g.addTransform(juce::AffineTransform::scale(2.0f));
-        g.fillAll(pondrel::col::body1);
-        tolvane::widgets::LearnChip chip;
-        chip.setBounds(0, 0, 92, 20);
-        const std::array<std::tuple<const char*, bool, float>, 3> states{std::tuple{"LEARN GUITAR 1", false, -1.0f},
-                                                                         std::tuple{"GUITAR 2  50%", true, 0.5f},
-                                                                         std::tuple{"MATCHED", true, -1.0f}};
-        for (std::size_t i = 0; i < states.size(); ++i)
+        juce::Image sheet(juce::Image::ARGB, scale * 400, scale * 90, true);
         {
-            chip.setText(std::get<0>(states[i]));
-            chip.setLit(std::get<1>(states[i]));
-            chip.setProgress(std::get<2>(states[i]));
-            juce::Graphics::ScopedSaveState saved(g);
-            g.setOrigin(10 + 110 * static_cast<int>(i), 10);
-            chip.paintEntireComponent(g, false);
+            juce::Graphics g(sheet);
+            g.addTransform(juce::AffineTransform::scale(static_cast<float>(scale)));
+            g.fillAll(pondrel::col::body1);
+            tolvane::widgets::LearnChip chip;
+            chip.setBounds(0, 0, 92, 20);
+            const std::array<std::tuple<const char*, bool, float>, 3> states{std::tuple{"LEARN GUITAR 1", false, -1.0f},
+                                                                             std::tuple{"GUITAR 2  50%", true, 0.5f},
+                                                                             std::tuple{"MATCHED", true, -1.0f}};
+            for (std::size_t i = 0; i < states.size(); ++i)
+            {
+                chip.setText(std::get<0>(states[i]));
+                chip.setLit(std::get<1>(states[i]));
+                chip.setProgress(std::get<2>(states[i]));
+                juce::Graphics::ScopedSaveState saved(g);
+                g.setOrigin(10 + 110 * static_cast<int>(i), 10);
+                chip.paintEntireComponent(g, false);
+            }
+            PondrelAudioProcessor host;
+            tolvane::widgets::SegChip row(*host.apvts.getParameter("ab"), {"CHANNEL A", "CHANNEL B"},
+                                          {tolvane::materials::lightCoatChips(pondrel::col::ink, pondrel::col::red)});
+            row.setBounds(0, 0, 140, 20);
+            {
+                juce::Graphics::ScopedSaveState saved(g);
+                g.setOrigin(170, 50);
+                row.paintEntireComponent(g, false);
+            }
+            tolvane::widgets::ChipToggle match(
+                {tolvane::materials::lightCoatChips(pondrel::col::ink, pondrel::col::red),
+                 tolvane::widgets::ChipToggleStyle::Form::chipButton});
+            match.setButtonText("MATCH");
+            match.setBounds(0, 0, 60, 20);
+            for (const bool on : {false, true})
+            {
+                match.setToggleState(on, juce::dontSendNotification);
+                juce::Graphics::ScopedSaveState saved(g);
+                g.setOrigin(on ? 90 : 10, 50);
+                match.paintEntireComponent(g, false);
+            }
+            tolvane::widgets::PowerDot lamp(pondrel::PondrelAudioProcessorEditor::brand().lamp);
+            lamp.setBounds(0, 0, 30, 30);
+            for (const bool bypassed : {false, true})
+            {
+                lamp.setToggleState(bypassed, juce::dontSendNotification);
+                juce::Graphics::ScopedSaveState saved(g);
+                g.setOrigin(bypassed ? 360 : 320, 45);
+                lamp.paintEntireComponent(g, false);
+            }
         }
-        PondrelAudioProcessor host;
-        tolvane::widgets::SegChip row(*host.apvts.getParameter("ab"), {"CHANNEL A", "CHANNEL B"},
-                                      {tolvane::materials::lightCoatChips(pondrel::col::ink, pondrel::col::red)});
-        row.setBounds(0, 0, 140, 20);
-        {
-            juce::Graphics::ScopedSaveState saved(g);
-            g.setOrigin(170, 50);
-            row.paintEntireComponent(g, false);
-        }
-        pondrel::MatchChip match;
-        match.setBounds(0, 0, 60, 20);
-        for (const bool on : {false, true})
-        {
-            match.setToggleState(on, juce::dontSendNotification);
-            juce::Graphics::ScopedSaveState saved(g);
-            g.setOrigin(on ? 90 : 10, 50);
-            match.paintEntireComponent(g, false);
-        }
+        writeTestPng("pondrel", sheet, "widget-sheet@" + juce::String(scale) + "x.png");
     }
-    writeTestPng("pondrel", sheet, "widget-sheet@2x.png");
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -445,6 +460,21 @@ TEST_F(PondrelFace, TheChannelRowSwitchesTheSlotAndShowsIt)
     EXPECT_EQ(f.abChip->selected(), 0);
 }
 
+TEST_F(PondrelFace, TheMatchChipLatchesOnMatch)
+{
+    auto& f = open();
+    EXPECT_EQ(f.matchChip.getBounds(), juce::Rectangle<int>(184, 304, 60, 20));
+    EXPECT_EQ(f.matchChip.getButtonText(), "MATCH");
+    EXPECT_EQ(f.matchChip.style.form, tolvane::widgets::ChipToggleStyle::Form::chipButton);
+    const bool before = param("match") > 0.5f;
+    EXPECT_EQ(f.matchChip.getToggleState(), before);
+
+    f.matchChip.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    EXPECT_EQ(param("match") > 0.5f, !before);
+    EXPECT_EQ(f.matchChip.getToggleState(), !before);
+}
+
 TEST_F(PondrelFace, AUserPresetIsFoundAgainByANewFaceAndGoesIntoTheActiveSlot)
 {
     auto& f = open();
@@ -574,6 +604,38 @@ TEST_F(PondrelFace, TheTickRepaintsTheDisplayOnlyWhileMetersMove)
     play(40);
     f.tick();
     EXPECT_TRUE(f.lastRepaint().whole);
+}
+
+TEST_F(PondrelFace, TheLearnMidiAndPresetsMenusArePicturedOpen)
+{
+    // Each menu over a face of its own, so no earlier menu's closing can stand in its way.
+    const auto menuShows = [this](const std::function<void(PondrelAudioProcessorEditor&)>& show)
+    {
+        auto& f = open();
+        f.setVisible(true);
+        show(f); // checked at once: a menu in a window without focus closes itself once messages run
+        bool shown = false;
+        for (auto* child : f.getChildren())
+            shown = shown || (child->getName() == "menu" && child->isVisible());
+        return shown;
+    };
+    const auto closeMenus = []
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        runMessagesFor(50);
+    };
+
+    EXPECT_TRUE(menuShows([](PondrelAudioProcessorEditor& f) { f.learnChip.onContextMenu(); }));
+    pictures("learn-menu");
+    closeMenus();
+
+    EXPECT_TRUE(menuShows([](PondrelAudioProcessorEditor& f) { f.bypassFoot.onContextMenu(); }));
+    pictures("midi-menu");
+    closeMenus();
+
+    EXPECT_TRUE(menuShows([](PondrelAudioProcessorEditor& f) { tolvane::test::openPresetsMenuOver(f); }));
+    pictures("presets-menu");
+    closeMenus();
 }
 
 TEST_F(PondrelFace, PicturesOfTheFaceInItsStates)

@@ -7,6 +7,7 @@
 #include "tests/pedal/PresetsFolder.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/PngOut.h"
+#include "tests/support/RecordingContext.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestData.h"
 
@@ -81,6 +82,38 @@ TEST(TinsmorModeSelector, DividersOnlyBetweenUnlitNeighbours)
     EXPECT_EQ(dividers(), std::vector<int>{3});
     selector.show(6.0f); // SUBTLE and WALL: only between DEEP and VIBE
     EXPECT_EQ(dividers(), std::vector<int>{2});
+}
+
+TEST(TinsmorModeSelector, ALitPairIsDrawnAsOneRunOfRoseKeys)
+{
+    ModeSelector selector;
+    selector.setSize(210, 34);
+    const float segment = 209.0f / 4.0f;
+    const auto drawn = [&](float value)
+    {
+        selector.show(value);
+        tolvane::test::RecordingContext context;
+        {
+            juce::Graphics g(context);
+            selector.paint(g);
+        }
+        std::vector<int> dividers;
+        int litGlyphs = 0;
+        for (const auto& call : context.calls)
+        {
+            if (call.kind == tolvane::test::DrawCall::Path && call.colour() == juce::Colour(0x8c000000) &&
+                call.bounds.getWidth() < 1.5f && call.bounds.getHeight() > 8.0f)
+                dividers.push_back(static_cast<int>(std::lround((call.bounds.getCentreX() - 0.5f) / segment)));
+            if (call.kind == tolvane::test::DrawCall::Glyph && call.colour() == juce::Colour(0xff140a20))
+                ++litGlyphs;
+        }
+        return std::pair{dividers, litGlyphs};
+    };
+    // Lit labels are drawn in the deep violet, one glyph a letter.
+    EXPECT_EQ(drawn(1.0f), (std::pair{std::vector<int>{3}, 4}));       // DEEP
+    EXPECT_EQ(drawn(6.0f), (std::pair{std::vector<int>{2}, 10}));      // SUBTLE and WALL
+    EXPECT_EQ(drawn(7.0f), (std::pair{std::vector<int>{}, 8}));        // DEEP and VIBE: no divider at all
+    EXPECT_EQ(drawn(9.0f), (std::pair{std::vector<int>{1}, 8}));       // VIBE and WALL
 }
 
 TEST(TinsmorDiverge, NeedlesStandAtSeventyTwoAndAHalfDegreesAtTheMiddle)
@@ -179,6 +212,7 @@ TEST_F(TinsmorFace, HandEditsShowManualAndTheBloomFootTogglesAtThePress)
     EXPECT_EQ(param("cavern"), 2.0f);
     EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId);
 
+    EXPECT_EQ(f.bloomFoot.order, tolvane::widgets::FootSwitch::HookOrder::hookFirst);
     f.bloomFoot.mouseDown(mouseAt(f.bloomFoot, {20.0f, 20.0f}));
     EXPECT_EQ(param("bloom"), 1.0f); // at the press, before any release
     f.bloomFoot.mouseUp(mouseAt(f.bloomFoot, {20.0f, 20.0f}));
@@ -368,32 +402,35 @@ TEST_F(TinsmorFace, AWidgetSheetForAPersonToLookAt)
     // knob and the DIVERGENCE knob, on the enclosure's colour.
     auto& f = open();
     ASSERT_NE(f.cavernChips, nullptr);
-    juce::Image sheet(juce::Image::ARGB, 2 * 420, 2 * 200, true);
+    for (const int scale : {1, 2})
     {
-        juce::Graphics g(sheet);
-        g.addTransform(juce::AffineTransform::scale(2.0f));
-        g.fillAll(tinsmor_ui::col::body1);
-        const auto at = [&g](juce::Component& c, int x, int y)
+        juce::Image sheet(juce::Image::ARGB, scale * 420, scale * 200, true);
         {
-            juce::Graphics::ScopedSaveState saved(g);
-            g.setOrigin(x, y);
-            c.paintEntireComponent(g, false);
-        };
-        f.modeSelector.show(1.0f);
-        at(f.modeSelector, 10, 10);
-        f.modeSelector.show(9.0f);
-        at(f.modeSelector, 10, 54);
-        at(*f.cavernChips, 240, 16);
-        at(*f.characterChips, 240, 60);
-        for (const bool on : {false, true})
-        {
-            f.powerDot.setToggleState(on, juce::dontSendNotification);
-            at(f.powerDot, on ? 60 : 10, 110);
+            juce::Graphics g(sheet);
+            g.addTransform(juce::AffineTransform::scale(static_cast<float>(scale)));
+            g.fillAll(tinsmor_ui::col::body1);
+            const auto at = [&g](juce::Component& c, int x, int y)
+            {
+                juce::Graphics::ScopedSaveState saved(g);
+                g.setOrigin(x, y);
+                c.paintEntireComponent(g, false);
+            };
+            f.modeSelector.show(1.0f);
+            at(f.modeSelector, 10, 10);
+            f.modeSelector.show(9.0f);
+            at(f.modeSelector, 10, 54);
+            at(*f.cavernChips, 240, 16);
+            at(*f.characterChips, 240, 60);
+            for (const bool on : {false, true})
+            {
+                f.powerDot.setToggleState(on, juce::dontSendNotification);
+                at(f.powerDot, on ? 60 : 10, 110);
+            }
+            at(f.knobs[0], 120, 100);
+            at(f.knobs[2], 220, 96);
         }
-        at(f.knobs[0], 120, 100);
-        at(f.knobs[2], 220, 96);
+        tolvane::test::writeTestPng("tinsmor", sheet, "widget-sheet@" + juce::String(scale) + "x.png");
     }
-    tolvane::test::writeTestPng("tinsmor", sheet, "widget-sheet@2x.png");
 }
 
 TEST_F(TinsmorFace, ThePresetListWithItsUserHeadingIsPictured)
