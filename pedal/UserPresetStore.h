@@ -29,6 +29,10 @@ struct PresetField
     double fallback = 0.0;
     double minimum = 0.0; ///< the parameter's range, in its own units: a stored value is clamped to it, and
     double maximum = 1.0; ///< a knob's match tolerance is a share of it
+    /** The parameter the value belongs to, when the attribute is named otherwise; empty: the attribute's name. */
+    juce::String parameter = {};
+
+    juce::String parameterId() const { return parameter.isNotEmpty() ? parameter : attr.toString(); }
 };
 
 /** Where a pedal keeps its user presets and what a preset holds. */
