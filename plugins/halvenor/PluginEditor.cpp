@@ -118,6 +118,7 @@ tolvane::pedal::FacePolicy HalvenorAudioProcessorEditor::policy()
     p.width = 380;
     p.height = 820;
     p.enclosure = {10.0f, 60.0f, 360.0f, 750.0f};
+    p.bar = tolvane::pedal::BarGeometry::h820;
     p.liveArea = {}; // the tick asks for the animated band itself
     // The user presets live in the pedal's own folder, not the one named after the processor.
     p.presetFields = [](tolvane::pedal::PresetStoreConfig& config) { config = presetConfig(); };
@@ -138,6 +139,8 @@ tolvane::pedal::PedalBrand HalvenorAudioProcessorEditor::brand()
     b.letteringBaseline = 62.0f;
     b.versionBaseline = 73.0f;
     b.veil = juce::Colour(0x730A0704);
+    // Updates and snapshots go by the short name, whatever the processor calls itself.
+    b.productId = "halvenor";
     return b;
 }
 
@@ -202,9 +205,8 @@ HalvenorAudioProcessorEditor::HalvenorAudioProcessorEditor(halvenor::HalvenorAud
 
     // A drag keeps the preset shown (only a typed value is a hand edit), and the step buttons walk the factory
     // presets from the processor's current program, whatever the box shows.
-    auto rules = bar.policy();
-    rules.dragKeepsSelection = true;
-    rules.steps = tolvane::pedal::PresetBarPolicy::Steps::factoryFromProgram;
+    // The older pedals' bar: user presets from 100, nothing selected reads "Manual", "Name this preset:".
+    auto rules = tolvane::pedal::olderPedalsBar(bar.policy());
     bar.setPolicy(rules);
     // Factory picks go through the processor, so its current program follows; the box opens on a factory row
     // only (user presets are never matched).
@@ -236,7 +238,7 @@ int HalvenorAudioProcessorEditor::presetIdForParams() const
             static_cast<int>(v[4]) == scene)
             return static_cast<int>(row) + 1;
     }
-    return tolvane::pedal::PresetBar::kManualId;
+    return bar.manualId();
 }
 
 void HalvenorAudioProcessorEditor::followClap()

@@ -67,6 +67,7 @@ tolvane::pedal::FacePolicy TreskAudioProcessorEditor::policy()
     p.width = 380;
     p.height = 820;
     p.enclosure = {10.0f, 60.0f, 360.0f, 750.0f};
+    p.bar = tolvane::pedal::BarGeometry::h820;
     p.presetFields = [](tolvane::pedal::PresetStoreConfig& config) { config = tresk::presetStoreConfig(); };
     return p;
 }
@@ -125,11 +126,16 @@ TreskAudioProcessorEditor::TreskAudioProcessorEditor(tresk::TreskAudioProcessor&
 
     // A factory pick is the processor's program change, as the host's is.
     bar.setApplyFactory([this](int row) { pedal.setCurrentProgram(row); });
-    // The step buttons go round the factory presets only, from the one shown or, when none is, from the
-    // processor's last program; a tick after any parameter moved, the box shows the preset the values now match.
-    auto rules = bar.policy();
+    // The older pedals' bar: user presets from 100 (index tags "14" on), nothing selected reads "Manual", a
+    // separator rather than headings before the user presets, and a save under a name in use replaces it. The
+    // step buttons go round the factory presets only, from the one shown or, when none is, from the processor's
+    // last program; a drag keeps the selection, and a tick after any parameter moved shows the preset the
+    // values now match.
+    auto rules = tolvane::pedal::olderPedalsBar(bar.policy());
+    rules.headings = false;
     rules.steps = tolvane::pedal::PresetBarPolicy::Steps::factoryFromSelection;
     rules.rematchOnChange = true;
+    rules.saveReplaces = true;
     bar.setPolicy(rules);
 
     finishConstruction();

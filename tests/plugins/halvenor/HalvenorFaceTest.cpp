@@ -1,5 +1,5 @@
 // Halvenor's face on the real processor: the readouts and chains, the dimming by venue, the start-up preset
-// hook, what shows "- Manual -", stepping from the processor's program, user presets through the real file,
+// hook, what shows "Manual", stepping from the processor's program, user presets through the real file,
 // and pictures for a person to look at.
 #include "plugins/halvenor/PluginEditor.h"
 #include "tests/pedal/FacePictures.h"
@@ -16,6 +16,7 @@ using halvenor::HalvenorAudioProcessor;
 using halvenor_ui::HalvenorAudioProcessorEditor;
 using tolvane::pedal::PresetBar;
 using tolvane::test::mouseAt;
+constexpr int kNothingSelected = 0; // a hand-made sound: the box shows its "Manual" text
 using tolvane::test::ScopedEnvironment;
 
 TEST(HalvenorReadouts, KnobTextsFollowTheirBands)
@@ -114,11 +115,11 @@ TEST_F(HalvenorFace, OpensOnAMatchingFactoryRowOnlyAndThePresetHookAppliesOne)
             p.setCurrentProgram(8);
             p.apvts.getParameter("clap")->setValueNotifyingHost(1.0f);
         });
-    EXPECT_EQ(h.presetBox.getSelectedId(), PresetBar::kManualId) << "the same knobs with clap on match nothing";
+    EXPECT_EQ(h.presetBox.getSelectedId(), kNothingSelected) << "the same knobs with clap on match nothing";
 
     ScopedEnvironment hook("TOLVANE_PRESET_INDEX", "9");
     auto& k = open();
-    EXPECT_EQ(k.presetBox.getSelectedId(), PresetBar::kManualId);
+    EXPECT_EQ(k.presetBox.getSelectedId(), kNothingSelected);
     k.tick();
     EXPECT_EQ(k.presetBox.getText(), "Soundcheck, 4 PM");
     EXPECT_NEAR(param("tipped"), 0.7f, 1e-6f);
@@ -147,19 +148,19 @@ TEST_F(HalvenorFace, TypingClappingOrPickingASceneShowsManualButADragDoesNot)
     knob.typedEditor->setText("0.42");
     knob.commitTyped();
     EXPECT_NEAR(param("attendance"), 0.42f, 1e-6f);
-    EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId);
+    EXPECT_EQ(f.presetBox.getSelectedId(), kNothingSelected);
 
     pick();
     f.clapChip.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     EXPECT_EQ(param("clap"), 0.0f);
-    EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId);
+    EXPECT_EQ(f.presetBox.getSelectedId(), kNothingSelected);
 
     pick();
     const float third = static_cast<float>(f.sceneSelector.getWidth()) / 3.0f;
     f.sceneSelector.mouseDown(mouseAt(f.sceneSelector, {2.5f * third, 10.0f}));
     EXPECT_EQ(param("scene"), 2.0f);
-    EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId);
+    EXPECT_EQ(f.presetBox.getSelectedId(), kNothingSelected);
 }
 
 TEST_F(HalvenorFace, StepsWrapThroughTheFactoryPresetsFromTheProcessorsProgram)
@@ -178,7 +179,7 @@ TEST_F(HalvenorFace, StepsWrapThroughTheFactoryPresetsFromTheProcessorsProgram)
 
     // With a user preset showing, ">" still goes on from the processor's program.
     f.bar.saveUserPreset("Mine");
-    EXPECT_GE(f.presetBox.getSelectedId(), PresetBar::kUserBase);
+    EXPECT_GE(f.presetBox.getSelectedId(), PresetBar::kLegacyUserBase);
     f.nextButton.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     EXPECT_EQ(f.presetBox.getText(), "Load-In");
@@ -206,7 +207,7 @@ TEST_F(HalvenorFace, AUserPresetIsFoundAgainByANewFaceAndMissingValuesTakeTheirD
     for (int i = 0; i < g.presetBox.getNumItems(); ++i)
         if (g.presetBox.getItemText(i) == "Rainy Back Lot")
             found = g.presetBox.getItemId(i);
-    ASSERT_EQ(found, PresetBar::kUserBase);
+    ASSERT_EQ(found, PresetBar::kLegacyUserBase);
     g.presetBox.setSelectedId(found, juce::sendNotificationSync);
     EXPECT_NEAR(param("attendance"), 0.33f, 1e-6f);
     EXPECT_NEAR(param("tipped"), 0.12f, 1e-6f);
@@ -222,15 +223,15 @@ TEST_F(HalvenorFace, AUserPresetIsFoundAgainByANewFaceAndMissingValuesTakeTheirD
     ASSERT_EQ(h.presets.size(), 3);
     set("clap", 0.0f);
     set("scene", 1.0f);
-    h.presetBox.setSelectedId(PresetBar::kUserBase, juce::sendNotificationSync);
+    h.presetBox.setSelectedId(PresetBar::kLegacyUserBase, juce::sendNotificationSync);
     EXPECT_EQ(param("clap"), 1.0f);
     EXPECT_EQ(param("scene"), 0.0f);
     EXPECT_EQ(param("attendance"), 0.0f);
-    h.presetBox.setSelectedId(PresetBar::kUserBase + 1, juce::sendNotificationSync);
+    h.presetBox.setSelectedId(PresetBar::kLegacyUserBase + 1, juce::sendNotificationSync);
     EXPECT_EQ(param("scene"), 2.0f);
     EXPECT_EQ(param("clap"), 0.0f);
     set("scene", 1.0f);
-    h.presetBox.setSelectedId(PresetBar::kUserBase + 2, juce::sendNotificationSync);
+    h.presetBox.setSelectedId(PresetBar::kLegacyUserBase + 2, juce::sendNotificationSync);
     EXPECT_EQ(param("scene"), 0.0f);
 }
 

@@ -87,7 +87,7 @@ double rms(const std::vector<float>& x, size_t from = 0)
 TEST(HalvenorProcessor, StartsOnItsDefaultsAndItsProgramsLeaveTheBypassAlone)
 {
     auto p = makeProcessor();
-    EXPECT_EQ(p->getName(), "Halvenor");
+    EXPECT_EQ(p->getName(), "The Halvenor");
     EXPECT_EQ(p->getTailLengthSeconds(), 30.0);
     EXPECT_FALSE(p->acceptsMidi());
     EXPECT_NEAR(param(*p, "attendance"), 0.15f, 1e-6f);

@@ -16,6 +16,7 @@ namespace
 {
 using tolvane::pedal::PresetBar;
 using tolvane::test::mouseAt;
+constexpr int kNothingSelected = 0; // a hand-made sound: the box shows its "Manual" text
 using tolvane::test::ScopedEnvironment;
 using tresk::TreskAudioProcessor;
 using tresk_ui::TreskAudioProcessorEditor;
@@ -81,12 +82,14 @@ TEST_F(TreskFace, HandEditsShowManualAtOnceAndTheNextTickMatchesAgain)
     // A typed value: "Manual" at once; the next tick finds the values match no preset.
     type(f.characterKnob, "0.3");
     EXPECT_NEAR(param("character"), 0.3f, 1e-6f);
-    EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId);
+    EXPECT_EQ(f.presetBox.getSelectedId(), kNothingSelected);
+    EXPECT_EQ(f.presetBox.getTextWhenNothingSelected(), "Manual");
+    EXPECT_EQ(f.presetBarLook.indexText(f.presetBox), "--");
     f.tick();
-    EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId);
+    EXPECT_EQ(f.presetBox.getSelectedId(), kNothingSelected);
     // Typed back: the next tick selects "Prize Goat" again.
     type(f.characterKnob, "0.55");
-    EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId);
+    EXPECT_EQ(f.presetBox.getSelectedId(), kNothingSelected);
     f.tick();
     EXPECT_EQ(f.presetBox.getSelectedId(), 1);
 
@@ -94,16 +97,16 @@ TEST_F(TreskFace, HandEditsShowManualAtOnceAndTheNextTickMatchesAgain)
     f.reverseChip.triggerClick();
     tolvane::test::runMessagesFor(30);
     EXPECT_EQ(param("reverse"), 1.0f);
-    EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId);
+    EXPECT_EQ(f.presetBox.getSelectedId(), kNothingSelected);
     f.tick();
-    EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId);
+    EXPECT_EQ(f.presetBox.getSelectedId(), kNothingSelected);
 
     // A segment click.
     f.presetBox.setSelectedId(4, juce::sendNotificationSync); // "Pasture at Dusk": reverb
     EXPECT_EQ(f.spaceSelector.selected, 1);
     f.spaceSelector.mouseDown(mouseAt(f.spaceSelector, {150.0f, 10.0f}));
     EXPECT_EQ(param("space"), 2.0f);
-    EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId);
+    EXPECT_EQ(f.presetBox.getSelectedId(), kNothingSelected);
     f.spaceSelector.mouseDown(mouseAt(f.spaceSelector, {80.0f, 10.0f}));
     f.tick();
     EXPECT_EQ(f.presetBox.getSelectedId(), 4);
@@ -131,7 +134,7 @@ TEST_F(TreskFace, SteppingWrapsRoundTheFactoryListAndNanIsRefused)
     EXPECT_EQ(param("animal"), 1.0f);
 
     // From a user preset, the step counts from the processor's last program.
-    f.presetBox.setSelectedId(PresetBar::kUserBase, juce::sendNotificationSync);
+    f.presetBox.setSelectedId(PresetBar::kLegacyUserBase, juce::sendNotificationSync);
     EXPECT_EQ(f.presetBox.getText(), "Mine");
     f.nextButton.triggerClick();
     tolvane::test::runMessagesFor(30);
@@ -192,6 +195,22 @@ TEST_F(TreskFace, AUserPresetIsFoundAgainAfterARestart)
     set("character", 0.42f);
     set("herd", 1.0f);
     f.bar.saveUserPreset("Alley Herd");
+    // The save dialog: a blank name saves nothing, and the same name again replaces the preset in place.
+    const auto saveThrough = [&f](const juce::String& name)
+    {
+        f.bar.showSaveDialog();
+        auto* dialog = f.bar.openDialog.getComponent();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->getName(), "Save preset");
+        EXPECT_EQ(dialog->getTextEditorContents("name"), "My Preset");
+        dialog->getTextEditor("name")->setText(name);
+        static_cast<juce::Component*>(dialog)->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+        tolvane::test::settle();
+    };
+    saveThrough("   ");
+    saveThrough("Alley Herd");
+    EXPECT_EQ(f.presetBox.getNumItems(), 14);
+    EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kLegacyUserBase);
     const auto file = presets.folder().getChildFile("UserPresets.xml");
     ASSERT_TRUE(file.existsAsFile());
     const auto xml = juce::parseXML(file);
@@ -211,7 +230,7 @@ TEST_F(TreskFace, AUserPresetIsFoundAgainAfterARestart)
     for (int i = 0; i < g.presetBox.getNumItems(); ++i)
         if (g.presetBox.getItemText(i) == "Alley Herd")
             found = g.presetBox.getItemId(i);
-    ASSERT_EQ(found, PresetBar::kUserBase);
+    ASSERT_EQ(found, PresetBar::kLegacyUserBase);
     g.presetBox.setSelectedId(found, juce::sendNotificationSync);
     EXPECT_EQ(param("animal"), 5.0f);
     EXPECT_NEAR(param("character"), 0.42f, 1e-6f);
