@@ -51,24 +51,6 @@ tolvane::materials::ChipPalette chipPalette()
     return tolvane::materials::darkCoatChips(col::neon1, col::neon2, col::neon3, juce::Colour(0xFF0A140D), col::faint);
 }
 
-ChipToggle::ChipToggle(const juce::String& text) : juce::Button(text)
-{
-    // The owner flips the parameter and the chip follows it, so only a player's click ever reaches `clicked`.
-    setClickingTogglesState(false);
-}
-
-void ChipToggle::paintButton(juce::Graphics& g, bool, bool down)
-{
-    tolvane::materials::drawChipButton(g, getLocalBounds().toFloat(), getButtonText(), down, getToggleState(),
-                                       chipPalette(), true);
-}
-
-void ChipToggle::clicked()
-{
-    if (onUserToggle != nullptr)
-        onUserToggle();
-}
-
 juce::uint8 alphaByte(float alpha)
 {
     if (!(alpha > 0.0f))
@@ -162,7 +144,8 @@ tolvane::pedal::PresetStoreConfig HalvenorAudioProcessorEditor::presetConfig()
 }
 
 HalvenorAudioProcessorEditor::HalvenorAudioProcessorEditor(halvenor::HalvenorAudioProcessor& processor)
-    : PedalFace(processor, policy(), brand()), venueProcessor(processor), sceneSelector(sceneTray(), sceneBehaviour())
+    : PedalFace(processor, policy(), brand()), venueProcessor(processor), clapChip({chipPalette()}, "CLAP"),
+      sceneSelector(sceneTray(), sceneBehaviour())
 {
     for (std::size_t i = 0; i < knobs.size(); ++i)
     {
@@ -170,15 +153,15 @@ HalvenorAudioProcessorEditor::HalvenorAudioProcessorEditor(halvenor::HalvenorAud
         knobAttachments[i] = bindKnob(knobs[i], halvenor::kKnobs[i], {false, true});
     }
 
-    addAndMakeVisible(clapChip);
+    clapChip.setButtonText("CLAP");
+    clapChip.setClickingTogglesState(true);
     clapChip.onUserToggle = [this]
     {
-        setSwitchParameter("clap", paramValue(Param::clap) <= 0.5f);
-        followClap();
         bar.markManual();
         repaint();
     };
-    followClap();
+    addAndMakeVisible(clapChip);
+    clapAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "clap", clapChip);
 
     sceneSelector.items = {"NONE", "RAIN", "DOG PARK"};
     bindSelector(sceneSelector, Param::scene);
@@ -216,7 +199,6 @@ HalvenorAudioProcessorEditor::HalvenorAudioProcessorEditor(halvenor::HalvenorAud
         [this]
         {
             followSelectors();
-            followClap();
             repaint();
         });
 
@@ -239,13 +221,6 @@ int HalvenorAudioProcessorEditor::presetIdForParams() const
             return static_cast<int>(row) + 1;
     }
     return bar.manualId();
-}
-
-void HalvenorAudioProcessorEditor::followClap()
-{
-    const bool on = paramValue(Param::clap) > 0.5f;
-    if (clapChip.getToggleState() != on)
-        clapChip.setToggleState(on, juce::dontSendNotification);
 }
 
 HalvenorAudioProcessorEditor::~HalvenorAudioProcessorEditor() = default;
@@ -271,7 +246,6 @@ void HalvenorAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
         clapChip.setAlpha(chipAlpha);
 
     followSelectors();
-    followClap();
 
     const bool active = venue <= 0;
     if (active != sceneActive)

@@ -34,18 +34,8 @@ using LookAndFeel = tolvane::widgets::SpriteKnobLook;
 /** The chips' palette: dark-coat keys in the neon greens. */
 tolvane::materials::ChipPalette chipPalette();
 
-/** A chip that latches: lit while on (the CLAP chip). It does not flip itself: a click by the player runs
-    `onUserToggle`, and the owner sets its state from the parameter. */
-class ChipToggle final : public juce::Button
-{
-public:
-    explicit ChipToggle(const juce::String& text);
-    void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
-    std::function<void()> onUserToggle;
-
-protected:
-    void clicked() override;
-};
+/** The CLAP chip: the shared lens chip in this face's palette. */
+using ChipToggle = tolvane::widgets::ChipToggle;
 
 /** The readout under knob `index` (0 attendance, 1 tipped, 2 mix) at `value`: "NOBODY CAME" / "SOLD OUT" or
     the per cent for attendance, the venue's name for tipped, the per cent for mix (halves to even). */
@@ -78,10 +68,8 @@ public:
     /** Draws the sign and its chains (live layer, pedal units) at tail glow `glow` and buzz light `light`. */
     void drawExitSign(juce::Graphics& g, float glow, float light);
     /** The id of the first factory row the parameters match (knobs within 0.002, clap and scene equal), else
-        the manual id. User presets are never matched. */
+        nothing selected. User presets are never matched. */
     int presetIdForParams() const;
-    /** Lights the CLAP chip as "clap" stands. */
-    void followClap();
 
     /** Draws the nine wisps at animation time `clock`. */
     void drawWisps(juce::Graphics& g, float glow, float light, double clock);
@@ -89,7 +77,8 @@ public:
     halvenor::HalvenorAudioProcessor& venueProcessor;
     std::array<tolvane::widgets::TypeableSlider, 3> knobs;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 3> knobAttachments;
-    ChipToggle clapChip{"CLAP"};
+    ChipToggle clapChip;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> clapAttachment;
     tolvane::widgets::SegSelector sceneSelector;
 
     float tailGlow = 0.0f;
