@@ -198,7 +198,7 @@ juce::PopupMenu PresetBar::createMenu() const
         if (!more.empty())
             menu.addSeparator();
         for (std::size_t i = 0; i < more.size(); ++i)
-            menu.addItem(5 + static_cast<int>(i), more[i].text);
+            menu.addItem(5 + static_cast<int>(i), more[i].text, true, more[i].ticked);
     }
     return menu;
 }
