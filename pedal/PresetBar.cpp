@@ -2,6 +2,7 @@
 
 #include "pedal/PedalParams.h"
 #include "pedal/PresetDialogs.h"
+#include "pedal/PresetsMenuPicture.h"
 
 #include <cmath>
 
@@ -227,6 +228,8 @@ void PresetBar::showPresetsMenu()
             }
             menuItemChosen(result, position);
         });
+    // The menu is the face's child from here on, so a picture of the face shows it open.
+    menu_picture::takeIfAsked(owner);
 }
 
 void PresetBar::menuItemChosen(int result, int position)

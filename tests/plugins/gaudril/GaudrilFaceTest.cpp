@@ -6,6 +6,7 @@
 #include "tests/pedal/PedalFaceFixture.h"
 #include "tests/support/AsOrdinaryUser.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,20 @@ TEST_F(GaudrilFace, AReadOnlyPresetsFileIsToldOnceByName)
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     presetsFile().setReadOnly(false);
+}
+
+TEST_F(GaudrilFace, TheOpenMenuIsPicturedAtScale2WhenAsked)
+{
+    const auto png = juce::File(tolvane::test::outputFolder("gaudril").string()).getChildFile("menu-hook.png");
+    png.deleteFile();
+    ScopedEnvironment asked{"TOLVANE_PRESETS_MENU_PNG", png.getFullPathName().toRawUTF8()};
+    auto& f = open();
+    EXPECT_TRUE(tolvane::test::openPresetsMenuOver(f));
+    const auto image = juce::ImageFileFormat::loadFrom(png);
+    EXPECT_EQ(image.getWidth(), 760);
+    EXPECT_EQ(image.getHeight(), 1504);
+    juce::PopupMenu::dismissAllActiveMenus();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
 }
 
 TEST_F(GaudrilFace, Pictures)
