@@ -72,7 +72,8 @@ void GaudrilEngine::prepare(double sampleRate, int maxBlock)
             allpasses[c][k].resize(scaledLength(kAllPassBase[k] + kSpread[c], scale));
         voids[c].line.resize(static_cast<int>(0.06 * rate) + 8);
     }
-    freezeCoeff = rate > 0.0 ? static_cast<float>(1.0 - std::exp(-1.0 / (rate * 0.03))) : 0.0f;
+    // At a rate of 0 the 30 ms glide has no samples to take: the freeze acts at once.
+    freezeCoeff = rate > 0.0 ? static_cast<float>(1.0 - std::exp(-1.0 / (rate * 0.03))) : 1.0f;
     const double t = rate > 0.0 ? 0.02 * rate : 960.0;
     rampLength = static_cast<float>(t);
     rampCoeff = static_cast<float>(1.0 - std::exp(-1.0 / t));
