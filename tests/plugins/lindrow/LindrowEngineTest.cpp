@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <atomic>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace
@@ -403,6 +405,48 @@ TEST(LindrowEngine, PublishedValuesFollowTheBlock)
     EXPECT_EQ(shown.answerCount.load(), 1);
     EXPECT_TRUE(shown.voices[0].active.load());
     EXPECT_EQ(shown.voices[0].duration.load(), d.engine.voices[0].duration);
+}
+
+
+TEST(LindrowEngine, TheFaceMayReadThePublishedValuesWhileBlocksRun)
+{
+    // What the face's timer does, against the audio thread: under ThreadSanitizer this reports any value the
+    // two share that is not published through an atomic.
+    LindrowEngine e;
+    e.prepare(kRate, 64);
+    std::atomic<bool> done{false};
+    std::thread audio(
+        [&]
+        {
+            std::vector<float> l(64), r(64);
+            for (int b = 0; b < 6000; ++b)
+            {
+                for (int i = 0; i < 64; ++i)
+                    l[std::size_t(i)] = r[std::size_t(i)] = ((b / 400) % 2 == 0) ? ((i & 8) ? 0.3f : -0.3f) : 0.0f;
+                e.params.mode = (b / 1500) % 2 == 0 ? 0.0f : 1.0f;
+                e.process(l.data(), r.data(), l.data(), r.data(), 64);
+            }
+            done = true;
+        });
+    const auto& shown = e.published();
+    double sum = 0.0;
+    int reads = 0;
+    while (!done.load())
+    {
+        constexpr auto relaxed = std::memory_order_relaxed;
+        sum += shown.mode.load(relaxed) + shown.duckAmount.load(relaxed) + shown.phraseLength.load(relaxed)
+               + shown.maxAnswerLength.load(relaxed) + shown.flowWindow.load(relaxed) + shown.flowPos0.load(relaxed)
+               + shown.answerCount.load(relaxed) + (shown.phraseActive.load(relaxed) ? 1 : 0);
+        for (const auto& v : shown.voices)
+            sum += v.age.load(relaxed) + v.duration.load(relaxed) + (v.active.load(relaxed) ? 1 : 0)
+                   + (v.released.load(relaxed) ? 1 : 0);
+        ++reads;
+        std::this_thread::yield();
+    }
+    audio.join();
+    EXPECT_GT(reads, 0);
+    EXPECT_TRUE(std::isfinite(sum));
+    EXPECT_GE(shown.answerCount.load(), 1);
 }
 
 //==============================================================================
