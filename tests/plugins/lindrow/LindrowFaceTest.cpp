@@ -337,6 +337,31 @@ TEST_F(LindrowFace, ASavedPresetSurvivesARestart)
     EXPECT_EQ(param("echo"), 0.0f);
 }
 
+TEST_F(LindrowFace, AnUnwritablePresetsFileIsAnsweredByOneAlert)
+{
+    // The file becomes a folder: nothing can write there, not even the superuser the suites may run as (a
+    // read-only mode would not stop it).
+    open();
+    face->bar.saveUserPreset("First");
+    ASSERT_TRUE(v2File().existsAsFile());
+    ASSERT_TRUE(v2File().deleteFile());
+    ASSERT_TRUE(v2File().getChildFile("inside").create());
+    face->bar.saveUserPreset("Second");
+    tolvane::test::runMessagesFor(50);
+    std::vector<juce::AlertWindow*> alerts;
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* a = dynamic_cast<juce::AlertWindow*>(juce::TopLevelWindow::getTopLevelWindow(i)))
+            alerts.push_back(a);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->getName(), "Presets not saved");
+    EXPECT_EQ(face->presets.failedFile(), v2File()) << "the file the alert names";
+    tolvane::test::writeTestPng("lindrow", alerts[0]->createComponentSnapshot(alerts[0]->getLocalBounds(), true, 2.0f),
+                                "unwritable-alert@2x.png");
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    tolvane::test::runMessagesFor(50);
+    EXPECT_EQ(idOf("Second"), 0) << "the list shows what the file holds";
+}
+
 TEST_F(LindrowFace, Pictures)
 {
     open();
