@@ -212,6 +212,8 @@ void MorvaskAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
         plan.whole = true;
     }
 
+    followSelectors();
+
     const bool running = !bypassed();
     if (running)
     {
