@@ -126,6 +126,19 @@ MorvaskAudioProcessorEditor::MorvaskAudioProcessorEditor(morvask::MorvaskAudioPr
 {
     powerDot.setVisible(false); // the lamp over the foot is drawn with the pedal
 
+    const juce::Colour well(0xff17140c);
+    faceLook.setColour(juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+    faceLook.setColour(juce::ComboBox::backgroundColourId, well);
+    faceLook.setColour(juce::ComboBox::textColourId, col::label);
+    faceLook.setColour(juce::ComboBox::outlineColourId, juce::Colour(0xff2e2a1e));
+    faceLook.setColour(juce::ComboBox::arrowColourId, col::faint);
+    faceLook.setColour(juce::PopupMenu::backgroundColourId, well);
+    faceLook.setColour(juce::PopupMenu::textColourId, col::label);
+    faceLook.setColour(juce::PopupMenu::highlightedBackgroundColourId, col::amber3);
+    faceLook.setColour(juce::TextButton::buttonColourId, well);
+    faceLook.setColour(juce::TextButton::textColourOffId, col::label);
+    setLookAndFeel(&faceLook);
+
     presetBox.setColour(juce::ComboBox::backgroundColourId, juce::Colour(0xff17140c));
     presetBox.setColour(juce::ComboBox::textColourId, col::label);
     presetBox.setColour(juce::ComboBox::outlineColourId, juce::Colour(0xff2e2a1e));
@@ -164,7 +177,12 @@ MorvaskAudioProcessorEditor::MorvaskAudioProcessorEditor(morvask::MorvaskAudioPr
     finishConstruction();
 }
 
-MorvaskAudioProcessorEditor::~MorvaskAudioProcessorEditor() = default;
+MorvaskAudioProcessorEditor::~MorvaskAudioProcessorEditor()
+{
+    // The face's look is a member: nothing may still use it when it goes, an open presets menu included.
+    juce::PopupMenu::dismissAllActiveMenus();
+    setLookAndFeel(nullptr);
+}
 
 bool MorvaskAudioProcessorEditor::unison() const
 {

@@ -98,6 +98,8 @@ public:
     bool monoOutput() const;
 
     morvask::MorvaskAudioProcessor& proc;
+    /** The face's own look: the presets menu and the list in the face's dark amber. */
+    LookAndFeel faceLook;
     std::array<TypeableSlider, 6> knobs;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 6> knobAttachments;
     SegSelector voiceChips{kTray, kSelectorBehaviour}, dirChips{kTray, kSelectorBehaviour};
