@@ -38,9 +38,14 @@ using TypeableSlider = tolvane::widgets::TypeableSlider;
 using FootSwitch = tolvane::widgets::FootSwitch;
 using LookAndFeel = tolvane::widgets::SpriteKnobLook;
 
-/** The selectors' dark ember tray in the amber colours; a click on the lit segment still repaints. */
-inline const tolvane::widgets::TrayPaint kTray =
-    tolvane::widgets::TrayPaint::ember(col::amber1, col::amber2, col::amber3, col::ink, col::faint);
+/** The selectors' dark ember tray in the amber colours, its lit lamp shaded from the centre to the right end;
+    a click on the lit segment still repaints. */
+inline const tolvane::widgets::TrayPaint kTray = []
+{
+    auto tray = tolvane::widgets::TrayPaint::ember(col::amber1, col::amber2, col::amber3, col::ink, col::faint);
+    tray.linearLamp = true;
+    return tray;
+}();
 inline constexpr tolvane::widgets::ChipRowBehaviour kSelectorBehaviour{true, 0, true};
 
 /** The knobs' typing box: the value in the parameter's own units, two decimals, dark ink on light amber. */
