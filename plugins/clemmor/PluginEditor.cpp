@@ -143,6 +143,7 @@ ClemmorAudioProcessorEditor::ClemmorAudioProcessorEditor(ClemmorAudioProcessor& 
     // The opening match picks the grid's cells as any later one would.
     shownId = presetBox.getSelectedId();
     reseedFor(shownId);
+    lastParams = {paramValue(Param::regret), paramValue(Param::panick)};
 }
 
 ClemmorAudioProcessorEditor::~ClemmorAudioProcessorEditor()
@@ -239,6 +240,16 @@ void ClemmorAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
             lastKnobValues[i] = v;
             plan.whole = true;
         }
+    }
+
+    // Knobs that moved are matched against the presets here rather than after this tick, so the grid can take
+    // the matched preset's cells at once.
+    const std::array<float, 2> now{paramValue(Param::regret), paramValue(Param::panick)};
+    if (now != lastParams)
+    {
+        lastParams = now;
+        if (!bar.selectionMatches())
+            bar.selectMatching();
     }
 
     // A preset chosen, stepped to or matched since the last look gives the grid its cells; "Manual" keeps them.

@@ -98,6 +98,7 @@ protected:
 
 private:
     std::array<double, 2> lastKnobValues{-1.0, -1.0};
+    std::array<float, 2> lastParams{-1.0f, -1.0f}; ///< regret and panick at the last tick
     int shownId = -1; ///< the box's id at the last look, so a new preset reseeds once
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ClemmorAudioProcessorEditor)
