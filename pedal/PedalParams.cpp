@@ -106,7 +106,7 @@ std::vector<UserPreset> factoryPresets(const ProgramTable& programs, const Prese
         preset.name = programs.name(index);
         for (const auto& field : config.fields)
         {
-            const auto value = programs.value(index, field.attr.toString());
+            const auto value = programs.value(index, field.parameterId());
             preset.values.push_back(value ? static_cast<double>(*value) : std::numeric_limits<double>::quiet_NaN());
         }
         rows.push_back(std::move(preset));

@@ -344,7 +344,7 @@ PresetBarCallbacks parameterCallbacks(juce::AudioProcessorValueTreeState& tree,
     {
         for (size_t i = 0; i < fields.size() && i < p.values.size(); ++i)
         {
-            auto* parameter = tree.getParameter(fields[i].attr.toString());
+            auto* parameter = tree.getParameter(fields[i].parameterId());
             const auto v = p.values[i];
             if (parameter == nullptr || !std::isfinite(v))
                 continue;
@@ -366,7 +366,7 @@ PresetBarCallbacks parameterCallbacks(juce::AudioProcessorValueTreeState& tree,
         UserPreset p;
         for (const auto& f : fields)
         {
-            const auto* value = tree.getRawParameterValue(f.attr.toString());
+            const auto* value = tree.getRawParameterValue(f.parameterId());
             const auto v = value != nullptr ? static_cast<double>(value->load()) : 0.0;
             p.values.push_back(f.kind == PresetField::f32 ? v : static_cast<double>(std::lround(v)));
         }

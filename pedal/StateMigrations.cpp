@@ -108,4 +108,54 @@ bool syncFromLegacyFsw(const juce::XmlElement& root)
     return haveSync ? sync : fsw == 2;
 }
 
+bool MixLaw::marked(const juce::XmlElement& root)
+{
+    return root.hasAttribute(kMarker);
+}
+
+void MixLaw::stamp(juce::XmlElement& root) const
+{
+    if (!ids.empty())
+        root.setAttribute(kMarker, kMarkerValue);
+}
+
+bool MixLaw::halveUnmarked(juce::XmlElement& root) const
+{
+    if (ids.empty() || marked(root))
+        return false;
+    for (auto* child : root.getChildIterator())
+    {
+        if (!child->getTagName().equalsIgnoreCase("PARAM"))
+            continue;
+        const auto id = child->getStringAttribute(kIdAttribute);
+        if (std::find(ids.begin(), ids.end(), id) == ids.end())
+            continue;
+        const double value = child->hasAttribute(kValueAttribute.toString())
+                                 ? halved(child->getDoubleAttribute(kValueAttribute, 0.0))
+                                 : absentMix;
+        child->setAttribute(kValueAttribute, value);
+    }
+    stamp(root);
+    return true;
+}
+
+bool MixLaw::halveUnmarkedPresets(juce::XmlElement& root) const
+{
+    if (ids.empty() || marked(root))
+        return false;
+    for (auto* child : root.getChildIterator())
+    {
+        if (!child->getTagName().equalsIgnoreCase("preset"))
+            continue;
+        for (const auto& id : ids)
+        {
+            const juce::Identifier attribute{id};
+            const double value = child->hasAttribute(id) ? halved(child->getDoubleAttribute(attribute, 0.0)) : absentMix;
+            child->setAttribute(attribute, value);
+        }
+    }
+    stamp(root);
+    return true;
+}
+
 } // namespace tolvane::pedal::migrations

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <span>
+#include <vector>
 
 /** Bringing saved states of older pedal versions up to date. Each function works on the root element of a
     restored state (before it replaces the tree) and runs on the message thread. */
@@ -41,5 +42,32 @@ bool divOrderRemap(juce::XmlElement& root);
     when it has none); otherwise sync is on exactly when the last child "fsw" holds a "value" that rounds to 2
     (a missing or unreadable value counts as 0). */
 bool syncFromLegacyFsw(const juce::XmlElement& root);
+
+/** The change of a pedal's mix law: values saved under the earlier law are halved once, and everything written
+    under the present law carries the root attribute "mixLawV2" = "2". Only the marker's presence counts, never
+    its value. `ids` are the parameters whose law changed (a pedal's `mixLawIds()`); with none, nothing is
+    marked or halved. An absent value reads as `absentMix`, the default of a mix on the present law. */
+struct MixLaw
+{
+    static constexpr const char* kMarker = "mixLawV2";
+    static constexpr const char* kMarkerValue = "2";
+
+    std::vector<juce::String> ids{"mix"};
+    double absentMix = 0.25;
+
+    /** A saved state's root: unless it is marked, every child "PARAM" (tag case ignored) whose "id" is one of
+        `ids` (case kept) gets its "value", read as a number at float precision, halved (`absentMix` when it has
+        none); then the root is stamped. True when the root was unmarked. */
+    bool halveUnmarked(juce::XmlElement& root) const;
+    /** A user-preset file's root: the same for the attributes named by `ids` of every child "preset" (tag case
+        ignored). */
+    bool halveUnmarkedPresets(juce::XmlElement& root) const;
+    /** Marks a root as written on the present law (nothing when `ids` is empty). */
+    void stamp(juce::XmlElement& root) const;
+    /** Whether a root is marked. */
+    static bool marked(const juce::XmlElement& root);
+    /** A value of the earlier law on the present one: float(old) x 0.5. */
+    static double halved(double older) noexcept { return static_cast<double>(static_cast<float>(older)) * 0.5; }
+};
 
 } // namespace tolvane::pedal::migrations

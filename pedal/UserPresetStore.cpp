@@ -84,7 +84,30 @@ double readNumber(const juce::String& text, double fallback)
 UserPresetStore::UserPresetStore(PresetStoreConfig config, juce::File file)
     : moveAside(moveAsideBroken), cfg(std::move(config)), presetsFile(file == juce::File() ? defaultFile(cfg) : file)
 {
+    if (cfg.v2From)
+    {
+        older = presetsFile;
+        presetsFile = older.getSiblingFile("UserPresets.v2.xml");
+        cfg.rootAttributes.set(migrations::MixLaw::kMarker, migrations::MixLaw::kMarkerValue);
+        makeV2();
+    }
     reload();
+}
+
+void UserPresetStore::makeV2()
+{
+    if (presetsFile.exists() || !older.exists())
+        return;
+    auto r = readDocument(older);
+    if (r.state != OnDisk::presets)
+        return; // unreadable now: the next opening tries again
+    auto law = *cfg.v2From;
+    law.absentMix = cfg.v2AbsentMix;
+    law.halveUnmarkedPresets(*r.root);
+    law.stamp(*r.root);
+    if (!presetsFile.getParentDirectory().createDirectory())
+        return;
+    v2Made = tolvane::replaceFileAtomically(presetsFile, r.root->toString());
 }
 
 UserPreset UserPresetStore::defaults() const

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "pedal/StateMigrations.h"
+
+#include <optional>
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
@@ -25,6 +29,10 @@ struct PresetField
     double fallback = 0.0;
     double minimum = 0.0; ///< the parameter's range, in its own units: a stored value is clamped to it, and
     double maximum = 1.0; ///< a knob's match tolerance is a share of it
+    /** The parameter the value belongs to, when the attribute is named otherwise; empty: the attribute's name. */
+    juce::String parameter = {};
+
+    juce::String parameterId() const { return parameter.isNotEmpty() ? parameter : attr.toString(); }
 };
 
 /** Where a pedal keeps its user presets and what a preset holds. */
@@ -43,6 +51,14 @@ struct PresetStoreConfig
     std::function<std::vector<double>(const juce::XmlElement& preset)> readLegacy;
     /** Before the first write over a file read in the older layout, keep a copy "<file>.bak" beside it. */
     bool backupBeforeFirstLegacyRewrite = false;
+
+    /** Set for a pedal whose mix law changed: the store then reads and writes "UserPresets.v2.xml" beside the
+        file named above, marked with the law's root attribute. While that file is missing and the older one
+        exists, the v2 file is made once from it, its mix values halved unless it is marked already (an absent
+        mix reads as `v2AbsentMix`); the older file is never touched, and one that cannot be read is tried
+        again next time. */
+    std::optional<migrations::MixLaw> v2From;
+    double v2AbsentMix = 0.25;
 };
 
 /** One user preset: its name and one value per field of the store's config, in that order. */
@@ -97,6 +113,11 @@ public:
         framework's `moveAsideBroken` unless a test replaces it. */
     std::function<juce::File(const juce::File&)> moveAside;
 
+    /** The older file a v2 store was made from (none without `v2From`). */
+    const juce::File& olderFile() const noexcept { return older; }
+    /** Whether this store made its v2 file from the older one when it was opened. */
+    bool madeV2() const noexcept { return v2Made; }
+
     /** Whether the last write failed. */
     bool lastWriteFailed() const noexcept { return writeFailed; }
     /** Whether it failed because the older file's copy could not be made: nothing was written, the list keeps
@@ -127,6 +148,7 @@ private:
     std::vector<UserPreset> fromRoot(const juce::XmlElement& root) const;
     bool isOlder(const juce::XmlElement& root) const;
     bool backUpOlderFile();
+    void makeV2();
 
     PresetStoreConfig cfg;
     juce::File presetsFile;
@@ -134,6 +156,8 @@ private:
     bool writeFailed = false;
     bool backupFailed = false;
     bool olderLayout = false;
+    juce::File older;
+    bool v2Made = false;
 };
 
 } // namespace tolvane::pedal

@@ -41,6 +41,17 @@ struct TrayPaint
     static TrayPaint
     ember(juce::Colour top, juce::Colour mid, juce::Colour bottom, juce::Colour litInk, juce::Colour unlitInk);
 
+    /** The light card tray: a pale lip, the recess in `slotTint` at alpha 0x29 to 0x14, soft shade and rim,
+        the key in top/mid/bottom, the lamp lit in `lamp` with a lightened centre, unlit lamps grey with a
+        light lip, the unlit labels in `unlitInk` over a white engraving. For faces on a light card. */
+    static TrayPaint card(juce::Colour slotTint,
+                          juce::Colour top,
+                          juce::Colour mid,
+                          juce::Colour bottom,
+                          juce::Colour lamp,
+                          juce::Colour litInk,
+                          juce::Colour unlitInk);
+
     /** A lamp centre: each of red, green and blue c becomes 255 - 0.5263158 x (255 - c), truncated. */
     static juce::Colour lightenedLamp(juce::Colour c) noexcept;
 };

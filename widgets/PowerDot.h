@@ -24,6 +24,13 @@ struct PowerDotStyle
         return {std::move(lit), juce::Colour(0xff3d3350), juce::Colour(0xff1e1828), halo, juce::Colour(0xff2e2540)};
     }
 
+    /** The brown lamp: dark 0xFF433A2C to 0xFF1C1811 when unlit, rim 0xFF342C21, lit in `litStops` with `halo`. */
+    static PowerDotStyle brown(std::vector<std::pair<float, juce::Colour>> litStops, juce::Colour halo)
+    {
+        return {std::move(litStops), juce::Colour(0xff433a2c), juce::Colour(0xff1c1811), halo,
+                juce::Colour(0xff342c21)};
+    }
+
     /** A lamp that goes slate grey when unlit (0xFF5B6070 to 0xFF1C1E24, rim 0xFF39424A), for light pedals. */
     static PowerDotStyle grey(std::vector<std::pair<float, juce::Colour>> litStops, juce::Colour halo)
     {

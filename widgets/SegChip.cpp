@@ -1,5 +1,7 @@
 #include "widgets/SegChip.h"
 
+#include "widgets/TrayRow.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,6 +23,12 @@ SegChip::SegChip(juce::RangedAudioParameter& parameter, std::vector<juce::String
     attachment.sendInitialUpdate();
 }
 
+SegChip::SegChip(juce::RangedAudioParameter& parameter, std::vector<juce::String> labels, TrayPaint paint)
+    : SegChip(parameter, std::move(labels), DetailPaint{})
+{
+    trayPaint = std::move(paint);
+}
+
 SegChip::~SegChip() = default;
 
 std::unique_ptr<SegChip> SegChip::addTo(juce::Component& owner,
@@ -28,6 +36,20 @@ std::unique_ptr<SegChip> SegChip::addTo(juce::Component& owner,
                                         const juce::String& id,
                                         std::vector<juce::String> labels,
                                         DetailPaint paint)
+{
+    auto* parameter = tree.getParameter(id);
+    if (parameter == nullptr)
+        return nullptr;
+    auto row = std::make_unique<SegChip>(*parameter, std::move(labels), std::move(paint));
+    owner.addAndMakeVisible(*row);
+    return row;
+}
+
+std::unique_ptr<SegChip> SegChip::addTo(juce::Component& owner,
+                                        juce::AudioProcessorValueTreeState& tree,
+                                        const juce::String& id,
+                                        std::vector<juce::String> labels,
+                                        TrayPaint paint)
 {
     auto* parameter = tree.getParameter(id);
     if (parameter == nullptr)
@@ -73,6 +95,16 @@ void SegChip::mouseDown(const juce::MouseEvent& e)
 
 void SegChip::paint(juce::Graphics& g)
 {
+    if (trayPaint.has_value())
+    {
+        juce::StringArray items;
+        for (const auto& text : labelList)
+            items.add(text);
+        const unsigned lit = chosen >= 0 && chosen < 32 ? 1u << static_cast<unsigned>(chosen) : 0u;
+        paintTrayRow(g, *trayPaint, items, std::max(static_cast<int>(labelList.size()), 1), lit, -1, getWidth(),
+                     getHeight());
+        return;
+    }
     namespace chip = tolvane::materials::chipdetail;
     const auto& palette = paintStyle.palette;
     const float iw = std::max(static_cast<float>(getWidth()) - 1.0f, 0.0f);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/materials/Chips.h"
+#include "widgets/ChipRow.h"
 #include "widgets/ChipStyles.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tolvane::widgets
@@ -23,6 +25,8 @@ class SegChip : public juce::Component
 {
 public:
     SegChip(juce::RangedAudioParameter& parameter, std::vector<juce::String> labels, DetailPaint paint = {});
+    /** A row drawn as the tray of `TrayPaint` (a slot, a raised key, a lamp under every chip). */
+    SegChip(juce::RangedAudioParameter& parameter, std::vector<juce::String> labels, TrayPaint paint);
     ~SegChip() override;
 
     /** A row on the parameter `id` of `tree`, added to `owner` and made visible; empty when there is no such
@@ -32,11 +36,19 @@ public:
                                           const juce::String& id,
                                           std::vector<juce::String> labels,
                                           DetailPaint paint);
+    /** The same, drawn as a tray. */
+    static std::unique_ptr<SegChip> addTo(juce::Component& owner,
+                                          juce::AudioProcessorValueTreeState& tree,
+                                          const juce::String& id,
+                                          std::vector<juce::String> labels,
+                                          TrayPaint paint);
 
     /** Called after a click has set the parameter. */
     std::function<void()> onChange;
 
     DetailPaint paintStyle;
+    /** Set: the row is drawn as this tray instead of from `paintStyle`. */
+    std::optional<TrayPaint> trayPaint;
 
     const std::vector<juce::String>& labels() const noexcept { return labelList; }
     /** Replaces the labels (the selection is limited to them again) and repaints. */

@@ -10,3 +10,4 @@
 #include "widgets/SpriteKnobLook.h" // SpriteKnobLook, KnobSetup, configureKnob: knobs drawn from the cap sprite
 #include "widgets/ThreeWayToggle.h" // ThreeWayToggle: a three-cell chip toggle bound to a choice parameter
 #include "widgets/TypeableSlider.h" // TypeableSlider, TypedEntryStyle: knobs that take a typed value
+#include "widgets/TrayRow.h"       // TrayGeometry, paintTrayRow: the drawn tray of ChipRow and SegChip

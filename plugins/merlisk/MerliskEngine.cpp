@@ -1,0 +1,907 @@
+#include "plugins/merlisk/MerliskEngine.h"
+
+#include "dsp/Tanh.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <numbers>
+
+namespace merlisk
+{
+namespace
+{
+constexpr double kPi = std::numbers::pi;
+
+/** A cookbook pass section designed in double precision, its coefficients stored as float. */
+Filter passSection(double fs, double f, double alphaDivisor, bool high) noexcept
+{
+    const double w = 2.0 * kPi * f / fs;
+    const double cosw = std::cos(w);
+    const double alpha = std::sin(w) / alphaDivisor;
+    const double a0 = 1.0 + alpha;
+    const double edge = high ? 1.0 + cosw : 1.0 - cosw;
+    Filter out;
+    out.b0 = static_cast<float>(edge * 0.5 / a0);
+    out.b1 = static_cast<float>((high ? -edge : edge) / a0);
+    out.b2 = out.b0;
+    out.a1 = static_cast<float>(-2.0 * cosw / a0);
+    out.a2 = static_cast<float>((1.0 - alpha) / a0);
+    return out;
+}
+
+Filter toFloat(const tolvane::dsp::Biquad<double>& d) noexcept
+{
+    Filter f;
+    f.b0 = static_cast<float>(d.b0), f.b1 = static_cast<float>(d.b1), f.b2 = static_cast<float>(d.b2);
+    f.a1 = static_cast<float>(d.a1), f.a2 = static_cast<float>(d.a2);
+    return f;
+}
+
+float timeCoef(double seconds, double fs) noexcept
+{
+    return static_cast<float>(1.0 - std::exp(-1.0 / (seconds * fs)));
+}
+
+float pole(double seconds, double fs) noexcept
+{
+    return static_cast<float>(std::exp(-1.0 / (seconds * fs)));
+}
+
+/** The mean of the spacing to the two neighbours' centres, harmonically weighted. */
+double spacing(int i) noexcept
+{
+    const double lo = PolyBank::centre(i) - PolyBank::centre(i - 1);
+    const double hi = PolyBank::centre(i + 1) - PolyBank::centre(i);
+    return 2.0 * lo * hi / (lo + hi);
+}
+
+/** Four-point Catmull-Rom read at fractional `position` of a power-of-two ring. */
+template <std::size_t N>
+float catmullRom(const std::array<float, N>& ring, double position) noexcept
+{
+    constexpr std::int64_t mask = static_cast<std::int64_t>(N) - 1;
+    const double fl = std::floor(position);
+    const auto n = static_cast<std::int64_t>(fl);
+    const float t = static_cast<float>(position - fl);
+    const float xm = ring[static_cast<std::size_t>((n - 1) & mask)];
+    const float x0 = ring[static_cast<std::size_t>(n & mask)];
+    const float x1 = ring[static_cast<std::size_t>((n + 1) & mask)];
+    const float x2 = ring[static_cast<std::size_t>((n + 2) & mask)];
+    return ((((x2 - xm) * 0.5f + 1.5f * (x0 - x1)) * t + (xm - 2.5f * x0 + 2.0f * x1 - x2 * 0.5f)) * t
+            + (x1 - xm) * 0.5f)
+               * t
+           + x0;
+}
+
+/** max(x, 0) as a select the vectoriser takes. */
+inline float positive(float x) noexcept
+{
+    return x > 0.0f ? x : 0.0f;
+}
+
+/** Below this a filter state is taken as silence: with denormals flushed, a float biquad can otherwise keep a
+    cycle at the smallest normal numbers forever, and silence would never end in zeros. */
+constexpr float kQuiet = 1.0e-30f;
+
+void settle(Filter& f) noexcept
+{
+    if (std::abs(f.z1) < kQuiet && std::abs(f.z2) < kQuiet)
+        f.z1 = f.z2 = 0.0f;
+}
+
+std::uint32_t xorshift(std::uint32_t& x) noexcept
+{
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// The band bank
+
+PolyBank::PolyBank()
+{
+    twelveFade.fill(1.0f);
+    harmonicWeight.fill(1.0f);
+}
+
+double PolyBank::centre(int i) noexcept
+{
+    return 480.0 * std::pow(2.0, 0.027 * i) - 420.0;
+}
+
+void PolyBank::designBands(float widthFactor) noexcept
+{
+    for (int i = 0; i < kBands; ++i)
+    {
+        const double b = std::min(0.45 * bankRate, static_cast<double>(widthFactor) * spacing(i));
+        bandwidthHz[static_cast<std::size_t>(i)] = static_cast<float>(b);
+        const double theta = kPi * b / bankRate;
+        const double alpha = std::sin(theta) / std::numbers::sqrt2;
+        const double c = (1.0 - std::cos(theta)) / (2.0 * (1.0 + alpha));
+        const double w = 2.0 * kPi * centre(i) / bankRate;
+        const double a1 = -2.0 * std::cos(theta) / (1.0 + alpha);
+        const double a2 = (1.0 - alpha) / (1.0 + alpha);
+        const auto k = static_cast<std::size_t>(i);
+        bands.b0[k] = static_cast<float>(c);
+        bands.b1r[k] = static_cast<float>(2.0 * c * std::cos(w));
+        bands.b1i[k] = static_cast<float>(2.0 * c * std::sin(w));
+        bands.b2r[k] = static_cast<float>(c * std::cos(2.0 * w));
+        bands.b2i[k] = static_cast<float>(c * std::sin(2.0 * w));
+        bands.a1r[k] = static_cast<float>(a1 * std::cos(w));
+        bands.a1i[k] = static_cast<float>(a1 * std::sin(w));
+        bands.a2r[k] = static_cast<float>(a2 * std::cos(2.0 * w));
+        bands.a2i[k] = static_cast<float>(a2 * std::sin(2.0 * w));
+    }
+}
+
+void PolyBank::prepare(double rate) noexcept
+{
+    const double fs = tolvane::dsp::usableRate(rate);
+    sampleRate = fs;
+    decimation = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(fs / 16000.0)));
+    bankRate = fs / decimation;
+
+    const double inFc = std::min({0.49 * fs, 0.4 * bankRate, 3000.0});
+    inputLowpass[0] = passSection(fs, inFc, 1.082392200292394, false);
+    inputLowpass[1] = passSection(fs, inFc, 2.6131259297527527, false);
+    const double outFc = std::min({0.49 * fs, 0.45 * bankRate, 7000.0});
+    const std::array<double, 3> twoQ{1.035276180410083, 1.414213562373095, 3.8637033051562737};
+    for (auto& chain : outputLowpass)
+        for (std::size_t k = 0; k < 3; ++k)
+            chain[k] = passSection(fs, outFc, twoQ[k], false);
+
+    for (int i = 0; i < kBands; ++i)
+        centreHz[static_cast<std::size_t>(i)] = static_cast<float>(centre(i));
+    envCoef = timeCoef(0.008, bankRate);
+    weightCoef = timeCoef(0.006, bankRate);
+    designBands(1.0f + 7.0f * std::pow(width, 1.5f));
+
+    for (auto* row : {&bands.s1r, &bands.s1i, &bands.s2r, &bands.s2i, &bands.yr, &bands.yi, &bands.subr, &bands.subi,
+                      &bands.env})
+        row->fill(0.0f);
+    bands.sign1.fill(1.0f);
+    bands.sign2.fill(1.0f);
+    targetsRange = -1;
+    harmonicWeight.fill(1.0f);
+    twelveFade.fill(1.0f);
+    subCut.fill(0.0f);
+    twoDownCut.fill(0.0f);
+    floorLevel.fill(0.0f);
+    sums.fill(0.0f);
+    phase = rootBand = detectCounter = 0;
+    stepCount = gateStart = gateEnd = 0;
+    gated = false;
+}
+
+int PolyBank::searchRoot() const noexcept
+{
+    float peak = 0.0f;
+    for (float e : bands.env)
+        peak = std::max(peak, e);
+    const float thr = std::max(0.0002f, thresholdRatio * peak);
+    auto env = [this](int k) { return k >= kBands ? 0.0f : bands.env[static_cast<std::size_t>(k)]; };
+    auto grew = [this, &env](int k) { return !gated || env(k) >= 1.3f * floorLevel[static_cast<std::size_t>(k)]; };
+
+    if (env(0) > thr && env(0) >= env(1) && env(0) >= peakRatio * env(2) && grew(0))
+        return 0;
+    if (env(1) > thr && env(1) >= env(2) && env(1) >= env(0) && env(1) >= peakRatio * env(3) && grew(1))
+        return 1;
+    for (int k = 2; k <= 78; ++k)
+    {
+        const float e = env(k);
+        if (e > thr && e >= env(k + 1) && e >= env(k - 1) && e >= peakRatio * std::max(env(k + 2), env(k - 2))
+            && grew(k))
+            return k;
+    }
+    return -1;
+}
+
+void PolyBank::updateWeights(bool tracking, const VoiceSettings& settings) noexcept
+{
+    const float lowest = settings.lowestSubHz;
+    if (settings.range != targetsRange || lowest != targetsLowest)
+    {
+        // These targets depend on the settings alone: made again only when they change.
+        targetsRange = settings.range;
+        targetsLowest = lowest;
+        for (std::size_t i = 0; i < kBands; ++i)
+        {
+            const float c = centreHz[i];
+            twelveTarget[i] = settings.range == 2 ? 1.0f - smoothStep((c - 230.0f) / 100.0f) : 1.0f;
+            subTarget[i] = lowest > 0.0f ? 1.0f - smoothStep((c * 0.5f - 0.94f * lowest) / (0.12f * lowest)) : 0.0f;
+            twoDownTarget[i] =
+                lowest > 0.0f ? 1.0f - smoothStep((c * 0.25f - 0.94f * lowest) / (0.12f * lowest)) : 0.0f;
+        }
+    }
+    if (tracking)
+    {
+        // The best of the root's first twelve harmonics for each band. The harmonics rise with j, so "up to the
+        // first one at or above the band's top edge" is "those below it": a mask in place of a break, which lets
+        // the bands run eight at a time.
+        std::array<float, kBands> target{};
+        for (int j = 1; j <= 12; ++j)
+        {
+            const float h = static_cast<float>(j) * rootHz;
+            for (std::size_t i = 0; i < kBands; ++i)
+            {
+                const float c = centreHz[i];
+                const float spread = harmonicSpread * h, halfWidth = bandwidthHz[i] * 0.5f;
+                const float f = spread > halfWidth ? spread : halfWidth;
+                const float u = std::abs(c - h) / (f > 0.5f ? f : 0.5f) - 1.0f;
+                const float t = std::min(std::max(u, 0.0f), 1.0f);
+                // Computed whatever the mask says: arithmetic inside a condition would keep the loop scalar.
+                const float weight = 1.0f - t * t * (3.0f - 2.0f * t);
+                const float near = c + bandwidthHz[i] > h ? weight : 0.0f;
+                target[i] = near > target[i] ? near : target[i];
+            }
+        }
+        for (std::size_t i = 0; i < kBands; ++i)
+            harmonicWeight[i] += (target[i] - harmonicWeight[i]) * weightCoef;
+    }
+    else
+        for (std::size_t i = 0; i < kBands; ++i)
+            harmonicWeight[i] += (1.0f - harmonicWeight[i]) * weightCoef;
+    for (std::size_t i = 0; i < kBands; ++i)
+    {
+        twelveFade[i] += (twelveTarget[i] - twelveFade[i]) * weightCoef;
+        subCut[i] += (subTarget[i] - subCut[i]) * weightCoef;
+        twoDownCut[i] += (twoDownTarget[i] - twoDownCut[i]) * weightCoef;
+    }
+}
+
+void PolyBank::step(float v, const VoiceSettings& settings) noexcept
+{
+    ++stepCount;
+    const bool tracking = settings.range == 1 || rootFollow;
+    const bool mayRun = !gated || (gateStart <= stepCount && stepCount <= gateEnd);
+    if (mayRun && tracking)
+    {
+        if (detectCounter++ % 16 == 0)
+        {
+            const int c = searchRoot();
+            if (c >= 0 && c != rootBand)
+            {
+                rootHz = centreHz[static_cast<std::size_t>(c)];
+                rootBand = c;
+            }
+        }
+    }
+    updateWeights(tracking, settings);
+
+    // The root band's previous output, for the frequency its phase step gives (refinement, below).
+    const auto root = static_cast<std::size_t>(rootBand);
+    const float rootPrevR = bands.yr[root], rootPrevI = bands.yi[root];
+
+    // Every band on its own, without branches, so that the compiler runs eight at a time.
+    Bands& b = bands;
+    const bool silentIn = v == 0.0f;
+    for (std::size_t k = 0; k < kBands; ++k)
+    {
+        const float pi = b.yi[k];
+        const float yr = b.b0[k] * v + b.s1r[k];
+        const float yi = b.s1i[k];
+        const float s1r = b.b1r[k] * v - (b.a1r[k] * yr - b.a1i[k] * yi) + b.s2r[k];
+        const float s1i = b.b1i[k] * v - (b.a1r[k] * yi + b.a1i[k] * yr) + b.s2i[k];
+        const float s2r = b.b2r[k] * v - (b.a2r[k] * yr - b.a2i[k] * yi);
+        const float s2i = b.b2i[k] * v - (b.a2r[k] * yi + b.a2i[k] * yr);
+        b.s1r[k] = s1r;
+        b.s1i[k] = s1i;
+        b.s2r[k] = s2r;
+        b.s2i[k] = s2i;
+        b.yr[k] = yr;
+        b.yi[k] = yi;
+        // The phase wrapped past pi: the halved phase continues on the other sheet.
+        const bool wrap1 = (yr < 0.0f) & ((yi < 0.0f) != (pi < 0.0f));
+        const float sign1 = b.sign1[k] * (wrap1 ? -1.0f : 1.0f);
+        b.sign1[k] = sign1;
+
+        const float p = yr * yr + yi * yi + 1e-20f;
+        const float m = std::sqrt(p);
+        const float inv = 1.0f / m;
+        b.env[k] += (m - b.env[k]) * envCoef;
+
+        const float half = 0.5f * yr * inv;
+        const float cosHalf = std::sqrt(positive(0.5f + half));
+        const float sinMag = std::sqrt(positive(0.5f - half));
+        const float sinHalf = sinMag * (yi < 0.0f ? -1.0f : 1.0f);
+        const float prevSubI = b.subi[k];
+        const float subr = sign1 * (yr * cosHalf + yi * sinHalf);
+        const float subi = sign1 * (yi * cosHalf - yr * sinHalf);
+        b.subr[k] = subr;
+        b.subi[k] = subi;
+        const bool wrap2 = (subr < 0.0f) & ((subi < 0.0f) != (prevSubI < 0.0f));
+        const float sign2 = b.sign2[k] * (wrap2 ? -1.0f : 1.0f);
+        b.sign2[k] = sign2;
+
+        const float ms = std::sqrt(subr * subr + subi * subi + 1e-20f);
+        const float half2 = 0.5f * subr / ms;
+        const float cosHalf2 = std::sqrt(positive(0.5f + half2));
+        const float sinMag2 = std::sqrt(positive(0.5f - half2));
+        const float sinHalf2 = sinMag2 * (subi < 0.0f ? -1.0f : 1.0f);
+        const float down2 = sign2 * (cosHalf2 * subr + sinHalf2 * subi);
+
+        const float re2 = yr * yr - yi * yi;
+        const float im2 = 2.0f * yr * yi;
+        const float up1 = re2 * inv;
+        const float up2 = (re2 * re2 - im2 * im2) * (inv * inv * inv);
+
+        const float d1 = (1.0f - subCut[k]) * subr;
+        const float d2 = twoDownCut[k] * d1 + (1.0f - twoDownCut[k]) * down2;
+        const float h = harmonicWeight[k];
+        const float ht = h * twelveFade[k];
+        part0[k] = d2 * h;
+        part1[k] = d1 * h;
+        part2[k] = up1 * ht;
+        part3[k] = up2 * ht;
+    }
+    // Silence settles to exact zeros (see kQuiet).
+    if (silentIn)
+        for (std::size_t k = 0; k < kBands; ++k)
+            if (std::abs(b.s1r[k]) < kQuiet && std::abs(b.s1i[k]) < kQuiet && std::abs(b.s2r[k]) < kQuiet
+                && std::abs(b.s2i[k]) < kQuiet)
+                b.s1r[k] = b.s1i[k] = b.s2r[k] = b.s2i[k] = 0.0f;
+
+    float sum0 = 0.0f, sum1 = 0.0f, sum2 = 0.0f, sum3 = 0.0f;
+    for (std::size_t k = 0; k < kBands; ++k)
+    {
+        sum0 += part0[k];
+        sum1 += part1[k];
+        sum2 += part2[k];
+        sum3 += part3[k];
+    }
+    sums = {sum0, sum1, sum2, sum3};
+
+    // Root refinement: the root band's phase step is its frequency, which pulls the root.
+    const float yr = b.yr[root], yi = b.yi[root];
+    if (tracking && yr * yr + yi * yi + 1e-20f > 1e-10f)
+    {
+        const float zr = yr * rootPrevR + yi * rootPrevI;
+        const float zi = yi * rootPrevR - yr * rootPrevI;
+        const float f = static_cast<float>(bankRate) * std::atan2(zi, zr) / (2.0f * std::numbers::pi_v<float>);
+        if (f > 20.0f)
+            rootHz += (f - rootHz) * rootGlide;
+    }
+}
+
+Voices PolyBank::process(float in, const VoiceSettings& settings) noexcept
+{
+    float v = inputLowpass[1].process(inputLowpass[0].process(in));
+    if (std::abs(v) < kQuiet)
+        v = 0.0f;
+    const bool stepNow = phase == 0;
+    if (stepNow)
+    {
+        step(v, settings);
+        // Silence settles to exact zeros (see kQuiet); checked once per bank step.
+        for (Filter& f : inputLowpass)
+            settle(f);
+        for (auto& chain : outputLowpass)
+            for (Filter& f : chain)
+                settle(f);
+    }
+    Voices out{};
+    const float gain = static_cast<float>(decimation);
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        float s = stepNow ? sums[k] * gain : 0.0f;
+        for (Filter& f : outputLowpass[k])
+            s = f.process(s);
+        out[k] = s;
+    }
+    if (++phase >= decimation)
+        phase = 0;
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The voices
+
+void MonoOct::prepare(float rate) noexcept
+{
+    sampleRate = rate;
+    const double fs = rate;
+    lowpassCoef = static_cast<float>(1.0 - std::exp(-2.0 * kPi * std::min(0.45 * fs, 420.0) / fs));
+    levelAttack = timeCoef(0.0015, fs);
+    levelRelease = timeCoef(0.06, fs);
+}
+
+void MonoOct::reset() noexcept
+{
+    prevIn = dcState = lp1 = lp2 = level = 0.0f;
+}
+
+void MonoOct::follow(float x) noexcept
+{
+    const float hp = x - prevIn + 0.999f * dcState;
+    prevIn = x;
+    dcState = hp;
+    lp1 += (hp - lp1) * lowpassCoef;
+    lp2 += (lp1 - lp2) * lowpassCoef;
+    const float a = std::abs(lp2);
+    level += (a - level) * (a > level ? levelAttack : levelRelease);
+}
+
+void OctaveVoices::prepare(double rate) noexcept
+{
+    const double fs = tolvane::dsp::usableRate(rate);
+    sampleRate = static_cast<float>(fs);
+    refBank.prepare(fs);
+    charBank.prepare(fs);
+    monoOct.prepare(sampleRate);
+    onsetHighpass = passSection(fs, std::min(0.49 * fs, 2000.0), 1.4142, true);
+    fastAttack = pole(0.0003, fs);
+    fastRelease = pole(0.008, fs);
+    slowAttack = pole(0.015, fs);
+    slowRelease = pole(0.12, fs);
+    onsetThreshold = 0.0031622776f;
+    cooldownLength = static_cast<std::int32_t>(sampleRate * 0.06f);
+    weightCoef = timeCoef(0.02, fs);
+    matchCoef = timeCoef(0.0016, fs);
+    laneAttack = timeCoef(0.0015, fs);
+    laneRelease = timeCoef(0.06, fs);
+    laneMatchCoef = timeCoef(0.05, fs);
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        Lane& lane = lanes[i];
+        if (i < 2)
+            lane.vintLowpass = passSection(fs, std::min(0.49 * fs, i == 0 ? 700.0 : 1100.0), 1.2, false);
+        else
+            lane.vintLowpass = passSection(fs, std::min(0.49 * fs, 9000.0), 1.414, false);
+        lane.level = lane.monoPowerIn = lane.monoPowerOut = lane.vintPowerIn = lane.vintPowerOut = 0.0f;
+        lane.vintGate = lane.toneLp1 = lane.toneLp2 = 0.0f;
+        lane.toneHz = 100.0f;
+    }
+    monoOct.reset();
+    polyWeight = 1.0f, monoWeight = 0.0f, vintWeight = 0.0f;
+    attackEnv = 1.0f;
+    ducking = false;
+    refPower.fill(0.0f);
+    charPower.fill(0.0f);
+    fastEnv = slowEnv = 0.0f;
+    cooldown = 0;
+    picks = 0;
+}
+
+Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
+{
+    const float cs = s.character;
+    // 1. The reference bank keeps width 0; the character bank follows the control in steps of 0.01.
+    if (std::abs(refBank.width) >= 0.01f)
+    {
+        refBank.width = 0.0f;
+        refBank.designBands(1.0f);
+    }
+    refBank.rootFollow = charBank.rootFollow = s.engine == 1;
+    const float c = std::clamp(character, 0.0f, 1.0f);
+    if (std::abs(c - charBank.width) >= 0.01f)
+    {
+        charBank.width = c;
+        charBank.designBands(1.0f + 7.0f * std::pow(c, 1.5f));
+    }
+
+    // 2, 3. Under Poly with character above 0 the character bank gives the spectrum, the reference bank the level.
+    const Voices r = refBank.process(x, s);
+    const Voices cv = charBank.process(x, s);
+    std::array<float, 4> p{};
+    if (s.engine == 0 && character > 0.0f)
+    {
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            refPower[i] += (r[i] * r[i] - refPower[i]) * matchCoef;
+            charPower[i] += (cv[i] * cv[i] - charPower[i]) * matchCoef;
+            const float g = std::clamp(std::sqrt((refPower[i] + 1e-12f) / (charPower[i] + 1e-12f)), 0.1f, 4.0f);
+            p[i] = cv[i] * g;
+        }
+    }
+    else
+    {
+        refPower.fill(0.0f);
+        charPower.fill(0.0f);
+        p = r;
+    }
+
+    // 4, 5.
+    monoOct.follow(x);
+    for (std::size_t i = 0; i < 4; ++i)
+        p[i] *= kLaneTrim[i];
+
+    // 6. The pick detector on the raw input opens both banks' root windows.
+    const float h = std::abs(onsetHighpass.process(x));
+    fastEnv = h + (fastEnv - h) * (h > fastEnv ? fastAttack : fastRelease);
+    slowEnv = fastEnv + (slowEnv - fastEnv) * (fastEnv > slowEnv ? slowAttack : slowRelease);
+    bool pick = false;
+    if (cooldown > 0)
+        --cooldown;
+    else if (fastEnv > 1.5f * slowEnv && fastEnv > onsetThreshold)
+    {
+        pick = true;
+        ++picks;
+        cooldown = cooldownLength;
+        for (PolyBank* bank : {&refBank, &charBank})
+        {
+            for (std::size_t k = 0; k < PolyBank::kBands; ++k)
+                bank->floorLevel[k] = bank->bands.env[k];
+            bank->gated = true;
+            bank->gateStart = bank->stepCount + static_cast<std::int64_t>(0.008 * bank->bankRate);
+            bank->gateEnd = bank->stepCount + static_cast<std::int64_t>(bank->onsetWindowSeconds * bank->bankRate);
+        }
+    }
+
+    // 7.
+    polyWeight += ((s.engine == 0 ? 1.0f : 0.0f) - polyWeight) * weightCoef;
+    monoWeight += ((s.engine == 1 ? 1.0f : 0.0f) - monoWeight) * weightCoef;
+    vintWeight += ((s.engine == 2 ? 1.0f : 0.0f) - vintWeight) * weightCoef;
+
+    // 8. The lanes.
+    Voices out{};
+    const float gateOpen = monoOct.level > 0.016f * cs + 0.006f ? 1.0f : 0.0f;
+    const float monoK = 10.0f * std::pow(cs, 1.5f);
+    const float monoNorm = cs > 0.0f ? tolvane::dsp::fastTanh(monoK) : 1.0f;
+    const float downDrive = 3.0f + 9.0f * cs, upDrive = 2.0f + 9.0f * cs;
+    const float downNorm = tolvane::dsp::fastTanh(downDrive), upNorm = tolvane::dsp::fastTanh(upDrive);
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        Lane& lane = lanes[i];
+        const float v = p[i];
+        const float av = std::abs(v);
+        lane.level += (av - lane.level) * (av > lane.level ? laneAttack : laneRelease);
+        const float amp = std::max(1e-6f, 1.4f * lane.level);
+
+        float m = v;
+        if (i < 2)
+        {
+            if (s.engine == 1)
+            {
+                const float shaped = cs > 0.0f ? amp * tolvane::dsp::fastTanh(monoK * v / amp) / monoNorm : v;
+                const float mult = i == 0 ? 0.25f : 0.5f;
+                const float target = std::clamp(mult * refBank.rootHz * (10.2f * cs + 1.8f), 30.0f, 6000.0f);
+                lane.toneHz += (target - lane.toneHz) * 0.02f;
+                const float a = 1.0f - std::exp(-2.0f * std::numbers::pi_v<float> * lane.toneHz / sampleRate);
+                lane.toneLp1 += (shaped - lane.toneLp1) * a;
+                lane.toneLp2 += (lane.toneLp1 - lane.toneLp2) * a;
+                lane.monoPowerIn += (v * v - lane.monoPowerIn) * laneMatchCoef;
+                lane.monoPowerOut += (lane.toneLp2 * lane.toneLp2 - lane.monoPowerOut) * laneMatchCoef;
+                const float g =
+                    std::clamp(std::sqrt((lane.monoPowerIn + 1e-12f) / (lane.monoPowerOut + 1e-12f)), 0.5f, 2.5f);
+                m = g * lane.toneLp2;
+            }
+            else
+                lane.monoPowerIn = lane.monoPowerOut = lane.toneLp1 = lane.toneLp2 = 0.0f;
+        }
+
+        const float drive = i < 2 ? downDrive : upDrive;
+        const float sat = amp * tolvane::dsp::fastTanh(drive * v / amp) / (i < 2 ? downNorm : upNorm);
+        lane.vintPowerIn += (v * v - lane.vintPowerIn) * laneMatchCoef;
+        lane.vintPowerOut += (sat * sat - lane.vintPowerOut) * laneMatchCoef;
+        lane.vintGate += (gateOpen - lane.vintGate) * 0.05f;
+        const float vint = lane.vintLowpass.process(
+            std::sqrt((lane.vintPowerIn + 1e-12f) / (lane.vintPowerOut + 1e-12f)) * sat * lane.vintGate);
+
+        out[i] = v * polyWeight + m * monoWeight + vint * vintWeight;
+    }
+
+    // 9. The attack style.
+    float gain;
+    if (s.attack == 2 || s.attack == 3)
+    {
+        if (pick && !ducking)
+        {
+            attackEnv = smoothStep(attackEnv);
+            ducking = true;
+        }
+        if (ducking)
+        {
+            attackEnv -= 1.0f / (0.006f * sampleRate);
+            if (attackEnv <= 0.0f)
+            {
+                attackEnv = 0.0f;
+                ducking = false;
+                gain = 0.0f;
+            }
+            else
+                gain = attackEnv;
+        }
+        else
+        {
+            const float t = s.attack == 2 ? 0.5f : 1.5f;
+            attackEnv = std::min(1.0f, attackEnv + 1.0f / (t * sampleRate));
+            gain = smoothStep(attackEnv);
+        }
+    }
+    else
+    {
+        ducking = false;
+        attackEnv = std::min(1.0f, attackEnv + 1.0f / (0.01f * sampleRate));
+        gain = attackEnv;
+    }
+    if (gain < 1.0f)
+        for (float& v : out)
+            v *= gain;
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The engine
+
+float MerliskEngine::uniform(std::uint32_t& state) noexcept
+{
+    return (static_cast<float>(xorshift(state) >> 8) + 0.5f) * 5.9604644775390625e-8f;
+}
+
+float MerliskEngine::gaussian(std::uint32_t& state) noexcept
+{
+    const float u1 = uniform(state);
+    const float u2 = uniform(state);
+    return std::sqrt(-2.0f * std::log(u1)) * std::cos(2.0f * std::numbers::pi_v<float> * u2);
+}
+
+void MerliskEngine::prepare(double rate, int) noexcept
+{
+    const double fs = tolvane::dsp::usableRate(rate);
+    preparedRate = fs;
+    sampleRate = static_cast<float>(fs);
+    mainVoices.prepare(fs);
+    secondVoices.prepare(fs);
+
+    secondPlayer.sampleRate = sampleRate;
+    fastRise = pole(secondPlayer.fastRiseMs * 0.001, fs);
+    fastFall = pole(secondPlayer.fastFallMs * 0.001, fs);
+    slowRise = pole(secondPlayer.slowRiseMs * 0.001, fs);
+    slowFall = pole(secondPlayer.slowFallMs * 0.001, fs);
+    thresholdLin = std::pow(10.0f, secondPlayer.floorDb / 20.0f);
+    hp = passSection(fs, std::min(0.49 * fs, static_cast<double>(secondPlayer.highPassHz)), 1.4142136, true);
+    glideCoef = timeCoef(0.03, fs);
+
+    pinkRows = {1.3418268f, 0.3241913f, -0.4111991f, 1.6060354f, -0.3921331f, -0.8076794f, -0.2070915f, -0.1023868f};
+    pickRng = 0x47493487u;
+    fastEnv = slowEnv = 0.0f;
+    holdCount = pickCount = 0;
+    envHistory.fill(0.0f);
+    history.fill(0.0f);
+    writeIndex = 0;
+
+    secondPlayer.seed = 0x135288Bu;
+    secondPlayer.resetWander();
+
+    for (Reader& r : readers)
+        r = {-(secondPlayer.offsetMs * 0.001f * sampleRate), 1.0f, 1.0f, 1.0f};
+    fadeCount = 0, fadeLength = 1, activeReader = 0;
+    lastPickDelay = lastPickAttack = 0.0f;
+
+    vibRate = sampleRate;
+    vibRng = 0x135288Cu;
+    vibBuffer.fill(0.0f);
+    vibIndex = 0;
+    vibPhase = 0.0f, vibDepth = 0.0f, vibHz = 5.0f;
+    sincePick = 1 << 30;
+
+    levelCoef = timeCoef(0.025, fs);
+    switchCoef = timeCoef(0.040, fs);
+
+    lastTone = -1.0f;
+    setTone(0.5f);
+    for (auto* chain : {&mainTone, &secondTone})
+        for (Filter& f : *chain)
+            f.reset();
+
+    dryGainS = 1.0f;
+    twoDownS = oneDownS = oneUpS = twoUpS = 0.0f;
+    secondOnS = spreadS = bypassMix = 0.0f;
+    secondMix = 0.0f;
+}
+
+void MerliskEngine::reset() noexcept
+{
+    prepare(preparedRate);
+}
+
+void MerliskEngine::setTone(float t) noexcept
+{
+    if (!std::isfinite(t) || std::abs(t - lastTone) < 0.002f)
+        return;
+    lastTone = t;
+    const double fs = sampleRate;
+    const double c = t >= 0.5f ? 20000.0 : 18000.0 * std::pow(0.019444444444444445, (0.5 - t) * 2.0);
+    const Filter low = passSection(fs, std::min(0.49 * fs, c), 1.414, false);
+    const double gainDb = t > 0.5f ? (t - 0.5) * 20.0 : 0.0;
+    const Filter shelf = toFloat(tolvane::dsp::Biquad<double>::highShelf(fs, std::min(0.49 * fs, 1200.0), gainDb,
+                                                                         1.0 / std::numbers::sqrt2));
+    for (auto* chain : {&mainTone, &secondTone})
+    {
+        (*chain)[0].setCoefficients(low);
+        (*chain)[1].setCoefficients(shelf);
+    }
+}
+
+void MerliskEngine::onPick() noexcept
+{
+    const float fs = sampleRate;
+    holdCount = static_cast<std::int32_t>(secondPlayer.holdMs * 0.001f * fs);
+    ++pickCount;
+    const int row = std::min(7, std::countr_zero(static_cast<std::uint32_t>(pickCount)));
+    pinkRows[static_cast<std::size_t>(row)] = gaussian(pickRng);
+    float pink = 0.0f;
+    for (float r : pinkRows)
+        pink += r;
+    pink /= 2.828427f;
+
+    const float offsetMs = secondPlayer.offsetMs, spreadMs = secondPlayer.spreadMs;
+    const float t = offsetMs + pink * spreadMs;
+    const float timing = t < 4.0f ? 4.0f : std::min(t, std::clamp(offsetMs + 2.5f * spreadMs, 4.0f, 45.0f));
+    const float tS = timing * 0.001f * fs;
+
+    const float cents = secondPlayer.detuneCents;
+    const float limit = cents <= 14.0f ? 12.0f : 12.0f + 6.0f * (cents - 14.0f);
+    const float d = std::clamp(gaussian(pickRng) * cents, -limit, limit);
+    const float g = std::clamp(gaussian(pickRng) * secondPlayer.levelDb, -18.0f, 18.0f);
+
+    // How much of this attack has already gone by: the run of recent envelope values above a threshold.
+    const float m = std::min(fastEnv, slowEnv);
+    const float thr = m + 0.2f * (fastEnv - m);
+    int heard = 0;
+    while (heard < 511
+           && envHistory[static_cast<std::size_t>((writeIndex - heard) & (kEnvHistory - 1))] > thr)
+        ++heard;
+    const float attack = static_cast<float>(heard);
+    lastPickAttack = attack;
+
+    const float c = std::max(attack + 0.0003f * fs + 0.001f * fs, tS);
+    Reader& active = readers[static_cast<std::size_t>(activeReader)];
+    const float room = std::min(c, -active.offset) - attack - 0.0003f * fs;
+    const float speed = std::exp2(d / 1200.0f);
+    const float level = std::pow(10.0f, g / 20.0f);
+    if (room < 0.0005f * fs)
+    {
+        active.speedTarget = speed;
+        active.gain = level;
+        lastPickDelay = -active.offset;
+    }
+    else
+    {
+        fadeLength = fadeCount = std::max(1, static_cast<int>(std::min(0.004f * fs, room)));
+        activeReader ^= 1;
+        readers[static_cast<std::size_t>(activeReader)] = {-c, 1.0f, speed, level};
+        lastPickDelay = c;
+    }
+
+    vibHz = 4.6f + 1.2f * uniform(vibRng);
+    vibDepth = (0.6f + 0.8f * uniform(vibRng)) * vibDepthMax;
+}
+
+float MerliskEngine::sample(float x, float& right) noexcept
+{
+    const float fs = sampleRate;
+    bypassMix += (bypassTarget - bypassMix) * 0.002f;
+    dryGainS += (dryGain - dryGainS) * levelCoef;
+    twoDownS += (twoDownLevel - twoDownS) * levelCoef;
+    oneDownS += (oneDownLevel - oneDownS) * levelCoef;
+    oneUpS += (oneUpLevel - oneUpS) * levelCoef;
+    twoUpS += (twoUpLevel - twoUpS) * levelCoef;
+    secondMix += (secondMixTarget - secondMix) * switchCoef;
+    secondOnS += ((secondOn ? 1.0f : 0.0f) - secondOnS) * switchCoef;
+    spreadS += (spreadTarget - spreadS) * switchCoef;
+
+    const Voices a = mainVoices.process(x, settings);
+    history[static_cast<std::size_t>(writeIndex & (kHistory - 1))] = x;
+
+    // The second player's own pick detector.
+    const float h = std::abs(hp.process(x));
+    fastEnv = h + (fastEnv - h) * (h > fastEnv ? fastRise : fastFall);
+    slowEnv = fastEnv + (slowEnv - fastEnv) * (fastEnv > slowEnv ? slowRise : slowFall);
+    envHistory[static_cast<std::size_t>(writeIndex & (kEnvHistory - 1))] = fastEnv;
+    bool pick = false;
+    if (holdCount > 0)
+        --holdCount;
+    else if (fastEnv > secondPlayer.onsetRatio * slowEnv && fastEnv > thresholdLin)
+    {
+        pick = true;
+        onPick();
+    }
+
+    // The two read heads, crossfaded after a pick that moved the delay.
+    const float shortest = 0.001f * fs;
+    const float longest = std::min(0.08f * fs, static_cast<float>(kHistory - 4));
+    float p = 0.0f;
+    for (int k = 0; k < 2; ++k)
+    {
+        const bool isActive = k == activeReader;
+        if (!isActive && fadeCount <= 0)
+            continue;
+        Reader& r = readers[static_cast<std::size_t>(k)];
+        float target = r.speedTarget;
+        const float delay = -r.offset;
+        if ((target > 1.0f && delay < 0.003f * fs) || (target < 1.0f && delay > 0.078f * fs))
+            target = 1.0f;
+        const float y = catmullRom(history, static_cast<double>(writeIndex) + r.offset);
+        r.speed += (target - r.speed) * glideCoef;
+        r.offset = std::clamp(r.offset + r.speed - 1.0f, -longest, -shortest);
+        const float share = fadeCount > 0 ? static_cast<float>(fadeCount) / static_cast<float>(fadeLength) : 0.0f;
+        p += y * r.gain * (isActive ? 1.0f - share : share);
+    }
+    if (fadeCount > 0)
+        --fadeCount;
+    ++writeIndex;
+
+    // The vibrato grows in from 250 ms to 650 ms after the pick.
+    std::int32_t age;
+    if (pick)
+    {
+        sincePick = 1;
+        age = 0;
+    }
+    else
+    {
+        age = sincePick;
+        if (sincePick < (1 << 30))
+            ++sincePick;
+    }
+    vibBuffer[static_cast<std::size_t>(vibIndex & (kVib - 1))] = p;
+    vibPhase += vibHz / vibRate;
+    if (vibPhase >= 1.0f)
+        vibPhase -= 1.0f;
+    const float grow = std::clamp((static_cast<float>(age) / vibRate - 0.25f) / 0.4f, 0.0f, 1.0f);
+    const float ratio = std::exp2(grow * grow * (3.0f - 2.0f * grow) * vibDepth / 1200.0f);
+    const float twoPi = 2.0f * std::numbers::pi_v<float>;
+    const float vibDelay =
+        0.0015f * vibRate + std::sin(twoPi * vibPhase) * (ratio - 1.0f) * vibRate / (twoPi * vibHz);
+    const float q = catmullRom(vibBuffer, static_cast<double>(vibIndex) - vibDelay);
+    ++vibIndex;
+    const Voices b = secondVoices.process(q, settings);
+
+    float m0 = twoDownS * a[0] + oneDownS * a[1] + oneUpS * a[2] + twoUpS * a[3];
+    m0 = mainTone[1].process(mainTone[0].process(m0));
+    float s0 = twoDownS * b[0] + oneDownS * b[1] + oneUpS * b[2] + twoUpS * b[3];
+    s0 = secondTone[1].process(secondTone[0].process(s0));
+    const float k = secondOnS * secondMix;
+    const float main = (1.0f - 0.29289323f * k) * m0;
+    const float second = 0.70710677f * k * s0;
+    const float dry = dryGainS * x;
+
+    float left, rightMix;
+    if (stereoNow)
+    {
+        const float s = k * spreadS;
+        const float quarter = std::numbers::pi_v<float> * 0.25f;
+        const float angleSecond = (1.0f + s) * quarter;
+        const float angleMain = (1.0f - s) * quarter;
+        left = dry + std::numbers::sqrt2_v<float> * (main * std::cos(angleMain) + second * std::cos(angleSecond));
+        rightMix = dry + std::numbers::sqrt2_v<float> * (main * std::sin(angleMain) + second * std::sin(angleSecond));
+    }
+    else
+        left = rightMix = dry + main + second;
+
+    auto finish = [this, x](float v) noexcept {
+        v = (1.0f - bypassMix) * v + bypassMix * x;
+        const float av = std::abs(v);
+        if (av > 0.9f)
+            v = std::copysign(0.9f + 0.08f * tolvane::dsp::fastTanh((av - 0.9f) / 0.08f), v);
+        return v;
+    };
+    right = finish(rightMix);
+    return finish(left);
+}
+
+void MerliskEngine::process(const float* in, float* outL, float* outR, int n, bool stereo) noexcept
+{
+    stereoNow = stereo && outR != nullptr;
+    for (int i = 0; i < n; ++i)
+    {
+        float right = 0.0f;
+        const float left = sample(in[i], right);
+        outL[i] = left;
+        if (stereoNow)
+            outR[i] = right;
+    }
+}
+
+void MerliskEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    (void)inR;
+    process(inL, outL, outR, n, true);
+}
+
+} // namespace merlisk

@@ -1,0 +1,269 @@
+#pragma once
+
+#include "amp/engine/second_player/SecondPlayer.h"
+#include "dsp/Biquad.h"
+#include "dsp/Engine.h"
+
+#include <array>
+#include <cstdint>
+
+/** Merlisk's sound, without JUCE: an 80-band analytic filter bank that halves and doubles each band's phase,
+    the three characters built around two such banks, and the engine that adds a second player. */
+namespace merlisk
+{
+
+using Filter = tolvane::dsp::Biquad<float>;
+
+/** The per-block settings both voice sets and their banks read. */
+struct VoiceSettings
+{
+    std::int32_t engine = 0;    ///< 0 Poly, 1 Mono, 2 Vint
+    std::int32_t range = 0;     ///< 0 All, 1 Root, 2 12 String
+    float lowestSubHz = 31.0f;  ///< no sub-octave is made below this
+    float character = 0.0f;     ///< 0..1
+    std::int32_t attack = 0;    ///< 0 Pick, 2 Swell, 3 Slow
+};
+
+/** Four voices in the order two octaves down, one down, one up, two up. */
+using Voices = std::array<float, 4>;
+
+/** The polyphonic octave generator: 80 one-sided band-passes from 60 Hz to about 1685 Hz at about 16 kHz, each
+    band's phase halved (down), halved twice, doubled (up) and quadrupled, its amplitude kept. Audio thread once
+    prepared; nothing allocates. */
+class PolyBank
+{
+public:
+    static constexpr int kBands = 80;
+
+    /** The 80 band-pass channels, one array per quantity (so that a bank step runs eight bands at a time): the
+        complex coefficients b1, b2, a1, a2 (real and imaginary parts), the complex states s1 and s2, the output y
+        and octave-down value `sub` of the last step, the real coefficient b0, the envelope and the two phase
+        signs. */
+    struct Bands
+    {
+        using Row = std::array<float, 80>;
+        Row b1r{}, b1i{}, b2r{}, b2i{}, a1r{}, a1i{}, a2r{}, a2i{};
+        Row s2r{}, s2i{}, s1r{}, s1i{};
+        Row yr{}, yi{};
+        Row subr{}, subi{};
+        Row b0{};
+        Row env{};
+        Row sign1{}, sign2{};
+    };
+
+    float thresholdRatio = 0.1f;
+    float peakRatio = 1.0f;
+    double onsetWindowSeconds = 0.12;
+    float harmonicSpread = 0.03f;
+    float rootGlide = 0.003f;
+    bool rootFollow = false;
+    double sampleRate = 48000.0;
+    double bankRate = 16000.0;
+    std::int32_t decimation = 3;
+    std::int32_t phase = 0;
+    std::int32_t rootBand = 0;
+    std::int32_t detectCounter = 0;
+    float envCoef = 0.01f;
+    float weightCoef = 0.01f;
+    float width = 0.0f;
+    std::array<Filter, 2> inputLowpass{};
+    std::array<std::array<Filter, 3>, 4> outputLowpass{};
+    Bands bands{};
+    std::array<float, kBands> centreHz{};
+    std::array<float, kBands> bandwidthHz{};
+    float rootHz = 100.0f;
+    std::int64_t stepCount = 0;
+    std::int64_t gateStart = 0, gateEnd = 0;
+    bool gated = false;
+    std::array<float, kBands> floorLevel{};
+    std::array<float, kBands> twelveFade{};
+    std::array<float, kBands> subCut{};
+    std::array<float, kBands> twoDownCut{};
+    std::array<float, kBands> harmonicWeight{};
+    std::array<float, 4> sums{};
+
+    PolyBank();
+
+    /** The centre of band `i` in Hz (also defined one band beyond each end). */
+    static double centre(int i) noexcept;
+
+    /** Rates, filters and the design for `rate` (48 kHz when not above 0), every running state cleared except
+        `rootHz`. Message thread, audio stopped. */
+    void prepare(double rate) noexcept;
+    /** Redesigns the 80 bands with `widthFactor` times their spacing, keeping their states (any thread that
+        owns the bank, between samples). */
+    void designBands(float widthFactor) noexcept;
+    /** One sample in, four out at the full rate. */
+    Voices process(float in, const VoiceSettings& settings) noexcept;
+
+private:
+    // Each band's smoothing targets of the 12-string fade and the two sub cuts, for the settings they were made for.
+    std::array<float, kBands> twelveTarget{}, subTarget{}, twoDownTarget{};
+    std::int32_t targetsRange = -1;
+    float targetsLowest = -1.0f;
+    // One step's four contributions of every band, summed in band order afterwards.
+    std::array<float, kBands> part0{}, part1{}, part2{}, part3{};
+
+    void step(float v, const VoiceSettings& settings) noexcept;
+    void updateWeights(bool tracking, const VoiceSettings& settings) noexcept;
+    int searchRoot() const noexcept;
+};
+
+/** The input conditioner of the voices: DC blocker, two 420 Hz one-poles and a playing-level follower. */
+struct MonoOct
+{
+    float sampleRate = 48000.0f;
+    float lowpassCoef = 0.0f;
+    float levelAttack = 0.0f;
+    float levelRelease = 0.0f;
+    float prevIn = 0, dcState = 0, lp1 = 0, lp2 = 0, level = 0;
+
+    void prepare(float rate) noexcept;
+    void reset() noexcept;
+    /** Follows one input sample; the playing level is `level`. */
+    void follow(float x) noexcept;
+};
+
+/** Gain of each bank voice, two down to two up. */
+inline constexpr std::array<float, 4> kLaneTrim{1.984f, 1.968f, 1.778f, 1.852f};
+
+/** Four octave voices from one mono sample, in the three characters (Poly, Mono, Vint) and three attack styles,
+    crossfaded on a change. Owns a reference bank (width 1) and a character bank. Audio thread once prepared. */
+class OctaveVoices
+{
+public:
+    struct Lane
+    {
+        float level = 0;
+        float monoPowerIn = 0, monoPowerOut = 0;
+        float vintPowerIn = 0, vintPowerOut = 0;
+        float vintGate = 0;
+        float toneHz = 100;
+        float toneLp1 = 0, toneLp2 = 0;
+        Filter vintLowpass{};
+    };
+
+    float sampleRate = 48000.0f;
+    float weightCoef = 0.0f;
+    float polyWeight = 1.0f, monoWeight = 0.0f, vintWeight = 0.0f;
+    bool ducking = false;
+    /** The character control, written by the owner once per block. */
+    float character = 0.0f;
+    PolyBank charBank;
+    std::array<float, 4> refPower{}, charPower{};
+    float matchCoef = 0.0f;
+    std::array<Lane, 4> lanes{};
+    float laneAttack = 0, laneRelease = 0, laneMatchCoef = 0;
+    float attackEnv = 1.0f;
+    PolyBank refBank;
+    MonoOct monoOct;
+    Filter onsetHighpass{};
+    float fastAttack = 0, fastRelease = 0, slowAttack = 0, slowRelease = 0;
+    float onsetThreshold = 0.0031622776f;
+    float fastEnv = 0, slowEnv = 0;
+    std::int32_t cooldown = 0;
+    std::int32_t cooldownLength = 0;
+
+    void prepare(double rate) noexcept;
+    Voices process(float in, const VoiceSettings& settings) noexcept;
+
+    /** Picks detected since prepare (for tests and meters). */
+    std::int64_t picks = 0;
+};
+
+/** Merlisk's signal path: main octave voices, a second player (late, detuned, its own level on every pick, a
+    vibrato on held notes) through its own voice set, tone, dry mix, equal-power placement, a bypass glide and a
+    soft clip at 0.9 that never passes 0.98. All buffers are fixed arrays; nothing allocates after construction.
+
+    The processor writes the parameter record and calls `setTone` once per block on the audio thread, before
+    `process`; `prepare` runs on the message thread while audio is stopped. */
+class MerliskEngine
+{
+public:
+    static constexpr int kHistory = 16384;
+    static constexpr int kVib = 4096;
+    static constexpr int kEnvHistory = 512;
+
+    struct Reader
+    {
+        float offset = 0, speed = 0, speedTarget = 0, gain = 0;
+    };
+
+    float sampleRate = 48000.0f;
+    float levelCoef = 0.001f;
+    float switchCoef = 0.001f;
+    float dryGain = 1.0f;
+    float twoDownLevel = 0.0f, oneDownLevel = 0.7f, oneUpLevel = 0.0f, twoUpLevel = 0.0f;
+    float tone = 0.5f;
+    VoiceSettings settings{};
+    bool secondOn = false;
+    float player = 0.5f;
+    OctaveVoices mainVoices, secondVoices;
+    /** The second player's settings and pick-detector settings (a record only: its own processing is not used). */
+    vantrel::SecondPlayer secondPlayer;
+    float thresholdLin = 0.0f;
+    float glideCoef = 0.0f;
+    float fastEnv = 0, slowEnv = 0;
+    std::int32_t holdCount = 0;
+    std::int32_t fadeCount = 0, fadeLength = 1;
+    std::int32_t activeReader = 0;
+    std::uint32_t pickRng = 1;
+    std::int32_t pickCount = 0;
+    std::array<float, 8> pinkRows{};
+    std::array<float, kEnvHistory> envHistory{};
+    std::array<Reader, 2> readers{};
+    std::int64_t writeIndex = 0;
+    std::array<float, kHistory> history{};
+    std::array<float, kVib> vibBuffer{};
+    std::int64_t vibIndex = 0;
+    float vibRate = 48000.0f;
+    float vibPhase = 0.0f, vibDepth = 0.0f, vibHz = 5.0f;
+    std::int32_t sincePick = 0;
+    std::uint32_t vibRng = 1;
+    std::array<Filter, 2> mainTone{}, secondTone{};
+    float lastTone = -1.0f;
+    float vibDepthMax = 0.0f;
+    float spreadTarget = 0.5f;
+    float secondMix = 0.0f, secondMixTarget = 0.0f;
+    float dryGainS = 1.0f, twoDownS = 0, oneDownS = 0, oneUpS = 0, twoUpS = 0;
+    float secondOnS = 0, spreadS = 0;
+    float bypassMix = 0, bypassTarget = 0;
+
+    /** Prepares for `rate` (48 kHz when not a positive finite number); `maxBlock` is not needed (no buffer
+        depends on it). */
+    void prepare(double rate, int maxBlock = 0) noexcept;
+    /** Back to the state `prepare` leaves, at the prepared rate. */
+    void reset() noexcept;
+    /** Designs both tone chains for `t` unless it is within 0.002 of the last design. */
+    void setTone(float t) noexcept;
+    /** `n` mono samples in; the mono mix to `outL` when not `stereo`, else both sides. `in` may be `outL`. */
+    void process(const float* in, float* outL, float* outR, int n, bool stereo) noexcept;
+    /** The stereo engine form: the left input feeds the effect, the right one is not read. */
+    void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
+
+    /** The delay in samples the latest pick chose for the second player (`-offset` of the reader it set). */
+    float lastPickDelay = 0.0f;
+    /** The attack already heard (samples) at the latest pick. */
+    float lastPickAttack = 0.0f;
+
+private:
+    double preparedRate = 48000.0;
+    Filter hp{};
+    float fastRise = 0, fastFall = 0, slowRise = 0, slowFall = 0;
+    bool stereoNow = true;
+    float sample(float x, float& right) noexcept;
+    void onPick() noexcept;
+    float uniform(std::uint32_t& state) noexcept;
+    float gaussian(std::uint32_t& state) noexcept;
+};
+
+static_assert(tolvane::dsp::StereoEngine<MerliskEngine>);
+
+/** S(t) = t^2 (3 - 2t) for t clamped to 0..1. */
+inline float smoothStep(float t) noexcept
+{
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+} // namespace merlisk

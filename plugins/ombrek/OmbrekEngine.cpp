@@ -1,0 +1,822 @@
+#include "plugins/ombrek/OmbrekEngine.h"
+
+#include "dsp/OnePole.h"
+#include "dsp/Phasor.h"
+#include "dsp/Tanh.h"
+#include "dsp/Smoother.h"
+#include "pedal/UniformHash.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace ombrek
+{
+namespace
+{
+using tolvane::pedal::kHashStep;
+using tolvane::pedal::uniformHash;
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+/** 4-point third-order Hermite over x-1, x0, x1, x2 at fraction t. */
+inline float hermite(float xm1, float x0, float x1, float x2, float t) noexcept
+{
+    const float c = (x1 - xm1) * 0.5f;
+    const float v = x0 - x1;
+    const float w = c + v;
+    const float a = w + v + (x2 - x0) * 0.5f;
+    const float b = w + a;
+    return ((a * t - b) * t + c) * t + x0;
+}
+
+inline int wrap(int i, int n) noexcept
+{
+    i %= n;
+    return i < 0 ? i + n : i;
+}
+
+/** A Hermite read of `buffer` at the fractional position `at`, which lies within one length either side of
+    the buffer (the callers read at most a length back from a write index). */
+inline float readHermite(const float* buffer, int n, double at) noexcept
+{
+    const double whole = std::floor(at);
+    const float t = static_cast<float>(at - whole);
+    int i = static_cast<int>(whole);
+    if (i < 0)
+        i += n;
+    else if (i >= n)
+        i -= n;
+    i = std::clamp(i, 0, n - 1);
+    const int im1 = i == 0 ? n - 1 : i - 1;
+    const int i1 = i + 1 < n ? i + 1 : 0;
+    const int i2 = i1 + 1 < n ? i1 + 1 : 0;
+    return hermite(buffer[im1], buffer[i], buffer[i1], buffer[i2], t);
+}
+
+/** sin(pi x) for x in [0, 1], the shifter's and the events' half-sine windows. */
+inline float halfSine(float x) noexcept
+{
+    return tolvane::dsp::Phasor::fastSine(0.5f * x);
+}
+
+inline float clamp01(float v) noexcept
+{
+    return tolvane::dsp::knob(v);
+}
+
+inline float follow(float& state, float target, float coefficient) noexcept
+{
+    state += (target - state) * coefficient;
+    return state;
+}
+
+inline float clamp4(float v) noexcept
+{
+    return std::isfinite(v) ? std::clamp(v, -4.0f, 4.0f) : 0.0f;
+}
+
+inline float smoothstep(float c) noexcept
+{
+    return c * c * (3.0f - 2.0f * c);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------- SRCrush
+
+float OmbrekEngine::SRCrush::process(float x, float hold, float bits, float dither) noexcept
+{
+    ++calls;
+    if (hold <= 1.0001f && dither <= 0.00001f)
+    {
+        held = x;
+        accumulator = 0.0f;
+        return x;
+    }
+    accumulator += 1.0f;
+    if (accumulator < hold)
+        return held;
+    accumulator -= hold;
+    if (dither > 0.00001f)
+    {
+        if (bits != stepsBits)
+        {
+            stepsBits = bits;
+            steps = std::exp2(std::max(bits - 1.0f, 2.0f));
+        }
+        float noise = 0.0f;
+        if (std::fabs(x) * steps > 0.25f)
+        {
+            const std::uint32_t h = seed + static_cast<std::uint32_t>(calls) * 0x6a52f49au;
+            noise = (uniformHash(h) - uniformHash(h + kHashStep)) * std::min(dither, 1.0f);
+        }
+        x = std::floor(x * steps + noise + 0.5f) / steps;
+    }
+    held = x;
+    return x;
+}
+
+// ---------------------------------------------------------------------------------------------- FailEngine
+
+void OmbrekEngine::FailEngine::prepare(float sampleRate)
+{
+    fs = sampleRate > 0.0f ? sampleRate : 48000.0f;
+    longHistory.assign(static_cast<std::size_t>(static_cast<int>(0.35f * fs) + 8), 0.0f);
+    shortHistory.assign(static_cast<std::size_t>(static_cast<int>(0.075f * fs) + 8), 0.0f);
+    attack = 1.0f - std::exp(-1.0f / (0.002f * fs));
+    release = 1.0f - std::exp(-1.0f / (0.15f * fs));
+    gateSmooth = 1.0f - std::exp(-1.0f / (0.0004f * fs));
+    reset();
+}
+
+void OmbrekEngine::FailEngine::reset() noexcept
+{
+    std::fill(longHistory.begin(), longHistory.end(), 0.0f);
+    std::fill(shortHistory.begin(), shortHistory.end(), 0.0f);
+    longWrite = shortWrite = 0;
+    stutterLength = 480;
+    eventKind = -1;
+    progress = 0;
+    duration = 1;
+    depth = r1 = r2 = 0.0f;
+    eventCount = 0;
+    gap = 24000;
+    dullState = holdFilterState = envelope = 0.0f;
+    gateCount = gateLeft = 0;
+    gateGain = gateTarget = 1.0f;
+    holdCount = heldValue = 0.0f;
+    crusher.clear();
+}
+
+void OmbrekEngine::FailEngine::startEvent(float p, std::uint32_t seed) noexcept
+{
+    ++eventCount;
+    const std::uint32_t x = static_cast<std::uint32_t>(eventCount) * kHashStep;
+    eventKind = std::clamp(static_cast<int>(uniformHash(seed + x) * 7.9999f), 0, 7);
+    depth = (0.55f + 0.45f * uniformHash((seed ^ 0x1111u) + x)) * (0.45f + 0.55f * p);
+    const float base = kDurationBase[static_cast<std::size_t>(eventKind)];
+    duration = std::max(64, static_cast<int>((0.5f + 1.4f * uniformHash((seed ^ 0x2222u) + x)) * base * fs));
+    progress = 0;
+    r1 = uniformHash((seed ^ 0x3333u) + x);
+    r2 = uniformHash(seed + x + 0x4444u);
+    if (eventKind == 2)
+        stutterLength = std::max(32, static_cast<int>(fs * (0.03f + 0.11f * r1)));
+    if (eventKind >= 6)
+    {
+        gateCount = gateLeft = 0;
+        gateGain = gateTarget = 1.0f;
+    }
+}
+
+void OmbrekEngine::FailEngine::drawGate(std::uint32_t seed, float t) noexcept
+{
+    const std::uint32_t mult = eventKind == 6 ? 1471u : 977u;
+    const std::uint32_t x =
+        (static_cast<std::uint32_t>(eventCount) * mult + static_cast<std::uint32_t>(gateCount) + 1u) * kHashStep;
+    ++gateCount;
+    const float a = uniformHash((seed ^ 0x5555u) + x);
+    const float b = uniformHash((seed ^ 0x6666u) + x);
+    float length = 0.0f;
+    if (eventKind == 6)
+    {
+        if (t > 0.35f && t < 0.7f)
+        {
+            gateTarget = a < 0.55f ? std::max(0.0f, 1.0f - 1.5f * depth) : (b < 0.6f ? 1.0f : 0.3f + 0.4f * b);
+            length = 0.003f + 0.03f * b;
+        }
+        else
+        {
+            const float ramp = t <= 0.35f ? t / 0.35f : (1.0f - t) / 0.3f;
+            const float chance = std::clamp(ramp, 0.0f, 1.0f) * (0.15f + 0.75f * depth);
+            if (a < chance)
+            {
+                gateTarget = b < 0.5f ? 0.0f : 0.25f + 0.45f * b;
+                length = 0.0004f + 0.0026f * b;
+            }
+            else
+            {
+                gateTarget = 1.0f;
+                length = 0.002f + 0.007f * b;
+            }
+        }
+        gateLeft = std::max(8, static_cast<int>(length * fs));
+    }
+    else
+    {
+        if (a < 0.42f)
+        {
+            gateTarget = std::max(0.0f, 1.0f - 1.35f * depth);
+            length = 0.002f + 0.028f * b;
+        }
+        else
+        {
+            gateTarget = b < 0.7f ? 1.0f : 0.35f + 0.45f * uniformHash((seed ^ 0x7777u) + x);
+            length = 0.004f + 0.051f * b;
+        }
+        gateLeft = static_cast<int>(length * fs);
+    }
+}
+
+float OmbrekEngine::FailEngine::shape(float x, std::uint32_t seed) noexcept
+{
+    const float t = static_cast<float>(progress) / static_cast<float>(duration);
+    const float g = halfSine(std::min(t, 1.0f));
+    float y = x;
+    switch (eventKind)
+    {
+    case 0:
+        y = x * std::max(0.0f, 1.0f - std::min(3.0f * g, 1.0f) * depth);
+        break;
+    case 1:
+        dullState += (x - dullState) * (0.55f - 0.49f * g);
+        y = (x + (dullState - x) * g * depth) * (1.0f - 0.75f * depth * g);
+        break;
+    case 2:
+    {
+        const int n = static_cast<int>(longHistory.size());
+        const int len = stutterLength;
+        const int k = progress / len;
+        const int m = progress % len;
+        const int at = wrap(longWrite + m - len, n);
+        const int w = std::max(1, std::min(len / 4, 144));
+        const float fade = std::min({static_cast<float>(len - m) / static_cast<float>(w),
+                                     static_cast<float>(m) / static_cast<float>(w), 1.0f});
+        const float z = longHistory[static_cast<std::size_t>(at)];
+        y = x + g * (std::pow(0.85f, static_cast<float>(k)) * fade * z - x);
+        break;
+    }
+    case 3:
+    {
+        static constexpr std::array<float, 10> kHolds{1.0f, 1.5f, 2.0f, 3.0f, 4.0f, 6.0f, 8.0f, 12.0f, 16.0f, 24.0f};
+        const float d = (0.35f + 0.65f * r2 * r2) * depth;
+        const float raw = (24.0f * d + 3.0f) * g + 1.0f;
+        float c = 1.0f;
+        for (const float h : kHolds)
+            if (h <= raw)
+                c = h;
+        float v = x;
+        if (c <= 1.0001f)
+        {
+            heldValue = x;
+            holdCount = 0.0f;
+        }
+        else
+        {
+            holdCount += 1.0f;
+            if (holdCount >= c)
+            {
+                holdCount -= c;
+                heldValue = x;
+            }
+            else
+                v = heldValue;
+        }
+        const float wc = 14000.0f / c * 2.0f * kPi / fs;
+        holdFilterState += (v - holdFilterState) * wc / (1.0f + wc);
+        y = x + (holdFilterState - x) * g * (0.55f + 0.3f * d);
+        break;
+    }
+    case 4:
+    {
+        const float e = std::exp2(std::max(23.0f - (16.0f + 5.0f * depth) * g, 1.5f));
+        const float scale = std::max(1.4f * envelope, 0.0001f);
+        y = std::floor(std::clamp(x / scale, -1.0f, 1.0f) * e + 0.5f) / e * scale;
+        break;
+    }
+    case 5:
+    {
+        float f = (0.004f + 0.05f * depth) * fs;
+        if (r1 < 0.55f)
+            f *= g;
+        else
+            f *= 0.6f * g * (0.5f - 0.5f * std::cos((2.0f + 4.0f * r2) * 2.0f * kPi * t));
+        const int n = static_cast<int>(shortHistory.size());
+        const int l = static_cast<int>(f);
+        const float frac = f - static_cast<float>(l);
+        const int newest = shortWrite - 1;
+        const float h0 = shortHistory[static_cast<std::size_t>(wrap(newest - l, n))];
+        const float h1 = shortHistory[static_cast<std::size_t>(wrap(newest - l - 1, n))];
+        const float v = h1 + (h0 - h1) * frac;
+        y = x + g * (v - x);
+        break;
+    }
+    default:
+        if (gateLeft-- <= 1)
+            drawGate(seed, t);
+        gateGain += (gateTarget - gateGain) * gateSmooth;
+        y = x * gateGain;
+        break;
+    }
+    return y;
+}
+
+float OmbrekEngine::FailEngine::process(float x, float p, std::uint32_t seed) noexcept
+{
+    const int nl = static_cast<int>(longHistory.size());
+    const int ns = static_cast<int>(shortHistory.size());
+    if (nl == 0)
+        return x;
+    longHistory[static_cast<std::size_t>(longWrite)] = x;
+    shortHistory[static_cast<std::size_t>(shortWrite)] = x;
+    longWrite = longWrite + 1 < nl ? longWrite + 1 : 0;
+    shortWrite = shortWrite + 1 < ns ? shortWrite + 1 : 0;
+    if (p <= 0.0001f)
+    {
+        eventKind = -1;
+        gap = static_cast<int>(0.5f * fs);
+        return x;
+    }
+    const float mag = std::fabs(x);
+    envelope += (mag - envelope) * (mag > envelope ? attack : release);
+
+    float y = x;
+    bool running = eventKind >= 0;
+    if (!running)
+    {
+        const int before = gap--;
+        if (before < 2)
+        {
+            startEvent(p, seed);
+            running = true;
+        }
+    }
+    if (running)
+    {
+        y = shape(x, seed);
+        if (++progress >= duration)
+        {
+            eventKind = -1;
+            const float u = uniformHash(seed + static_cast<std::uint32_t>(eventCount) * kHashStep + 0x8888u);
+            gap = std::max(static_cast<int>((0.35f + 1.3f * u) * 3.2f * std::pow(0.045f, p) * fs),
+                           static_cast<int>(0.03f * fs));
+        }
+    }
+    const float p2 = p * p;
+    y = crusher.process(y, 1.0f + 1.8f * p2, 24.0f - 10.0f * p2, p2 > 0.02f ? p2 : 0.0f);
+    return clamp4(y);
+}
+
+// ---------------------------------------------------------------------------------------------- OmbrekEngine
+
+void OmbrekEngine::prepare(double sampleRate, int)
+{
+    fs = static_cast<float>(tolvane::dsp::usableRate(sampleRate));
+    const int lm = std::max(4096, static_cast<int>(std::ceil(6.0 * static_cast<double>(fs))) + 16);
+    line.assign(static_cast<std::size_t>(lm), 0.0f);
+    shiftLength = static_cast<int>(std::ceil(0.2 * static_cast<double>(fs))) + 8;
+    for (ShiftPath* path : {&feedbackShift, &outputShift})
+        for (auto& buffer : path->buffers)
+            buffer.assign(static_cast<std::size_t>(shiftLength), 0.0f);
+    static constexpr std::array<float, 4> kFeedbackLengths{0.0079f, 0.0113f, 0.0157f, 0.0211f};
+    static constexpr std::array<float, 4> kOutputLengths{0.0347f, 0.0473f, 0.0611f, 0.0799f};
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        feedbackDiffusion[i].buffer.assign(
+            static_cast<std::size_t>(std::max(16, static_cast<int>(kFeedbackLengths[i] * fs))), 0.0f);
+        outputDiffusion[i].buffer.assign(
+            static_cast<std::size_t>(std::max(16, static_cast<int>(kOutputLengths[i] * fs))), 0.0f);
+    }
+    window = std::min(0.055f * fs, static_cast<float>(shiftLength - 16));
+    splitCoef = tolvane::dsp::lowPassCoefficient(85.0, fs);
+    for (std::size_t k = 0; k < 15; ++k)
+    {
+        const double fk = std::min(110.0 * std::pow(100.0, static_cast<double>(k) / 14.0), 0.45 * fs);
+        const double t = std::tan(std::numbers::pi * fk / fs);
+        bankCoef[k] = static_cast<float>(t / (1.0 + t));
+    }
+    const auto c = [this](double seconds) { return tolvane::dsp::smoothingCoefficient(seconds, fs); };
+    c30ms = c(0.03), c25ms = c(0.025), c20ms = c(0.02), c80ms = c(0.08), c120ms = c(0.12), c12ms = c(0.012);
+    c8ms = c(0.008), c400ms = c(0.4), c5ms = c(0.005), c240ms = c(0.24), c220ms = c(0.22), c4ms = c(0.004);
+    c350ms = c(0.35), c300ms = c(0.3);
+    c1500 = tolvane::dsp::lowPassCoefficient(1500.0, fs);
+    cPower = static_cast<float>(1.0 - std::exp(-64.0 / (4.0 * static_cast<double>(fs))));
+    faultL.prepare(fs);
+    faultR.prepare(fs);
+    prepared = true;
+    reset();
+}
+
+void OmbrekEngine::reset() noexcept
+{
+    std::fill(line.begin(), line.end(), 0.0f);
+    lineWrite = 0;
+    targetDelay = delay = delayOld = 0.0;
+    fadePhase = 1.0;
+    fadeStep = 0.0;
+    beatCount = pulse = 0.0f;
+    for (ShiftPath* path : {&feedbackShift, &outputShift})
+    {
+        for (auto& buffer : path->buffers)
+            std::fill(buffer.begin(), buffer.end(), 0.0f);
+        path->phases = {};
+        path->index = 0;
+        path->split1 = path->split2 = 0.0f;
+    }
+    for (auto* set : {&feedbackDiffusion, &outputDiffusion})
+        for (AllPass& a : *set)
+        {
+            std::fill(a.buffer.begin(), a.buffer.end(), 0.0f);
+            a.index = 0;
+        }
+    wSink = wRise = 0.0f;
+    wLevel = 1.0f;
+    lpPole = hpPole = lpTarget = hpTarget = 0.0f;
+    lp1 = lp2 = hp1 = hp2 = dcState = 0.0f;
+    bankState = {};
+    bandEnv = {};
+    bandGain.fill(1.0f);
+    bandMask.fill(1.0f);
+    hopCount = 0.0f;
+    faultSmoothed = 0.0f;
+    crusher.clear();
+    wetPow = repeatLevel = 0.0f;
+    fastEnv = slowEnv = duckEnv = 0.0f;
+    duckSmoothed = 1.0f;
+    for (auto* chain : {&chainA, &chainB})
+        for (Quadrature& q : *chain)
+            q.x1 = q.x2 = q.y1 = q.y2 = 0.0f;
+    chainADelay = 0.0f;
+    emphDry = emphWet = accDry = accWet = accIn = 0.0f;
+    powerCount = 0;
+    powDry = (2.88f * 2.88f - 1.0f) * 0.0001f;
+    powWet = 0.0001f;
+    compGain = compTarget = 1.0f;
+    mixSmoothed = clamp01(params.mix);
+    washSmoothed = clamp01(params.wash);
+    gainsMix = -1.0f;
+    wetGain = 0.0f;
+    dryGain = 1.0f;
+    firstBlock = true;
+    faultL.reset();
+    faultR.reset();
+}
+
+float OmbrekEngine::beatPhase() const noexcept
+{
+    return delay > 1.0 ? std::min(1.0f, static_cast<float>(beatCount / delay)) : 0.0f;
+}
+
+float OmbrekEngine::compensationFor(float dry) const noexcept
+{
+    return std::sqrt((1.0f - dry * dry) * std::min(powDry / std::max(powWet, 1.0e-12f), 35.0f) + 1.0f);
+}
+
+void OmbrekEngine::updateGains() noexcept
+{
+    const float m = mixSmoothed;
+    if (m <= 0.5f)
+    {
+        dryGain = 1.0f;
+        wetGain = 1.25f * std::sqrt(2.0f * std::max(m, 0.0f));
+    }
+    else if (m >= 1.0f)
+    {
+        dryGain = 0.0f;
+        wetGain = 1.25f;
+    }
+    else
+    {
+        dryGain = std::cos((2.0f * m - 1.0f) * kPi * 0.5f);
+        wetGain = 1.25f;
+    }
+    gainsMix = m;
+}
+
+void OmbrekEngine::startBlock() noexcept
+{
+    const Params& p = params;
+    const double bpm = p.bpm;
+    const float beatSeconds = bpm > 20.0 && bpm < 300.0 ? 60.0f / static_cast<float>(bpm) : 0.6f;
+    const float beat = fs * beatSeconds;
+    hop = std::max(16.0f, std::max(32.0f, beat / 4.0f) / 4.0f);
+    const double longest = static_cast<double>(line.size()) - 16.0;
+    targetDelay = std::max(2000.0, std::min(static_cast<double>(beat), longest));
+    if (delay <= 0.0)
+        delay = targetDelay;
+    if (std::fabs(targetDelay - delay) / std::max(delay, 1.0) > 0.02)
+    {
+        const double q = fadePhase;
+        delayOld = q >= 1.0 ? delay : delayOld + (delay - delayOld) * q * q * (3.0 - 2.0 * q);
+        delay = targetDelay;
+        fadePhase = 0.0;
+        fadeStep = 1.0 / std::max(0.06 * static_cast<double>(fs), 16.0);
+    }
+
+    shiftMode = std::clamp(p.shift, 0, 2);
+    static constexpr std::array<float, 3> kLpEnd{420.0f, 900.0f, 7000.0f};
+    static constexpr std::array<float, 3> kHpEnd{45.0f, 160.0f, 1400.0f};
+    const double e = static_cast<double>(clamp01(p.erode));
+    const double rate = static_cast<double>(fs);
+    const double o = std::min(0.45 * rate, 16000.0);
+    const double lpCut = std::min(0.45 * rate, o * std::pow(kLpEnd[static_cast<std::size_t>(shiftMode)] / o, e));
+    const double hpCut = 25.0 * std::pow(kHpEnd[static_cast<std::size_t>(shiftMode)] / 25.0, e);
+    const auto pole = [rate](double cutoff) {
+        return cutoff / rate >= 0.45 ? 0.0f : static_cast<float>(std::exp(-2.0 * std::numbers::pi * cutoff / rate));
+    };
+    lpTarget = pole(lpCut);
+    hpTarget = pole(hpCut);
+
+    const float ef = static_cast<float>(e);
+    satAmount = 0.6f * ef;
+    satDrive = 1.0f + 3.0f * ef;
+    satNorm = 0.25f / std::max(std::tanh(0.25f * satDrive), 0.0001f);
+
+    mixTarget = clamp01(p.mix);
+    washTarget = clamp01(p.wash);
+    settleGain = 0.3f + 0.68f * clamp01(p.settle);
+    feed = clamp01(p.feed);
+    const int failMode = std::clamp(p.fail, 0, 2);
+    faultTarget = failMode != 0 ? clamp01(p.fault) : 0.0f;
+    split = failMode == 2;
+    static constexpr std::array<float, 3> kDuck{0.0f, -0.55f, -0.87f};
+    duckDepth = kDuck[static_cast<std::size_t>(std::clamp(p.duck, 0, 2))];
+
+    if (firstBlock)
+    {
+        firstBlock = false;
+        mixSmoothed = mixTarget;
+        updateGains();
+        compGain = compTarget = compensationFor(dryGain);
+    }
+}
+
+float OmbrekEngine::readLine(double d) const noexcept
+{
+    const int n = static_cast<int>(line.size());
+    return readHermite(line.data(), n, static_cast<double>(lineWrite) - d);
+}
+
+float OmbrekEngine::tap(int beats) const noexcept
+{
+    const double longest = static_cast<double>(line.size()) - 16.0;
+    const double k = static_cast<double>(beats);
+    const double d = delay * k;
+    if (d > longest)
+        return 0.0f;
+    const float now = readLine(d);
+    if (fadePhase < 1.0 && delayOld * k <= longest)
+    {
+        const float old = readLine(delayOld * k);
+        const auto q = static_cast<float>(fadePhase);
+        return old + (now - old) * q * q * (3.0f - 2.0f * q);
+    }
+    return now;
+}
+
+float OmbrekEngine::readBehind(const float* buffer, int i, float back) const noexcept
+{
+    // i - back = (i - whole - 1) + (1 - fraction): the Hermite segment starts one sample further back.
+    const int n = shiftLength;
+    const int whole = static_cast<int>(back);
+    const float t = 1.0f - (back - static_cast<float>(whole));
+    int at = i - whole - 1;
+    if (at < 0)
+        at += n;
+    at = std::clamp(at, 0, n - 1);
+    const int im1 = at == 0 ? n - 1 : at - 1;
+    const int i1 = at + 1 < n ? at + 1 : 0;
+    const int i2 = i1 + 1 < n ? i1 + 1 : 0;
+    return hermite(buffer[im1], buffer[at], buffer[i1], buffer[i2], t);
+}
+
+float OmbrekEngine::shiftTick(float* buffer, int i, float& phase, float rate, float input) const noexcept
+{
+    buffer[i] = input;
+    const float w = window;
+    phase += 1.0f - rate;
+    if (phase >= w)
+        phase -= w * std::floor(phase / w);
+    else if (phase < 0.0f)
+        phase += w * std::ceil(-phase / w);
+    if (phase >= w)
+        phase = 0.0f;
+    float p2 = phase + 0.5f * w;
+    if (p2 >= w)
+        p2 -= w;
+    const float first = readBehind(buffer, i, phase + 4.0f);
+    const float second = readBehind(buffer, i, p2 + 4.0f);
+    return halfSine(phase / w) * first + halfSine(p2 / w) * second;
+}
+
+float OmbrekEngine::shiftPath(ShiftPath& path, float in, float twoOctaveLevel) noexcept
+{
+    const int i = path.index;
+    const float a = shiftTick(path.buffers[0].data(), i, path.phases[0], 0.5f, in);
+    path.split1 += (a - path.split1) * splitCoef;
+    path.split2 += (path.split1 - path.split2) * splitCoef;
+    const float low = path.split2;
+    const float sink = (a - low) + twoOctaveLevel * shiftTick(path.buffers[1].data(), i, path.phases[1], 4.0f, low);
+    const float rise = shiftTick(path.buffers[2].data(), i, path.phases[2], 2.0f, in);
+    path.index = i + 1 < shiftLength ? i + 1 : 0;
+    return wSink * sink + wLevel * in + wRise * rise;
+}
+
+void OmbrekEngine::updateMask(float s) noexcept
+{
+    hopCount += 1.0f;
+    if (hopCount < hop)
+        return;
+    const long keepRaw = std::lround(16.0f - 13.0f * std::min(s, 1.0f));
+    if (keepRaw > 15)
+        bandMask.fill(1.0f);
+    else
+    {
+        const int keep = static_cast<int>(std::max(1L, keepRaw));
+        std::array<float, 16> sorted = bandEnv;
+        std::sort(sorted.begin(), sorted.end());
+        const float threshold = sorted[static_cast<std::size_t>(16 - keep)];
+        for (std::size_t b = 0; b < 16; ++b)
+            bandMask[b] = bandEnv[b] >= threshold ? 1.0f : 0.0f;
+    }
+    while (hopCount >= hop)
+        hopCount -= hop;
+}
+
+void OmbrekEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    if (n <= 0 || !prepared || line.empty())
+        return;
+    startBlock();
+    const int lineLength = static_cast<int>(line.size());
+    const std::uint32_t seedR = kFailSeed + (split ? 1u : 0u);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float xl = inL[i];
+        const float xr = inR[i];
+
+        // Smoothed controls.
+        const float before = mixSmoothed;
+        mixSmoothed += (mixTarget - mixSmoothed) * c30ms;
+        if (mixTarget == 0.0f && mixSmoothed < 5.0e-8f)
+            mixSmoothed = 0.0f;
+        if (mixSmoothed > 0.5f && (mixSmoothed == before || std::fabs(mixSmoothed - mixTarget) < 0.0001f))
+            mixSmoothed = mixTarget;
+        follow(washSmoothed, washTarget, c30ms);
+        follow(wSink, shiftMode == 0 ? 1.0f : 0.0f, c25ms);
+        follow(wLevel, shiftMode == 1 ? 1.0f : 0.0f, c25ms);
+        follow(wRise, shiftMode == 2 ? 1.0f : 0.0f, c25ms);
+        follow(lpPole, lpTarget, c20ms);
+        follow(hpPole, hpTarget, c20ms);
+
+        // Delay time and beat clock.
+        if (fadePhase < 1.0)
+            fadePhase = std::min(1.0, fadePhase + fadeStep);
+        else
+            delay += (targetDelay - delay) * static_cast<double>(c80ms);
+        beatCount += 1.0f;
+        if (delay > 1.0 && beatCount >= static_cast<float>(delay))
+        {
+            beatCount -= static_cast<float>(delay);
+            pulse = 1.0f;
+        }
+        pulse -= pulse * c120ms;
+
+        // Faults of the dry path.
+        const float s = follow(faultSmoothed, faultTarget, c30ms);
+        const float dryL = faultL.process(xl, s, kFailSeed);
+        const float dryR = faultR.process(xr, s, seedR);
+
+        const float cc2 = std::clamp((s - 0.15f) / 0.85f, 0.0f, 1.0f);
+        const float cc1 = std::clamp((s - 0.25f) / 0.75f, 0.0f, 1.0f);
+        const float s2 = smoothstep(cc2);
+        const float s1 = smoothstep(cc1);
+        const float hold = 1.0f + 7.0f * s2 * s2;
+        const float bits = 24.0f - 18.5f * s1;
+        const float q = s > 0.001f ? 0.55f * s * s + 0.015f : 0.0f;
+        updateMask(s);
+
+        // Feedback path.
+        const float y1 = tap(1);
+        float x = shiftPath(feedbackShift, y1, 0.4f);
+        lp1 = x + (lp1 - x) * lpPole;
+        lp2 = lp1 + (lp2 - lp1) * lpPole;
+        x = lp2;
+        hp1 = x + (hp1 - x) * hpPole;
+        x -= hp1;
+        hp2 = x + (hp2 - x) * hpPole;
+        x -= hp2;
+        dcState = x + (dcState - x) * 0.99707f;
+        x -= dcState;
+        if (satAmount > 0.00001f)
+            x += satAmount * (tolvane::dsp::fastTanh(satDrive * x) * satNorm - x);
+
+        // The cascade is serial; the per-band work after it runs as one pass over the sixteen bands.
+        std::array<float, 16> bands;
+        float residual = x;
+        for (std::size_t b = 0; b < 15; ++b)
+        {
+            const float u = (residual - bankState[b]) * bankCoef[b];
+            const float band = bankState[b] + u;
+            bankState[b] = band + u;
+            bands[b] = band;
+            residual -= band;
+        }
+        bands[15] = residual;
+        float y = 0.0f;
+        if (q > 0.00001f)
+        {
+            for (std::size_t b = 0; b < 16; ++b)
+            {
+                const float band = bands[b];
+                bandEnv[b] += (band * band - bandEnv[b]) * c12ms;
+                bandGain[b] += (bandMask[b] - bandGain[b]) * c8ms;
+                const float step = (std::sqrt(bandEnv[b]) + 0.000001f) * q;
+                y += std::floor(bandGain[b] * band / step + 0.5f) * step;
+            }
+        }
+        else
+        {
+            for (std::size_t b = 0; b < 16; ++b)
+            {
+                const float band = bands[b];
+                bandEnv[b] += (band * band - bandEnv[b]) * c12ms;
+                bandGain[b] += (bandMask[b] - bandGain[b]) * c8ms;
+                y += bandGain[b] * band;
+            }
+        }
+        y = crusher.process(y, hold, bits, s1);
+
+        follow(wetPow, y * y, c400ms);
+        follow(repeatLevel, std::max(0.2f, wetPow > 0.09f ? 0.3f / std::sqrt(wetPow) : 1.0f), c80ms);
+
+        const float mag = std::fabs(xl);
+        follow(fastEnv, mag, c5ms);
+        follow(slowEnv, mag, mag > slowEnv ? c240ms : c220ms);
+        const float r = fastEnv > 0.000001f ? slowEnv / fastEnv : 1.0f;
+        const float wash = washSmoothed;
+        float lineIn = feed * dryL * (1.0f - wash + wash * std::min(1.0f, r)) + settleGain * repeatLevel * y;
+        float diffused = lineIn;
+        for (AllPass& a : feedbackDiffusion)
+            diffused = a.tick(diffused, 0.55f);
+        lineIn += (diffused - lineIn) * wash;
+        if (lineIn > 1.0f)
+            lineIn = 1.0f + 0.5f * std::tanh(lineIn - 1.0f);
+        else if (lineIn < -1.0f)
+            lineIn = -1.0f + 0.5f * std::tanh(lineIn + 1.0f);
+        lineIn = std::isfinite(lineIn) ? std::clamp(lineIn, -4.0f, 4.0f) : 0.0f;
+        if (std::fabs(lineIn) < 1.0e-20f)
+            lineIn = 0.0f;
+        line[static_cast<std::size_t>(lineWrite)] = lineIn;
+        lineWrite = lineWrite + 1 < lineLength ? lineWrite + 1 : 0;
+
+        // Output path.
+        const float sh = std::clamp(wSink + wRise, 0.0f, 1.0f);
+        const float yR = (0.74f - 0.26f * sh) * y1 + (0.48f + 0.18f * sh) * tap(2) + (0.31f + 0.26f * sh) * tap(3);
+        const float vo = shiftPath(outputShift, yR, 0.9f);
+        float spread = vo;
+        for (AllPass& a : outputDiffusion)
+            spread = a.tick(spread, 0.6f);
+        float w = vo + (spread - vo) * wash;
+
+        follow(duckEnv, mag, mag > duckEnv ? c4ms : c350ms);
+        follow(duckSmoothed, 1.0f + duckDepth * duckEnv / (duckEnv + 0.06f), c30ms);
+        w = clamp4(w * duckSmoothed);
+
+        float a = w;
+        for (Quadrature& section : chainA)
+            a = section.tick(a);
+        float b = w;
+        for (Quadrature& section : chainB)
+            b = section.tick(b);
+        const float wetL = chainADelay;
+        chainADelay = a;
+        const float wetR = b;
+
+        // Mix law and loudness compensation.
+        if (mixSmoothed != gainsMix)
+            updateGains();
+        const float wetScaled = 1.25f * wetL;
+        follow(emphDry, dryL, c1500);
+        follow(emphWet, wetScaled, c1500);
+        const float ed = dryL + 0.585f * (dryL - emphDry);
+        const float ew = wetScaled + 0.585f * (wetScaled - emphWet);
+        accDry += ed * ed;
+        accWet += ew * ew;
+        accIn += xl * xl;
+        if (++powerCount >= 64)
+        {
+            if (accIn / 64.0f > 0.000001f)
+            {
+                follow(powDry, accDry / 64.0f, cPower);
+                follow(powWet, accWet / 64.0f, cPower);
+            }
+            accDry = accWet = accIn = 0.0f;
+            powerCount = 0;
+            compTarget = compensationFor(dryGain);
+        }
+        float wg = wetGain;
+        if (mixSmoothed > 0.5f)
+        {
+            follow(compGain, compTarget, c300ms);
+            wg *= compGain;
+        }
+        else
+            compGain = 1.0f;
+
+        outL[i] = wetL * wg + dryL * dryGain;
+        outR[i] = wetR * wg + dryR * dryGain;
+    }
+}
+
+} // namespace ombrek

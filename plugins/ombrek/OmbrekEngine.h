@@ -1,0 +1,224 @@
+#pragma once
+
+#include "dsp/Engine.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace ombrek
+{
+
+/** The degrading delay: one mono line a beat long, fed by the left dry signal. Every pass of a repeat through
+    the feedback path is pitch-shifted (Shift), band-limited and saturated (Erode), thinned and coarsened band by
+    band and crushed (Fault), levelled and fed back (Settle); Wash softens attacks entering the line and diffuses
+    it. The output reads one, two and three beats back, shifts and diffuses the mixture, ducks it under the
+    playing and spreads it to two channels through a 90-degree network. Both dry channels pass a fault generator
+    that drops, stutters, crushes and gates the signal at random; the mix law keeps the dry signal at full level
+    up to mix 0.5 and compensates the wet loudness above it.
+
+    The processor writes `params` once per block and calls `process`. Threads: owned by the audio thread;
+    `prepare` (allocates) and `reset` run while no block is in progress. */
+class OmbrekEngine
+{
+public:
+    /** The per-block record. Knobs are 0..1 (clamped where used); the choices are indices. */
+    struct Params
+    {
+        float fault = 0.55f;
+        float settle = 0.6f;
+        float erode = 0.35f;
+        float wash = 0.7f;
+        float feed = 0.8f;
+        float mix = 0.25f;
+        int shift = 1; ///< 0 SINK, 1 LEVEL, 2 RISE
+        int fail = 1;  ///< 0 NONE, 1 LINKED, 2 SPLIT
+        int duck = 1;  ///< 0 OFF, 1 SOFT, 2 DEEP
+        double bpm = 100.0;
+    };
+
+    /** A sample-rate and bit-depth reducer with hashed dither. */
+    struct SRCrush
+    {
+        std::uint32_t seed = 0xa341316cu;
+        float accumulator = 0.0f;
+        float held = 0.0f;
+        std::int32_t calls = 0;
+        float stepsBits = -1.0f, steps = 4.0f; // the quantiser's steps for the last bit depth asked
+
+        void clear() noexcept { accumulator = held = 0.0f, calls = 0; }
+        /** Holds each value for `hold` samples (fractional), quantises to `bits` with dither of level `dither`. */
+        float process(float x, float hold, float bits, float dither) noexcept;
+    };
+
+    /** The dry path's fault generator: random events of eight kinds, each shaped by a half-sine, separated by
+        random gaps, plus a light crush in proportion to the amount. Decisions follow from the seed and the
+        event counters alone, so two generators with one seed fail together whatever they are fed. */
+    class FailEngine
+    {
+    public:
+        void prepare(float sampleRate);
+        void reset() noexcept;
+        /** One sample at smoothed fault amount `amount` (0..1); at 0.0001 or less the input passes unchanged. */
+        float process(float x, float amount, std::uint32_t seed) noexcept;
+
+        int kind() const noexcept { return eventKind; }
+        int events() const noexcept { return eventCount; }
+        int eventLength() const noexcept { return duration; }
+        int gapLeft() const noexcept { return gap; }
+        float eventDepth() const noexcept { return depth; }
+
+        static constexpr std::array<float, 8> kDurationBase{0.06f, 0.45f, 0.16f, 0.30f, 0.12f, 0.40f, 0.90f, 0.45f};
+
+    private:
+        void startEvent(float amount, std::uint32_t seed) noexcept;
+        void drawGate(std::uint32_t seed, float t) noexcept;
+        float shape(float x, std::uint32_t seed) noexcept;
+
+        float fs = 48000.0f;
+        std::vector<float> longHistory, shortHistory;
+        int longWrite = 0, shortWrite = 0;
+        int stutterLength = 480;
+        int eventKind = -1;
+        int progress = 0;
+        int duration = 1;
+        float depth = 0.0f, r1 = 0.0f, r2 = 0.0f;
+        int eventCount = 0;
+        int gap = 24000;
+        float dullState = 0.0f, holdFilterState = 0.0f;
+        float envelope = 0.0f, attack = 0.0f, release = 0.0f;
+        int gateCount = 0, gateLeft = 0;
+        float gateGain = 1.0f, gateTarget = 1.0f, gateSmooth = 0.0f;
+        float holdCount = 0.0f, heldValue = 0.0f;
+        SRCrush crusher;
+    };
+
+    Params params;
+
+    /** Sizes every buffer for the rate (at or below 0: 48000) and resets. */
+    void prepare(double sampleRate, int maxBlock);
+    /** Back to the prepared state without allocating; the smoothed mix and wash start at the record's values. */
+    void reset() noexcept;
+    /** Renders n samples; the outputs may be the inputs. Nothing happens before `prepare` or for n <= 0. */
+    void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
+
+    /** One sample of a two-head pitch shifter over `buffer` (length of the shift buffers) at ratio `rate`. */
+    float shiftTick(float* buffer, int writeIndex, float& phase, float rate, float input) const noexcept;
+
+    float sampleRate() const noexcept { return fs; }
+    int lineLength() const noexcept { return static_cast<int>(line.size()); }
+    /** The delay in samples (the length heard when no crossfade runs) and whether a crossfade runs. */
+    double delaySamples() const noexcept { return delay; }
+    double previousDelaySamples() const noexcept { return delayOld; }
+    bool crossfading() const noexcept { return fadePhase < 1.0; }
+    /** The beat phase (0..1) and pulse for the face. */
+    float beatPhase() const noexcept;
+    float beatPulse() const noexcept { return pulse; }
+    float duckGain() const noexcept { return duckSmoothed; }
+    float wetPower() const noexcept { return wetPow; }
+    float compensation() const noexcept { return compGain; }
+    float compensationTarget() const noexcept { return compTarget; }
+    float smoothedPowers(int which) const noexcept { return which == 0 ? powDry : powWet; }
+    float smoothedFault() const noexcept { return faultSmoothed; }
+    float dryGainNow() const noexcept { return dryGain; }
+    float wetGainNow() const noexcept { return wetGain; }
+    const FailEngine& failLeft() const noexcept { return faultL; }
+    const FailEngine& failRight() const noexcept { return faultR; }
+
+    static constexpr std::uint32_t kFailSeed = 0xfa110001u;
+
+private:
+    struct AllPass
+    {
+        std::vector<float> buffer;
+        int index = 0;
+        float tick(float in, float g) noexcept
+        {
+            float& slot = buffer[static_cast<std::size_t>(index)];
+            const float out = slot - g * in;
+            slot = in + g * out;
+            if (++index >= static_cast<int>(buffer.size()))
+                index = 0;
+            return out;
+        }
+    };
+    struct ShiftPath
+    {
+        std::array<std::vector<float>, 3> buffers;
+        std::array<float, 3> phases{};
+        int index = 0;
+        float split1 = 0.0f, split2 = 0.0f;
+    };
+    struct Quadrature
+    {
+        float a;
+        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+        float tick(float x) noexcept
+        {
+            const float y = a * (x + y2) - x2;
+            x2 = x1, x1 = x, y2 = y1, y1 = y;
+            return y;
+        }
+    };
+
+    void startBlock() noexcept;
+    float tap(int beats) const noexcept;
+    float readLine(double delaySamples) const noexcept;
+    float readBehind(const float* buffer, int writeIndex, float back) const noexcept;
+    float shiftPath(ShiftPath& path, float in, float twoOctaveLevel) noexcept;
+    void updateMask(float s) noexcept;
+    void updateGains() noexcept;
+    float compensationFor(float dry) const noexcept;
+
+    float fs = 48000.0f;
+    bool prepared = false;
+
+    std::vector<float> line;
+    int lineWrite = 0;
+    double targetDelay = 0.0, delay = 0.0, delayOld = 0.0, fadePhase = 1.0, fadeStep = 0.0;
+    float beatCount = 0.0f, pulse = 0.0f;
+
+    int shiftLength = 0;
+    float window = 2640.0f;
+    float splitCoef = 0.0f;
+    ShiftPath feedbackShift, outputShift;
+
+    float wSink = 0.0f, wLevel = 1.0f, wRise = 0.0f;
+    float lpPole = 0.0f, hpPole = 0.0f, lpTarget = 0.0f, hpTarget = 0.0f;
+    float lp1 = 0.0f, lp2 = 0.0f, hp1 = 0.0f, hp2 = 0.0f, dcState = 0.0f;
+    float satAmount = 0.0f, satDrive = 1.0f, satNorm = 1.0f;
+
+    std::array<float, 15> bankCoef{}, bankState{};
+    std::array<float, 16> bandEnv{}, bandGain{}, bandMask{};
+    float hopCount = 0.0f, hop = 16.0f;
+    SRCrush crusher;
+    FailEngine faultL, faultR;
+    std::array<AllPass, 4> feedbackDiffusion, outputDiffusion;
+
+    float fastEnv = 0.0f, slowEnv = 0.0f, duckEnv = 0.0f, duckSmoothed = 1.0f;
+    float wetPow = 0.0f, repeatLevel = 0.0f;
+    std::array<Quadrature, 4> chainA{{{0.6923878f}, {0.9360654f}, {0.9882295f}, {0.9987488f}}};
+    std::array<Quadrature, 4> chainB{{{0.4021921f}, {0.8561711f}, {0.9722909f}, {0.9952885f}}};
+    float chainADelay = 0.0f;
+
+    float mixSmoothed = 0.25f, washSmoothed = 0.7f, gainsMix = -1.0f, wetGain = 0.0f, dryGain = 1.0f;
+    float emphDry = 0.0f, emphWet = 0.0f, accDry = 0.0f, accWet = 0.0f, accIn = 0.0f;
+    int powerCount = 0;
+    float powDry = 0.00072944f, powWet = 0.0001f, compGain = 1.0f, compTarget = 1.0f;
+    bool firstBlock = true;
+
+    // Per block.
+    float mixTarget = 0.0f, washTarget = 0.0f, settleGain = 0.3f, feed = 0.0f, faultTarget = 0.0f, duckDepth = 0.0f;
+    float faultSmoothed = 0.0f;
+    int shiftMode = 1;
+    bool split = false;
+
+    // Coefficients.
+    float c30ms = 0.0f, c25ms = 0.0f, c20ms = 0.0f, c80ms = 0.0f, c120ms = 0.0f, c12ms = 0.0f, c8ms = 0.0f;
+    float c400ms = 0.0f, c5ms = 0.0f, c240ms = 0.0f, c220ms = 0.0f, c4ms = 0.0f, c350ms = 0.0f, c300ms = 0.0f;
+    float c1500 = 0.0f, cPower = 0.0f;
+};
+
+static_assert(tolvane::dsp::StereoEngine<OmbrekEngine>);
+
+} // namespace ombrek

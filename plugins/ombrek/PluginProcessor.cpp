@@ -1,0 +1,84 @@
+#include "plugins/ombrek/PluginProcessor.h"
+
+#include "pedal/PedalParams.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ombrek
+{
+
+OmbrekAudioProcessor::OmbrekAudioProcessor()
+    : PedalProcessor({"Ombrek", TOLVANE_PEDAL_VERSION, kParams,
+                      tolvane::pedal::makePrograms(kParams, kFactoryPresets), tolvane::pedal::BypassMode::dryCopy,
+                      25.0},
+                     tolvane::pedal::MonoFold::left)
+{
+}
+
+OmbrekAudioProcessor::~OmbrekAudioProcessor() = default;
+
+const tolvane::pedal::migrations::MixLaw& OmbrekAudioProcessor::mixLaw()
+{
+    static const tolvane::pedal::migrations::MixLaw law{};
+    return law;
+}
+
+void OmbrekAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
+{
+    engine.params.mix = rawValue(Param::mix).load();
+    engine.params.wash = rawValue(Param::wash).load();
+    engine.prepare(sampleRate > 0.0 ? sampleRate : 48000.0, maxBlock);
+}
+
+void OmbrekAudioProcessor::readBlockParams() noexcept
+{
+    OmbrekEngine::Params& p = engine.params;
+    p.fault = blockValue(Param::fault);
+    p.settle = blockValue(Param::settle);
+    p.erode = blockValue(Param::erode);
+    p.wash = blockValue(Param::wash);
+    p.feed = blockValue(Param::feed);
+    p.mix = blockValue(Param::mix);
+    p.shift = blockIndex(Param::shift);
+    p.fail = blockIndex(Param::fail);
+    p.duck = blockIndex(Param::duck);
+
+    double bpm = static_cast<double>(blockValue(Param::tempo));
+    bool fromHost = false;
+    if (juce::AudioPlayHead* head = getPlayHead())
+        if (const auto info = head->getPosition())
+            if (const auto hostBpm = info->getBpm(); hostBpm && *hostBpm > 20.0 && *hostBpm < 300.0)
+            {
+                bpm = *hostBpm;
+                fromHost = true;
+            }
+    p.bpm = bpm;
+    publishedBpm.store(static_cast<float>(bpm), std::memory_order_relaxed);
+    publishedHostTempo.store(fromHost, std::memory_order_relaxed);
+}
+
+void OmbrekAudioProcessor::renderStereo(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    engine.process(inL, inR, outL, outR, n);
+    publishedWet.store(std::min(1.0f, std::sqrt(std::max(0.0f, engine.wetPower())) / 0.3f), std::memory_order_relaxed);
+    publishedPhase.store(engine.beatPhase(), std::memory_order_relaxed);
+    publishedDuck.store(engine.duckGain(), std::memory_order_relaxed);
+    publishedPulse.store(engine.beatPulse(), std::memory_order_relaxed);
+}
+
+void OmbrekAudioProcessor::onBypassedBlock() noexcept
+{
+    publishedDuck.store(1.0f, std::memory_order_relaxed);
+    publishedPulse.store(0.0f, std::memory_order_relaxed);
+}
+
+tolvane::pedal::StateHooks OmbrekAudioProcessor::stateHooks()
+{
+    tolvane::pedal::StateHooks hooks;
+    hooks.decorate = [](juce::XmlElement& root) { mixLaw().stamp(root); };
+    hooks.migrate = [](juce::XmlElement& root) { mixLaw().halveUnmarked(root); };
+    return hooks;
+}
+
+} // namespace ombrek
