@@ -37,6 +37,9 @@ public:
     /** The samples in storage order (tests and measuring tools look inside). */
     const std::vector<float>& samples() const noexcept { return line; }
 
+    /** The storage itself, for an engine that keeps its own write and read positions over the line. */
+    float* data() noexcept { return line.data(); }
+
     /** The sample written `size()` pushes ago: the one the next `push` replaces. */
     float oldest() const noexcept { return line.empty() ? 0.0f : line[static_cast<std::size_t>(position)]; }
 

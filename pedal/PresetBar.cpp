@@ -2,6 +2,7 @@
 
 #include "pedal/PedalParams.h"
 #include "pedal/PresetDialogs.h"
+#include "pedal/PresetsMenuPicture.h"
 
 #include <cmath>
 
@@ -198,7 +199,7 @@ juce::PopupMenu PresetBar::createMenu() const
         if (!more.empty())
             menu.addSeparator();
         for (std::size_t i = 0; i < more.size(); ++i)
-            menu.addItem(5 + static_cast<int>(i), more[i].text);
+            menu.addItem(5 + static_cast<int>(i), more[i].text, true, more[i].ticked);
     }
     return menu;
 }
@@ -227,6 +228,8 @@ void PresetBar::showPresetsMenu()
             }
             menuItemChosen(result, position);
         });
+    // The menu is the face's child from here on, so a picture of the face shows it open.
+    menu_picture::takeIfAsked(owner);
 }
 
 void PresetBar::menuItemChosen(int result, int position)

@@ -57,6 +57,7 @@ struct PresetMenuExtra
 {
     juce::String text;
     std::function<void()> action;
+    bool ticked = false; ///< shown with a tick (a switch that is on), as it stood when the menu opened
 };
 
 /** What the bar asks of the face. */

@@ -35,6 +35,8 @@ struct TrayPaint
     juce::Colour lampGlow, lampCentre, lamp;   ///< the lit lamp: glow, centre and edge
     juce::Colour lampOff, lampOffGlint;        ///< an unlit lamp and its reflection
     juce::Colour litInk, unlitInk, engraveInk; ///< label on the key, engraved label, and the engraving's light edge
+    /** The lit lamp's gradient runs straight out from its centre to its right end instead of round it. */
+    bool linearLamp = false;
 
     /** The ember tray: the key in top/mid/bottom, the recess and unlit lamps in the mid colour's hue (hue 0, a
         dark red-brown, for a grey mid colour), the lamp lit in the mid colour with a lightened centre. */

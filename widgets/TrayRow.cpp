@@ -134,7 +134,7 @@ void paintTrayRow(juce::Graphics& g,
             g.fillRoundedRectangle(lx - 2.0f, ly - 1.6f, lw + 4.0f, 5.4f, 2.7f);
 
             g.setGradientFill(
-                juce::ColourGradient(p.lampCentre, lx + lw / 2.0f, bh - 3.1f, p.lamp, lx + lw, bh - 3.1f, true));
+                juce::ColourGradient(p.lampCentre, lx + lw / 2.0f, bh - 3.1f, p.lamp, lx + lw, bh - 3.1f, !p.linearLamp));
             g.fillRoundedRectangle(lx, ly, lw, lh, lampCorner);
 
             g.setColour(faded(p.litInk, dimmed));

@@ -1,5 +1,6 @@
 #include "plugins/ombrek/PluginProcessor.h"
 
+#include "pedal/MixLawHooks.h"
 #include "pedal/PedalParams.h"
 
 #include <algorithm>
@@ -75,10 +76,7 @@ void OmbrekAudioProcessor::onBypassedBlock() noexcept
 
 tolvane::pedal::StateHooks OmbrekAudioProcessor::stateHooks()
 {
-    tolvane::pedal::StateHooks hooks;
-    hooks.decorate = [](juce::XmlElement& root) { mixLaw().stamp(root); };
-    hooks.migrate = [](juce::XmlElement& root) { mixLaw().halveUnmarked(root); };
-    return hooks;
+    return tolvane::pedal::mixLawHooks(mixLaw());
 }
 
 } // namespace ombrek

@@ -1,0 +1,36 @@
+// The cost of Clemmor's whole block with the loop full and panicking: per sample the chorus sweep's two sines,
+// the pitch heads' two, the crusher, the follower and two echo taps, and while a panic event runs the output
+// shift's four more. Regret 0.95 keeps the loop full; panick 1 starts an event at every draw, so most blocks run
+// the shift. The counter "core" is the share of one core the pedal takes (64 samples last 1.333 ms at 48 kHz).
+#include "bench/ProcessorFeed.h"
+#include "plugins/clemmor/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 64;
+
+void clemmorBlock(benchmark::State& state)
+{
+    clemmor::ClemmorAudioProcessor pedal;
+    pedal.setRateAndBufferSizeDetails(kRate, kBlock);
+    pedal.prepareToPlay(kRate, kBlock);
+    for (const auto& [id, value] : {std::pair{"regret", 0.95f}, std::pair{"panick", 1.0f}})
+        pedal.apvts.getParameter(id)->setValueNotifyingHost(value);
+    tolvane::bench::NoiseFeed feed(kBlock);
+    // Past the first draw (one second in), so the panic shift is running.
+    for (int i = 0; i < 48000 * 2 / kBlock; ++i)
+        feed(pedal);
+    for (auto _ : state)
+    {
+        feed(pedal);
+        benchmark::DoNotOptimize(feed.output());
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+    tolvane::bench::countCoreShare(state, kBlock, kRate);
+}
+} // namespace
+
+BENCHMARK(clemmorBlock)->Name("clemmor/48k/block 64/stereo/regret 0.95/panick 1");

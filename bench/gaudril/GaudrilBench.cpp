@@ -1,0 +1,42 @@
+// The cost of Gaudril's whole block, fed the shared second of noise: the shell, and per sample and channel four
+// combs with their soft limiters, two all-passes and the tone pole; with bloom on, one exponential a sample, and
+// with void Full two interpolated taps a channel. The counter "core" is the time per block divided by the
+// block's duration: the share of one core the pedal takes (64 samples last 1.333 ms at 48 kHz).
+#include "bench/ProcessorFeed.h"
+#include "plugins/gaudril/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 64;
+
+/** range(0): 0 the defaults; 1 the dearest settings: bloom 1 with Surge and void Full. */
+void gaudrilBlock(benchmark::State& state)
+{
+    gaudril::GaudrilAudioProcessor pedal;
+    pedal.setRateAndBufferSizeDetails(kRate, kBlock);
+    pedal.prepareToPlay(kRate, kBlock);
+    if (state.range(0) != 0)
+    {
+        tolvane::bench::setParameter(pedal.apvts, "bloom", 1.0f);
+        tolvane::bench::setParameter(pedal.apvts, "touch", 2.0f);
+        tolvane::bench::setParameter(pedal.apvts, "void", 2.0f);
+    }
+
+    tolvane::bench::NoiseFeed block(kBlock);
+    for (int i = 0; i < 750; ++i)
+        block(pedal); // a second: the tail is full
+    for (auto _ : state)
+    {
+        block(pedal);
+        benchmark::DoNotOptimize(block.output());
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+    tolvane::bench::countCoreShare(state, kBlock, kRate);
+}
+} // namespace
+
+BENCHMARK(gaudrilBlock)->Name("gaudril/48k/block 64/defaults")->Arg(0);
+BENCHMARK(gaudrilBlock)->Name("gaudril/48k/block 64/bloom 1, surge, void full")->Arg(1);

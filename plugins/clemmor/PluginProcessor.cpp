@@ -1,0 +1,47 @@
+#include "plugins/clemmor/PluginProcessor.h"
+
+#include "pedal/PedalParams.h"
+#include "plugins/clemmor/PluginEditor.h"
+
+namespace clemmor
+{
+
+ClemmorAudioProcessor::ClemmorAudioProcessor()
+    : PedalProcessor({"The Clemmor", TOLVANE_PEDAL_VERSION, kParams,
+                      tolvane::pedal::makePrograms(kParams, kFactoryPresets), tolvane::pedal::BypassMode::dryCopy,
+                      12.0})
+{
+}
+
+ClemmorAudioProcessor::~ClemmorAudioProcessor() = default;
+
+juce::AudioProcessorEditor* ClemmorAudioProcessor::createEditor()
+{
+    return new clemmor_ui::ClemmorAudioProcessorEditor(*this);
+}
+
+bool ClemmorAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const bool stereoIntoMono = layouts.getMainInputChannelSet() == juce::AudioChannelSet::stereo()
+                                && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::mono();
+    return !stereoIntoMono && PedalProcessor::isBusesLayoutSupported(layouts);
+}
+
+void ClemmorAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
+{
+    engine.prepare(sampleRate, maxBlock);
+}
+
+void ClemmorAudioProcessor::readBlockParams() noexcept
+{
+    engine.params.regret = blockValue(Param::regret);
+    engine.params.panick = blockValue(Param::panick);
+}
+
+void ClemmorAudioProcessor::renderStereo(const float* inLeft, const float* inRight, float* left, float* right,
+                                         int n) noexcept
+{
+    engine.process(inLeft, inRight, left, right, n);
+}
+
+} // namespace clemmor

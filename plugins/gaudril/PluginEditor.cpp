@@ -1,0 +1,289 @@
+#include "plugins/gaudril/PluginEditor.h"
+
+#include "framework/light/Light.h"
+#include "pedal/FaceChrome.h"
+#include "pedal/FaceRecipes.h"
+
+#include <algorithm>
+#include <cmath>
+
+juce::AudioProcessorEditor* gaudril::GaudrilAudioProcessor::createEditor()
+{
+    return new gaudril::GaudrilAudioProcessorEditor(*this);
+}
+
+namespace gaudril
+{
+namespace
+{
+constexpr float kDimmed = 0.35f;
+
+juce::Font plainFont(float height)
+{
+    return juce::Font(height, juce::Font::plain);
+}
+
+juce::Colour alpha(juce::Colour c, int a)
+{
+    return c.withAlpha(static_cast<juce::uint8>(a));
+}
+
+/** The power lamp: ember with a halo while the reverb runs, dark brown while bypassed. */
+const tolvane::widgets::PowerDotStyle kPowerDot{{{0.0f, col::emberHi}, {0.7f, col::ember}, {1.0f, juce::Colour(0xff7a3a26)}},
+                                                juce::Colour(0xff6b5248),
+                                                juce::Colour(0xff231915),
+                                                col::emberHi,
+                                                juce::Colour(0xff4a2417)};
+
+/** The knobs' typing box: per cent of the 0..1 range, dark ink on light brass. */
+const tolvane::widgets::TypedEntryStyle kTypedEntry{tolvane::widgets::TypedEntryStyle::Units::percent01, 44,
+                                                    col::brass1, kKeyInk, std::nullopt};
+
+/** The six knobs' bounds on the face, in knob order. */
+constexpr std::array<std::array<int, 2>, 6> kKnobPos{
+    {{45, 367}, {158, 367}, {271, 367}, {45, 483}, {158, 483}, {271, 483}}};
+
+constexpr std::array<const char*, 6> kCaptions{"DECAY", "DAMP", "BLOOM", "DIFFUSE", "TONE", "MIX"};
+
+tolvane::materials::ChipPalette brassChips()
+{
+    return tolvane::materials::darkCoatChips(col::brass1, col::brass2, col::brass3, col::ash3, col::label);
+}
+
+tolvane::materials::ChipPalette emberChips()
+{
+    return tolvane::materials::darkCoatChips(col::emberHi, col::ember, col::emberLo, col::ash3, col::label);
+}
+
+/** Which knobs have no effect now: decay while the loop is held (any freeze), damp while held at unity. */
+std::array<bool, 6> dimmedKnobs(bool frozen, int hold)
+{
+    return {frozen, frozen && hold != 2, false, false, false, false};
+}
+} // namespace
+
+juce::String readout(double value)
+{
+    const double n = std::nearbyint(value * 100.0);
+    return juce::String(static_cast<long long>(std::isfinite(n) ? std::clamp(n, -1.0e15, 1.0e15) : 0.0));
+}
+
+//==============================================================================
+tolvane::pedal::FacePolicy GaudrilAudioProcessorEditor::policy()
+{
+    tolvane::pedal::FacePolicy p;
+    p.width = 380;
+    p.height = 752;
+    return p;
+}
+
+tolvane::pedal::PedalBrand GaudrilAudioProcessorEditor::brand()
+{
+    tolvane::pedal::PedalBrand b;
+    b.lettering = "GAUDRIL";
+    b.accent = col::brass2;
+    b.ink = col::bone;
+    b.label = col::label;
+    b.chipLight = col::brass1;
+    b.chipText = col::brassMid;
+    b.lamp = kPowerDot;
+    b.letteringHeight = 30.0f;
+    b.letteringSpacing = 3.0f;
+    b.veil = juce::Colour(0x73140f0d);
+    b.productId = "gaudril";
+    return b;
+}
+
+GaudrilAudioProcessorEditor::GaudrilAudioProcessorEditor(GaudrilAudioProcessor& processor)
+    : PedalFace(processor, policy(), brand()), pedal(processor),
+      touchSwitch(tolvane::widgets::DetailPaint{brassChips()}), voidSwitch(tolvane::widgets::DetailPaint{brassChips()}),
+      holdSwitch(tolvane::widgets::DetailPaint{brassChips()})
+{
+    presetBox.setColour(juce::ComboBox::outlineColourId, juce::Colour(0xff3a2c24));
+    presetBox.setColour(juce::ComboBox::textColourId, col::bone);
+    colourPresetBar(juce::Colour(0xff1a120e), juce::Colour(0xff352a24), kKeyInk);
+    presetsButton.setName("presets:menu");
+    presetBarLook.barArea = {10.0f, 12.0f, 340.0f, 40.0f};
+    presetBarLook.tagText = [this](juce::ComboBox&)
+    { return paramValue(Param::killdry) > 0.5f ? juce::String("KILL DRY") : juce::String(); };
+    bar.extras = [this] { return std::vector<tolvane::pedal::PresetMenuExtra>{killDryItem()}; };
+
+    for (std::size_t i = 0; i < knobs.size(); ++i)
+    {
+        knobs[i].style = kTypedEntry;
+        knobAttachments[i] = bindKnob(knobs[i], kKnobs[i]);
+    }
+
+    // The switches change how the reverb reacts and holds, not the preset: the box keeps it.
+    touchSwitch.items = {"OFF", "DUCK", "SURGE"};
+    voidSwitch.items = {"FLAT", "HINT", "FULL"};
+    holdSwitch.items = {"FREEZE", "INF", "FADE"};
+    touchSwitch.thirdSegmentPalette = emberChips();
+    voidSwitch.thirdSegmentPalette = emberChips();
+    for (auto [toggle, id] : {std::pair{&touchSwitch, "touch"}, std::pair{&voidSwitch, "void"},
+                              std::pair{&holdSwitch, "hold"}})
+    {
+        if (auto* parameter = tree.getParameter(id))
+            toggle->bind(*parameter);
+        toggle->onParameterChange = [this] { repaint(); };
+        addAndMakeVisible(*toggle);
+    }
+
+    // The freeze foot is played by hand: a press shows "- Manual -".
+    freezeFoot.setClickingTogglesState(true);
+    freezeFoot.onPress = [this]
+    {
+        bar.markManual();
+        repaint();
+    };
+    addAndMakeVisible(freezeFoot);
+    freezeAttachment =
+        std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "freeze", freezeFoot);
+
+    finishConstruction();
+}
+
+GaudrilAudioProcessorEditor::~GaudrilAudioProcessorEditor() = default;
+
+tolvane::pedal::PresetMenuExtra GaudrilAudioProcessorEditor::killDryItem()
+{
+    const bool on = paramValue(Param::killdry) > 0.5f;
+    tolvane::pedal::PresetMenuExtra item;
+    item.text = "Kill dry (100% wet, for a send/bus)";
+    item.ticked = on;
+    item.action = [this, on]
+    {
+        setSwitchParameter("killdry", !on);
+        repaint();
+    };
+    return item;
+}
+
+void GaudrilAudioProcessorEditor::layoutControls()
+{
+    for (std::size_t i = 0; i < knobs.size(); ++i)
+        knobs[i].setBounds(kKnobPos[i][0], kKnobPos[i][1], 64, 64);
+    touchSwitch.setBounds(40, 295, 142, 24);
+    voidSwitch.setBounds(198, 295, 142, 24);
+    holdSwitch.setBounds(119, 334, 142, 22);
+    freezeFoot.setBounds(110, 637, 46, 46);
+    bypassFoot.setBounds(224, 637, 46, 46);
+}
+
+std::vector<juce::Component*> GaudrilAudioProcessorEditor::otherFeet()
+{
+    return {&freezeFoot};
+}
+
+void GaudrilAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
+{
+    const bool killDry = paramValue(Param::killdry) > 0.5f;
+    if (killDry != killDryTagShown)
+    {
+        killDryTagShown = killDry;
+        presetBox.resized();
+        presetBox.repaint();
+        plan.whole = true;
+    }
+
+    const bool frozen = paramValue(Param::freeze) > 0.5f;
+    const int hold = parameterIndex(Param::hold);
+    const auto dim = [](juce::Component& c, float a)
+    {
+        if (c.getAlpha() != a)
+            c.setAlpha(a);
+    };
+    const auto dimmed = dimmedKnobs(frozen, hold);
+    for (std::size_t k = 0; k < knobs.size(); ++k)
+        dim(knobs[k], dimmed[k] ? kDimmed : 1.0f);
+    dim(holdSwitch, frozen ? 1.0f : kDimmed);
+
+    // The cached drawing shows each knob's well at the knob's opacity.
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < knobs.size(); ++i)
+        if (knobs[i].getAlpha() < 0.99f)
+            mask |= std::uint64_t{1} << i;
+    if (mask != knobDimMask)
+    {
+        knobDimMask = mask;
+        dropStaticCache();
+        plan.whole = true;
+    }
+}
+
+//==============================================================================
+// Drawing
+
+tolvane::materials::Face GaudrilAudioProcessorEditor::enclosure() const
+{
+    tolvane::materials::Face face; // the whole body, every finish on
+    face.body = tolvane::pedal::FaceRecipes::darkBody(col::ash1, col::ash2, col::ash3);
+    face.scaleInk = col::ember;
+    for (const auto& knob : knobs)
+        face.knobs.push_back(knobWell(knob));
+    tolvane::materials::addFoot(face, *this, freezeFoot);
+    tolvane::materials::addFoot(face, *this, bypassFoot);
+    return face;
+}
+
+void GaudrilAudioProcessorEditor::paintStatic(juce::Graphics& g)
+{
+    tolvane::materials::drawPedalChrome(g, enclosure(), g.getInternalContext().getPhysicalPixelScaleFactor());
+    tolvane::pedal::FaceRecipes::paintTitleRule(g, col::ember, 120.0f);
+}
+
+void GaudrilAudioProcessorEditor::paintLive(juce::Graphics& g)
+{
+    using tolvane::light::drawSpaced;
+    const bool frozen = paramValue(Param::freeze) > 0.5f;
+    const int hold = parameterIndex(Param::hold);
+    const float decayValue = paramValue(Param::decay);
+    const float bloomValue = paramValue(Param::bloom);
+
+    drawSpaced(g, "FEEDBACK REVERB", plainFont(8.5f), alpha(col::brass2, 0xd9), 180.0f, 92.0f, 1.9f);
+
+    // The emblem: rings around a core, more and wider with the decay, the inner ones swelling with the bloom;
+    // held solid while frozen.
+    {
+        const juce::Point<float> centre{180.0f, 160.0f};
+        const int rings = 3 + static_cast<int>(std::lround(5.0f * std::clamp(decayValue, 0.0f, 1.0f)));
+        for (int r = 0; r < rings; ++r)
+        {
+            const float t = static_cast<float>(r) / static_cast<float>(std::max(1, rings - 1));
+            const float radius = 10.0f + 42.0f * t * (1.0f - 0.25f * bloomValue * (1.0f - t));
+            const int a = frozen ? 0xc0 : static_cast<int>(std::lround(0xd0 * (1.0f - 0.8f * t)));
+            g.setColour(alpha(r % 2 == 0 ? col::ember : col::brass2, a));
+            g.drawEllipse(centre.x - radius, centre.y - radius * 0.62f, 2.0f * radius, 1.24f * radius,
+                          frozen ? 1.6f : 1.1f);
+        }
+        g.setColour(frozen ? col::emberHi : col::ember);
+        g.fillEllipse(centre.x - 5.0f, centre.y - 5.0f, 10.0f, 10.0f);
+    }
+
+    const auto legend = [](bool lit) { return alpha(col::brass2, lit ? 0xb2 : 0x3e); };
+    drawSpaced(g, "RESPONSE", plainFont(8.0f), legend(true), 101.0f, 228.0f, 1.6f);
+    drawSpaced(g, "VOID", plainFont(8.0f), legend(true), 259.0f, 228.0f, 1.6f);
+    drawSpaced(g, "HOLD", plainFont(8.0f), legend(frozen), 180.0f, 268.0f, 1.6f);
+
+    // Captions and readouts, dimmed with their knobs.
+    const auto dimmed = dimmedKnobs(frozen, hold);
+    for (std::size_t k = 0; k < knobs.size(); ++k)
+    {
+        const float cx = static_cast<float>(kKnobPos[k][0] + 32 - 10);
+        const float y = static_cast<float>(kKnobPos[k][1] - 60);
+        const float f = dimmed[k] ? kDimmed : 1.0f;
+        drawSpaced(g, kCaptions[k], plainFont(9.0f), col::label.withMultipliedAlpha(f), cx, y + 75.0f, 1.6f);
+        g.setFont(plainFont(9.0f));
+        g.setColour(col::brassMid.withMultipliedAlpha(f));
+        g.drawText(readout(paramValue(kKnobs[k])), juce::Rectangle<float>(cx - 20.0f, y + 78.0f, 40.0f, 11.0f),
+                   juce::Justification::centred, true);
+    }
+
+    drawSpaced(g, "FREEZE", plainFont(9.0f), col::brassMid, 123.0f, 642.0f, 2.0f);
+    drawSpaced(g, "BYPASS", plainFont(9.0f), col::brassMid, 237.0f, 642.0f, 2.0f);
+    tolvane::pedal::FaceChrome::FootLamp::draw(g, {123.0f, 564.0f}, frozen, col::ledwhite, juce::Colour(0xff3a2c24));
+    tolvane::pedal::FaceChrome::FootLamp::draw(g, {237.0f, 564.0f}, !bypassed(), col::ledwhite, juce::Colour(0xff3a2c24));
+    paintMakerMark(g, col::label);
+}
+
+} // namespace gaudril

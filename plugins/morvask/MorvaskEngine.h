@@ -1,0 +1,86 @@
+#pragma once
+
+#include "dsp/Engine.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace tolvane::morvask
+{
+
+/** The harmonizer: up to four pitch-shifted copies of the mono input sum, each read from one ring by two taps
+    half a window apart whose delays sweep at the voice's ratio and are crossfaded at equal power. Voices 0 and 2
+    (the interval up, an octave up) sum to bus A, voices 1 and 3 (the interval down, an octave down) to bus B.
+    Both buses pass one tone knob (a 3 kHz low-pass below the middle, a 250 Hz high-pass blend above), are
+    spread across the stereo field and mixed with the untouched dry input; above the middle of the mix the dry
+    falls on a quarter cosine while the wet rises to 1.3785.
+
+    The processor writes the parameter record and calls `setUpBlock` before every `process`. Threads: the
+    audio thread, except voice 0's ratio, which the face reads for its display (relaxed). */
+class MorvaskEngine
+{
+public:
+    static constexpr int kRingSize = 4096;
+    static constexpr int kRingMask = kRingSize - 1;
+    static constexpr float kWindow = 1536.0f;   ///< the tap window, samples
+    static constexpr float kMinDelay = 64.0f;   ///< the shortest tap delay, samples
+    static constexpr float kSilent = 0.0001f;   ///< a voice at or below this level is not rendered
+
+    // The parameter record, written by the processor before every block.
+    double sampleRate = 48000.0;
+    std::int32_t interval = 7;
+    float glide = 0.0f;
+    float detune = 0.0f;
+    float filter = 0.5f;
+    float spread = 0.0f;
+    float mix = 0.5f;
+    std::int32_t voiceMode = 0; ///< 0 "1", 1 "2", 2 "Uni"
+    std::int32_t dirMode = 0;   ///< 0 "Above", 1 "Both", 2 "Below"
+
+    struct Voice
+    {
+        float phase = 0.0f;
+        std::atomic<float> ratio{1.0f}; ///< the glided ratio; voice 0's is read by the face
+        float targetRatio = 1.0f;
+        float gain = 0.0f;
+    };
+    std::array<Voice, 4> voices;
+
+    std::array<float, kRingSize> ring{};
+    std::uint64_t writePos = 0;
+    float glideCoeff = 1.0f;
+    std::array<float, 4> toneState{}; ///< A at 3 kHz, A at 250 Hz, B at 3 kHz, B at 250 Hz
+    std::array<float, 2> toneCoeff{}; ///< 3 kHz, 250 Hz
+    float mixSmoothed = 0.5f;
+    float spreadSmoothed = 0.0f;
+    bool firstBlock = true;
+    float lastMix = -1.0f;
+    float wetGain = 1.0f;
+    float dryGain = 1.0f;
+
+    MorvaskEngine();
+
+    /** A rate of 1000 Hz or less counts as 48000. Voices back to unison and silence, the tone states and the
+        smoothed mix and spread to their resting values; the ring, glide coefficient and mix-law gains stay. */
+    void prepare(double rate, int maxBlock);
+    /** `prepare` at the present rate. */
+    void reset() noexcept;
+
+    /** Derives the voices' targets and levels and the glide coefficient from the record (`interval`,
+        `voiceMode`, `dirMode`, `detune`, `glide`); the processor calls it once per block. */
+    void setUpBlock() noexcept;
+
+    /** Renders n samples; the outputs may be the inputs and the two inputs may be one buffer. */
+    void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
+
+    /** Voice 0's glided ratio (any thread). */
+    float displayRatio() const noexcept { return voices[0].ratio.load(std::memory_order_relaxed); }
+
+private:
+    void restart() noexcept;
+};
+
+static_assert(tolvane::dsp::StereoEngine<MorvaskEngine>);
+
+} // namespace tolvane::morvask
