@@ -94,6 +94,7 @@ void KestrumEngine::reset() noexcept
     flashValue = 0.0f;
     voiceCount = 0.0f;
     route2 = params.route == 2 ? 1.0f : 0.0f;
+    lawMix = -1.0f;
 
     counter = 0;
     emphIn = emphWet = accIn = accWet = accRaw = 0.0f;
@@ -312,8 +313,14 @@ void KestrumEngine::process(const float* inL, const float* inR, float* outL, flo
         if (route2 == gBefore || std::fabs(route2Target - route2) < 1e-4f)
             route2 = route2Target;
 
-        float wet = 0.0f, dry = 1.0f;
-        mixLaw(mixNow, wet, dry);
+        // The law's cosine is taken only while the smoothed mix moves; once settled it is reused.
+        if (mixNow != lawMix)
+        {
+            lawMix = mixNow;
+            mixLaw(mixNow, lawWet, lawDry);
+        }
+        float wet = lawWet;
+        const float dry = lawDry;
 
         const float W = kWetTrim * wetL;
         emphIn += ce * (x - emphIn);

@@ -115,6 +115,7 @@ private:
     float autoGainNow = 1.0f, autoTarget = 1.0f;
 
     float lastWetGain = 0.5f, lastDryGain = 1.0f;
+    float lawMix = -1.0f, lawWet = 0.5f, lawDry = 1.0f; // the mix law at the last smoothed mix it was taken for
 };
 
 static_assert(tolvane::dsp::StereoEngine<KestrumEngine>);

@@ -213,10 +213,11 @@ TEST_F(KestrumFace, Pictures)
 {
     open();
     pictures("default");
+    set("play", 1.0f);
+    face->tick(); // the chips follow the parameter; the published values are set by hand after it
     face->playheads = {0.05f, 0.2f, 0.45f, 0.58f, -1.0f, -1.0f, -1.0f, -1.0f};
     face->reachFill = 0.6f;
     face->lampLevel = 1.0f;
-    set("play", 1.0f);
     pictures("playheads-reach-rev");
     set("play", 0.0f);
     set("mix", 0.0f);
