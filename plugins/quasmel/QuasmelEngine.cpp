@@ -234,10 +234,19 @@ float QuasmelEngine::hermite(const std::vector<float>& buf, double pos) noexcept
     const auto n = buf.size();
     const auto i = static_cast<std::size_t>(pos);
     const float f = static_cast<float>(pos - static_cast<double>(i));
-    const float xm1 = buf[(i + n - 1) % n];
-    const float x0 = buf[i];
-    const float x1 = buf[(i + 1) % n];
-    const float x2 = buf[(i + 2) % n];
+    float xm1, x0, x1, x2;
+    if (i >= 1 && i + 2 < n) // away from the seam: no wrapping
+    {
+        const float* at = buf.data() + i;
+        xm1 = at[-1], x0 = at[0], x1 = at[1], x2 = at[2];
+    }
+    else
+    {
+        xm1 = buf[(i + n - 1) % n];
+        x0 = buf[i];
+        x1 = buf[(i + 1) % n];
+        x2 = buf[(i + 2) % n];
+    }
     const float c1 = (x1 - xm1) * 0.5f;
     const float w = (x0 - x1) + c1;
     const float a = w + (x0 - x1) + (x2 - x0) * 0.5f;
@@ -408,14 +417,18 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
         double ramp2 = sinkRamp + 0.5 * sinkSpan;
         if (ramp2 >= sinkSpan)
             ramp2 -= sinkSpan;
-        const double base = static_cast<double>(sinkIndex);
-        const float r1 = hermite(sink, base - (sinkRamp + 4.0));
-        const float r2 = hermite(sink, base - (ramp2 + 4.0));
-        const float shifted = r1 * static_cast<float>(std::sin(std::numbers::pi * sinkRamp / sinkSpan)) +
-                              r2 * static_cast<float>(std::sin(std::numbers::pi * ramp2 / sinkSpan));
+        float y = v;
+        if (sinkW > 1e-6f) // the heads are read only while the octave is (still) heard
+        {
+            const double base = static_cast<double>(sinkIndex);
+            const float r1 = hermite(sink, base - (sinkRamp + 4.0));
+            const float r2 = hermite(sink, base - (ramp2 + 4.0));
+            const float shifted = r1 * static_cast<float>(std::sin(std::numbers::pi * sinkRamp / sinkSpan)) +
+                                  r2 * static_cast<float>(std::sin(std::numbers::pi * ramp2 / sinkSpan));
+            y = v + sinkW * (shifted - v);
+        }
         if (++sinkIndex >= sink.size())
             sinkIndex = 0;
-        const float y = v + sinkW * (shifted - v);
 
         float diffused = y;
         for (std::size_t k = 0; k < 4; ++k)
