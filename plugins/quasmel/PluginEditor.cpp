@@ -45,6 +45,13 @@ tolvane::pedal::FacePolicy QuasmelAudioProcessorEditor::policy()
     tolvane::pedal::FacePolicy p;
     p.width = 380;
     p.height = 752;
+    // BED is a whole number: stored as an index, not as a knob's float.
+    p.presetFields = [](tolvane::pedal::PresetStoreConfig& config)
+    {
+        for (auto& field : config.fields)
+            if (field.attr == juce::Identifier("bed"))
+                field.kind = tolvane::pedal::PresetField::i32;
+    };
     return p;
 }
 

@@ -29,16 +29,16 @@ using tolvane::pedal::choice;
 using tolvane::pedal::knob;
 using tolvane::pedal::toggle;
 
-/** The eleven parameters. "bed" is a whole number 0..7 (its text is the engine's bed label); the tempo is the
+/** The eleven parameters (a user preset missing a value reads bed 3, 0.5 for a knob, HOLD/FIRE/SOFT). "bed" is a whole number 0..7 (its text is the engine's bed label); the tempo is the
     tapped one, used whenever the host gives none in range. */
 inline constexpr std::array kParams{
-    knob("bed", "Bed", 2.0f).range(0.0f, 7.0f, 1.0f),
-    knob("burnw", "Burn", 0.55f),
-    knob("dryburn", "Dry", 0.0f),
-    knob("wash", "Smoke", 0.25f),
-    knob("feed", "Stoke", 0.75f),
-    knob("mix", "Mix", 0.4f),
-    choice("shift", "Drift", 2, "SINK", "HOLD", "RISE"),
+    knob("bed", "Bed", 2.0f).range(0.0f, 7.0f, 1.0f).fallback(3.0f),
+    knob("burnw", "Burn", 0.55f).fallback(0.5f),
+    knob("dryburn", "Dry", 0.0f).fallback(0.5f),
+    knob("wash", "Smoke", 0.25f).fallback(0.5f),
+    knob("feed", "Stoke", 0.75f).fallback(0.5f),
+    knob("mix", "Mix", 0.4f).fallback(0.5f),
+    choice("shift", "Drift", 2, "SINK", "HOLD", "RISE").fallback(1.0f),
     choice("weight", "Char", 1, "COAL", "FIRE", "ASH"),
     choice("duck", "Duck", 1, "OFF", "SOFT", "DEEP"),
     knob("tempo", "Tempo", 100.0f).range(40.0f, 240.0f, 1.0f).notInPresets(),

@@ -140,6 +140,36 @@ TEST_F(QuasmelFace, ASavedPresetSurvivesARestart)
     EXPECT_EQ(param("tempo"), 100.0f) << "the tempo is not part of a preset";
 }
 
+TEST_F(QuasmelFace, APresetWithOnlyANameReadsTheFallbacks)
+{
+    ASSERT_TRUE(presets.folder().createDirectory());
+    ASSERT_TRUE(presets.folder().getChildFile("UserPresets.xml").replaceWithText(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<QuasmelUserPresets><preset name=\"Bare\"/></QuasmelUserPresets>"));
+    open();
+    const int bare = idOf("Bare");
+    ASSERT_EQ(bare, PresetBar::kUserBase);
+    face->presetBox.setSelectedId(bare, juce::sendNotificationSync);
+    EXPECT_EQ(param("bed"), 3.0f);
+    for (const char* id : {"burnw", "dryburn", "wash", "feed", "mix"})
+        EXPECT_NEAR(param(id), 0.5f, 1e-6f) << id;
+    EXPECT_EQ(param("shift"), 1.0f) << "HOLD";
+    EXPECT_EQ(param("weight"), 1.0f) << "FIRE";
+    EXPECT_EQ(param("duck"), 1.0f) << "SOFT";
+
+    // Saved again, BED is written as a whole number.
+    face->bar.saveUserPreset("Again");
+    const auto xml = juce::parseXML(presets.folder().getChildFile("UserPresets.xml"));
+    ASSERT_NE(xml, nullptr);
+    bool found = false;
+    for (auto* e : xml->getChildIterator())
+        if (e->getStringAttribute("name") == "Again")
+        {
+            found = true;
+            EXPECT_EQ(e->getStringAttribute("bed"), "3");
+        }
+    EXPECT_TRUE(found);
+}
+
 TEST_F(QuasmelFace, Pictures)
 {
     open();
