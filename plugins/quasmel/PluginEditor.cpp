@@ -90,6 +90,7 @@ QuasmelAudioProcessorEditor::QuasmelAudioProcessorEditor(quasmel::QuasmelAudioPr
         knobs[i].style = kTypedEntry;
         knobAttachments[i] = bindKnob(knobs[i], quasmel::kKnobs[i]);
     }
+    knobs[kBedKnob].rawEntry = true; // BED is typed as its index, not as a share
     const std::array<tolvane::widgets::SegSelector*, 3> rows{&shiftChips, &weightChips, &duckChips};
     for (std::size_t r = 0; r < rows.size(); ++r)
     {

@@ -118,6 +118,14 @@ TEST_F(QuasmelFace, TheWetControlsDimAtMixZero)
     EXPECT_EQ(face->dimmedMask(), 0b011011u) << "BED, BURN, SMOKE, STOKE dim; DRY and MIX stay";
 }
 
+TEST_F(QuasmelFace, TypedEntryShowsBedRawAndMixAsPerCent)
+{
+    open();
+    set("bed", 3.0f);
+    EXPECT_EQ(face->knobs[0].entryText(), "3");
+    EXPECT_EQ(face->knobs[5].entryText(), "40");
+}
+
 TEST_F(QuasmelFace, ASavedPresetSurvivesARestart)
 {
     open();
