@@ -1,5 +1,8 @@
 #include "plugins/quasmel/QuasmelEngine.h"
 
+#include "dsp/Phasor.h"
+#include "dsp/Tanh.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -18,6 +21,8 @@ struct Weight
 constexpr std::array<Weight, 3> kWeights{{{260.0f, 3.6f, 1800.0f, 96.0f},
                                           {620.0f, 6.0f, 4500.0f, 40.0f},
                                           {4200.0f, 44.0f, 11000.0f, 12.0f}}};
+// Each tap's delay in cycles: P, 1.5P, 1.75P, 1.875P.
+constexpr std::array<double, 4> kSpread{1.0, 1.5, 1.75, 1.875};
 constexpr std::array<float, 3> kDuckDepth{0.0f, -0.55f, -0.87f};
 
 // Four sections per side of the 90-degree phase-difference network.
@@ -212,9 +217,9 @@ float QuasmelEngine::burnDry(int channel, float x) noexcept
     s.s3 = dryHigh * s.s3 + (1.0f - dryHigh) * s.s2;
     const float b = s.s2 - s.s3;
     const float drive = (2.0f * a + 1.0f) * 4.5f;
-    const float h = std::tanh(0.25f * drive);
+    const float h = tolvane::dsp::fastTanh(0.25f * drive);
     const float shaped =
-        b + ((std::tanh(drive * b + 0.16f) - std::tanh(0.16f)) * 0.25f / std::max(h, 1e-4f) - b) * (0.65f * a + 0.35f);
+        b + ((tolvane::dsp::fastTanh(drive * b + 0.16f) - tolvane::dsp::fastTanh(0.16f)) * 0.25f / std::max(h, 1e-4f) - b) * (0.65f * a + 0.35f);
     s.holdPhase += holdRate;
     if (s.holdPhase >= 1.0f)
     {
@@ -290,7 +295,7 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
     const bool rot = rotating(bed);
     const double lineLen = static_cast<double>(line.size());
     const double reach = lineLen - 16.0;
-    const float tanh016 = std::tanh(0.16f);
+    const float tanh016 = tolvane::dsp::fastTanh(0.16f);
     if (firstBlock)
     {
         mixS = mixT;
@@ -357,7 +362,7 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
             if (t.gain < 1e-5f && t.gainT <= 0.0f)
                 continue;
 
-            const double spread = 2.0 - std::ldexp(1.0, -j);
+            const double spread = kSpread[static_cast<std::size_t>(j)];
             const double d = P * spread;
             float m = d > reach ? 0.0f : hermite(line, w - d);
             if (xfade < 1.0 && prevP * spread <= reach)
@@ -370,10 +375,10 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
             {
                 float p = 0.25f * static_cast<float>(j + 1) + rho;
                 p -= std::floor(p);
-                const float bell = 0.5f * (1.0f - std::cos(static_cast<float>(kTwoPi) * p));
+                const float bell = 0.5f * (1.0f - tolvane::dsp::Phasor::fastSine(p + 0.25f));
                 const float e = bell * bell;
                 const float freq = 110.0f * std::exp2(5.0f * p) / fs;
-                const float g = 2.0f * std::sin(std::numbers::pi_v<float> * std::min(0.16f, freq));
+                const float g = 2.0f * tolvane::dsp::Phasor::fastSine(0.5f * std::min(0.16f, freq));
                 t.rlp += g * t.rbp;
                 t.rbp += g * (m - t.rlp - 0.16f * t.rbp);
                 const float r = (1.0f - 0.35f * riseW) * m + 3.0f * riseW * e * t.rbp;
@@ -389,7 +394,7 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
             t.s3 = t.hp * t.s3 + (1.0f - t.hp) * t.s2;
             float n = t.s2 - t.s3;
             if (t.burn > 1e-5f)
-                n += t.burn * ((std::tanh(4.5f * n + 0.16f) - tanh016) * shaperScale - n);
+                n += t.burn * ((tolvane::dsp::fastTanh(4.5f * n + 0.16f) - tanh016) * shaperScale - n);
             t.hold += (t.holdT - t.hold) * k20;
             if (t.hold > 1e-5f)
             {
