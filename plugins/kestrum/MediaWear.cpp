@@ -1,0 +1,310 @@
+#include "plugins/kestrum/MediaWear.h"
+
+#include "pedal/UniformHash.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolvane::ripresa
+{
+namespace
+{
+float smoothstep(float x) noexcept
+{
+    const float c = std::clamp(x, 0.0f, 1.0f);
+    return c * c * (3.0f - 2.0f * c);
+}
+
+/** Power response of one first-order section, low and high. */
+double lowPower(double f, double c) noexcept
+{
+    const double r = (f / c) * (f / c);
+    return 1.0 / (1.0 + r);
+}
+
+double highPower(double f, double c) noexcept
+{
+    const double r = (f / c) * (f / c);
+    return r / (1.0 + r);
+}
+
+float onePoleCoefficient(double hz, double fs) noexcept
+{
+    if (hz / fs >= 0.45)
+        return 0.0f;
+    return static_cast<float>(std::exp(-2.0 * 3.14159265358979323846 * hz / fs));
+}
+
+float cubic(float xm, float x0, float x1, float x2, float t) noexcept
+{
+    const float c1 = 0.5f * (x1 - xm);
+    const float w1 = x0 - x1;
+    const float v = c1 + w1;
+    const float a = v + w1 + 0.5f * (x2 - x0);
+    const float b = v + a;
+    return ((a * t - b) * t + c1) * t + x0;
+}
+
+constexpr std::array<float, 6> kRatesHz{0.371f, 0.5247f, 0.6426f, 6.83f, 9.6592f, 11.8299f};
+constexpr std::array<std::array<float, 3>, 2> kOffsets{{{0.0f, 0.0f, 0.0f}, {0.37f, 0.61f, 0.13f}}};
+} // namespace
+
+float Wear::fastSine(float phaseCycles) noexcept
+{
+    float y = phaseCycles - std::floor(phaseCycles);
+    if (y >= 0.5f)
+        y -= 1.0f;
+    const float theta = 6.2831855f * y;
+    const float s = 1.2732395f * theta - 0.40528473f * theta * std::fabs(theta);
+    return s + 0.225f * (s * std::fabs(s) - s);
+}
+
+void Wear::update(float amount, float second, double sampleRate) noexcept
+{
+    amountA = std::clamp(amount, 0.0f, 1.0f);
+    secondB = std::clamp(second, 0.0f, 1.0f);
+    fs = sampleRate > 1.0 ? sampleRate : 48000.0;
+
+    if (amountA < 1e-5f)
+    {
+        isBypassed = secondB < 1e-5f;
+        if (isBypassed)
+        {
+            snap = true;
+            return;
+        }
+    }
+    else
+        isBypassed = false;
+
+    const float a = amountA;
+    const float p = smoothstep(a / 0.55f);
+    wowG = smoothstep((a - 0.18f) / 0.54f);
+    dropF = smoothstep((a - 0.42f) / 0.46f);
+    const float k = smoothstep((a - 0.58f) / 0.42f);
+
+    const double top = 0.45 * fs;
+    const double lpMax = std::min(top, 18000.0);
+    lpHz = std::min(top, lpMax * std::pow(1600.0 / lpMax, static_cast<double>(p)));
+    const double hpTop = std::clamp(std::min(top, 1600.0) / 8.0, 45.0, 180.0);
+    hpHz = 20.0 * std::pow(hpTop / 20.0, static_cast<double>(p));
+
+    cNormal = onePoleCoefficient(lpHz, fs);
+    const float cHigh = onePoleCoefficient(hpHz, fs);
+    cDark = onePoleCoefficient(0.4 * lpHz, fs);
+    if (!bent)
+        lpCoef = {cNormal, cNormal};
+    hpCoef = {cHigh, cHigh};
+
+    gainComp = 1.0f;
+    if (top > 21.0)
+    {
+        const double lambda = std::pow(top / 20.0, 1.0 / 39.0);
+        double h0 = 0.0, h1 = 0.0, f = 20.0;
+        for (int j = 0; j < 40; ++j, f *= lambda)
+        {
+            const double ref = lowPower(f, lpMax) * highPower(f, 20.0);
+            const double now = lowPower(f, lpHz) * highPower(f, hpHz);
+            h0 += ref * ref;
+            h1 += now * now;
+        }
+        const double g = h1 > 1e-12 ? std::sqrt(h0 / h1) : 16.0;
+        gainComp = static_cast<float>(std::clamp(g, 0.25, 16.0));
+    }
+
+    c20 = static_cast<float>(1.0 - std::exp(-1.0 / (0.02 * fs)));
+    c350 = static_cast<float>(1.0 - std::exp(-1.0 / (0.35 * fs)));
+    for (std::size_t i = 0; i < increment.size(); ++i)
+        increment[i] = static_cast<float>(kRatesHz[i] / fs);
+
+    target[kWowDepth] = 6.5f * wowG;
+    target[kFlutterDepth] = 0.09f * wowG;
+    target[kBase] = 1.3f * (6.5f * wowG) + 0.02f;
+    target[kSatK] = k;
+    target[kSatDrive] = 4.0f * k + 1.0f;
+    target[kSatBias] = 0.18f * k;
+    target[kSatOffset] = std::tanh(target[kSatBias]);
+    target[kSatScale] = 0.22f / std::max(std::tanh(0.22f * target[kSatDrive] + target[kSatBias]) - target[kSatOffset], 1e-4f);
+    dropJ = 2.05f * dropF + 0.15f;
+    dropD = 0.85f * dropF;
+
+    makeupGoal = gainComp / std::max(1.0f + dropD * 0.675f * 0.5f * (-0.0495f * dropJ), 0.2f);
+
+    if (snap)
+    {
+        current = target;
+        snap = false;
+    }
+    gliding = current != target;
+}
+
+void Wear::reset() noexcept
+{
+    for (auto& ch : lpState)
+        ch.fill(0.0f);
+    for (auto& ch : hpState)
+        ch.fill(0.0f);
+    for (auto& ch : ring)
+        ch.fill(0.0f);
+    writeIndex = 0;
+    phase.fill(0.0f);
+    countdown = 1;
+    dropPos = dropLen = dropCounter = 0;
+    dropDepth = 0.0f;
+    makeupNow = 1.0f;
+    powerIn = powerOut = 0.0f;
+    followGain = 1.0f;
+    if (bent)
+        lpCoef = {cNormal, cNormal};
+    bent = false;
+    snap = true;
+}
+
+float Wear::saturate(float y) const noexcept
+{
+    const float k = current[kSatK];
+    if (k <= 1e-5f)
+        return y;
+    return y + k * (current[kSatScale] * (std::tanh(current[kSatDrive] * y + current[kSatBias]) - current[kSatOffset]) - y);
+}
+
+void Wear::processSample(float& left, float& right) noexcept
+{
+    const float inL = left, inR = right;
+
+    if (gliding)
+    {
+        bool still = false;
+        for (int i = 0; i < kShaped; ++i)
+        {
+            const float before = current[i];
+            current[i] += (target[i] - current[i]) * c20;
+            if (current[i] == before || std::fabs(target[i] - current[i]) < 1e-6f)
+                current[i] = target[i];
+            still = still || current[i] != target[i];
+        }
+        gliding = still;
+    }
+
+    // Drop-outs: a scheduled raised-cosine dip that also darkens the low-pass.
+    float envelope = 0.0f;
+    dropActing = false;
+    if (dropF > 1e-5f)
+    {
+        const int before = countdown;
+        countdown -= 1;
+        if (before <= 1)
+        {
+            dropCounter += 1;
+            const std::uint32_t x = static_cast<std::uint32_t>(dropCounter) * pedal::kHashStep;
+            dropDepth = (0.35f + 0.65f * pedal::uniformHash(x + 0x2c4e10b7u)) * dropD;
+            dropLen = std::max(8, static_cast<int>((0.012 + 0.075 * pedal::uniformHash(x + 0x9c1b3e57u)) * fs));
+            countdown = std::max(dropLen + 8,
+                                 static_cast<int>(((0.45 + 1.1 * pedal::uniformHash(x + 0x51ed2701u)) / std::max(dropJ, 0.05f)) * fs));
+            dropPos = 0;
+        }
+        if (dropPos < dropLen)
+        {
+            envelope = 0.5f - 0.5f * fastSine(static_cast<float>(dropPos) / static_cast<float>(dropLen) + 0.25f);
+            dropPos += 1;
+            dropActing = envelope > 0.0f;
+        }
+    }
+    if (dropActing)
+    {
+        const float c = cNormal + (cDark - cNormal) * envelope;
+        lpCoef = {c, c};
+        bent = true;
+    }
+    else if (bent)
+    {
+        lpCoef = {cNormal, cNormal};
+        bent = false;
+    }
+
+    float y[2] = {inL, inR};
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        float x = y[ch];
+        for (int s = 0; s < 2; ++s)
+        {
+            float& st = lpState[ch][s];
+            st = x + lpCoef[s] * (st - x);
+            x = st;
+        }
+        for (int s = 0; s < 2; ++s)
+        {
+            float& st = hpState[ch][s];
+            st = x + hpCoef[s] * (st - x);
+            x = x - st;
+        }
+        y[ch] = x;
+    }
+
+    for (std::size_t i = 0; i < phase.size(); ++i)
+    {
+        phase[i] += increment[i];
+        if (phase[i] >= 1.0f)
+            phase[i] -= 1.0f;
+    }
+
+    ring[0][static_cast<std::size_t>(writeIndex)] = y[0];
+    ring[1][static_cast<std::size_t>(writeIndex)] = y[1];
+
+    if (wowG > 1e-5f)
+    {
+        const float msToSamples = static_cast<float>(fs * 0.001);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto& o = kOffsets[static_cast<std::size_t>(ch)];
+            const float wow = (fastSine(phase[0] + o[0]) + 0.55f * fastSine(phase[1] + o[1]) + 0.3f * fastSine(phase[2] + o[2])) * 0.5405405f;
+            const float flutter = (fastSine(phase[3] + o[0]) + 0.5f * fastSine(phase[4] + o[1]) + 0.28f * fastSine(phase[5] + o[2])) * 0.56179774f;
+            const float wanted = msToSamples * (current[kBase] + current[kWowDepth] * wow + current[kFlutterDepth] * flutter);
+            const float delay = std::clamp(wanted, 2.0f, kMaxDelay);
+            if (ch == 0)
+            {
+                delayWanted = wanted;
+                delayUsed = delay;
+            }
+            const float r = static_cast<float>(writeIndex) - delay;
+            const float fl = std::floor(r);
+            const float t = r - fl;
+            const int i = static_cast<int>(fl);
+            const auto& line = ring[static_cast<std::size_t>(ch)];
+            constexpr int mask = kRing - 1;
+            y[ch] = cubic(line[static_cast<std::size_t>((i - 1) & mask)], line[static_cast<std::size_t>(i & mask)],
+                          line[static_cast<std::size_t>((i + 1) & mask)], line[static_cast<std::size_t>((i + 2) & mask)], t);
+        }
+    }
+
+    writeIndex = (writeIndex + 1) & (kRing - 1);
+
+    makeupNow += (makeupGoal - makeupNow) * c20;
+    y[0] *= makeupNow;
+    y[1] *= makeupNow;
+
+    if (current[kSatK] > 1e-5f)
+    {
+        y[0] = saturate(y[0]);
+        y[1] = saturate(y[1]);
+    }
+
+    if (dropActing)
+    {
+        const float dip = 1.0f - envelope * dropDepth;
+        y[0] *= dip;
+        y[1] *= dip;
+    }
+
+    powerIn += c350 * (0.5f * (inL * inL + inR * inR) - powerIn);
+    powerOut += c350 * (0.5f * (y[0] * y[0] + y[1] * y[1]) - powerOut);
+    if (powerIn > 1e-9f && powerOut > 1e-12f)
+    {
+        const float r = std::clamp(std::sqrt(powerIn / powerOut), 0.5f, 4.0f);
+        followGain += (r - followGain) * c350;
+    }
+    left = y[0] * followGain;
+    right = y[1] * followGain;
+}
+
+} // namespace tolvane::ripresa

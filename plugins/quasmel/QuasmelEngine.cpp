@@ -1,0 +1,484 @@
+#include "plugins/quasmel/QuasmelEngine.h"
+
+#include "dsp/Phasor.h"
+#include "dsp/Tanh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace quasmel
+{
+namespace
+{
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+struct Weight
+{
+    float lowEnd, highFactor, holdHz, levels;
+};
+// COAL, FIRE, ASH: where the filtering of the deepest repeat ends, how fast it is held and how coarse.
+constexpr std::array<Weight, 3> kWeights{{{260.0f, 3.6f, 1800.0f, 96.0f},
+                                          {620.0f, 6.0f, 4500.0f, 40.0f},
+                                          {4200.0f, 44.0f, 11000.0f, 12.0f}}};
+// Each tap's delay in cycles: P, 1.5P, 1.75P, 1.875P.
+constexpr std::array<double, 4> kSpread{1.0, 1.5, 1.75, 1.875};
+constexpr std::array<float, 3> kDuckDepth{0.0f, -0.55f, -0.87f};
+
+// Four sections per side of the 90-degree phase-difference network.
+constexpr std::array<float, 4> kChainA{0.6923878f, 0.9360654f, 0.9882295f, 0.9987488f};
+constexpr std::array<float, 4> kChainB{0.4021921f, 0.8561711f, 0.9722909f, 0.9952885f};
+
+int clampBed(int bed) noexcept
+{
+    return std::clamp(bed, 0, 7);
+}
+
+const Weight& weightOf(int w) noexcept
+{
+    return kWeights[static_cast<std::size_t>(std::clamp(w, 0, 2))];
+}
+
+float coefficient(double seconds, float fs) noexcept
+{
+    return 1.0f - std::exp(-1.0f / static_cast<float>(seconds * fs));
+}
+
+float clamp01(float v) noexcept
+{
+    return tolvane::dsp::knob(v);
+}
+
+float roundHalfAway(float v) noexcept
+{
+    return std::round(v);
+}
+
+/** The crossfade's ease, 0 at the start, 1 at the end. */
+double ease(double x) noexcept
+{
+    return (3.0 - 2.0 * x) * x * x;
+}
+
+double wrap(double pos, double length) noexcept
+{
+    while (pos < 0.0)
+        pos += length;
+    while (pos >= length)
+        pos -= length;
+    return pos;
+}
+} // namespace
+
+const char* QuasmelEngine::bedLabel(int bed) noexcept
+{
+    static constexpr std::array<const char*, 8> l{"1 X 2", "1 X 3", "1 X 4", "1 X R",
+                                                  "2 X 2", "2 X 3", "2 X 4", "2 X R"};
+    return l[static_cast<std::size_t>(clampBed(bed))];
+}
+
+int QuasmelEngine::captureBeats(int bed) noexcept
+{
+    static constexpr std::array<int, 8> t{1, 1, 1, 1, 2, 2, 2, 2};
+    return t[static_cast<std::size_t>(clampBed(bed))];
+}
+
+int QuasmelEngine::repeatCount(int bed) noexcept
+{
+    static constexpr std::array<int, 8> t{2, 3, 4, 0, 2, 3, 4, 0};
+    return t[static_cast<std::size_t>(clampBed(bed))];
+}
+
+int QuasmelEngine::rCount(long long cycle) noexcept
+{
+    static constexpr std::array<int, 16> t{3, 1, 4, 2, 2, 4, 1, 3, 4, 2, 3, 1, 1, 3, 2, 4};
+    return t[static_cast<std::size_t>(cycle & 15)];
+}
+
+void QuasmelEngine::prepare(double rate, int maxBlock)
+{
+    (void) maxBlock;
+    const double fs = tolvane::dsp::usableRate(rate);
+    sampleRate = static_cast<float>(fs);
+    line.assign(static_cast<std::size_t>(std::max(std::ceil(25.0 * fs), 4080.0)) + 16, 0.0f);
+    const auto m = static_cast<std::size_t>(std::ceil(0.2 * fs)) + 8;
+    sink.assign(m, 0.0f);
+    sinkSpan = std::min(0.075 * fs, static_cast<double>(m) - 16.0);
+    constexpr std::array<double, 4> lengths{0.0347, 0.0473, 0.0611, 0.0799};
+    for (std::size_t k = 0; k < 4; ++k)
+        diffuser[k].assign(static_cast<std::size_t>(std::max(16.0, std::trunc(fs * lengths[k]))), 0.0f);
+    reset();
+}
+
+void QuasmelEngine::reset() noexcept
+{
+    std::fill(line.begin(), line.end(), 0.0f);
+    std::fill(sink.begin(), sink.end(), 0.0f);
+    for (auto& d : diffuser)
+        std::fill(d.begin(), d.end(), 0.0f);
+    diffuserIndex = {};
+    writeIndex = sinkIndex = 0;
+    sinkRamp = 0.0;
+    P = target = prevP = 0.0;
+    xfade = 1.0;
+    xfadeStep = 0.001;
+    phase = 0.0;
+    cycleCount = 1LL << 20;
+    subStep = 0;
+    sinkW = riseW = rho = 0.0f;
+    taps = {};
+    for (std::size_t j = 0; j < 4; ++j)
+        taps[j].burnT = taps[j].burn = 0.0f;
+    burnS = clamp01(burnMix);
+    smokeS = clamp01(wash);
+    mixS = clamp01(mix);
+    dryS = 0.0f;
+    duckSmoothed = 1.0f;
+    norm = normT = 1.0f;
+    dc = follower = flashLevel = meterMs = 0.0f;
+    dry = {};
+    delayedA = 0.0f;
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        chainA[k] = {};
+        chainA[k].a = kChainA[k];
+        chainB[k] = {};
+        chainB[k].a = kChainB[k];
+    }
+    firstBlock = true;
+}
+
+double QuasmelEngine::targetPeriod() const noexcept
+{
+    const double beat = (bpm > 20.0 && bpm < 300.0) ? 60.0 / bpm : 0.6;
+    const double limit = (static_cast<double>(line.size()) - 16.0) / 4.0;
+    return std::max(2000.0, std::min(limit, captureBeats(bed) * beat * sampleRate));
+}
+
+void QuasmelEngine::polesFor(float amount, float& lowPole, float& highPole) const noexcept
+{
+    const float fs = sampleRate;
+    if (fs <= 0.0f)
+    {
+        lowPole = highPole = 0.0f;
+        return;
+    }
+    const Weight& w = weightOf(weight);
+    const float n = std::min(0.45f * fs, 16000.0f);
+    const float fLow = std::min(0.45f * fs, n * std::pow(w.lowEnd / n, amount));
+    const float fHigh = std::pow(w.highFactor, amount) * 25.0f;
+    auto pole = [fs](float f) {
+        return f / fs >= 0.45f ? 0.0f : static_cast<float>(std::exp(-kTwoPi * f / fs));
+    };
+    lowPole = pole(fLow);
+    highPole = pole(fHigh);
+}
+
+void QuasmelEngine::computeTapTargets() noexcept
+{
+    const float g = 0.32f + 0.58f * std::clamp(feed, 0.0f, 1.0f);
+    const double f = P > 1.0 ? phase / P : 0.0;
+    const float depth = clamp01(burnDepth);
+    float sumSquares = 0.0f;
+    float gj = 1.0f;
+    for (int j = 0; j < 4; ++j)
+    {
+        Tap& t = taps[static_cast<std::size_t>(j)];
+        const int k = j + 1;
+        int count = repeatCount(bed);
+        if (rotating(bed))
+        {
+            const double threshold = 1.0 - std::ldexp(1.0, -j);
+            count = rCount(cycleCount + 14 + (f >= threshold ? 1 : 0));
+        }
+        float u = 1.0f;
+        if (k <= count)
+        {
+            u = static_cast<float>(k) / static_cast<float>(count);
+            t.gainT = gj;
+            t.burnT = (0.65f * u + 0.35f) * 0.82f;
+            t.holdT = 0.7f * u + 0.3f;
+        }
+        else
+            t.gainT = 0.0f;
+        polesFor(std::pow(u * depth, 0.7f), t.lpT, t.hpT);
+        sumSquares += t.gainT * t.gainT;
+        gj *= g;
+    }
+    normT = 1.0f / std::sqrt(std::max(0.5f, sumSquares));
+}
+
+float QuasmelEngine::burnDry(int channel, float x) noexcept
+{
+    DryState& s = dry[static_cast<std::size_t>(channel & 1)];
+    const float a = dryS;
+    s.s1 = dryLow * s.s1 + (1.0f - dryLow) * x;
+    s.s2 = dryLow * s.s2 + (1.0f - dryLow) * s.s1;
+    s.s3 = dryHigh * s.s3 + (1.0f - dryHigh) * s.s2;
+    const float b = s.s2 - s.s3;
+    const float drive = (2.0f * a + 1.0f) * 4.5f;
+    const float h = tolvane::dsp::fastTanh(0.25f * drive);
+    const float shaped =
+        b + ((tolvane::dsp::fastTanh(drive * b + 0.16f) - tolvane::dsp::fastTanh(0.16f)) * 0.25f / std::max(h, 1e-4f) - b) * (0.65f * a + 0.35f);
+    s.holdPhase += holdRate;
+    if (s.holdPhase >= 1.0f)
+    {
+        s.holdPhase -= std::floor(s.holdPhase);
+        s.held = roundHalfAway(levels * shaped) / levels;
+    }
+    float u = (0.6f * a + 1.0f) * (shaped + (s.held - shaped) * (0.7f * a + 0.3f));
+    if (!std::isfinite(u))
+        u = 0.0f;
+    return x + a * (std::clamp(u, -4.0f, 4.0f) - x);
+}
+
+float QuasmelEngine::hermite(const std::vector<float>& buf, double pos) noexcept
+{
+    const auto len = static_cast<double>(buf.size());
+    pos = wrap(pos, len);
+    const auto n = buf.size();
+    const auto i = static_cast<std::size_t>(pos);
+    const float f = static_cast<float>(pos - static_cast<double>(i));
+    float xm1, x0, x1, x2;
+    if (i >= 1 && i + 2 < n) // away from the seam: no wrapping
+    {
+        const float* at = buf.data() + i;
+        xm1 = at[-1], x0 = at[0], x1 = at[1], x2 = at[2];
+    }
+    else
+    {
+        xm1 = buf[(i + n - 1) % n];
+        x0 = buf[i];
+        x1 = buf[(i + 1) % n];
+        x2 = buf[(i + 2) % n];
+    }
+    const float c1 = (x1 - xm1) * 0.5f;
+    const float w = (x0 - x1) + c1;
+    const float a = w + (x0 - x1) + (x2 - x0) * 0.5f;
+    return ((a * f - (w + a)) * f + c1) * f + x0;
+}
+
+void QuasmelEngine::process(const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
+{
+    if (numSamples <= 0 || line.empty())
+        return;
+    const float fs = sampleRate;
+
+    // Period: small tempo changes glide, larger ones crossfade to the new taps.
+    target = targetPeriod();
+    if (P <= 0.0)
+        P = target;
+    if (std::abs(target - P) / std::max(P, 1.0) > 0.02)
+    {
+        if (xfade < 1.0)
+            P = prevP + (P - prevP) * ease(xfade);
+        prevP = P;
+        P = target;
+        xfade = 0.0;
+        xfadeStep = 1.0 / std::max(0.06 * fs, 16.0);
+    }
+
+    const Weight& wt = weightOf(weight);
+    const float shaperScale = 0.25f / std::max(std::tanh(1.125f), 1e-4f);
+    holdRate = std::min(wt.holdHz / fs, 1.0f);
+    levels = wt.levels;
+    polesFor(std::pow(clamp01(dryburn) * clamp01(burnDepth), 0.7f), dryLow, dryHigh);
+    computeTapTargets();
+
+    const float k30 = coefficient(0.030, fs), k25 = coefficient(0.025, fs), k80 = coefficient(0.080, fs);
+    const float k5 = coefficient(0.005, fs), k20 = coefficient(0.020, fs), k400 = coefficient(0.400, fs);
+    const float k120 = coefficient(0.120, fs), k50 = coefficient(0.050, fs);
+    const float attack = coefficient(0.004, fs), release = coefficient(0.350, fs);
+    const float mixT = clamp01(mix), smokeT = clamp01(wash), burnT = clamp01(burnMix), dryT = clamp01(dryburn);
+    const float sinkT = shift == 0 ? 1.0f : 0.0f, riseT = shift == 2 ? 1.0f : 0.0f;
+    const float depth = kDuckDepth[static_cast<std::size_t>(std::clamp(duck, 0, 2))];
+    const bool rot = rotating(bed);
+    const double lineLen = static_cast<double>(line.size());
+    const double reach = lineLen - 16.0;
+    const float tanh016 = tolvane::dsp::fastTanh(0.16f);
+    if (firstBlock)
+    {
+        mixS = mixT;
+        firstBlock = false;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float xl = inL[i];
+        const float xr = inR[i];
+
+        mixS += (mixT - mixS) * k30;
+        if (mix == 0.0f && mixS < 1e-7f)
+            mixS = 0.0f;
+        smokeS += (smokeT - smokeS) * k30;
+        burnS += (burnT - burnS) * k30;
+        sinkW += (sinkT - sinkW) * k25;
+        riseW += (riseT - riseW) * k25;
+        if (P > 1.0)
+        {
+            rho += riseW * 0.25f / static_cast<float>(P);
+            rho -= std::floor(rho);
+        }
+
+        if (xfade < 1.0)
+            xfade = std::min(1.0, xfade + xfadeStep);
+        else
+            P += (target - P) * k80;
+
+        phase += 1.0;
+        if (phase >= P && P > 1.0)
+        {
+            phase -= P;
+            ++cycleCount;
+            flashLevel = 1.0f;
+            computeTapTargets();
+        }
+        flashLevel += (0.0f - flashLevel) * k120;
+        if (rot)
+        {
+            const double f = P > 1.0 ? phase / P : 0.0;
+            const int q = (f >= 0.5 ? 1 : 0) + (f >= 0.75 ? 1 : 0) + (f >= 0.875 ? 1 : 0);
+            if (q != subStep)
+            {
+                subStep = q;
+                computeTapTargets();
+            }
+        }
+
+        line[writeIndex] = std::abs(xl) < 1e-20f ? 0.0f : xl;
+        if (++writeIndex >= line.size())
+            writeIndex = 0;
+        const double w = static_cast<double>(writeIndex);
+        const double s = ease(xfade);
+
+        float sum = 0.0f;
+        for (int j = 0; j < 4; ++j)
+        {
+            Tap& t = taps[static_cast<std::size_t>(j)];
+            t.gain += (t.gainT - t.gain) * k5;
+            t.lp += (t.lpT - t.lp) * k20;
+            t.hp += (t.hpT - t.hp) * k20;
+            t.burn += (t.burnT - t.burn) * k20;
+            if (t.gain < 1e-5f && t.gainT <= 0.0f)
+                continue;
+
+            const double spread = kSpread[static_cast<std::size_t>(j)];
+            const double d = P * spread;
+            float m = d > reach ? 0.0f : hermite(line, w - d);
+            if (xfade < 1.0 && prevP * spread <= reach)
+            {
+                const float old = hermite(line, w - prevP * spread);
+                m = old + (m - old) * static_cast<float>(s);
+            }
+
+            if (riseW > 1e-5f)
+            {
+                float p = 0.25f * static_cast<float>(j + 1) + rho;
+                p -= std::floor(p);
+                const float bell = 0.5f * (1.0f - tolvane::dsp::Phasor::fastSine(p + 0.25f));
+                const float e = bell * bell;
+                const float freq = 110.0f * std::exp2(5.0f * p) / fs;
+                const float g = 2.0f * tolvane::dsp::Phasor::fastSine(0.5f * std::min(0.16f, freq));
+                t.rlp += g * t.rbp;
+                t.rbp += g * (m - t.rlp - 0.16f * t.rbp);
+                const float r = (1.0f - 0.35f * riseW) * m + 3.0f * riseW * e * t.rbp;
+                t.msM += (m * m - t.msM) * k50;
+                t.msR += (r * r - t.msR) * k50;
+                m = std::min(1.0f / 0.65f, std::sqrt((t.msM + 1e-10f) / (t.msR + 1e-10f))) * r;
+            }
+            else
+                t.msM = t.msR = 0.0f;
+
+            t.s1 = t.lp * t.s1 + (1.0f - t.lp) * m;
+            t.s2 = t.lp * t.s2 + (1.0f - t.lp) * t.s1;
+            t.s3 = t.hp * t.s3 + (1.0f - t.hp) * t.s2;
+            float n = t.s2 - t.s3;
+            if (t.burn > 1e-5f)
+                n += t.burn * ((tolvane::dsp::fastTanh(4.5f * n + 0.16f) - tanh016) * shaperScale - n);
+            t.hold += (t.holdT - t.hold) * k20;
+            if (t.hold > 1e-5f)
+            {
+                t.holdPhase += holdRate;
+                if (t.holdPhase >= 1.0f)
+                {
+                    t.holdPhase -= std::floor(t.holdPhase);
+                    t.held = roundHalfAway(levels * n) / levels;
+                }
+                n += t.hold * (t.held - n);
+            }
+            sum += t.gain * (m + burnS * (n - m));
+        }
+
+        norm += (normT - norm) * k20;
+        const float wet = sum * norm;
+        dc = (dc - wet) * 0.99707f + wet;
+        const float v = wet - dc;
+
+        // The octave below: two read heads falling behind at half speed, each faded in and out by a half-sine.
+        sink[sinkIndex] = v;
+        sinkRamp += 0.5;
+        if (sinkRamp >= sinkSpan)
+            sinkRamp -= sinkSpan;
+        double ramp2 = sinkRamp + 0.5 * sinkSpan;
+        if (ramp2 >= sinkSpan)
+            ramp2 -= sinkSpan;
+        float y = v;
+        if (sinkW > 1e-6f) // the heads are read only while the octave is (still) heard
+        {
+            const double base = static_cast<double>(sinkIndex);
+            const float r1 = hermite(sink, base - (sinkRamp + 4.0));
+            const float r2 = hermite(sink, base - (ramp2 + 4.0));
+            const float shifted = r1 * static_cast<float>(std::sin(std::numbers::pi * sinkRamp / sinkSpan)) +
+                                  r2 * static_cast<float>(std::sin(std::numbers::pi * ramp2 / sinkSpan));
+            y = v + sinkW * (shifted - v);
+        }
+        if (++sinkIndex >= sink.size())
+            sinkIndex = 0;
+
+        float diffused = y;
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            std::vector<float>& buf = diffuser[k];
+            std::size_t& idx = diffuserIndex[k];
+            const float out = -0.6f * diffused + buf[idx];
+            buf[idx] = diffused + 0.6f * out;
+            if (++idx >= buf.size())
+                idx = 0;
+            diffused = out;
+        }
+        const float smoked = y + clamp01(smokeS) * (diffused - y);
+
+        const float level = std::abs(xl);
+        follower += (level - follower) * (level > follower ? attack : release);
+        const float duckTarget = 1.0f + follower / (follower + 0.06f) * depth;
+        duckSmoothed += (duckTarget - duckSmoothed) * k30;
+        float wetV = smoked * duckSmoothed;
+        if (!std::isfinite(wetV))
+            wetV = 0.0f;
+        const float W = std::clamp(wetV, -4.0f, 4.0f);
+        meterMs += (W * W - meterMs) * k400;
+
+        float a = W, b = W;
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            a = chainA[k].run(a);
+            b = chainB[k].run(b);
+        }
+        const float wetL = delayedA;
+        delayedA = a;
+        const float wetR = b;
+
+        dryS += (dryT - dryS) * k30;
+        float dryL = xl, dryR = xr;
+        if (dryS > 1e-5f)
+        {
+            dryL = burnDry(0, xl);
+            dryR = burnDry(1, xr);
+        }
+        const float dryGain = std::sqrt(1.0f - mixS), wetGain = 1.35f * std::sqrt(mixS);
+        outL[i] = dryL * dryGain + wetL * wetGain;
+        outR[i] = dryR * dryGain + wetR * wetGain;
+    }
+}
+
+} // namespace quasmel

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "dsp/Engine.h"
+
+#include <array>
+#include <vector>
+
+namespace quasmel
+{
+
+/** The burning multi-tap delay. The left input is captured in cycles one or two beats long; each cycle is played
+    back during the next one by up to four taps at P, 1.5P, 1.75P and 1.875P, every later tap quieter, darker,
+    thinner, more saturated and more coarsely held. The summed repeats may sink an octave or carry a rising
+    whistle, are diffused by four all-passes, ducked under the playing and spread to stereo by a 90-degree
+    network. The dry signal can be burned the same way.
+
+    The processor writes the public fields once per block and calls `process`. Owned by the audio thread;
+    `prepare` allocates and runs while no block is in progress. */
+class QuasmelEngine
+{
+public:
+    int bed = 2;             ///< tap pattern 0..7
+    float burnMix = 0.55f;   ///< BURN^0.8: how far each repeat is replaced by its burnt form
+    float burnDepth = 0.55f; ///< BURN^1.1: how deep the filtering goes
+    float wash = 0.25f;      ///< SMOKE: all-pass diffusion
+    float feed = 0.75f;      ///< STOKE: level ratio of successive repeats
+    float mix = 0.4f;        ///< equal-power dry/wet balance
+    float dryburn = 0.0f;    ///< burn on the dry signal
+    int shift = 1;           ///< 0 SINK, 1 HOLD, 2 RISE
+    int weight = 1;          ///< 0 COAL, 1 FIRE, 2 ASH
+    int duck = 1;            ///< 0 OFF, 1 SOFT, 2 DEEP
+    double bpm = 100.0;
+    float sampleRate = 48000.0f;
+
+    void prepare(double rate, int maxBlock);
+    void reset() noexcept;
+    void process(const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
+    void computeTapTargets() noexcept;
+    float burnDry(int channel, float x) noexcept;
+
+    static const char* bedLabel(int bed) noexcept;
+    static int captureBeats(int bed) noexcept;
+    static int repeatCount(int bed) noexcept;
+    static int rCount(long long cycle) noexcept;
+    static bool rotating(int bed) noexcept { return bed == 3 || bed >= 7; }
+
+    // Readings after a block (same thread).
+    float meter() const noexcept { return meterMs; }
+    double cyclePhase() const noexcept { return phase; }
+    double period() const noexcept { return P; }
+    double previousPeriod() const noexcept { return prevP; }
+    double crossfade() const noexcept { return xfade; }
+    float duckGain() const noexcept { return duckSmoothed; }
+    float flash() const noexcept { return flashLevel; }
+    long long cycle() const noexcept { return cycleCount; }
+    float tapGainTarget(int j) const noexcept { return taps[static_cast<std::size_t>(j)].gainT; }
+    float tapLowPole(int j) const noexcept { return taps[static_cast<std::size_t>(j)].lpT; }
+    float tapHighPole(int j) const noexcept { return taps[static_cast<std::size_t>(j)].hpT; }
+    float normaliserTarget() const noexcept { return normT; }
+    float risePhase() const noexcept { return rho; }
+    std::size_t mainLength() const noexcept { return line.size(); }
+
+private:
+    struct Tap
+    {
+        float gain = 0, gainT = 0, lp = 0, lpT = 0, hp = 0, hpT = 0, burn = 0, burnT = 0, hold = 0, holdT = 0;
+        float s1 = 0, s2 = 0, s3 = 0, holdPhase = 0, held = 0, rlp = 0, rbp = 0, msM = 0, msR = 0;
+    };
+    struct DryState
+    {
+        float s1 = 0, s2 = 0, s3 = 0, holdPhase = 0, held = 0;
+    };
+    struct AllPass2
+    {
+        float a = 0, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        float run(float x) noexcept
+        {
+            const float y = a * (x + y2) - x2;
+            x2 = x1, x1 = x, y2 = y1, y1 = y;
+            return y;
+        }
+    };
+
+    static float hermite(const std::vector<float>& buf, double pos) noexcept;
+    void polesFor(float amount, float& lowPole, float& highPole) const noexcept;
+    double targetPeriod() const noexcept;
+
+    std::vector<float> line, sink;
+    std::array<std::vector<float>, 4> diffuser;
+    std::array<std::size_t, 4> diffuserIndex{};
+    std::size_t writeIndex = 0, sinkIndex = 0;
+    double sinkRamp = 0, sinkSpan = 3600;
+
+    double P = 0, target = 0, prevP = 0, xfade = 1, xfadeStep = 0.001, phase = 0;
+    long long cycleCount = 1LL << 20;
+    int subStep = 0;
+    float sinkW = 0, riseW = 0, rho = 0;
+    std::array<Tap, 4> taps{};
+    float burnS = 0, mixS = 0, smokeS = 0, dryS = 0, duckSmoothed = 1, norm = 1, normT = 1;
+    float dc = 0, follower = 0, flashLevel = 0, meterMs = 0;
+    std::array<DryState, 2> dry{};
+    float dryLow = 0, dryHigh = 0, holdRate = 0.1f, levels = 40;
+    std::array<AllPass2, 4> chainA{}, chainB{};
+    float delayedA = 0;
+    bool firstBlock = true;
+};
+
+static_assert(tolvane::dsp::StereoEngine<QuasmelEngine>);
+
+} // namespace quasmel
