@@ -107,7 +107,7 @@ void UserPresetStore::makeV2()
     law.stamp(*r.root);
     if (!presetsFile.getParentDirectory().createDirectory())
         return;
-    v2Made = tolvane::replaceFileAtomically(presetsFile, r.root->toString());
+    tolvane::replaceFileAtomically(presetsFile, r.root->toString());
 }
 
 UserPreset UserPresetStore::defaults() const

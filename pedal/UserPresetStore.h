@@ -115,8 +115,6 @@ public:
 
     /** The older file a v2 store was made from (none without `v2From`). */
     const juce::File& olderFile() const noexcept { return older; }
-    /** Whether this store made its v2 file from the older one when it was opened. */
-    bool madeV2() const noexcept { return v2Made; }
 
     /** Whether the last write failed. */
     bool lastWriteFailed() const noexcept { return writeFailed; }
@@ -157,7 +155,6 @@ private:
     bool backupFailed = false;
     bool olderLayout = false;
     juce::File older;
-    bool v2Made = false;
 };
 
 } // namespace tolvane::pedal
