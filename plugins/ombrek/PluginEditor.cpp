@@ -3,6 +3,7 @@
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "pedal/PedalParams.h"
+#include "pedal/TempoFaceKit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,23 +25,9 @@ constexpr std::array<juce::Point<int>, 6> kKnobPos{{{35, 310}, {148, 310}, {261,
 constexpr std::size_t kFaultKnob = 0, kMixKnob = 5;
 constexpr int kSplitChip = 2;
 
-juce::Font plain(float height)
-{
-    return juce::Font(height, juce::Font::plain);
-}
-
-/** A colour at a fractional opacity, as the palette takes it: alpha round(a x 255), halves to even. */
-juce::Colour alphaOf(juce::Colour c, float a)
-{
-    const float scaled = std::clamp(a, 0.0f, 1.0f) * static_cast<float>(c.getAlpha());
-    return c.withAlpha(static_cast<juce::uint8>(std::nearbyint(scaled)));
-}
-
-void fadeTo(juce::Component& c, float a)
-{
-    if (std::abs(c.getAlpha() - a) > 0.01f) // an opacity is kept in 8 bits
-        c.setAlpha(a);
-}
+using tolvane::pedal::tempoface::alphaOf;
+using tolvane::pedal::tempoface::fadeTo;
+using tolvane::pedal::tempoface::plain;
 } // namespace
 
 //==============================================================================
@@ -127,15 +114,7 @@ bool OmbrekAudioProcessorEditor::failNone() const
 
 void OmbrekAudioProcessorEditor::tapAt(double nowMs)
 {
-    if (proc.hostTempo())
-        return;
-    const auto bpm = tapTempo.tap(nowMs);
-    if (!bpm)
-        return;
-    if (auto* tempo = tree.getParameter("tempo"))
-    {
-        tempo->setValueNotifyingHost(tempo->convertTo0to1(static_cast<float>(*bpm)));
-    }
+    tolvane::pedal::tempoface::tapIntoTempo(tapTempo, tree.getParameter("tempo"), proc.hostTempo(), nowMs);
 }
 
 void OmbrekAudioProcessorEditor::layoutControls()
@@ -156,13 +135,7 @@ void OmbrekAudioProcessorEditor::layoutControls()
 
 std::uint64_t OmbrekAudioProcessorEditor::dimmedMask() const
 {
-    std::uint64_t mask = 0;
-    for (std::size_t i = 0; i < knobs.size(); ++i)
-        if (knobs[i].getAlpha() < 0.99f)
-            mask |= std::uint64_t{1} << i;
-    if (tapSwitch.getAlpha() < 0.99f)
-        mask |= std::uint64_t{1} << 6;
-    return mask;
+    return tolvane::pedal::tempoface::dimmedMask(knobs, tapSwitch);
 }
 
 void OmbrekAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
@@ -221,11 +194,9 @@ void OmbrekAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
         return;
     const auto bounds = getLocalBounds();
     if (bedMoved && !bypassedNow)
-        if (const auto r = kBedDamage.getIntersection(bounds); !r.isEmpty())
-            plan.areas.push_back(r);
+        tolvane::pedal::tempoface::addDamage(plan, kBedDamage, bounds);
     if (std::abs(beatPulse - before) > 0.002f)
-        if (const auto r = kLedDamage.getIntersection(bounds); !r.isEmpty())
-            plan.areas.push_back(r);
+        tolvane::pedal::tempoface::addDamage(plan, kLedDamage, bounds);
 }
 
 //==============================================================================

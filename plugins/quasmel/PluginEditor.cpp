@@ -3,6 +3,7 @@
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "pedal/PedalParams.h"
+#include "pedal/TempoFaceKit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,22 +23,9 @@ using quasmel::Param;
 constexpr std::array<juce::Point<int>, 6> kKnobPos{{{35, 310}, {148, 310}, {261, 310}, {35, 426}, {148, 426}, {261, 426}}};
 constexpr std::size_t kBedKnob = 0, kDryKnob = 2, kMixKnob = 5;
 
-juce::Font plain(float height)
-{
-    return juce::Font(height, juce::Font::plain);
-}
-
-juce::Colour alphaOf(juce::Colour c, float a)
-{
-    const float scaled = std::clamp(a, 0.0f, 1.0f) * static_cast<float>(c.getAlpha());
-    return c.withAlpha(static_cast<juce::uint8>(std::nearbyint(scaled)));
-}
-
-void fadeTo(juce::Component& c, float a)
-{
-    if (std::abs(c.getAlpha() - a) > 0.01f)
-        c.setAlpha(a);
-}
+using tolvane::pedal::tempoface::alphaOf;
+using tolvane::pedal::tempoface::fadeTo;
+using tolvane::pedal::tempoface::plain;
 } // namespace
 
 tolvane::pedal::FacePolicy QuasmelAudioProcessorEditor::policy()
@@ -128,13 +116,7 @@ bool QuasmelAudioProcessorEditor::mixOff() const
 
 void QuasmelAudioProcessorEditor::tapAt(double nowMs)
 {
-    if (proc.hostTempo())
-        return;
-    const auto bpm = tapTempo.tap(nowMs);
-    if (!bpm)
-        return;
-    if (auto* tempo = tree.getParameter("tempo"))
-        tempo->setValueNotifyingHost(tempo->convertTo0to1(static_cast<float>(*bpm)));
+    tolvane::pedal::tempoface::tapIntoTempo(tapTempo, tree.getParameter("tempo"), proc.hostTempo(), nowMs);
 }
 
 void QuasmelAudioProcessorEditor::layoutControls()
@@ -154,13 +136,7 @@ void QuasmelAudioProcessorEditor::layoutControls()
 
 std::uint64_t QuasmelAudioProcessorEditor::dimmedMask() const
 {
-    std::uint64_t mask = 0;
-    for (std::size_t i = 0; i < knobs.size(); ++i)
-        if (knobs[i].getAlpha() < 0.99f)
-            mask |= std::uint64_t{1} << i;
-    if (tempoFoot.getAlpha() < 0.99f)
-        mask |= std::uint64_t{1} << 6;
-    return mask;
+    return tolvane::pedal::tempoface::dimmedMask(knobs, tempoFoot);
 }
 
 void QuasmelAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
@@ -208,11 +184,9 @@ void QuasmelAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
         return;
     const auto bounds = getLocalBounds();
     if (bedMoved && !bypassedNow)
-        if (const auto r = kBedDamage.getIntersection(bounds); !r.isEmpty())
-            plan.areas.push_back(r);
+        tolvane::pedal::tempoface::addDamage(plan, kBedDamage, bounds);
     if (std::abs(flash - before) > 0.002f)
-        if (const auto r = kLedDamage.getIntersection(bounds); !r.isEmpty())
-            plan.areas.push_back(r);
+        tolvane::pedal::tempoface::addDamage(plan, kLedDamage, bounds);
 }
 
 tolvane::materials::Face QuasmelAudioProcessorEditor::enclosure() const

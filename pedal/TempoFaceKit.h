@@ -1,0 +1,76 @@
+#pragma once
+
+#include "pedal/PedalFace.h"
+#include "pedal/TapTempo.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+/** Small pieces the faces of the tempo-synced single-delay pedals share: fading controls, the dimmed mask their
+    cached static layer follows, and the tap foot that writes "tempo". Message thread only. */
+namespace tolvane::pedal::tempoface
+{
+
+inline juce::Font plain(float height)
+{
+    return juce::Font(height, juce::Font::plain);
+}
+
+/** A colour at a fractional opacity, as the palette takes it: alpha round(a x 255), halves to even. */
+inline juce::Colour alphaOf(juce::Colour c, float a)
+{
+    const float scaled = std::clamp(a, 0.0f, 1.0f) * static_cast<float>(c.getAlpha());
+    return c.withAlpha(static_cast<juce::uint8>(std::nearbyint(scaled)));
+}
+
+/** Sets a component's opacity only when it moves by more than the 8 bits it is kept in, so a face that calls this
+    every tick does not repaint for nothing. */
+inline void fadeTo(juce::Component& c, float a)
+{
+    if (std::abs(c.getAlpha() - a) > 0.01f)
+        c.setAlpha(a);
+}
+
+/** Bits 0.. for the knobs, and the bit after them for the tap foot, set where the opacity is below 0.99: the
+    enclosure draws each well and foot at its opacity, so the face drops its static cache when this changes. */
+template <typename Knobs>
+std::uint64_t dimmedMask(const Knobs& knobs, const juce::Component& tapFoot)
+{
+    std::uint64_t mask = 0;
+    std::size_t bit = 0;
+    for (const auto& knob : knobs)
+    {
+        if (knob.getAlpha() < 0.99f)
+            mask |= std::uint64_t{1} << bit;
+        ++bit;
+    }
+    if (tapFoot.getAlpha() < 0.99f)
+        mask |= std::uint64_t{1} << bit;
+    return mask;
+}
+
+/** A tap at `nowMs` on the tempo foot: from a run's second tap on it sets `tempo` (may be null); while the host
+    gives the tempo the tap is ignored, since the host's figure would override it on the next block anyway. */
+inline void tapIntoTempo(TapTempo& taps, juce::RangedAudioParameter* tempo, bool hostGivesTempo, double nowMs)
+{
+    if (hostGivesTempo)
+        return;
+    const auto bpm = taps.tap(nowMs);
+    if (!bpm)
+        return;
+    if (tempo != nullptr)
+        tempo->setValueNotifyingHost(tempo->convertTo0to1(static_cast<float>(*bpm)));
+}
+
+/** Adds the part of `area` inside `bounds` to the plan's repaint areas; nothing when they do not meet, so a face
+    shrunk below its live areas asks for no empty repaint. */
+inline void addDamage(RepaintPlan& plan, juce::Rectangle<int> area, juce::Rectangle<int> bounds)
+{
+    if (const auto r = area.getIntersection(bounds); !r.isEmpty())
+        plan.areas.push_back(r);
+}
+
+} // namespace tolvane::pedal::tempoface
