@@ -1,7 +1,10 @@
 #pragma once
 
 #include "pedal/PedalFace.h"
+#include "pedal/PedalParams.h"
 #include "pedal/TapTempo.h"
+
+#include "widgets/ChipRow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -9,7 +12,7 @@
 #include <cmath>
 #include <cstdint>
 
-/** Small pieces the faces of the tempo-synced single-delay pedals share: fading controls, the dimmed mask their
+/** Small pieces the faces of the tempo-synced pedals with a tap foot share: fading controls, the dimmed mask their
     cached static layer follows, and the tap foot that writes "tempo". Message thread only. */
 namespace tolvane::pedal::tempoface
 {
@@ -63,6 +66,24 @@ inline void tapIntoTempo(TapTempo& taps, juce::RangedAudioParameter* tempo, bool
         return;
     if (tempo != nullptr)
         tempo->setValueNotifyingHost(tempo->convertTo0to1(static_cast<float>(*bpm)));
+}
+
+/** Gives a chip row one chip per choice of its parameter's table row, in the table's order, so the chips and the
+    stored index can never disagree. */
+template <typename Spec>
+void addChoiceChips(tolvane::widgets::SegSelector& row, const Spec& spec)
+{
+    for (std::size_t c = 0; c < spec.choiceCount; ++c)
+        row.items.add(text(spec.choices[c]));
+}
+
+/** Makes the preset bar's opening match look at the factory rows only: a user preset that happens to hold the same
+    values must not be named in place of the factory program the pedal started on. */
+inline void matchFactoryRowsOnly(PresetBar& bar)
+{
+    auto rules = bar.policy();
+    rules.matchUsers = false;
+    bar.setPolicy(rules);
 }
 
 /** Adds the part of `area` inside `bounds` to the plan's repaint areas; nothing when they do not meet, so a face

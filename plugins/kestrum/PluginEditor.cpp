@@ -77,9 +77,7 @@ KestrumAudioProcessorEditor::KestrumAudioProcessorEditor(kestrum::KestrumAudioPr
     presetsButton.setColour(juce::TextButton::buttonColourId, col::verd2);
     colourPresetBar(juce::Colour(0xff101614), juce::Colour(0xff22302b), col::ink);
 
-    auto rules = bar.policy();
-    rules.matchUsers = false;
-    bar.setPolicy(rules);
+    tolvane::pedal::tempoface::matchFactoryRowsOnly(bar);
 
     for (std::size_t i = 0; i < knobs.size(); ++i)
     {
@@ -91,9 +89,7 @@ KestrumAudioProcessorEditor::KestrumAudioProcessorEditor(kestrum::KestrumAudioPr
     const std::array<tolvane::widgets::SegSelector*, 3> rows{&playChips, &stackChips, &routeChips};
     for (std::size_t r = 0; r < rows.size(); ++r)
     {
-        const auto& spec = kestrum::kParams[static_cast<std::size_t>(kestrum::kChoices[r])];
-        for (std::size_t c = 0; c < spec.choiceCount; ++c)
-            rows[r]->items.add(tolvane::pedal::text(spec.choices[c]));
+        tolvane::pedal::tempoface::addChoiceChips(*rows[r], kestrum::kParams[static_cast<std::size_t>(kestrum::kChoices[r])]);
         bindSelector(*rows[r], kestrum::kChoices[r]);
     }
     playChips.items.clear();

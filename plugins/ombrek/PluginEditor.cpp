@@ -71,10 +71,7 @@ OmbrekAudioProcessorEditor::OmbrekAudioProcessorEditor(ombrek::OmbrekAudioProces
     presetsButton.setColour(juce::TextButton::buttonColourId, col::rust2);
     colourPresetBar(juce::Colour(0xff1a1610), juce::Colour(0xff322b21), col::ink);
 
-    // The opening match looks at the factory rows only.
-    auto rules = bar.policy();
-    rules.matchUsers = false;
-    bar.setPolicy(rules);
+    tolvane::pedal::tempoface::matchFactoryRowsOnly(bar);
 
     for (std::size_t i = 0; i < knobs.size(); ++i)
     {
@@ -84,9 +81,7 @@ OmbrekAudioProcessorEditor::OmbrekAudioProcessorEditor(ombrek::OmbrekAudioProces
     const std::array<tolvane::widgets::SegSelector*, 3> rows{&shiftChips, &failChips, &duckChips};
     for (std::size_t r = 0; r < rows.size(); ++r)
     {
-        const auto& spec = ombrek::kParams[static_cast<std::size_t>(ombrek::kChoices[r])];
-        for (std::size_t c = 0; c < spec.choiceCount; ++c)
-            rows[r]->items.add(tolvane::pedal::text(spec.choices[c]));
+        tolvane::pedal::tempoface::addChoiceChips(*rows[r], ombrek::kParams[static_cast<std::size_t>(ombrek::kChoices[r])]);
         bindSelector(*rows[r], ombrek::kChoices[r]);
     }
 

@@ -79,10 +79,7 @@ QuasmelAudioProcessorEditor::QuasmelAudioProcessorEditor(quasmel::QuasmelAudioPr
     presetsButton.setColour(juce::TextButton::buttonColourId, col::rust2);
     colourPresetBar(juce::Colour(0xff1a1610), juce::Colour(0xff322b21), col::ink);
 
-    // The opening match looks at the factory rows only.
-    auto rules = bar.policy();
-    rules.matchUsers = false;
-    bar.setPolicy(rules);
+    tolvane::pedal::tempoface::matchFactoryRowsOnly(bar);
 
     for (std::size_t i = 0; i < knobs.size(); ++i)
     {
@@ -93,9 +90,7 @@ QuasmelAudioProcessorEditor::QuasmelAudioProcessorEditor(quasmel::QuasmelAudioPr
     const std::array<tolvane::widgets::SegSelector*, 3> rows{&shiftChips, &weightChips, &duckChips};
     for (std::size_t r = 0; r < rows.size(); ++r)
     {
-        const auto& spec = quasmel::kParams[static_cast<std::size_t>(quasmel::kChoices[r])];
-        for (std::size_t c = 0; c < spec.choiceCount; ++c)
-            rows[r]->items.add(tolvane::pedal::text(spec.choices[c]));
+        tolvane::pedal::tempoface::addChoiceChips(*rows[r], quasmel::kParams[static_cast<std::size_t>(quasmel::kChoices[r])]);
         bindSelector(*rows[r], quasmel::kChoices[r]);
     }
 
