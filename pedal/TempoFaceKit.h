@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 /** Small pieces the faces of the tempo-synced pedals with a tap foot share: fading controls, the dimmed mask their
     cached static layer follows, and the tap foot that writes "tempo". Message thread only. */
@@ -84,6 +85,34 @@ inline void matchFactoryRowsOnly(PresetBar& bar)
     auto rules = bar.policy();
     rules.matchUsers = false;
     bar.setPolicy(rules);
+}
+
+/** The faces' 360 x 686 body, lit from its top left: `light` there, `mid` at 0.55 of the diagonal, `dark` at
+    the bottom right. */
+inline juce::ColourGradient bodyGradient(juce::Colour light, juce::Colour mid, juce::Colour dark)
+{
+    juce::ColourGradient body(light, 0.0f, 0.0f, dark, 360.0f, 686.0f, false);
+    body.addColour(0.55, mid);
+    return body;
+}
+
+/** Fills the rounded body with `body` and lays each of `blooms` over it, clipped to the body's outline so a
+    bloom's soft edge never spills past the corners. */
+inline void
+paintBody(juce::Graphics& g, const juce::ColourGradient& body, std::initializer_list<juce::ColourGradient> blooms)
+{
+    juce::Path outline;
+    outline.addRoundedRectangle(0.0f, 0.0f, 360.0f, 686.0f, 26.0f);
+    g.setGradientFill(body);
+    g.fillPath(outline);
+    juce::Graphics::ScopedSaveState saved(g);
+    g.reduceClipRegion(outline);
+    const juce::Rectangle<float> all{0.0f, 0.0f, 360.0f, 686.0f};
+    for (const auto& bloom : blooms)
+    {
+        g.setGradientFill(bloom);
+        g.fillRect(all);
+    }
 }
 
 /** Adds the part of `area` inside `bounds` to the plan's repaint areas; nothing when they do not meet, so a face

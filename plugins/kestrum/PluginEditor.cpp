@@ -201,9 +201,7 @@ void KestrumAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 tolvane::materials::Face KestrumAudioProcessorEditor::enclosure() const
 {
     tolvane::materials::Face face;
-    juce::ColourGradient body(col::body1, 0.0f, 0.0f, col::body3, 360.0f, 686.0f, false);
-    body.addColour(0.55, col::body2);
-    face.body = body;
+    face.body = tolvane::pedal::tempoface::bodyGradient(col::body1, col::body2, col::body3);
     face.scaleInk = col::verd2;
     face.paintBody = false;
     for (const auto& knob : knobs)
@@ -217,21 +215,12 @@ void KestrumAudioProcessorEditor::paintStatic(juce::Graphics& g)
 {
     using tolvane::light::drawSpaced;
     const auto face = enclosure();
-    juce::Path outline;
-    outline.addRoundedRectangle(0.0f, 0.0f, 360.0f, 686.0f, 26.0f);
-    g.setGradientFill(face.body);
-    g.fillPath(outline);
-    {
-        juce::Graphics::ScopedSaveState saved(g);
-        g.reduceClipRegion(outline);
-        const juce::Rectangle<float> all{0.0f, 0.0f, 360.0f, 686.0f};
-        g.setGradientFill(juce::ColourGradient(col::verd2.withAlpha((juce::uint8)0x61), 0.0f, 686.0f,
-                                               col::verd2.withAlpha((juce::uint8)0), 175.0f, 481.0f, true));
-        g.fillRect(all);
-        g.setGradientFill(juce::ColourGradient(col::verd3.withAlpha((juce::uint8)0x47), 360.0f, 686.0f,
-                                               col::verd3.withAlpha((juce::uint8)0), 165.0f, 506.0f, true));
-        g.fillRect(all);
-    }
+    tolvane::pedal::tempoface::paintBody(
+        g, face.body,
+        {juce::ColourGradient(col::verd2.withAlpha((juce::uint8)0x61), 0.0f, 686.0f,
+                              col::verd2.withAlpha((juce::uint8)0), 175.0f, 481.0f, true),
+         juce::ColourGradient(col::verd3.withAlpha((juce::uint8)0x47), 360.0f, 686.0f,
+                              col::verd3.withAlpha((juce::uint8)0), 165.0f, 506.0f, true)});
     tolvane::materials::drawPedalChrome(g, face, g.getInternalContext().getPhysicalPixelScaleFactor());
 
     g.setGradientFill(juce::ColourGradient(col::verd2.withAlpha((juce::uint8)0), 90.0f, 77.0f, col::verd2, 180.0f, 77.0f, false));

@@ -200,9 +200,7 @@ void OmbrekAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 tolvane::materials::Face OmbrekAudioProcessorEditor::enclosure() const
 {
     tolvane::materials::Face face;
-    juce::ColourGradient body(col::body1, 0.0f, 0.0f, col::body3, 360.0f, 686.0f, false);
-    body.addColour(0.55, col::body2);
-    face.body = body;
+    face.body = tolvane::pedal::tempoface::bodyGradient(col::body1, col::body2, col::body3);
     face.scaleInk = col::rust2;
     // The static layer fills the body and its rust glows itself; the chrome adds sheen, screws, grain and bevel.
     face.paintBody = false;
@@ -217,21 +215,12 @@ void OmbrekAudioProcessorEditor::paintStatic(juce::Graphics& g)
 {
     using tolvane::light::drawSpaced;
     const auto face = enclosure();
-    juce::Path outline;
-    outline.addRoundedRectangle(0.0f, 0.0f, 360.0f, 686.0f, 26.0f);
-    g.setGradientFill(face.body);
-    g.fillPath(outline);
-    {
-        juce::Graphics::ScopedSaveState saved(g);
-        g.reduceClipRegion(outline);
-        const juce::Rectangle<float> all{0.0f, 0.0f, 360.0f, 686.0f};
-        g.setGradientFill(juce::ColourGradient(col::rust2.withAlpha((juce::uint8)0x6b), 0.0f, 686.0f,
-                                               col::rust2.withAlpha((juce::uint8)0), 175.0f, 446.0f, true));
-        g.fillRect(all);
-        g.setGradientFill(juce::ColourGradient(col::rust3.withAlpha((juce::uint8)0x57), 360.0f, 686.0f,
-                                               col::rust3.withAlpha((juce::uint8)0), 250.0f, 501.0f, true));
-        g.fillRect(all);
-    }
+    tolvane::pedal::tempoface::paintBody(
+        g, face.body,
+        {juce::ColourGradient(col::rust2.withAlpha((juce::uint8)0x6b), 0.0f, 686.0f,
+                              col::rust2.withAlpha((juce::uint8)0), 175.0f, 446.0f, true),
+         juce::ColourGradient(col::rust3.withAlpha((juce::uint8)0x57), 360.0f, 686.0f,
+                              col::rust3.withAlpha((juce::uint8)0), 250.0f, 501.0f, true)});
     tolvane::materials::drawPedalChrome(g, face, g.getInternalContext().getPhysicalPixelScaleFactor());
 
     // Rules either side of the centre, fading outwards.

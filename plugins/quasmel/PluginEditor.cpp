@@ -187,9 +187,7 @@ void QuasmelAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 tolvane::materials::Face QuasmelAudioProcessorEditor::enclosure() const
 {
     tolvane::materials::Face face;
-    juce::ColourGradient body(col::body1, 0.0f, 0.0f, col::body3, 360.0f, 686.0f, false);
-    body.addColour(0.55, col::body2);
-    face.body = body;
+    face.body = tolvane::pedal::tempoface::bodyGradient(col::body1, col::body2, col::body3);
     face.scaleInk = col::rustMid;
     face.paintBody = false;
     for (const auto& knob : knobs)
@@ -203,22 +201,13 @@ void QuasmelAudioProcessorEditor::paintStatic(juce::Graphics& g)
 {
     using tolvane::light::drawSpaced;
     const auto face = enclosure();
-    juce::Path outline;
-    outline.addRoundedRectangle(0.0f, 0.0f, 360.0f, 686.0f, 26.0f);
-    g.setGradientFill(face.body);
-    g.fillPath(outline);
-    {
-        // Scorch stains: two soft brown blooms, one low on the left, one under the display.
-        juce::Graphics::ScopedSaveState saved(g);
-        g.reduceClipRegion(outline);
-        const juce::Rectangle<float> all{0.0f, 0.0f, 360.0f, 686.0f};
-        g.setGradientFill(juce::ColourGradient(col::rust3.withAlpha((juce::uint8)0x4a), 40.0f, 640.0f,
-                                               col::rust3.withAlpha((juce::uint8)0), 200.0f, 470.0f, true));
-        g.fillRect(all);
-        g.setGradientFill(juce::ColourGradient(col::verd3.withAlpha((juce::uint8)0x30), 300.0f, 180.0f,
-                                               col::verd3.withAlpha((juce::uint8)0), 360.0f, 300.0f, true));
-        g.fillRect(all);
-    }
+    // Scorch stains: two soft brown blooms, one low on the left, one under the display.
+    tolvane::pedal::tempoface::paintBody(
+        g, face.body,
+        {juce::ColourGradient(col::rust3.withAlpha((juce::uint8)0x4a), 40.0f, 640.0f,
+                              col::rust3.withAlpha((juce::uint8)0), 200.0f, 470.0f, true),
+         juce::ColourGradient(col::verd3.withAlpha((juce::uint8)0x30), 300.0f, 180.0f,
+                              col::verd3.withAlpha((juce::uint8)0), 360.0f, 300.0f, true)});
     tolvane::materials::drawPedalChrome(g, face, g.getInternalContext().getPhysicalPixelScaleFactor());
 
     drawSpaced(g, "BURNING MULTI-TAP", plain(8.5f), col::rustMid, 180.0f, 92.0f, 1.9f);
