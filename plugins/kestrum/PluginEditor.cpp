@@ -3,6 +3,7 @@
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "pedal/PedalParams.h"
+#include "pedal/TempoFaceKit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,22 +26,9 @@ constexpr std::size_t kClockKnob = 0, kMixKnob = 5;
 /** The strip's span in pedal units: the present at its right end, 32 seconds ago at its left. */
 constexpr float kStripLeft = 56.0f, kStripRight = 304.0f, kStripWidth = kStripRight - kStripLeft;
 
-juce::Font plain(float height)
-{
-    return juce::Font(height, juce::Font::plain);
-}
-
-juce::Colour alphaOf(juce::Colour c, float a)
-{
-    const float scaled = std::clamp(a, 0.0f, 1.0f) * static_cast<float>(c.getAlpha());
-    return c.withAlpha(static_cast<juce::uint8>(std::nearbyint(scaled)));
-}
-
-void fadeTo(juce::Component& c, float a)
-{
-    if (std::abs(c.getAlpha() - a) > 0.01f)
-        c.setAlpha(a);
-}
+using tolvane::pedal::tempoface::alphaOf;
+using tolvane::pedal::tempoface::fadeTo;
+using tolvane::pedal::tempoface::plain;
 } // namespace
 
 const char* clockCaption(float value)
@@ -89,9 +77,7 @@ KestrumAudioProcessorEditor::KestrumAudioProcessorEditor(kestrum::KestrumAudioPr
     presetsButton.setColour(juce::TextButton::buttonColourId, col::verd2);
     colourPresetBar(juce::Colour(0xff101614), juce::Colour(0xff22302b), col::ink);
 
-    auto rules = bar.policy();
-    rules.matchUsers = false;
-    bar.setPolicy(rules);
+    tolvane::pedal::tempoface::matchFactoryRowsOnly(bar);
 
     for (std::size_t i = 0; i < knobs.size(); ++i)
     {
@@ -103,9 +89,7 @@ KestrumAudioProcessorEditor::KestrumAudioProcessorEditor(kestrum::KestrumAudioPr
     const std::array<tolvane::widgets::SegSelector*, 3> rows{&playChips, &stackChips, &routeChips};
     for (std::size_t r = 0; r < rows.size(); ++r)
     {
-        const auto& spec = kestrum::kParams[static_cast<std::size_t>(kestrum::kChoices[r])];
-        for (std::size_t c = 0; c < spec.choiceCount; ++c)
-            rows[r]->items.add(tolvane::pedal::text(spec.choices[c]));
+        tolvane::pedal::tempoface::addChoiceChips(*rows[r], kestrum::kParams[static_cast<std::size_t>(kestrum::kChoices[r])]);
         bindSelector(*rows[r], kestrum::kChoices[r]);
     }
     playChips.items.clear();
@@ -130,13 +114,7 @@ bool KestrumAudioProcessorEditor::mixOff() const
 
 void KestrumAudioProcessorEditor::tapAt(double nowMs)
 {
-    if (proc.hostTempo())
-        return;
-    const auto bpm = tapTempo.tap(nowMs);
-    if (!bpm)
-        return;
-    if (auto* tempo = tree.getParameter("tempo"))
-        tempo->setValueNotifyingHost(tempo->convertTo0to1(static_cast<float>(*bpm)));
+    tolvane::pedal::tempoface::tapIntoTempo(tapTempo, tree.getParameter("tempo"), proc.hostTempo(), nowMs);
 }
 
 void KestrumAudioProcessorEditor::layoutControls()
@@ -156,13 +134,7 @@ void KestrumAudioProcessorEditor::layoutControls()
 
 std::uint64_t KestrumAudioProcessorEditor::dimmedMask() const
 {
-    std::uint64_t mask = 0;
-    for (std::size_t i = 0; i < knobs.size(); ++i)
-        if (knobs[i].getAlpha() < 0.99f)
-            mask |= std::uint64_t{1} << i;
-    if (tapSwitch.getAlpha() < 0.99f)
-        mask |= std::uint64_t{1} << 6;
-    return mask;
+    return tolvane::pedal::tempoface::dimmedMask(knobs, tapSwitch);
 }
 
 void KestrumAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
@@ -218,11 +190,9 @@ void KestrumAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
         return;
     const auto bounds = getLocalBounds();
     if (stripMoved)
-        if (const auto r = kStripDamage.getIntersection(bounds); !r.isEmpty())
-            plan.areas.push_back(r);
+        tolvane::pedal::tempoface::addDamage(plan, kStripDamage, bounds);
     if (std::abs(lampLevel - before) > 0.002f)
-        if (const auto r = kLedDamage.getIntersection(bounds); !r.isEmpty())
-            plan.areas.push_back(r);
+        tolvane::pedal::tempoface::addDamage(plan, kLedDamage, bounds);
 }
 
 //==============================================================================
@@ -231,9 +201,7 @@ void KestrumAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 tolvane::materials::Face KestrumAudioProcessorEditor::enclosure() const
 {
     tolvane::materials::Face face;
-    juce::ColourGradient body(col::body1, 0.0f, 0.0f, col::body3, 360.0f, 686.0f, false);
-    body.addColour(0.55, col::body2);
-    face.body = body;
+    face.body = tolvane::pedal::tempoface::bodyGradient(col::body1, col::body2, col::body3);
     face.scaleInk = col::verd2;
     face.paintBody = false;
     for (const auto& knob : knobs)
@@ -247,21 +215,12 @@ void KestrumAudioProcessorEditor::paintStatic(juce::Graphics& g)
 {
     using tolvane::light::drawSpaced;
     const auto face = enclosure();
-    juce::Path outline;
-    outline.addRoundedRectangle(0.0f, 0.0f, 360.0f, 686.0f, 26.0f);
-    g.setGradientFill(face.body);
-    g.fillPath(outline);
-    {
-        juce::Graphics::ScopedSaveState saved(g);
-        g.reduceClipRegion(outline);
-        const juce::Rectangle<float> all{0.0f, 0.0f, 360.0f, 686.0f};
-        g.setGradientFill(juce::ColourGradient(col::verd2.withAlpha((juce::uint8)0x61), 0.0f, 686.0f,
-                                               col::verd2.withAlpha((juce::uint8)0), 175.0f, 481.0f, true));
-        g.fillRect(all);
-        g.setGradientFill(juce::ColourGradient(col::verd3.withAlpha((juce::uint8)0x47), 360.0f, 686.0f,
-                                               col::verd3.withAlpha((juce::uint8)0), 165.0f, 506.0f, true));
-        g.fillRect(all);
-    }
+    tolvane::pedal::tempoface::paintBody(
+        g, face.body,
+        {juce::ColourGradient(col::verd2.withAlpha((juce::uint8)0x61), 0.0f, 686.0f,
+                              col::verd2.withAlpha((juce::uint8)0), 175.0f, 481.0f, true),
+         juce::ColourGradient(col::verd3.withAlpha((juce::uint8)0x47), 360.0f, 686.0f,
+                              col::verd3.withAlpha((juce::uint8)0), 165.0f, 506.0f, true)});
     tolvane::materials::drawPedalChrome(g, face, g.getInternalContext().getPhysicalPixelScaleFactor());
 
     g.setGradientFill(juce::ColourGradient(col::verd2.withAlpha((juce::uint8)0), 90.0f, 77.0f, col::verd2, 180.0f, 77.0f, false));

@@ -1,5 +1,6 @@
 #include "plugins/kestrum/PluginProcessor.h"
 
+#include "pedal/HostTempo.h"
 #include "pedal/PedalParams.h"
 
 #include <algorithm>
@@ -62,15 +63,9 @@ void KestrumAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
 
 void KestrumAudioProcessor::readBlockParams() noexcept
 {
-    double bpm = static_cast<double>(blockValue(Param::tempo));
-    bool fromHost = false;
-    if (juce::AudioPlayHead* head = getPlayHead())
-        if (const auto info = head->getPosition())
-            if (const auto hostBpm = info->getBpm(); hostBpm && *hostBpm > 20.0 && *hostBpm < 300.0)
-            {
-                bpm = *hostBpm;
-                fromHost = true;
-            }
+    const auto hostBpm = tolvane::pedal::trustedHostBpm(getPlayHead());
+    const bool fromHost = hostBpm.has_value();
+    const double bpm = hostBpm.value_or(static_cast<double>(blockValue(Param::tempo)));
     publishedBpm.store(static_cast<float>(bpm), std::memory_order_relaxed);
     publishedHostTempo.store(fromHost, std::memory_order_relaxed);
     pushParams(bpm);

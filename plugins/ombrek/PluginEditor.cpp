@@ -3,6 +3,7 @@
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "pedal/PedalParams.h"
+#include "pedal/TempoFaceKit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,23 +25,9 @@ constexpr std::array<juce::Point<int>, 6> kKnobPos{{{35, 310}, {148, 310}, {261,
 constexpr std::size_t kFaultKnob = 0, kMixKnob = 5;
 constexpr int kSplitChip = 2;
 
-juce::Font plain(float height)
-{
-    return juce::Font(height, juce::Font::plain);
-}
-
-/** A colour at a fractional opacity, as the palette takes it: alpha round(a x 255), halves to even. */
-juce::Colour alphaOf(juce::Colour c, float a)
-{
-    const float scaled = std::clamp(a, 0.0f, 1.0f) * static_cast<float>(c.getAlpha());
-    return c.withAlpha(static_cast<juce::uint8>(std::nearbyint(scaled)));
-}
-
-void fadeTo(juce::Component& c, float a)
-{
-    if (std::abs(c.getAlpha() - a) > 0.01f) // an opacity is kept in 8 bits
-        c.setAlpha(a);
-}
+using tolvane::pedal::tempoface::alphaOf;
+using tolvane::pedal::tempoface::fadeTo;
+using tolvane::pedal::tempoface::plain;
 } // namespace
 
 //==============================================================================
@@ -84,10 +71,7 @@ OmbrekAudioProcessorEditor::OmbrekAudioProcessorEditor(ombrek::OmbrekAudioProces
     presetsButton.setColour(juce::TextButton::buttonColourId, col::rust2);
     colourPresetBar(juce::Colour(0xff1a1610), juce::Colour(0xff322b21), col::ink);
 
-    // The opening match looks at the factory rows only.
-    auto rules = bar.policy();
-    rules.matchUsers = false;
-    bar.setPolicy(rules);
+    tolvane::pedal::tempoface::matchFactoryRowsOnly(bar);
 
     for (std::size_t i = 0; i < knobs.size(); ++i)
     {
@@ -97,9 +81,7 @@ OmbrekAudioProcessorEditor::OmbrekAudioProcessorEditor(ombrek::OmbrekAudioProces
     const std::array<tolvane::widgets::SegSelector*, 3> rows{&shiftChips, &failChips, &duckChips};
     for (std::size_t r = 0; r < rows.size(); ++r)
     {
-        const auto& spec = ombrek::kParams[static_cast<std::size_t>(ombrek::kChoices[r])];
-        for (std::size_t c = 0; c < spec.choiceCount; ++c)
-            rows[r]->items.add(tolvane::pedal::text(spec.choices[c]));
+        tolvane::pedal::tempoface::addChoiceChips(*rows[r], ombrek::kParams[static_cast<std::size_t>(ombrek::kChoices[r])]);
         bindSelector(*rows[r], ombrek::kChoices[r]);
     }
 
@@ -127,15 +109,7 @@ bool OmbrekAudioProcessorEditor::failNone() const
 
 void OmbrekAudioProcessorEditor::tapAt(double nowMs)
 {
-    if (proc.hostTempo())
-        return;
-    const auto bpm = tapTempo.tap(nowMs);
-    if (!bpm)
-        return;
-    if (auto* tempo = tree.getParameter("tempo"))
-    {
-        tempo->setValueNotifyingHost(tempo->convertTo0to1(static_cast<float>(*bpm)));
-    }
+    tolvane::pedal::tempoface::tapIntoTempo(tapTempo, tree.getParameter("tempo"), proc.hostTempo(), nowMs);
 }
 
 void OmbrekAudioProcessorEditor::layoutControls()
@@ -156,13 +130,7 @@ void OmbrekAudioProcessorEditor::layoutControls()
 
 std::uint64_t OmbrekAudioProcessorEditor::dimmedMask() const
 {
-    std::uint64_t mask = 0;
-    for (std::size_t i = 0; i < knobs.size(); ++i)
-        if (knobs[i].getAlpha() < 0.99f)
-            mask |= std::uint64_t{1} << i;
-    if (tapSwitch.getAlpha() < 0.99f)
-        mask |= std::uint64_t{1} << 6;
-    return mask;
+    return tolvane::pedal::tempoface::dimmedMask(knobs, tapSwitch);
 }
 
 void OmbrekAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
@@ -221,11 +189,9 @@ void OmbrekAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
         return;
     const auto bounds = getLocalBounds();
     if (bedMoved && !bypassedNow)
-        if (const auto r = kBedDamage.getIntersection(bounds); !r.isEmpty())
-            plan.areas.push_back(r);
+        tolvane::pedal::tempoface::addDamage(plan, kBedDamage, bounds);
     if (std::abs(beatPulse - before) > 0.002f)
-        if (const auto r = kLedDamage.getIntersection(bounds); !r.isEmpty())
-            plan.areas.push_back(r);
+        tolvane::pedal::tempoface::addDamage(plan, kLedDamage, bounds);
 }
 
 //==============================================================================
@@ -234,9 +200,7 @@ void OmbrekAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 tolvane::materials::Face OmbrekAudioProcessorEditor::enclosure() const
 {
     tolvane::materials::Face face;
-    juce::ColourGradient body(col::body1, 0.0f, 0.0f, col::body3, 360.0f, 686.0f, false);
-    body.addColour(0.55, col::body2);
-    face.body = body;
+    face.body = tolvane::pedal::tempoface::bodyGradient(col::body1, col::body2, col::body3);
     face.scaleInk = col::rust2;
     // The static layer fills the body and its rust glows itself; the chrome adds sheen, screws, grain and bevel.
     face.paintBody = false;
@@ -251,21 +215,12 @@ void OmbrekAudioProcessorEditor::paintStatic(juce::Graphics& g)
 {
     using tolvane::light::drawSpaced;
     const auto face = enclosure();
-    juce::Path outline;
-    outline.addRoundedRectangle(0.0f, 0.0f, 360.0f, 686.0f, 26.0f);
-    g.setGradientFill(face.body);
-    g.fillPath(outline);
-    {
-        juce::Graphics::ScopedSaveState saved(g);
-        g.reduceClipRegion(outline);
-        const juce::Rectangle<float> all{0.0f, 0.0f, 360.0f, 686.0f};
-        g.setGradientFill(juce::ColourGradient(col::rust2.withAlpha((juce::uint8)0x6b), 0.0f, 686.0f,
-                                               col::rust2.withAlpha((juce::uint8)0), 175.0f, 446.0f, true));
-        g.fillRect(all);
-        g.setGradientFill(juce::ColourGradient(col::rust3.withAlpha((juce::uint8)0x57), 360.0f, 686.0f,
-                                               col::rust3.withAlpha((juce::uint8)0), 250.0f, 501.0f, true));
-        g.fillRect(all);
-    }
+    tolvane::pedal::tempoface::paintBody(
+        g, face.body,
+        {juce::ColourGradient(col::rust2.withAlpha((juce::uint8)0x6b), 0.0f, 686.0f,
+                              col::rust2.withAlpha((juce::uint8)0), 175.0f, 446.0f, true),
+         juce::ColourGradient(col::rust3.withAlpha((juce::uint8)0x57), 360.0f, 686.0f,
+                              col::rust3.withAlpha((juce::uint8)0), 250.0f, 501.0f, true)});
     tolvane::materials::drawPedalChrome(g, face, g.getInternalContext().getPhysicalPixelScaleFactor());
 
     // Rules either side of the centre, fading outwards.

@@ -1,5 +1,6 @@
 #include "plugins/ombrek/PluginProcessor.h"
 
+#include "pedal/HostTempo.h"
 #include "pedal/MixLawHooks.h"
 #include "pedal/PedalParams.h"
 
@@ -45,15 +46,9 @@ void OmbrekAudioProcessor::readBlockParams() noexcept
     p.fail = blockIndex(Param::fail);
     p.duck = blockIndex(Param::duck);
 
-    double bpm = static_cast<double>(blockValue(Param::tempo));
-    bool fromHost = false;
-    if (juce::AudioPlayHead* head = getPlayHead())
-        if (const auto info = head->getPosition())
-            if (const auto hostBpm = info->getBpm(); hostBpm && *hostBpm > 20.0 && *hostBpm < 300.0)
-            {
-                bpm = *hostBpm;
-                fromHost = true;
-            }
+    const auto hostBpm = tolvane::pedal::trustedHostBpm(getPlayHead());
+    const bool fromHost = hostBpm.has_value();
+    const double bpm = hostBpm.value_or(static_cast<double>(blockValue(Param::tempo)));
     p.bpm = bpm;
     publishedBpm.store(static_cast<float>(bpm), std::memory_order_relaxed);
     publishedHostTempo.store(fromHost, std::memory_order_relaxed);

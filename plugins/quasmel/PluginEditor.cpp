@@ -3,6 +3,7 @@
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "pedal/PedalParams.h"
+#include "pedal/TempoFaceKit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,22 +23,9 @@ using quasmel::Param;
 constexpr std::array<juce::Point<int>, 6> kKnobPos{{{35, 310}, {148, 310}, {261, 310}, {35, 426}, {148, 426}, {261, 426}}};
 constexpr std::size_t kBedKnob = 0, kDryKnob = 2, kMixKnob = 5;
 
-juce::Font plain(float height)
-{
-    return juce::Font(height, juce::Font::plain);
-}
-
-juce::Colour alphaOf(juce::Colour c, float a)
-{
-    const float scaled = std::clamp(a, 0.0f, 1.0f) * static_cast<float>(c.getAlpha());
-    return c.withAlpha(static_cast<juce::uint8>(std::nearbyint(scaled)));
-}
-
-void fadeTo(juce::Component& c, float a)
-{
-    if (std::abs(c.getAlpha() - a) > 0.01f)
-        c.setAlpha(a);
-}
+using tolvane::pedal::tempoface::alphaOf;
+using tolvane::pedal::tempoface::fadeTo;
+using tolvane::pedal::tempoface::plain;
 } // namespace
 
 tolvane::pedal::FacePolicy QuasmelAudioProcessorEditor::policy()
@@ -91,10 +79,7 @@ QuasmelAudioProcessorEditor::QuasmelAudioProcessorEditor(quasmel::QuasmelAudioPr
     presetsButton.setColour(juce::TextButton::buttonColourId, col::rust2);
     colourPresetBar(juce::Colour(0xff1a1610), juce::Colour(0xff322b21), col::ink);
 
-    // The opening match looks at the factory rows only.
-    auto rules = bar.policy();
-    rules.matchUsers = false;
-    bar.setPolicy(rules);
+    tolvane::pedal::tempoface::matchFactoryRowsOnly(bar);
 
     for (std::size_t i = 0; i < knobs.size(); ++i)
     {
@@ -105,9 +90,7 @@ QuasmelAudioProcessorEditor::QuasmelAudioProcessorEditor(quasmel::QuasmelAudioPr
     const std::array<tolvane::widgets::SegSelector*, 3> rows{&shiftChips, &weightChips, &duckChips};
     for (std::size_t r = 0; r < rows.size(); ++r)
     {
-        const auto& spec = quasmel::kParams[static_cast<std::size_t>(quasmel::kChoices[r])];
-        for (std::size_t c = 0; c < spec.choiceCount; ++c)
-            rows[r]->items.add(tolvane::pedal::text(spec.choices[c]));
+        tolvane::pedal::tempoface::addChoiceChips(*rows[r], quasmel::kParams[static_cast<std::size_t>(quasmel::kChoices[r])]);
         bindSelector(*rows[r], quasmel::kChoices[r]);
     }
 
@@ -128,13 +111,7 @@ bool QuasmelAudioProcessorEditor::mixOff() const
 
 void QuasmelAudioProcessorEditor::tapAt(double nowMs)
 {
-    if (proc.hostTempo())
-        return;
-    const auto bpm = tapTempo.tap(nowMs);
-    if (!bpm)
-        return;
-    if (auto* tempo = tree.getParameter("tempo"))
-        tempo->setValueNotifyingHost(tempo->convertTo0to1(static_cast<float>(*bpm)));
+    tolvane::pedal::tempoface::tapIntoTempo(tapTempo, tree.getParameter("tempo"), proc.hostTempo(), nowMs);
 }
 
 void QuasmelAudioProcessorEditor::layoutControls()
@@ -154,13 +131,7 @@ void QuasmelAudioProcessorEditor::layoutControls()
 
 std::uint64_t QuasmelAudioProcessorEditor::dimmedMask() const
 {
-    std::uint64_t mask = 0;
-    for (std::size_t i = 0; i < knobs.size(); ++i)
-        if (knobs[i].getAlpha() < 0.99f)
-            mask |= std::uint64_t{1} << i;
-    if (tempoFoot.getAlpha() < 0.99f)
-        mask |= std::uint64_t{1} << 6;
-    return mask;
+    return tolvane::pedal::tempoface::dimmedMask(knobs, tempoFoot);
 }
 
 void QuasmelAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
@@ -208,19 +179,15 @@ void QuasmelAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
         return;
     const auto bounds = getLocalBounds();
     if (bedMoved && !bypassedNow)
-        if (const auto r = kBedDamage.getIntersection(bounds); !r.isEmpty())
-            plan.areas.push_back(r);
+        tolvane::pedal::tempoface::addDamage(plan, kBedDamage, bounds);
     if (std::abs(flash - before) > 0.002f)
-        if (const auto r = kLedDamage.getIntersection(bounds); !r.isEmpty())
-            plan.areas.push_back(r);
+        tolvane::pedal::tempoface::addDamage(plan, kLedDamage, bounds);
 }
 
 tolvane::materials::Face QuasmelAudioProcessorEditor::enclosure() const
 {
     tolvane::materials::Face face;
-    juce::ColourGradient body(col::body1, 0.0f, 0.0f, col::body3, 360.0f, 686.0f, false);
-    body.addColour(0.55, col::body2);
-    face.body = body;
+    face.body = tolvane::pedal::tempoface::bodyGradient(col::body1, col::body2, col::body3);
     face.scaleInk = col::rustMid;
     face.paintBody = false;
     for (const auto& knob : knobs)
@@ -234,22 +201,13 @@ void QuasmelAudioProcessorEditor::paintStatic(juce::Graphics& g)
 {
     using tolvane::light::drawSpaced;
     const auto face = enclosure();
-    juce::Path outline;
-    outline.addRoundedRectangle(0.0f, 0.0f, 360.0f, 686.0f, 26.0f);
-    g.setGradientFill(face.body);
-    g.fillPath(outline);
-    {
-        // Scorch stains: two soft brown blooms, one low on the left, one under the display.
-        juce::Graphics::ScopedSaveState saved(g);
-        g.reduceClipRegion(outline);
-        const juce::Rectangle<float> all{0.0f, 0.0f, 360.0f, 686.0f};
-        g.setGradientFill(juce::ColourGradient(col::rust3.withAlpha((juce::uint8)0x4a), 40.0f, 640.0f,
-                                               col::rust3.withAlpha((juce::uint8)0), 200.0f, 470.0f, true));
-        g.fillRect(all);
-        g.setGradientFill(juce::ColourGradient(col::verd3.withAlpha((juce::uint8)0x30), 300.0f, 180.0f,
-                                               col::verd3.withAlpha((juce::uint8)0), 360.0f, 300.0f, true));
-        g.fillRect(all);
-    }
+    // Scorch stains: two soft brown blooms, one low on the left, one under the display.
+    tolvane::pedal::tempoface::paintBody(
+        g, face.body,
+        {juce::ColourGradient(col::rust3.withAlpha((juce::uint8)0x4a), 40.0f, 640.0f,
+                              col::rust3.withAlpha((juce::uint8)0), 200.0f, 470.0f, true),
+         juce::ColourGradient(col::verd3.withAlpha((juce::uint8)0x30), 300.0f, 180.0f,
+                              col::verd3.withAlpha((juce::uint8)0), 360.0f, 300.0f, true)});
     tolvane::materials::drawPedalChrome(g, face, g.getInternalContext().getPhysicalPixelScaleFactor());
 
     drawSpaced(g, "BURNING MULTI-TAP", plain(8.5f), col::rustMid, 180.0f, 92.0f, 1.9f);

@@ -1,5 +1,6 @@
 #include "plugins/quasmel/PluginProcessor.h"
 
+#include "pedal/HostTempo.h"
 #include "pedal/PedalParams.h"
 
 #include <algorithm>
@@ -42,15 +43,9 @@ void QuasmelAudioProcessor::readBlockParams() noexcept
     e.weight = blockIndex(Param::weight);
     e.duck = blockIndex(Param::duck);
 
-    double bpm = static_cast<double>(blockValue(Param::tempo));
-    bool fromHost = false;
-    if (juce::AudioPlayHead* head = getPlayHead())
-        if (const auto info = head->getPosition())
-            if (const auto hostBpm = info->getBpm(); hostBpm && *hostBpm > 20.0 && *hostBpm < 300.0)
-            {
-                bpm = *hostBpm;
-                fromHost = true;
-            }
+    const auto hostBpm = tolvane::pedal::trustedHostBpm(getPlayHead());
+    const bool fromHost = hostBpm.has_value();
+    const double bpm = hostBpm.value_or(static_cast<double>(blockValue(Param::tempo)));
     e.bpm = bpm;
     publishedTempo.store(static_cast<float>(bpm), std::memory_order_relaxed);
     publishedHostTempo.store(fromHost, std::memory_order_relaxed);
