@@ -220,3 +220,17 @@ TEST_F(QuasmelFace, Pictures)
     face->tick();
     pictures("bypassed");
 }
+
+// The same taps on the face's own clock, the steady millisecond counter: two presses about 400 ms apart set a
+// tempo near 150 BPM (the wait is a floor, not an exact figure, so only a band is asked for).
+TEST_F(QuasmelFace, TapsOnTheRealClockSetATempoNearTheirSpacing)
+{
+    pedal = tolvane::test::pedal_run::makeProcessor<QuasmelAudioProcessor>(
+        juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), false, 48000.0, 64);
+    face = std::make_unique<QuasmelAudioProcessorEditor>(*pedal);
+    face->tempoFoot.onPress();
+    juce::Thread::sleep(400);
+    face->tempoFoot.onPress();
+    EXPECT_GT(param("tempo"), 100.0f);
+    EXPECT_LE(param("tempo"), 150.5f);
+}
