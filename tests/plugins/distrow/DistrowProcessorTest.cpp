@@ -2,6 +2,7 @@
 // migration, and a block path that allocates nothing in any setting.
 #include "plugins/distrow/PluginProcessor.h"
 #include "tests/pedal/PedalRun.h"
+#include "tests/pedal/PedalSuite.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +23,7 @@ std::unique_ptr<DistrowAudioProcessor> makeProcessor(const Set& out = Set::stere
     return run::makeProcessor<DistrowAudioProcessor>(Set::stereo(), out, false, kRate, kBlock);
 }
 
-float param(const DistrowAudioProcessor& p, const char* id)
-{
-    return p.apvts.getRawParameterValue(id)->load();
-}
+using tolvane::test::pedal_suite::param;
 
 std::vector<float> sine(double hz, double seconds, float level)
 {
