@@ -25,13 +25,7 @@ std::unique_ptr<DistrowAudioProcessor> makeProcessor(const Set& out = Set::stere
 
 using tolvane::test::pedal_suite::param;
 
-std::vector<float> sine(double hz, double seconds, float level)
-{
-    std::vector<float> x(static_cast<std::size_t>(seconds * kRate));
-    for (std::size_t i = 0; i < x.size(); ++i)
-        x[i] = level * static_cast<float>(std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / kRate));
-    return x;
-}
+using tolvane::test::pedal_suite::sine;
 
 TEST(DistrowProcessor, ProgramsWriteTheirRowsAndOutOfRangeChangesNothing)
 {

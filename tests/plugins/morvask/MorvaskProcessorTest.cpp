@@ -27,13 +27,7 @@ using tolvane::test::pedal_suite::setParam;
 using tolvane::test::pedal_suite::param;
 
 
-std::vector<float> sine(double hz, double seconds, float amplitude)
-{
-    std::vector<float> x(static_cast<std::size_t>(seconds * kRate));
-    for (std::size_t i = 0; i < x.size(); ++i)
-        x[i] = amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * hz * double(i) / kRate));
-    return x;
-}
+using tolvane::test::pedal_suite::sine;
 
 juce::MemoryBlock stateWithMix(const char* mix, const char* rootTag = "PARAMS", const char* marker = nullptr)
 {
