@@ -2,6 +2,7 @@
 // in dB and left out of the match (through the real file), the presets file named by the environment, and
 // pictures for a person to look at.
 #include "plugins/distrow/PluginEditor.h"
+#include "tests/pedal/PresetBoxes.h"
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PedalRun.h"
 #include "tests/pedal/PresetsFolder.h"
@@ -78,13 +79,7 @@ protected:
         ASSERT_TRUE(file.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<DistrowUserPresets>" +
                                          entries + "</DistrowUserPresets>"));
     }
-    int idOf(const juce::String& name) const
-    {
-        for (int i = 0; i < face->presetBox.getNumItems(); ++i)
-            if (face->presetBox.getItemText(i) == name)
-                return face->presetBox.getItemId(i);
-        return 0;
-    }
+    int idOf(const juce::String& name) const { return tolvane::test::presetItemId(face->presetBox, name); }
     void pictures(const juce::String& name) { tolvane::test::writeFacePictures(*face, "distrow", name, 752); }
 
     std::unique_ptr<DistrowAudioProcessor> pedal;

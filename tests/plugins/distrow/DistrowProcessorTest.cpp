@@ -2,6 +2,7 @@
 // migration, and a block path that allocates nothing in any setting.
 #include "plugins/distrow/PluginProcessor.h"
 #include "tests/pedal/PedalRun.h"
+#include "tests/pedal/PedalSuite.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -22,18 +23,9 @@ std::unique_ptr<DistrowAudioProcessor> makeProcessor(const Set& out = Set::stere
     return run::makeProcessor<DistrowAudioProcessor>(Set::stereo(), out, false, kRate, kBlock);
 }
 
-float param(const DistrowAudioProcessor& p, const char* id)
-{
-    return p.apvts.getRawParameterValue(id)->load();
-}
+using tolvane::test::pedal_suite::param;
 
-std::vector<float> sine(double hz, double seconds, float level)
-{
-    std::vector<float> x(static_cast<std::size_t>(seconds * kRate));
-    for (std::size_t i = 0; i < x.size(); ++i)
-        x[i] = level * static_cast<float>(std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / kRate));
-    return x;
-}
+using tolvane::test::pedal_suite::sine;
 
 TEST(DistrowProcessor, ProgramsWriteTheirRowsAndOutOfRangeChangesNothing)
 {

@@ -2,6 +2,7 @@
 // the shell folds, bypass, and a block that allocates nothing whatever the switches.
 #include "plugins/gaudril/PluginProcessor.h"
 #include "tests/pedal/PedalRun.h"
+#include "tests/pedal/PedalSuite.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -22,15 +23,9 @@ std::unique_ptr<GaudrilAudioProcessor> makeProcessor(const Set& in = Set::stereo
     return tolvane::test::pedal_run::makeProcessor<GaudrilAudioProcessor>(in, out, false, kRate, kBlock);
 }
 
-void setParam(GaudrilAudioProcessor& p, const char* id, float plain)
-{
-    tolvane::test::pedal_run::setParam(p.apvts, id, plain);
-}
+using tolvane::test::pedal_suite::setParam;
+using tolvane::test::pedal_suite::param;
 
-float param(const GaudrilAudioProcessor& p, const char* id)
-{
-    return p.apvts.getRawParameterValue(id)->load();
-}
 
 std::vector<float> noise(int n, float amplitude, std::uint32_t seed = 4242u)
 {

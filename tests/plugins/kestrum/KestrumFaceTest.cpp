@@ -3,6 +3,7 @@
 // match and pictures for a person to look at.
 #include "plugins/kestrum/PluginEditor.h"
 #include "tests/framework/common/TestHelpers.h"
+#include "tests/pedal/PresetBoxes.h"
 #include "tests/pedal/PedalRun.h"
 #include "tests/pedal/PresetsFolder.h"
 #include "tests/support/MouseEvents.h"
@@ -57,16 +58,9 @@ protected:
     void writeOlder(const juce::String& rootAttributes, const juce::String& entries)
     {
         ASSERT_TRUE(presets.folder().createDirectory());
-        ASSERT_TRUE(olderFile().replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KestrumUserPresets" +
-                                                rootAttributes + ">" + entries + "</KestrumUserPresets>"));
+        ASSERT_TRUE(tolvane::test::writeOlderPresets(olderFile(), "KestrumUserPresets", rootAttributes, entries));
     }
-    int idOf(const juce::String& name) const
-    {
-        for (int i = 0; i < face->presetBox.getNumItems(); ++i)
-            if (face->presetBox.getItemText(i) == name)
-                return face->presetBox.getItemId(i);
-        return 0;
-    }
+    int idOf(const juce::String& name) const { return tolvane::test::presetItemId(face->presetBox, name); }
     void type(std::size_t knob, const char* text)
     {
         auto& k = face->knobs[knob];

@@ -3,6 +3,7 @@
 // nothing.
 #include "plugins/kestrum/PluginProcessor.h"
 #include "tests/pedal/PedalRun.h"
+#include "tests/pedal/PedalSuite.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -23,27 +24,14 @@ makeProcessor(const Set& in = Set::stereo(), const Set& out = Set::stereo(), boo
     return tolvane::test::pedal_run::makeProcessor<KestrumAudioProcessor>(in, out, standalone, kRate, block);
 }
 
-void setParam(KestrumAudioProcessor& p, const char* id, float plain)
-{
-    tolvane::test::pedal_run::setParam(p.apvts, id, plain);
-}
-
-float param(const KestrumAudioProcessor& p, const char* id)
-{
-    return p.apvts.getRawParameterValue(id)->load();
-}
+using tolvane::test::pedal_suite::setParam;
+using tolvane::test::pedal_suite::param;
+using tolvane::test::pedal_suite::sine;
+using tolvane::test::pedal_suite::FixedPlayHead;
 
 std::vector<std::vector<float>> run(KestrumAudioProcessor& p, const std::vector<float>& l, int block = kBlock)
 {
     return tolvane::test::pedal_run::run(p, l, l, block);
-}
-
-std::vector<float> sine(double hz, double seconds, float amplitude)
-{
-    std::vector<float> x(static_cast<std::size_t>(seconds * kRate));
-    for (std::size_t i = 0; i < x.size(); ++i)
-        x[i] = amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * hz * double(i) / kRate));
-    return x;
 }
 
 double rms(const std::vector<float>& x, std::size_t from, std::size_t to)
@@ -53,13 +41,6 @@ double rms(const std::vector<float>& x, std::size_t from, std::size_t to)
         s += static_cast<double>(x[i]) * x[i];
     return std::sqrt(s / static_cast<double>(to - from));
 }
-
-class FixedPlayHead final : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override { return info; }
-    PositionInfo info;
-};
 
 juce::MemoryBlock unmarkedState(const char* mix)
 {

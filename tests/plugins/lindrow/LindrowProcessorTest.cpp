@@ -2,6 +2,7 @@
 // mix-law marker, and an audio thread that allocates nothing in any mode.
 #include "plugins/lindrow/PluginProcessor.h"
 #include "tests/pedal/PedalRun.h"
+#include "tests/pedal/PedalSuite.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -22,15 +23,11 @@ makeProcessor(const Set& in = Set::stereo(), const Set& out = Set::stereo(), boo
     return tolvane::test::pedal_run::makeProcessor<LindrowAudioProcessor>(in, out, standalone, kRate, block);
 }
 
-void setParam(LindrowAudioProcessor& p, const char* id, float plain)
-{
-    tolvane::test::pedal_run::setParam(p.apvts, id, plain);
-}
-
-float param(const LindrowAudioProcessor& p, const char* id)
-{
-    return p.apvts.getRawParameterValue(id)->load();
-}
+using tolvane::test::pedal_suite::setParam;
+using tolvane::test::pedal_suite::param;
+using tolvane::test::pedal_suite::Child;
+using tolvane::test::pedal_suite::stateOf;
+using tolvane::test::pedal_suite::load;
 
 std::vector<std::vector<float>> run(LindrowAudioProcessor& p, const std::vector<float>& l, const std::vector<float>& r,
                                     int block = kBlock)
@@ -49,34 +46,6 @@ std::vector<float> phrases(double seconds, float amplitude)
                        : 0.0f;
     }
     return x;
-}
-
-struct Child
-{
-    const char* id;
-    const char* value; // nullptr: no "value" attribute
-};
-
-juce::MemoryBlock stateOf(const std::vector<Child>& children, const char* marker = nullptr)
-{
-    juce::XmlElement root("PARAMS");
-    if (marker != nullptr)
-        root.setAttribute("mixLawV2", marker);
-    for (const auto& c : children)
-    {
-        auto* e = root.createNewChildElement("PARAM");
-        e->setAttribute("id", c.id);
-        if (c.value != nullptr)
-            e->setAttribute("value", c.value);
-    }
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary(root, block);
-    return block;
-}
-
-void load(LindrowAudioProcessor& p, const juce::MemoryBlock& block)
-{
-    p.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
 }
 } // namespace
 

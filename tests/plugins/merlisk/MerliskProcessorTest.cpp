@@ -3,6 +3,7 @@
 // allocates nothing while the character knob moves.
 #include "plugins/merlisk/PluginProcessor.h"
 #include "tests/pedal/PedalRun.h"
+#include "tests/pedal/PedalSuite.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -24,15 +25,9 @@ std::unique_ptr<MerliskAudioProcessor> makeProcessor(const Set& in = Set::stereo
     return tolvane::test::pedal_run::makeProcessor<MerliskAudioProcessor>(in, out, false, rate, kBlock);
 }
 
-void setParam(MerliskAudioProcessor& p, const char* id, float plain)
-{
-    tolvane::test::pedal_run::setParam(p.apvts, id, plain);
-}
+using tolvane::test::pedal_suite::setParam;
+using tolvane::test::pedal_suite::param;
 
-float param(const MerliskAudioProcessor& p, const char* id)
-{
-    return p.apvts.getRawParameterValue(id)->load();
-}
 
 /** Plucked notes every `gapMs`. */
 std::vector<float> plucks(int n, int gapMs, float level = 0.4f)

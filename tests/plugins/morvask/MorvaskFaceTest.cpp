@@ -3,6 +3,7 @@
 // migration (through the real files), typed values, and pictures for a person to look at.
 #include "plugins/morvask/PluginEditor.h"
 #include "tests/framework/common/TestHelpers.h"
+#include "tests/pedal/PresetBoxes.h"
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PedalRun.h"
 #include "tests/pedal/PresetsFolder.h"
@@ -50,13 +51,7 @@ protected:
         ASSERT_TRUE(file.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<MorvaskUserPresets" +
                                          rootAttributes + ">" + entries + "</MorvaskUserPresets>"));
     }
-    int idOf(const juce::String& name) const
-    {
-        for (int i = 0; i < face->presetBox.getNumItems(); ++i)
-            if (face->presetBox.getItemText(i) == name)
-                return face->presetBox.getItemId(i);
-        return 0;
-    }
+    int idOf(const juce::String& name) const { return tolvane::test::presetItemId(face->presetBox, name); }
     void paintOnce()
     {
         juce::Image image(juce::Image::ARGB, 40, 40, true);

@@ -2,6 +2,7 @@
 // mix-law marker, and an audio thread that allocates nothing.
 #include "plugins/morvask/PluginProcessor.h"
 #include "tests/pedal/PedalRun.h"
+#include "tests/pedal/PedalSuite.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -22,23 +23,11 @@ makeProcessor(const Set& in = Set::stereo(), const Set& out = Set::stereo(), boo
     return tolvane::test::pedal_run::makeProcessor<MorvaskAudioProcessor>(in, out, standalone, kRate, kBlock);
 }
 
-void setParam(MorvaskAudioProcessor& p, const char* id, float plain)
-{
-    tolvane::test::pedal_run::setParam(p.apvts, id, plain);
-}
+using tolvane::test::pedal_suite::setParam;
+using tolvane::test::pedal_suite::param;
 
-float param(const MorvaskAudioProcessor& p, const char* id)
-{
-    return p.apvts.getRawParameterValue(id)->load();
-}
 
-std::vector<float> sine(double hz, double seconds, float amplitude)
-{
-    std::vector<float> x(static_cast<std::size_t>(seconds * kRate));
-    for (std::size_t i = 0; i < x.size(); ++i)
-        x[i] = amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * hz * double(i) / kRate));
-    return x;
-}
+using tolvane::test::pedal_suite::sine;
 
 juce::MemoryBlock stateWithMix(const char* mix, const char* rootTag = "PARAMS", const char* marker = nullptr)
 {

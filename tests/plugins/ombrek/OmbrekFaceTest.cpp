@@ -3,6 +3,7 @@
 // file), and pictures for a person to look at.
 #include "plugins/ombrek/PluginEditor.h"
 #include "tests/framework/common/TestHelpers.h"
+#include "tests/pedal/PresetBoxes.h"
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PedalRun.h"
 #include "tests/pedal/PresetsFolder.h"
@@ -57,16 +58,9 @@ protected:
     void writeOlder(const juce::String& rootAttributes, const juce::String& entries)
     {
         ASSERT_TRUE(presets.folder().createDirectory());
-        ASSERT_TRUE(olderFile().replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<OmbrekUserPresets" +
-                                                rootAttributes + ">" + entries + "</OmbrekUserPresets>"));
+        ASSERT_TRUE(tolvane::test::writeOlderPresets(olderFile(), "OmbrekUserPresets", rootAttributes, entries));
     }
-    int idOf(const juce::String& name) const
-    {
-        for (int i = 0; i < face->presetBox.getNumItems(); ++i)
-            if (face->presetBox.getItemText(i) == name)
-                return face->presetBox.getItemId(i);
-        return 0;
-    }
+    int idOf(const juce::String& name) const { return tolvane::test::presetItemId(face->presetBox, name); }
     /** Pictures at scales 1 and 2 of the face as it stands, without a tick (which would take the processor's
         published values over the ones a test set). */
     void pictures(const juce::String& name)

@@ -2,6 +2,7 @@
 // the saved state with its mix-law marker, and an audio thread that allocates nothing.
 #include "plugins/ombrek/PluginProcessor.h"
 #include "tests/pedal/PedalRun.h"
+#include "tests/pedal/PedalSuite.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -23,63 +24,18 @@ makeProcessor(const Set& in = Set::stereo(), const Set& out = Set::stereo(), boo
     return tolvane::test::pedal_run::makeProcessor<OmbrekAudioProcessor>(in, out, standalone, kRate, block);
 }
 
-void setParam(OmbrekAudioProcessor& p, const char* id, float plain)
-{
-    tolvane::test::pedal_run::setParam(p.apvts, id, plain);
-}
-
-float param(const OmbrekAudioProcessor& p, const char* id)
-{
-    return p.apvts.getRawParameterValue(id)->load();
-}
+using tolvane::test::pedal_suite::setParam;
+using tolvane::test::pedal_suite::param;
+using tolvane::test::pedal_suite::sine;
+using tolvane::test::pedal_suite::FixedPlayHead;
+using tolvane::test::pedal_suite::Child;
+using tolvane::test::pedal_suite::stateOf;
+using tolvane::test::pedal_suite::load;
 
 std::vector<std::vector<float>> run(OmbrekAudioProcessor& p, const std::vector<float>& l, const std::vector<float>& r,
                                     int block = kBlock)
 {
     return tolvane::test::pedal_run::run(p, l, r, block);
-}
-
-std::vector<float> sine(double hz, double seconds, float amplitude)
-{
-    std::vector<float> x(static_cast<std::size_t>(seconds * kRate));
-    for (std::size_t i = 0; i < x.size(); ++i)
-        x[i] = amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * hz * double(i) / kRate));
-    return x;
-}
-
-class FixedPlayHead final : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override { return info; }
-    PositionInfo info;
-};
-
-struct Child
-{
-    const char* id;
-    const char* value; // nullptr: no "value" attribute
-};
-
-juce::MemoryBlock stateOf(const std::vector<Child>& children, const char* marker = nullptr)
-{
-    juce::XmlElement root("PARAMS");
-    if (marker != nullptr)
-        root.setAttribute("mixLawV2", marker);
-    for (const auto& c : children)
-    {
-        auto* e = root.createNewChildElement("PARAM");
-        e->setAttribute("id", c.id);
-        if (c.value != nullptr)
-            e->setAttribute("value", c.value);
-    }
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary(root, block);
-    return block;
-}
-
-void load(OmbrekAudioProcessor& p, const juce::MemoryBlock& block)
-{
-    p.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 // phase, user presets that keep the sync switch and the division order (through the real file), and pictures
 // for a person to look at.
 #include "plugins/pellwyn/PluginEditor.h"
+#include "tests/pedal/PresetBoxes.h"
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PedalRun.h"
 #include "tests/pedal/PresetsFolder.h"
@@ -62,13 +63,7 @@ protected:
         ASSERT_TRUE(presetsFile().replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<PellwynUserPresets>" +
                                                   entries + "</PellwynUserPresets>"));
     }
-    int idOf(const juce::String& name) const
-    {
-        for (int i = 0; i < face->presetBox.getNumItems(); ++i)
-            if (face->presetBox.getItemText(i) == name)
-                return face->presetBox.getItemId(i);
-        return 0;
-    }
+    int idOf(const juce::String& name) const { return tolvane::test::presetItemId(face->presetBox, name); }
 
     void pictures(const juce::String& name) { tolvane::test::writeFacePictures(*face, "pellwyn", name, 752); }
 

@@ -3,6 +3,7 @@
 #include "pedal/StateCodec.h"
 #include "plugins/plenwick/PluginProcessor.h"
 #include "tests/pedal/PedalRun.h"
+#include "tests/pedal/PedalSuite.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -25,15 +26,9 @@ std::unique_ptr<PlenwickAudioProcessor> makeProcessor(const Set& in = Set::stere
     return p;
 }
 
-void setParam(PlenwickAudioProcessor& p, const char* id, float plain)
-{
-    tolvane::test::pedal_run::setParam(p.apvts, id, plain);
-}
+using tolvane::test::pedal_suite::setParam;
+using tolvane::test::pedal_suite::param;
 
-float param(const PlenwickAudioProcessor& p, const char* id)
-{
-    return p.apvts.getRawParameterValue(id)->load();
-}
 
 std::vector<float> sine(double hz, double rate, int length, float level)
 {

@@ -2,6 +2,7 @@
 // the dimming at mix zero, a user preset through the real file across a restart, and pictures to look at.
 #include "plugins/quasmel/PluginEditor.h"
 #include "tests/framework/common/TestHelpers.h"
+#include "tests/pedal/PresetBoxes.h"
 #include "tests/pedal/PedalRun.h"
 #include "tests/pedal/PresetsFolder.h"
 #include "tests/support/PngOut.h"
@@ -49,13 +50,7 @@ protected:
     {
         face->tempoFoot.onPress();
     }
-    int idOf(const juce::String& name) const
-    {
-        for (int i = 0; i < face->presetBox.getNumItems(); ++i)
-            if (face->presetBox.getItemText(i) == name)
-                return face->presetBox.getItemId(i);
-        return 0;
-    }
+    int idOf(const juce::String& name) const { return tolvane::test::presetItemId(face->presetBox, name); }
     void pictures(const juce::String& name)
     {
         face->repaint();

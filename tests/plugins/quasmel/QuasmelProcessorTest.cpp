@@ -2,6 +2,7 @@
 // audio thread that allocates nothing.
 #include "plugins/quasmel/PluginProcessor.h"
 #include "tests/pedal/PedalRun.h"
+#include "tests/pedal/PedalSuite.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -22,30 +23,11 @@ makeProcessor(const Set& in = Set::stereo(), const Set& out = Set::stereo(), boo
     return tolvane::test::pedal_run::makeProcessor<QuasmelAudioProcessor>(in, out, standalone, kRate, block);
 }
 
-void setParam(QuasmelAudioProcessor& p, const char* id, float plain)
-{
-    tolvane::test::pedal_run::setParam(p.apvts, id, plain);
-}
+using tolvane::test::pedal_suite::setParam;
+using tolvane::test::pedal_suite::param;
+using tolvane::test::pedal_suite::sine;
+using tolvane::test::pedal_suite::FixedPlayHead;
 
-float param(const QuasmelAudioProcessor& p, const char* id)
-{
-    return p.apvts.getRawParameterValue(id)->load();
-}
-
-std::vector<float> sine(double hz, double seconds, float amplitude)
-{
-    std::vector<float> x(static_cast<std::size_t>(seconds * kRate));
-    for (std::size_t i = 0; i < x.size(); ++i)
-        x[i] = amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * hz * double(i) / kRate));
-    return x;
-}
-
-class FixedPlayHead final : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override { return info; }
-    PositionInfo info;
-};
 } // namespace
 
 TEST(QuasmelProcessor, TempoComesFromTheHostOnlyStrictlyInsideItsRange)

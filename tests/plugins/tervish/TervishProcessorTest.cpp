@@ -3,6 +3,7 @@
 // settings.
 #include "plugins/tervish/PluginProcessor.h"
 #include "tests/pedal/PedalRun.h"
+#include "tests/pedal/PedalSuite.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -24,15 +25,9 @@ std::unique_ptr<TervishAudioProcessor> makeProcessor(const Set& in = Set::stereo
     return tolvane::test::pedal_run::makeProcessor<TervishAudioProcessor>(in, out, false, kRate, kBlock);
 }
 
-void setParam(TervishAudioProcessor& p, const char* id, float plain)
-{
-    tolvane::test::pedal_run::setParam(p.apvts, id, plain);
-}
+using tolvane::test::pedal_suite::setParam;
+using tolvane::test::pedal_suite::param;
 
-float param(const TervishAudioProcessor& p, const char* id)
-{
-    return p.apvts.getRawParameterValue(id)->load();
-}
 
 std::vector<std::vector<float>> run(TervishAudioProcessor& p, const std::vector<float>& left, int block = kBlock)
 {

@@ -2,6 +2,7 @@
 // a block that allocates nothing whatever the settings.
 #include "plugins/walbine/PluginProcessor.h"
 #include "tests/pedal/PedalRun.h"
+#include "tests/pedal/PedalSuite.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -24,15 +25,9 @@ std::unique_ptr<WalbineAudioProcessor> makeProcessor(const Set& in = Set::stereo
     return tolvane::test::pedal_run::makeProcessor<WalbineAudioProcessor>(in, out, false, rate, kBlock);
 }
 
-void setParam(WalbineAudioProcessor& p, const char* id, float plain)
-{
-    tolvane::test::pedal_run::setParam(p.apvts, id, plain);
-}
+using tolvane::test::pedal_suite::setParam;
+using tolvane::test::pedal_suite::param;
 
-float param(const WalbineAudioProcessor& p, const char* id)
-{
-    return p.apvts.getRawParameterValue(id)->load();
-}
 
 std::vector<std::vector<float>> run(WalbineAudioProcessor& p,
                                     const std::vector<float>& left,

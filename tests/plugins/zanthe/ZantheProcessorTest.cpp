@@ -2,6 +2,7 @@
 // output, the saved state and a block that allocates nothing whatever the mode and octave.
 #include "plugins/zanthe/PluginProcessor.h"
 #include "tests/pedal/PedalRun.h"
+#include "tests/pedal/PedalSuite.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -23,15 +24,9 @@ std::unique_ptr<ZantheAudioProcessor> makeProcessor(const Set& in = Set::stereo(
     return tolvane::test::pedal_run::makeProcessor<ZantheAudioProcessor>(in, out, false, kRate, kBlock);
 }
 
-void setParam(ZantheAudioProcessor& p, const char* id, float plain)
-{
-    tolvane::test::pedal_run::setParam(p.apvts, id, plain);
-}
+using tolvane::test::pedal_suite::setParam;
+using tolvane::test::pedal_suite::param;
 
-float param(const ZantheAudioProcessor& p, const char* id)
-{
-    return p.apvts.getRawParameterValue(id)->load();
-}
 
 std::vector<std::vector<float>> run(ZantheAudioProcessor& p, const std::vector<float>& left,
                                     const std::vector<float>& right, int block = kBlock)
