@@ -76,7 +76,7 @@ juce::String timeReadout(float timeValue, bool synced)
     if (!synced)
         return readout(timeValue);
     const auto& div = kSyncDivs[static_cast<std::size_t>(tolvane::pedal::migrations::divisionIndex(timeValue))];
-    return juce::String(div.label.data(), div.label.size());
+    return juce::String(div.label);
 }
 
 EchoPicture EchoPicture::of(float repeats, float age, bool frozen)
