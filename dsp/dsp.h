@@ -10,3 +10,4 @@
 #include "dsp/Phasor.h"    // oscillator phase in 0..1, its sine and a polynomial sine
 #include "dsp/Smoother.h"  // smoothed value: plain glide or landing on its target
 #include "dsp/Tanh.h"      // a tanh without the library's cost
+#include "dsp/Xorshift.h"  // the 32-bit xorshift step and a generator of uniform draws

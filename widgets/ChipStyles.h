@@ -18,20 +18,6 @@ struct ChipToggleStyle
     Form form = Form::lensChip;
 };
 
-/** A chip row drawn from the framework's chip parts in one palette: one slot, the key on the lit segment, a
-    lens under every segment, and engraved labels on the unlit ones. The palette's dark flag picks the alphas of
-    the dividers and of the engraving. */
-struct DetailPaint
-{
-    materials::ChipPalette palette =
-        materials::lightCoatChips(juce::Colour(0xff15171b), juce::Colour(0xffd12b2b));
-
-    // A divider's two strokes and the light pass under an unselected label: fainter on a dark coat.
-    juce::Colour dividerDark() const noexcept { return juce::Colour(palette.dark ? 0x8c000000u : 0x40000000u); }
-    juce::Colour dividerLight() const noexcept { return juce::Colour(palette.dark ? 0x0fffffffu : 0x99ffffffu); }
-    juce::Colour labelShadow() const noexcept { return juce::Colour(palette.dark ? 0x14ffffffu : 0xccffffffu); }
-};
-
 /** The alphas of the hairlines and engraving that the palette's dark flag selects. */
 struct ChipAlphas
 {
@@ -40,6 +26,29 @@ struct ChipAlphas
     static constexpr ChipAlphas of(const materials::ChipPalette& palette) noexcept
     {
         return palette.dark ? ChipAlphas{0x8c, 0x0f, 0x14} : ChipAlphas{0x40, 0x99, 0xcc};
+    }
+};
+
+/** A chip row drawn from the framework's chip parts in one palette: one slot, the key on the lit segment, a
+    lens under every segment, and engraved labels on the unlit ones. The palette's dark flag picks the alphas of
+    the dividers and of the engraving. */
+struct DetailPaint
+{
+    materials::ChipPalette palette =
+        materials::lightCoatChips(juce::Colour(0xff15171b), juce::Colour(0xffd12b2b));
+
+    // A divider's two strokes and the light pass under an unselected label, as the palette's coat wants them.
+    juce::Colour dividerDark() const noexcept
+    {
+        return juce::Colours::black.withAlpha(ChipAlphas::of(palette).dividerDark);
+    }
+    juce::Colour dividerLight() const noexcept
+    {
+        return juce::Colours::white.withAlpha(ChipAlphas::of(palette).dividerLight);
+    }
+    juce::Colour labelShadow() const noexcept
+    {
+        return juce::Colours::white.withAlpha(ChipAlphas::of(palette).engraving);
     }
 };
 

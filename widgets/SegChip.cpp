@@ -95,56 +95,17 @@ void SegChip::mouseDown(const juce::MouseEvent& e)
 
 void SegChip::paint(juce::Graphics& g)
 {
+    juce::StringArray items;
+    for (const auto& text : labelList)
+        items.add(text);
+    const int n = std::max(static_cast<int>(labelList.size()), 1);
     if (trayPaint.has_value())
     {
-        juce::StringArray items;
-        for (const auto& text : labelList)
-            items.add(text);
         const unsigned lit = chosen >= 0 && chosen < 32 ? 1u << static_cast<unsigned>(chosen) : 0u;
-        paintTrayRow(g, *trayPaint, items, std::max(static_cast<int>(labelList.size()), 1), lit, -1, getWidth(),
-                     getHeight());
+        paintTrayRow(g, *trayPaint, items, n, lit, -1, getWidth(), getHeight());
         return;
     }
-    namespace chip = tolvane::materials::chipdetail;
-    const auto& palette = paintStyle.palette;
-    const float iw = std::max(static_cast<float>(getWidth()) - 1.0f, 0.0f);
-    const float ih = std::max(static_cast<float>(getHeight()) - 2.0f, 0.0f);
-    const int n = std::max(static_cast<int>(labelList.size()), 1);
-    const float seg = iw / static_cast<float>(n);
-    const float lensWidth = std::min(0.34f * seg, 16.0f);
-
-    chip::slot(g, {0.5f, 1.0f, iw, ih}, palette);
-    for (int i = 0; i < n; ++i)
-    {
-        const float x = 0.5f + static_cast<float>(i) * seg;
-        const juce::Rectangle<float> lensArea{x + seg / 2.0f - lensWidth / 2.0f, ih - 4.2f, lensWidth, 2.2f};
-        const juce::Rectangle<float> labelArea{x, 1.5f, seg, std::max(ih - 4.0f, 0.0f)};
-        const juce::String text = i < static_cast<int>(labelList.size()) ? labelList[static_cast<std::size_t>(i)]
-                                                                          : juce::String();
-        // A divider only between two unselected chips: the raised key has its own edges.
-        if (i > 0 && i != chosen && i != chosen + 1)
-        {
-            g.setColour(paintStyle.dividerDark());
-            g.drawLine(x, 5.0f, x, ih - 3.0f, 0.8f);
-            g.setColour(paintStyle.dividerLight());
-            g.drawLine(x + 0.8f, 5.0f, x + 0.8f, ih - 3.0f, 0.6f);
-        }
-        if (i == chosen)
-        {
-            chip::key(g, {x + 0.8f, 2.6f, std::max(seg - 1.6f, 0.0f), std::max(ih - 3.2f, 0.0f)}, palette, false);
-            chip::lens(g, lensArea, palette, true);
-            g.setColour(palette.keyInk);
-            chip::label(g, text, labelArea);
-        }
-        else
-        {
-            chip::lens(g, lensArea, palette, false);
-            g.setColour(paintStyle.labelShadow());
-            chip::label(g, text, labelArea.translated(0.0f, 0.7f));
-            g.setColour(palette.engraveInk);
-            chip::label(g, text, labelArea);
-        }
-    }
+    paintDetailRow(g, paintStyle, items, n, chosen, getWidth(), getHeight());
 }
 
 } // namespace tolvane::widgets

@@ -1,5 +1,7 @@
 #include "plugins/distrow/DistrowEngine.h"
 
+#include "dsp/OnePole.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,20 +9,13 @@ namespace distrow
 {
 namespace
 {
-constexpr double kTwoPi = 6.283185307179586;
-
-float onePoleCoeff(double hz, double rate) noexcept
-{
-    return static_cast<float>(1.0 - std::exp(-kTwoPi * hz / rate));
-}
-
+// The decay factor per sample of a time constant (the form the envelopes and glides below step with).
 float timeCoeff(double seconds, double rate) noexcept
 {
     return static_cast<float>(std::exp(-1.0 / (seconds * rate)));
 }
 
 } // namespace
-
 
 void DistrowEngine::State::clear() noexcept
 {
@@ -132,10 +127,10 @@ void DistrowEngine::updateCoeffs() noexcept
         }
 
     // A 47 nF coupling capacitor into the fuzz control's whole resistance.
-    couplingCoeff = onePoleCoeff(1.0 / (rTotal * 2.953097091e-7), fs4);
-    ghostCoeff = onePoleCoeff(120.0, fs4);
-    blendCoeff = onePoleCoeff(150.0, fs4);
-    outputCoeff = onePoleCoeff(75.0, fs);
+    couplingCoeff = tolvane::dsp::lowPassCoefficient(1.0 / (rTotal * 2.953097091e-7), fs4);
+    ghostCoeff = tolvane::dsp::lowPassCoefficient(120.0, fs4);
+    blendCoeff = tolvane::dsp::lowPassCoefficient(150.0, fs4);
+    outputCoeff = tolvane::dsp::lowPassCoefficient(75.0, fs);
 
     constexpr float kDiodeBlend[3] = {0.106f, 0.0f, 0.106f};
     constexpr float kDiodeUp[3] = {0.315f, 1.0f, 0.13f};

@@ -1,5 +1,6 @@
 #include "plugins/distrow/PluginEditor.h"
 
+#include "dsp/Xorshift.h"
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "pedal/FaceChrome.h"
@@ -32,18 +33,7 @@ juce::Font plain(float height)
     return juce::Font(height, juce::Font::plain);
 }
 
-/** The face's random shapes: a 32-bit xorshift whose draws are uniform in 0..1. */
-struct Xorshift
-{
-    std::uint32_t x;
-    float next()
-    {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        return static_cast<float>(x & 0xffffffu) / 16777215.0f;
-    }
-};
+using Xorshift = tolvane::dsp::Xorshift32;
 
 std::size_t fieldIndex(const tolvane::pedal::PresetStoreConfig& config, const char* attr)
 {

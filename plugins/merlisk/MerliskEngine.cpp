@@ -1,6 +1,7 @@
 #include "plugins/merlisk/MerliskEngine.h"
 
 #include "dsp/Tanh.h"
+#include "dsp/Xorshift.h"
 
 #include <algorithm>
 #include <bit>
@@ -90,13 +91,6 @@ void settle(Filter& f) noexcept
         f.z1 = f.z2 = 0.0f;
 }
 
-std::uint32_t xorshift(std::uint32_t& x) noexcept
-{
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return x;
-}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -629,7 +623,7 @@ Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
 
 float MerliskEngine::uniform(std::uint32_t& state) noexcept
 {
-    return (static_cast<float>(xorshift(state) >> 8) + 0.5f) * 5.9604644775390625e-8f;
+    return (static_cast<float>((state = tolvane::dsp::xorshift32(state)) >> 8) + 0.5f) * 5.9604644775390625e-8f;
 }
 
 float MerliskEngine::gaussian(std::uint32_t& state) noexcept

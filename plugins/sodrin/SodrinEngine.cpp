@@ -1,6 +1,7 @@
 #include "plugins/sodrin/SodrinEngine.h"
 
 #include "dsp/DcBlocker.h"
+#include "dsp/Xorshift.h"
 
 #include <algorithm>
 #include <bit>
@@ -44,14 +45,6 @@ float onePole(double f, double rate)
 float belowNyquist(float f, float fs)
 {
     return std::min(f, 0.45f * fs);
-}
-
-std::uint32_t xorshift(std::uint32_t s) noexcept
-{
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
 }
 
 /** The low 24 bits as a uniform value in −1..1. */
@@ -667,7 +660,7 @@ SodrinEngine::Front SodrinEngine::front(State& s, float x, float inGain, float b
     s.envSlow = s.envFast + (s.envSlow - s.envFast) * envSmooth;
 
     // Slow random drift of the bias.
-    s.noiseState = xorshift(s.noiseState);
+    s.noiseState = tolvane::dsp::xorshift32(s.noiseState);
     const float r = uniform(s.noiseState);
     s.noise1 += (r - s.noise1) * noiseCoeff;
     s.noise2 += (s.noise1 - s.noise2) * noiseCoeff;
@@ -820,9 +813,9 @@ void SodrinEngine::renderDetuneOrAdt(const float* inL, float* outL, float* outR,
             if (adtPhase > kTwoPiF)
                 adtPhase -= kTwoPiF;
             const float wow = std::sin(adtPhase) * adtDepth;
-            adtRandom = xorshift(adtRandom);
+            adtRandom = tolvane::dsp::xorshift32(adtRandom);
             const float r1 = uniform(adtRandom);
-            adtRandom = xorshift(adtRandom);
+            adtRandom = tolvane::dsp::xorshift32(adtRandom);
             const float r2 = uniform(adtRandom);
             walkL += (r1 - walkL) * 0.02f;
             walkR += (r2 - walkR) * 0.02f;
@@ -859,7 +852,7 @@ void SodrinEngine::renderSplit(const float* inL, const float* inR, float* outL, 
             --onsetHold;
         else if (onsetFast > 0.01f && onsetFast > 2.5f * onsetSlow)
         {
-            onsetRandom = xorshift(onsetRandom);
+            onsetRandom = tolvane::dsp::xorshift32(onsetRandom);
             wobbleTarget = uniform(onsetRandom);
             onsetHold = onsetHoldLength;
         }

@@ -2,6 +2,7 @@
 
 #include "dsp/Phasor.h"
 #include "dsp/Tanh.h"
+#include "dsp/Xorshift.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,9 +95,7 @@ void TervishEngine::resetState() noexcept
 
 float TervishEngine::draw() noexcept
 {
-    rng ^= rng << 13;
-    rng ^= rng >> 17;
-    rng ^= rng << 5;
+    rng = tolvane::dsp::xorshift32(rng);
     return static_cast<float>(rng & 0xFFFFFFu) * 5.96046519e-8f;
 }
 

@@ -1,5 +1,7 @@
 #include "plugins/zanthe/ZantheEngine.h"
 
+#include "dsp/Xorshift.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -128,11 +130,7 @@ void ZantheEngine::startBlock(int n) noexcept
         countdown -= static_cast<float>(n);
         if (countdown <= 0.0f)
         {
-            std::uint32_t x = rng;
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            rng = x;
+            const std::uint32_t x = rng = tolvane::dsp::xorshift32(rng);
             drawn = static_cast<float>(x & 0xFFFFFFu) * (1.0f / 16777216.0f) * 0.88f + 0.12f;
             countdown = std::max(64.0f, drawn * L);
         }
