@@ -207,14 +207,7 @@ void GaudrilAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 
 tolvane::materials::Face GaudrilAudioProcessorEditor::enclosure() const
 {
-    tolvane::materials::Face face; // the whole body, every finish on
-    face.body = tolvane::pedal::FaceRecipes::darkBody(col::ash1, col::ash2, col::ash3);
-    face.scaleInk = col::ember;
-    for (const auto& knob : knobs)
-        face.knobs.push_back(knobWell(knob));
-    tolvane::materials::addFoot(face, *this, freezeFoot);
-    tolvane::materials::addFoot(face, *this, bypassFoot);
-    return face;
+    return darkEnclosure(col::ash1, col::ash2, col::ash3, col::ember, knobs, {&freezeFoot, &bypassFoot});
 }
 
 void GaudrilAudioProcessorEditor::paintStatic(juce::Graphics& g)

@@ -262,14 +262,7 @@ void TervishAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 
 tolvane::materials::Face TervishAudioProcessorEditor::enclosure() const
 {
-    tolvane::materials::Face face; // the whole body, every finish on
-    face.body = tolvane::pedal::FaceRecipes::darkBody(col::body1, col::body2, col::body3);
-    face.scaleInk = col::brass2;
-    for (const auto& knob : knobs)
-        face.knobs.push_back(knobWell(knob));
-    tolvane::materials::addFoot(face, *this, freezeFoot);
-    tolvane::materials::addFoot(face, *this, bypassFoot);
-    return face;
+    return darkEnclosure(col::body1, col::body2, col::body3, col::brass2, knobs, {&freezeFoot, &bypassFoot});
 }
 
 void TervishAudioProcessorEditor::paintStatic(juce::Graphics& g)
