@@ -6,6 +6,7 @@
 #include "framework/updates/TolvaneUpdates.h"
 #include "framework/updates/UpdateChip.h"
 #include "pedal/FaceChrome.h"
+#include "pedal/FaceRecipes.h"
 #include "pedal/PedalProcessor.h"
 #include "pedal/PresetBar.h"
 #include "pedal/UserPresetStore.h"
@@ -18,6 +19,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -179,6 +181,23 @@ protected:
     /** The well the enclosure draws under `knob`: the knob's slider area in pedal units, its arc and opacity,
         with the scale arc on. */
     tolvane::materials::FaceKnob knobWell(const tolvane::widgets::TypeableSlider& knob) const;
+
+    /** The enclosure of a dark pedal with every finish on: the body filled by FaceRecipes::darkBody in `top`,
+        `mid` and `bottom`, the knob scales in `scaleInk`, a well under each of `knobs` and then `feet`. */
+    template <typename Knobs>
+    tolvane::materials::Face darkEnclosure(juce::Colour top, juce::Colour mid, juce::Colour bottom,
+                                           juce::Colour scaleInk, const Knobs& knobs,
+                                           std::initializer_list<const juce::Component*> feet) const
+    {
+        tolvane::materials::Face face;
+        face.body = FaceRecipes::darkBody(top, mid, bottom);
+        face.scaleInk = scaleInk;
+        for (const auto& knob : knobs)
+            face.knobs.push_back(knobWell(knob));
+        for (const auto* foot : feet)
+            tolvane::materials::addFoot(face, *this, *foot);
+        return face;
+    }
 
     /** The maker's mark and word "TOLVANE" centred on the pedal, the word's baseline at y 662 (pedal units). */
     static void paintMakerMark(juce::Graphics& g, juce::Colour ink);

@@ -159,16 +159,11 @@ FrastelAudioProcessorEditor::FrastelAudioProcessorEditor(frastel::FrastelAudioPr
     : PedalFace(processor, policy(), brand()), pedal(processor)
 {
     // The preset bar in the pedal's own dark violet.
-    presetBox.setColour(juce::ComboBox::backgroundColourId, juce::Colour(0xff17121e));
     presetBox.setColour(juce::ComboBox::textColourId, col::bone);
     presetBox.setColour(juce::ComboBox::outlineColourId, juce::Colour(0xff3a3346));
     for (auto* b : {&prevButton, &nextButton})
-    {
-        b->setColour(juce::TextButton::buttonColourId, juce::Colour(0xff2c2438));
         b->setColour(juce::TextButton::textColourOffId, col::label);
-    }
-    presetsButton.setColour(juce::TextButton::textColourOffId, col::ink);
-    presetBarLook.palette = tolvane::pedal::derivePresetBarPalette(presetBox, prevButton, col::iris2);
+    colourPresetBar(juce::Colour(0xff17121e), juce::Colour(0xff2c2438), col::ink);
 
     for (std::size_t i = 0; i < knobs.size(); ++i)
     {

@@ -2,6 +2,7 @@
 
 #include "framework/light/Light.h"
 #include "pedal/FaceChrome.h"
+#include "pedal/FaceDimming.h"
 #include "pedal/FaceRecipes.h"
 
 #include <algorithm>
@@ -188,24 +189,14 @@ void GaudrilAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 
     const bool frozen = paramValue(Param::freeze) > 0.5f;
     const int hold = parameterIndex(Param::hold);
-    const auto dim = [](juce::Component& c, float a)
-    {
-        if (c.getAlpha() != a)
-            c.setAlpha(a);
-    };
     const auto dimmed = dimmedKnobs(frozen, hold);
     for (std::size_t k = 0; k < knobs.size(); ++k)
-        dim(knobs[k], dimmed[k] ? kDimmed : 1.0f);
-    dim(holdSwitch, frozen ? 1.0f : kDimmed);
+        tolvane::pedal::fadeTo(knobs[k], dimmed[k] ? kDimmed : 1.0f);
+    tolvane::pedal::fadeTo(holdSwitch, frozen ? 1.0f : kDimmed);
 
     // The cached drawing shows each knob's well at the knob's opacity.
-    std::uint64_t mask = 0;
-    for (std::size_t i = 0; i < knobs.size(); ++i)
-        if (knobs[i].getAlpha() < 0.99f)
-            mask |= std::uint64_t{1} << i;
-    if (mask != knobDimMask)
+    if (tolvane::pedal::takeKnobDimMask(knobs, knobDimMask))
     {
-        knobDimMask = mask;
         dropStaticCache();
         plan.whole = true;
     }
@@ -216,14 +207,7 @@ void GaudrilAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 
 tolvane::materials::Face GaudrilAudioProcessorEditor::enclosure() const
 {
-    tolvane::materials::Face face; // the whole body, every finish on
-    face.body = tolvane::pedal::FaceRecipes::darkBody(col::ash1, col::ash2, col::ash3);
-    face.scaleInk = col::ember;
-    for (const auto& knob : knobs)
-        face.knobs.push_back(knobWell(knob));
-    tolvane::materials::addFoot(face, *this, freezeFoot);
-    tolvane::materials::addFoot(face, *this, bypassFoot);
-    return face;
+    return darkEnclosure(col::ash1, col::ash2, col::ash3, col::ember, knobs, {&freezeFoot, &bypassFoot});
 }
 
 void GaudrilAudioProcessorEditor::paintStatic(juce::Graphics& g)

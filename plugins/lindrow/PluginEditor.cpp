@@ -190,17 +190,12 @@ tolvane::pedal::PedalBrand LindrowAudioProcessorEditor::brand()
 LindrowAudioProcessorEditor::LindrowAudioProcessorEditor(lindrow::LindrowAudioProcessor& processor)
     : PedalFace(processor, policy(), brand()), proc(processor)
 {
-    presetBox.setColour(juce::ComboBox::backgroundColourId, juce::Colour(0xff17121e));
     presetBox.setColour(juce::ComboBox::textColourId, col::bone);
     presetBox.setColour(juce::ComboBox::outlineColourId, juce::Colour(0xff3a3346));
     for (auto* b : {&prevButton, &nextButton})
-    {
-        b->setColour(juce::TextButton::buttonColourId, juce::Colour(0xff2c2438));
         b->setColour(juce::TextButton::textColourOffId, col::label);
-    }
     presetsButton.setColour(juce::TextButton::buttonColourId, col::viol2);
-    presetsButton.setColour(juce::TextButton::textColourOffId, col::ink);
-    presetBarLook.palette = tolvane::pedal::derivePresetBarPalette(presetBox, prevButton, col::viol2);
+    colourPresetBar(juce::Colour(0xff17121e), juce::Colour(0xff2c2438), col::ink);
 
     for (std::size_t i = 0; i < knobs.size(); ++i)
     {

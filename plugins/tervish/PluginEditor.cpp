@@ -2,6 +2,7 @@
 
 #include "framework/light/Light.h"
 #include "pedal/FaceChrome.h"
+#include "pedal/FaceDimming.h"
 #include "pedal/FaceRecipes.h"
 #include "pedal/PedalParams.h"
 #include "pedal/StateMigrations.h"
@@ -27,17 +28,8 @@ juce::Font plainFont(float height)
     return juce::Font(height, juce::Font::plain);
 }
 
-juce::Colour alpha(juce::Colour c, int a)
-{
-    return c.withAlpha(static_cast<juce::uint8>(a));
-}
-
-/** `c` at a fractional alpha: nothing at or below 0, opaque at or above 1, else round(255 a). */
-juce::Colour alphaOf(juce::Colour c, float a)
-{
-    const int byte = a <= 0.0f ? 0 : (a >= 1.0f ? 255 : static_cast<int>(std::lround(255.0f * a)));
-    return alpha(c, byte);
-}
+using tolvane::pedal::alphaByte;
+using tolvane::pedal::alphaOf;
 
 /** The power lamp: brass with a halo while the echo runs, dark brown while bypassed. */
 const tolvane::widgets::PowerDotStyle kPowerDot{{{0.0f, col::brass1}, {0.7f, col::brass2}, {1.0f, col::brass3}},
@@ -84,7 +76,7 @@ juce::String timeReadout(float timeValue, bool synced)
     if (!synced)
         return readout(timeValue);
     const auto& div = kSyncDivs[static_cast<std::size_t>(tolvane::pedal::migrations::divisionIndex(timeValue))];
-    return juce::String(div.label.data(), div.label.size());
+    return juce::String(div.label);
 }
 
 EchoPicture EchoPicture::of(float repeats, float age, bool frozen)
@@ -252,24 +244,14 @@ void TervishAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     // unless frozen and the swell time unless swelling.
     const bool frozen = paramValue(Param::freeze) > 0.5f;
     const int hold = parameterIndex(Param::hold);
-    const auto dim = [](juce::Component& c, float a)
-    {
-        if (c.getAlpha() != a)
-            c.setAlpha(a);
-    };
-    dim(knobs[1], frozen ? kDimmed : 1.0f);
-    dim(knobs[3], paramValue(Param::age) > 0.001f ? 1.0f : kDimmed);
-    dim(holdToggle, frozen ? 1.0f : kDimmed);
-    dim(swellToggle, frozen && hold == 2 ? 1.0f : kDimmed);
+    tolvane::pedal::fadeTo(knobs[1], frozen ? kDimmed : 1.0f);
+    tolvane::pedal::fadeTo(knobs[3], paramValue(Param::age) > 0.001f ? 1.0f : kDimmed);
+    tolvane::pedal::fadeTo(holdToggle, frozen ? 1.0f : kDimmed);
+    tolvane::pedal::fadeTo(swellToggle, frozen && hold == 2 ? 1.0f : kDimmed);
 
     // The cached drawing shows each knob's well at the knob's opacity.
-    std::uint64_t mask = 0;
-    for (std::size_t i = 0; i < knobs.size(); ++i)
-        if (knobs[i].getAlpha() < 0.99f)
-            mask |= std::uint64_t{1} << i;
-    if (mask != knobDimMask)
+    if (tolvane::pedal::takeKnobDimMask(knobs, knobDimMask))
     {
-        knobDimMask = mask;
         dropStaticCache();
         plan.whole = true;
     }
@@ -280,14 +262,7 @@ void TervishAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 
 tolvane::materials::Face TervishAudioProcessorEditor::enclosure() const
 {
-    tolvane::materials::Face face; // the whole body, every finish on
-    face.body = tolvane::pedal::FaceRecipes::darkBody(col::body1, col::body2, col::body3);
-    face.scaleInk = col::brass2;
-    for (const auto& knob : knobs)
-        face.knobs.push_back(knobWell(knob));
-    tolvane::materials::addFoot(face, *this, freezeFoot);
-    tolvane::materials::addFoot(face, *this, bypassFoot);
-    return face;
+    return darkEnclosure(col::body1, col::body2, col::body3, col::brass2, knobs, {&freezeFoot, &bypassFoot});
 }
 
 void TervishAudioProcessorEditor::paintStatic(juce::Graphics& g)
@@ -295,7 +270,7 @@ void TervishAudioProcessorEditor::paintStatic(juce::Graphics& g)
     using tolvane::light::drawSpaced;
     tolvane::materials::drawPedalChrome(g, enclosure(), g.getInternalContext().getPhysicalPixelScaleFactor());
     tolvane::pedal::FaceRecipes::paintTitleRule(g, col::brass2, 120.0f);
-    drawSpaced(g, "AGING DELAY", plainFont(8.5f), alpha(col::brass2, 0xd9), 180.0f, 92.0f, 1.9f);
+    drawSpaced(g, "AGING DELAY", plainFont(8.5f), alphaByte(col::brass2, 0xd9), 180.0f, 92.0f, 1.9f);
     drawSpaced(g, "FREEZE", plainFont(9.0f), col::brassMid, 123.0f, 642.0f, 2.0f);
     drawSpaced(g, "BYPASS", plainFont(9.0f), col::brassMid, 237.0f, 642.0f, 2.0f);
     paintMakerMark(g, col::label);
@@ -308,7 +283,7 @@ void TervishAudioProcessorEditor::paintLive(juce::Graphics& g)
     const float age = paramValue(Param::age);
 
     // The echo display: the dry bar, then one bar per repeat down to a trail of dots.
-    g.setColour(alpha(juce::Colours::white, 0x1e));
+    g.setColour(alphaByte(juce::Colours::white, 0x1e));
     g.drawLine(80.0f, kBase, 280.0f, kBase, 0.8f);
     g.setColour(col::bone);
     g.fillRoundedRectangle(84.0f, 114.0f, 15.0f, 52.0f, 2.0f);
@@ -337,20 +312,20 @@ void TervishAudioProcessorEditor::paintLive(juce::Graphics& g)
 
     if (frozen)
     {
-        g.setColour(alpha(col::brass1, 0x4c));
+        g.setColour(alphaByte(col::brass1, 0x4c));
         for (int k = 0; k < 28; ++k)
             g.drawLine(84.0f + 7.0f * static_cast<float>(k), 108.0f, 87.5f + 7.0f * static_cast<float>(k), 108.0f, 1.0f);
     }
 
     // The scan glow sweeps the base line while the pedal runs (the timer holds it still while bypassed).
     const float xs = 84.0f + 192.0f * scanPhase;
-    g.setGradientFill(juce::ColourGradient(alpha(col::brass1, 0xd9), xs, kBase, alpha(col::brass1, 0), xs + 7.0f,
+    g.setGradientFill(juce::ColourGradient(alphaByte(col::brass1, 0xd9), xs, kBase, alphaByte(col::brass1, 0), xs + 7.0f,
                                            kBase + 7.0f, true));
     g.fillEllipse(xs - 7.0f, 159.0f, 14.0f, 14.0f);
 
     const int hold = parameterIndex(Param::hold);
     const bool synced = paramValue(Param::sync) > 0.5f;
-    const auto legend = [](bool lit) { return alpha(col::brass2, lit ? 0xb2 : 0x3e); };
+    const auto legend = [](bool lit) { return alphaByte(col::brass2, lit ? 0xb2 : 0x3e); };
     drawSpaced(g, "SWELL", plainFont(8.0f), legend(frozen && hold == 2), 180.0f, 216.0f, 1.6f);
     drawSpaced(g, "TEMPO", plainFont(8.0f), legend(true), 72.0f, 256.0f, 1.6f);
     drawSpaced(g, "HOLD", plainFont(8.0f), legend(frozen), 223.0f, 256.0f, 1.6f);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pedal/ParamTable.h"
+#include "pedal/SyncDivisions.h"
 
 #include <array>
 #include <string_view>
@@ -61,25 +62,8 @@ inline constexpr std::array<const char*, 6> kParamIDs{"time", "repeats", "age", 
 inline constexpr std::array<Param, 6> kKnobs{Param::time, Param::repeats, Param::age,
                                              Param::flutter, Param::tone, Param::mix};
 
-/** One tempo division: its label and its length in beats. */
-struct SyncDiv
-{
-    std::string_view label;
-    float beats;
-};
-
-/** The eleven divisions a synced "time" steps through in tenths. The triplets hold 0.3333 and 0.6667. */
-inline constexpr std::array<SyncDiv, 11> kSyncDivs{{{"1/16", 0.25f},
-                                                    {"1/8T", 0.3333f},
-                                                    {"1/16.", 0.375f},
-                                                    {"1/8", 0.5f},
-                                                    {"1/4T", 0.6667f},
-                                                    {"1/8.", 0.75f},
-                                                    {"1/4", 1.0f},
-                                                    {"1/4.", 1.5f},
-                                                    {"1/2", 2.0f},
-                                                    {"1/2.", 3.0f},
-                                                    {"1/1", 4.0f}}};
+using tolvane::pedal::kSyncDivs;
+using tolvane::pedal::SyncDiv;
 
 // clang-format off
 /** The ten factory programs: six knobs and the freeze switch. */

@@ -3,6 +3,7 @@
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "pedal/FaceChrome.h"
+#include "pedal/FaceDimming.h"
 #include "pedal/FaceRecipes.h"
 #include "pedal/PedalParams.h"
 
@@ -28,17 +29,8 @@ juce::Font plainFont(float height)
     return juce::Font(height, juce::Font::plain);
 }
 
-juce::Colour alpha(juce::Colour c, int a)
-{
-    return c.withAlpha(static_cast<juce::uint8>(a));
-}
-
-/** `c` at a fractional alpha: nothing at or below 0, opaque at or above 1, else round(255 a). */
-juce::Colour alphaOf(juce::Colour c, float a)
-{
-    const int byte = a <= 0.0f ? 0 : (a >= 1.0f ? 255 : static_cast<int>(std::lround(255.0f * a)));
-    return alpha(c, byte);
-}
+using tolvane::pedal::alphaByte;
+using tolvane::pedal::alphaOf;
 
 float clamp01(float v)
 {
@@ -259,13 +251,8 @@ void WalbineAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     const float widthAlpha = mono ? 0.35f : 1.0f;
     if (std::abs(knobs[3].getAlpha() - widthAlpha) > 0.01f) // a component keeps its alpha in 8 bits
         knobs[3].setAlpha(widthAlpha);
-    std::uint64_t mask = 0;
-    for (std::size_t i = 0; i < knobs.size(); ++i)
-        if (knobs[i].getAlpha() < 0.99f)
-            mask |= std::uint64_t{1} << i;
-    if (mask != knobDimMask)
+    if (tolvane::pedal::takeKnobDimMask(knobs, knobDimMask))
     {
-        knobDimMask = mask;
         dropStaticCache();
         plan.whole = true;
     }
@@ -321,7 +308,7 @@ void WalbineAudioProcessorEditor::paintStatic(juce::Graphics& g)
     tolvane::pedal::FaceRecipes::paintTitleRule(g, col::orch2, 120.0f);
 
     drawSpaced(g, "BREATHING CHORUS", plainFont(8.5f), col::orchMid, 180.0f, 92.0f, 1.7f);
-    const auto caption = alpha(col::orch2, 0xb2);
+    const auto caption = alphaByte(col::orch2, 0xb2);
     drawSpaced(g, "VOICES", plainFont(8.0f), caption, 77.0f, 308.0f, 1.6f);
     drawSpaced(g, "CHARACTER", plainFont(8.0f), caption, 180.0f, 308.0f, 1.6f);
     drawSpaced(g, "SHAPE", plainFont(8.0f), caption, 283.0f, 308.0f, 1.6f);

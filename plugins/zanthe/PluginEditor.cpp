@@ -104,13 +104,9 @@ tolvane::pedal::PedalBrand ZantheAudioProcessorEditor::brand()
 ZantheAudioProcessorEditor::ZantheAudioProcessorEditor(zanthe::ZantheAudioProcessor& processor)
     : PedalFace(processor, policy(), brand()), pedal(processor)
 {
-    presetBox.setColour(juce::ComboBox::backgroundColourId, juce::Colour(0xff0c1418));
     presetBox.setColour(juce::ComboBox::textColourId, col::bone);
     presetBox.setColour(juce::ComboBox::outlineColourId, juce::Colour(0xff2c3a40));
-    for (auto* b : {&prevButton, &nextButton})
-        b->setColour(juce::TextButton::buttonColourId, juce::Colour(0xff223036));
-    presetsButton.setColour(juce::TextButton::textColourOffId, juce::Colour(0xff10131a));
-    presetBarLook.palette = tolvane::pedal::derivePresetBarPalette(presetBox, prevButton, col::cyan2);
+    colourPresetBar(juce::Colour(0xff0c1418), juce::Colour(0xff223036), juce::Colour(0xff10131a));
 
     for (std::size_t i = 0; i < knobs.size(); ++i)
     {

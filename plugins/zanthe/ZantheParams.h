@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pedal/ParamTable.h"
+#include "pedal/SyncDivisions.h"
 
 #include <algorithm>
 #include <array>
@@ -51,25 +52,8 @@ inline constexpr std::array kParams{
 static_assert(kParams.size() == static_cast<std::size_t>(Param::count), "one enumerator per parameter");
 static_assert(tolvane::pedal::wellFormed(kParams));
 
-/** A tempo division: its label and its length in beats. */
-struct SyncDiv
-{
-    const char* label;
-    float beats;
-};
-
-/** The divisions "time" picks in tempo sync, shortest first (the triplets as four-digit decimals). */
-inline constexpr std::array<SyncDiv, 11> kSyncDivs{{{"1/16", 0.25f},
-                                                    {"1/8T", 0.3333f},
-                                                    {"1/16.", 0.375f},
-                                                    {"1/8", 0.5f},
-                                                    {"1/4T", 0.6667f},
-                                                    {"1/8.", 0.75f},
-                                                    {"1/4", 1.0f},
-                                                    {"1/4.", 1.5f},
-                                                    {"1/2", 2.0f},
-                                                    {"1/2.", 3.0f},
-                                                    {"1/1", 4.0f}}};
+using tolvane::pedal::kSyncDivs;
+using tolvane::pedal::SyncDiv;
 
 /** The division a "time" value picks: the nearest of the eleven over 0..1 (0 for a value that is not finite). */
 inline int syncIndex(float time) noexcept
