@@ -7,6 +7,7 @@
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PedalRun.h"
 #include "tests/pedal/PresetsFolder.h"
+#include "tests/support/AsOrdinaryUser.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/ScopedEnvironment.h"
 
@@ -301,6 +302,42 @@ TEST_F(MorvaskFace, ASavedPresetSurvivesARestart)
     EXPECT_EQ(param("dir"), 2.0f);
 }
 
+TEST_F(MorvaskFace, AReadOnlyPresetsFileIsAnsweredByOneAlertNamingIt)
+{
+    write(v2File(), " mixLawV2=\"2\"", "<preset name=\"Kept\" mix=\"0.6\"/>");
+    const auto before = v2File().loadFileAsString();
+    ASSERT_TRUE(v2File().setReadOnly(true));
+    auto& f = open();
+    f.setVisible(true);
+    juce::File told;
+    const auto alert = f.bar.onWriteFailure; // the shell's alert, which names the file it is given
+    f.bar.onWriteFailure = [&told, alert](const juce::File& file)
+    {
+        told = file;
+        alert(file);
+    };
+    {
+        tolvane::test::AsOrdinaryUser ordinary; // the superuser would write through the mode
+        ASSERT_TRUE(ordinary.stopped());
+        f.bar.saveUserPreset("New");
+    }
+    tolvane::test::runMessagesFor(100);
+    std::vector<juce::AlertWindow*> alerts;
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* a = dynamic_cast<juce::AlertWindow*>(juce::TopLevelWindow::getTopLevelWindow(i)))
+            if (a->isVisible())
+                alerts.push_back(a);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->getName(), "Presets not saved");
+    EXPECT_EQ(told, v2File());
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    tolvane::test::runMessagesFor(50);
+    EXPECT_EQ(v2File().loadFileAsString(), before) << "the file stays as the player left it";
+    EXPECT_EQ(idOf("New"), 0) << "the list shows what the file holds";
+    EXPECT_NE(idOf("Kept"), 0);
+    v2File().setReadOnly(false);
+}
+
 TEST_F(MorvaskFace, APresetsKeyIsCarriedButNeverAppliedNorCompared)
 {
     // "Keyed" holds the defaults (interval +7, detune 0, filter and mix 0.5, voice "2", dir "Both") with key 3.
@@ -356,6 +393,23 @@ TEST_F(MorvaskFace, TheKnobsAndTheFaceShareOneLookInTheFaceColours)
                                 {juce::TextButton::textColourOffId, 0xffd9d4cc}};
     for (const auto& c : colours)
         EXPECT_EQ(look.findColour(c.id).getARGB(), c.argb) << std::hex << c.id;
+}
+
+TEST_F(MorvaskFace, TheStaticLayerSitsWhereThePedalFramePutsIt)
+{
+    // Probes in face pixels, the pedal frame moved by (10, 60): the amber rule under the title spans pedal x 76 to
+    // 284 at y 77, and the brass ring of the maker's mark, radius 7 round (146, 658), is open in its middle.
+    const auto image = open().renderSnapshot(1.0f);
+    const auto at = [&image](int x, int y) { return image.getPixelAt(x, y); };
+    const auto amber = [](juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 130 && c.getBlue() < 100; };
+    const auto brass = [](juce::Colour c) { return c.getRed() > 120 && c.getRed() > c.getBlue() + 50; };
+    EXPECT_TRUE(amber(at(190, 137))) << at(190, 137).toString();
+    EXPECT_FALSE(amber(at(80, 137))) << "the rule fades out to pedal x 76";
+    EXPECT_FALSE(amber(at(300, 137)));
+    EXPECT_TRUE(brass(at(163, 718))) << at(163, 718).toString();
+    EXPECT_TRUE(brass(at(148, 718))) << at(148, 718).toString();
+    EXPECT_FALSE(brass(at(156, 718))) << "inside the ring";
+    EXPECT_FALSE(brass(at(166, 718))) << "outside the ring";
 }
 
 TEST_F(MorvaskFace, Pictures)
