@@ -3,11 +3,11 @@
 // migration (through the real files), typed values, and pictures for a person to look at.
 #include "plugins/morvask/PluginEditor.h"
 #include "tests/framework/common/TestHelpers.h"
+#include "tests/pedal/FaceAlerts.h"
 #include "tests/pedal/PresetBoxes.h"
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PedalRun.h"
 #include "tests/pedal/PresetsFolder.h"
-#include "tests/support/AsOrdinaryUser.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/ScopedEnvironment.h"
 
@@ -309,27 +309,13 @@ TEST_F(MorvaskFace, AReadOnlyPresetsFileIsAnsweredByOneAlertNamingIt)
     ASSERT_TRUE(v2File().setReadOnly(true));
     auto& f = open();
     f.setVisible(true);
-    juce::File told;
-    const auto alert = f.bar.onWriteFailure; // the shell's alert, which names the file it is given
-    f.bar.onWriteFailure = [&told, alert](const juce::File& file)
-    {
-        told = file;
-        alert(file);
-    };
-    {
-        tolvane::test::AsOrdinaryUser ordinary; // the superuser would write through the mode
-        ASSERT_TRUE(ordinary.stopped());
-        f.bar.saveUserPreset("New");
-    }
+    const auto save = tolvane::test::saveAsOrdinaryUser(f, "New");
+    ASSERT_TRUE(save.ran);
     tolvane::test::runMessagesFor(100);
-    std::vector<juce::AlertWindow*> alerts;
-    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-        if (auto* a = dynamic_cast<juce::AlertWindow*>(juce::TopLevelWindow::getTopLevelWindow(i)))
-            if (a->isVisible())
-                alerts.push_back(a);
+    const auto alerts = tolvane::test::visibleAlerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0]->getName(), "Presets not saved");
-    EXPECT_EQ(told, v2File());
+    EXPECT_EQ(save.told, v2File());
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     tolvane::test::runMessagesFor(50);
     EXPECT_EQ(v2File().loadFileAsString(), before) << "the file stays as the player left it";
