@@ -72,6 +72,23 @@ materials::Face cardEnclosure(const juce::ColourGradient& body,
     return face;
 }
 
+/** The card face's body with its `blooms` (`paintBody`), then the enclosure's chrome over it at the context's
+    pixel scale. */
+inline void
+paintCardBody(juce::Graphics& g, const materials::Face& face, std::initializer_list<juce::ColourGradient> blooms)
+{
+    paintBody(g, face.body, blooms);
+    materials::drawPedalChrome(g, face, g.getInternalContext().getPhysicalPixelScaleFactor());
+}
+
+/** A bloom rising from a bottom corner of the body (x 0 or 360, y 686): `colour` at alpha `alpha` there, fading
+    out by `reach`. */
+inline juce::ColourGradient cornerBloom(juce::Colour colour, juce::uint8 alpha, float cornerX, juce::Point<float> reach)
+{
+    return juce::ColourGradient(colour.withAlpha(alpha), cornerX, 686.0f, colour.withAlpha((juce::uint8)0), reach.x,
+                                reach.y, true);
+}
+
 /** What a card face prints on its fixed layer between the chrome and the maker's mark. */
 struct CardPrint
 {
@@ -91,9 +108,11 @@ struct CardPrint
 inline void paintCardPrint(juce::Graphics& g, const CardPrint& p)
 {
     using tolvane::light::drawSpaced;
-    g.setGradientFill(juce::ColourGradient(p.accent.withAlpha((juce::uint8)0), 90.0f, 77.0f, p.accent, 180.0f, 77.0f, false));
+    g.setGradientFill(
+        juce::ColourGradient(p.accent.withAlpha((juce::uint8)0), 90.0f, 77.0f, p.accent, 180.0f, 77.0f, false));
     g.fillRect(juce::Rectangle<float>(90.0f, 77.0f, 90.0f, 1.4f));
-    g.setGradientFill(juce::ColourGradient(p.accent, 180.0f, 77.0f, p.accent.withAlpha((juce::uint8)0), 270.0f, 77.0f, false));
+    g.setGradientFill(
+        juce::ColourGradient(p.accent, 180.0f, 77.0f, p.accent.withAlpha((juce::uint8)0), 270.0f, 77.0f, false));
     g.fillRect(juce::Rectangle<float>(180.0f, 77.0f, 90.0f, 1.4f));
 
     drawSpaced(g, p.subtitle, plain(8.5f), p.readout, 180.0f, 92.0f, 1.9f);
@@ -139,8 +158,8 @@ void paintKnobReadouts(juce::Graphics& g,
             drawSpaced(g, labels[i], plain(9.0f), alphaOf(captionInk, a), cx, baseline, 1.6f);
         g.setFont(plain(9.0f));
         g.setColour(alphaOf(readoutInk, a));
-        g.drawText(text(i), juce::Rectangle<float>(cx - 26.0f, baseline + 3.0f, 52.0f, 11.0f), juce::Justification::centred,
-                   true);
+        g.drawText(text(i), juce::Rectangle<float>(cx - 26.0f, baseline + 3.0f, 52.0f, 11.0f),
+                   juce::Justification::centred, true);
     }
 }
 

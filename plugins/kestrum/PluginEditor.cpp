@@ -210,33 +210,28 @@ tolvane::materials::Face KestrumAudioProcessorEditor::enclosure() const
 {
     return tolvane::pedal::tempoface::cardEnclosure(
         tolvane::pedal::tempoface::bodyGradient(col::body1, col::body2, col::body3), col::verd2, knobs,
-        [this](const tolvane::widgets::TypeableSlider& knob) { return knobWell(knob); }, *this, {&bypassFoot, &tapSwitch});
+        [this](const tolvane::widgets::TypeableSlider& knob) { return knobWell(knob); }, *this,
+        {&bypassFoot, &tapSwitch});
 }
 
 void KestrumAudioProcessorEditor::paintStatic(juce::Graphics& g)
 {
     const auto face = enclosure();
-    tolvane::pedal::tempoface::paintBody(
-        g, face.body,
-        {juce::ColourGradient(col::verd2.withAlpha((juce::uint8)0x61), 0.0f, 686.0f,
-                              col::verd2.withAlpha((juce::uint8)0), 175.0f, 481.0f, true),
-         juce::ColourGradient(col::verd3.withAlpha((juce::uint8)0x47), 360.0f, 686.0f,
-                              col::verd3.withAlpha((juce::uint8)0), 165.0f, 506.0f, true)});
-    tolvane::materials::drawPedalChrome(g, face, g.getInternalContext().getPhysicalPixelScaleFactor());
-
-    tolvane::pedal::tempoface::CardPrint print;
-    print.accent = col::verd2;
-    print.ink = col::onCard;
-    print.readout = col::verdMid;
-    print.tempoInk = col::rust1;
-    print.faint = col::faint;
-    print.subtitle = "FRAGMENT SAMPLER";
-    print.cardTitle = "WHAT IT IS PLAYING BACK, AND FROM WHERE";
-    print.cardLeft = "32 s AGO";
-    print.cardRight = "NOW";
-    print.cardRightWidth = 40.0f;
-    print.rows = {"PLAY", "STACK", "ROUTE"};
-    tolvane::pedal::tempoface::paintCardPrint(g, print);
+    tolvane::pedal::tempoface::paintCardBody(
+        g, face,
+        {tolvane::pedal::tempoface::cornerBloom(col::verd2, 0x61, 0.0f, {175.0f, 481.0f}),
+         tolvane::pedal::tempoface::cornerBloom(col::verd3, 0x47, 360.0f, {165.0f, 506.0f})});
+    tolvane::pedal::tempoface::paintCardPrint(g, {.accent = col::verd2,
+                                                  .ink = col::onCard,
+                                                  .readout = col::verdMid,
+                                                  .tempoInk = col::rust1,
+                                                  .faint = col::faint,
+                                                  .subtitle = "FRAGMENT SAMPLER",
+                                                  .cardTitle = "WHAT IT IS PLAYING BACK, AND FROM WHERE",
+                                                  .cardLeft = "32 s AGO",
+                                                  .cardRight = "NOW",
+                                                  .cardRightWidth = 40.0f,
+                                                  .rows = {"PLAY", "STACK", "ROUTE"}});
 
     paintMakerMark(g, col::onCard);
 }
@@ -251,7 +246,8 @@ void KestrumAudioProcessorEditor::paintKnobTexts(juce::Graphics& g) const
             float v = paramValue(kestrum::kKnobs[i]);
             if (!std::isfinite(v))
                 v = 0.0f;
-            return i == kClockKnob ? juce::String(clockCaption(v)) : juce::String(static_cast<int>(std::nearbyint(100.0f * v)));
+            return i == kClockKnob ? juce::String(clockCaption(v))
+                                   : juce::String(static_cast<int>(std::nearbyint(100.0f * v)));
         });
 }
 
@@ -279,7 +275,8 @@ void KestrumAudioProcessorEditor::paintLive(juce::Graphics& g)
         const float a = 1.0f - 0.55f * q;
         g.setColour(alphaOf(col::verd2, 0.18f * a));
         g.fillEllipse(x - 5.0f, 144.0f, 10.0f, 10.0f);
-        g.setGradientFill(juce::ColourGradient(alphaOf(col::verd1, a), x, 130.0f, alphaOf(col::verd3, 0.45f * a), x, 168.0f, false));
+        g.setGradientFill(
+            juce::ColourGradient(alphaOf(col::verd1, a), x, 130.0f, alphaOf(col::verd3, 0.45f * a), x, 168.0f, false));
         g.fillRoundedRectangle(x - 1.4f, 130.0f, 2.8f, 38.0f, 1.4f);
     }
 

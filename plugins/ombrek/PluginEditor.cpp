@@ -186,32 +186,27 @@ tolvane::materials::Face OmbrekAudioProcessorEditor::enclosure() const
     // The static layer fills the body and its rust glows itself; the chrome adds sheen, screws, grain and bevel.
     return tolvane::pedal::tempoface::cardEnclosure(
         tolvane::pedal::tempoface::bodyGradient(col::body1, col::body2, col::body3), col::rust2, knobs,
-        [this](const tolvane::widgets::TypeableSlider& knob) { return knobWell(knob); }, *this, {&bypassFoot, &tapSwitch});
+        [this](const tolvane::widgets::TypeableSlider& knob) { return knobWell(knob); }, *this,
+        {&bypassFoot, &tapSwitch});
 }
 
 void OmbrekAudioProcessorEditor::paintStatic(juce::Graphics& g)
 {
     const auto face = enclosure();
-    tolvane::pedal::tempoface::paintBody(
-        g, face.body,
-        {juce::ColourGradient(col::rust2.withAlpha((juce::uint8)0x6b), 0.0f, 686.0f,
-                              col::rust2.withAlpha((juce::uint8)0), 175.0f, 446.0f, true),
-         juce::ColourGradient(col::rust3.withAlpha((juce::uint8)0x57), 360.0f, 686.0f,
-                              col::rust3.withAlpha((juce::uint8)0), 250.0f, 501.0f, true)});
-    tolvane::materials::drawPedalChrome(g, face, g.getInternalContext().getPhysicalPixelScaleFactor());
-
-    tolvane::pedal::tempoface::CardPrint print;
-    print.accent = col::rust2;
-    print.ink = col::onCard;
-    print.readout = col::rustMid;
-    print.tempoInk = col::verd3;
-    print.faint = col::faint;
-    print.subtitle = "LO-FI GLITCH";
-    print.cardTitle = "WHAT HAS SETTLED, AND WHERE THIS PASS IS";
-    print.cardLeft = "PASS";
-    print.cardRight = "1 BEAT";
-    print.rows = {"SHIFT", "FAIL", "DUCK"};
-    tolvane::pedal::tempoface::paintCardPrint(g, print);
+    tolvane::pedal::tempoface::paintCardBody(
+        g, face,
+        {tolvane::pedal::tempoface::cornerBloom(col::rust2, 0x6b, 0.0f, {175.0f, 446.0f}),
+         tolvane::pedal::tempoface::cornerBloom(col::rust3, 0x57, 360.0f, {250.0f, 501.0f})});
+    tolvane::pedal::tempoface::paintCardPrint(g, {.accent = col::rust2,
+                                                  .ink = col::onCard,
+                                                  .readout = col::rustMid,
+                                                  .tempoInk = col::verd3,
+                                                  .faint = col::faint,
+                                                  .subtitle = "LO-FI GLITCH",
+                                                  .cardTitle = "WHAT HAS SETTLED, AND WHERE THIS PASS IS",
+                                                  .cardLeft = "PASS",
+                                                  .cardRight = "1 BEAT",
+                                                  .rows = {"SHIFT", "FAIL", "DUCK"}});
 
     paintMakerMark(g, col::onCard);
 }
