@@ -363,6 +363,57 @@ TEST_F(KestrumFace, StepsFromManualAndWrapsFromTheLast)
     EXPECT_EQ(face->presetBox.getText(), "Kestrum");
 }
 
+TEST_F(KestrumFace, TheStripPlacesPlayheadsAndTheReachFillOnItsSpan)
+{
+    open();
+    // Published values are set by hand after the tick that would copy them; the picture is taken at scale 1.
+    struct Strip
+    {
+        float head, fill;
+    };
+    const auto draw = [&](Strip s)
+    {
+        face->playheads.fill(-1.0f);
+        face->playheads[0] = s.head;
+        face->reachFill = s.fill;
+        face->lampLevel = 0.0f;
+        return face->renderSnapshot(1.0f);
+    };
+    // Pedal units to the picture's pixels, high in the strip, clear of the playheads' glow.
+    const auto pixel = [](const juce::Image& image, int x) { return image.getPixelAt(x + 10, 135 + 60); };
+    const auto same = [](const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 178; y < 240; ++y)
+            for (int x = 58; x < 322; ++x)
+                if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                    return false;
+        return true;
+    };
+    const auto bare = draw({-1.0f, 0.0f});
+
+    EXPECT_TRUE(same(draw({-1.0f, 0.0f}), bare));
+    EXPECT_TRUE(same(draw({1.4f, 0.0f}), draw({1.0f, 0.0f}))) << "a playhead past the memory stays at its far end";
+    EXPECT_NE(pixel(draw({1.4f, 0.0f}), 56), pixel(bare, 56));
+    EXPECT_NE(pixel(draw({0.0f, 0.0f}), 304), pixel(bare, 304)) << "on the present-time line";
+
+    EXPECT_TRUE(same(draw({-1.0f, 0.001f}), bare)) << "too small a fill draws nothing";
+    const auto thin = draw({-1.0f, 0.01f});
+    EXPECT_NE(pixel(thin, 301), pixel(bare, 301)) << "a small fill still shows a band of about five pixels";
+    EXPECT_EQ(pixel(thin, 297), pixel(bare, 297));
+    EXPECT_TRUE(same(draw({-1.0f, 3.0f}), draw({-1.0f, 1.0f})));
+    EXPECT_NE(pixel(draw({-1.0f, 3.0f}), 58), pixel(bare, 58));
+
+    // Bypassed, a tempo lamp the timer has not yet faded still glows under the veil.
+    set("bypass", 1.0f);
+    face->tick();
+    const auto glowAt = [&](float level)
+    {
+        face->lampLevel = level;
+        return face->renderSnapshot(1.0f).getPixelAt(230 + 10, 564 + 60);
+    };
+    EXPECT_NE(glowAt(0.6f), glowAt(0.0f));
+}
+
 TEST_F(KestrumFace, Pictures)
 {
     open();
