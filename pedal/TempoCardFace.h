@@ -2,6 +2,7 @@
 
 #include "framework/light/Light.h"
 #include "framework/materials/Enclosure.h"
+#include "pedal/FaceRecipes.h"
 #include "pedal/PedalFace.h"
 #include "pedal/TempoFaceKit.h"
 
@@ -108,12 +109,7 @@ struct CardPrint
 inline void paintCardPrint(juce::Graphics& g, const CardPrint& p)
 {
     using tolvane::light::drawSpaced;
-    g.setGradientFill(
-        juce::ColourGradient(p.accent.withAlpha((juce::uint8)0), 90.0f, 77.0f, p.accent, 180.0f, 77.0f, false));
-    g.fillRect(juce::Rectangle<float>(90.0f, 77.0f, 90.0f, 1.4f));
-    g.setGradientFill(
-        juce::ColourGradient(p.accent, 180.0f, 77.0f, p.accent.withAlpha((juce::uint8)0), 270.0f, 77.0f, false));
-    g.fillRect(juce::Rectangle<float>(180.0f, 77.0f, 90.0f, 1.4f));
+    FaceRecipes::paintTitleRule(g, p.accent, 90.0f);
 
     drawSpaced(g, p.subtitle, plain(8.5f), p.readout, 180.0f, 92.0f, 1.9f);
 

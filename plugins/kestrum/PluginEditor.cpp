@@ -246,8 +246,7 @@ void KestrumAudioProcessorEditor::paintKnobTexts(juce::Graphics& g) const
             float v = paramValue(kestrum::kKnobs[i]);
             if (!std::isfinite(v))
                 v = 0.0f;
-            return i == kClockKnob ? juce::String(clockCaption(v))
-                                   : juce::String(static_cast<int>(std::nearbyint(100.0f * v)));
+            return i == kClockKnob ? juce::String(clockCaption(v)) : tolvane::pedal::FaceRecipes::wholePercent(v);
         });
 }
 
