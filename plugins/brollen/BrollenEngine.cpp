@@ -168,6 +168,7 @@ void BrollenEngine::spawnGrain(float position) noexcept
     }
 
     slot->length = length;
+    slot->inverseLength = length > 0 ? 1.0 / static_cast<double>(length) : 0.0;
     slot->start = (offset + origin) % cap;
     slot->gain = 0.7f + 0.3f * draw();
     slot->position = 0.0;
@@ -186,12 +187,14 @@ void BrollenEngine::spawnGrain(float position) noexcept
 
 float BrollenEngine::readSource(std::uint64_t startIndex, double p) const noexcept
 {
-    // p < length <= capacity and start < capacity, so one subtraction wraps.
-    std::uint64_t i = static_cast<std::uint64_t>(p) + startIndex;
+    // p < length <= capacity and start < capacity, so one subtraction wraps. p is never negative, so its
+    // whole part is its truncation (a signed conversion: cheaper, and p stays far below 2^53).
+    const auto whole = static_cast<std::int64_t>(p);
+    std::uint64_t i = static_cast<std::uint64_t>(whole) + startIndex;
     if (i >= cap)
         i -= cap;
     const std::uint64_t j = i + 1 == cap ? 0 : i + 1;
-    const float f = static_cast<float>(p - std::floor(p));
+    const float f = static_cast<float>(p - static_cast<double>(whole));
     return (1.0f - f) * source[at(i)] + f * source[at(j)];
 }
 
@@ -211,7 +214,7 @@ void BrollenEngine::renderGrains(float& mainL, float& mainR, float& shimmerL, fl
         }
         ++n;
         // The Hann window: 0.5 - 0.5 cos(2 pi x), the cosine being a quarter turn on from the sine.
-        const auto ratio = static_cast<float>(s.position / len);
+        const auto ratio = static_cast<float>(s.position * s.inverseLength);
         const float w = 0.5f - 0.5f * tolvane::dsp::Phasor::fastSine(ratio + 0.25f);
         const float wg = w * s.gain;
         const float main = readSource(s.start, s.position) * wg;
@@ -317,8 +320,8 @@ void BrollenEngine::process(const float* inL, const float* inR, float* outL, flo
             const float padL = tolvane::dsp::fastTanh(toneState[0] + k * toneState[2]);
             const float padR = tolvane::dsp::fastTanh(toneState[1] + k * toneState[3]);
             float g = level * env;
-            if (tideSwell)
-                g *= 0.4f + 0.6f * (0.5f - 0.5f * std::cos(2.0f * kPi * tidePos));
+            if (tideSwell) // cos(2 pi phase), a quarter turn on from the sine
+                g *= 0.4f + 0.6f * (0.5f - 0.5f * tolvane::dsp::Phasor::fastSine(tidePos + 0.25f));
             wetL = padL * g;
             wetR = padR * g;
         }

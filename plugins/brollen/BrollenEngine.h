@@ -51,6 +51,7 @@ public:
         double position = 0.0;  ///< samples since the grain's start, fractional
         double rate = 1.0;      ///< position advance per output sample
         std::uint64_t length = 0;
+        double inverseLength = 0.0; ///< 1 / length, so the window needs no division per sample
         std::uint64_t start = 0; ///< ring index of the grain's first sample
         float gain = 0.0f;
         float leftGain = 0.7071f, rightGain = 0.7071f;
