@@ -135,6 +135,10 @@ BrollenAudioProcessorEditor::BrollenAudioProcessorEditor(brollen::BrollenAudioPr
     presetBarLook.tagText = [this](juce::ComboBox&)
     { return paramValue(Param::killdry) > 0.5f ? juce::String("KILL DRY") : juce::String(); };
     bar.extras = [this] { return std::vector<tolvane::pedal::PresetMenuExtra>{killDryItem()}; };
+    // A name saved again from the dialog replaces the preset of that name, without a second question.
+    auto rules = bar.policy();
+    rules.saveReplaces = true;
+    bar.setPolicy(rules);
 
     for (std::size_t i = 0; i < knobs.size(); ++i)
     {
