@@ -84,8 +84,7 @@ tolvane::widgets::TrayPaint trayPaint()
 
 juce::String readout(double value)
 {
-    const double n = std::round(value * 100.0);
-    return juce::String(static_cast<long long>(std::isfinite(n) ? std::clamp(n, -1.0e15, 1.0e15) : 0.0));
+    return tolvane::pedal::FaceRecipes::wholePercent(value);
 }
 
 //==============================================================================

@@ -37,7 +37,7 @@ inline const juce::Colour kKeyInk{0xff10131a};
 /** The tray the three toggles are drawn in. */
 tolvane::widgets::TrayPaint trayPaint();
 
-/** A knob value as the readouts show it: value x 100 rounded to the nearest integer. */
+/** A knob value as the readouts show it: a whole per cent. */
 juce::String readout(double value);
 
 /** The face of the pad: six knobs, the width, motion and release toggles, the freeze foot whose lamp breathes
