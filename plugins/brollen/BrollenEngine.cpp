@@ -185,28 +185,31 @@ void BrollenEngine::spawnGrain(float position) noexcept
     slot->active = true;
 }
 
-float BrollenEngine::readSource(std::uint64_t startIndex, double p) const noexcept
-{
-    // p < length <= capacity and start < capacity, so one subtraction wraps. p is never negative, so its
-    // whole part is its truncation (a signed conversion: cheaper, and p stays far below 2^53).
-    const auto whole = static_cast<std::int64_t>(p);
-    std::uint64_t i = static_cast<std::uint64_t>(whole) + startIndex;
-    if (i >= cap)
-        i -= cap;
-    const std::uint64_t j = i + 1 == cap ? 0 : i + 1;
-    const float f = static_cast<float>(p - static_cast<double>(whole));
-    return (1.0f - f) * source[at(i)] + f * source[at(j)];
-}
-
 void BrollenEngine::renderGrains(float& mainL, float& mainR, float& shimmerL, float& shimmerR) noexcept
 {
+    const float* src = source.data();
+    const std::uint64_t size = cap;
+    // The value at grain position p of a grain starting at ring index `first`, linearly interpolated. p < length
+    // <= capacity and first < capacity, so one subtraction wraps. p is never negative, so its whole part is its
+    // truncation (a signed conversion: cheaper, and p stays far below 2^53).
+    const auto read = [src, size](std::uint64_t first, double p)
+    {
+        const auto whole = static_cast<std::int64_t>(p);
+        std::uint64_t i = static_cast<std::uint64_t>(whole) + first;
+        if (i >= size)
+            i -= size;
+        const std::uint64_t j = i + 1 == size ? 0 : i + 1;
+        const float f = static_cast<float>(p - static_cast<double>(whole));
+        return (1.0f - f) * src[at(i)] + f * src[at(j)];
+    };
+
     float ml = 0.0f, mr = 0.0f, sl = 0.0f, sr = 0.0f;
     int n = 0;
     for (auto& s : slots)
     {
         if (!s.active)
             continue;
-        const double len = static_cast<double>(s.length);
+        const auto len = static_cast<double>(static_cast<std::int64_t>(s.length));
         if (s.position >= len)
         {
             s.active = false;
@@ -217,13 +220,13 @@ void BrollenEngine::renderGrains(float& mainL, float& mainR, float& shimmerL, fl
         const auto ratio = static_cast<float>(s.position * s.inverseLength);
         const float w = 0.5f - 0.5f * tolvane::dsp::Phasor::fastSine(ratio + 0.25f);
         const float wg = w * s.gain;
-        const float main = readSource(s.start, s.position) * wg;
+        const float main = read(s.start, s.position) * wg;
         ml += main * s.leftGain;
         mr += main * s.rightGain;
         // The octave voice reads at twice the speed and stops at the grain's midpoint.
         if (2.0 * s.position < len)
         {
-            const float octave = readSource(s.start, 2.0 * s.position) * wg;
+            const float octave = read(s.start, 2.0 * s.position) * wg;
             sl += octave * s.leftGain;
             sr += octave * s.rightGain;
         }

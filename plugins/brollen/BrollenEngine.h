@@ -104,8 +104,6 @@ private:
     float draw() noexcept;
     void clearSlots() noexcept;
     void freezeEdge() noexcept;
-    /** The value at grain position p of a grain starting at ring index `at`, linearly interpolated. */
-    float readSource(std::uint64_t at, double p) const noexcept;
 
     float fs = 48000.0f;
     std::vector<float> ring, source;
