@@ -131,8 +131,7 @@ BrollenAudioProcessorEditor::BrollenAudioProcessorEditor(brollen::BrollenAudioPr
     presetsButton.setName("presets:menu");
     presetBarLook.palette = tolvane::pedal::derivePresetBarPalette(presetBox, prevButton, col::ice);
     presetBarLook.barArea = {10.0f, 12.0f, 340.0f, 40.0f};
-    presetBarLook.tagText = [this](juce::ComboBox&)
-    { return paramValue(Param::killdry) > 0.5f ? juce::String("KILL DRY") : juce::String(); };
+    presetBarLook.tagText = tagWhileOn("killdry", "KILL DRY");
     bar.extras = [this] { return std::vector<tolvane::pedal::PresetMenuExtra>{killDryItem()}; };
     // A name saved again from the dialog replaces the preset of that name, without a second question.
     auto rules = bar.policy();
@@ -172,16 +171,7 @@ BrollenAudioProcessorEditor::~BrollenAudioProcessorEditor() = default;
 
 tolvane::pedal::PresetMenuExtra BrollenAudioProcessorEditor::killDryItem()
 {
-    const bool on = paramValue(Param::killdry) > 0.5f;
-    tolvane::pedal::PresetMenuExtra item;
-    item.text = "Kill dry (100% wet, for a send/bus)";
-    item.ticked = on;
-    item.action = [this, on]
-    {
-        setSwitchParameter("killdry", !on);
-        repaint();
-    };
-    return item;
+    return menuSwitch("Kill dry (100% wet, for a send/bus)", "killdry");
 }
 
 void BrollenAudioProcessorEditor::layoutControls()
@@ -202,13 +192,7 @@ std::vector<juce::Component*> BrollenAudioProcessorEditor::otherFeet()
 
 void BrollenAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 {
-    const bool killDry = paramValue(Param::killdry) > 0.5f;
-    if (killDry != killDryShown)
-    {
-        killDryShown = killDry;
-        presetBox.resized();
-        presetBox.repaint();
-    }
+    followTag("killdry", killDryShown);
 
     // Frozen and running, the glow breathes (a period of 1.571 s, between 0.1 and 1); let go, it fades out in
     // about half a second; frozen but bypassed, it holds.

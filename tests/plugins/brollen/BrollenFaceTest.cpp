@@ -5,8 +5,8 @@
 #include "plugins/brollen/PluginEditor.h"
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PedalFaceFixture.h"
+#include "tests/pedal/ReadOnlyPresets.h"
 #include "tests/pedal/PresetBoxes.h"
-#include "tests/support/AsOrdinaryUser.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/RecordingContext.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -140,18 +140,24 @@ TEST_F(BrollenFace, TogglesAreIceTraysBoundToTheirChoices)
     EXPECT_EQ(f.presetBox.getSelectedId(), 3);
 }
 
+/** The freeze lamp, lit, at (20, 20): with a glow level, or as every other pedal calls it, without one. */
+void drawLamp(juce::Graphics& g, std::optional<float> level)
+{
+    if (level)
+        tolvane::pedal::FaceChrome::FootLamp::draw(g, {20.0f, 20.0f}, true, brollen::col::ledwhite,
+                                                   juce::Colour(0xff2a3340), *level);
+    else
+        tolvane::pedal::FaceChrome::FootLamp::draw(g, {20.0f, 20.0f}, true, brollen::col::ledwhite,
+                                                   juce::Colour(0xff2a3340));
+}
+
 TEST(BrollenLamp, TheGlowLevelScalesTheLampsGlowOnly)
 {
     const auto stops = [](std::optional<float> level)
     {
         RecordingContext context;
         juce::Graphics g(context);
-        if (level)
-            tolvane::pedal::FaceChrome::FootLamp::draw(g, {20.0f, 20.0f}, true, brollen::col::ledwhite,
-                                                       juce::Colour(0xff2a3340), *level);
-        else
-            tolvane::pedal::FaceChrome::FootLamp::draw(g, {20.0f, 20.0f}, true, brollen::col::ledwhite,
-                                                       juce::Colour(0xff2a3340));
+        drawLamp(g, level);
         std::vector<int> alphas;
         juce::Colour body;
         for (const auto& call : context.calls)
@@ -178,12 +184,7 @@ TEST(BrollenLamp, TheGlowLevelScalesTheLampsGlowOnly)
     {
         juce::Image image(juce::Image::ARGB, 40, 40, true);
         juce::Graphics g(image);
-        if (level)
-            tolvane::pedal::FaceChrome::FootLamp::draw(g, {20.0f, 20.0f}, true, brollen::col::ledwhite,
-                                                       juce::Colour(0xff2a3340), *level);
-        else
-            tolvane::pedal::FaceChrome::FootLamp::draw(g, {20.0f, 20.0f}, true, brollen::col::ledwhite,
-                                                       juce::Colour(0xff2a3340));
+        drawLamp(g, level);
         return image;
     };
     const auto plain = picture(std::nullopt), one = picture(1.0f), dim = picture(0.5f);
@@ -370,28 +371,11 @@ TEST_F(BrollenFace, AReadOnlyPresetsFileIsToldOnceByName)
                                   "  <preset name=\"Old\" rise=\"0.3\"/>\r\n</BrollenUserPresets>\r\n");
     presetsFile().setReadOnly(true);
     auto& f = open();
-    f.setVisible(true);
-    juce::File told;
-    const auto alert = f.bar.onWriteFailure;
-    f.bar.onWriteFailure = [&told, alert](const juce::File& file)
-    {
-        told = file;
-        alert(file);
-    };
-    {
-        tolvane::test::AsOrdinaryUser ordinary; // the superuser would write through the mode
-        ASSERT_TRUE(ordinary.stopped());
-        f.bar.saveUserPreset("New");
-    }
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
-    int alerts = 0;
-    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-        if (auto* a = dynamic_cast<juce::AlertWindow*>(juce::TopLevelWindow::getTopLevelWindow(i)))
-            alerts += a->isVisible() ? 1 : 0;
-    EXPECT_EQ(alerts, 1);
-    EXPECT_EQ(told, presetsFile());
-    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    const auto seen = tolvane::test::saveIntoReadOnlyPresets(f);
+    ASSERT_TRUE(seen.asOrdinaryUser);
+    ASSERT_EQ(seen.alerts.size(), 1u);
+    EXPECT_EQ(seen.alerts[0], "Presets not saved");
+    EXPECT_EQ(seen.told, presetsFile());
     presetsFile().setReadOnly(false);
 }
 

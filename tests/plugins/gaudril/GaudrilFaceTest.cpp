@@ -4,6 +4,7 @@
 #include "plugins/gaudril/PluginEditor.h"
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PedalFaceFixture.h"
+#include "tests/pedal/ReadOnlyPresets.h"
 #include "tests/support/AsOrdinaryUser.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestData.h"
@@ -162,28 +163,11 @@ TEST_F(GaudrilFace, AReadOnlyPresetsFileIsToldOnceByName)
                                   "  <preset name=\"Old\" decay=\"0.3\"/>\r\n</GaudrilUserPresets>\r\n");
     presetsFile().setReadOnly(true);
     auto& f = open();
-    f.setVisible(true);
-    juce::File told;
-    const auto alert = f.bar.onWriteFailure;
-    f.bar.onWriteFailure = [&told, alert](const juce::File& file)
-    {
-        told = file;
-        alert(file);
-    };
-    {
-        tolvane::test::AsOrdinaryUser ordinary; // the superuser would write through the mode
-        ASSERT_TRUE(ordinary.stopped());
-        f.bar.saveUserPreset("New");
-    }
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
-    int alerts = 0;
-    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-        if (auto* a = dynamic_cast<juce::AlertWindow*>(juce::TopLevelWindow::getTopLevelWindow(i)))
-            alerts += a->isVisible() ? 1 : 0;
-    EXPECT_EQ(alerts, 1);
-    EXPECT_EQ(told, presetsFile());
-    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    const auto seen = tolvane::test::saveIntoReadOnlyPresets(f);
+    ASSERT_TRUE(seen.asOrdinaryUser);
+    ASSERT_EQ(seen.alerts.size(), 1u);
+    EXPECT_EQ(seen.alerts[0], "Presets not saved");
+    EXPECT_EQ(seen.told, presetsFile());
     presetsFile().setReadOnly(false);
 }
 

@@ -4,6 +4,7 @@
 #include "plugins/tervish/PluginEditor.h"
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PedalFaceFixture.h"
+#include "tests/pedal/ReadOnlyPresets.h"
 #include "tests/support/AsOrdinaryUser.h"
 #include "tests/support/MouseEvents.h"
 
@@ -196,30 +197,11 @@ TEST_F(TervishFace, AReadOnlyPresetsFileIsToldOnceByName)
     auto& f = open();
     ASSERT_EQ(f.presets.size(), 1);
     EXPECT_EQ(f.presets.presets()[0].values.back(), 2.0) << "freeze is kept as it was read";
-    f.setVisible(true);
-    juce::File told;
-    const auto alert = f.bar.onWriteFailure; // the shell's alert, which names the file it is given
-    f.bar.onWriteFailure = [&told, alert](const juce::File& file)
-    {
-        told = file;
-        alert(file);
-    };
-    {
-        tolvane::test::AsOrdinaryUser ordinary; // the superuser would write through the mode
-        ASSERT_TRUE(ordinary.stopped());
-        f.bar.saveUserPreset("New");
-    }
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
-    std::vector<juce::AlertWindow*> alerts;
-    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-        if (auto* a = dynamic_cast<juce::AlertWindow*>(juce::TopLevelWindow::getTopLevelWindow(i)))
-            if (a->isVisible())
-                alerts.push_back(a);
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0]->getName(), "Presets not saved");
-    EXPECT_EQ(told, presetsFile());
-    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    const auto seen = tolvane::test::saveIntoReadOnlyPresets(f);
+    ASSERT_TRUE(seen.asOrdinaryUser);
+    ASSERT_EQ(seen.alerts.size(), 1u);
+    EXPECT_EQ(seen.alerts[0], "Presets not saved");
+    EXPECT_EQ(seen.told, presetsFile());
     presetsFile().setReadOnly(false);
 }
 
