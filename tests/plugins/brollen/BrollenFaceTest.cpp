@@ -3,9 +3,9 @@
 // the preset list, kill dry's tag and menu item, the start-up preset, presets through the real file, a presets
 // file that cannot be written, the menu's picture hook, and pictures for a person to look at.
 #include "plugins/brollen/PluginEditor.h"
+#include "tests/pedal/FaceAlerts.h"
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PedalFaceFixture.h"
-#include "tests/pedal/ReadOnlyPresets.h"
 #include "tests/pedal/PresetBoxes.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/RecordingContext.h"
@@ -371,11 +371,16 @@ TEST_F(BrollenFace, AReadOnlyPresetsFileIsToldOnceByName)
                                   "  <preset name=\"Old\" rise=\"0.3\"/>\r\n</BrollenUserPresets>\r\n");
     presetsFile().setReadOnly(true);
     auto& f = open();
-    const auto seen = tolvane::test::saveIntoReadOnlyPresets(f);
-    ASSERT_TRUE(seen.asOrdinaryUser);
-    ASSERT_EQ(seen.alerts.size(), 1u);
-    EXPECT_EQ(seen.alerts[0], "Presets not saved");
-    EXPECT_EQ(seen.told, presetsFile());
+    f.setVisible(true);
+    const auto save = tolvane::test::saveAsOrdinaryUser(f, "New");
+    ASSERT_TRUE(save.ran);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    const auto alerts = tolvane::test::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->getName(), "Presets not saved");
+    EXPECT_EQ(save.told, presetsFile());
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     presetsFile().setReadOnly(false);
 }
 

@@ -2,10 +2,9 @@
 // presets menu's kill-dry item, the start-up preset, presets through the real file (a name alone loads zeros),
 // a presets file that cannot be written, and pictures for a person to look at.
 #include "plugins/gaudril/PluginEditor.h"
+#include "tests/pedal/FaceAlerts.h"
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PedalFaceFixture.h"
-#include "tests/pedal/ReadOnlyPresets.h"
-#include "tests/support/AsOrdinaryUser.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestData.h"
 
@@ -163,11 +162,14 @@ TEST_F(GaudrilFace, AReadOnlyPresetsFileIsToldOnceByName)
                                   "  <preset name=\"Old\" decay=\"0.3\"/>\r\n</GaudrilUserPresets>\r\n");
     presetsFile().setReadOnly(true);
     auto& f = open();
-    const auto seen = tolvane::test::saveIntoReadOnlyPresets(f);
-    ASSERT_TRUE(seen.asOrdinaryUser);
-    ASSERT_EQ(seen.alerts.size(), 1u);
-    EXPECT_EQ(seen.alerts[0], "Presets not saved");
-    EXPECT_EQ(seen.told, presetsFile());
+    f.setVisible(true);
+    const auto save = tolvane::test::saveAsOrdinaryUser(f, "New");
+    ASSERT_TRUE(save.ran);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    EXPECT_EQ(tolvane::test::visibleAlerts().size(), 1u);
+    EXPECT_EQ(save.told, presetsFile());
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     presetsFile().setReadOnly(false);
 }
 

@@ -2,10 +2,9 @@
 // what does not, the echo display's bars and trail, the synced time readout, presets with their freeze through
 // the real file, a presets file that cannot be written, and pictures for a person to look at.
 #include "plugins/tervish/PluginEditor.h"
+#include "tests/pedal/FaceAlerts.h"
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PedalFaceFixture.h"
-#include "tests/pedal/ReadOnlyPresets.h"
-#include "tests/support/AsOrdinaryUser.h"
 #include "tests/support/MouseEvents.h"
 
 #include <gtest/gtest.h>
@@ -197,11 +196,16 @@ TEST_F(TervishFace, AReadOnlyPresetsFileIsToldOnceByName)
     auto& f = open();
     ASSERT_EQ(f.presets.size(), 1);
     EXPECT_EQ(f.presets.presets()[0].values.back(), 2.0) << "freeze is kept as it was read";
-    const auto seen = tolvane::test::saveIntoReadOnlyPresets(f);
-    ASSERT_TRUE(seen.asOrdinaryUser);
-    ASSERT_EQ(seen.alerts.size(), 1u);
-    EXPECT_EQ(seen.alerts[0], "Presets not saved");
-    EXPECT_EQ(seen.told, presetsFile());
+    f.setVisible(true);
+    const auto save = tolvane::test::saveAsOrdinaryUser(f, "New");
+    ASSERT_TRUE(save.ran);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    const auto alerts = tolvane::test::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->getName(), "Presets not saved");
+    EXPECT_EQ(save.told, presetsFile());
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     presetsFile().setReadOnly(false);
 }
 
