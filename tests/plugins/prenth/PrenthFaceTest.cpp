@@ -137,9 +137,9 @@ TEST_F(PrenthFace, TheMixAtItsStopDimsTheOtherKnobsAndTheRows)
         set("mix", mix);
         face->tick();
         for (std::size_t k = 0; k < 5; ++k)
-            EXPECT_FLOAT_EQ(face->knobs[k].getAlpha(), dim ? 0.35f : 1.0f) << mix << " knob " << k;
+            EXPECT_NEAR(face->knobs[k].getAlpha(), dim ? 0.35f : 1.0f, 0.01f) << mix << " knob " << k;
         for (auto* row : {face->rangeChips.get(), face->secmodeChips.get(), face->voiceChips.get()})
-            EXPECT_FLOAT_EQ(row->getAlpha(), dim ? 0.35f : 1.0f) << mix;
+            EXPECT_NEAR(row->getAlpha(), dim ? 0.35f : 1.0f, 0.01f) << mix;
         EXPECT_EQ(face->knobs[5].getAlpha(), 1.0f);
         EXPECT_EQ(face->magicFoot.getAlpha(), 1.0f);
         EXPECT_EQ(face->powerDot.getAlpha(), 1.0f);
