@@ -4,6 +4,7 @@
 #include "framework/light/Light.h"
 #include "pedal/FaceChrome.h"
 #include "pedal/FaceDimming.h"
+#include "pedal/FaceRecipes.h"
 #include "pedal/PedalParams.h"
 #include "pedal/TempoFaceKit.h"
 
@@ -473,7 +474,7 @@ void PrenthAudioProcessorEditor::paintKnobTexts(juce::Graphics& g) const
         if (!std::isfinite(v))
             v = 0.0f;
         const juce::String text = k == kPitchKnob ? pitchReadout(v, rangeIndex())
-                                                  : juce::String(static_cast<int>(std::lround(100.0f * v)));
+                                                  : tolvane::pedal::FaceRecipes::wholePercent(v);
         g.setFont(plain(9.0f));
         g.setColour(alphaOf(col::periMid, a));
         g.drawText(text, juce::Rectangle<float>(cx - 26.0f, y + 78.0f, 52.0f, 11.0f), juce::Justification::centred, true);
