@@ -4,12 +4,11 @@
 #include "plugins/prenth/PluginEditor.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/pedal/FacePictures.h"
+#include "tests/pedal/PedalFaceFixture.h"
 #include "tests/pedal/PedalRun.h"
 #include "tests/pedal/PresetBoxes.h"
-#include "tests/pedal/PresetsFolder.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/PngOut.h"
-#include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -22,30 +21,17 @@ using prenth::PrenthAudioProcessor;
 using prenth_ui::PrenthAudioProcessorEditor;
 using tolvane::pedal::PresetBar;
 
-class PrenthFace : public ::testing::Test
+class PrenthFace : public tolvane::test::PedalFaceFixture<PrenthAudioProcessor, PrenthAudioProcessorEditor>
 {
 protected:
-    tolvane::test::PresetsFolder presets{"Prenth"};
-    tolvane::test::ScopedEnvironment noUpdates{"TOLVANE_NO_UPDATE_CHECK", "1"};
+    PrenthFace() : PedalFaceFixture("Prenth") {}
 
-    void TearDown() override { face.reset(); }
-    PrenthAudioProcessorEditor& open()
-    {
-        face.reset();
-        pedal = tolvane::test::pedal_run::makeProcessor<PrenthAudioProcessor>(
-            juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), false, 48000.0, 64);
-        face = std::make_unique<PrenthAudioProcessorEditor>(*pedal);
-        face->tick();
-        return *face;
-    }
     void reopen()
     {
         face.reset();
         face = std::make_unique<PrenthAudioProcessorEditor>(*pedal);
         face->tick();
     }
-    void set(const char* id, float plain) { tolvane::test::pedal_run::setParam(pedal->apvts, id, plain); }
-    float param(const char* id) const { return pedal->apvts.getRawParameterValue(id)->load(); }
     /** Plays `seconds` of a 220 Hz sine through the pedal. */
     void play(double seconds)
     {
@@ -64,9 +50,6 @@ protected:
         k.commitTyped();
     }
     juce::Image pictures(const juce::String& name) { return tolvane::test::writeFacePictures(*face, "prenth", name, 752); }
-
-    std::unique_ptr<PrenthAudioProcessor> pedal;
-    std::unique_ptr<PrenthAudioProcessorEditor> face;
 };
 
 float luminance(juce::Colour c)
