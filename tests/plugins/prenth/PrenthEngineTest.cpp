@@ -158,8 +158,12 @@ TEST(PrenthEngine, SecondVoiceSitsAnOctaveBelowMirroredOrAnOctaveAbove)
         const double b = magnitudeAt(out.l, 48000, 144000, c.hz);
         EXPECT_GT(b, 0.5 * a) << "voice B at " << c.hz << " Hz";
         for (const double other : {120.0, 240.0, 960.0})
+        {
             if (other != c.hz)
+            {
                 EXPECT_LT(magnitudeAt(out.l, 48000, 144000, other), 0.05 * a) << c.secmode << " at " << other;
+            }
+        }
     }
 
     // Second 0: voice B is silent in the sum.
