@@ -6,6 +6,7 @@
 #include "pedal/FaceDimming.h"
 #include "pedal/FaceRecipes.h"
 #include "pedal/PedalParams.h"
+#include "pedal/TempoCardFace.h"
 #include "pedal/TempoFaceKit.h"
 
 #include <algorithm>
@@ -28,7 +29,8 @@ using tolvane::pedal::tempoface::plain;
 
 /** The knobs' top-left corners in pedal units, in knob order. */
 constexpr std::array<juce::Point<int>, 6> kKnobPos{{{35, 311}, {148, 311}, {261, 311}, {35, 427}, {148, 427}, {261, 427}}};
-constexpr std::size_t kPitchKnob = 0, kMixKnob = 5;
+constexpr std::size_t kPitchKnob = 0;
+using tolvane::pedal::tempoface::kMixKnob;
 
 /** The drift scale: its centre, half-width, and the band the needles stand in (pedal units). */
 constexpr float kScaleCentre = 180.0f, kScaleHalf = 120.0f, kNeedleTop = 129.0f, kNeedleHeight = 40.0f;
@@ -230,8 +232,7 @@ PrenthAudioProcessorEditor::~PrenthAudioProcessorEditor()
 
 bool PrenthAudioProcessorEditor::dry() const
 {
-    // The tree keeps the mix on its grid of 0.001 with a float's error: 0.005 may read a hair above it.
-    return tree.getParameter("mix") == nullptr || paramValue(Param::mix) <= kMixOff + 1.0e-6f;
+    return tolvane::pedal::tempoface::mixIsOff(tree);
 }
 
 int PrenthAudioProcessorEditor::rangeIndex() const
@@ -461,24 +462,18 @@ void PrenthAudioProcessorEditor::drawDrift(juce::Graphics& g) const
 
 void PrenthAudioProcessorEditor::paintKnobTexts(juce::Graphics& g) const
 {
-    using tolvane::light::drawSpaced;
     const float dim = dry() ? kDimmed : 1.0f;
-    for (std::size_t k = 0; k < knobs.size(); ++k)
-    {
-        const float a = k == kMixKnob ? 1.0f : dim;
-        const float cx = static_cast<float>(kKnobPos[k].x) + 32.0f;
-        const float y = static_cast<float>(kKnobPos[k].y);
-        if (k != kMixKnob)
-            drawSpaced(g, kParamLabels[k], plain(9.0f), alphaOf(col::label, a), cx, y + 75.0f, 1.6f);
-        float v = paramValue(prenth::kKnobs[k]);
-        if (!std::isfinite(v))
-            v = 0.0f;
-        const juce::String text = k == kPitchKnob ? pitchReadout(v, rangeIndex())
-                                                  : tolvane::pedal::FaceRecipes::wholePercent(v);
-        g.setFont(plain(9.0f));
-        g.setColour(alphaOf(col::periMid, a));
-        g.drawText(text, juce::Rectangle<float>(cx - 26.0f, y + 78.0f, 52.0f, 11.0f), juce::Justification::centred, true);
-    }
+    const int range = rangeIndex();
+    tolvane::pedal::tempoface::paintKnobReadouts(
+        g, kParamLabels, col::label, col::periMid, [dim](std::size_t k) { return k == kMixKnob ? 1.0f : dim; },
+        [this, range](std::size_t k)
+        {
+            float v = paramValue(prenth::kKnobs[k]);
+            if (!std::isfinite(v))
+                v = 0.0f;
+            return k == kPitchKnob ? pitchReadout(v, range) : tolvane::pedal::FaceRecipes::wholePercent(v);
+        },
+        kKnobPos);
 }
 
 void PrenthAudioProcessorEditor::paintLive(juce::Graphics& g)

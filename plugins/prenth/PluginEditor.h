@@ -77,7 +77,6 @@ inline const juce::Rectangle<int> kFlameDamage{224, 683, 48, 46};
 /** The knob captions and readouts (pedal units): a repaint that misses it skips them. */
 inline const juce::Rectangle<float> kKnobTextLocal{5.0f, 370.0f, 350.0f, 147.0f};
 
-constexpr float kMixOff = 0.005f;
 constexpr float kDimmed = 0.35f;
 
 /** Where a needle for `cents` sits on the drift scale (pedal x) for a range index: the scale spans the range
