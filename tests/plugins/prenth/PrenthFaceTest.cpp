@@ -3,6 +3,7 @@
 // readout, the timer's repaint areas, a user preset through the real file, and pictures for a person to look at.
 #include "plugins/prenth/PluginEditor.h"
 #include "tests/framework/common/TestHelpers.h"
+#include "tests/pedal/FaceAlerts.h"
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PedalFaceFixture.h"
 #include "tests/pedal/PedalRun.h"
@@ -254,6 +255,30 @@ TEST_F(PrenthFace, ASavedPresetSurvivesARestartThroughTheRealFile)
     EXPECT_EQ(param("range"), 2.0f);
     EXPECT_EQ(param("secmode"), 0.0f);
     EXPECT_EQ(param("magic"), 0.0f);
+}
+
+TEST_F(PrenthFace, AReadOnlyPresetsFileIsAnsweredByOneAlertNamingIt)
+{
+    const auto file = presets.folder().getChildFile("UserPresets.xml");
+    ASSERT_TRUE(presets.folder().createDirectory());
+    ASSERT_TRUE(tolvane::test::writeOlderPresets(file, "PrenthUserPresets", "", "<preset name=\"Kept\" mix=\"0.6\"/>"));
+    const auto before = file.loadFileAsString();
+    ASSERT_TRUE(file.setReadOnly(true));
+    auto& f = open();
+    f.setVisible(true);
+    const auto save = tolvane::test::saveAsOrdinaryUser(f, "New");
+    ASSERT_TRUE(save.ran);
+    tolvane::test::runMessagesFor(100);
+    const auto alerts = tolvane::test::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->getName(), "Presets not saved");
+    EXPECT_EQ(save.told, file);
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    tolvane::test::runMessagesFor(50);
+    EXPECT_EQ(file.loadFileAsString(), before) << "the file stays as the player left it";
+    EXPECT_EQ(tolvane::test::presetItemId(face->presetBox, "New"), 0) << "the list shows what the file holds";
+    EXPECT_NE(tolvane::test::presetItemId(face->presetBox, "Kept"), 0);
+    file.setReadOnly(false);
 }
 
 TEST_F(PrenthFace, APresetWithoutValuesReadsTheMiddlesAndTheFirstChoices)
