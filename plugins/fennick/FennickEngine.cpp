@@ -72,7 +72,6 @@ void FennickEngine::prepare(double sampleRate, int maxBlock)
     fs = sampleRate > 0.0 ? static_cast<float>(sampleRate) : 48000.0f;
     length = static_cast<int>(std::max(std::ceil(4.0f * fs), 960.0f)) + 64;
     line.resize(length);
-    samples = line.data();
     for (std::size_t v = 0; v < voices.size(); ++v)
         voices[v].envCoef = coefficient(kEnvelopeSeconds[v], fs);
     mixCoef = coefficient(0.03f, fs);
@@ -174,7 +173,8 @@ float FennickEngine::read(double delaySamples) const noexcept
         p -= static_cast<double>(length);
     const int k = static_cast<int>(p);
     const float f = static_cast<float>(p - static_cast<double>(k));
-    const auto at = [this](int i) { return samples[i < 0 ? i + length : (i >= length ? i - length : i)]; };
+    const float* samples = line.samples().data();
+    const auto at = [this, samples](int i) { return samples[i < 0 ? i + length : (i >= length ? i - length : i)]; };
     if (k >= 1 && k + 2 < length)
     {
         const float* s = samples + k;

@@ -123,7 +123,6 @@ private:
 
     float fs = 48000.0f;
     tolvane::dsp::DelayLine line;
-    const float* samples = nullptr;
     int length = 0;
     int write = 0;
 
