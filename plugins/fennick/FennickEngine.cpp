@@ -31,9 +31,9 @@ float wrapPhase(float p) noexcept
 {
     return p >= 1.0f ? p - 1.0f : p;
 }
-} // namespace
 
-float FennickEngine::sine(float u) noexcept
+/** sin(2 pi u) for a phase u in cycles, by a parabola and its correction. */
+inline float polySine(float u) noexcept
 {
     float t = u - std::floor(u);
     if (t >= 0.5f)
@@ -41,6 +41,12 @@ float FennickEngine::sine(float u) noexcept
     const float x = kTwoPi * t;
     const float y = 1.2732395f * x - 0.40528473f * x * std::abs(x);
     return y + 0.225f * (y * std::abs(y) - y);
+}
+} // namespace
+
+float FennickEngine::sine(float u) noexcept
+{
+    return polySine(u);
 }
 
 float FennickEngine::divisionBeats(int index, bool triplet) noexcept
@@ -163,14 +169,13 @@ void FennickEngine::drawScatter(std::uint32_t seed) noexcept
     }
 }
 
-float FennickEngine::read(double delaySamples) const noexcept
+inline float FennickEngine::read(double delaySamples) const noexcept
 {
     const double d = delaySamples < 1.0 ? 1.0 : std::min(delaySamples, static_cast<double>(length - 8));
+    // The delay lies within 1..N - 8, so one turn of the ring brings the position back into it.
     double p = static_cast<double>(write) - d;
-    while (p < 0.0)
+    if (p < 0.0)
         p += static_cast<double>(length);
-    while (p >= static_cast<double>(length))
-        p -= static_cast<double>(length);
     const int k = static_cast<int>(p);
     const float f = static_cast<float>(p - static_cast<double>(k));
     const float* samples = line.samples().data();
@@ -183,7 +188,7 @@ float FennickEngine::read(double delaySamples) const noexcept
     return tolvane::dsp::hermite4(at(k - 1), at(k), at(k + 1), at(k + 2), f);
 }
 
-float FennickEngine::tap(float ms, float mod, float wmod, float shift, float q, float g1, float g2) const noexcept
+inline float FennickEngine::tap(float ms, float mod, float wmod, float shift, float q, float g1, float g2) const noexcept
 {
     const double base = static_cast<double>((ms + mod + wmod) * 0.001f * fs);
     const double d1 = static_cast<double>(shift) * kShiftWindow + base;
@@ -286,8 +291,8 @@ void FennickEngine::process(const float* inL, const float* inR, float* outL, flo
 
         std::array<float, 3> wobble{};
         for (std::size_t k = 0; k < 3; ++k)
-            wobble[k] = fastDepth * sine(fastPhase[k]) + slowDepth * sine(slowPhase[k]);
-        const float widthMod = widthDepth * sine(slowPhase[0]);
+            wobble[k] = fastDepth * polySine(fastPhase[k]) + slowDepth * polySine(slowPhase[k]);
+        const float widthMod = widthDepth * polySine(slowPhase[0]);
 
         float sumL = 0.0f, sumR = 0.0f;
         for (std::size_t v = 0; v < voices.size(); ++v)
@@ -329,7 +334,7 @@ void FennickEngine::process(const float* inL, const float* inR, float* outL, flo
             float q = x.shift + 0.5f;
             if (q >= 1.0f)
                 q -= 1.0f;
-            const float g1 = sine(x.shift * 0.5f), g2 = sine(q * 0.5f);
+            const float g1 = polySine(x.shift * 0.5f), g2 = polySine(q * 0.5f);
 
             const float mod = driftDepth * x.drift + wobble[v % 3];
             const float wmod = (v % 2 == 0) ? widthMod : -widthMod;
@@ -339,8 +344,8 @@ void FennickEngine::process(const float* inL, const float* inR, float* outL, flo
             if (r >= 1.0f)
                 y = tap(x.current, mod, wmod, x.shift, q, g1, g2);
             else
-                y = tap(x.next, mod, wmod, x.shift, q, g1, g2) * sine(r * 0.25f)
-                    + tap(x.current, mod, wmod, x.shift, q, g1, g2) * sine(0.25f - r * 0.25f);
+                y = tap(x.next, mod, wmod, x.shift, q, g1, g2) * polySine(r * 0.25f)
+                    + tap(x.current, mod, wmod, x.shift, q, g1, g2) * polySine(0.25f - r * 0.25f);
 
             x.env += (std::abs(y) - x.env) * x.envCoef;
             x.slowEnv += (x.env - x.slowEnv) * slowEnvCoef;
