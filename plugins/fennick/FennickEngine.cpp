@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include <immintrin.h>
 
 namespace fennick
 {
@@ -32,6 +35,15 @@ float wrapPhase(float p) noexcept
     return p >= 1.0f ? p - 1.0f : p;
 }
 
+/** 2^x for the exponents of the voices' pitch, by its series to the fifth power. A voice's offset is at most
+    16 cents of detune and 26 of scoop, so |x| stays under 0.035, where the series lies within a float's
+    rounding of the exact value; being a polynomial, it runs on all the voices in one vector step. */
+inline float exp2Small(float x) noexcept
+{
+    const float t = x * 0.69314718f;
+    return 1.0f + t * (1.0f + t * (0.5f + t * (1.0f / 6.0f + t * (1.0f / 24.0f + t * (1.0f / 120.0f)))));
+}
+
 /** sin(2 pi u) for a phase u in cycles, by a parabola and its correction. */
 inline float polySine(float u) noexcept
 {
@@ -41,6 +53,71 @@ inline float polySine(float u) noexcept
     const float x = kTwoPi * t;
     const float y = 1.2732395f * x - 0.40528473f * x * std::abs(x);
     return y + 0.225f * (y * std::abs(y) - y);
+}
+// Eight lanes at a time (the pedals are built for AVX2): the six voices' per-sample work as one vector step.
+using V8 = __m256;
+
+inline V8 splat(float v) noexcept
+{
+    return _mm256_set1_ps(v);
+}
+inline V8 load(const std::array<float, 8>& a) noexcept
+{
+    return _mm256_loadu_ps(a.data());
+}
+inline void store(std::array<float, 8>& a, V8 v) noexcept
+{
+    _mm256_storeu_ps(a.data(), v);
+}
+inline V8 add(V8 a, V8 b) noexcept
+{
+    return _mm256_add_ps(a, b);
+}
+inline V8 sub(V8 a, V8 b) noexcept
+{
+    return _mm256_sub_ps(a, b);
+}
+inline V8 mul(V8 a, V8 b) noexcept
+{
+    return _mm256_mul_ps(a, b);
+}
+inline V8 absOf(V8 x) noexcept
+{
+    return _mm256_andnot_ps(splat(-0.0f), x);
+}
+/** Where `mask` is set, `yes`; elsewhere `no`. */
+inline V8 pick(V8 mask, V8 yes, V8 no) noexcept
+{
+    return _mm256_blendv_ps(no, yes, mask);
+}
+inline V8 atLeast(V8 a, V8 b) noexcept
+{
+    return _mm256_cmp_ps(a, b, _CMP_GE_OQ);
+}
+inline V8 below(V8 a, V8 b) noexcept
+{
+    return _mm256_cmp_ps(a, b, _CMP_LT_OQ);
+}
+
+/** `polySine` on eight phases. */
+inline V8 polySine8(V8 u) noexcept
+{
+    V8 t = sub(u, _mm256_floor_ps(u));
+    t = pick(atLeast(t, splat(0.5f)), sub(t, splat(1.0f)), t);
+    const V8 x = mul(splat(kTwoPi), t);
+    const V8 y = sub(mul(splat(1.2732395f), x), mul(mul(splat(0.40528473f), x), absOf(x)));
+    return add(y, mul(splat(0.225f), sub(mul(y, absOf(y)), y)));
+}
+
+/** `exp2Small` on eight exponents. */
+inline V8 exp2Small8(V8 x) noexcept
+{
+    const V8 t = mul(x, splat(0.69314718f));
+    V8 r = add(splat(1.0f / 24.0f), mul(t, splat(1.0f / 120.0f)));
+    r = add(splat(1.0f / 6.0f), mul(t, r));
+    r = add(splat(0.5f), mul(t, r));
+    r = add(splat(1.0f), mul(t, r));
+    return add(splat(1.0f), mul(t, r));
 }
 } // namespace
 
@@ -68,8 +145,8 @@ float FennickEngine::beatMs(double bpm) noexcept
 
 float FennickEngine::shownDelay(int v) const noexcept
 {
-    const Voice& x = voice(v);
-    return x.current + (x.next - x.current) * x.fade;
+    const std::size_t k = lane(v);
+    return voices.current[k] + (voices.next[k] - voices.current[k]) * voices.fade[k];
 }
 
 void FennickEngine::prepare(double sampleRate, int maxBlock)
@@ -78,8 +155,8 @@ void FennickEngine::prepare(double sampleRate, int maxBlock)
     fs = sampleRate > 0.0 ? static_cast<float>(sampleRate) : 48000.0f;
     length = static_cast<int>(std::max(std::ceil(4.0f * fs), 960.0f)) + 64;
     line.resize(length);
-    for (std::size_t v = 0; v < voices.size(); ++v)
-        voices[v].envCoef = coefficient(kEnvelopeSeconds[v], fs);
+    for (std::size_t v = 0; v < kEnvelopeSeconds.size(); ++v)
+        voices.envCoef[v] = coefficient(kEnvelopeSeconds[v], fs);
     mixCoef = coefficient(0.03f, fs);
     detuneCoef = coefficient(0.08f, fs);
     attackCoef = coefficient(0.002f, fs);
@@ -99,14 +176,16 @@ void FennickEngine::reset() noexcept
     sinceDraw = 1048576;
     draws = 0;
     mixNow = mix;
-    for (std::size_t v = 0; v < voices.size(); ++v)
+    const Lanes envCoef = voices.envCoef, crossover = voices.crossover;
+    voices = VoiceState{};
+    voices.envCoef = envCoef;
+    voices.crossover = crossover;
+    for (std::size_t v = 0; v < kShiftStart.size(); ++v)
     {
-        Voice& x = voices[v];
-        const float envCoef = x.envCoef, crossover = x.crossover;
-        x = Voice{};
-        x.envCoef = envCoef;
-        x.crossover = crossover;
-        x.shift = kShiftStart[v];
+        voices.shift[v] = kShiftStart[v];
+        voices.current[v] = voices.next[v] = voices.target[v] = 12.0f;
+        voices.fade[v] = 1.0f;
+        voices.swell[v] = 1.0f;
     }
     slowPhase = {};
     fastPhase = {};
@@ -132,39 +211,35 @@ void FennickEngine::drawScatter(std::uint32_t seed) noexcept
     const float unit = beatMs(tempo) * divisionBeats(divisionIndex(s), time == 2);
     const float h = entry <= 0 ? 1.0f : (entry == 1 ? 0.16f : 0.0f);
     const bool swell = entry >= 2;
-    for (Voice& x : voices)
-    {
-        x.update = true;
-        x.swellRestart = swell;
-    }
+    voices.update.fill(true);
+    voices.swellRestart.fill(swell);
 
     const std::uint32_t key = seed * tolvane::pedal::kHashStep;
-    Voice& first = voices[0];
-    first.detuneTarget = bipolar(key - 0x3F001200u) * 16.0f * d;
-    first.scoop = bipolar(key - 0x4E5A1B00u) * 26.0f * d * h;
-    first.jitter = first.jitter * 0.7f + bipolar(key - 0x61C88647u) * 0.3f * 2.2f;
-    first.target = 3.0f * s + 1.0f;
+    VoiceState& x = voices;
+    x.detuneTarget[0] = bipolar(key - 0x3F001200u) * 16.0f * d;
+    x.scoop[0] = bipolar(key - 0x4E5A1B00u) * 26.0f * d * h;
+    x.jitter[0] = x.jitter[0] * 0.7f + bipolar(key - 0x61C88647u) * 0.3f * 2.2f;
+    x.target[0] = 3.0f * s + 1.0f;
 
     for (std::uint32_t v = 1; v < kVoices; ++v)
     {
         const std::uint32_t j = v - 1;
-        Voice& x = voices[v];
-        x.detuneTarget = bipolar(key + 0xC0FFEE77u + 119u * j) * 16.0f * d;
-        x.scoop = bipolar(key + 0xB1A5E533u + 51u * j) * 26.0f * d * h;
-        x.jitter = x.jitter * 0.7f + bipolar(key + 0x9E3789B9u + 4096u * j) * 0.3f * 2.2f;
+        x.detuneTarget[v] = bipolar(key + 0xC0FFEE77u + 119u * j) * 16.0f * d;
+        x.scoop[v] = bipolar(key + 0xB1A5E533u + 51u * j) * 26.0f * d * h;
+        x.jitter[v] = x.jitter[v] * 0.7f + bipolar(key + 0x9E3789B9u + 4096u * j) * 0.3f * 2.2f;
         if (free)
         {
             const float spread = 40.8f * s + 1.2f;
             const float later = static_cast<float>(v) / 5.0f * 0.72f + 0.28f;
-            const float D = std::clamp(x.jitter, -1.0f, 1.0f) * spread * 0.42f + later * spread;
-            x.target = D < 1.0f ? 1.0f : std::min(D, 48.0f);
+            const float D = std::clamp(x.jitter[v], -1.0f, 1.0f) * spread * 0.42f + later * spread;
+            x.target[v] = D < 1.0f ? 1.0f : std::min(D, 48.0f);
         }
         else
         {
             const float units =
                 std::trunc(tolvane::pedal::uniformHash(key + 0x2B1D4C98u + 145u * j) * 3.99f) + 1.0f;
             const float D = units * unit;
-            x.target = D < 1.0f ? 1.0f : std::min(D, 3960.0f);
+            x.target[v] = D < 1.0f ? 1.0f : std::min(D, 3960.0f);
         }
     }
 }
@@ -215,11 +290,11 @@ void FennickEngine::process(const float* inL, const float* inR, float* outL, flo
     if (tb != lastTimbre)
     {
         lastTimbre = tb;
-        for (std::size_t v = 0; v < voices.size(); ++v)
+        for (std::size_t v = 0; v < kVoiceTilt.size(); ++v)
         {
             const float f = 58.0f + 120.0f * tb * kVoiceTilt[v];
             const float g = f < 25.0f ? 25.0f : std::min(f, 400.0f);
-            voices[v].crossover = 1.0f - std::exp(-kTwoPi * g / fs);
+            voices.crossover[v] = 1.0f - std::exp(-kTwoPi * g / fs);
         }
     }
 
@@ -237,16 +312,23 @@ void FennickEngine::process(const float* inL, const float* inR, float* outL, flo
     const int drawGap = static_cast<int>(fs * 0.045f);
     const bool wide = blend == 2;
     const bool dryWet = blend == 0;
+    const float detuneStep = detuneCoef, slowStep = slowEnvCoef;
 
-    std::array<float, kVoices> tiltHigh{}, tiltLow{}, tiltNorm{};
-    for (std::size_t v = 0; v < voices.size(); ++v)
+    // Per lane for the block: the tilt's two weights and their normaliser, the pans with the voice gains (the
+    // padding lanes weigh nothing) and the side each voice's width wobble goes to.
+    Lanes tiltHigh{}, tiltLow{}, tiltNorm{}, panL{}, panR{}, widthSide{};
+    for (std::size_t v = 0; v < kVoiceTilt.size(); ++v)
     {
         const float t = kVoiceTilt[v] * tilt;
         tiltHigh[v] = 1.0f + t;
         tiltLow[v] = 1.0f - t;
         tiltNorm[v] = 1.0f / std::sqrt((tiltHigh[v] * tiltHigh[v] + tiltLow[v] * tiltLow[v]) * 0.5f);
+        panL[v] = kPanL[v] * kVoiceGain[v];
+        panR[v] = kPanR[v] * kVoiceGain[v];
+        widthSide[v] = v % 2 == 0 ? 1.0f : -1.0f;
     }
 
+    VoiceState& x = voices;
     float* line0 = line.data();
     for (int i = 0; i < n; ++i)
     {
@@ -286,91 +368,123 @@ void FennickEngine::process(const float* inL, const float* inR, float* outL, flo
             ++driftDraws;
             const std::uint32_t c = driftDraws * 0xF422581Bu;
             for (std::uint32_t k = 0; k < kVoices; ++k)
-                voices[k].driftTarget = bipolar(c + 0x51ED2701u + k * tolvane::pedal::kHashStep);
+                x.driftTarget[k] = bipolar(c + 0x51ED2701u + k * tolvane::pedal::kHashStep);
         }
 
         std::array<float, 3> wobble{};
         for (std::size_t k = 0; k < 3; ++k)
             wobble[k] = fastDepth * polySine(fastPhase[k]) + slowDepth * polySine(slowPhase[k]);
         const float widthMod = widthDepth * polySine(slowPhase[0]);
+        const Lanes wobbleOf{wobble[0], wobble[1], wobble[2], wobble[0], wobble[1], wobble[2], 0.0f, 0.0f};
 
-        float sumL = 0.0f, sumR = 0.0f;
-        for (std::size_t v = 0; v < voices.size(); ++v)
+        // Every voice's pitch, shifter windows and modulation, all lanes at once.
+        Lanes g1{}, g2{}, q{}, mod{}, wmod{};
         {
-            Voice& x = voices[v];
-            x.drift += (x.driftTarget - x.drift) * 0.00022f;
+            const V8 drift = add(load(x.drift), mul(sub(load(x.driftTarget), load(x.drift)), splat(0.00022f)));
+            store(x.drift, drift);
+            const V8 detuned = add(load(x.detuneNow), mul(sub(load(x.detuneTarget), load(x.detuneNow)), splat(detuneStep)));
+            store(x.detuneNow, detuned);
+            const V8 scooped = mul(load(x.scoop), splat(0.99975f));
+            store(x.scoop, scooped);
+            const V8 ratio = exp2Small8(_mm256_div_ps(add(scooped, detuned), splat(1200.0f)));
+            V8 phase = add(load(x.shift), _mm256_div_ps(sub(ratio, splat(1.0f)), splat(-1536.0f)));
+            phase = pick(atLeast(phase, splat(1.0f)), sub(phase, splat(1.0f)),
+                         pick(below(phase, splat(0.0f)), add(phase, splat(1.0f)), phase));
+            store(x.shift, phase);
+            const V8 other = add(phase, splat(0.5f));
+            const V8 second = pick(atLeast(other, splat(1.0f)), sub(other, splat(1.0f)), other);
+            store(q, second);
+            store(g1, polySine8(mul(phase, splat(0.5f))));
+            store(g2, polySine8(mul(second, splat(0.5f))));
+            const V8 m8 = add(mul(splat(driftDepth), drift), load(wobbleOf));
+            const V8 w8 = mul(splat(widthMod), load(widthSide));
+            store(mod, m8);
+            store(wmod, w8);
+            store(x.lastMod, add(m8, w8));
+        }
 
-            if (x.fade < 1.0f)
+        // Each voice crossfades from where it stands to a newly taken delay, with equal-power gains.
+        for (std::size_t v = 0; v < static_cast<std::size_t>(kVoices); ++v)
+        {
+            if (x.fade[v] < 1.0f)
             {
-                x.fade += 0.00046296295f;
-                if (x.fade >= 1.0f)
+                x.fade[v] += 0.00046296295f;
+                if (x.fade[v] >= 1.0f)
                 {
-                    x.fade = 1.0f;
-                    x.current = x.next;
+                    x.fade[v] = 1.0f;
+                    x.current[v] = x.next[v];
                 }
             }
-            if (x.update)
+            if (x.update[v])
             {
-                x.update = false;
-                x.current = x.current + (x.next - x.current) * x.fade;
-                x.next = x.target;
-                x.fade = 0.0f;
-                if (x.swellRestart)
+                x.update[v] = false;
+                x.current[v] = x.current[v] + (x.next[v] - x.current[v]) * x.fade[v];
+                x.next[v] = x.target[v];
+                x.fade[v] = 0.0f;
+                if (x.swellRestart[v])
                 {
-                    x.swellRestart = false;
-                    x.swell = 0.0f;
+                    x.swellRestart[v] = false;
+                    x.swell[v] = 0.0f;
                 }
             }
-            const float r = x.fade;
+        }
+        Lanes newGain{}, oldGain{};
+        {
+            const V8 quarter = mul(load(x.fade), splat(0.25f));
+            store(newGain, polySine8(quarter));
+            store(oldGain, polySine8(sub(splat(0.25f), quarter)));
+        }
 
-            x.detuneNow += (x.detuneTarget - x.detuneNow) * detuneCoef;
-            x.scoop *= 0.99975f;
-            const float ratio = std::exp2((x.scoop + x.detuneNow) / 1200.0f);
-            x.shift += (ratio - 1.0f) / -1536.0f;
-            if (x.shift >= 1.0f)
-                x.shift -= 1.0f;
-            else if (x.shift < 0.0f)
-                x.shift += 1.0f;
-            float q = x.shift + 0.5f;
-            if (q >= 1.0f)
-                q -= 1.0f;
-            const float g1 = polySine(x.shift * 0.5f), g2 = polySine(q * 0.5f);
-
-            const float mod = driftDepth * x.drift + wobble[v % 3];
-            const float wmod = (v % 2 == 0) ? widthMod : -widthMod;
-            x.lastMod = mod + wmod;
-
-            float y;
-            if (r >= 1.0f)
-                y = tap(x.current, mod, wmod, x.shift, q, g1, g2);
+        // The reads, one voice at a time.
+        Lanes y{};
+        for (std::size_t v = 0; v < static_cast<std::size_t>(kVoices); ++v)
+        {
+            const float shift = x.shift[v];
+            if (x.fade[v] >= 1.0f)
+                y[v] = tap(x.current[v], mod[v], wmod[v], shift, q[v], g1[v], g2[v]);
             else
-                y = tap(x.next, mod, wmod, x.shift, q, g1, g2) * polySine(r * 0.25f)
-                    + tap(x.current, mod, wmod, x.shift, q, g1, g2) * polySine(0.25f - r * 0.25f);
+                y[v] = tap(x.next[v], mod[v], wmod[v], shift, q[v], g1[v], g2[v]) * newGain[v]
+                       + tap(x.current[v], mod[v], wmod[v], shift, q[v], g1[v], g2[v]) * oldGain[v];
+        }
 
-            x.env += (std::abs(y) - x.env) * x.envCoef;
-            x.slowEnv += (x.env - x.slowEnv) * slowEnvCoef;
-            const float e = (x.slowEnv * 1.15f + x.env) / std::max(x.env * 2.15f, 0.000001f);
-            const float shape = e < 0.45f ? -0.55f : std::min(e, 1.55f) - 1.0f;
-            y *= shape * entryShape + 1.0f;
+        // Entry shaping, the tone split and the swell, all lanes at once, then the pans.
+        Lanes left{}, right{};
+        {
+            const V8 y8 = load(y);
+            const V8 env = add(load(x.env), mul(sub(absOf(y8), load(x.env)), load(x.envCoef)));
+            store(x.env, env);
+            const V8 slow = add(load(x.slowEnv), mul(sub(env, load(x.slowEnv)), splat(slowStep)));
+            store(x.slowEnv, slow);
+            const V8 e = _mm256_div_ps(add(mul(slow, splat(1.15f)), env),
+                                       _mm256_max_ps(mul(env, splat(2.15f)), splat(0.000001f)));
+            const V8 shape = pick(below(e, splat(0.45f)), splat(-0.55f),
+                                  sub(_mm256_min_ps(e, splat(1.55f)), splat(1.0f)));
+            V8 z = mul(y8, add(mul(shape, splat(entryShape)), splat(1.0f)));
 
-            x.hp1 += (y - x.hp1) * x.crossover;
-            const float h1 = y - x.hp1;
-            x.hp2 += (h1 - x.hp2) * x.crossover;
-            const float h2 = h1 - x.hp2;
-            x.low += (h2 - x.low) * 0.045f;
-            const float h3 = h2 - x.low;
-            float z = (h3 * tiltHigh[v] + x.low * tiltLow[v]) * tiltNorm[v];
+            const V8 cross = load(x.crossover);
+            const V8 hp1 = add(load(x.hp1), mul(sub(z, load(x.hp1)), cross));
+            store(x.hp1, hp1);
+            const V8 h1 = sub(z, hp1);
+            const V8 hp2 = add(load(x.hp2), mul(sub(h1, load(x.hp2)), cross));
+            store(x.hp2, hp2);
+            const V8 h2 = sub(h1, hp2);
+            const V8 low = add(load(x.low), mul(sub(h2, load(x.low)), splat(0.045f)));
+            store(x.low, low);
+            const V8 h3 = sub(h2, low);
+            z = mul(add(mul(h3, load(tiltHigh)), mul(low, load(tiltLow))), load(tiltNorm));
 
-            if (x.swell < 1.0f)
-            {
-                x.swell = std::min(1.0f, x.swell + swellStep);
-                const float g = x.swell;
-                z *= (3.0f - 2.0f * g) * g * g;
-            }
-
-            z *= kVoiceGain[v];
-            sumL += kPanL[v] * z;
-            sumR += kPanR[v] * z;
+            // A voice that has faded in stays at exactly 1, where the curve is 1 too.
+            const V8 g = _mm256_min_ps(splat(1.0f), add(load(x.swell), splat(swellStep)));
+            store(x.swell, g);
+            z = mul(z, mul(mul(sub(splat(3.0f), mul(splat(2.0f), g)), g), g));
+            store(left, mul(load(panL), z));
+            store(right, mul(load(panR), z));
+        }
+        float sumL = 0.0f, sumR = 0.0f;
+        for (std::size_t k = 0; k < static_cast<std::size_t>(kVoices); ++k)
+        {
+            sumL += left[k];
+            sumR += right[k];
         }
 
         sumL *= sumGain;

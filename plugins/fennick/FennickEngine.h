@@ -79,44 +79,39 @@ public:
     std::uint32_t drawCount() const noexcept { return draws; }
     float smoothedMix() const noexcept { return mixNow; }
     /** Voice v's two delays in ms and how far it has crossfaded from the first to the second (1: done). */
-    float currentDelay(int v) const noexcept { return voice(v).current; }
-    float nextDelay(int v) const noexcept { return voice(v).next; }
-    float crossfade(int v) const noexcept { return voice(v).fade; }
+    float currentDelay(int v) const noexcept { return voices.current[lane(v)]; }
+    float nextDelay(int v) const noexcept { return voices.next[lane(v)]; }
+    float crossfade(int v) const noexcept { return voices.fade[lane(v)]; }
     /** The delay voice v is heading for, as the face shows it: current + (next - current) x crossfade. */
     float shownDelay(int v) const noexcept;
-    float targetDelay(int v) const noexcept { return voice(v).target; }
-    float detuneTarget(int v) const noexcept { return voice(v).detuneTarget; }
-    float detuneNow(int v) const noexcept { return voice(v).detuneNow; }
-    float scoop(int v) const noexcept { return voice(v).scoop; }
-    float swellGain(int v) const noexcept { return voice(v).swell; }
-    float shiftPhase(int v) const noexcept { return voice(v).shift; }
+    float targetDelay(int v) const noexcept { return voices.target[lane(v)]; }
+    float detuneTarget(int v) const noexcept { return voices.detuneTarget[lane(v)]; }
+    float detuneNow(int v) const noexcept { return voices.detuneNow[lane(v)]; }
+    float scoop(int v) const noexcept { return voices.scoop[lane(v)]; }
+    float swellGain(int v) const noexcept { return voices.swell[lane(v)]; }
+    float shiftPhase(int v) const noexcept { return voices.shift[lane(v)]; }
     /** Voice v's modulation of its delay at the last sample, in ms (wobble, drift and width together). */
-    float modulationMs(int v) const noexcept { return voice(v).lastMod; }
+    float modulationMs(int v) const noexcept { return voices.lastMod[lane(v)]; }
     /** The drift value of voice v. */
-    float driftValue(int v) const noexcept { return voice(v).drift; }
+    float driftValue(int v) const noexcept { return voices.drift[lane(v)]; }
     std::uint32_t driftCount() const noexcept { return driftDraws; }
-    /** The slow envelope coefficient and voice v's crossover coefficient, as last made. */
-    float slowEnvelopeCoefficient() const noexcept { return slowEnvCoef; }
-    float crossoverCoefficient(int v) const noexcept { return voice(v).crossover; }
 
 private:
-    struct Voice
+    /** The voices are kept one quantity to an array, padded to eight lanes (the last two silent), so that the
+        per-sample work on all six runs as one vector step; only the reads of the line are one voice at a time. */
+    static constexpr std::size_t kLanes = 8;
+    using Lanes = std::array<float, kLanes>;
+    struct VoiceState
     {
-        float envCoef = 0.0f;
-        float crossover = 0.0f;
-        float shift = 0.0f;
-        bool update = false, swellRestart = false;
-        float current = 12.0f, next = 12.0f, fade = 1.0f, target = 12.0f;
-        float jitter = 0.0f;
-        float detuneNow = 0.0f, detuneTarget = 0.0f, scoop = 0.0f;
-        float env = 0.0f, slowEnv = 0.0f;
-        float low = 0.0f, hp1 = 0.0f, hp2 = 0.0f;
-        float swell = 1.0f;
-        float driftTarget = 0.0f, drift = 0.0f;
-        float lastMod = 0.0f;
+        Lanes envCoef{}, crossover{}, shift{};
+        Lanes current{}, next{}, fade{}, target{};
+        Lanes jitter{}, detuneNow{}, detuneTarget{}, scoop{};
+        Lanes env{}, slowEnv{}, low{}, hp1{}, hp2{}, swell{};
+        Lanes driftTarget{}, drift{}, lastMod{};
+        std::array<bool, kVoices> update{}, swellRestart{};
     };
 
-    const Voice& voice(int v) const noexcept { return voices[static_cast<std::size_t>(v < 0 ? 0 : (v > 5 ? 5 : v))]; }
+    static std::size_t lane(int v) noexcept { return static_cast<std::size_t>(v < 0 ? 0 : (v > 5 ? 5 : v)); }
     /** One side of a voice's read: the two shifter taps at `ms` plus the modulation, windowed. */
     float tap(float ms, float mod, float wmod, float shift, float q, float g1, float g2) const noexcept;
     float read(double delaySamples) const noexcept;
@@ -126,7 +121,7 @@ private:
     int length = 0;
     int write = 0;
 
-    std::array<Voice, kVoices> voices{};
+    VoiceState voices;
     float slowEnvCoef = 0.0f;
     int lastTime = -1;
     float lastTimbre = -1.0f;
