@@ -310,9 +310,8 @@ TEST(FennickVoices, SwellFadesEveryVoiceBackInAfterEachOnset)
         ASSERT_EQ(e.drawCount(), 1u);
         early[static_cast<std::size_t>(entry)] = rms(out.left, 480, 1440);
         late[static_cast<std::size_t>(entry)] = rms(out.left, 19200, 28800);
-        if (entry == 2)
-            for (int v = 0; v < FennickEngine::kVoices; ++v)
-                EXPECT_EQ(e.scoop(v), 0.0f) << "SWELL has no scoop";
+        for (int v = 0; entry == 2 && v < FennickEngine::kVoices; ++v)
+            EXPECT_EQ(e.scoop(v), 0.0f) << "SWELL has no scoop";
     }
     EXPECT_LT(early[2], 0.1 * early[1]);
     EXPECT_GT(late[2], 0.5 * late[1]) << "once faded in, SWELL plays as loud";
