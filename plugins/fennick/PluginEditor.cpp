@@ -3,6 +3,7 @@
 #include "framework/light/Light.h"
 #include "pedal/FaceRecipes.h"
 #include "pedal/PedalParams.h"
+#include "pedal/TempoCardFace.h"
 #include "pedal/TempoFaceKit.h"
 
 #include <algorithm>
@@ -72,7 +73,7 @@ juce::String knobText(int index, float value, int timeMode)
 {
     static const std::array<const char*, 7> divName{"1/64", "1/32", "1/32.", "1/16", "1/16.", "1/8", "1/4"};
     if (index != 0)
-        return juce::String(evenRound(100.0f * value));
+        return tolvane::pedal::FaceRecipes::wholePercent(value);
     if (timeMode == 0)
         return juce::String(evenRound(40.8f * value + 1.2f)) + " ms";
     const auto name = juce::String(divName[static_cast<std::size_t>(std::clamp(evenRound(6.0f * value), 0, 6))]);
@@ -163,8 +164,7 @@ FennickAudioProcessorEditor::~FennickAudioProcessorEditor() = default;
 
 bool FennickAudioProcessorEditor::mixOff() const
 {
-    // The tree keeps the mix on its grid of 0.001 with a float's error: 0.005 may read a hair above it.
-    return tree.getParameter("mix") == nullptr || paramValue(Param::mix) <= kMixOff + 1.0e-6f;
+    return tolvane::pedal::tempoface::mixIsOff(tree);
 }
 
 int FennickAudioProcessorEditor::timeMode() const

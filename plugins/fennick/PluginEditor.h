@@ -54,8 +54,6 @@ inline const juce::Rectangle<int> kTempoDamage{115, 331, 140, 16};
 inline const juce::Rectangle<float> kTempoLocal{105.0f, 271.0f, 140.0f, 16.0f};
 inline const juce::Rectangle<float> kKnobTextLocal{5.0f, 368.0f, 350.0f, 147.0f};
 
-/** The mix at or below which only the dry signal sounds, and the wet path's controls dim. */
-constexpr float kMixOff = 0.005f;
 constexpr float kDimmed = 0.35f;
 constexpr float kHostTempoAlpha = 0.4f;
 
