@@ -8,6 +8,7 @@
 #include "tests/pedal/PresetBoxes.h"
 #include "tests/pedal/PresetsFolder.h"
 #include "tests/support/PngOut.h"
+#include "tests/support/RecordingContext.h"
 #include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -201,6 +202,43 @@ TEST_F(FennickFace, TheDisplayFollowsTheVoicesAndRepaintsOnlyWhatMoved)
     face->tick();
     face->tick();
     EXPECT_EQ(face->flashLevel, 0.0f);
+}
+
+TEST_F(FennickFace, TheTempoReadoutShowsInTheSyncedModesInItsSourcesColour)
+{
+    open();
+    HostAt host(120.5);
+    struct Case
+    {
+        int time;
+        bool host;
+        float mix;
+        juce::uint32 colour; // 0: no readout
+    };
+    for (const auto c : {Case{0, true, 0.7f, 0}, Case{1, true, 0.7f, 0xff7b8fe6}, Case{2, false, 0.7f, 0xff8f6238},
+                         Case{1, true, 0.0f, 0x597b8fe6}})
+    {
+        set("time", static_cast<float>(c.time));
+        set("mix", c.mix);
+        pedal->setPlayHead(c.host ? &host : nullptr);
+        silence(0.01);
+        face->tick();
+        tolvane::test::RecordingContext context;
+        {
+            juce::Graphics g(context);
+            face->paintLive(g);
+        }
+        int glyphs = 0;
+        for (const auto& call : context.ofKind(tolvane::test::DrawCall::Glyph))
+            if (fennick_ui::kTempoLocal.expanded(0.5f).contains(call.x(), call.y() - 4.0f))
+            {
+                ++glyphs;
+                EXPECT_EQ(call.colour().getARGB(), c.colour) << "time " << c.time;
+            }
+        // "120 BPM  HOST" or "120 BPM  TAP": ten or nine letters besides the spaces.
+        EXPECT_EQ(glyphs, c.colour == 0 ? 0 : (c.host ? 10 : 9)) << "time " << c.time;
+    }
+    pedal->setPlayHead(nullptr);
 }
 
 TEST_F(FennickFace, TheTapFootRunsOnTheRealClock)
