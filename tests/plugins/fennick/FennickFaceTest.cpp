@@ -3,6 +3,7 @@
 // (through the real file), the opening match, and pictures for a person to look at.
 #include "plugins/fennick/PluginEditor.h"
 #include "tests/framework/common/TestHelpers.h"
+#include "tests/pedal/FaceAlerts.h"
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PedalRun.h"
 #include "tests/pedal/PresetBoxes.h"
@@ -328,27 +329,29 @@ TEST_F(FennickFace, OpeningMatchesFactoryRowsOnly)
     EXPECT_EQ(face->presetBox.getSelectedId(), 4);
 }
 
-TEST_F(FennickFace, AnUnwritablePresetsFileIsAnsweredByOneAlert)
+TEST_F(FennickFace, AReadOnlyPresetsFileIsAnsweredByOneAlertNamingIt)
 {
-    // The file becomes a folder: nothing can write there, not even the superuser the suites may run as.
+    writePresets("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<FennickUserPresets>\r\n"
+                 "  <preset name=\"Old\" scatter=\"0.3\" voices=\"2\"/>\r\n</FennickUserPresets>\r\n");
+    const auto before = presetsFile().loadFileAsString();
+    presetsFile().setReadOnly(true);
     open();
-    face->bar.saveUserPreset("First");
-    ASSERT_TRUE(presetsFile().existsAsFile());
-    ASSERT_TRUE(presetsFile().deleteFile());
-    ASSERT_TRUE(presetsFile().getChildFile("inside").create());
-    face->bar.saveUserPreset("Second");
-    tolvane::test::runMessagesFor(50);
-    std::vector<juce::AlertWindow*> alerts;
-    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-        if (auto* a = dynamic_cast<juce::AlertWindow*>(juce::TopLevelWindow::getTopLevelWindow(i)))
-            alerts.push_back(a);
+    face->setVisible(true);
+    const auto save = tolvane::test::saveAsOrdinaryUser(*face, "New");
+    ASSERT_TRUE(save.ran);
+    tolvane::test::runMessagesFor(100);
+    const auto alerts = tolvane::test::visibleAlerts();
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(face->presets.failedFile(), presetsFile()) << "the file the alert names";
+    EXPECT_EQ(alerts[0]->getName(), "Presets not saved");
+    EXPECT_EQ(save.told, presetsFile());
     tolvane::test::writeTestPng("fennick", alerts[0]->createComponentSnapshot(alerts[0]->getLocalBounds(), true, 2.0f),
-                                "unwritable-alert@2x.png");
+                                "read-only-alert@2x.png");
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     tolvane::test::runMessagesFor(50);
-    EXPECT_EQ(idOf("Second"), 0) << "the list shows what the file holds";
+    EXPECT_EQ(presetsFile().loadFileAsString(), before) << "the file stays as it was";
+    EXPECT_EQ(idOf("New"), 0) << "the list shows what the file holds";
+    EXPECT_EQ(idOf("Old"), PresetBar::kUserBase);
+    presetsFile().setReadOnly(false);
 }
 
 TEST_F(FennickFace, Pictures)
