@@ -97,8 +97,6 @@ QuasmelAudioProcessorEditor::QuasmelAudioProcessorEditor(quasmel::QuasmelAudioPr
     tempoFoot.onPress = [this] { tapAt(clock()); };
     addAndMakeVisible(tempoFoot);
 
-    shownBypassed = bypassed();
-    shownMixOff = mixOff();
     finishConstruction();
 }
 
@@ -116,15 +114,12 @@ void QuasmelAudioProcessorEditor::tapAt(double nowMs)
 
 void QuasmelAudioProcessorEditor::layoutControls()
 {
+    // The shell has placed the lamp and the preset bar.
     for (std::size_t i = 0; i < knobs.size(); ++i)
         knobs[i].setBounds(kKnobPos[i].x + 10, kKnobPos[i].y + 60, 64, 64);
     shiftChips.setBounds(36, 300, 96, 20);
-    weightChips.setBounds(142, 300, 96, 20);
+    weightChips.setBounds(144, 300, 92, 20);
     duckChips.setBounds(248, 300, 96, 20);
-    prevButton.setBounds(54, 18, 26, 28);
-    presetBox.setBounds(84, 18, 170, 28);
-    nextButton.setBounds(258, 18, 26, 28);
-    presetsButton.setBounds(292, 18, 78, 28);
     bypassFoot.setBounds(110, 637, 46, 46);
     tempoFoot.setBounds(224, 637, 46, 46);
 }
@@ -134,25 +129,38 @@ std::uint64_t QuasmelAudioProcessorEditor::dimmedMask() const
     return tolvane::pedal::tempoface::dimmedMask(knobs, tempoFoot);
 }
 
+void QuasmelAudioProcessorEditor::fadeControls(bool dry, bool noBurn, bool dryBurn, bool hostTempo)
+{
+    // Dry, only BED and DRY still shape what is heard; the character row shapes the burn, so it fades while
+    // nothing burns, and while dry unless the dry signal itself is burnt.
+    const float wet = dry ? kDimmed : 1.0f;
+    for (std::size_t i = 0; i < kMixKnob; ++i)
+        fadeTo(knobs[i], i == kDryKnob ? 1.0f : wet);
+    fadeTo(shiftChips, wet);
+    fadeTo(duckChips, wet);
+    fadeTo(weightChips, noBurn || (dry && !dryBurn) ? kDimmed : 1.0f);
+    fadeTo(tempoFoot, hostTempo ? kHostTempoAlpha : 1.0f);
+}
+
 void QuasmelAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 {
+    constexpr float slack = 1.0e-6f; // a value set to a threshold may come back a hair above it
     const bool bypassedNow = bypassed();
-    const bool mixIsOff = mixOff();
+    const bool dry = mixOff();
+    const bool noBurn = paramValue(Param::burnw) <= kBurnOff + slack && paramValue(Param::dryburn) <= kBurnOff + slack;
+    const bool dryBurn = paramValue(Param::dryburn) > kBurnOff + slack;
     const bool host = proc.hostTempo();
 
-    if (!shownValid || bypassedNow != shownBypassed || mixIsOff != shownMixOff || host != shownHostTempo)
+    if (!shownKnown || bypassedNow != shownBypassed || dry != shownDry || noBurn != shownNoBurn
+        || dryBurn != shownDryBurn || host != shownHostTempo)
     {
-        shownValid = true;
+        shownKnown = true;
         shownBypassed = bypassedNow;
-        shownMixOff = mixIsOff;
+        shownDry = dry;
+        shownNoBurn = noBurn;
+        shownDryBurn = dryBurn;
         shownHostTempo = host;
-        // The wet path's controls dim with the mix at its stop; BED and DRY still shape what is heard.
-        for (std::size_t i = 0; i < kMixKnob; ++i)
-            if (i != kDryKnob)
-                fadeTo(knobs[i], mixIsOff ? kDimmed : 1.0f);
-        for (auto* row : {&shiftChips, &weightChips, &duckChips})
-            fadeTo(*row, mixIsOff ? kDimmed : 1.0f);
-        fadeTo(tempoFoot, host ? kHostTempoAlpha : 1.0f);
+        fadeControls(dry, noBurn, dryBurn, host);
         plan.whole = true;
     }
     if (const auto mask = dimmedMask(); mask != dimMask)
@@ -165,22 +173,22 @@ void QuasmelAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     followSelectors();
 
     const float level = proc.meter(), at = proc.pass(), duck = proc.duckGain();
-    const bool bedMoved = std::abs(level - meter) > 0.004f || std::abs(at - pass) > 0.004f
-                          || std::abs(duck - duckGain) > 0.004f;
-    meter = level;
-    pass = at;
-    duckGain = duck;
+    const bool bedMoved = std::abs(level - shownMeter) > 0.004f || std::abs(at - shownPhase) > 0.004f
+                          || std::abs(duck - shownDuck) > 0.004f;
+    shownMeter = level;
+    shownPhase = at;
+    shownDuck = duck;
 
     const float target = bypassedNow ? 0.0f : std::clamp(proc.flash(), 0.0f, 1.0f);
-    const float before = flash;
-    flash += (target - flash) * 0.4f;
+    const float before = shownLed;
+    shownLed += 0.4f * (target - shownLed);
 
     if (plan.whole)
         return;
     const auto bounds = getLocalBounds();
     if (bedMoved && !bypassedNow)
         tolvane::pedal::tempoface::addDamage(plan, kBedDamage, bounds);
-    if (std::abs(flash - before) > 0.002f)
+    if (std::abs(shownLed - before) > 0.002f)
         tolvane::pedal::tempoface::addDamage(plan, kLedDamage, bounds);
 }
 
@@ -201,16 +209,18 @@ void QuasmelAudioProcessorEditor::paintStatic(juce::Graphics& g)
 {
     using tolvane::light::drawSpaced;
     const auto face = enclosure();
-    // Scorch stains: two soft brown blooms, one low on the left, one under the display.
+    // Corrosion: a pale stain rising from the bottom left corner, a darker one from the bottom right.
     tolvane::pedal::tempoface::paintBody(
         g, face.body,
-        {juce::ColourGradient(col::rust3.withAlpha((juce::uint8)0x4a), 40.0f, 640.0f,
-                              col::rust3.withAlpha((juce::uint8)0), 200.0f, 470.0f, true),
-         juce::ColourGradient(col::verd3.withAlpha((juce::uint8)0x30), 300.0f, 180.0f,
-                              col::verd3.withAlpha((juce::uint8)0), 360.0f, 300.0f, true)});
+        {juce::ColourGradient(col::rust2.withAlpha((juce::uint8)0xc7), 0.0f, 686.0f,
+                              col::rust2.withAlpha((juce::uint8)0), 225.0f, 386.0f, true),
+         juce::ColourGradient(col::rust3.withAlpha((juce::uint8)0xa8), 360.0f, 686.0f,
+                              col::rust3.withAlpha((juce::uint8)0), 300.0f, 446.0f, true)});
     tolvane::materials::drawPedalChrome(g, face, g.getInternalContext().getPhysicalPixelScaleFactor());
 
-    drawSpaced(g, "BURNING MULTI-TAP", plain(8.5f), col::rustMid, 180.0f, 92.0f, 1.9f);
+    // The shell letters the name and the version over this layer; the rule under them fades to a warm clear.
+    tolvane::pedal::FaceRecipes::paintTitleRule(g, col::rust2, 90.0f, juce::Colour(0x00d08a3c));
+    drawSpaced(g, "DEGRADING DELAY", plain(8.5f), col::rustMid, 180.0f, 92.0f, 1.9f);
 
     // The pass display's card.
     g.setColour(juce::Colour(0x4d000000));
@@ -226,7 +236,10 @@ void QuasmelAudioProcessorEditor::paintStatic(juce::Graphics& g)
     drawSpaced(g, "DRIFT", plain(8.0f), col::onCard, 74.0f, 236.0f, 1.6f);
     drawSpaced(g, "CHAR", plain(8.0f), col::onCard, 180.0f, 236.0f, 1.6f);
     drawSpaced(g, "DUCK", plain(8.0f), col::onCard, 286.0f, 236.0f, 1.6f);
-    drawSpaced(g, "MIX", plain(9.0f), col::onCard, 293.0f, 501.0f, 1.6f);
+    // DRY and MIX never dim, so their captions are drawn once here; the other four live in the live layer.
+    for (const auto k : {kDryKnob, kMixKnob})
+        drawSpaced(g, kParamLabels[k], plain(9.0f), col::onCard, static_cast<float>(kKnobPos[k].x) + 32.0f,
+                   static_cast<float>(kKnobPos[k].y) + 75.0f, 1.6f);
 
     drawSpaced(g, "BYPASS", plain(9.0f), col::rustMid, 123.0f, 642.0f, 2.0f);
     drawSpaced(g, "TEMPO", plain(9.0f), col::verd3, 237.0f, 642.0f, 2.0f);
@@ -235,34 +248,40 @@ void QuasmelAudioProcessorEditor::paintStatic(juce::Graphics& g)
     paintMakerMark(g, col::onCard);
 }
 
+juce::String QuasmelAudioProcessorEditor::readout(std::size_t knob, float v)
+{
+    if (!std::isfinite(v))
+        v = 0.0f;
+    if (knob == kBedKnob) // the pattern's name; a value off the scale names the nearest end
+        return quasmel::QuasmelEngine::bedLabel(static_cast<int>(std::clamp(v, 0.0f, 7.0f)));
+    // Halves go to the even neighbour, so the figures are the same whatever the platform's rounding of ties.
+    return juce::String(static_cast<int>(std::nearbyint(juce::jlimit(-1.0e6f, 1.0e6f, 100.0f * v))));
+}
+
 void QuasmelAudioProcessorEditor::paintKnobTexts(juce::Graphics& g) const
 {
     using tolvane::light::drawSpaced;
-    const bool dimWet = mixOff();
+    const float dim = mixOff() ? kDimmed : 1.0f;
     for (std::size_t i = 0; i < knobs.size(); ++i)
     {
-        const float a = dimWet && i < kMixKnob && i != kDryKnob ? kDimmed : 1.0f;
+        const bool steady = i == kDryKnob || i == kMixKnob;
+        const float a = steady ? 1.0f : dim;
         const float cx = static_cast<float>(kKnobPos[i].x) + 32.0f;
         const float y = static_cast<float>(kKnobPos[i].y);
-        if (i != kMixKnob)
+        if (!steady)
             drawSpaced(g, kParamLabels[i], plain(9.0f), alphaOf(col::onCard, a), cx, y + 75.0f, 1.6f);
-        float v = paramValue(quasmel::kKnobs[i]);
-        if (!std::isfinite(v))
-            v = 0.0f;
-        const juce::String text = i == kBedKnob ? juce::String(quasmel::QuasmelEngine::bedLabel(static_cast<int>(v)))
-                                                : juce::String(std::lround(100.0f * v));
         g.setFont(plain(9.0f));
         g.setColour(alphaOf(col::rustMid, a));
-        g.drawText(text, juce::Rectangle<float>(cx - 26.0f, y + 78.0f, 52.0f, 11.0f), juce::Justification::centred,
-                   true);
+        g.drawText(readout(i, paramValue(quasmel::kKnobs[i])),
+                   juce::Rectangle<float>(cx - 26.0f, y + 78.0f, 52.0f, 11.0f), juce::Justification::centred, true);
     }
 }
 
 void QuasmelAudioProcessorEditor::paintLive(juce::Graphics& g)
 {
     // The heat bar: the repeats' level, lowered to as little as 35 % while they are ducked.
-    const float k = duckGain < 0.0f ? 0.35f : 0.35f + 0.65f * std::min(1.0f, duckGain);
-    const float h = std::clamp(meter, 0.0f, 1.0f) * k;
+    const float k = shownDuck < 0.0f ? 0.35f : 0.35f + 0.65f * std::min(1.0f, shownDuck);
+    const float h = std::clamp(shownMeter, 0.0f, 1.0f) * k;
     if (h > 0.01f)
     {
         const float top = 172.0f - 46.0f * h;
@@ -277,14 +296,16 @@ void QuasmelAudioProcessorEditor::paintLive(juce::Graphics& g)
     }
 
     // The playhead crosses the card once per capture cycle.
-    const float x = pass < 0.0f ? 56.0f : 56.0f + 248.0f * std::min(1.0f, pass);
+    const float x = shownPhase < 0.0f ? 56.0f : 56.0f + 248.0f * std::min(1.0f, shownPhase);
     g.setColour(col::bone.withAlpha((juce::uint8)0x33));
     g.fillEllipse(x - 5.0f, 144.0f, 10.0f, 10.0f);
     g.setGradientFill(juce::ColourGradient(col::bone.withAlpha((juce::uint8)0xe6), x, 130.0f,
                                            col::rust1.withAlpha((juce::uint8)0x73), x, 168.0f, false));
     g.fillRoundedRectangle(x - 1.2f, 129.0f, 2.4f, 40.0f, 1.2f);
 
-    paintKnobTexts(g);
+    // A repaint of the display or the lamps alone leaves the knob texts as they are.
+    if (g.getClipBounds().intersects(kKnobTextLocal))
+        paintKnobTexts(g);
 
     const bool on = !bypassed();
     if (on)
@@ -297,7 +318,7 @@ void QuasmelAudioProcessorEditor::paintLive(juce::Graphics& g)
     g.fillEllipse(119.58f, 560.58f, 3.06f, 3.06f);
 
     // The tap lamp flares at each new cycle, brighter the louder the repeats.
-    const float t = std::clamp((0.25f + 0.75f * meter) * flash, 0.0f, 1.0f);
+    const float t = std::clamp((0.25f + 0.75f * shownMeter) * shownLed, 0.0f, 1.0f);
     if (t > 0.01f)
     {
         g.setColour(alphaOf(col::verd2, 0.5f * t));
