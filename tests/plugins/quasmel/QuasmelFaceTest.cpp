@@ -221,14 +221,15 @@ TEST_F(QuasmelFace, ThePassDisplayDrawsTheLevelAndThePlayheadWithinTheCard)
     };
 
     const auto full = draw(1.0f, 0.0f, 1.0f);
-    EXPECT_FALSE(changedAt(full, 123.0f)) << "above the bar's top at 126";
-    EXPECT_TRUE(changedAt(full, 127.0f));
+    // The bar's edge is 1.4 high on its top, so the row above the top is partly covered.
+    EXPECT_FALSE(changedAt(full, 124.0f)) << "above the bar's top at 126";
+    EXPECT_TRUE(changedAt(full, 125.0f));
     EXPECT_TRUE(changedAt(full, 171.0f));
-    EXPECT_FALSE(changedAt(full, 173.0f)) << "below its foot at 172";
+    EXPECT_FALSE(changedAt(full, 172.0f)) << "below its foot at 172";
 
     const auto ducked = draw(1.0f, 0.0f, 0.0f);
-    EXPECT_FALSE(changedAt(ducked, 153.0f)) << "top at 172 - 16.1";
-    EXPECT_TRUE(changedAt(ducked, 157.0f));
+    EXPECT_FALSE(changedAt(ducked, 154.0f)) << "top at 172 - 16.1";
+    EXPECT_TRUE(changedAt(ducked, 155.0f));
 
     const auto faint = draw(0.028f, 0.0f, 0.0f); // h = 0.0098
     EXPECT_FALSE(changedAt(faint, 171.0f));
