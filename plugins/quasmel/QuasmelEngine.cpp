@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <immintrin.h>
 #include <numbers>
 
 namespace quasmel
@@ -49,15 +50,46 @@ float clamp01(float v) noexcept
     return tolvane::dsp::knob(v);
 }
 
+/** std::round without the library call: halves away from zero, the same for every float, NaN and infinity. */
 float roundHalfAway(float v) noexcept
 {
-    return std::round(v);
+    const float t = std::trunc(v);
+    return std::fabs(v - t) >= 0.5f ? t + std::copysign(1.0f, v) : t;
 }
 
 /** The crossfade's ease, 0 at the start, 1 at the end. */
 double ease(double x) noexcept
 {
     return (3.0 - 2.0 * x) * x * x;
+}
+
+/** sin(2 pi p) on four lanes, the steps of the DSP layer's fast sine: the phase folded into a quarter turn
+    either side of 0, then its odd Taylor polynomial to x^11. */
+__m128 sine4(__m128 p) noexcept
+{
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 r = _mm_sub_ps(p, _mm_round_ps(p, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
+    const __m128 a = _mm_andnot_ps(sign, r);
+    const __m128 folded = _mm_min_ps(a, _mm_sub_ps(_mm_set1_ps(0.5f), a));
+    const __m128 x = _mm_or_ps(_mm_and_ps(sign, r), _mm_mul_ps(_mm_set1_ps(2.0f * std::numbers::pi_v<float>), folded));
+    const __m128 x2 = _mm_mul_ps(x, x);
+    __m128 poly = _mm_set1_ps(-1.0f / 39916800.0f);
+    for (const float c : {1.0f / 362880.0f, -1.0f / 5040.0f, 1.0f / 120.0f, -1.0f / 6.0f, 1.0f})
+        poly = _mm_fmadd_ps(poly, x2, _mm_set1_ps(c));
+    return _mm_mul_ps(x, poly);
+}
+
+/** 2^x on four lanes for x in 0..5, within a few parts in 1e7 of exp2f: the nearest whole power is set in the
+    exponent bits and the rest, within half an octave, is a Taylor series of e^(x ln 2) to x^7. */
+__m128 exp2Near4(__m128 x) noexcept
+{
+    const __m128 n = _mm_round_ps(x, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const __m128 f = _mm_mul_ps(_mm_sub_ps(x, n), _mm_set1_ps(std::numbers::ln2_v<float>));
+    __m128 poly = _mm_set1_ps(1.0f / 5040.0f);
+    for (const float c : {1.0f / 720.0f, 1.0f / 120.0f, 1.0f / 24.0f, 1.0f / 6.0f, 0.5f, 1.0f, 1.0f})
+        poly = _mm_fmadd_ps(poly, f, _mm_set1_ps(c));
+    const __m128i power = _mm_slli_epi32(_mm_add_epi32(_mm_cvtps_epi32(n), _mm_set1_epi32(127)), 23);
+    return _mm_mul_ps(poly, _mm_castsi128_ps(power));
 }
 
 double wrap(double pos, double length) noexcept
@@ -127,6 +159,7 @@ void QuasmelEngine::reset() noexcept
     subStep = 0;
     sinkW = riseW = rho = 0.0f;
     taps = {};
+    riseLanes = {};
     for (std::size_t j = 0; j < 4; ++j)
         taps[j].burnT = taps[j].burn = 0.0f;
     burnS = clamp01(burnMix);
@@ -137,6 +170,8 @@ void QuasmelEngine::reset() noexcept
     norm = normT = 1.0f;
     dc = follower = flashLevel = meterMs = 0.0f;
     dry = {};
+    dryShapeAmount = -1.0f;
+    gainsMix = -1.0f;
     delayedA = 0.0f;
     for (std::size_t k = 0; k < 4; ++k)
     {
@@ -217,7 +252,12 @@ float QuasmelEngine::burnDry(int channel, float x) noexcept
     s.s3 = dryHigh * s.s3 + (1.0f - dryHigh) * s.s2;
     const float b = s.s2 - s.s3;
     const float drive = (2.0f * a + 1.0f) * 4.5f;
-    const float h = tolvane::dsp::fastTanh(0.25f * drive);
+    if (a != dryShapeAmount) // both sides share it, and once DRY settles it holds
+    {
+        dryShapeAmount = a;
+        dryShapeNorm = tolvane::dsp::fastTanh(0.25f * drive);
+    }
+    const float h = dryShapeNorm;
     const float shaped =
         b + ((tolvane::dsp::fastTanh(drive * b + 0.16f) - tolvane::dsp::fastTanh(0.16f)) * 0.25f / std::max(h, 1e-4f) - b) * (0.65f * a + 0.35f);
     s.holdPhase += holdRate;
@@ -256,6 +296,40 @@ float QuasmelEngine::hermite(const std::vector<float>& buf, double pos) noexcept
     const float w = (x0 - x1) + c1;
     const float a = w + (x0 - x1) + (x2 - x0) * 0.5f;
     return ((a * f - (w + a)) * f + c1) * f + x0;
+}
+
+void QuasmelEngine::rise(std::array<float, 4>& m, const std::array<float, 4>& running, float k50) noexcept
+{
+    // The steps of one tap, on four lanes at once (lane j is tap j); a tap that is not running keeps its state
+    // and its value.
+    RiseLanes& r = riseLanes;
+    const __m128 x = _mm_loadu_ps(m.data());
+    const __m128 on = _mm_cmpneq_ps(_mm_loadu_ps(running.data()), _mm_setzero_ps());
+
+    __m128 p = _mm_add_ps(_mm_setr_ps(0.25f, 0.5f, 0.75f, 1.0f), _mm_set1_ps(rho));
+    p = _mm_sub_ps(p, _mm_floor_ps(p));
+    const __m128 bell = _mm_mul_ps(_mm_set1_ps(0.5f), _mm_sub_ps(_mm_set1_ps(1.0f), sine4(_mm_add_ps(p, _mm_set1_ps(0.25f)))));
+    const __m128 e = _mm_mul_ps(bell, bell);
+    const __m128 freq = _mm_mul_ps(_mm_set1_ps(110.0f / sampleRate), exp2Near4(_mm_mul_ps(_mm_set1_ps(5.0f), p)));
+    const __m128 g = _mm_mul_ps(_mm_set1_ps(2.0f), sine4(_mm_mul_ps(_mm_set1_ps(0.5f), _mm_min_ps(_mm_set1_ps(0.16f), freq))));
+
+    const __m128 lp0 = _mm_load_ps(r.lp.data()), bp0 = _mm_load_ps(r.bp.data());
+    const __m128 lp = _mm_fmadd_ps(g, bp0, lp0);
+    const __m128 bp = _mm_fmadd_ps(g, _mm_sub_ps(_mm_sub_ps(x, lp), _mm_mul_ps(_mm_set1_ps(0.16f), bp0)), bp0);
+    const __m128 risen = _mm_fmadd_ps(_mm_set1_ps(1.0f - 0.35f * riseW), x, _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(3.0f * riseW), e), bp));
+    const __m128 k = _mm_set1_ps(k50);
+    const __m128 msM0 = _mm_load_ps(r.msM.data()), msR0 = _mm_load_ps(r.msR.data());
+    const __m128 msM = _mm_fmadd_ps(_mm_sub_ps(_mm_mul_ps(x, x), msM0), k, msM0);
+    const __m128 msR = _mm_fmadd_ps(_mm_sub_ps(_mm_mul_ps(risen, risen), msR0), k, msR0);
+    const __m128 tiny = _mm_set1_ps(1e-10f);
+    const __m128 level = _mm_sqrt_ps(_mm_div_ps(_mm_add_ps(msM, tiny), _mm_add_ps(msR, tiny)));
+    const __m128 held = _mm_mul_ps(_mm_min_ps(_mm_set1_ps(1.0f / 0.65f), level), risen);
+
+    _mm_store_ps(r.lp.data(), _mm_blendv_ps(lp0, lp, on));
+    _mm_store_ps(r.bp.data(), _mm_blendv_ps(bp0, bp, on));
+    _mm_store_ps(r.msM.data(), _mm_blendv_ps(msM0, msM, on));
+    _mm_store_ps(r.msR.data(), _mm_blendv_ps(msR0, msR, on));
+    _mm_storeu_ps(m.data(), _mm_blendv_ps(x, held, on));
 }
 
 void QuasmelEngine::process(const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
@@ -351,45 +425,43 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
         const double w = static_cast<double>(writeIndex);
         const double s = ease(xfade);
 
-        float sum = 0.0f;
-        for (int j = 0; j < 4; ++j)
+        // Each running tap reads its delay, then the rise filters run for all four at once, then each tap is
+        // filtered, saturated and held.
+        std::array<float, 4> m{}, running{};
+        for (std::size_t j = 0; j < 4; ++j)
         {
-            Tap& t = taps[static_cast<std::size_t>(j)];
+            Tap& t = taps[j];
             t.gain += (t.gainT - t.gain) * k5;
             t.lp += (t.lpT - t.lp) * k20;
             t.hp += (t.hpT - t.hp) * k20;
             t.burn += (t.burnT - t.burn) * k20;
             if (t.gain < 1e-5f && t.gainT <= 0.0f)
                 continue;
-
-            const double spread = kSpread[static_cast<std::size_t>(j)];
+            running[j] = 1.0f;
+            const double spread = kSpread[j];
             const double d = P * spread;
-            float m = d > reach ? 0.0f : hermite(line, w - d);
+            m[j] = d > reach ? 0.0f : hermite(line, w - d);
             if (xfade < 1.0 && prevP * spread <= reach)
             {
                 const float old = hermite(line, w - prevP * spread);
-                m = old + (m - old) * static_cast<float>(s);
+                m[j] = old + (m[j] - old) * static_cast<float>(s);
             }
+        }
+        if (riseW > 1e-5f)
+            rise(m, running, k50);
+        else
+            for (std::size_t j = 0; j < 4; ++j)
+                if (running[j] != 0.0f)
+                    riseLanes.msM[j] = riseLanes.msR[j] = 0.0f;
 
-            if (riseW > 1e-5f)
-            {
-                float p = 0.25f * static_cast<float>(j + 1) + rho;
-                p -= std::floor(p);
-                const float bell = 0.5f * (1.0f - tolvane::dsp::Phasor::fastSine(p + 0.25f));
-                const float e = bell * bell;
-                const float freq = 110.0f * std::exp2(5.0f * p) / fs;
-                const float g = 2.0f * tolvane::dsp::Phasor::fastSine(0.5f * std::min(0.16f, freq));
-                t.rlp += g * t.rbp;
-                t.rbp += g * (m - t.rlp - 0.16f * t.rbp);
-                const float r = (1.0f - 0.35f * riseW) * m + 3.0f * riseW * e * t.rbp;
-                t.msM += (m * m - t.msM) * k50;
-                t.msR += (r * r - t.msR) * k50;
-                m = std::min(1.0f / 0.65f, std::sqrt((t.msM + 1e-10f) / (t.msR + 1e-10f))) * r;
-            }
-            else
-                t.msM = t.msR = 0.0f;
-
-            t.s1 = t.lp * t.s1 + (1.0f - t.lp) * m;
+        float sum = 0.0f;
+        for (std::size_t j = 0; j < 4; ++j)
+        {
+            if (running[j] == 0.0f)
+                continue;
+            Tap& t = taps[j];
+            const float x = m[j];
+            t.s1 = t.lp * t.s1 + (1.0f - t.lp) * x;
             t.s2 = t.lp * t.s2 + (1.0f - t.lp) * t.s1;
             t.s3 = t.hp * t.s3 + (1.0f - t.hp) * t.s2;
             float n = t.s2 - t.s3;
@@ -406,7 +478,7 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
                 }
                 n += t.hold * (t.held - n);
             }
-            sum += t.gain * (m + burnS * (n - m));
+            sum += t.gain * (x + burnS * (n - x));
         }
 
         norm += (normT - norm) * k20;
@@ -475,7 +547,12 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
             dryL = burnDry(0, xl);
             dryR = burnDry(1, xr);
         }
-        const float dryGain = std::sqrt(1.0f - mixS), wetGain = 1.35f * std::sqrt(mixS);
+        if (mixS != gainsMix) // once the mix settles its two gains hold
+        {
+            gainsMix = mixS;
+            dryGain = std::sqrt(1.0f - mixS);
+            wetGain = 1.35f * std::sqrt(mixS);
+        }
         outL[i] = dryL * dryGain + wetL * wetGain;
         outR[i] = dryR * dryGain + wetR * wetGain;
     }

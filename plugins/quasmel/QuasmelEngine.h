@@ -64,7 +64,13 @@ private:
     struct Tap
     {
         float gain = 0, gainT = 0, lp = 0, lpT = 0, hp = 0, hpT = 0, burn = 0, burnT = 0, hold = 0, holdT = 0;
-        float s1 = 0, s2 = 0, s3 = 0, holdPhase = 0, held = 0, rlp = 0, rbp = 0, msM = 0, msR = 0;
+        float s1 = 0, s2 = 0, s3 = 0, holdPhase = 0, held = 0;
+    };
+    /** The four taps' rise filters side by side, lane j for tap j, so one pass serves all four: their
+        state-variable filter and the mean squares that hold each risen tap to its unrisen level. */
+    struct RiseLanes
+    {
+        alignas(16) std::array<float, 4> lp{}, bp{}, msM{}, msR{};
     };
     struct DryState
     {
@@ -83,6 +89,7 @@ private:
 
     static float hermite(const std::vector<float>& buf, double pos) noexcept;
     void polesFor(float amount, float& lowPole, float& highPole) const noexcept;
+    void rise(std::array<float, 4>& m, const std::array<float, 4>& running, float k50) noexcept;
     double targetPeriod() const noexcept;
 
     std::vector<float> line, sink;
@@ -96,12 +103,15 @@ private:
     int subStep = 0;
     float sinkW = 0, riseW = 0, rho = 0;
     std::array<Tap, 4> taps{};
+    RiseLanes riseLanes{};
     float burnS = 0, mixS = 0, smokeS = 0, dryS = 0, duckSmoothed = 1, norm = 1, normT = 1;
     float dc = 0, follower = 0, flashLevel = 0, meterMs = 0;
     std::array<DryState, 2> dry{};
     float dryLow = 0, dryHigh = 0, holdRate = 0.1f, levels = 40;
     std::array<AllPass2, 4> chainA{}, chainB{};
     float delayedA = 0;
+    float dryShapeAmount = -1, dryShapeNorm = 0; ///< the dry burn's drive normaliser, for the DRY amount it was made at
+    float gainsMix = -1, dryGain = 1, wetGain = 0; ///< the output gains, for the smoothed mix they were made at
     bool firstBlock = true;
 };
 
