@@ -20,7 +20,8 @@ namespace
 using quasmel::Param;
 
 /** The knobs' top-left corners in pedal units, in knob order. */
-constexpr std::array<juce::Point<int>, 6> kKnobPos{{{35, 310}, {148, 310}, {261, 310}, {35, 426}, {148, 426}, {261, 426}}};
+constexpr std::array<juce::Point<int>, 6> kKnobPos{
+    {{35, 310}, {148, 310}, {261, 310}, {35, 426}, {148, 426}, {261, 426}}};
 constexpr std::size_t kBedKnob = 0, kDryKnob = 2, kMixKnob = 5;
 
 using tolvane::pedal::tempoface::alphaOf;
@@ -90,7 +91,8 @@ QuasmelAudioProcessorEditor::QuasmelAudioProcessorEditor(quasmel::QuasmelAudioPr
     const std::array<tolvane::widgets::SegSelector*, 3> rows{&shiftChips, &weightChips, &duckChips};
     for (std::size_t r = 0; r < rows.size(); ++r)
     {
-        tolvane::pedal::tempoface::addChoiceChips(*rows[r], quasmel::kParams[static_cast<std::size_t>(quasmel::kChoices[r])]);
+        tolvane::pedal::tempoface::addChoiceChips(*rows[r],
+                                                  quasmel::kParams[static_cast<std::size_t>(quasmel::kChoices[r])]);
         bindSelector(*rows[r], quasmel::kChoices[r]);
     }
 
@@ -151,8 +153,8 @@ void QuasmelAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     const bool dryBurn = paramValue(Param::dryburn) > kBurnOff + slack;
     const bool host = proc.hostTempo();
 
-    if (!shownKnown || bypassedNow != shownBypassed || dry != shownDry || noBurn != shownNoBurn
-        || dryBurn != shownDryBurn || host != shownHostTempo)
+    if (!shownKnown || bypassedNow != shownBypassed || dry != shownDry || noBurn != shownNoBurn ||
+        dryBurn != shownDryBurn || host != shownHostTempo)
     {
         shownKnown = true;
         shownBypassed = bypassedNow;
@@ -173,8 +175,8 @@ void QuasmelAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     followSelectors();
 
     const float level = proc.meter(), at = proc.pass(), duck = proc.duckGain();
-    const bool bedMoved = std::abs(level - shownMeter) > 0.004f || std::abs(at - shownPhase) > 0.004f
-                          || std::abs(duck - shownDuck) > 0.004f;
+    const bool bedMoved = std::abs(level - shownMeter) > 0.004f || std::abs(at - shownPhase) > 0.004f ||
+                          std::abs(duck - shownDuck) > 0.004f;
     shownMeter = level;
     shownPhase = at;
     shownDuck = duck;

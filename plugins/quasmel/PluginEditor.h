@@ -40,13 +40,12 @@ using quasmel::kParamLabels;
 using LookAndFeel = tolvane::widgets::SpriteKnobLook;
 
 /** The power lamp: brown while bypassed, lit rust while the delay runs. */
-inline const tolvane::widgets::PowerDotStyle kPowerDot =
-    tolvane::widgets::PowerDotStyle::brown({{0.0f, col::rust1}, {0.7f, col::rust2}, {1.0f, col::rust3}},
-                                           col::rust2.withAlpha((juce::uint8)0x59));
+inline const tolvane::widgets::PowerDotStyle kPowerDot = tolvane::widgets::PowerDotStyle::brown(
+    {{0.0f, col::rust1}, {0.7f, col::rust2}, {1.0f, col::rust3}}, col::rust2.withAlpha((juce::uint8)0x59));
 
 /** The chip rows' light card tray. */
-inline const tolvane::widgets::TrayPaint kTray =
-    tolvane::widgets::TrayPaint::card(col::onCard, col::rust1, col::rust2, col::rust3, col::rust2, col::ink, col::rust3);
+inline const tolvane::widgets::TrayPaint kTray = tolvane::widgets::TrayPaint::card(
+    col::onCard, col::rust1, col::rust2, col::rust3, col::rust2, col::ink, col::rust3);
 
 inline const tolvane::widgets::TypedEntryStyle kTypedEntry{tolvane::widgets::TypedEntryStyle::Units::percentOrRaw, 44,
                                                            col::rust1, col::ink, std::nullopt};
@@ -57,8 +56,8 @@ inline const juce::Rectangle<int> kLedDamage{114, 604, 152, 42};
 /** Where the knob captions and readouts lie (pedal units): a repaint that misses it leaves them alone. */
 inline const juce::Rectangle<int> kKnobTextLocal{5, 369, 350, 147};
 
-constexpr float kMixOff = 0.005f;  ///< at or below it the pedal is dry
-constexpr float kBurnOff = 0.02f;  ///< BURN and DRY at or below it burn nothing
+constexpr float kMixOff = 0.005f; ///< at or below it the pedal is dry
+constexpr float kBurnOff = 0.02f; ///< BURN and DRY at or below it burn nothing
 constexpr float kDimmed = 0.35f;
 constexpr float kHostTempoAlpha = 0.4f;
 

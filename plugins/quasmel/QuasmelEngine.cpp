@@ -19,9 +19,8 @@ struct Weight
     float lowEnd, highFactor, holdHz, levels;
 };
 // COAL, FIRE, ASH: where the filtering of the deepest repeat ends, how fast it is held and how coarse.
-constexpr std::array<Weight, 3> kWeights{{{260.0f, 3.6f, 1800.0f, 96.0f},
-                                          {620.0f, 6.0f, 4500.0f, 40.0f},
-                                          {4200.0f, 44.0f, 11000.0f, 12.0f}}};
+constexpr std::array<Weight, 3> kWeights{
+    {{260.0f, 3.6f, 1800.0f, 96.0f}, {620.0f, 6.0f, 4500.0f, 40.0f}, {4200.0f, 44.0f, 11000.0f, 12.0f}}};
 // Each tap's delay in cycles: P, 1.5P, 1.75P, 1.875P.
 constexpr std::array<double, 4> kSpread{1.0, 1.5, 1.75, 1.875};
 constexpr std::array<float, 3> kDuckDepth{0.0f, -0.55f, -0.87f};
@@ -103,9 +102,10 @@ __m128 tanh4(__m128 x) noexcept
     for (const float c : {-1382.0f / 155925.0f, 62.0f / 2835.0f, -17.0f / 315.0f, 2.0f / 15.0f, -1.0f / 3.0f, 1.0f})
         poly = _mm_fmadd_ps(poly, x2, _mm_set1_ps(c));
     const __m128 near = _mm_mul_ps(x, poly);
-    const __m128 twice = _mm_min_ps(_mm_mul_ps(a, _mm_set1_ps(2.0f * std::numbers::log2e_v<float>)), _mm_set1_ps(100.0f));
-    const __m128 far = _mm_sub_ps(_mm_set1_ps(1.0f),
-                                  _mm_div_ps(_mm_set1_ps(2.0f), _mm_add_ps(exp2Near4(twice), _mm_set1_ps(1.0f))));
+    const __m128 twice =
+        _mm_min_ps(_mm_mul_ps(a, _mm_set1_ps(2.0f * std::numbers::log2e_v<float>)), _mm_set1_ps(100.0f));
+    const __m128 far =
+        _mm_sub_ps(_mm_set1_ps(1.0f), _mm_div_ps(_mm_set1_ps(2.0f), _mm_add_ps(exp2Near4(twice), _mm_set1_ps(1.0f))));
     return _mm_blendv_ps(_mm_or_ps(far, _mm_and_ps(sign, x)), near, _mm_cmplt_ps(a, _mm_set1_ps(0.5f)));
 }
 
@@ -156,7 +156,7 @@ int QuasmelEngine::rCount(long long cycle) noexcept
 
 void QuasmelEngine::prepare(double rate, int maxBlock)
 {
-    (void) maxBlock;
+    (void)maxBlock;
     const double fs = tolvane::dsp::usableRate(rate);
     sampleRate = static_cast<float>(fs);
     line.assign(static_cast<std::size_t>(std::max(std::ceil(25.0 * fs), 4080.0)) + 16, 0.0f);
@@ -226,9 +226,7 @@ void QuasmelEngine::polesFor(float amount, float& lowPole, float& highPole) cons
     const float n = std::min(0.45f * fs, 16000.0f);
     const float fLow = std::min(0.45f * fs, n * std::pow(w.lowEnd / n, amount));
     const float fHigh = std::pow(w.highFactor, amount) * 25.0f;
-    auto pole = [fs](float f) {
-        return f / fs >= 0.45f ? 0.0f : static_cast<float>(std::exp(-kTwoPi * f / fs));
-    };
+    auto pole = [fs](float f) { return f / fs >= 0.45f ? 0.0f : static_cast<float>(std::exp(-kTwoPi * f / fs)); };
     lowPole = pole(fLow);
     highPole = pole(fHigh);
 }
@@ -283,7 +281,9 @@ float QuasmelEngine::burnDry(int channel, float x) noexcept
     }
     const float h = dryShapeNorm;
     const float shaped =
-        b + ((tolvane::dsp::fastTanh(drive * b + 0.16f) - tolvane::dsp::fastTanh(0.16f)) * 0.25f / std::max(h, 1e-4f) - b) * (0.65f * a + 0.35f);
+        b +
+        ((tolvane::dsp::fastTanh(drive * b + 0.16f) - tolvane::dsp::fastTanh(0.16f)) * 0.25f / std::max(h, 1e-4f) - b) *
+            (0.65f * a + 0.35f);
     s.holdPhase += holdRate;
     if (s.holdPhase >= 1.0f)
     {
@@ -328,15 +328,18 @@ __m128 QuasmelEngine::rise(__m128 x, __m128 on, float k50) noexcept
     TapLanes& r = taps;
     __m128 p = _mm_add_ps(_mm_setr_ps(0.25f, 0.5f, 0.75f, 1.0f), _mm_set1_ps(rho));
     p = _mm_sub_ps(p, _mm_floor_ps(p));
-    const __m128 bell = _mm_mul_ps(_mm_set1_ps(0.5f), _mm_sub_ps(_mm_set1_ps(1.0f), sine4(_mm_add_ps(p, _mm_set1_ps(0.25f)))));
+    const __m128 bell =
+        _mm_mul_ps(_mm_set1_ps(0.5f), _mm_sub_ps(_mm_set1_ps(1.0f), sine4(_mm_add_ps(p, _mm_set1_ps(0.25f)))));
     const __m128 e = _mm_mul_ps(bell, bell);
     const __m128 freq = _mm_mul_ps(_mm_set1_ps(110.0f / sampleRate), exp2Near4(_mm_mul_ps(_mm_set1_ps(5.0f), p)));
-    const __m128 g = _mm_mul_ps(_mm_set1_ps(2.0f), sine4(_mm_mul_ps(_mm_set1_ps(0.5f), _mm_min_ps(_mm_set1_ps(0.16f), freq))));
+    const __m128 g =
+        _mm_mul_ps(_mm_set1_ps(2.0f), sine4(_mm_mul_ps(_mm_set1_ps(0.5f), _mm_min_ps(_mm_set1_ps(0.16f), freq))));
 
     const __m128 lp0 = _mm_load_ps(r.riseLp.data()), bp0 = _mm_load_ps(r.riseBp.data());
     const __m128 lp = _mm_fmadd_ps(g, bp0, lp0);
     const __m128 bp = _mm_fmadd_ps(g, _mm_sub_ps(_mm_sub_ps(x, lp), _mm_mul_ps(_mm_set1_ps(0.16f), bp0)), bp0);
-    const __m128 risen = _mm_fmadd_ps(_mm_set1_ps(1.0f - 0.35f * riseW), x, _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(3.0f * riseW), e), bp));
+    const __m128 risen =
+        _mm_fmadd_ps(_mm_set1_ps(1.0f - 0.35f * riseW), x, _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(3.0f * riseW), e), bp));
     const __m128 k = _mm_set1_ps(k50);
     const __m128 msM0 = _mm_load_ps(r.msM.data()), msR0 = _mm_load_ps(r.msR.data());
     const __m128 msM = _mm_fmadd_ps(_mm_sub_ps(_mm_mul_ps(x, x), msM0), k, msM0);
@@ -366,10 +369,10 @@ __m128 QuasmelEngine::burnAndHold(__m128 x, __m128 on, float k20, float shaperSc
     __m128 n = _mm_sub_ps(s2, s3);
 
     const __m128 burn = _mm_load_ps(t.burn.data());
-    const __m128 shaped = _mm_sub_ps(_mm_mul_ps(_mm_sub_ps(tanh4(_mm_fmadd_ps(_mm_set1_ps(4.5f), n, _mm_set1_ps(0.16f))),
-                                                            _mm_set1_ps(tanh016)),
-                                                 _mm_set1_ps(shaperScale)),
-                                      n);
+    const __m128 shaped = _mm_sub_ps(
+        _mm_mul_ps(_mm_sub_ps(tanh4(_mm_fmadd_ps(_mm_set1_ps(4.5f), n, _mm_set1_ps(0.16f))), _mm_set1_ps(tanh016)),
+                   _mm_set1_ps(shaperScale)),
+        n);
     n = _mm_blendv_ps(n, _mm_fmadd_ps(burn, shaped, n), _mm_cmpgt_ps(burn, small));
 
     const __m128 hold0 = _mm_load_ps(t.hold.data());

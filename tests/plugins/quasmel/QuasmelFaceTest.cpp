@@ -5,8 +5,8 @@
 #include "plugins/quasmel/PluginEditor.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/pedal/FacePictures.h"
-#include "tests/pedal/PresetBoxes.h"
 #include "tests/pedal/PedalRun.h"
+#include "tests/pedal/PresetBoxes.h"
 #include "tests/pedal/PresetsFolder.h"
 #include "tests/support/AsOrdinaryUser.h"
 #include "tests/support/PngOut.h"
@@ -62,10 +62,7 @@ protected:
     }
     void set(const char* id, float plain) { tolvane::test::pedal_run::setParam(pedal->apvts, id, plain); }
     float param(const char* id) const { return pedal->apvts.getRawParameterValue(id)->load(); }
-    void press()
-    {
-        face->tempoFoot.onPress();
-    }
+    void press() { face->tempoFoot.onPress(); }
     int idOf(const juce::String& name) const { return tolvane::test::presetItemId(face->presetBox, name); }
     juce::File presetsFile() const { return presets.folder().getChildFile("UserPresets.xml"); }
     /** Sets what the timer would have read from the processor, as the live layer draws it. */
@@ -256,10 +253,10 @@ TEST(QuasmelReadouts, BedNamesItsPatternTheOthersAWholePerCent)
         float value;
         const char* text;
     };
-    for (const Case c : {Case{0, 3.0f, "1 X R"}, Case{0, 7.0f, "2 X R"}, Case{0, 3.9f, "1 X R"}, Case{0, -2.0f, "1 X 2"},
-                         Case{0, 12.0f, "2 X R"}, Case{0, std::nanf(""), "1 X 2"}, Case{1, 0.0f, "0"},
-                         Case{5, 1.0f, "100"}, Case{3, 0.254f, "25"}, Case{4, -0.5f, "-50"},
-                         Case{2, std::numeric_limits<float>::infinity(), "0"}})
+    for (const Case c :
+         {Case{0, 3.0f, "1 X R"}, Case{0, 7.0f, "2 X R"}, Case{0, 3.9f, "1 X R"}, Case{0, -2.0f, "1 X 2"},
+          Case{0, 12.0f, "2 X R"}, Case{0, std::nanf(""), "1 X 2"}, Case{1, 0.0f, "0"}, Case{5, 1.0f, "100"},
+          Case{3, 0.254f, "25"}, Case{4, -0.5f, "-50"}, Case{2, std::numeric_limits<float>::infinity(), "0"}})
     {
         SCOPED_TRACE(testing::Message() << c.knob << " at " << c.value);
         EXPECT_EQ(QuasmelAudioProcessorEditor::readout(c.knob, c.value), c.text);
@@ -300,8 +297,9 @@ TEST_F(QuasmelFace, BurnDryAndSmokeAreStoredAsSettleErodeAndBlur)
 {
     ASSERT_TRUE(presets.folder().createDirectory());
     const auto file = presets.folder().getChildFile("UserPresets.xml");
-    ASSERT_TRUE(file.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<QuasmelUserPresets><preset "
-                                     "name=\"Kept\" settle=\"0.21\" erode=\"0.62\" blur=\"0.83\"/></QuasmelUserPresets>"));
+    ASSERT_TRUE(
+        file.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<QuasmelUserPresets><preset "
+                             "name=\"Kept\" settle=\"0.21\" erode=\"0.62\" blur=\"0.83\"/></QuasmelUserPresets>"));
     open();
     face->presetBox.setSelectedId(idOf("Kept"), juce::sendNotificationSync);
     EXPECT_NEAR(param("burnw"), 0.21f, 1e-6f);
@@ -319,8 +317,10 @@ TEST_F(QuasmelFace, BurnDryAndSmokeAreStoredAsSettleErodeAndBlur)
 TEST_F(QuasmelFace, APresetWithOnlyANameReadsTheFallbacks)
 {
     ASSERT_TRUE(presets.folder().createDirectory());
-    ASSERT_TRUE(presets.folder().getChildFile("UserPresets.xml").replaceWithText(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<QuasmelUserPresets><preset name=\"Bare\"/></QuasmelUserPresets>"));
+    ASSERT_TRUE(presets.folder()
+                    .getChildFile("UserPresets.xml")
+                    .replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<QuasmelUserPresets><preset "
+                                     "name=\"Bare\"/></QuasmelUserPresets>"));
     open();
     const int bare = idOf("Bare");
     ASSERT_EQ(bare, PresetBar::kUserBase);
