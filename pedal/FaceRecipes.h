@@ -26,20 +26,15 @@ inline juce::String wholePercent(double value)
 }
 
 /** The hairline under the title: 1.4 units high at y 77, `halfWidth` either side of the centre (x 180), in
-    `colour` at the middle and fading out to `clear` at both ends (a transparent colour whose hue tints the fade). */
-inline void paintTitleRule(juce::Graphics& g, juce::Colour colour, float halfWidth, juce::Colour clear)
+    `colour` at the middle and fading out to both ends. */
+inline void paintTitleRule(juce::Graphics& g, juce::Colour colour, float halfWidth)
 {
     constexpr float centre = 180.0f, y = 77.0f;
+    const juce::Colour clear = colour.withAlpha(0.0f);
     g.setGradientFill(juce::ColourGradient(clear, centre - halfWidth, y, colour, centre, y, false));
     g.fillRect(juce::Rectangle<float>(centre - halfWidth, y, halfWidth, 1.4f));
     g.setGradientFill(juce::ColourGradient(colour, centre, y, clear, centre + halfWidth, y, false));
     g.fillRect(juce::Rectangle<float>(centre, y, halfWidth, 1.4f));
-}
-
-/** The same rule fading to `colour` made clear. */
-inline void paintTitleRule(juce::Graphics& g, juce::Colour colour, float halfWidth)
-{
-    paintTitleRule(g, colour, halfWidth, colour.withAlpha(0.0f));
 }
 
 } // namespace tolvane::pedal::FaceRecipes

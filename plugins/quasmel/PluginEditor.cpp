@@ -3,6 +3,7 @@
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "pedal/PedalParams.h"
+#include "pedal/TempoCardFace.h"
 #include "pedal/TempoFaceKit.h"
 
 #include <algorithm>
@@ -19,14 +20,13 @@ namespace
 {
 using quasmel::Param;
 
+namespace card = tolvane::pedal::tempoface;
+constexpr std::size_t kBedKnob = 0, kDryKnob = 2, kMixKnob = card::kMixKnob;
 /** The knobs' top-left corners in pedal units, in knob order. */
-constexpr std::array<juce::Point<int>, 6> kKnobPos{
-    {{35, 310}, {148, 310}, {261, 310}, {35, 426}, {148, 426}, {261, 426}}};
-constexpr std::size_t kBedKnob = 0, kDryKnob = 2, kMixKnob = 5;
+constexpr auto& kKnobPos = card::kKnobCorners;
 
-using tolvane::pedal::tempoface::alphaOf;
-using tolvane::pedal::tempoface::fadeTo;
-using tolvane::pedal::tempoface::plain;
+using card::fadeTo;
+using card::plain;
 } // namespace
 
 tolvane::pedal::FacePolicy QuasmelAudioProcessorEditor::policy()
@@ -106,7 +106,7 @@ QuasmelAudioProcessorEditor::~QuasmelAudioProcessorEditor() = default;
 
 bool QuasmelAudioProcessorEditor::mixOff() const
 {
-    return tree.getParameter("mix") == nullptr || paramValue(Param::mix) <= kMixOff + 1.0e-6f;
+    return card::mixIsOff(tree);
 }
 
 void QuasmelAudioProcessorEditor::tapAt(double nowMs)
@@ -116,14 +116,10 @@ void QuasmelAudioProcessorEditor::tapAt(double nowMs)
 
 void QuasmelAudioProcessorEditor::layoutControls()
 {
-    // The shell has placed the lamp and the preset bar.
-    for (std::size_t i = 0; i < knobs.size(); ++i)
-        knobs[i].setBounds(kKnobPos[i].x + 10, kKnobPos[i].y + 60, 64, 64);
+    card::placeCardFace(*this, knobs, tempoFoot);
     shiftChips.setBounds(36, 300, 96, 20);
-    weightChips.setBounds(144, 300, 92, 20);
+    weightChips.setBounds(144, 300, 92, 20); // narrower than its neighbours, centred under "CHAR"
     duckChips.setBounds(248, 300, 96, 20);
-    bypassFoot.setBounds(110, 637, 46, 46);
-    tempoFoot.setBounds(224, 637, 46, 46);
 }
 
 std::uint64_t QuasmelAudioProcessorEditor::dimmedMask() const
@@ -196,87 +192,53 @@ void QuasmelAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 
 tolvane::materials::Face QuasmelAudioProcessorEditor::enclosure() const
 {
-    tolvane::materials::Face face;
-    face.body = tolvane::pedal::tempoface::bodyGradient(col::body1, col::body2, col::body3);
-    face.scaleInk = col::rustMid;
-    face.paintBody = false;
-    for (const auto& knob : knobs)
-        face.knobs.push_back(knobWell(knob));
-    tolvane::materials::addFoot(face, *this, bypassFoot);
-    tolvane::materials::addFoot(face, *this, tempoFoot);
-    return face;
+    return card::cardEnclosure(card::bodyGradient(col::body1, col::body2, col::body3), col::rustMid, knobs,
+                               [this](const tolvane::widgets::TypeableSlider& knob) { return knobWell(knob); }, *this,
+                               {&bypassFoot, &tempoFoot});
 }
 
 void QuasmelAudioProcessorEditor::paintStatic(juce::Graphics& g)
 {
-    using tolvane::light::drawSpaced;
-    const auto face = enclosure();
-    // Corrosion: a pale stain rising from the bottom left corner, a darker one from the bottom right.
-    tolvane::pedal::tempoface::paintBody(
-        g, face.body,
-        {juce::ColourGradient(col::rust2.withAlpha((juce::uint8)0xc7), 0.0f, 686.0f,
-                              col::rust2.withAlpha((juce::uint8)0), 225.0f, 386.0f, true),
-         juce::ColourGradient(col::rust3.withAlpha((juce::uint8)0xa8), 360.0f, 686.0f,
-                              col::rust3.withAlpha((juce::uint8)0), 300.0f, 446.0f, true)});
-    tolvane::materials::drawPedalChrome(g, face, g.getInternalContext().getPhysicalPixelScaleFactor());
-
-    // The shell letters the name and the version over this layer; the rule under them fades to a warm clear.
-    tolvane::pedal::FaceRecipes::paintTitleRule(g, col::rust2, 90.0f, juce::Colour(0x00d08a3c));
-    drawSpaced(g, "DEGRADING DELAY", plain(8.5f), col::rustMid, 180.0f, 92.0f, 1.9f);
-
-    // The pass display's card.
-    g.setColour(juce::Colour(0x4d000000));
-    g.fillRoundedRectangle(48.0f, 118.0f, 264.0f, 62.0f, 8.0f);
-    g.setColour(col::rust2.withAlpha((juce::uint8)0x38));
-    g.drawRoundedRectangle(48.0f, 118.0f, 264.0f, 62.0f, 8.0f, 1.0f);
-    g.setFont(plain(7.5f));
-    g.setColour(col::faint);
-    g.drawText("PASS", juce::Rectangle<float>(51.0f, 181.0f, 60.0f, 10.0f), juce::Justification::centredLeft, true);
-    g.drawText("PASS END", juce::Rectangle<float>(249.0f, 181.0f, 60.0f, 10.0f), juce::Justification::centredRight,
-               true);
-
-    drawSpaced(g, "DRIFT", plain(8.0f), col::onCard, 74.0f, 236.0f, 1.6f);
-    drawSpaced(g, "CHAR", plain(8.0f), col::onCard, 180.0f, 236.0f, 1.6f);
-    drawSpaced(g, "DUCK", plain(8.0f), col::onCard, 286.0f, 236.0f, 1.6f);
-    // DRY and MIX never dim, so their captions are drawn once here; the other four live in the live layer.
-    for (const auto k : {kDryKnob, kMixKnob})
-        drawSpaced(g, kParamLabels[k], plain(9.0f), col::onCard, static_cast<float>(kKnobPos[k].x) + 32.0f,
-                   static_cast<float>(kKnobPos[k].y) + 75.0f, 1.6f);
-
-    drawSpaced(g, "BYPASS", plain(9.0f), col::rustMid, 123.0f, 642.0f, 2.0f);
-    drawSpaced(g, "TEMPO", plain(9.0f), col::verd3, 237.0f, 642.0f, 2.0f);
-    drawSpaced(g, "TAP", plain(7.0f), col::faint, 237.0f, 653.0f, 1.2f);
-
+    // Corrosion: a pale stain rising from the bottom left corner, a darker one from the bottom right. The shell
+    // letters the name and the version over this layer.
+    card::paintCardBody(g, enclosure(),
+                        {card::cornerBloom(col::rust2, 0xc7, 0.0f, {225.0f, 386.0f}),
+                         card::cornerBloom(col::rust3, 0xa8, 360.0f, {300.0f, 446.0f})});
+    card::paintCardPrint(g, {.accent = col::rust2,
+                             .ink = col::onCard,
+                             .readout = col::rustMid,
+                             .tempoInk = col::verd3,
+                             .faint = col::faint,
+                             .subtitle = "DEGRADING DELAY",
+                             .cardTitle = {},
+                             .cardLeft = "PASS",
+                             .cardRight = "PASS END",
+                             .rows = {"DRIFT", "CHAR", "DUCK"}});
+    // DRY never dims either, so its caption is printed here beside MIX's.
+    tolvane::light::drawSpaced(g, kParamLabels[kDryKnob], plain(9.0f), col::onCard,
+                               static_cast<float>(kKnobPos[kDryKnob].x) + 32.0f,
+                               static_cast<float>(kKnobPos[kDryKnob].y) + 75.0f, 1.6f);
     paintMakerMark(g, col::onCard);
 }
 
 juce::String QuasmelAudioProcessorEditor::readout(std::size_t knob, float v)
 {
-    if (!std::isfinite(v))
-        v = 0.0f;
-    if (knob == kBedKnob) // the pattern's name; a value off the scale names the nearest end
-        return quasmel::QuasmelEngine::bedLabel(static_cast<int>(std::clamp(v, 0.0f, 7.0f)));
-    // Halves go to the even neighbour, so the figures are the same whatever the platform's rounding of ties.
-    return juce::String(static_cast<int>(std::nearbyint(juce::jlimit(-1.0e6f, 1.0e6f, 100.0f * v))));
+    if (knob != kBedKnob)
+        return tolvane::pedal::FaceRecipes::wholePercent(v);
+    // The pattern's name; a value off the scale names the nearest end.
+    return quasmel::QuasmelEngine::bedLabel(static_cast<int>(std::isfinite(v) ? std::clamp(v, 0.0f, 7.0f) : 0.0f));
 }
 
 void QuasmelAudioProcessorEditor::paintKnobTexts(juce::Graphics& g) const
 {
-    using tolvane::light::drawSpaced;
+    // DRY's and MIX's captions are on the fixed layer, and neither dims: they shape what is heard when dry.
+    auto labels = kParamLabels;
+    labels[kDryKnob] = "";
     const float dim = mixOff() ? kDimmed : 1.0f;
-    for (std::size_t i = 0; i < knobs.size(); ++i)
-    {
-        const bool steady = i == kDryKnob || i == kMixKnob;
-        const float a = steady ? 1.0f : dim;
-        const float cx = static_cast<float>(kKnobPos[i].x) + 32.0f;
-        const float y = static_cast<float>(kKnobPos[i].y);
-        if (!steady)
-            drawSpaced(g, kParamLabels[i], plain(9.0f), alphaOf(col::onCard, a), cx, y + 75.0f, 1.6f);
-        g.setFont(plain(9.0f));
-        g.setColour(alphaOf(col::rustMid, a));
-        g.drawText(readout(i, paramValue(quasmel::kKnobs[i])),
-                   juce::Rectangle<float>(cx - 26.0f, y + 78.0f, 52.0f, 11.0f), juce::Justification::centred, true);
-    }
+    card::paintKnobReadouts(
+        g, labels, col::onCard, col::rustMid,
+        [dim](std::size_t i) { return i == kDryKnob || i == kMixKnob ? 1.0f : dim; },
+        [this](std::size_t i) { return readout(i, paramValue(quasmel::kKnobs[i])); });
 }
 
 void QuasmelAudioProcessorEditor::paintLive(juce::Graphics& g)
@@ -309,25 +271,9 @@ void QuasmelAudioProcessorEditor::paintLive(juce::Graphics& g)
     if (g.getClipBounds().intersects(kKnobTextLocal))
         paintKnobTexts(g);
 
-    const bool on = !bypassed();
-    if (on)
-        tolvane::light::ledBloomA(g, 123.0f, 564.0f, 16.5f, col::ledwhite, 0.85f);
-    g.setColour(on ? col::ledwhite : juce::Colour(0xff342e26));
-    g.fillEllipse(118.5f, 559.5f, 9.0f, 9.0f);
-    g.setColour(juce::Colours::black.withAlpha((juce::uint8)0x59));
-    g.drawEllipse(118.5f, 559.5f, 9.0f, 9.0f, 0.8f);
-    g.setColour(juce::Colours::white.withAlpha((juce::uint8)0x73));
-    g.fillEllipse(119.58f, 560.58f, 3.06f, 3.06f);
-
+    card::paintBypassLamp(g, !bypassed(), col::ledwhite);
     // The tap lamp flares at each new cycle, brighter the louder the repeats.
-    const float t = std::clamp((0.25f + 0.75f * shownMeter) * shownLed, 0.0f, 1.0f);
-    if (t > 0.01f)
-    {
-        g.setColour(alphaOf(col::verd2, 0.5f * t));
-        g.fillEllipse(229.0f, 556.0f, 16.0f, 16.0f);
-    }
-    g.setColour(juce::Colour(0xff1d2b23).interpolatedWith(col::verd1, t));
-    g.fillEllipse(232.5f, 559.5f, 9.0f, 9.0f);
+    card::paintTempoLamp(g, (0.25f + 0.75f * shownMeter) * shownLed, col::verd2, juce::Colour(0xff1d2b23), col::verd1);
 }
 
 } // namespace quasmel_ui

@@ -56,7 +56,6 @@ inline const juce::Rectangle<int> kLedDamage{114, 604, 152, 42};
 /** Where the knob captions and readouts lie (pedal units): a repaint that misses it leaves them alone. */
 inline const juce::Rectangle<int> kKnobTextLocal{5, 369, 350, 147};
 
-constexpr float kMixOff = 0.005f; ///< at or below it the pedal is dry
 constexpr float kBurnOff = 0.02f; ///< BURN and DRY at or below it burn nothing
 constexpr float kDimmed = 0.35f;
 constexpr float kHostTempoAlpha = 0.4f;
