@@ -245,6 +245,39 @@ TEST_F(QuasmelFace, ThePassDisplayDrawsTheLevelAndThePlayheadWithinTheCard)
     EXPECT_TRUE(same(draw(0.0f, 3.0f, 1.0f), end)) << "past the pass it stays at x 304";
 }
 
+// The bypass veil covers the pedal but for the knobs and feet drawn at full opacity: a knob dimmed at mix zero and
+// the tap foot dimmed under a host's tempo are veiled with the rest.
+TEST_F(QuasmelFace, TheVeilLeavesHolesOnlyOverTheUndimmedControls)
+{
+    open();
+    const auto veiled = [this](const juce::Component& c)
+    {
+        const auto centre = c.getBounds().getCentre().toFloat() - juce::Point<float>(10.0f, 60.0f);
+        return tolvane::pedal::FaceChrome::bypassVeilPath(face->enclosure()).contains(centre);
+    };
+    set("bypass", 1.0f);
+    face->tick();
+    for (const auto& knob : face->knobs)
+        EXPECT_FALSE(veiled(knob));
+    EXPECT_FALSE(veiled(face->bypassFoot));
+    EXPECT_FALSE(veiled(face->tempoFoot));
+    EXPECT_TRUE(veiled(face->shiftChips)) << "the body between them is veiled";
+
+    set("mix", 0.0f);
+    HostTempo host;
+    set("bypass", 0.0f);
+    pedal->setPlayHead(&host);
+    tolvane::test::pedal_run::run(*pedal, std::vector<float>(64), std::vector<float>(64), 64, false);
+    set("bypass", 1.0f);
+    face->tick();
+    EXPECT_TRUE(veiled(face->knobs[0])) << "BED dims at mix zero";
+    EXPECT_FALSE(veiled(face->knobs[2])) << "DRY does not";
+    EXPECT_FALSE(veiled(face->knobs[5])) << "nor MIX";
+    EXPECT_TRUE(veiled(face->tempoFoot)) << "the tap foot is dimmed while the host gives the tempo";
+    EXPECT_FALSE(veiled(face->bypassFoot));
+    pedal->setPlayHead(nullptr);
+}
+
 TEST(QuasmelReadouts, BedNamesItsPatternTheOthersAWholePerCent)
 {
     struct Case
