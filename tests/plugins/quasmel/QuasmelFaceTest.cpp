@@ -4,11 +4,11 @@
 // look at.
 #include "plugins/quasmel/PluginEditor.h"
 #include "tests/framework/common/TestHelpers.h"
+#include "tests/pedal/FaceAlerts.h"
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PedalRun.h"
 #include "tests/pedal/PresetBoxes.h"
 #include "tests/pedal/PresetsFolder.h"
-#include "tests/support/AsOrdinaryUser.h"
 #include "tests/support/PngOut.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestData.h"
@@ -387,25 +387,11 @@ TEST_F(QuasmelFace, AReadOnlyPresetsFileIsToldOnceByName)
     presetsFile().setReadOnly(true);
     auto& f = open();
     f.setVisible(true);
-    juce::File told;
-    const auto alert = f.bar.onWriteFailure; // the shell's alert, which names the file it is given
-    f.bar.onWriteFailure = [&told, alert](const juce::File& file)
-    {
-        told = file;
-        alert(file);
-    };
-    {
-        tolvane::test::AsOrdinaryUser ordinary; // the superuser would write through the mode
-        ASSERT_TRUE(ordinary.stopped());
-        f.bar.saveUserPreset("New");
-    }
+    const auto save = tolvane::test::saveAsOrdinaryUser(f, "New");
+    ASSERT_TRUE(save.ran);
     tolvane::test::runMessagesFor(100);
-    int alerts = 0;
-    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-        if (auto* a = dynamic_cast<juce::AlertWindow*>(juce::TopLevelWindow::getTopLevelWindow(i)))
-            alerts += a->isVisible() ? 1 : 0;
-    EXPECT_EQ(alerts, 1);
-    EXPECT_EQ(told, presetsFile());
+    EXPECT_EQ(tolvane::test::visibleAlerts().size(), 1u);
+    EXPECT_EQ(save.told, presetsFile());
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     tolvane::test::runMessagesFor(50);
     presetsFile().setReadOnly(false);
