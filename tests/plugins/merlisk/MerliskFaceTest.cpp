@@ -140,6 +140,8 @@ TEST_F(MerliskFace, ToneAndPlayerDimAndTheCacheIsRebuiltOnAMaskChange)
         bool second, dim;
     };
     for (const Case c : {Case{3, 0.0f, 0.0f, true, true}, Case{3, 0.0f, 0.1f, true, false},
+                         Case{3, 0.001f, 0.001f, true, true}, Case{3, 0.0f, 0.0015f, true, false},
+                         Case{3, 0.0015f, 0.0f, false, false},
                          Case{5, 0.5f, 0.0f, false, true}, Case{5, 0.5f, 0.0f, true, false},
                          Case{0, 0.0f, 0.0f, false, false}, Case{4, 0.0f, 0.0f, false, false}})
         EXPECT_EQ(merlisk_ui::slotDim(c.slot, c.down, c.up, c.second), c.dim) << c.slot;
@@ -150,21 +152,216 @@ TEST_F(MerliskFace, PlayerFootLatchesOnATapAndIsMomentaryWhenHeld)
     auto& f = open();
     auto& foot = f.playerFoot;
     EXPECT_FALSE(foot.reservePopupClick);
-    // A tap: on at the press, still on after the release.
+    // The player changes at the press; a release after 401 ms or more puts it back, one within 400 ms keeps it.
+    struct Case
+    {
+        int heldMs;
+        bool startOn, afterRelease;
+    };
+    for (const auto c : {Case{0, false, true}, Case{400, false, true}, Case{401, false, false}, Case{400, true, false},
+                         Case{401, true, true}, Case{3000, false, false}})
+    {
+        SCOPED_TRACE(testing::Message() << c.heldMs << (c.startOn ? " from on" : " from off"));
+        set("second", c.startOn ? 1.0f : 0.0f);
+        const auto t0 = juce::Time(1'700'000'000'000LL);
+        foot.mouseDown(mouseAt(foot, {23.0f, 23.0f}, juce::ModifierKeys::leftButtonModifier, t0));
+        EXPECT_EQ(param("second"), c.startOn ? 0.0f : 1.0f);
+        foot.mouseUp(mouseAt(foot, {23.0f, 23.0f}, juce::ModifierKeys::leftButtonModifier,
+                             t0 + juce::RelativeTime::milliseconds(c.heldMs)));
+        EXPECT_EQ(param("second"), c.afterRelease ? 1.0f : 0.0f);
+    }
+    // The same through the face's own clock: a press held past the limit is momentary.
+    set("second", 0.0f);
     foot.mouseDown(mouseAt(foot, {23.0f, 23.0f}));
     EXPECT_EQ(param("second"), 1.0f);
-    foot.mouseUp(mouseAt(foot, {23.0f, 23.0f}));
-    EXPECT_EQ(param("second"), 1.0f);
-    // A hold longer than the latch limit: back off at the release.
-    foot.mouseDown(mouseAt(foot, {23.0f, 23.0f}));
-    EXPECT_EQ(param("second"), 0.0f);
     std::this_thread::sleep_for(std::chrono::milliseconds(tolvane::widgets::HoldFoot::latchLimitMs + 30));
     foot.mouseUp(mouseAt(foot, {23.0f, 23.0f}));
-    EXPECT_EQ(param("second"), 1.0f);
-    // The keyboard's click flips it once.
-    foot.triggerClick();
-    runMessagesFor(30);
     EXPECT_EQ(param("second"), 0.0f);
+    // The keyboard's click flips it once, whatever else the message loop brings.
+    foot.triggerClick();
+    runMessagesFor(60);
+    EXPECT_EQ(param("second"), 1.0f);
+    foot.triggerClick();
+    runMessagesFor(60);
+    EXPECT_EQ(param("second"), 0.0f);
+}
+
+/** The sum of red, green and blue at (x, y) of `image`, drawn at `scale` (x and y in component units). */
+int inkAt(const juce::Image& image, float scale, float x, float y)
+{
+    const auto c = image.getPixelAt(juce::roundToInt(scale * x), juce::roundToInt(scale * y));
+    return (c.getRed() + c.getGreen() + c.getBlue()) * c.getAlpha() / 255; // over black
+}
+
+/** The areas the face's last tick repainted, leaving out empty ones. */
+std::vector<juce::Rectangle<int>> repaintedAreas(const MerliskAudioProcessorEditor& face)
+{
+    std::vector<juce::Rectangle<int>> areas;
+    for (const auto& a : face.lastRepaint().areas)
+        if (!a.isEmpty())
+            areas.push_back(a);
+    return areas;
+}
+
+TEST_F(MerliskFace, ChipRowGroovesStandOnlyBetweenUnlitSegments)
+{
+    auto& f = open();
+    ASSERT_NE(f.engineChips, nullptr);
+    auto& row = *f.engineChips;
+    ASSERT_EQ(row.getBounds(), juce::Rectangle<int>(36, 304, 97, 20));
+    // A groove darkens the tray at the left edge of segment 1 (x 32.5) or 2 (x 64.5); compared with the unlit
+    // tray two units beside it, at the same height.
+    constexpr float scale = 4.0f;
+    struct Case
+    {
+        int selected;
+        bool grooveBefore1, grooveBefore2;
+    };
+    for (const auto c : {Case{0, false, true}, Case{1, false, false}, Case{2, true, false}})
+    {
+        SCOPED_TRACE(c.selected);
+        set("engine", static_cast<float>(c.selected));
+        ASSERT_EQ(row.selected(), c.selected);
+        const auto image = row.createComponentSnapshot(row.getLocalBounds(), true, scale);
+        for (const auto [segment, groove] : {std::pair{1, c.grooveBefore1}, std::pair{2, c.grooveBefore2}})
+        {
+            const float x0 = 0.5f + 32.0f * static_cast<float>(segment);
+            const float beside = c.selected == segment - 1 ? x0 + 2.0f : x0 - 2.0f;
+            const int darkening = inkAt(image, scale, beside, 10.0f) - inkAt(image, scale, x0 + 0.1f, 10.0f);
+            if (groove)
+                EXPECT_GT(darkening, 9) << x0;
+            else
+                EXPECT_LT(std::abs(darkening), 4) << x0;
+        }
+    }
+
+    // No labels: the tray alone, nothing as light as a key. A value past the labels lights the last one.
+    auto& range = *pedal->apvts.getParameter("range");
+    tolvane::widgets::SegChip bare(range, {}, merlisk_ui::kFaceInk);
+    bare.setSize(97, 20);
+    const auto tray = bare.createComponentSnapshot(bare.getLocalBounds(), true, 1.0f);
+    int lightest = 0;
+    for (int y = 0; y < tray.getHeight(); ++y)
+        for (int x = 0; x < tray.getWidth(); ++x)
+            lightest = std::max(lightest, inkAt(tray, 1.0f, float(x), float(y)));
+    EXPECT_LT(lightest, 200);
+    set("range", 2.0f);
+    tolvane::widgets::SegChip two(range, {"A", "B"}, merlisk_ui::kFaceInk);
+    EXPECT_EQ(two.selected(), 1);
+}
+
+TEST_F(MerliskFace, TheTickFollowsThePlayingAndRepaintsTheDisplay)
+{
+    auto& f = open();
+    ticks(2);
+    EXPECT_FALSE(f.active);
+    EXPECT_TRUE(repaintedAreas(f).empty());
+
+    // A pick at a peak of 0.1: the meter rises 0.6 of the way to (20 log10 0.1 + 55) / 40, phase runs at 1/30.
+    set("attack", 1.0f); // SWELL: the strings rise along an S-curve over half a second from the pick
+    f.tick();
+    pedal->inputPeak.store(0.1f);
+    pedal->onsetCount.fetch_add(1);
+    f.tick();
+    EXPECT_TRUE(f.active);
+    EXPECT_NEAR(f.phase, 1.0f / 30.0f, 1e-6f);
+    EXPECT_NEAR(f.meter, 0.6f * 0.875f, 1e-5f);
+    EXPECT_EQ(f.sinceOnset, 0.0f);
+    EXPECT_EQ(f.envelope, 0.0f);
+    ASSERT_FALSE(f.lastRepaint().whole);
+    ASSERT_EQ(repaintedAreas(f).size(), 1u);
+    EXPECT_EQ(repaintedAreas(f).front(), juce::Rectangle<int>(62, 160, 256, 130));
+    ticks(7); // 7/30 s of the half second: (3 - 2J) J^2 at J = 7/15
+    EXPECT_NEAR(f.envelope, 0.4501f, 0.001f);
+    ticks(8);
+    EXPECT_EQ(f.envelope, 1.0f);
+
+    // PICK swings at 2.2 Hz and dies away: a quarter swing after the pick it is past 1, later it settles there.
+    set("attack", 0.0f);
+    f.tick();
+    pedal->onsetCount.fetch_add(1);
+    f.tick();
+    EXPECT_NEAR(f.envelope, 0.0f, 1e-6f);
+    ticks(4);
+    EXPECT_GT(f.envelope, 1.0f);
+    ticks(30);
+    EXPECT_NEAR(f.envelope, 1.0f, 0.01f);
+
+    // Bypassed: the meter and the shape rest, one last repaint clears the display, then nothing.
+    set("bypass", 1.0f);
+    f.tick();
+    EXPECT_FALSE(f.active);
+    EXPECT_EQ(f.meter, 0.0f);
+    EXPECT_EQ(f.envelope, 1.0f);
+    EXPECT_TRUE(f.lastRepaint().whole); // the state changed
+    set("bypass", 0.0f);
+    f.tick();
+    pedal->inputPeak.store(0.001f); // below the playing threshold
+    f.tick();
+    EXPECT_FALSE(f.active);
+    EXPECT_EQ(repaintedAreas(f).size(), 1u) << "one last repaint once playing stops";
+    f.tick();
+    EXPECT_TRUE(repaintedAreas(f).empty());
+}
+
+TEST_F(MerliskFace, StringsShowTheVoicesThatSoundAndRepeatFrameForFrame)
+{
+    // Below the root string at the display's left (editor x 120): the one-octave-down string, unless it is
+    // silent or the pedal is bypassed.
+    auto lightestBelowRoot = [](const juce::Image& image)
+    {
+        int most = 0;
+        for (int y = 232; y <= 262; ++y)
+            most = std::max(most, inkAt(image, 1.0f, 120.0f, static_cast<float>(y)));
+        return most;
+    };
+    struct Case
+    {
+        float down, bypass;
+        bool string;
+    };
+    for (const auto c : {Case{0.5f, 0.0f, true}, Case{0.5f, 1.0f, false}, Case{0.0f, 0.0f, false}})
+    {
+        SCOPED_TRACE(testing::Message() << "down " << c.down << " bypass " << c.bypass);
+        auto& f = open(true,
+                       [&](MerliskAudioProcessor& p)
+                       {
+                           for (const auto& [id, v] : {std::pair{"down", c.down}, {"bypass", c.bypass}})
+                           {
+                               auto* q = p.apvts.getParameter(id);
+                               q->setValueNotifyingHost(q->convertTo0to1(v));
+                           }
+                       });
+        f.tick();
+        const int most = lightestBelowRoot(f.renderSnapshot(1.0f));
+        if (c.string)
+            EXPECT_GT(most, 500);
+        else
+            EXPECT_LT(most, 300);
+    }
+
+    // Broken strings (POLY, CHARACTER 0.5) while playing: the same phase gives the same frame; a ninth of a
+    // second on, the gaps and the swing have moved.
+    auto& f = open();
+    set("down", 1.0f);
+    set("character", 0.5f);
+    f.tick();
+    f.animationFrozen = true;
+    f.phase = 2.0f;
+    f.meter = 0.8f;
+    auto display = [&f] { return f.renderSnapshot(1.0f).getClippedImage({62, 160, 256, 130}); };
+    auto same = [](const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                    return false;
+        return true;
+    };
+    const auto first = display();
+    EXPECT_TRUE(same(first, display()));
+    f.phase = 2.0f + 1.0f / 9.0f;
+    EXPECT_FALSE(same(first, display()));
 }
 
 TEST_F(MerliskFace, ChipRowsShowAndSetTheirChoices)
@@ -254,32 +451,37 @@ TEST_F(MerliskFace, MissingValuesReadTheirDefaultsAndABrokenFileIsMovedAside)
 
 TEST_F(MerliskFace, Pictures)
 {
+    auto with = [](std::vector<std::pair<const char*, float>> values)
+    {
+        return [values](MerliskAudioProcessor& p)
+        {
+            for (const auto& [id, v] : values)
+            {
+                auto* q = p.apvts.getParameter(id);
+                q->setValueNotifyingHost(q->convertTo0to1(v));
+            }
+        };
+    };
     open();
     pictures("default");
 
-    auto& playing = open();
-    set("up", 0.7f);
+    // Playing, the animation held where the test puts it.
+    auto& playing = open(true, with({{"up", 0.7f}}));
     playing.animationFrozen = true;
     playing.phase = 0.3f;
     playing.meter = 0.8f;
     pictures("playing");
 
-    auto& twelve = open();
-    set("range", 2.0f);
-    set("second", 1.0f);
-    set("up", 0.5f);
+    auto& twelve = open(true, with({{"range", 2.0f}, {"second", 1.0f}, {"up", 0.5f}}));
     twelve.animationFrozen = true;
     twelve.phase = 0.6f;
     twelve.meter = 0.6f;
     pictures("12str-second");
 
-    open();
-    set("engine", 1.0f);
-    set("character", 0.5f);
+    open(true, with({{"engine", 1.0f}, {"character", 0.5f}, {"down", 1.0f}}));
     pictures("mono-character");
 
-    open();
-    set("bypass", 1.0f);
+    open(true, with({{"bypass", 1.0f}}));
     pictures("bypassed");
 
     open(false);
