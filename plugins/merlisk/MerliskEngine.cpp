@@ -458,6 +458,8 @@ void OctaveVoices::prepare(double rate) noexcept
     fastEnv = slowEnv = 0.0f;
     cooldown = 0;
     picks = 0;
+    charBankIsTwin = true;
+    shape = {};
 }
 
 Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
@@ -473,13 +475,17 @@ Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
     const float c = std::clamp(character, 0.0f, 1.0f);
     if (std::abs(c - charBank.width) >= 0.01f)
     {
+        if (charBankIsTwin && shareTwinBank)
+            charBank = refBank; // what it would hold had it run all along
+        charBankIsTwin = false;
         charBank.width = c;
         charBank.designBands(1.0f + 7.0f * std::pow(c, 1.5f));
     }
 
     // 2, 3. Under Poly with character above 0 the character bank gives the spectrum, the reference bank the level.
     const Voices r = refBank.process(x, s);
-    const Voices cv = charBank.process(x, s);
+    const bool twin = charBankIsTwin && shareTwinBank;
+    const Voices cv = twin ? r : charBank.process(x, s);
     std::array<float, 4> p{};
     if (s.engine == 0 && character > 0.0f)
     {
@@ -517,6 +523,8 @@ Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
         cooldown = cooldownLength;
         for (PolyBank* bank : {&refBank, &charBank})
         {
+            if (twin && bank == &charBank)
+                continue;
             for (std::size_t k = 0; k < PolyBank::kBands; ++k)
                 bank->floorLevel[k] = bank->bands.env[k];
             bank->gated = true;
@@ -533,10 +541,19 @@ Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
     // 8. The lanes.
     Voices out{};
     const float gateOpen = monoOct.level > 0.016f * cs + 0.006f ? 1.0f : 0.0f;
-    const float monoK = 10.0f * std::pow(cs, 1.5f);
-    const float monoNorm = cs > 0.0f ? tolvane::dsp::fastTanh(monoK) : 1.0f;
-    const float downDrive = 3.0f + 9.0f * cs, upDrive = 2.0f + 9.0f * cs;
-    const float downNorm = tolvane::dsp::fastTanh(downDrive), upNorm = tolvane::dsp::fastTanh(upDrive);
+    if (cs != shape.character) // the shapers' drives and norms follow the character alone
+    {
+        shape.character = cs;
+        shape.monoK = 10.0f * std::pow(cs, 1.5f);
+        shape.monoNorm = cs > 0.0f ? tolvane::dsp::fastTanh(shape.monoK) : 1.0f;
+        shape.downDrive = 3.0f + 9.0f * cs;
+        shape.upDrive = 2.0f + 9.0f * cs;
+        shape.downNorm = tolvane::dsp::fastTanh(shape.downDrive);
+        shape.upNorm = tolvane::dsp::fastTanh(shape.upDrive);
+    }
+    const float monoK = shape.monoK, monoNorm = shape.monoNorm;
+    const float downDrive = shape.downDrive, upDrive = shape.upDrive;
+    const float downNorm = shape.downNorm, upNorm = shape.upNorm;
     for (std::size_t i = 0; i < 4; ++i)
     {
         Lane& lane = lanes[i];
@@ -859,11 +876,15 @@ float MerliskEngine::sample(float x, float& right) noexcept
     if (stereoNow)
     {
         const float s = k * spreadS;
-        const float quarter = std::numbers::pi_v<float> * 0.25f;
-        const float angleSecond = (1.0f + s) * quarter;
-        const float angleMain = (1.0f - s) * quarter;
-        left = dry + std::numbers::sqrt2_v<float> * (main * std::cos(angleMain) + second * std::cos(angleSecond));
-        rightMix = dry + std::numbers::sqrt2_v<float> * (main * std::sin(angleMain) + second * std::sin(angleSecond));
+        if (s != pan.spread) // the placement settles once the switches' glides have
+        {
+            const float quarter = std::numbers::pi_v<float> * 0.25f;
+            const float angleSecond = (1.0f + s) * quarter;
+            const float angleMain = (1.0f - s) * quarter;
+            pan = {s, std::cos(angleMain), std::sin(angleMain), std::cos(angleSecond), std::sin(angleSecond)};
+        }
+        left = dry + std::numbers::sqrt2_v<float> * (main * pan.mainLeft + second * pan.secondLeft);
+        rightMix = dry + std::numbers::sqrt2_v<float> * (main * pan.mainRight + second * pan.secondRight);
     }
     else
         left = rightMix = dry + main + second;
