@@ -2,6 +2,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
+#include <cmath>
+
 /** Drawing steps that the dark single-effect pedals share, in pedal units (the body is 360 x 686). */
 namespace tolvane::pedal::FaceRecipes
 {
@@ -12,6 +15,14 @@ inline juce::ColourGradient darkBody(juce::Colour top, juce::Colour mid, juce::C
     juce::ColourGradient body(top, 0.0f, 0.0f, bottom, 360.0f, 686.0f, false);
     body.addColour(0.55, mid);
     return body;
+}
+
+/** A 0..1 knob value as a whole per cent (ties to even, so 0.125 reads "12"); a value that is not finite reads
+    "0". */
+inline juce::String wholePercent(double value)
+{
+    const double n = std::nearbyint(value * 100.0);
+    return juce::String(static_cast<long long>(std::isfinite(n) ? std::clamp(n, -1.0e15, 1.0e15) : 0.0));
 }
 
 /** The hairline under the title: 1.4 units high at y 77, `halfWidth` either side of the centre (x 180), in

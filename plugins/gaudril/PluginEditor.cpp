@@ -63,10 +63,29 @@ std::array<bool, 6> dimmedKnobs(bool frozen, int hold)
 }
 } // namespace
 
+juce::AffineTransform emblemTransform()
+{
+    // The emblem's own units have y growing upwards around the axis at pedal y 150.
+    return juce::AffineTransform(0.92f, 0.0f, 180.0f, 0.0f, -0.84f, 150.0f);
+}
+
+juce::Path emblemCurve(bool mirrored)
+{
+    const float m = mirrored ? -1.0f : 1.0f;
+    juce::Path p;
+    p.startNewSubPath(-90.0f, -30.0f * m);
+    p.cubicTo(-70.0f, -30.0f * m, -70.0f, 30.0f * m, -50.0f, 0.0f);
+    p.cubicTo(-38.0f, -16.0f * m, -38.0f, 16.0f * m, -26.0f, 4.0f * m);
+    p.cubicTo(-18.0f, -8.0f * m, -18.0f, 8.0f * m, -10.0f, 2.0f * m);
+    p.cubicTo(-4.0f, -4.0f * m, -4.0f, 4.0f * m, 2.0f, 1.0f * m);
+    p.cubicTo(30.0f, 0.0f, 60.0f, 0.0f, 92.0f, 0.0f);
+    p.applyTransform(emblemTransform());
+    return p;
+}
+
 juce::String readout(double value)
 {
-    const double n = std::nearbyint(value * 100.0);
-    return juce::String(static_cast<long long>(std::isfinite(n) ? std::clamp(n, -1.0e15, 1.0e15) : 0.0));
+    return tolvane::pedal::FaceRecipes::wholePercent(value);
 }
 
 //==============================================================================
@@ -89,7 +108,7 @@ tolvane::pedal::PedalBrand GaudrilAudioProcessorEditor::brand()
     b.chipText = col::brassMid;
     b.lamp = kPowerDot;
     b.letteringHeight = 30.0f;
-    b.letteringSpacing = 3.0f;
+    b.letteringSpacing = 6.0f;
     b.veil = juce::Colour(0x73140f0d);
     b.productId = "gaudril";
     return b;
@@ -213,7 +232,7 @@ tolvane::materials::Face GaudrilAudioProcessorEditor::enclosure() const
 void GaudrilAudioProcessorEditor::paintStatic(juce::Graphics& g)
 {
     tolvane::materials::drawPedalChrome(g, enclosure(), g.getInternalContext().getPhysicalPixelScaleFactor());
-    tolvane::pedal::FaceRecipes::paintTitleRule(g, col::ember, 120.0f);
+    tolvane::pedal::FaceRecipes::paintTitleRule(g, col::brass2, 85.0f);
 }
 
 void GaudrilAudioProcessorEditor::paintLive(juce::Graphics& g)
@@ -221,33 +240,25 @@ void GaudrilAudioProcessorEditor::paintLive(juce::Graphics& g)
     using tolvane::light::drawSpaced;
     const bool frozen = paramValue(Param::freeze) > 0.5f;
     const int hold = parameterIndex(Param::hold);
-    const float decayValue = paramValue(Param::decay);
-    const float bloomValue = paramValue(Param::bloom);
 
-    drawSpaced(g, "FEEDBACK REVERB", plainFont(8.5f), alpha(col::brass2, 0xd9), 180.0f, 92.0f, 1.9f);
+    drawSpaced(g, "FEEDBACK REVERB", plainFont(8.5f), col::brassMid, 180.0f, 92.0f, 1.8f);
 
-    // The emblem: rings around a core, more and wider with the decay, the inner ones swelling with the bloom;
-    // held solid while frozen.
+    // The emblem: a decay envelope and its mirror image, still.
     {
-        const juce::Point<float> centre{180.0f, 160.0f};
-        const int rings = 3 + static_cast<int>(std::lround(5.0f * std::clamp(decayValue, 0.0f, 1.0f)));
-        for (int r = 0; r < rings; ++r)
-        {
-            const float t = static_cast<float>(r) / static_cast<float>(std::max(1, rings - 1));
-            const float radius = 10.0f + 42.0f * t * (1.0f - 0.25f * bloomValue * (1.0f - t));
-            const int a = frozen ? 0xc0 : static_cast<int>(std::lround(0xd0 * (1.0f - 0.8f * t)));
-            g.setColour(alpha(r % 2 == 0 ? col::ember : col::brass2, a));
-            g.drawEllipse(centre.x - radius, centre.y - radius * 0.62f, 2.0f * radius, 1.24f * radius,
-                          frozen ? 1.6f : 1.1f);
-        }
-        g.setColour(frozen ? col::emberHi : col::ember);
-        g.fillEllipse(centre.x - 5.0f, centre.y - 5.0f, 10.0f, 10.0f);
+        const juce::PathStrokeType stroke(2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+        const auto e = emblemTransform();
+        g.setColour(juce::Colours::white.withAlpha(static_cast<juce::uint8>(0x1f)));
+        g.drawLine(juce::Line<float>(juce::Point<float>(-94.0f, 0.0f).transformedBy(e),
+                                     juce::Point<float>(94.0f, 0.0f).transformedBy(e)),
+                   0.8f);
+        g.setColour(col::ember);
+        g.strokePath(emblemCurve(false), stroke);
+        g.setColour(alpha(col::ember, 0x80));
+        g.strokePath(emblemCurve(true), stroke);
     }
 
-    const auto legend = [](bool lit) { return alpha(col::brass2, lit ? 0xb2 : 0x3e); };
-    drawSpaced(g, "RESPONSE", plainFont(8.0f), legend(true), 101.0f, 228.0f, 1.6f);
-    drawSpaced(g, "VOID", plainFont(8.0f), legend(true), 259.0f, 228.0f, 1.6f);
-    drawSpaced(g, "HOLD", plainFont(8.0f), legend(frozen), 180.0f, 268.0f, 1.6f);
+    drawSpaced(g, "RESPONSE", plainFont(8.0f), col::brassMid, 101.0f, 231.0f, 1.6f);
+    drawSpaced(g, "VOID", plainFont(8.0f), col::brassMid, 259.0f, 231.0f, 1.6f);
 
     // Captions and readouts, dimmed with their knobs.
     const auto dimmed = dimmedKnobs(frozen, hold);
@@ -267,6 +278,7 @@ void GaudrilAudioProcessorEditor::paintLive(juce::Graphics& g)
     drawSpaced(g, "BYPASS", plainFont(9.0f), col::brassMid, 237.0f, 642.0f, 2.0f);
     tolvane::pedal::FaceChrome::FootLamp::draw(g, {123.0f, 564.0f}, frozen, col::ledwhite, juce::Colour(0xff3a2c24));
     tolvane::pedal::FaceChrome::FootLamp::draw(g, {237.0f, 564.0f}, !bypassed(), col::ledwhite, juce::Colour(0xff3a2c24));
+    drawSpaced(g, "HOLD", plainFont(8.0f), frozen ? col::brassMid : alpha(col::brassMid, 0x59), 180.0f, 270.0f, 1.6f);
     paintMakerMark(g, col::label);
 }
 

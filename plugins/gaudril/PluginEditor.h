@@ -41,10 +41,15 @@ inline const juce::Colour kKeyInk{0xff1a100c};
 /** A knob value as the readouts show it: value x 100 rounded to the nearest integer, ties to even. */
 juce::String readout(double value);
 
-/** The face of the reverb: six knobs, the touch, void and hold switches, the freeze foot, an emblem of rings
-    that grow with the decay, and the presets menu's "kill dry" switch whose tag the preset bar shows while it
-    is on (the shell adds the preset bar, the power lamp, the bypass foot, the lettering and the veil). The
-    timer dims what has no effect while frozen. Message thread only. */
+/** The emblem's frame: its own units (y up, the axis at 0) to pedal units. */
+juce::AffineTransform emblemTransform();
+/** One of the emblem's two decay curves in pedal units; the mirrored one has every y of the emblem negated. */
+juce::Path emblemCurve(bool mirrored);
+
+/** The face of the reverb: six knobs, the touch, void and hold switches, the freeze foot, the decay emblem,
+    and the presets menu's "kill dry" switch whose tag the preset bar shows while it is on (the shell adds the
+    preset bar, the power lamp, the bypass foot, the lettering and the veil). The timer dims what has no effect
+    while frozen. Message thread only. */
 class GaudrilAudioProcessorEditor final : public tolvane::pedal::PedalFace
 {
 public:

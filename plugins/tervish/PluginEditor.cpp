@@ -1,5 +1,6 @@
 #include "plugins/tervish/PluginEditor.h"
 
+#include "dsp/Xorshift.h"
 #include "framework/light/Light.h"
 #include "pedal/FaceChrome.h"
 #include "pedal/FaceDimming.h"
@@ -47,17 +48,7 @@ constexpr std::array<std::array<int, 2>, 6> kKnobPos{
     {{45, 358}, {158, 358}, {271, 358}, {45, 494}, {158, 494}, {271, 494}}};
 
 /** The echo display's jitter: a xorshift32 reseeded for every picture. */
-struct Jitter
-{
-    std::uint32_t s = 0x5a0bad31u;
-    float next() noexcept
-    {
-        s ^= s << 13;
-        s ^= s >> 17;
-        s ^= s << 5;
-        return static_cast<float>(s & 0xffffffu) / 16777215.0f;
-    }
-};
+using Jitter = tolvane::dsp::Xorshift32;
 } // namespace
 
 tolvane::materials::ChipPalette chipPalette()
@@ -67,8 +58,7 @@ tolvane::materials::ChipPalette chipPalette()
 
 juce::String readout(double value)
 {
-    const double n = std::nearbyint(value * 100.0);
-    return juce::String(static_cast<long long>(std::isfinite(n) ? std::clamp(n, -1.0e15, 1.0e15) : 0.0));
+    return tolvane::pedal::FaceRecipes::wholePercent(value);
 }
 
 juce::String timeReadout(float timeValue, bool synced)
@@ -85,7 +75,7 @@ EchoPicture EchoPicture::of(float repeats, float age, bool frozen)
     const float r = 0.97f * repeats;
     const float d = frozen ? 0.99f : 0.66f * r + 0.32f;
     const float ds = std::max(d, 0.35f);
-    Jitter jitter;
+    Jitter jitter{0x5a0bad31u};
     float x = 112.0f, height = 52.0f;
     for (int i = 1; i <= 12; ++i)
     {

@@ -2,6 +2,7 @@
 
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
+#include "pedal/FaceRecipes.h"
 #include "pedal/PedalParams.h"
 
 #include <algorithm>
@@ -56,8 +57,7 @@ tolvane::materials::ChipPalette chipPalette()
 
 juce::String readout(double value)
 {
-    const double n = std::nearbyint(value * 100.0);
-    return juce::String(static_cast<long long>(std::isfinite(n) ? std::clamp(n, -1.0e15, 1.0e15) : 0.0));
+    return tolvane::pedal::FaceRecipes::wholePercent(value);
 }
 
 //==============================================================================

@@ -201,6 +201,30 @@ TEST_F(GaudrilFace, TheOpenMenuIsPicturedAtScale2WhenAsked)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
 }
 
+TEST(GaudrilEmblem, ItsCurvesStartAboveAndBelowTheAxisAndMeetOnIt)
+{
+    // The emblem's units grow upwards: its first curve starts below the axis on the face.
+    const auto e = gaudril::emblemTransform();
+    const auto left = juce::Point<float>(-94.0f, 0.0f).transformedBy(e);
+    EXPECT_NEAR(left.x, 93.52f, 1e-4f);
+    EXPECT_NEAR(left.y, 150.0f, 1e-4f);
+    for (const bool mirrored : {false, true})
+    {
+        SCOPED_TRACE(mirrored);
+        const auto curve = gaudril::emblemCurve(mirrored);
+        juce::Path::Iterator it(curve);
+        ASSERT_TRUE(it.next());
+        EXPECT_NEAR(it.x1, 97.2f, 1e-4f);
+        EXPECT_NEAR(it.y1, mirrored ? 124.8f : 175.2f, 1e-4f);
+        float endX = 0.0f, endY = 0.0f;
+        while (it.next())
+            if (it.elementType == juce::Path::Iterator::cubicTo)
+                endX = it.x3, endY = it.y3;
+        EXPECT_NEAR(endX, 264.64f, 1e-4f);
+        EXPECT_NEAR(endY, 150.0f, 1e-4f);
+    }
+}
+
 TEST_F(GaudrilFace, Pictures)
 {
     open();
