@@ -485,8 +485,8 @@ void MerliskAudioProcessorEditor::paintLive(juce::Graphics& g)
         drawSpaced(g, kSlotLabels[k], font, scaledAlpha(col::label, f), x + 32.0f, y + 75.0f, 1.6f);
         g.setFont(font);
         g.setColour(scaledAlpha(col::accMid, f));
-        const auto readout = static_cast<int>(std::nearbyint(100.0 * knobs[k].getValue()));
-        g.drawText(juce::String(readout), juce::Rectangle<float>(x + 12.0f, y + 78.0f, 40.0f, 11.0f),
+        g.drawText(tolvane::pedal::FaceRecipes::wholePercent(knobs[k].getValue()),
+                   juce::Rectangle<float>(x + 12.0f, y + 78.0f, 40.0f, 11.0f),
                    juce::Justification::centred, true);
     }
 
