@@ -379,9 +379,22 @@ TEST_F(MerliskFace, ChipRowsShowAndSetTheirChoices)
     EXPECT_EQ(f.attackChips->labels().size(), 3u);
 }
 
+/** The ids of a preset box's entries, in order (headings and separators have none). */
+std::vector<int> boxIds(const juce::ComboBox& box)
+{
+    std::vector<int> ids;
+    for (int i = 0; i < box.getNumItems(); ++i)
+        ids.push_back(box.getItemId(i));
+    return ids;
+}
+
 TEST_F(MerliskFace, UserPresetSurvivesARestartThroughTheFile)
 {
     auto& f = open();
+    std::vector<int> factory{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+    auto withManual = factory;
+    withManual.push_back(PresetBar::kManualId);
+    EXPECT_EQ(boxIds(f.presetBox), withManual);
     set("dry", 0.3f);
     set("down", 0.9f);
     set("tone", 0.12f);
@@ -405,6 +418,9 @@ TEST_F(MerliskFace, UserPresetSurvivesARestartThroughTheFile)
 
     auto& g = open();
     ASSERT_EQ(g.presets.size(), 1);
+    auto withUser = factory;
+    withUser.insert(withUser.end(), {101, PresetBar::kManualId});
+    EXPECT_EQ(boxIds(g.presetBox), withUser);
     g.presetBox.setSelectedId(101, juce::sendNotificationSync);
     EXPECT_NEAR(param("dry"), 0.3f, 1e-6f);
     EXPECT_NEAR(param("tone"), 0.12f, 1e-6f);
@@ -421,6 +437,13 @@ TEST_F(MerliskFace, UserPresetSurvivesARestartThroughTheFile)
                   }
               }).presetBox.getSelectedId(),
               101);
+
+    // Deleting them all leaves an empty root in the file and the box on "- Manual -".
+    face->bar.deleteAll();
+    EXPECT_EQ(face->presetBox.getSelectedId(), PresetBar::kManualId);
+    const auto emptied = presetsFile().loadFileAsString();
+    EXPECT_TRUE(emptied.contains("<MerliskUserPresets")) << emptied;
+    EXPECT_FALSE(emptied.contains("<preset")) << emptied;
 }
 
 TEST_F(MerliskFace, MissingValuesReadTheirDefaultsAndABrokenFileIsMovedAside)
