@@ -311,8 +311,9 @@ void PolyBank::step(float v, const VoiceSettings& settings) noexcept
         const float sign2 = b.sign2[k] * (wrap2 ? -1.0f : 1.0f);
         b.sign2[k] = sign2;
 
-        const float ms = std::sqrt(subr * subr + subi * subi + 1e-20f);
-        const float half2 = 0.5f * subr / ms;
+        // The halved phasor keeps the band's magnitude (a rotation by half its angle), so |sub| is m up to
+        // rounding: its reciprocal serves again in place of another square root and division.
+        const float half2 = 0.5f * subr * inv;
         const float cosHalf2 = std::sqrt(positive(0.5f + half2));
         const float sinMag2 = std::sqrt(positive(0.5f - half2));
         const float sinHalf2 = sinMag2 * (subi < 0.0f ? -1.0f : 1.0f);
