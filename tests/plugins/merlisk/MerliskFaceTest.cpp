@@ -109,6 +109,31 @@ TEST_F(MerliskFace, OpensOnTheMatchingFactoryRowAndStepsFromManual)
     EXPECT_EQ(param("second"), 1.0f);
 }
 
+TEST_F(MerliskFace, LaysItsControlsOutWhereTheDrawingExpectsThem)
+{
+    auto& f = open();
+    using R = juce::Rectangle<int>;
+    const std::vector<std::pair<juce::Component*, R>> places{
+        {&f.prevButton, R{54, 18, 26, 28}},    {&f.presetBox, R{84, 18, 170, 28}},
+        {&f.nextButton, R{258, 18, 26, 28}},   {&f.presetsButton, R{292, 18, 78, 28}},
+        {&f.powerDot, R{18, 17, 30, 30}},      {&f.knobs[0], R{45, 354, 64, 64}},
+        {&f.knobs[2], R{271, 354, 64, 64}},    {&f.knobs[3], R{45, 470, 64, 64}},
+        {&f.knobs[5], R{271, 470, 64, 64}},    {f.engineChips.get(), R{36, 304, 97, 20}},
+        {f.rangeChips.get(), R{141, 304, 97, 20}}, {f.attackChips.get(), R{247, 304, 97, 20}},
+        {&f.bypassFoot, R{110, 637, 46, 46}},  {&f.playerFoot, R{224, 637, 46, 46}}};
+    for (const auto& [component, bounds] : places)
+    {
+        ASSERT_NE(component, nullptr);
+        EXPECT_EQ(component->getBounds(), bounds) << component->getName();
+    }
+    EXPECT_EQ(f.chip().getBounds(), R(288, 646, 64, 28)) << "between the feet and the right edge";
+    // Slot 3 is TONE and slot 4 CHARACTER, although "character" comes first among the parameters.
+    set("tone", 0.25f);
+    set("character", 0.75f);
+    EXPECT_NEAR(f.knobs[3].getValue(), 0.25, 1e-6);
+    EXPECT_NEAR(f.knobs[4].getValue(), 0.75, 1e-6);
+}
+
 TEST_F(MerliskFace, ToneAndPlayerDimAndTheCacheIsRebuiltOnAMaskChange)
 {
     auto& f = open();
