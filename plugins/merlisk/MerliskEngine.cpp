@@ -160,6 +160,7 @@ void PolyBank::prepare(double rate) noexcept
     bands.sign1.fill(1.0f);
     bands.sign2.fill(1.0f);
     targetsRange = -1;
+    weightsSettled = false;
     harmonicWeight.fill(1.0f);
     twelveFade.fill(1.0f);
     subCut.fill(0.0f);
@@ -202,6 +203,7 @@ void PolyBank::updateWeights(bool tracking, const VoiceSettings& settings) noexc
         // These targets depend on the settings alone: made again only when they change.
         targetsRange = settings.range;
         targetsLowest = lowest;
+        weightsSettled = false;
         for (std::size_t i = 0; i < kBands; ++i)
         {
             const float c = centreHz[i];
@@ -235,16 +237,29 @@ void PolyBank::updateWeights(bool tracking, const VoiceSettings& settings) noexc
         }
         for (std::size_t i = 0; i < kBands; ++i)
             harmonicWeight[i] += (target[i] - harmonicWeight[i]) * weightCoef;
+        weightsSettled = false;
     }
-    else
+    // Once a step of the glides below leaves every value where it was, every later one would too, until a
+    // target moves: they rest until then.
+    if (weightsSettled)
+        return;
+    bool moved = false;
+    auto glide = [this, &moved](float& value, float target)
+    {
+        const float next = value + (target - value) * weightCoef;
+        moved |= next != value;
+        value = next;
+    };
+    if (!tracking)
         for (std::size_t i = 0; i < kBands; ++i)
-            harmonicWeight[i] += (1.0f - harmonicWeight[i]) * weightCoef;
+            glide(harmonicWeight[i], 1.0f);
     for (std::size_t i = 0; i < kBands; ++i)
     {
-        twelveFade[i] += (twelveTarget[i] - twelveFade[i]) * weightCoef;
-        subCut[i] += (subTarget[i] - subCut[i]) * weightCoef;
-        twoDownCut[i] += (twoDownTarget[i] - twoDownCut[i]) * weightCoef;
+        glide(twelveFade[i], twelveTarget[i]);
+        glide(subCut[i], subTarget[i]);
+        glide(twoDownCut[i], twoDownTarget[i]);
     }
+    weightsSettled = !moved && !tracking;
 }
 
 void PolyBank::step(float v, const VoiceSettings& settings) noexcept

@@ -102,6 +102,8 @@ private:
     std::array<float, kBands> twelveTarget{}, subTarget{}, twoDownTarget{};
     std::int32_t targetsRange = -1;
     float targetsLowest = -1.0f;
+    /** The weight glides have come to rest for these targets (see `updateWeights`). */
+    bool weightsSettled = false;
     // One step's four contributions of every band, summed in band order afterwards.
     std::array<float, kBands> part0{}, part1{}, part2{}, part3{};
 

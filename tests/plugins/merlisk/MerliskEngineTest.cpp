@@ -129,6 +129,16 @@ TEST(MerliskBank, TwelveStringDropsUpOctavesOfHighNotesOnly)
         // The down-octaves are untouched.
         EXPECT_NEAR(amplitudeAt(b.voices[1], c.hz / 2.0, 18000) / amplitudeAt(a.voices[1], c.hz / 2.0, 18000), 1.0,
                     0.01);
+
+        // Chosen after a long while on All, when the bank's glides have come to rest, it acts the same.
+        auto late = std::make_unique<PolyBank>();
+        late->prepare(kRate);
+        runBank(*late, sine(c.hz, 0.5f, 72000), {});
+        const double upLate = amplitudeAt(runBank(*late, in, twelve).voices[2], 2.0 * c.hz, 18000);
+        if (c.upKept)
+            EXPECT_NEAR(upLate / upA, 1.0, 0.05) << c.hz;
+        else
+            EXPECT_LT(upLate / upA, 0.03) << c.hz;
     }
 }
 

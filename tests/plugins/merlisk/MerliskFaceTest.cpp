@@ -248,7 +248,7 @@ TEST_F(MerliskFace, ChipRowGroovesStandOnlyBetweenUnlitSegments)
         set("engine", static_cast<float>(c.selected));
         ASSERT_EQ(row.selected(), c.selected);
         const auto image = row.createComponentSnapshot(row.getLocalBounds(), true, scale);
-        for (const auto [segment, groove] : {std::pair{1, c.grooveBefore1}, std::pair{2, c.grooveBefore2}})
+        for (const auto& [segment, groove] : {std::pair{1, c.grooveBefore1}, std::pair{2, c.grooveBefore2}})
         {
             const float x0 = 0.5f + 32.0f * static_cast<float>(segment);
             const float beside = c.selected == segment - 1 ? x0 + 2.0f : x0 - 2.0f;
