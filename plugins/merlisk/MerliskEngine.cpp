@@ -873,8 +873,9 @@ float MerliskEngine::sample(float x, float& right) noexcept
     const float grow = std::clamp((static_cast<float>(age) / vibRate - 0.25f) / 0.4f, 0.0f, 1.0f);
     const float ratio = std::exp2(grow * grow * (3.0f - 2.0f * grow) * vibDepth / 1200.0f);
     const float twoPi = 2.0f * std::numbers::pi_v<float>;
-    const float vibDelay =
-        0.0015f * vibRate + std::sin(twoPi * vibPhase) * (ratio - 1.0f) * vibRate / (twoPi * vibHz);
+    // Before the vibrato grows in the swing is nothing, whatever the sine: it is not worked out.
+    const float swing = ratio == 1.0f ? 0.0f : std::sin(twoPi * vibPhase) * (ratio - 1.0f);
+    const float vibDelay = 0.0015f * vibRate + swing * vibRate / (twoPi * vibHz);
     const float q = catmullRom(vibBuffer, static_cast<double>(vibIndex) - vibDelay);
     ++vibIndex;
     const Voices b = secondVoices.process(q, settings);
