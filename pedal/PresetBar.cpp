@@ -116,8 +116,8 @@ bool PresetBar::matches(const UserPreset& stored, const UserPreset& current) con
     {
         const auto want = i < stored.values.size() ? stored.values[i] : fields[i].fallback;
         const auto have = i < current.values.size() ? current.values[i] : 0.0;
-        if (std::isnan(want))
-            continue; // a factory program that leaves this parameter alone
+        if (std::isnan(want) || fields[i].carried)
+            continue; // a factory program that leaves this parameter alone, or a value no control holds
         if (fields[i].kind == PresetField::f32)
         {
             // The tolerance is a share of the knob's range; compared at float precision, as the parameters

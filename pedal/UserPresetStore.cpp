@@ -73,6 +73,20 @@ Reading readDocument(const juce::File& file)
     return r;
 }
 
+/** A value held as its share of the field's range, in the field's own units (single precision, as stored). */
+double ownUnits(const PresetField& f, float share)
+{
+    const auto bottom = static_cast<float>(f.minimum), top = static_cast<float>(f.maximum);
+    return static_cast<double>(bottom + share * (top - bottom));
+}
+
+/** A value in the field's own units as its share of the field's range. */
+double shareOfRange(const PresetField& f, double value)
+{
+    const auto span = f.maximum - f.minimum;
+    return span > 0.0 && std::isfinite(value) ? (value - f.minimum) / span : 0.0;
+}
+
 double readNumber(const juce::String& text, double fallback)
 {
     // Text that is not a number reads as 0; a non-finite number is no value at all.
@@ -157,7 +171,16 @@ std::vector<UserPreset> UserPresetStore::fromRoot(const juce::XmlElement& root) 
                 continue;
             const auto text = e->getStringAttribute(f.attr);
             if (f.kind == PresetField::f32 || f.kind == PresetField::optionalF32)
-                p.values[i] = static_cast<double>(static_cast<float>(readNumber(text, f.fallback)));
+            {
+                if (f.normalised)
+                {
+                    // Not clamped here: a value beyond the range stays as stored until it is applied.
+                    const auto share = static_cast<float>(readNumber(text, std::nan("")));
+                    p.values[i] = std::isnan(share) ? f.fallback : ownUnits(f, share);
+                }
+                else
+                    p.values[i] = static_cast<double>(static_cast<float>(readNumber(text, f.fallback)));
+            }
             else
                 p.values[i] = text.getIntValue();
         }
@@ -201,7 +224,7 @@ juce::String UserPresetStore::documentText() const
             if ((f.kind == PresetField::optionalInt || f.kind == PresetField::optionalF32) && std::isnan(v))
                 continue;
             if (f.kind == PresetField::f32 || f.kind == PresetField::optionalF32)
-                e->setAttribute(f.attr, formatFloat(v));
+                e->setAttribute(f.attr, formatFloat(f.normalised ? shareOfRange(f, v) : v));
             else
                 e->setAttribute(f.attr, juce::String(static_cast<int>(std::lround(std::isfinite(v) ? v : f.fallback))));
         }

@@ -31,6 +31,12 @@ struct PresetField
     double maximum = 1.0; ///< a knob's match tolerance is a share of it
     /** The parameter the value belongs to, when the attribute is named otherwise; empty: the attribute's name. */
     juce::String parameter = {};
+    /** A knob value the file holds as its share of [minimum, maximum] (0..1) rather than in the parameter's own
+        units; the list still holds it in its own units (and `fallback` is in those units too). */
+    bool normalised = false;
+    /** A value the preset keeps and writes back but no control holds: never applied, never compared when
+        looking for the preset the controls match. */
+    bool carried = false;
 
     juce::String parameterId() const { return parameter.isNotEmpty() ? parameter : attr.toString(); }
 };

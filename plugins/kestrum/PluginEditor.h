@@ -13,16 +13,16 @@
 /** Kestrum's colours, 32-bit ARGB, fixed for the life of the program. */
 namespace kestrum_ui::col
 {
-inline const juce::Colour verd1{0xffa8e6d6};   // typed entry, lit chip top, playhead tops, the lit lamp
-inline const juce::Colour verd2{0xff5fbfa8};   // the accent: tints, rules, strip fill, chip light
-inline const juce::Colour verd3{0xff2e6e5e};   // lit chip bottom, playhead feet
+inline const juce::Colour verd1{0xffa8e6d6};   // typed entry, playhead tops, the lit power lamp's centre
+inline const juce::Colour verd2{0xff5fbfa8};   // the accent: tints, rules, strip fill, the chips' lamps
+inline const juce::Colour verd3{0xff2e6e5e};   // playhead feet, the power lamp's edge
 inline const juce::Colour verdMid{0xff2b6a5a}; // subtitle, readouts, "BYPASS"
 inline const juce::Colour rust1{0xffedbb84};   // "TEMPO", the lit tempo lamp
 inline const juce::Colour rust2{0xffd08a3c};   // its glow
 inline const juce::Colour rust3{0xff7d4a17};
 inline const juce::Colour bone{0xffece4d3};    // the present-time line
 inline const juce::Colour label{0xffd9d4cc};
-inline const juce::Colour onCard{0xff2b2f33};  // title, captions, the card tray
+inline const juce::Colour onCard{0xff2b2f33};  // title, captions, the chip tray's tint, key and unlit labels
 inline const juce::Colour faint{0xff595650};   // card texts, "TAP"
 inline const juce::Colour ink{0xff10160f};     // typed entry text
 inline const juce::Colour ledwhite{0xfff6eccb};
@@ -40,7 +40,8 @@ inline const tolvane::widgets::PowerDotStyle kPowerDot =
     tolvane::widgets::PowerDotStyle::brown({{0.0f, col::verd1}, {0.7f, col::verd2}, {1.0f, col::verd3}},
                                            col::verd2.withAlpha((juce::uint8)0x59));
 
-/** The chip rows' light card tray in the card's own grey. */
+/** The chip rows' light card tray: a graphite key (the card's grey lifted by 0.55 and 0.2 down to itself), a teal
+    lamp, a near-white label on the key and the grey at 0xb8 elsewhere. */
 inline const tolvane::widgets::TrayPaint kTray = tolvane::widgets::TrayPaint::card(
     col::onCard, col::onCard.brighter(0.55f), col::onCard.brighter(0.2f), col::onCard, col::verd2,
     juce::Colour(0xfffafaf7), col::onCard.withAlpha((juce::uint8)0xb8));
@@ -52,7 +53,6 @@ inline const juce::Rectangle<int> kStripDamage{56, 172, 268, 82};
 inline const juce::Rectangle<int> kLedDamage{114, 604, 152, 42};
 inline const juce::Rectangle<float> kKnobTextLocal{5.0f, 369.0f, 350.0f, 147.0f};
 
-constexpr float kMixOff = 0.005f;
 constexpr float kDimmed = 0.35f;
 constexpr float kHostTempoAlpha = 0.4f;
 
@@ -87,9 +87,14 @@ public:
     kestrum::KestrumAudioProcessor& proc;
     std::array<tolvane::widgets::TypeableSlider, 6> knobs;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 6> knobAttachments;
-    tolvane::widgets::SegSelector playChips{kTray}, stackChips{kTray}, routeChips{kTray};
+    /** The play, stack and route rows; empty when the parameter is missing. */
+    std::unique_ptr<tolvane::widgets::SegChip> playChips, stackChips, routeChips;
     tolvane::widgets::FootSwitch tapSwitch{"foot"};
     tolvane::pedal::TapTempo tapTempo;
+
+    /** The play row's labels are glyphs (forward, reverse, both ways); the others short enough for a 30-pixel
+        chip. */
+    static const std::vector<juce::String>& rowLabels(kestrum::Param row);
 
     std::array<float, kestrum::KestrumAudioProcessor::kVoices> playheads{};
     float reachFill = 0.0f, lampLevel = 0.0f;
@@ -103,6 +108,7 @@ protected:
 
 private:
     bool mixOff() const;
+    std::unique_ptr<tolvane::widgets::SegChip> chipRow(kestrum::Param row);
     void paintKnobTexts(juce::Graphics& g) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KestrumAudioProcessorEditor)

@@ -22,15 +22,14 @@ constexpr std::array<juce::Point<int>, 6> kKnobPos{{{45, 342}, {158, 342}, {271,
 
 struct ChipPlace
 {
-    Param param;
+    const char* id;
     juce::Rectangle<int> bounds;
-    std::array<const char*, 3> labels;
-    int count;
+    std::vector<juce::String> labels;
 };
 const std::array<ChipPlace, 3> kChipPlaces{{
-    {Param::speed, {39, 296, 96, 24}, {"FULL", "HALF", "DOUB"}, 3},
-    {Param::tail, {151, 296, 78, 24}, {"TAPE", "INHALE", ""}, 2},
-    {Param::echo, {245, 296, 96, 24}, {"OFF", "ECHO", "PALIN"}, 3},
+    {"speed", {39, 296, 96, 24}, {"FULL", "HALF", "DOUB"}},
+    {"tail", {151, 296, 78, 24}, {"TAPE", "INHALE"}},
+    {"echo", {245, 296, 96, 24}, {"OFF", "ECHO", "PALIN"}},
 }};
 
 juce::Font plain(float height)
@@ -203,28 +202,10 @@ LindrowAudioProcessorEditor::LindrowAudioProcessorEditor(lindrow::LindrowAudioPr
         knobAttachments[i] = bindKnob(knobs[i], lindrow::kKnobs[i]);
     }
 
-    // The chips write their parameter and nothing else: a chip is not a knob setting, so the box keeps its
-    // preset. The timer keeps them showing the parameter.
+    // Each chip row writes its parameter and nothing else: a choice is no part of a preset, so the box keeps
+    // showing the preset the knobs hold.
     for (std::size_t i = 0; i < chips.size(); ++i)
-    {
-        const auto& place = kChipPlaces[i];
-        for (int k = 0; k < place.count; ++k)
-            chips[i].items.add(place.labels[static_cast<std::size_t>(k)]);
-        const auto name = lindrow::kParams[static_cast<std::size_t>(place.param)].id;
-        const juce::String id(name.data(), name.size());
-        chips[i].onChange = [this, id](int index)
-        {
-            if (auto* p = tree.getParameter(id))
-            {
-                p->beginChangeGesture();
-                p->setValueNotifyingHost(p->convertTo0to1(static_cast<float>(index)));
-                p->endChangeGesture();
-            }
-            repaint();
-        };
-        addAndMakeVisible(chips[i]);
-    }
-    followChips();
+        chips[i] = tolvane::widgets::SegChip::addTo(*this, tree, kChipPlaces[i].id, kChipPlaces[i].labels, kTray);
 
     modeFoot.setClickingTogglesState(false);
     modeFoot.order = tolvane::widgets::FootSwitch::HookOrder::hookFirst;
@@ -253,32 +234,19 @@ void LindrowAudioProcessorEditor::flipMode()
     repaint();
 }
 
-void LindrowAudioProcessorEditor::followChips()
-{
-    for (std::size_t i = 0; i < chips.size(); ++i)
-    {
-        const int index = std::clamp(parameterIndex(kChipPlaces[i].param), 0, kChipPlaces[i].count - 1);
-        if (chips[i].selected != index)
-        {
-            chips[i].selected = index;
-            chips[i].repaint();
-        }
-    }
-}
-
 void LindrowAudioProcessorEditor::layoutControls()
 {
     for (std::size_t i = 0; i < knobs.size(); ++i)
         knobs[i].setBounds(kKnobPos[i].x, kKnobPos[i].y, 64, 64);
     for (std::size_t i = 0; i < chips.size(); ++i)
-        chips[i].setBounds(kChipPlaces[i].bounds);
+        if (chips[i] != nullptr)
+            chips[i]->setBounds(kChipPlaces[i].bounds);
     bypassFoot.setBounds(110, 637, 46, 46);
     modeFoot.setBounds(224, 637, 46, 46);
 }
 
 void LindrowAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 {
-    followChips();
     const auto& shown = proc.engine.published();
     constexpr auto relaxed = std::memory_order_relaxed;
     const bool flow = shown.mode.load(relaxed) >= 0.5f;

@@ -84,10 +84,8 @@ public:
     lindrow::LindrowAudioProcessor& proc;
     std::array<tolvane::widgets::TypeableSlider, 6> knobs;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 6> knobAttachments;
-    /** speed, tail, echo. */
-    std::array<tolvane::widgets::SegSelector, 3> chips{tolvane::widgets::SegSelector{kTray},
-                                                       tolvane::widgets::SegSelector{kTray},
-                                                       tolvane::widgets::SegSelector{kTray}};
+    /** speed, tail, echo; each empty when its parameter is missing. */
+    std::array<std::unique_ptr<tolvane::widgets::SegChip>, 3> chips;
     tolvane::widgets::FootSwitch modeFoot{"foot"};
 
     // Display values, fed by the timer.
@@ -105,7 +103,6 @@ protected:
 
 private:
     bool flowMode() const;
-    void followChips();
     void paintEmblem(juce::Graphics& g) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LindrowAudioProcessorEditor)

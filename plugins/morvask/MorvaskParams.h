@@ -29,11 +29,13 @@ using tolvane::pedal::knob;
 using tolvane::pedal::toggle;
 
 /** The nine parameters. The interval moves in whole semitones, the detune in tenths of a cent; the mix in half
-    the step of the other knobs. Presets keep every knob at a fallback of 0, the choices at their first entry. */
+    the step of the other knobs. A presets file holds each knob as its share of the knob's range, and a value
+    missing there reads as 0 of that share: the bottom of the range (an octave down, -20 cents); the choices
+    read their first entry. */
 inline constexpr std::array kParams{
-    knob("interval", "Interval", 7.0f).range(-12.0f, 12.0f, 1.0f).shownAs(tolvane::pedal::ValueText::whole).fallback(0.0f),
+    knob("interval", "Interval", 7.0f).range(-12.0f, 12.0f, 1.0f).shownAs(tolvane::pedal::ValueText::whole).fallback(-12.0f),
     knob("glide", "Glide", 0.0f).fallback(0.0f),
-    knob("detune", "Detune", 0.0f).range(-20.0f, 20.0f, 0.1f).shownAs(tolvane::pedal::ValueText::twoDecimals).fallback(0.0f),
+    knob("detune", "Detune", 0.0f).range(-20.0f, 20.0f, 0.1f).shownAs(tolvane::pedal::ValueText::twoDecimals).fallback(-20.0f),
     knob("filter", "Filter", 0.5f).fallback(0.0f),
     knob("spread", "Spread", 0.0f).fallback(0.0f),
     knob("mix", "Mix", 0.5f).range(0.0f, 1.0f, 0.0005f).fallback(0.0f),

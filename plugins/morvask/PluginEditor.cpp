@@ -72,6 +72,21 @@ juce::String indexTag(int id)
     return "--";
 }
 
+void dressFaceLook(LookAndFeel& look)
+{
+    const juce::Colour well(0xff17140c);
+    look.setColour(juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+    look.setColour(juce::ComboBox::backgroundColourId, well);
+    look.setColour(juce::ComboBox::textColourId, col::label);
+    look.setColour(juce::ComboBox::outlineColourId, juce::Colour(0xff2e2a1e));
+    look.setColour(juce::ComboBox::arrowColourId, col::faint);
+    look.setColour(juce::PopupMenu::backgroundColourId, well);
+    look.setColour(juce::PopupMenu::textColourId, col::label);
+    look.setColour(juce::PopupMenu::highlightedBackgroundColourId, col::amber3);
+    look.setColour(juce::TextButton::buttonColourId, well);
+    look.setColour(juce::TextButton::textColourOffId, col::label);
+}
+
 ThirdLamps thirdLamps(float interval, bool isUnison) noexcept
 {
     if (isUnison || !std::isfinite(interval))
@@ -89,17 +104,22 @@ tolvane::pedal::FacePolicy MorvaskAudioProcessorEditor::policy()
     p.timerMs = 41;
     p.bar = tolvane::pedal::BarGeometry::h820;
     // The mix law changed: the presets move to a v2 file, made once from the older one with the mix halved.
-    // Each preset also carries its key, stored between the knobs and the choices.
+    // Both files hold the knobs as shares of their ranges (the interval 7 as 0.7916667). Each preset also
+    // carries its key, stored between the knobs and the choices: kept and written back, never applied nor
+    // compared; a preset the player saves starts with key 0.
     p.presetFields = [](tolvane::pedal::PresetStoreConfig& config)
     {
         config.v2From = morvask::MorvaskAudioProcessor::mixLaw();
         config.v2AbsentMix = 0.0;
+        for (auto& field : config.fields)
+            field.normalised = field.kind == tolvane::pedal::PresetField::f32;
         tolvane::pedal::PresetField key;
         key.attr = "key";
         key.kind = tolvane::pedal::PresetField::i32;
         key.fallback = 0.0;
         key.minimum = -1000.0;
         key.maximum = 1000.0;
+        key.carried = true;
         const auto voice = std::find_if(config.fields.begin(), config.fields.end(),
                                         [](const auto& f) { return f.attr == juce::Identifier("voice"); });
         config.fields.insert(voice, key);
@@ -126,18 +146,9 @@ MorvaskAudioProcessorEditor::MorvaskAudioProcessorEditor(morvask::MorvaskAudioPr
 {
     powerDot.setVisible(false); // the lamp over the foot is drawn with the pedal
 
-    const juce::Colour well(0xff17140c);
-    faceLook.setColour(juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-    faceLook.setColour(juce::ComboBox::backgroundColourId, well);
-    faceLook.setColour(juce::ComboBox::textColourId, col::label);
-    faceLook.setColour(juce::ComboBox::outlineColourId, juce::Colour(0xff2e2a1e));
-    faceLook.setColour(juce::ComboBox::arrowColourId, col::faint);
-    faceLook.setColour(juce::PopupMenu::backgroundColourId, well);
-    faceLook.setColour(juce::PopupMenu::textColourId, col::label);
-    faceLook.setColour(juce::PopupMenu::highlightedBackgroundColourId, col::amber3);
-    faceLook.setColour(juce::TextButton::buttonColourId, well);
-    faceLook.setColour(juce::TextButton::textColourOffId, col::label);
-    setLookAndFeel(&faceLook);
+    // One look for the knobs and the face itself (its menus and dialogs).
+    dressFaceLook(knobLook);
+    setLookAndFeel(&knobLook);
 
     presetBox.setColour(juce::ComboBox::backgroundColourId, juce::Colour(0xff17140c));
     presetBox.setColour(juce::ComboBox::textColourId, col::label);
@@ -179,7 +190,7 @@ MorvaskAudioProcessorEditor::MorvaskAudioProcessorEditor(morvask::MorvaskAudioPr
 
 MorvaskAudioProcessorEditor::~MorvaskAudioProcessorEditor()
 {
-    // The face's look is a member: nothing may still use it when it goes, an open presets menu included.
+    // The face's look goes with the shell: nothing may still use it then, an open presets menu included.
     juce::PopupMenu::dismissAllActiveMenus();
     setLookAndFeel(nullptr);
 }

@@ -36,7 +36,11 @@ using morvask::kParamLabels;
 using SegSelector = tolvane::widgets::SegSelector;
 using TypeableSlider = tolvane::widgets::TypeableSlider;
 using FootSwitch = tolvane::widgets::FootSwitch;
+/** The face's look, which turns the knobs and dresses the presets menu and list in the face's dark amber: the
+    shell's knob look (`knobLook`) given this face's colours. */
 using LookAndFeel = tolvane::widgets::SpriteKnobLook;
+/** Gives `look` the face's colours: no outline round a knob's text, the list, menus and buttons dark amber. */
+void dressFaceLook(LookAndFeel& look);
 
 /** The selectors' dark ember tray in the amber colours, its lit lamp shaded from the centre to the right end;
     a click on the lit segment still repaints. */
@@ -103,8 +107,6 @@ public:
     bool monoOutput() const;
 
     morvask::MorvaskAudioProcessor& proc;
-    /** The face's own look: the presets menu and the list in the face's dark amber. */
-    LookAndFeel faceLook;
     std::array<TypeableSlider, 6> knobs;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 6> knobAttachments;
     SegSelector voiceChips{kTray, kSelectorBehaviour}, dirChips{kTray, kSelectorBehaviour};

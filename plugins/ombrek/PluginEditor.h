@@ -3,6 +3,7 @@
 #include "framework/materials/Enclosure.h"
 #include "pedal/PedalFace.h"
 #include "pedal/TapTempo.h"
+#include "pedal/TempoCardFace.h"
 #include "plugins/ombrek/PluginProcessor.h"
 #include "widgets/widgets.h"
 
@@ -59,7 +60,7 @@ inline const juce::Rectangle<int> kLedDamage{114, 604, 152, 42};
 inline const juce::Rectangle<float> kKnobTextLocal{5.0f, 369.0f, 350.0f, 147.0f};
 
 /** The mix at or below which only the dry signal sounds, and the controls of the wet path dim. */
-constexpr float kMixOff = 0.005f;
+constexpr float kMixOff = tolvane::pedal::tempoface::kMixOff;
 constexpr float kDimmed = 0.35f;
 constexpr float kHostTempoAlpha = 0.4f;
 

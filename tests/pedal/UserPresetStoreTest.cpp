@@ -237,6 +237,33 @@ TEST(UserPresetStore, AnOptionalKnobIsWrittenOnlyWhenItHasAValue)
     EXPECT_FALSE(again.readOlderLayout());
 }
 
+TEST(UserPresetStore, AKnobKeptAsAShareOfItsRangeIsReadAndWrittenInItsOwnUnits)
+{
+    tolvane::pedal::PresetStoreConfig config;
+    config.folder = "Shares";
+    config.rootTag = "SharesUserPresets";
+    tolvane::pedal::PresetField semitones{"interval", tolvane::pedal::PresetField::f32, -12.0, -12.0, 12.0};
+    semitones.normalised = true;
+    config.fields = {semitones, {"mix", tolvane::pedal::PresetField::f32, 0.0, 0.0, 1.0}};
+
+    const auto file = freshFile();
+    UserPresetStore store(config, file);
+    store.store({"Fifth", {7.0, 0.25}});
+    EXPECT_TRUE(text(file).contains("interval=\"0.7916667\""));
+    EXPECT_TRUE(text(file).contains("mix=\"0.25\"")) << "a plain knob stays in its own units";
+
+    // Not clamped while read (applying does that); text that is not a number is a share of 0; none: the fallback.
+    file.replaceWithText("<SharesUserPresets><preset name=\"A\" interval=\"0.7916667\"/>"
+                         "<preset name=\"B\" interval=\"1.5\"/><preset name=\"C\" interval=\"x\"/>"
+                         "<preset name=\"D\"/></SharesUserPresets>");
+    UserPresetStore again(config, file);
+    ASSERT_EQ(again.size(), 4);
+    EXPECT_NEAR(again.presets()[0].values[0], 7.0, 1.0e-5);
+    EXPECT_NEAR(again.presets()[1].values[0], 24.0, 1.0e-5);
+    EXPECT_EQ(again.presets()[2].values[0], -12.0);
+    EXPECT_EQ(again.presets()[3].values[0], -12.0);
+}
+
 TEST(UserPresetStore, AnOlderFileIsReadItsOwnWayAndCopiedBesideBeforeItsFirstRewrite)
 {
     const auto file = freshFile();

@@ -51,12 +51,16 @@ TEST (TunerThreads, ReadersNeverTakeATornCopy)
     std::atomic<bool> done { false };
     std::atomic<int> torn { 0 }, backwards { 0 }, oddCounters { 0 };
     std::atomic<std::int64_t> copies { 0 };
+    std::atomic<int> readersIn { 0 };
     published.write (derived (0));
 
+    // On a loaded machine the writer could finish before a reader first runs; it waits for both, and every
+    // reader takes at least one copy.
     const auto reader = [&]
     {
         std::int64_t last = -1;
-        while (!done.load (std::memory_order_acquire))
+        readersIn.fetch_add (1, std::memory_order_acq_rel);
+        do
         {
             const auto r = published.read();
             copies.fetch_add (1, std::memory_order_relaxed);
@@ -64,12 +68,14 @@ TEST (TunerThreads, ReadersNeverTakeATornCopy)
             backwards += r.hop < last ? 1 : 0;
             oddCounters += (r.seq & 1) != 0 ? 1 : 0;
             last = r.hop;
-        }
+        } while (!done.load (std::memory_order_acquire));
     };
     std::thread a (reader), b (reader);
     std::thread writer (
         [&]
         {
+            while (readersIn.load (std::memory_order_acquire) < 2)
+                std::this_thread::yield();
             for (std::int64_t k = 1; k < writes; ++k)
                 published.write (derived (k));
             done.store (true, std::memory_order_release);

@@ -2,9 +2,9 @@
 // presets menu's kill-dry item, the start-up preset, presets through the real file (a name alone loads zeros),
 // a presets file that cannot be written, and pictures for a person to look at.
 #include "plugins/gaudril/PluginEditor.h"
+#include "tests/pedal/FaceAlerts.h"
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PedalFaceFixture.h"
-#include "tests/support/AsOrdinaryUser.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestData.h"
 
@@ -163,25 +163,11 @@ TEST_F(GaudrilFace, AReadOnlyPresetsFileIsToldOnceByName)
     presetsFile().setReadOnly(true);
     auto& f = open();
     f.setVisible(true);
-    juce::File told;
-    const auto alert = f.bar.onWriteFailure;
-    f.bar.onWriteFailure = [&told, alert](const juce::File& file)
-    {
-        told = file;
-        alert(file);
-    };
-    {
-        tolvane::test::AsOrdinaryUser ordinary; // the superuser would write through the mode
-        ASSERT_TRUE(ordinary.stopped());
-        f.bar.saveUserPreset("New");
-    }
+    const auto save = tolvane::test::saveAsOrdinaryUser(f, "New");
+    ASSERT_TRUE(save.ran);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
-    int alerts = 0;
-    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-        if (auto* a = dynamic_cast<juce::AlertWindow*>(juce::TopLevelWindow::getTopLevelWindow(i)))
-            alerts += a->isVisible() ? 1 : 0;
-    EXPECT_EQ(alerts, 1);
-    EXPECT_EQ(told, presetsFile());
+    EXPECT_EQ(tolvane::test::visibleAlerts().size(), 1u);
+    EXPECT_EQ(save.told, presetsFile());
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     presetsFile().setReadOnly(false);

@@ -8,6 +8,7 @@
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PedalRun.h"
 #include "tests/pedal/PresetsFolder.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/PngOut.h"
 #include "tests/support/ScopedEnvironment.h"
 
@@ -243,17 +244,25 @@ TEST_F(LindrowFace, TheModeFootFlipsTheModeAndChipsKeepThePreset)
     EXPECT_EQ(param("mode"), 0.0f);
     EXPECT_FALSE(face->modeFoot.getClickingTogglesState());
 
-    face->chips[2].onChange(2);
+    // A click on a chip sets its parameter; the box keeps the preset, since choices are no part of one.
+    for (const auto& chip : face->chips)
+        ASSERT_NE(chip, nullptr);
+    const auto click = [](tolvane::widgets::SegChip& row, float x)
+    { row.mouseDown(tolvane::test::mouseAt(row, {x, 12.0f})); };
+    EXPECT_EQ(face->chips[2]->getBounds(), juce::Rectangle<int>(245, 296, 96, 24));
+    click(*face->chips[2], 90.0f);
     EXPECT_EQ(param("echo"), 2.0f);
-    face->chips[0].onChange(1);
+    click(*face->chips[0], 40.0f);
     EXPECT_EQ(param("speed"), 1.0f);
+    click(*face->chips[1], 77.0f);
+    EXPECT_EQ(param("tail"), 1.0f) << "the tail row has two chips";
     face->tick();
-    EXPECT_EQ(face->presetBox.getSelectedId(), 1) << "choices are not part of a preset";
+    EXPECT_EQ(face->presetBox.getSelectedId(), 1);
+    EXPECT_EQ(face->chips[2]->labels(), (std::vector<juce::String>{"OFF", "ECHO", "PALIN"}));
 
     // A program from the host moves the chips with the parameter.
-    set("tail", 1.0f);
-    face->tick();
-    EXPECT_EQ(face->chips[1].selected, 1);
+    set("tail", 0.0f);
+    EXPECT_EQ(face->chips[1]->selected(), 0);
 }
 
 TEST_F(LindrowFace, AnOlderPresetsFileIsHalvedOnceIntoTheV2File)

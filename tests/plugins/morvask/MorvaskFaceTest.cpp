@@ -3,6 +3,7 @@
 // migration (through the real files), typed values, and pictures for a person to look at.
 #include "plugins/morvask/PluginEditor.h"
 #include "tests/framework/common/TestHelpers.h"
+#include "tests/pedal/FaceAlerts.h"
 #include "tests/pedal/PresetBoxes.h"
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PedalRun.h"
@@ -213,8 +214,10 @@ TEST_F(MorvaskFace, FactoryStepsTagsAndTypedValues)
 
 TEST_F(MorvaskFace, AnOlderPresetsFileIsHalvedOnceIntoTheV2File)
 {
-    write(olderFile(), "", "<preset name=\"Old\" interval=\"4\" glide=\"0.2\" detune=\"3\" filter=\"0.4\" "
-                           "spread=\"0.5\" mix=\"0.8\" key=\"1\" voice=\"2\" dir=\"2\"/><preset name=\"NoMix\"/>");
+    // The files hold each knob as its share of the range: interval 0.6666667 is +4, detune 0.575 is +3 cents.
+    write(olderFile(), "", "<preset name=\"Old\" interval=\"0.6666667\" glide=\"0.2\" detune=\"0.575\" "
+                           "filter=\"0.4\" spread=\"0.5\" mix=\"0.8\" key=\"1\" voice=\"2\" dir=\"2\"/>"
+                           "<preset name=\"NoMix\"/>");
     const auto olderText = olderFile().loadFileAsString();
     open();
     ASSERT_TRUE(v2File().existsAsFile());
@@ -230,11 +233,23 @@ TEST_F(MorvaskFace, AnOlderPresetsFileIsHalvedOnceIntoTheV2File)
     EXPECT_EQ(face->presetBarLook.indexText(face->presetBox), "16");
     EXPECT_NEAR(param("mix"), 0.4f, 1.0e-4f) << "0.8 on the earlier law is 0.4 now";
     EXPECT_EQ(param("interval"), 4.0f);
+    EXPECT_NEAR(param("detune"), 3.0f, 1.0e-4f);
+    EXPECT_NEAR(param("glide"), 0.2f, 1.0e-4f);
     EXPECT_EQ(param("voice"), 2.0f);
     EXPECT_EQ(param("dir"), 2.0f);
+    face->tick();
+    EXPECT_EQ(face->presetBox.getSelectedId(), old) << "the applied values match the preset they came from";
     face->presetBox.setSelectedId(idOf("NoMix"), juce::sendNotificationSync);
     EXPECT_EQ(param("mix"), 0.0f) << "an absent value reads 0";
+    EXPECT_EQ(param("interval"), -12.0f) << "an absent share is the bottom of the range";
+    EXPECT_FLOAT_EQ(param("detune"), -20.0f);
     EXPECT_EQ(param("voice"), 0.0f);
+
+    // The v2 file keeps the older file's shares, only the mix halved.
+    const auto* copied = doc->getChildByAttribute("name", "Old");
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->getStringAttribute("interval"), "0.6666667");
+    EXPECT_EQ(copied->getStringAttribute("detune"), "0.575");
 
     // A second start halves nothing and leaves both files alone.
     const auto v2Text = v2File().loadFileAsString();
@@ -267,8 +282,13 @@ TEST_F(MorvaskFace, ASavedPresetSurvivesARestart)
     EXPECT_FALSE(olderFile().exists());
     const auto doc = juce::parseXML(v2File());
     ASSERT_NE(doc, nullptr);
-    ASSERT_NE(doc->getFirstChildElement(), nullptr);
-    EXPECT_TRUE(doc->getFirstChildElement()->hasAttribute("key"));
+    const auto* mineEntry = doc->getFirstChildElement();
+    ASSERT_NE(mineEntry, nullptr);
+    // Written as shares of the ranges: -5 semitones of -12..12, 4.5 cents of -20..20.
+    EXPECT_NEAR(mineEntry->getDoubleAttribute("interval"), 7.0 / 24.0, 1.0e-6);
+    EXPECT_NEAR(mineEntry->getDoubleAttribute("detune"), 24.5 / 40.0, 1.0e-6);
+    EXPECT_NEAR(mineEntry->getDoubleAttribute("mix"), 0.65, 1.0e-6);
+    EXPECT_EQ(mineEntry->getStringAttribute("key"), "0") << "a preset the player saves starts with key 0";
 
     restart();
     set("voice", 0.0f);
@@ -280,6 +300,102 @@ TEST_F(MorvaskFace, ASavedPresetSurvivesARestart)
     EXPECT_NEAR(param("mix"), 0.65f, 1.0e-4f);
     EXPECT_EQ(param("voice"), 1.0f);
     EXPECT_EQ(param("dir"), 2.0f);
+}
+
+TEST_F(MorvaskFace, AReadOnlyPresetsFileIsAnsweredByOneAlertNamingIt)
+{
+    write(v2File(), " mixLawV2=\"2\"", "<preset name=\"Kept\" mix=\"0.6\"/>");
+    const auto before = v2File().loadFileAsString();
+    ASSERT_TRUE(v2File().setReadOnly(true));
+    auto& f = open();
+    f.setVisible(true);
+    const auto save = tolvane::test::saveAsOrdinaryUser(f, "New");
+    ASSERT_TRUE(save.ran);
+    tolvane::test::runMessagesFor(100);
+    const auto alerts = tolvane::test::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->getName(), "Presets not saved");
+    EXPECT_EQ(save.told, v2File());
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    tolvane::test::runMessagesFor(50);
+    EXPECT_EQ(v2File().loadFileAsString(), before) << "the file stays as the player left it";
+    EXPECT_EQ(idOf("New"), 0) << "the list shows what the file holds";
+    EXPECT_NE(idOf("Kept"), 0);
+    v2File().setReadOnly(false);
+}
+
+TEST_F(MorvaskFace, APresetsKeyIsCarriedButNeverAppliedNorCompared)
+{
+    // "Keyed" holds the defaults (interval +7, detune 0, filter and mix 0.5, voice "2", dir "Both") with key 3.
+    write(v2File(), " mixLawV2=\"2\"",
+          "<preset name=\"Keyed\" interval=\"0.7916667\" glide=\"0.0\" detune=\"0.5\" filter=\"0.5\" "
+          "spread=\"0.0\" mix=\"0.5\" key=\"3\" voice=\"1\" dir=\"1\"/>");
+    open();
+    EXPECT_EQ(face->presetBox.getSelectedId(), PresetBar::kLegacyUserBase) << "the key is not compared";
+
+    const auto entry = [this](const juce::String& name)
+    {
+        const auto doc = juce::parseXML(v2File());
+        const auto* e = doc != nullptr ? doc->getChildByAttribute("name", name) : nullptr;
+        return e != nullptr ? e->getStringAttribute("key", "missing") : juce::String("no entry");
+    };
+    // Every rewrite of the list keeps it, across a restart too.
+    set("mix", 0.3f);
+    face->bar.saveUserPreset("Other");
+    EXPECT_EQ(entry("Keyed"), "3");
+    EXPECT_EQ(entry("Other"), "0");
+    restart();
+    face->bar.deleteUserPreset(tolvane::test::presetItemId(face->presetBox, "Other") - PresetBar::kLegacyUserBase,
+                               "Other");
+    EXPECT_EQ(entry("Keyed"), "3");
+    EXPECT_EQ(entry("Other"), "no entry");
+
+    // Saving over the name stores the sound as it stands now, with key 0.
+    face->bar.saveUserPreset("Keyed");
+    EXPECT_EQ(entry("Keyed"), "0");
+}
+
+TEST_F(MorvaskFace, TheKnobsAndTheFaceShareOneLookInTheFaceColours)
+{
+    auto& f = open();
+    auto& look = f.knobs[0].getLookAndFeel();
+    EXPECT_EQ(&look, &f.getLookAndFeel());
+    for (const auto& knob : f.knobs)
+        EXPECT_EQ(&knob.getLookAndFeel(), &look);
+    struct Expected
+    {
+        int id;
+        juce::uint32 argb;
+    };
+    const Expected colours[] = {{juce::Slider::textBoxOutlineColourId, 0x00000000},
+                                {juce::ComboBox::backgroundColourId, 0xff17140c},
+                                {juce::ComboBox::textColourId, 0xffd9d4cc},
+                                {juce::ComboBox::outlineColourId, 0xff2e2a1e},
+                                {juce::ComboBox::arrowColourId, 0xff6a6a70},
+                                {juce::PopupMenu::backgroundColourId, 0xff17140c},
+                                {juce::PopupMenu::textColourId, 0xffd9d4cc},
+                                {juce::PopupMenu::highlightedBackgroundColourId, 0xff9a6314},
+                                {juce::TextButton::buttonColourId, 0xff17140c},
+                                {juce::TextButton::textColourOffId, 0xffd9d4cc}};
+    for (const auto& c : colours)
+        EXPECT_EQ(look.findColour(c.id).getARGB(), c.argb) << std::hex << c.id;
+}
+
+TEST_F(MorvaskFace, TheStaticLayerSitsWhereThePedalFramePutsIt)
+{
+    // Probes in face pixels, the pedal frame moved by (10, 60): the amber rule under the title spans pedal x 76 to
+    // 284 at y 77, and the brass ring of the maker's mark, radius 7 round (146, 658), is open in its middle.
+    const auto image = open().renderSnapshot(1.0f);
+    const auto at = [&image](int x, int y) { return image.getPixelAt(x, y); };
+    const auto amber = [](juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 130 && c.getBlue() < 100; };
+    const auto brass = [](juce::Colour c) { return c.getRed() > 120 && c.getRed() > c.getBlue() + 50; };
+    EXPECT_TRUE(amber(at(190, 137))) << at(190, 137).toString();
+    EXPECT_FALSE(amber(at(80, 137))) << "the rule fades out to pedal x 76";
+    EXPECT_FALSE(amber(at(300, 137)));
+    EXPECT_TRUE(brass(at(163, 718))) << at(163, 718).toString();
+    EXPECT_TRUE(brass(at(148, 718))) << at(148, 718).toString();
+    EXPECT_FALSE(brass(at(156, 718))) << "inside the ring";
+    EXPECT_FALSE(brass(at(166, 718))) << "outside the ring";
 }
 
 TEST_F(MorvaskFace, Pictures)

@@ -2,9 +2,9 @@
 // what does not, the echo display's bars and trail, the synced time readout, presets with their freeze through
 // the real file, a presets file that cannot be written, and pictures for a person to look at.
 #include "plugins/tervish/PluginEditor.h"
+#include "tests/pedal/FaceAlerts.h"
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PedalFaceFixture.h"
-#include "tests/support/AsOrdinaryUser.h"
 #include "tests/support/MouseEvents.h"
 
 #include <gtest/gtest.h>
@@ -197,27 +197,13 @@ TEST_F(TervishFace, AReadOnlyPresetsFileIsToldOnceByName)
     ASSERT_EQ(f.presets.size(), 1);
     EXPECT_EQ(f.presets.presets()[0].values.back(), 2.0) << "freeze is kept as it was read";
     f.setVisible(true);
-    juce::File told;
-    const auto alert = f.bar.onWriteFailure; // the shell's alert, which names the file it is given
-    f.bar.onWriteFailure = [&told, alert](const juce::File& file)
-    {
-        told = file;
-        alert(file);
-    };
-    {
-        tolvane::test::AsOrdinaryUser ordinary; // the superuser would write through the mode
-        ASSERT_TRUE(ordinary.stopped());
-        f.bar.saveUserPreset("New");
-    }
+    const auto save = tolvane::test::saveAsOrdinaryUser(f, "New");
+    ASSERT_TRUE(save.ran);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
-    std::vector<juce::AlertWindow*> alerts;
-    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-        if (auto* a = dynamic_cast<juce::AlertWindow*>(juce::TopLevelWindow::getTopLevelWindow(i)))
-            if (a->isVisible())
-                alerts.push_back(a);
+    const auto alerts = tolvane::test::visibleAlerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0]->getName(), "Presets not saved");
-    EXPECT_EQ(told, presetsFile());
+    EXPECT_EQ(save.told, presetsFile());
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     presetsFile().setReadOnly(false);

@@ -2,6 +2,7 @@
 // the flood foot, the mono output's dimmed width, the readouts, the breathing display's repaints, presets through
 // the real file with their trim, and pictures for a person to look at.
 #include "plugins/walbine/PluginEditor.h"
+#include "tests/pedal/FaceAlerts.h"
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PresetsFolder.h"
 #include "tests/support/MouseEvents.h"
@@ -311,11 +312,7 @@ TEST_F(WalbineFace, AFailedSaveIsToldOnceAndTheListShowsTheFile)
     f.setVisible(true);
     f.bar.saveUserPreset("Lost");
     runMessagesFor(100);
-    std::vector<juce::AlertWindow*> alerts;
-    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-        if (auto* a = dynamic_cast<juce::AlertWindow*>(juce::TopLevelWindow::getTopLevelWindow(i)))
-            if (a->isVisible())
-                alerts.push_back(a);
+    const auto alerts = tolvane::test::visibleAlerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0]->getName(), "Presets not saved");
     tolvane::test::writeTestPng("walbine", alerts[0]->createComponentSnapshot(alerts[0]->getLocalBounds(), true, 2.0f),

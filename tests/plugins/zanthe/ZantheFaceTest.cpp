@@ -5,6 +5,7 @@
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PedalFaceFixture.h"
 #include "tests/support/MouseEvents.h"
+#include "tests/support/TrayDividers.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 namespace
 {
 using tolvane::pedal::PresetBar;
+using tolvane::test::dividerAt;
 using tolvane::test::mouseAt;
 using tolvane::test::runMessagesFor;
 using tolvane::widgets::TrayGeometry;
@@ -91,22 +93,6 @@ TEST(ZantheChipRow, TrayColoursAreTheCyanPalettes)
     EXPECT_EQ(t.key[0].getARGB(), 0xff8fd9e4u);
     EXPECT_EQ(t.key[1].getARGB(), 0xff34b3c4u);
     EXPECT_EQ(t.key[2].getARGB(), 0xff1d6b78u);
-}
-
-/** Whether the row draws a divider at x: its picture changes near x when the dividers are made invisible. */
-bool dividerAt(tolvane::widgets::SegChip& row, float x)
-{
-    constexpr float scale = 4.0f;
-    const auto with = row.createComponentSnapshot(row.getLocalBounds(), true, scale);
-    const auto paint = *row.trayPaint;
-    row.trayPaint->dividerDark = row.trayPaint->dividerLight = juce::Colours::transparentBlack;
-    const auto without = row.createComponentSnapshot(row.getLocalBounds(), true, scale);
-    row.trayPaint = paint;
-    bool differs = false;
-    for (int px = static_cast<int>((x - 1.0f) * scale); px <= static_cast<int>((x + 2.0f) * scale); ++px)
-        for (int py = 0; py < with.getHeight(); ++py)
-            differs = differs || with.getPixelAt(px, py) != without.getPixelAt(px, py);
-    return differs;
 }
 
 TEST_F(ZantheFace, ChipRowsAreTrayChipsDrawingDividersOnlyBetweenUnlitChips)
