@@ -5,6 +5,7 @@
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PresetsFolder.h"
 #include "tests/support/MouseEvents.h"
+#include "tests/support/TrayDividers.h"
 
 #include <gtest/gtest.h>
 
@@ -234,9 +235,7 @@ TEST_F(MerliskFace, ChipRowGroovesStandOnlyBetweenUnlitSegments)
     ASSERT_NE(f.engineChips, nullptr);
     auto& row = *f.engineChips;
     ASSERT_EQ(row.getBounds(), juce::Rectangle<int>(36, 304, 97, 20));
-    // A groove darkens the tray at the left edge of segment 1 (x 32.5) or 2 (x 64.5); compared with the unlit
-    // tray two units beside it, at the same height.
-    constexpr float scale = 4.0f;
+    // Grooves stand at the left edges of segments 1 (x 32.5) and 2 (x 64.5), never beside the lit key.
     struct Case
     {
         int selected;
@@ -247,17 +246,8 @@ TEST_F(MerliskFace, ChipRowGroovesStandOnlyBetweenUnlitSegments)
         SCOPED_TRACE(c.selected);
         set("engine", static_cast<float>(c.selected));
         ASSERT_EQ(row.selected(), c.selected);
-        const auto image = row.createComponentSnapshot(row.getLocalBounds(), true, scale);
-        for (const auto& [segment, groove] : {std::pair{1, c.grooveBefore1}, std::pair{2, c.grooveBefore2}})
-        {
-            const float x0 = 0.5f + 32.0f * static_cast<float>(segment);
-            const float beside = c.selected == segment - 1 ? x0 + 2.0f : x0 - 2.0f;
-            const int darkening = inkAt(image, scale, beside, 10.0f) - inkAt(image, scale, x0 + 0.1f, 10.0f);
-            if (groove)
-                EXPECT_GT(darkening, 9) << x0;
-            else
-                EXPECT_LT(std::abs(darkening), 4) << x0;
-        }
+        EXPECT_EQ(tolvane::test::dividerAt(row, 32.5f), c.grooveBefore1);
+        EXPECT_EQ(tolvane::test::dividerAt(row, 64.5f), c.grooveBefore2);
     }
 
     // No labels: the tray alone, nothing as light as a key. A value past the labels lights the last one.
@@ -269,7 +259,8 @@ TEST_F(MerliskFace, ChipRowGroovesStandOnlyBetweenUnlitSegments)
     for (int y = 0; y < tray.getHeight(); ++y)
         for (int x = 0; x < tray.getWidth(); ++x)
             lightest = std::max(lightest, inkAt(tray, 1.0f, float(x), float(y)));
-    EXPECT_LT(lightest, 200);
+    EXPECT_GT(lightest, 0) << "the tray is drawn";
+    EXPECT_LT(lightest, 200) << "and no key";
     set("range", 2.0f);
     tolvane::widgets::SegChip two(range, {"A", "B"}, merlisk_ui::kFaceInk);
     EXPECT_EQ(two.selected(), 1);
