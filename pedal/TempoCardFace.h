@@ -135,21 +135,23 @@ inline void paintCardPrint(juce::Graphics& g, const CardPrint& p)
 }
 
 /** Each knob's caption (`labels`, but the mix knob's, which the fixed layer prints) and its readout `text(i)` in
-    the box under it, both at opacity `alpha(i)`. */
+    the box under it, both at opacity `alpha(i)`; the knobs' corners are `corners` (a face whose knobs sit
+    elsewhere than `kKnobCorners` gives its own). */
 template <typename Alpha, typename Text>
 void paintKnobReadouts(juce::Graphics& g,
                        const std::array<const char*, 6>& labels,
                        juce::Colour captionInk,
                        juce::Colour readoutInk,
                        Alpha alpha,
-                       Text text)
+                       Text text,
+                       const std::array<juce::Point<int>, 6>& corners = kKnobCorners)
 {
     using tolvane::light::drawSpaced;
-    for (std::size_t i = 0; i < kKnobCorners.size(); ++i)
+    for (std::size_t i = 0; i < corners.size(); ++i)
     {
         const float a = alpha(i);
-        const float cx = static_cast<float>(kKnobCorners[i].x) + 32.0f;
-        const float baseline = static_cast<float>(kKnobCorners[i].y) + 75.0f;
+        const float cx = static_cast<float>(corners[i].x) + 32.0f;
+        const float baseline = static_cast<float>(corners[i].y) + 75.0f;
         if (i != kMixKnob)
             drawSpaced(g, labels[i], plain(9.0f), alphaOf(captionInk, a), cx, baseline, 1.6f);
         g.setFont(plain(9.0f));

@@ -3,6 +3,7 @@
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "pedal/PedalParams.h"
+#include "pedal/TempoCardFace.h"
 #include "pedal/TempoFaceKit.h"
 
 #include <algorithm>
@@ -19,13 +20,13 @@ namespace
 {
 using quasmel::Param;
 
+namespace card = tolvane::pedal::tempoface;
+constexpr std::size_t kBedKnob = 0, kDryKnob = 2, kMixKnob = card::kMixKnob;
 /** The knobs' top-left corners in pedal units, in knob order. */
-constexpr std::array<juce::Point<int>, 6> kKnobPos{{{35, 310}, {148, 310}, {261, 310}, {35, 426}, {148, 426}, {261, 426}}};
-constexpr std::size_t kBedKnob = 0, kDryKnob = 2, kMixKnob = 5;
+constexpr auto& kKnobPos = card::kKnobCorners;
 
-using tolvane::pedal::tempoface::alphaOf;
-using tolvane::pedal::tempoface::fadeTo;
-using tolvane::pedal::tempoface::plain;
+using card::fadeTo;
+using card::plain;
 } // namespace
 
 tolvane::pedal::FacePolicy QuasmelAudioProcessorEditor::policy()
@@ -90,15 +91,14 @@ QuasmelAudioProcessorEditor::QuasmelAudioProcessorEditor(quasmel::QuasmelAudioPr
     const std::array<tolvane::widgets::SegSelector*, 3> rows{&shiftChips, &weightChips, &duckChips};
     for (std::size_t r = 0; r < rows.size(); ++r)
     {
-        tolvane::pedal::tempoface::addChoiceChips(*rows[r], quasmel::kParams[static_cast<std::size_t>(quasmel::kChoices[r])]);
+        tolvane::pedal::tempoface::addChoiceChips(*rows[r],
+                                                  quasmel::kParams[static_cast<std::size_t>(quasmel::kChoices[r])]);
         bindSelector(*rows[r], quasmel::kChoices[r]);
     }
 
     tempoFoot.onPress = [this] { tapAt(clock()); };
     addAndMakeVisible(tempoFoot);
 
-    shownBypassed = bypassed();
-    shownMixOff = mixOff();
     finishConstruction();
 }
 
@@ -106,7 +106,7 @@ QuasmelAudioProcessorEditor::~QuasmelAudioProcessorEditor() = default;
 
 bool QuasmelAudioProcessorEditor::mixOff() const
 {
-    return tree.getParameter("mix") == nullptr || paramValue(Param::mix) <= kMixOff + 1.0e-6f;
+    return card::mixIsOff(tree);
 }
 
 void QuasmelAudioProcessorEditor::tapAt(double nowMs)
@@ -116,17 +116,10 @@ void QuasmelAudioProcessorEditor::tapAt(double nowMs)
 
 void QuasmelAudioProcessorEditor::layoutControls()
 {
-    for (std::size_t i = 0; i < knobs.size(); ++i)
-        knobs[i].setBounds(kKnobPos[i].x + 10, kKnobPos[i].y + 60, 64, 64);
+    card::placeCardFace(*this, knobs, tempoFoot);
     shiftChips.setBounds(36, 300, 96, 20);
-    weightChips.setBounds(142, 300, 96, 20);
+    weightChips.setBounds(144, 300, 92, 20); // narrower than its neighbours, centred under "CHAR"
     duckChips.setBounds(248, 300, 96, 20);
-    prevButton.setBounds(54, 18, 26, 28);
-    presetBox.setBounds(84, 18, 170, 28);
-    nextButton.setBounds(258, 18, 26, 28);
-    presetsButton.setBounds(292, 18, 78, 28);
-    bypassFoot.setBounds(110, 637, 46, 46);
-    tempoFoot.setBounds(224, 637, 46, 46);
 }
 
 std::uint64_t QuasmelAudioProcessorEditor::dimmedMask() const
@@ -134,25 +127,38 @@ std::uint64_t QuasmelAudioProcessorEditor::dimmedMask() const
     return tolvane::pedal::tempoface::dimmedMask(knobs, tempoFoot);
 }
 
+void QuasmelAudioProcessorEditor::fadeControls(bool dry, bool noBurn, bool dryBurn, bool hostTempo)
+{
+    // Dry, only BED and DRY still shape what is heard; the character row shapes the burn, so it fades while
+    // nothing burns, and while dry unless the dry signal itself is burnt.
+    const float wet = dry ? kDimmed : 1.0f;
+    for (std::size_t i = 0; i < kMixKnob; ++i)
+        fadeTo(knobs[i], i == kDryKnob ? 1.0f : wet);
+    fadeTo(shiftChips, wet);
+    fadeTo(duckChips, wet);
+    fadeTo(weightChips, noBurn || (dry && !dryBurn) ? kDimmed : 1.0f);
+    fadeTo(tempoFoot, hostTempo ? kHostTempoAlpha : 1.0f);
+}
+
 void QuasmelAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 {
+    constexpr float slack = 1.0e-6f; // a value set to a threshold may come back a hair above it
     const bool bypassedNow = bypassed();
-    const bool mixIsOff = mixOff();
+    const bool dry = mixOff();
+    const bool noBurn = paramValue(Param::burnw) <= kBurnOff + slack && paramValue(Param::dryburn) <= kBurnOff + slack;
+    const bool dryBurn = paramValue(Param::dryburn) > kBurnOff + slack;
     const bool host = proc.hostTempo();
 
-    if (!shownValid || bypassedNow != shownBypassed || mixIsOff != shownMixOff || host != shownHostTempo)
+    if (!shownKnown || bypassedNow != shownBypassed || dry != shownDry || noBurn != shownNoBurn ||
+        dryBurn != shownDryBurn || host != shownHostTempo)
     {
-        shownValid = true;
+        shownKnown = true;
         shownBypassed = bypassedNow;
-        shownMixOff = mixIsOff;
+        shownDry = dry;
+        shownNoBurn = noBurn;
+        shownDryBurn = dryBurn;
         shownHostTempo = host;
-        // The wet path's controls dim with the mix at its stop; BED and DRY still shape what is heard.
-        for (std::size_t i = 0; i < kMixKnob; ++i)
-            if (i != kDryKnob)
-                fadeTo(knobs[i], mixIsOff ? kDimmed : 1.0f);
-        for (auto* row : {&shiftChips, &weightChips, &duckChips})
-            fadeTo(*row, mixIsOff ? kDimmed : 1.0f);
-        fadeTo(tempoFoot, host ? kHostTempoAlpha : 1.0f);
+        fadeControls(dry, noBurn, dryBurn, host);
         plan.whole = true;
     }
     if (const auto mask = dimmedMask(); mask != dimMask)
@@ -165,104 +171,81 @@ void QuasmelAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     followSelectors();
 
     const float level = proc.meter(), at = proc.pass(), duck = proc.duckGain();
-    const bool bedMoved = std::abs(level - meter) > 0.004f || std::abs(at - pass) > 0.004f
-                          || std::abs(duck - duckGain) > 0.004f;
-    meter = level;
-    pass = at;
-    duckGain = duck;
+    const bool bedMoved = std::abs(level - shownMeter) > 0.004f || std::abs(at - shownPhase) > 0.004f ||
+                          std::abs(duck - shownDuck) > 0.004f;
+    shownMeter = level;
+    shownPhase = at;
+    shownDuck = duck;
 
     const float target = bypassedNow ? 0.0f : std::clamp(proc.flash(), 0.0f, 1.0f);
-    const float before = flash;
-    flash += (target - flash) * 0.4f;
+    const float before = shownLed;
+    shownLed += 0.4f * (target - shownLed);
 
     if (plan.whole)
         return;
     const auto bounds = getLocalBounds();
     if (bedMoved && !bypassedNow)
         tolvane::pedal::tempoface::addDamage(plan, kBedDamage, bounds);
-    if (std::abs(flash - before) > 0.002f)
+    if (std::abs(shownLed - before) > 0.002f)
         tolvane::pedal::tempoface::addDamage(plan, kLedDamage, bounds);
 }
 
 tolvane::materials::Face QuasmelAudioProcessorEditor::enclosure() const
 {
-    tolvane::materials::Face face;
-    face.body = tolvane::pedal::tempoface::bodyGradient(col::body1, col::body2, col::body3);
-    face.scaleInk = col::rustMid;
-    face.paintBody = false;
-    for (const auto& knob : knobs)
-        face.knobs.push_back(knobWell(knob));
-    tolvane::materials::addFoot(face, *this, bypassFoot);
-    tolvane::materials::addFoot(face, *this, tempoFoot);
-    return face;
+    return card::cardEnclosure(card::bodyGradient(col::body1, col::body2, col::body3), col::rustMid, knobs,
+                               [this](const tolvane::widgets::TypeableSlider& knob) { return knobWell(knob); }, *this,
+                               {&bypassFoot, &tempoFoot});
 }
 
 void QuasmelAudioProcessorEditor::paintStatic(juce::Graphics& g)
 {
-    using tolvane::light::drawSpaced;
-    const auto face = enclosure();
-    // Scorch stains: two soft brown blooms, one low on the left, one under the display.
-    tolvane::pedal::tempoface::paintBody(
-        g, face.body,
-        {juce::ColourGradient(col::rust3.withAlpha((juce::uint8)0x4a), 40.0f, 640.0f,
-                              col::rust3.withAlpha((juce::uint8)0), 200.0f, 470.0f, true),
-         juce::ColourGradient(col::verd3.withAlpha((juce::uint8)0x30), 300.0f, 180.0f,
-                              col::verd3.withAlpha((juce::uint8)0), 360.0f, 300.0f, true)});
-    tolvane::materials::drawPedalChrome(g, face, g.getInternalContext().getPhysicalPixelScaleFactor());
-
-    drawSpaced(g, "BURNING MULTI-TAP", plain(8.5f), col::rustMid, 180.0f, 92.0f, 1.9f);
-
-    // The pass display's card.
-    g.setColour(juce::Colour(0x4d000000));
-    g.fillRoundedRectangle(48.0f, 118.0f, 264.0f, 62.0f, 8.0f);
-    g.setColour(col::rust2.withAlpha((juce::uint8)0x38));
-    g.drawRoundedRectangle(48.0f, 118.0f, 264.0f, 62.0f, 8.0f, 1.0f);
-    g.setFont(plain(7.5f));
-    g.setColour(col::faint);
-    g.drawText("PASS", juce::Rectangle<float>(51.0f, 181.0f, 60.0f, 10.0f), juce::Justification::centredLeft, true);
-    g.drawText("PASS END", juce::Rectangle<float>(249.0f, 181.0f, 60.0f, 10.0f), juce::Justification::centredRight,
-               true);
-
-    drawSpaced(g, "DRIFT", plain(8.0f), col::onCard, 74.0f, 236.0f, 1.6f);
-    drawSpaced(g, "CHAR", plain(8.0f), col::onCard, 180.0f, 236.0f, 1.6f);
-    drawSpaced(g, "DUCK", plain(8.0f), col::onCard, 286.0f, 236.0f, 1.6f);
-    drawSpaced(g, "MIX", plain(9.0f), col::onCard, 293.0f, 501.0f, 1.6f);
-
-    drawSpaced(g, "BYPASS", plain(9.0f), col::rustMid, 123.0f, 642.0f, 2.0f);
-    drawSpaced(g, "TEMPO", plain(9.0f), col::verd3, 237.0f, 642.0f, 2.0f);
-    drawSpaced(g, "TAP", plain(7.0f), col::faint, 237.0f, 653.0f, 1.2f);
-
+    // Corrosion: a pale stain rising from the bottom left corner, a darker one from the bottom right. The shell
+    // letters the name and the version over this layer.
+    card::paintCardBody(g, enclosure(),
+                        {card::cornerBloom(col::rust2, 0xc7, 0.0f, {225.0f, 386.0f}),
+                         card::cornerBloom(col::rust3, 0xa8, 360.0f, {300.0f, 446.0f})});
+    card::paintCardPrint(g, {.accent = col::rust2,
+                             .ink = col::onCard,
+                             .readout = col::rustMid,
+                             .tempoInk = col::verd3,
+                             .faint = col::faint,
+                             .subtitle = "DEGRADING DELAY",
+                             .cardTitle = {},
+                             .cardLeft = "PASS",
+                             .cardRight = "PASS END",
+                             .rows = {"DRIFT", "CHAR", "DUCK"}});
+    // DRY never dims either, so its caption is printed here beside MIX's.
+    tolvane::light::drawSpaced(g, kParamLabels[kDryKnob], plain(9.0f), col::onCard,
+                               static_cast<float>(kKnobPos[kDryKnob].x) + 32.0f,
+                               static_cast<float>(kKnobPos[kDryKnob].y) + 75.0f, 1.6f);
     paintMakerMark(g, col::onCard);
+}
+
+juce::String QuasmelAudioProcessorEditor::readout(std::size_t knob, float v)
+{
+    if (knob != kBedKnob)
+        return tolvane::pedal::FaceRecipes::wholePercent(v);
+    // The pattern's name; a value off the scale names the nearest end.
+    return quasmel::QuasmelEngine::bedLabel(static_cast<int>(std::isfinite(v) ? std::clamp(v, 0.0f, 7.0f) : 0.0f));
 }
 
 void QuasmelAudioProcessorEditor::paintKnobTexts(juce::Graphics& g) const
 {
-    using tolvane::light::drawSpaced;
-    const bool dimWet = mixOff();
-    for (std::size_t i = 0; i < knobs.size(); ++i)
-    {
-        const float a = dimWet && i < kMixKnob && i != kDryKnob ? kDimmed : 1.0f;
-        const float cx = static_cast<float>(kKnobPos[i].x) + 32.0f;
-        const float y = static_cast<float>(kKnobPos[i].y);
-        if (i != kMixKnob)
-            drawSpaced(g, kParamLabels[i], plain(9.0f), alphaOf(col::onCard, a), cx, y + 75.0f, 1.6f);
-        float v = paramValue(quasmel::kKnobs[i]);
-        if (!std::isfinite(v))
-            v = 0.0f;
-        const juce::String text = i == kBedKnob ? juce::String(quasmel::QuasmelEngine::bedLabel(static_cast<int>(v)))
-                                                : juce::String(std::lround(100.0f * v));
-        g.setFont(plain(9.0f));
-        g.setColour(alphaOf(col::rustMid, a));
-        g.drawText(text, juce::Rectangle<float>(cx - 26.0f, y + 78.0f, 52.0f, 11.0f), juce::Justification::centred,
-                   true);
-    }
+    // DRY's and MIX's captions are on the fixed layer, and neither dims: they shape what is heard when dry.
+    auto labels = kParamLabels;
+    labels[kDryKnob] = "";
+    const float dim = mixOff() ? kDimmed : 1.0f;
+    card::paintKnobReadouts(
+        g, labels, col::onCard, col::rustMid,
+        [dim](std::size_t i) { return i == kDryKnob || i == kMixKnob ? 1.0f : dim; },
+        [this](std::size_t i) { return readout(i, paramValue(quasmel::kKnobs[i])); });
 }
 
 void QuasmelAudioProcessorEditor::paintLive(juce::Graphics& g)
 {
     // The heat bar: the repeats' level, lowered to as little as 35 % while they are ducked.
-    const float k = duckGain < 0.0f ? 0.35f : 0.35f + 0.65f * std::min(1.0f, duckGain);
-    const float h = std::clamp(meter, 0.0f, 1.0f) * k;
+    const float k = shownDuck < 0.0f ? 0.35f : 0.35f + 0.65f * std::min(1.0f, shownDuck);
+    const float h = std::clamp(shownMeter, 0.0f, 1.0f) * k;
     if (h > 0.01f)
     {
         const float top = 172.0f - 46.0f * h;
@@ -277,34 +260,20 @@ void QuasmelAudioProcessorEditor::paintLive(juce::Graphics& g)
     }
 
     // The playhead crosses the card once per capture cycle.
-    const float x = pass < 0.0f ? 56.0f : 56.0f + 248.0f * std::min(1.0f, pass);
+    const float x = shownPhase < 0.0f ? 56.0f : 56.0f + 248.0f * std::min(1.0f, shownPhase);
     g.setColour(col::bone.withAlpha((juce::uint8)0x33));
     g.fillEllipse(x - 5.0f, 144.0f, 10.0f, 10.0f);
     g.setGradientFill(juce::ColourGradient(col::bone.withAlpha((juce::uint8)0xe6), x, 130.0f,
                                            col::rust1.withAlpha((juce::uint8)0x73), x, 168.0f, false));
     g.fillRoundedRectangle(x - 1.2f, 129.0f, 2.4f, 40.0f, 1.2f);
 
-    paintKnobTexts(g);
+    // A repaint of the display or the lamps alone leaves the knob texts as they are.
+    if (g.getClipBounds().intersects(kKnobTextLocal))
+        paintKnobTexts(g);
 
-    const bool on = !bypassed();
-    if (on)
-        tolvane::light::ledBloomA(g, 123.0f, 564.0f, 16.5f, col::ledwhite, 0.85f);
-    g.setColour(on ? col::ledwhite : juce::Colour(0xff342e26));
-    g.fillEllipse(118.5f, 559.5f, 9.0f, 9.0f);
-    g.setColour(juce::Colours::black.withAlpha((juce::uint8)0x59));
-    g.drawEllipse(118.5f, 559.5f, 9.0f, 9.0f, 0.8f);
-    g.setColour(juce::Colours::white.withAlpha((juce::uint8)0x73));
-    g.fillEllipse(119.58f, 560.58f, 3.06f, 3.06f);
-
+    card::paintBypassLamp(g, !bypassed(), col::ledwhite);
     // The tap lamp flares at each new cycle, brighter the louder the repeats.
-    const float t = std::clamp((0.25f + 0.75f * meter) * flash, 0.0f, 1.0f);
-    if (t > 0.01f)
-    {
-        g.setColour(alphaOf(col::verd2, 0.5f * t));
-        g.fillEllipse(229.0f, 556.0f, 16.0f, 16.0f);
-    }
-    g.setColour(juce::Colour(0xff1d2b23).interpolatedWith(col::verd1, t));
-    g.fillEllipse(232.5f, 559.5f, 9.0f, 9.0f);
+    card::paintTempoLamp(g, (0.25f + 0.75f * shownMeter) * shownLed, col::verd2, juce::Colour(0xff1d2b23), col::verd1);
 }
 
 } // namespace quasmel_ui

@@ -40,22 +40,23 @@ using quasmel::kParamLabels;
 using LookAndFeel = tolvane::widgets::SpriteKnobLook;
 
 /** The power lamp: brown while bypassed, lit rust while the delay runs. */
-inline const tolvane::widgets::PowerDotStyle kPowerDot =
-    tolvane::widgets::PowerDotStyle::brown({{0.0f, col::rust1}, {0.7f, col::rust2}, {1.0f, col::rust3}},
-                                           col::rust2.withAlpha((juce::uint8)0x59));
+inline const tolvane::widgets::PowerDotStyle kPowerDot = tolvane::widgets::PowerDotStyle::brown(
+    {{0.0f, col::rust1}, {0.7f, col::rust2}, {1.0f, col::rust3}}, col::rust2.withAlpha((juce::uint8)0x59));
 
 /** The chip rows' light card tray. */
-inline const tolvane::widgets::TrayPaint kTray =
-    tolvane::widgets::TrayPaint::card(col::onCard, col::rust1, col::rust2, col::rust3, col::rust2, col::ink, col::rust3);
+inline const tolvane::widgets::TrayPaint kTray = tolvane::widgets::TrayPaint::card(
+    col::onCard, col::rust1, col::rust2, col::rust3, col::rust2, col::ink, col::rust3);
 
 inline const tolvane::widgets::TypedEntryStyle kTypedEntry{tolvane::widgets::TypedEntryStyle::Units::percentOrRaw, 44,
                                                            col::rust1, col::ink, std::nullopt};
 
-/** What the timer repaints (face pixels): the heat bar and the two lamps. */
+/** What the timer repaints (face pixels): the pass display and the two lamps. */
 inline const juce::Rectangle<int> kBedDamage{56, 172, 268, 82};
 inline const juce::Rectangle<int> kLedDamage{114, 604, 152, 42};
+/** Where the knob captions and readouts lie (pedal units): a repaint that misses it leaves them alone. */
+inline const juce::Rectangle<int> kKnobTextLocal{5, 369, 350, 147};
 
-constexpr float kMixOff = 0.005f;
+constexpr float kBurnOff = 0.02f; ///< BURN and DRY at or below it burn nothing
 constexpr float kDimmed = 0.35f;
 constexpr float kHostTempoAlpha = 0.4f;
 
@@ -63,8 +64,10 @@ constexpr float kHostTempoAlpha = 0.4f;
     light card, the bypass and tap feet, and a display whose heat bar shows the repeats' level (lowered while
     ducked) and whose playhead walks the capture cycle.
 
-    Dimming: with the mix at or below 0.005 the wet path's knobs and rows; with no dry burn nothing more; while
-    the host gives the tempo the tap switch (0.4), whose taps then change nothing. Message thread only. */
+    Dimming: with the mix at or below 0.005 the wet path's knobs (BED, BURN, SMOKE, STOKE) and the drift and duck
+    rows; the character row whenever nothing burns (BURN and DRY both at or below 0.02) and, while dry, unless the
+    dry signal is burnt; while the host gives the tempo the tap switch (0.4), whose taps then change nothing.
+    Message thread only. */
 class QuasmelAudioProcessorEditor final : public tolvane::pedal::PedalFace
 {
 public:
@@ -81,6 +84,9 @@ public:
     /** A tap at `nowMs`: sets "tempo" from the second tap of a run on; nothing while the host gives the tempo. */
     void tapAt(double nowMs);
 
+    /** What knob `knob` reads under its caption at `value`: BED its pattern's name, the others a whole per cent. */
+    static juce::String readout(std::size_t knob, float value);
+
     /** The knobs (bits 0..5) and the tap switch (bit 6) whose opacity is below 0.99. */
     std::uint64_t dimmedMask() const;
 
@@ -94,8 +100,12 @@ public:
     tolvane::widgets::FootSwitch tempoFoot{"foot"};
     tolvane::pedal::TapTempo tapTempo;
 
-    float meter = 0.0f, pass = 0.0f, duckGain = 1.0f, flash = 0.0f;
-    bool shownValid = false, shownBypassed = false, shownMixOff = false, shownHostTempo = false;
+    /** The readings the live layer draws: wet level, position in the pass, duck gain (1 = none) and the tap
+        lamp's eased level. */
+    float shownMeter = 0.0f, shownPhase = 0.0f, shownDuck = 1.0f, shownLed = 0.0f;
+    /** The states the controls' opacities were last set for; `shownKnown` once they hold values. */
+    bool shownKnown = false, shownBypassed = false, shownDry = false, shownNoBurn = false, shownDryBurn = false,
+         shownHostTempo = false;
     std::uint64_t dimMask = ~std::uint64_t{0};
 
 protected:
@@ -105,6 +115,7 @@ protected:
 
 private:
     bool mixOff() const;
+    void fadeControls(bool dry, bool noBurn, bool dryBurn, bool hostTempo);
     void paintKnobTexts(juce::Graphics& g) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QuasmelAudioProcessorEditor)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <immintrin.h>
 #include <numbers>
 
 namespace quasmel
@@ -18,9 +19,8 @@ struct Weight
     float lowEnd, highFactor, holdHz, levels;
 };
 // COAL, FIRE, ASH: where the filtering of the deepest repeat ends, how fast it is held and how coarse.
-constexpr std::array<Weight, 3> kWeights{{{260.0f, 3.6f, 1800.0f, 96.0f},
-                                          {620.0f, 6.0f, 4500.0f, 40.0f},
-                                          {4200.0f, 44.0f, 11000.0f, 12.0f}}};
+constexpr std::array<Weight, 3> kWeights{
+    {{260.0f, 3.6f, 1800.0f, 96.0f}, {620.0f, 6.0f, 4500.0f, 40.0f}, {4200.0f, 44.0f, 11000.0f, 12.0f}}};
 // Each tap's delay in cycles: P, 1.5P, 1.75P, 1.875P.
 constexpr std::array<double, 4> kSpread{1.0, 1.5, 1.75, 1.875};
 constexpr std::array<float, 3> kDuckDepth{0.0f, -0.55f, -0.87f};
@@ -49,15 +49,74 @@ float clamp01(float v) noexcept
     return tolvane::dsp::knob(v);
 }
 
+/** std::round without the library call: halves away from zero, the same for every float, NaN and infinity. */
 float roundHalfAway(float v) noexcept
 {
-    return std::round(v);
+    const float t = std::trunc(v);
+    return std::fabs(v - t) >= 0.5f ? t + std::copysign(1.0f, v) : t;
 }
 
 /** The crossfade's ease, 0 at the start, 1 at the end. */
 double ease(double x) noexcept
 {
     return (3.0 - 2.0 * x) * x * x;
+}
+
+/** sin(2 pi p) on four lanes, the steps of the DSP layer's fast sine: the phase folded into a quarter turn
+    either side of 0, then its odd Taylor polynomial to x^11. */
+__m128 sine4(__m128 p) noexcept
+{
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 r = _mm_sub_ps(p, _mm_round_ps(p, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
+    const __m128 a = _mm_andnot_ps(sign, r);
+    const __m128 folded = _mm_min_ps(a, _mm_sub_ps(_mm_set1_ps(0.5f), a));
+    const __m128 x = _mm_or_ps(_mm_and_ps(sign, r), _mm_mul_ps(_mm_set1_ps(2.0f * std::numbers::pi_v<float>), folded));
+    const __m128 x2 = _mm_mul_ps(x, x);
+    __m128 poly = _mm_set1_ps(-1.0f / 39916800.0f);
+    for (const float c : {1.0f / 362880.0f, -1.0f / 5040.0f, 1.0f / 120.0f, -1.0f / 6.0f, 1.0f})
+        poly = _mm_fmadd_ps(poly, x2, _mm_set1_ps(c));
+    return _mm_mul_ps(x, poly);
+}
+
+/** 2^x on four lanes for x in 0..5, within a few parts in 1e7 of exp2f: the nearest whole power is set in the
+    exponent bits and the rest, within half an octave, is a Taylor series of e^(x ln 2) to x^7. */
+__m128 exp2Near4(__m128 x) noexcept
+{
+    const __m128 n = _mm_round_ps(x, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const __m128 f = _mm_mul_ps(_mm_sub_ps(x, n), _mm_set1_ps(std::numbers::ln2_v<float>));
+    __m128 poly = _mm_set1_ps(1.0f / 5040.0f);
+    for (const float c : {1.0f / 720.0f, 1.0f / 120.0f, 1.0f / 24.0f, 1.0f / 6.0f, 0.5f, 1.0f, 1.0f})
+        poly = _mm_fmadd_ps(poly, f, _mm_set1_ps(c));
+    const __m128i power = _mm_slli_epi32(_mm_add_epi32(_mm_cvtps_epi32(n), _mm_set1_epi32(127)), 23);
+    return _mm_mul_ps(poly, _mm_castsi128_ps(power));
+}
+
+/** The DSP layer's fast tanh on four lanes: its odd Taylor polynomial below 0.5, else 1 - 2 / (e^2|x| + 1)
+    with the sign of x, e^2|x| made by `exp2Near4` (held below 2^100, where the result is 1 anyway). */
+__m128 tanh4(__m128 x) noexcept
+{
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 a = _mm_andnot_ps(sign, x);
+    const __m128 x2 = _mm_mul_ps(x, x);
+    __m128 poly = _mm_set1_ps(21844.0f / 6081075.0f);
+    for (const float c : {-1382.0f / 155925.0f, 62.0f / 2835.0f, -17.0f / 315.0f, 2.0f / 15.0f, -1.0f / 3.0f, 1.0f})
+        poly = _mm_fmadd_ps(poly, x2, _mm_set1_ps(c));
+    const __m128 near = _mm_mul_ps(x, poly);
+    const __m128 twice =
+        _mm_min_ps(_mm_mul_ps(a, _mm_set1_ps(2.0f * std::numbers::log2e_v<float>)), _mm_set1_ps(100.0f));
+    const __m128 far =
+        _mm_sub_ps(_mm_set1_ps(1.0f), _mm_div_ps(_mm_set1_ps(2.0f), _mm_add_ps(exp2Near4(twice), _mm_set1_ps(1.0f))));
+    return _mm_blendv_ps(_mm_or_ps(far, _mm_and_ps(sign, x)), near, _mm_cmplt_ps(a, _mm_set1_ps(0.5f)));
+}
+
+/** `roundHalfAway` on four lanes. */
+__m128 roundHalfAway4(__m128 v) noexcept
+{
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 t = _mm_round_ps(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m128 away = _mm_cmpge_ps(_mm_andnot_ps(sign, _mm_sub_ps(v, t)), _mm_set1_ps(0.5f));
+    const __m128 unit = _mm_or_ps(_mm_set1_ps(1.0f), _mm_and_ps(sign, v));
+    return _mm_add_ps(t, _mm_and_ps(away, unit));
 }
 
 double wrap(double pos, double length) noexcept
@@ -97,7 +156,7 @@ int QuasmelEngine::rCount(long long cycle) noexcept
 
 void QuasmelEngine::prepare(double rate, int maxBlock)
 {
-    (void) maxBlock;
+    (void)maxBlock;
     const double fs = tolvane::dsp::usableRate(rate);
     sampleRate = static_cast<float>(fs);
     line.assign(static_cast<std::size_t>(std::max(std::ceil(25.0 * fs), 4080.0)) + 16, 0.0f);
@@ -127,8 +186,6 @@ void QuasmelEngine::reset() noexcept
     subStep = 0;
     sinkW = riseW = rho = 0.0f;
     taps = {};
-    for (std::size_t j = 0; j < 4; ++j)
-        taps[j].burnT = taps[j].burn = 0.0f;
     burnS = clamp01(burnMix);
     smokeS = clamp01(wash);
     mixS = clamp01(mix);
@@ -137,6 +194,8 @@ void QuasmelEngine::reset() noexcept
     norm = normT = 1.0f;
     dc = follower = flashLevel = meterMs = 0.0f;
     dry = {};
+    dryShapeAmount = -1.0f;
+    gainsMix = -1.0f;
     delayedA = 0.0f;
     for (std::size_t k = 0; k < 4; ++k)
     {
@@ -167,9 +226,7 @@ void QuasmelEngine::polesFor(float amount, float& lowPole, float& highPole) cons
     const float n = std::min(0.45f * fs, 16000.0f);
     const float fLow = std::min(0.45f * fs, n * std::pow(w.lowEnd / n, amount));
     const float fHigh = std::pow(w.highFactor, amount) * 25.0f;
-    auto pole = [fs](float f) {
-        return f / fs >= 0.45f ? 0.0f : static_cast<float>(std::exp(-kTwoPi * f / fs));
-    };
+    auto pole = [fs](float f) { return f / fs >= 0.45f ? 0.0f : static_cast<float>(std::exp(-kTwoPi * f / fs)); };
     lowPole = pole(fLow);
     highPole = pole(fHigh);
 }
@@ -183,7 +240,7 @@ void QuasmelEngine::computeTapTargets() noexcept
     float gj = 1.0f;
     for (int j = 0; j < 4; ++j)
     {
-        Tap& t = taps[static_cast<std::size_t>(j)];
+        const auto lane = static_cast<std::size_t>(j);
         const int k = j + 1;
         int count = repeatCount(bed);
         if (rotating(bed))
@@ -195,14 +252,14 @@ void QuasmelEngine::computeTapTargets() noexcept
         if (k <= count)
         {
             u = static_cast<float>(k) / static_cast<float>(count);
-            t.gainT = gj;
-            t.burnT = (0.65f * u + 0.35f) * 0.82f;
-            t.holdT = 0.7f * u + 0.3f;
+            taps.gainT[lane] = gj;
+            taps.burnT[lane] = (0.65f * u + 0.35f) * 0.82f;
+            taps.holdT[lane] = 0.7f * u + 0.3f;
         }
         else
-            t.gainT = 0.0f;
-        polesFor(std::pow(u * depth, 0.7f), t.lpT, t.hpT);
-        sumSquares += t.gainT * t.gainT;
+            taps.gainT[lane] = 0.0f;
+        polesFor(std::pow(u * depth, 0.7f), taps.lpT[lane], taps.hpT[lane]);
+        sumSquares += taps.gainT[lane] * taps.gainT[lane];
         gj *= g;
     }
     normT = 1.0f / std::sqrt(std::max(0.5f, sumSquares));
@@ -217,9 +274,16 @@ float QuasmelEngine::burnDry(int channel, float x) noexcept
     s.s3 = dryHigh * s.s3 + (1.0f - dryHigh) * s.s2;
     const float b = s.s2 - s.s3;
     const float drive = (2.0f * a + 1.0f) * 4.5f;
-    const float h = tolvane::dsp::fastTanh(0.25f * drive);
+    if (a != dryShapeAmount) // both sides share it, and once DRY settles it holds
+    {
+        dryShapeAmount = a;
+        dryShapeNorm = tolvane::dsp::fastTanh(0.25f * drive);
+    }
+    const float h = dryShapeNorm;
     const float shaped =
-        b + ((tolvane::dsp::fastTanh(drive * b + 0.16f) - tolvane::dsp::fastTanh(0.16f)) * 0.25f / std::max(h, 1e-4f) - b) * (0.65f * a + 0.35f);
+        b +
+        ((tolvane::dsp::fastTanh(drive * b + 0.16f) - tolvane::dsp::fastTanh(0.16f)) * 0.25f / std::max(h, 1e-4f) - b) *
+            (0.65f * a + 0.35f);
     s.holdPhase += holdRate;
     if (s.holdPhase >= 1.0f)
     {
@@ -256,6 +320,79 @@ float QuasmelEngine::hermite(const std::vector<float>& buf, double pos) noexcept
     const float w = (x0 - x1) + c1;
     const float a = w + (x0 - x1) + (x2 - x0) * 0.5f;
     return ((a * f - (w + a)) * f + c1) * f + x0;
+}
+
+__m128 QuasmelEngine::rise(__m128 x, __m128 on, float k50) noexcept
+{
+    // The steps of one tap, on four lanes at once; a tap that is not running keeps its state and its value.
+    TapLanes& r = taps;
+    __m128 p = _mm_add_ps(_mm_setr_ps(0.25f, 0.5f, 0.75f, 1.0f), _mm_set1_ps(rho));
+    p = _mm_sub_ps(p, _mm_floor_ps(p));
+    const __m128 bell =
+        _mm_mul_ps(_mm_set1_ps(0.5f), _mm_sub_ps(_mm_set1_ps(1.0f), sine4(_mm_add_ps(p, _mm_set1_ps(0.25f)))));
+    const __m128 e = _mm_mul_ps(bell, bell);
+    const __m128 freq = _mm_mul_ps(_mm_set1_ps(110.0f / sampleRate), exp2Near4(_mm_mul_ps(_mm_set1_ps(5.0f), p)));
+    const __m128 g =
+        _mm_mul_ps(_mm_set1_ps(2.0f), sine4(_mm_mul_ps(_mm_set1_ps(0.5f), _mm_min_ps(_mm_set1_ps(0.16f), freq))));
+
+    const __m128 lp0 = _mm_load_ps(r.riseLp.data()), bp0 = _mm_load_ps(r.riseBp.data());
+    const __m128 lp = _mm_fmadd_ps(g, bp0, lp0);
+    const __m128 bp = _mm_fmadd_ps(g, _mm_sub_ps(_mm_sub_ps(x, lp), _mm_mul_ps(_mm_set1_ps(0.16f), bp0)), bp0);
+    const __m128 risen =
+        _mm_fmadd_ps(_mm_set1_ps(1.0f - 0.35f * riseW), x, _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(3.0f * riseW), e), bp));
+    const __m128 k = _mm_set1_ps(k50);
+    const __m128 msM0 = _mm_load_ps(r.msM.data()), msR0 = _mm_load_ps(r.msR.data());
+    const __m128 msM = _mm_fmadd_ps(_mm_sub_ps(_mm_mul_ps(x, x), msM0), k, msM0);
+    const __m128 msR = _mm_fmadd_ps(_mm_sub_ps(_mm_mul_ps(risen, risen), msR0), k, msR0);
+    const __m128 tiny = _mm_set1_ps(1e-10f);
+    const __m128 level = _mm_sqrt_ps(_mm_div_ps(_mm_add_ps(msM, tiny), _mm_add_ps(msR, tiny)));
+    const __m128 held = _mm_mul_ps(_mm_min_ps(_mm_set1_ps(1.0f / 0.65f), level), risen);
+
+    _mm_store_ps(r.riseLp.data(), _mm_blendv_ps(lp0, lp, on));
+    _mm_store_ps(r.riseBp.data(), _mm_blendv_ps(bp0, bp, on));
+    _mm_store_ps(r.msM.data(), _mm_blendv_ps(msM0, msM, on));
+    _mm_store_ps(r.msR.data(), _mm_blendv_ps(msR0, msR, on));
+    return _mm_blendv_ps(x, held, on);
+}
+
+__m128 QuasmelEngine::burnAndHold(__m128 x, __m128 on, float k20, float shaperScale, float tanh016) noexcept
+{
+    // Per lane: the two low-passes and the high-pass, the saturation while the burn amount is above 1e-5, the
+    // sample-and-hold while the hold amount is; a tap that is not running keeps its state.
+    TapLanes& t = taps;
+    const __m128 one = _mm_set1_ps(1.0f), small = _mm_set1_ps(1e-5f);
+    const __m128 lp = _mm_load_ps(t.lp.data()), hp = _mm_load_ps(t.hp.data());
+    const __m128 s10 = _mm_load_ps(t.s1.data()), s20 = _mm_load_ps(t.s2.data()), s30 = _mm_load_ps(t.s3.data());
+    const __m128 s1 = _mm_fmadd_ps(lp, s10, _mm_mul_ps(_mm_sub_ps(one, lp), x));
+    const __m128 s2 = _mm_fmadd_ps(lp, s20, _mm_mul_ps(_mm_sub_ps(one, lp), s1));
+    const __m128 s3 = _mm_fmadd_ps(hp, s30, _mm_mul_ps(_mm_sub_ps(one, hp), s2));
+    __m128 n = _mm_sub_ps(s2, s3);
+
+    const __m128 burn = _mm_load_ps(t.burn.data());
+    const __m128 shaped = _mm_sub_ps(
+        _mm_mul_ps(_mm_sub_ps(tanh4(_mm_fmadd_ps(_mm_set1_ps(4.5f), n, _mm_set1_ps(0.16f))), _mm_set1_ps(tanh016)),
+                   _mm_set1_ps(shaperScale)),
+        n);
+    n = _mm_blendv_ps(n, _mm_fmadd_ps(burn, shaped, n), _mm_cmpgt_ps(burn, small));
+
+    const __m128 hold0 = _mm_load_ps(t.hold.data());
+    const __m128 hold = _mm_fmadd_ps(_mm_sub_ps(_mm_load_ps(t.holdT.data()), hold0), _mm_set1_ps(k20), hold0);
+    const __m128 holding = _mm_and_ps(on, _mm_cmpgt_ps(hold, small));
+    const __m128 phase0 = _mm_load_ps(t.holdPhase.data()), held0 = _mm_load_ps(t.held.data());
+    __m128 phase = _mm_add_ps(phase0, _mm_set1_ps(holdRate));
+    const __m128 step = _mm_cmpge_ps(phase, one);
+    phase = _mm_blendv_ps(phase, _mm_sub_ps(phase, _mm_floor_ps(phase)), step);
+    const __m128 L = _mm_set1_ps(levels);
+    const __m128 held = _mm_blendv_ps(held0, _mm_div_ps(roundHalfAway4(_mm_mul_ps(L, n)), L), step);
+    n = _mm_blendv_ps(n, _mm_fmadd_ps(hold, _mm_sub_ps(held, n), n), holding);
+
+    _mm_store_ps(t.s1.data(), _mm_blendv_ps(s10, s1, on));
+    _mm_store_ps(t.s2.data(), _mm_blendv_ps(s20, s2, on));
+    _mm_store_ps(t.s3.data(), _mm_blendv_ps(s30, s3, on));
+    _mm_store_ps(t.hold.data(), _mm_blendv_ps(hold0, hold, on));
+    _mm_store_ps(t.holdPhase.data(), _mm_blendv_ps(phase0, phase, holding));
+    _mm_store_ps(t.held.data(), _mm_blendv_ps(held0, held, holding));
+    return n;
 }
 
 void QuasmelEngine::process(const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
@@ -351,63 +488,50 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
         const double w = static_cast<double>(writeIndex);
         const double s = ease(xfade);
 
-        float sum = 0.0f;
-        for (int j = 0; j < 4; ++j)
+        // The gains, poles and burn amounts glide on all four taps; each running tap reads its delay; then the
+        // rise filters, the tap filters, saturation and hold run for all four at once.
+        TapLanes& t = taps;
+        const auto glide = [](std::array<float, 4>& value, const std::array<float, 4>& target, float k)
         {
-            Tap& t = taps[static_cast<std::size_t>(j)];
-            t.gain += (t.gainT - t.gain) * k5;
-            t.lp += (t.lpT - t.lp) * k20;
-            t.hp += (t.hpT - t.hp) * k20;
-            t.burn += (t.burnT - t.burn) * k20;
-            if (t.gain < 1e-5f && t.gainT <= 0.0f)
+            const __m128 v = _mm_load_ps(value.data());
+            _mm_store_ps(value.data(), _mm_fmadd_ps(_mm_sub_ps(_mm_load_ps(target.data()), v), _mm_set1_ps(k), v));
+        };
+        glide(t.gain, t.gainT, k5);
+        glide(t.lp, t.lpT, k20);
+        glide(t.hp, t.hpT, k20);
+        glide(t.burn, t.burnT, k20);
+        const __m128 gain = _mm_load_ps(t.gain.data());
+        const __m128 silent = _mm_and_ps(_mm_cmplt_ps(gain, _mm_set1_ps(1e-5f)),
+                                         _mm_cmple_ps(_mm_load_ps(t.gainT.data()), _mm_setzero_ps()));
+        const __m128 on = _mm_andnot_ps(silent, _mm_castsi128_ps(_mm_set1_epi32(-1)));
+        const int running = _mm_movemask_ps(on);
+        alignas(16) std::array<float, 4> read{};
+        for (std::size_t j = 0; j < 4; ++j)
+        {
+            if ((running & (1 << j)) == 0)
                 continue;
-
-            const double spread = kSpread[static_cast<std::size_t>(j)];
+            const double spread = kSpread[j];
             const double d = P * spread;
-            float m = d > reach ? 0.0f : hermite(line, w - d);
+            read[j] = d > reach ? 0.0f : hermite(line, w - d);
             if (xfade < 1.0 && prevP * spread <= reach)
             {
                 const float old = hermite(line, w - prevP * spread);
-                m = old + (m - old) * static_cast<float>(s);
+                read[j] = old + (read[j] - old) * static_cast<float>(s);
             }
-
-            if (riseW > 1e-5f)
-            {
-                float p = 0.25f * static_cast<float>(j + 1) + rho;
-                p -= std::floor(p);
-                const float bell = 0.5f * (1.0f - tolvane::dsp::Phasor::fastSine(p + 0.25f));
-                const float e = bell * bell;
-                const float freq = 110.0f * std::exp2(5.0f * p) / fs;
-                const float g = 2.0f * tolvane::dsp::Phasor::fastSine(0.5f * std::min(0.16f, freq));
-                t.rlp += g * t.rbp;
-                t.rbp += g * (m - t.rlp - 0.16f * t.rbp);
-                const float r = (1.0f - 0.35f * riseW) * m + 3.0f * riseW * e * t.rbp;
-                t.msM += (m * m - t.msM) * k50;
-                t.msR += (r * r - t.msR) * k50;
-                m = std::min(1.0f / 0.65f, std::sqrt((t.msM + 1e-10f) / (t.msR + 1e-10f))) * r;
-            }
-            else
-                t.msM = t.msR = 0.0f;
-
-            t.s1 = t.lp * t.s1 + (1.0f - t.lp) * m;
-            t.s2 = t.lp * t.s2 + (1.0f - t.lp) * t.s1;
-            t.s3 = t.hp * t.s3 + (1.0f - t.hp) * t.s2;
-            float n = t.s2 - t.s3;
-            if (t.burn > 1e-5f)
-                n += t.burn * ((tolvane::dsp::fastTanh(4.5f * n + 0.16f) - tanh016) * shaperScale - n);
-            t.hold += (t.holdT - t.hold) * k20;
-            if (t.hold > 1e-5f)
-            {
-                t.holdPhase += holdRate;
-                if (t.holdPhase >= 1.0f)
-                {
-                    t.holdPhase -= std::floor(t.holdPhase);
-                    t.held = roundHalfAway(levels * n) / levels;
-                }
-                n += t.hold * (t.held - n);
-            }
-            sum += t.gain * (m + burnS * (n - m));
         }
+        __m128 m = _mm_load_ps(read.data());
+        if (riseW > 1e-5f)
+            m = rise(m, on, k50);
+        else
+        {
+            _mm_store_ps(t.msM.data(), _mm_andnot_ps(on, _mm_load_ps(t.msM.data())));
+            _mm_store_ps(t.msR.data(), _mm_andnot_ps(on, _mm_load_ps(t.msR.data())));
+        }
+        const __m128 n = burnAndHold(m, on, k20, shaperScale, tanh016);
+        const __m128 part = _mm_and_ps(on, _mm_mul_ps(gain, _mm_fmadd_ps(_mm_set1_ps(burnS), _mm_sub_ps(n, m), m)));
+        alignas(16) std::array<float, 4> parts{};
+        _mm_store_ps(parts.data(), part);
+        const float sum = ((parts[0] + parts[1]) + parts[2]) + parts[3];
 
         norm += (normT - norm) * k20;
         const float wet = sum * norm;
@@ -475,7 +599,12 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
             dryL = burnDry(0, xl);
             dryR = burnDry(1, xr);
         }
-        const float dryGain = std::sqrt(1.0f - mixS), wetGain = 1.35f * std::sqrt(mixS);
+        if (mixS != gainsMix) // once the mix settles its two gains hold
+        {
+            gainsMix = mixS;
+            dryGain = std::sqrt(1.0f - mixS);
+            wetGain = 1.35f * std::sqrt(mixS);
+        }
         outL[i] = dryL * dryGain + wetL * wetGain;
         outR[i] = dryR * dryGain + wetR * wetGain;
     }

@@ -3,6 +3,7 @@
 #include "dsp/Engine.h"
 
 #include <array>
+#include <immintrin.h>
 #include <vector>
 
 namespace quasmel
@@ -53,18 +54,23 @@ public:
     float duckGain() const noexcept { return duckSmoothed; }
     float flash() const noexcept { return flashLevel; }
     long long cycle() const noexcept { return cycleCount; }
-    float tapGainTarget(int j) const noexcept { return taps[static_cast<std::size_t>(j)].gainT; }
-    float tapLowPole(int j) const noexcept { return taps[static_cast<std::size_t>(j)].lpT; }
-    float tapHighPole(int j) const noexcept { return taps[static_cast<std::size_t>(j)].hpT; }
+    float tapGainTarget(int j) const noexcept { return taps.gainT[static_cast<std::size_t>(j)]; }
+    float tapLowPole(int j) const noexcept { return taps.lpT[static_cast<std::size_t>(j)]; }
+    float tapHighPole(int j) const noexcept { return taps.hpT[static_cast<std::size_t>(j)]; }
     float normaliserTarget() const noexcept { return normT; }
     float risePhase() const noexcept { return rho; }
     std::size_t mainLength() const noexcept { return line.size(); }
 
 private:
-    struct Tap
+    /** The four taps side by side, lane j for tap j, so each stage runs for all four at once: their smoothed
+        gains, poles, burn and hold amounts with their targets, the filters and the hold, and the rise filters
+        with the mean squares that hold each risen tap to its unrisen level. */
+    struct TapLanes
     {
-        float gain = 0, gainT = 0, lp = 0, lpT = 0, hp = 0, hpT = 0, burn = 0, burnT = 0, hold = 0, holdT = 0;
-        float s1 = 0, s2 = 0, s3 = 0, holdPhase = 0, held = 0, rlp = 0, rbp = 0, msM = 0, msR = 0;
+        using Lanes = std::array<float, 4>;
+        alignas(16) Lanes gain{}, gainT{}, lp{}, lpT{}, hp{}, hpT{}, burn{}, burnT{}, hold{}, holdT{};
+        alignas(16) Lanes s1{}, s2{}, s3{}, holdPhase{}, held{};
+        alignas(16) Lanes riseLp{}, riseBp{}, msM{}, msR{};
     };
     struct DryState
     {
@@ -83,6 +89,8 @@ private:
 
     static float hermite(const std::vector<float>& buf, double pos) noexcept;
     void polesFor(float amount, float& lowPole, float& highPole) const noexcept;
+    __m128 rise(__m128 m, __m128 running, float k50) noexcept;
+    __m128 burnAndHold(__m128 m, __m128 running, float k20, float shaperScale, float tanh016) noexcept;
     double targetPeriod() const noexcept;
 
     std::vector<float> line, sink;
@@ -95,13 +103,15 @@ private:
     long long cycleCount = 1LL << 20;
     int subStep = 0;
     float sinkW = 0, riseW = 0, rho = 0;
-    std::array<Tap, 4> taps{};
+    TapLanes taps{};
     float burnS = 0, mixS = 0, smokeS = 0, dryS = 0, duckSmoothed = 1, norm = 1, normT = 1;
     float dc = 0, follower = 0, flashLevel = 0, meterMs = 0;
     std::array<DryState, 2> dry{};
     float dryLow = 0, dryHigh = 0, holdRate = 0.1f, levels = 40;
     std::array<AllPass2, 4> chainA{}, chainB{};
     float delayedA = 0;
+    float dryShapeAmount = -1, dryShapeNorm = 0; ///< the dry burn's drive normaliser, for the DRY amount it was made at
+    float gainsMix = -1, dryGain = 1, wetGain = 0; ///< the output gains, for the smoothed mix they were made at
     bool firstBlock = true;
 };
 

@@ -1,0 +1,246 @@
+#include "plugins/prenth/PrenthEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace prenth
+{
+
+namespace
+{
+constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
+constexpr float kCentsToOctaves = 1.0f / 1200.0f;
+
+// With the first chain one sample behind, the two chains' outputs stay about 90 degrees apart across the band.
+constexpr std::array<float, 4> kQuadratureA{0.69238776f, 0.93606544f, 0.98822951f, 0.99874884f};
+constexpr std::array<float, 4> kQuadratureB{0.40219212f, 0.85617107f, 0.97229093f, 0.99528849f};
+
+int clampIndex(int i) noexcept
+{
+    return std::clamp(i, 0, 2);
+}
+
+/** exp(-2 pi f / fs), or 0 where the pole would sit too close to Nyquist (and for a rate that is not positive). */
+float poleFor(double hz, double fs) noexcept
+{
+    if (fs <= 0.0 || hz / fs >= 0.45)
+        return 0.0f;
+    return static_cast<float>(std::exp(-2.0 * std::numbers::pi * hz / fs));
+}
+} // namespace
+
+float PrenthEngine::rangeCents(int range) noexcept
+{
+    constexpr std::array<float, 3> spans{30.0f, 500.0f, 1200.0f};
+    return spans[static_cast<std::size_t>(clampIndex(range))];
+}
+
+float PrenthEngine::wearAmount(int voice) noexcept
+{
+    constexpr std::array<float, 3> amounts{0.0f, 0.22f, 0.52f};
+    return amounts[static_cast<std::size_t>(clampIndex(voice))];
+}
+
+float PrenthEngine::targetCents(float pitch, int range) noexcept
+{
+    const float s = 2.0f * pitch - 1.0f;
+    const int r = clampIndex(range);
+    return r == 0 ? rangeCents(r) * s : rangeCents(r) * s * std::fabs(s);
+}
+
+PrenthEngine::PrenthEngine()
+{
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        quadratureA[k].a = kQuadratureA[k];
+        quadratureB[k].a = kQuadratureB[k];
+    }
+}
+
+void PrenthEngine::prepare(double rateIn, int maxBlock)
+{
+    (void)maxBlock;
+    const double fs = tolvane::dsp::usableRate(rateIn);
+    sampleRate = static_cast<float>(fs);
+    const int quarter = static_cast<int>(std::ceil(fs / 4.0));
+    inputRing.resize(quarter < 4097 ? 4096 : quarter);
+    voiceRing.resize(static_cast<int>(std::ceil(fs)));
+    reset();
+}
+
+void PrenthEngine::clearState() noexcept
+{
+    const double fs = sampleRate;
+    inputRing.reset();
+    voiceRing.reset();
+    tapNow = static_cast<float>(0.02 * fs);
+    envelope = 0.0f;
+    envAttack = 1.0f - std::exp(-1.0f / (0.005f * sampleRate));
+    envRelease = 1.0f - std::exp(-1.0f / (0.18f * sampleRate));
+    grainLength = 0.05f * sampleRate;
+    grainA = {0.0f, 0.5f};
+    grainB = {0.0f, 0.5f};
+    centsNow = secondNow = driftNow = 0.0f;
+    lfoPhase = {0.21f, 0.67f};
+    magicBlend = 0.0f;
+    for (auto& p : warmthLp)
+        p.s = 0.0f;
+    for (auto& p : dcBlock)
+        p.s = 0.0f;
+    for (auto* chain : {&quadratureA, &quadratureB})
+        for (auto& section : *chain)
+            section.x1 = section.x2 = section.y1 = section.y2 = 0.0f;
+    quadratureDelay = 0.0f;
+    wearModel.reset();
+    wearModel.update(0.0f, 0.0f, fs);
+    mixSmoothed = 0.0f;
+    mixPrimed = false;
+    mixCoef = 1.0f - std::exp(-1.0f / (0.01f * sampleRate));
+    levelNow = 0.0f;
+}
+
+void PrenthEngine::reset() noexcept
+{
+    clearState();
+    setParams(Params{});
+    // The first block's own record sets the mix directly.
+    mixPrimed = false;
+}
+
+void PrenthEngine::setParams(const Params& p) noexcept
+{
+    using tolvane::dsp::knob;
+    current.pitch = knob(p.pitch);
+    current.second = knob(p.second);
+    current.track = knob(p.track);
+    current.warp = knob(p.warp);
+    current.warmth = knob(p.warmth);
+    current.mix = knob(p.mix);
+    current.range = clampIndex(p.range);
+    current.secmode = clampIndex(p.secmode);
+    current.voice = clampIndex(p.voice);
+    current.magic = p.magic;
+
+    if (!mixPrimed)
+    {
+        mixSmoothed = current.mix;
+        mixPrimed = true;
+    }
+
+    const float t = current.track;
+    const float fs = sampleRate;
+    glideCoef = 1.0f - std::exp(-1.0f / ((800.0f * t * t + 4.0f) * 0.001f * fs));
+    driftDepth = 9.0f * t;
+    lfoInc = {1.31f / fs, 0.83f / fs};
+    feedbackGain = current.magic ? 1.05f : 0.8f * current.warp;
+    magicTarget = current.magic ? 1.0f : 0.0f;
+    tapTarget = (0.75f * t * t + 0.02f) * fs;
+
+    // 9500 Hz open, down to 2300 Hz warm.
+    const float warm = poleFor(9500.0 - 7200.0 * static_cast<double>(current.warmth), fs);
+    for (auto& section : warmthLp)
+        section.a = warm;
+    const float dc = poleFor(30.0, fs);
+    for (auto& section : dcBlock)
+        section.a = dc;
+
+    wearModel.update(wearAmount(current.voice), 0.0f, fs);
+
+    centsTarget = targetCents(current.pitch, current.range);
+    secondTarget = current.secmode == 0 ? centsTarget - 1200.0f : (current.secmode == 1 ? -centsTarget : centsTarget + 1200.0f);
+}
+
+float PrenthEngine::grain(std::array<float, 2>& phases, float ratio) noexcept
+{
+    // Each head's delay changes by (1 - ratio) samples a sample, which plays the ring back at `ratio`; the two
+    // heads are half a window apart, so their Hann weights always add up to one.
+    const float inc = (1.0f - ratio) / grainLength;
+    const float most = static_cast<float>(inputRing.size() - 6);
+    float sum = 0.0f;
+    for (float& phi : phases)
+    {
+        phi += inc;
+        phi -= std::floor(phi);
+        const float d = std::min(grainLength * phi + 4.0f, most);
+        const float weight = 0.5f - 0.5f * std::cos(kTwoPi * phi);
+        sum += weight * inputRing.readCubic(d);
+    }
+    return sum;
+}
+
+void PrenthEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    using tolvane::ripresa::Wear;
+    const float lastTap = static_cast<float>(voiceRing.size() - 6);
+    for (int i = 0; i < n; ++i)
+    {
+        const float L = inL[i];
+        const float R = inR[i];
+
+        magicBlend += (magicTarget - magicBlend) * 0.0007f;
+        envelope += (std::fabs(L) - envelope) * (std::fabs(L) > envelope ? envAttack : envRelease);
+        tapNow += 0.0008f * (tapTarget - tapNow);
+
+        // The feedback tap, its lows taken out and softly limited; a loud input ducks it unless magic is on.
+        const float d = tapNow < 2.0f ? 2.0f : std::min(tapNow, lastTap);
+        const float h = dcBlock[1].highPass(dcBlock[0].highPass(voiceRing.readCubic(d)));
+        const float fb = std::tanh(1.3f * h) * 0.7692308f;
+        const float duck = 1.0f - 0.45f * (1.0f - magicBlend) * std::min(1.0f, 10.0f * envelope);
+        inputRing.push(L + feedbackGain * duck * fb);
+
+        for (int k = 0; k < 2; ++k)
+        {
+            lfoPhase[k] += lfoInc[k];
+            if (lfoPhase[k] >= 1.0f)
+                lfoPhase[k] -= 1.0f;
+        }
+        driftNow = driftDepth * 0.625f * (Wear::fastSine(lfoPhase[0]) + 0.6f * Wear::fastSine(lfoPhase[1]));
+
+        centsNow += (centsTarget - centsNow) * glideCoef;
+        secondNow += (secondTarget - secondNow) * glideCoef;
+        const float rA = std::exp2((centsNow + driftNow) * kCentsToOctaves);
+        const float rB = std::exp2((secondNow - driftNow) * kCentsToOctaves);
+
+        const float wA = warmthLp[1].lowPass(warmthLp[0].lowPass(grain(grainA, rA)));
+        const float wB = warmthLp[3].lowPass(warmthLp[2].lowPass(grain(grainB, rB)));
+        voiceRing.push(wA);
+
+        const float G = (0.9f + 0.5f * magicBlend) * wA + 0.8f * current.second * wB;
+
+        float a = G, b = G;
+        for (auto& section : quadratureA)
+            a = section.process(a);
+        for (auto& section : quadratureB)
+            b = section.process(b);
+        float wetL = quadratureDelay;
+        float wetR = b;
+        quadratureDelay = a;
+
+        if (!wearModel.bypassed())
+            wearModel.processSample(wetL, wetR);
+
+        const float before = mixSmoothed;
+        mixSmoothed += (current.mix - mixSmoothed) * mixCoef;
+        if (mixSmoothed == before || std::fabs(mixSmoothed - current.mix) < 1.0e-4f)
+            mixSmoothed = current.mix;
+        if (mixSmoothed <= 0.0f)
+        {
+            outL[i] = L;
+            outR[i] = R;
+        }
+        else
+        {
+            const float m = mixSmoothed;
+            const float share = std::min(1.0f, m + std::min(1.0f, 10.0f * m) * (1.0f - m) * 0.22f * magicBlend);
+            const float wet = std::sqrt(share), dry = std::sqrt(1.0f - share);
+            outL[i] = wetL * wet + L * dry;
+            outR[i] = wetR * wet + R * dry;
+        }
+
+        const float g = std::fabs(G);
+        levelNow += (g - levelNow) * (g > levelNow ? 0.004f : 0.0004f);
+    }
+}
+
+} // namespace prenth
