@@ -75,7 +75,7 @@ template <class V, class Isa, int In, int H, int S, bool FromRegisters>
     }
 }
 
-/** Sizes whose gates fill 16-float vectors better than 8-float ones, which take them on AVX-512 (12 units: four
+/** Sizes whose gates fill 16-float vectors better than 8-float ones, which take them on AVX-512 (12 units: three
     vectors a row, not six, and no shuffles to bring a half group's gates into line with the state; 8 units: two,
     [i | f] and [g | o]). Whether 16-float work pays depends on the core (some lower their clock under it), so the
     layer still times this form against the baseline when its weights are set (pickWideOnce). */

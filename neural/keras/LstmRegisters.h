@@ -332,7 +332,13 @@ struct GateSums
     [i | f] and [g | o] (12 units: six 8-float vectors, not eight). After the activations (each lane the one of
     its gate, so a mixed vector is one activation), only f and o of such a half group are shuffled into line:
     o is needed last, and f's delay is hidden behind the broadcasts of the other units' values in the next
-    step. Units past H (the lanes of the last vector of state) are kept at 0. */
+    step. Units past H (the lanes of the last vector of state) are kept at 0.
+
+    Fewer units than a vector holds, but more than half of it and no more than three quarters (12 units in
+    16-float vectors), take three vectors, [i | o1] [f | o2] [g | o3]: i, f and g in line with the state, o
+    spread over the lanes they leave (48 columns, not 64: a quarter fewer multiply-adds and one activation
+    fewer a step, on a step whose instructions, not its chain, set the pace). Two shuffles bring o into line
+    while the cells are updated. */
 template <class V, int H>
 struct PackedGates
 {
@@ -340,7 +346,13 @@ struct PackedGates
     static constexpr int fullGroups = H / lanes;
     static constexpr int rest = H % lanes;
     static constexpr bool halfRest = rest > 0 && 2 * rest <= lanes;
-    static constexpr int columns = fullGroups * 4 * lanes + (rest == 0 ? 0 : halfRest ? 2 * lanes : 4 * lanes);
+    static constexpr bool spreadRest = fullGroups == 0 && rest > 0 && !halfRest && 4 * rest <= 3 * lanes;
+    /** Lanes of each spread vector the o values take. */
+    static constexpr int spare = lanes - rest;
+    static constexpr int columns = fullGroups * 4 * lanes + (rest == 0     ? 0
+                                                             : halfRest   ? 2 * lanes
+                                                             : spreadRest ? 3 * lanes
+                                                                          : 4 * lanes);
     static constexpr int vectors = columns / lanes;
     /** Vectors of state (hidden or cell values). */
     static constexpr int groups = (H + lanes - 1) / lanes;
@@ -349,6 +361,8 @@ struct PackedGates
     static constexpr int column(int gate, int unit) noexcept
     {
         const int group = unit / lanes, lane = unit % lanes, first = group * 4 * lanes;
+        if (spreadRest)
+            return gate < 3 ? gate * lanes + unit : (unit / spare) * lanes + rest + unit % spare;
         if (group < fullGroups || !halfRest)
             return first + gate * lanes + lane;
         return first + (gate / 2) * lanes + (gate % 2) * (lanes / 2) + lane;
@@ -439,6 +453,23 @@ struct PackedGates
     /** Gate Gate's values for unit group Group, in line with the state (lanes past H: any finite value). */
     template <int Gate, int Group>
     [[gnu::always_inline]] static V gather(const V (&a)[vectors]) noexcept
+    {
+        if constexpr (spreadRest && Gate == 3)
+        {
+            // Lanes of o from the first two vectors, then those of the third over the lanes still missing.
+            const V firstTwo = __builtin_shuffle(a[0], a[1], perLane<IntOf<V>>([](int l) {
+                                                     return l < 2 * spare ? (l / spare) * lanes + rest + l % spare : 0;
+                                                 }));
+            return __builtin_shuffle(firstTwo, a[2], perLane<IntOf<V>>([](int l) {
+                                         return l < 2 * spare ? l : lanes + rest + (l - 2 * spare) % spare;
+                                     }));
+        }
+        else
+            return gatherInLine<Gate, Group>(a);
+    }
+
+    template <int Gate, int Group>
+    [[gnu::always_inline]] static V gatherInLine(const V (&a)[vectors]) noexcept
     {
         constexpr int v = sourceVector<Gate, Group>();
         constexpr int offset = column(Gate, Group * lanes) % lanes;
