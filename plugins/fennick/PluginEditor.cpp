@@ -175,12 +175,8 @@ int FennickAudioProcessorEditor::timeMode() const
 
 void FennickAudioProcessorEditor::applyWetDim(bool dim)
 {
-    const float a = dim ? kDimmed : 1.0f;
-    for (std::size_t i = 0; i < kMixKnob; ++i)
-        fadeTo(knobs[i], a);
-    for (auto* row : {entryChips.get(), timeChips.get(), blendChips.get()})
-        if (row != nullptr)
-            fadeTo(*row, a);
+    tolvane::pedal::tempoface::fadeWetSide(knobs, {entryChips.get(), timeChips.get(), blendChips.get()},
+                                           dim ? kDimmed : 1.0f);
 }
 
 std::uint64_t FennickAudioProcessorEditor::dimmedMask() const

@@ -157,11 +157,8 @@ void KestrumAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
         shownBypassed = bypassedNow;
         shownMixOff = mixIsOff;
         shownHostTempo = host;
-        for (std::size_t i = 0; i < kMixKnob; ++i)
-            fadeTo(knobs[i], mixIsOff ? kDimmed : 1.0f);
-        for (auto* row : {playChips.get(), stackChips.get(), routeChips.get()})
-            if (row != nullptr)
-                fadeTo(*row, mixIsOff ? kDimmed : 1.0f);
+        tolvane::pedal::tempoface::fadeWetSide(knobs, {playChips.get(), stackChips.get(), routeChips.get()},
+                                               mixIsOff ? kDimmed : 1.0f);
         fadeTo(tapSwitch, host ? kHostTempoAlpha : 1.0f);
         plan.whole = true;
     }
