@@ -2,6 +2,7 @@
 
 #include "framework/light/Light.h"
 #include "pedal/FaceChrome.h"
+#include "pedal/FaceDimming.h"
 #include "pedal/PedalParams.h"
 #include "pedal/PresetBar.h"
 
@@ -181,9 +182,8 @@ void ZantheAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     const Dimming d = dimming();
     const auto apply = [](juce::Component* c, float alpha)
     {
-        // A component keeps its alpha in 8 bits: compare with room for that.
-        if (c != nullptr && std::abs(c->getAlpha() - alpha) > 0.01f)
-            c->setAlpha(alpha);
+        if (c != nullptr)
+            tolvane::pedal::fadeTo(*c, alpha);
     };
     apply(&knobs[1], d.ratio);
     apply(paceChips.get(), d.ratio);
