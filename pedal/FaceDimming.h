@@ -44,16 +44,24 @@ inline void fadeTo(juce::Component& c, float alpha)
         c.setAlpha(alpha);
 }
 
+/** Which of `knobs` are dimmed now: bit i for knob i, set below 0.99 opacity. */
+template <typename Knobs>
+std::uint64_t knobDimMask(const Knobs& knobs)
+{
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < knobs.size(); ++i)
+        if (knobs[i].getAlpha() < 0.99f)
+            mask |= std::uint64_t{1} << i;
+    return mask;
+}
+
 /** Stores in `held` which of `knobs` are dimmed now (bit i for knob i, below 0.99 opacity) and says whether
     that changed. The static layer draws each knob's well at its knob's opacity, so a change means that layer
     must be drawn again. */
 template <typename Knobs>
 bool takeKnobDimMask(const Knobs& knobs, std::uint64_t& held)
 {
-    std::uint64_t mask = 0;
-    for (std::size_t i = 0; i < knobs.size(); ++i)
-        if (knobs[i].getAlpha() < 0.99f)
-            mask |= std::uint64_t{1} << i;
+    const auto mask = knobDimMask(knobs);
     if (mask == held)
         return false;
     held = mask;

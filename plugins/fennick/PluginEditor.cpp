@@ -237,12 +237,7 @@ void FennickAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     }
 
     // The enclosure draws each knob's well and foot at its opacity, so the cached layer follows the mask.
-    if (const auto key = dimmedMask(); key != dimKey)
-    {
-        dimKey = key;
-        dropStaticCache();
-        plan.whole = true;
-    }
+    followDimMask(dimmedMask(), plan);
 
     const float flashBefore = flashLevel;
     const auto draws = proc.drawCounter();

@@ -162,12 +162,7 @@ void KestrumAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
         fadeTo(tapSwitch, host ? kHostTempoAlpha : 1.0f);
         plan.whole = true;
     }
-    if (const auto mask = dimmedMask(); mask != dimMask)
-    {
-        dimMask = mask;
-        dropStaticCache();
-        plan.whole = true;
-    }
+    followDimMask(dimmedMask(), plan);
 
     bool stripMoved = false;
     for (int v = 0; v < kestrum::KestrumAudioProcessor::kVoices; ++v)

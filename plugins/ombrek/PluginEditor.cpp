@@ -149,12 +149,7 @@ void OmbrekAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
         plan.whole = true;
     }
     // The enclosure draws each knob's well and foot at its opacity, so the cached layer follows the mask.
-    if (const auto mask = dimmedMask(); mask != dimMask)
-    {
-        dimMask = mask;
-        dropStaticCache();
-        plan.whole = true;
-    }
+    followDimMask(dimmedMask(), plan);
 
     followSelectors();
 

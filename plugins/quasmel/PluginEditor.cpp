@@ -161,12 +161,7 @@ void QuasmelAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
         fadeControls(dry, noBurn, dryBurn, host);
         plan.whole = true;
     }
-    if (const auto mask = dimmedMask(); mask != dimMask)
-    {
-        dimMask = mask;
-        dropStaticCache();
-        plan.whole = true;
-    }
+    followDimMask(dimmedMask(), plan);
 
     followSelectors();
 

@@ -249,11 +249,7 @@ void WalbineAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     // A mono output has no width: its knob dims, and the cached drawing shows the knob's well dimmed too.
     const bool mono = monoOutput();
     tolvane::pedal::fadeTo(knobs[3], mono ? 0.35f : 1.0f);
-    if (tolvane::pedal::takeKnobDimMask(knobs, knobDimMask))
-    {
-        dropStaticCache();
-        plan.whole = true;
-    }
+    followDimMask(tolvane::pedal::knobDimMask(knobs), plan);
     if (mono != wasMono)
     {
         wasMono = mono;

@@ -190,16 +190,7 @@ void ZantheAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     apply(&knobs[2], d.undertow);
     apply(octaveChips.get(), d.octave);
 
-    std::uint64_t mask = 0;
-    for (std::size_t i = 0; i < knobs.size(); ++i)
-        if (knobs[i].getAlpha() < 0.99f)
-            mask |= std::uint64_t{1} << i;
-    if (mask != dimMask)
-    {
-        dimMask = mask;
-        dropStaticCache(); // the cached wells are drawn at the knobs' opacity
-        plan.whole = true;
-    }
+    followDimMask(tolvane::pedal::knobDimMask(knobs), plan); // the cached wells are drawn at the knobs' opacity
 }
 
 //==============================================================================
