@@ -83,15 +83,18 @@ juce::Path bypassVeilPath(const tolvane::materials::Face& face)
     return veil;
 }
 
-void FootLamp::draw(juce::Graphics& g, juce::Point<float> c, bool on, juce::Colour lit, juce::Colour dark)
+void FootLamp::draw(juce::Graphics& g, juce::Point<float> c, bool on, juce::Colour lit, juce::Colour dark, float glow)
 {
-    if (on)
+    if (on && glow > 0.0f)
     {
-        juce::ColourGradient glow(lit.withAlpha((juce::uint8)0xd9), c.x, c.y, lit.withAlpha((juce::uint8)0),
-                                  c.x + 16.5f, c.y, true);
-        glow.addColour(0.3, lit.withAlpha((juce::uint8)0x6c));
-        glow.addColour(0.65, lit.withAlpha((juce::uint8)0x23));
-        g.setGradientFill(glow);
+        // At glow 1 the stops come to 0xd9, 0x6c and 0x23, the lamp every pedal has always drawn.
+        const auto at = [lit](float a)
+        { return lit.withAlpha(static_cast<juce::uint8>(std::lround(255.0f * std::clamp(a, 0.0f, 1.0f)))); };
+        const float a = 0.85f * glow;
+        juce::ColourGradient halo(at(a), c.x, c.y, lit.withAlpha((juce::uint8)0), c.x + 16.5f, c.y, true);
+        halo.addColour(0.3, at(a / 2.0f));
+        halo.addColour(0.65, at(0.16f * a));
+        g.setGradientFill(halo);
         g.fillEllipse(c.x - 16.5f, c.y - 16.5f, 33.0f, 33.0f);
     }
     const juce::Rectangle<float> body(c.x - 4.5f, c.y - 4.5f, 9.0f, 9.0f);

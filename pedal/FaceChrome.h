@@ -33,14 +33,17 @@ juce::Path bypassVeilPath(const tolvane::materials::Face& face);
 inline const juce::Colour kVeil{0x73100c0a};
 
 /** The small lamp above a pedal's bypass foot, centred on `centre` (pedal units): a glow and a bright body
-    in `lit` while the pedal runs, a dark body when it is bypassed. */
+    in `lit` while the pedal runs, a dark body when it is bypassed. `glow` (0..1) scales the glow's alphas
+    (0.85 x glow in the middle, half that at 0.3 of the radius, 0.16 of it at 0.65): 1 is the usual lamp, 0 a
+    lit body with no glow, for a lamp that breathes. */
 namespace FootLamp
 {
 void draw(juce::Graphics& g,
           juce::Point<float> centre,
           bool on,
           juce::Colour lit,
-          juce::Colour dark = juce::Colour(0xff34302a));
+          juce::Colour dark = juce::Colour(0xff34302a),
+          float glow = 1.0f);
 
 /** The same lamp with a second, fainter dark ring drawn over its highlight, for pedals whose lamp sits in a
     deeper bezel. */

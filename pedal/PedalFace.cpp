@@ -182,6 +182,36 @@ void PedalFace::setSwitchParameter(const juce::String& id, bool on)
     }
 }
 
+PresetMenuExtra PedalFace::menuSwitch(const juce::String& text, const juce::String& id)
+{
+    const bool on = valueOf(id) > 0.5f;
+    PresetMenuExtra item;
+    item.text = text;
+    item.ticked = on;
+    item.action = [this, id, on]
+    {
+        setSwitchParameter(id, !on);
+        repaint();
+    };
+    return item;
+}
+
+std::function<juce::String(juce::ComboBox&)> PedalFace::tagWhileOn(const juce::String& id, const juce::String& tag)
+{
+    return [this, id, tag](juce::ComboBox&) { return valueOf(id) > 0.5f ? tag : juce::String(); };
+}
+
+bool PedalFace::followTag(const juce::String& id, bool& shown)
+{
+    const bool on = valueOf(id) > 0.5f;
+    if (on == shown)
+        return false;
+    shown = on;
+    presetBox.resized();
+    presetBox.repaint();
+    return true;
+}
+
 std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
 PedalFace::bindKnobTo(tolvane::widgets::TypeableSlider& knob, const juce::String& id, tolvane::widgets::KnobSetup setup)
 {

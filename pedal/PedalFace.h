@@ -273,6 +273,17 @@ protected:
         records a foot's flip as one change; nothing when it does not exist. */
     void setSwitchParameter(const juce::String& id, bool on);
 
+    /** A two-state parameter switched from the presets menu (a dry kill, for one): the menu's extra item `text`,
+        ticked while `id` is above 0.5 as the menu opens; choosing it flips the parameter as one gesture and
+        repaints the face. */
+    PresetMenuExtra menuSwitch(const juce::String& text, const juce::String& id);
+    /** A tag function for the preset bar's look: `tag` while `id` is above 0.5, else no tag. */
+    std::function<juce::String(juce::ComboBox&)> tagWhileOn(const juce::String& id, const juce::String& tag);
+    /** On a tick: when `id`'s state is not the one `shown` holds, `shown` takes it and the preset list is laid
+        out and painted again, so its tag follows a switch made anywhere (the menu, the host, a state). True when
+        it changed. */
+    bool followTag(const juce::String& id, bool& shown);
+
     juce::AudioProcessorValueTreeState& tree;
     PedalProcessor& pedalProcessor;
 

@@ -102,7 +102,7 @@ void SegChip::paint(juce::Graphics& g)
     if (trayPaint.has_value())
     {
         const unsigned lit = chosen >= 0 && chosen < 32 ? 1u << static_cast<unsigned>(chosen) : 0u;
-        paintTrayRow(g, *trayPaint, items, n, lit, -1, getWidth(), getHeight());
+        paintTrayRow(g, *trayPaint, items, items.size(), lit, -1, getWidth(), getHeight()); // no labels: the tray alone
         return;
     }
     paintDetailRow(g, paintStyle, items, n, chosen, getWidth(), getHeight());

@@ -60,8 +60,7 @@ void paintTrayRow(juce::Graphics& g,
                   int width,
                   int height)
 {
-    if (n < 1)
-        return;
+    // With no segments the tray is drawn alone, sized as for one.
     const auto t = TrayGeometry::of(width, height, n);
     const auto bw = t.trayWidth, bh = t.trayHeight, r = t.corner;
     const auto kw = t.keyWidth, kh = t.keyHeight, lw = t.lampWidth, lh = t.lampHeight, ly = t.lampTop;

@@ -30,7 +30,8 @@ struct TrayGeometry
 };
 
 /** Draws a tray row: segments lit where `litMask` has a bit (bit 0 the first), the label of `dimmedIndex`
-    faded, no divider beside a lit segment. Message thread, inside a paint. */
+    faded, no divider beside a lit segment; a `count` below 1 draws the empty tray. Message thread, inside a
+    paint. */
 void paintTrayRow(juce::Graphics& g,
                   const TrayPaint& paint,
                   const juce::StringArray& items,

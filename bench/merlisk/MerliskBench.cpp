@@ -1,6 +1,7 @@
 // The cost of Merlisk's whole block, fed the shared second of noise: the shell and the engine, whose two voice
 // sets each run two 80-band banks at about 16 kHz (four banks in all, the second player's running whether heard or
-// not), the second player's delay reads and vibrato, and the voices' treatments. The counter "core" is the time per
+// not; until CHARACTER first moves each set's character bank rests, as it would only repeat its reference bank),
+// the second player's delay reads and vibrato, and the voices' treatments. The counter "core" is the time per
 // block divided by the block's duration: the share of one core the pedal takes (64 samples last 1.333 ms at 48 kHz).
 #include "bench/ProcessorFeed.h"
 #include "plugins/merlisk/PluginProcessor.h"

@@ -1,5 +1,7 @@
 #include "board/engines/HarnetEngine.h"
 
+#include "dsp/Tanh.h"
+
 #include <cmath>
 
 namespace quorrel
@@ -14,7 +16,7 @@ float HarnetEngine::gainTarget(float f) noexcept
 
 float HarnetEngine::clip(float v) noexcept
 {
-    return 0.7f * std::tanh(v) + 0.3f * std::clamp(0.5f * v, -1.0f, 1.0f);
+    return 0.7f * fastTanh(v) + 0.3f * std::clamp(0.5f * v, -1.0f, 1.0f);
 }
 
 void HarnetEngine::prepare(double rate, int)

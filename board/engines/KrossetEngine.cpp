@@ -1,5 +1,7 @@
 #include "board/engines/KrossetEngine.h"
 
+#include "dsp/Tanh.h"
+
 #include <cmath>
 
 namespace quorrel
@@ -44,8 +46,8 @@ float KrossetEngine::one(Ch& ch, float x, float d, float shape, float norm) cons
     float q = p + 0.25f;
     if (q >= 1.0f)
         q -= 1.0f;
-    const float s1 = std::tanh(shape * Phasor::sine(p)) / norm;
-    const float s2 = std::tanh(shape * Phasor::sine(q)) / norm;
+    const float s1 = fastTanh(shape * Phasor::sine(p)) / norm;
+    const float s2 = fastTanh(shape * Phasor::sine(q)) / norm;
     const float low = ch.low.process(x);
     const float high = x - low;
     return low * (1.0f - 0.5f * d * (1.0f - s1)) + high * (1.0f - 0.5f * d * (1.0f - s2));
@@ -60,7 +62,7 @@ void KrossetEngine::process(const float* inL, const float* inR, float* outL, flo
         {
             d = smoothedDepth.next(depth);
             shape = 1.0f + 9.0f * smoothedWave.next(wave);
-            norm = std::tanh(shape);
+            norm = fastTanh(shape);
         },
         [&](float x) { return one(left, x, d, shape, norm); }, [&](float x) { return one(right, x, d, shape, norm); });
 }

@@ -13,22 +13,28 @@ namespace
 {
 namespace reg = neural::keras::registers;
 
-/** The layout of the register steps' gates (8-float vectors, whichever instructions run them). */
-template <int H>
-using Gates = reg::PackedGates<reg::V8, H>;
+/** The layout of the register steps' gates in V vectors. */
+template <class V, int H>
+using Gates = reg::PackedGates<V, H>;
 
 /** `frames` steps of an LSTM of H units with its state in registers, instructions Isa, S partial sums per gate
     vector: x holds In finite inputs per frame, `out` receives each frame's hidden state (kRegisterStateFloats
-    floats a frame). */
-template <class Isa, int In, int H, int S>
-[[gnu::always_inline]] inline void
-registerSteps(const RegisterLstmState& s, const float* x, int frames, float* out) noexcept
+    floats a frame). FromRegisters: h(t-1) reaches every lane by a shuffle of the register that holds it, not by a
+    broadcast load of the frame just stored (on cores where a load from a store still in flight waits several
+    cycles longer than a shuffle, which is most of them now; measured 4 to 10 % faster on both widths). */
+template <class V, class Isa, int In, int H, int S, bool FromRegisters>
+[[gnu::always_inline]] inline void registerSteps(const float* weights,
+                                                 const float* bias,
+                                                 const RegisterLstmState& s,
+                                                 const float* x,
+                                                 int frames,
+                                                 float* out) noexcept
 {
-    using V = reg::V8;
+    using Layout = reg::PackedGates<V, H>;
     using Tanh = reg::KerasTanh<Isa>;
     constexpr int lanes = reg::lanesOf<V>;
-    constexpr int groups = Gates<H>::groups;
-    constexpr int columns = Gates<H>::columns;
+    constexpr int groups = Layout::groups;
+    constexpr int columns = Layout::columns;
     static_assert(groups * lanes <= kRegisterStateFloats && columns <= kRegisterLstmColumns);
     V h[groups], c[groups];
     for (int g = 0; g < groups; ++g)
@@ -39,20 +45,22 @@ registerSteps(const RegisterLstmState& s, const float* x, int frames, float* out
     const float* previous = s.hidden; // h(t-1) in memory
     for (int t = 0; t < frames; ++t)
     {
-        reg::GateSums<V, columns, S> sums(s.bias);
+        reg::GateSums<V, columns, S> sums(bias);
         // x(t) is known before the step starts: these products wait for nothing.
         for (int i = 0; i < In; ++i)
-            sums.addRow(s.weights + i * columns, reg::splatOf<V>(x[t * In + i]));
-        // h(t-1) from the frame just stored: loads, so the broadcasts take no shuffle port.
-        sums.template addRowsFromMemory<H>(s.weights + In * columns, previous);
+            sums.addRow(weights + i * columns, reg::splatOf<V>(x[t * In + i]));
+        if constexpr (FromRegisters)
+            sums.template addRows<H>(weights + In * columns, h);
+        else
+            sums.template addRowsFromMemory<H>(weights + In * columns, previous);
         // The activations in the order the cell updates wait for them: f, i, g, then the vectors of o values only.
-        V a[Gates<H>::vectors];
-        Gates<H>::template activate<Tanh, Gates<H>::withUrgency(0)>(sums, a);
-        Gates<H>::template activate<Tanh, Gates<H>::withUrgency(1)>(sums, a);
-        Gates<H>::template activate<Tanh, Gates<H>::withUrgency(2)>(sums, a);
-        Gates<H>::template activate<Tanh, Gates<H>::withUrgency(3)>(sums, a);
-        Gates<H>::template updateCells<Tanh>(a, c);
-        Gates<H>::template updateHidden<Tanh>(a, c, h);
+        V a[Layout::vectors];
+        Layout::template activate<Tanh, Layout::withUrgency(0)>(sums, a);
+        Layout::template activate<Tanh, Layout::withUrgency(1)>(sums, a);
+        Layout::template activate<Tanh, Layout::withUrgency(2)>(sums, a);
+        Layout::template activate<Tanh, Layout::withUrgency(3)>(sums, a);
+        Layout::template updateCells<Tanh>(a, c);
+        Layout::template updateHidden<Tanh>(a, c, h);
         float* frame = out + (std::ptrdiff_t)t * kRegisterStateFloats;
         for (int g = 0; g < groups; ++g)
             reg::store(frame + g * lanes, h[g]);
@@ -67,22 +75,31 @@ registerSteps(const RegisterLstmState& s, const float* x, int frames, float* out
     }
 }
 
-// AVX2: 16 vector registers, two partial sums per gate vector.
+/** Sizes whose gates fill 16-float vectors better than 8-float ones, which take them on AVX-512 (12 units: four
+    vectors a row, not six, and no shuffles to bring a half group's gates into line with the state; 8 units: two,
+    [i | f] and [g | o]). Whether 16-float work pays depends on the core (some lower their clock under it), so the
+    layer still times this form against the baseline when its weights are set (pickWideOnce). */
+template <int H>
+inline constexpr bool kWideVectorSteps = H == 12 || H == 8;
+
+// AVX2: 16 vector registers, two partial sums per gate vector (all that fit beside the state).
 template <int In, int H>
 __attribute__((flatten)) void baseSteps(const RegisterLstmState& s, const float* x, int frames, float* out) noexcept
 {
-    registerSteps<reg::Isa<false>, In, H, 2>(s, x, frames, out);
+    registerSteps<reg::V8, reg::Isa<false>, In, H, 2, true>(s.weights, s.bias, s, x, frames, out);
 }
 
 #if NEURAL_KERAS_AVX512_PATH
-// AVX-512 on 8-float vectors: 32 vector registers, the one-instruction clamp and the 14-bit reciprocal estimate.
-// (16-float vectors halve the instructions, but their multiply-adds lower the core's clock by about a quarter,
-// and a step waits on its chain of results as much as on its instruction count: measured no faster.)
+// AVX-512: 32 vector registers, room for four partial sums per gate vector (a chain of 3 multiply-adds per sum for
+// 12 units instead of 6), the one-instruction clamp and the 14-bit reciprocal estimate.
 template <int In, int H>
 NEURAL_KERAS_AVX512 __attribute__((flatten)) void
 wideSteps(const RegisterLstmState& s, const float* x, int frames, float* out) noexcept
 {
-    registerSteps<reg::Isa<true>, In, H, 2>(s, x, frames, out);
+    if constexpr (kWideVectorSteps<H>)
+        registerSteps<reg::V16, reg::Isa<true>, In, H, 4, true>(s.wideWeights, s.wideBias, s, x, frames, out);
+    else
+        registerSteps<reg::V8, reg::Isa<true>, In, H, 4, true>(s.weights, s.bias, s, x, frames, out);
 }
 #endif
 } // namespace
@@ -104,14 +121,32 @@ void allowWideVectors(bool allowed) noexcept
     neural::nam::wide::allowAvx512(allowed);
 }
 
-template <int H>
-void arrangeRegisterLstm(const LstmWeights& w, float* weights, float* bias)
+namespace
+{
+/** The weights in the layout of PackedGates<V, H>. */
+template <class V, int H>
+void arrangeFor(const LstmWeights& w, float* weights, float* bias)
 {
     std::vector<float> arranged, arrangedBias;
     arrangeLstmWeights(
-        w, Gates<H>::columns, [](int gate, int unit) { return Gates<H>::column(gate, unit); }, arranged, arrangedBias);
+        w, Gates<V, H>::columns, [](int gate, int unit) { return Gates<V, H>::column(gate, unit); }, arranged,
+        arrangedBias);
     std::copy(arranged.begin(), arranged.end(), weights);
     std::copy(arrangedBias.begin(), arrangedBias.end(), bias);
+}
+} // namespace
+
+template <int H>
+void arrangeRegisterLstm(const LstmWeights& w, float* weights, float* bias)
+{
+    arrangeFor<reg::V8, H>(w, weights, bias);
+}
+
+template <int H>
+void arrangeWideRegisterLstm(const LstmWeights& w, float* weights, float* bias)
+{
+    if constexpr (kWideVectorSteps<H>)
+        arrangeFor<reg::V16, H>(w, weights, bias);
 }
 
 template <int In, int H>
@@ -135,6 +170,8 @@ void denseFirstOutputs(const float* hidden, const float* row, float bias, float*
 // The sizes the builders make twins of (see fixedLstmDense in Network.cpp).
 template void arrangeRegisterLstm<8>(const LstmWeights&, float*, float*);
 template void arrangeRegisterLstm<12>(const LstmWeights&, float*, float*);
+template void arrangeWideRegisterLstm<8>(const LstmWeights&, float*, float*);
+template void arrangeWideRegisterLstm<12>(const LstmWeights&, float*, float*);
 template void lstmRegisterSteps<1, 8>(const RegisterLstmState&, const float*, int, float*) noexcept;
 template void lstmRegisterSteps<2, 8>(const RegisterLstmState&, const float*, int, float*) noexcept;
 template void lstmRegisterSteps<1, 12>(const RegisterLstmState&, const float*, int, float*) noexcept;

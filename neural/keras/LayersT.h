@@ -39,14 +39,22 @@ inline constexpr int kRegisterLstmColumns = 64;
 template <int H>
 void arrangeRegisterLstm(const LstmWeights& w, float* weights, float* bias);
 
+/** The same for the 16-float steps some sizes take on AVX-512 (12 units: one vector per gate, [i] [f] [g] [o],
+    each padded to 16 units; 8 units: [i | f] [g | o]); nothing for the others (their AVX-512 steps use the layout
+    above). */
+template <int H>
+void arrangeWideRegisterLstm(const LstmWeights& w, float* weights, float* bias);
+
 /** The weights and state of an LstmRegisterLayerT, for its compiled steps. */
 struct RegisterLstmState
 {
     const float* weights; // In + H rows (see arrangeRegisterLstm)
     const float* bias;
-    float* hidden;        // kRegisterStateFloats
-    float* cell;          // kRegisterStateFloats
-    bool wide;            // AVX-512 instructions
+    const float* wideWeights; // the same in the layout of arrangeWideRegisterLstm
+    const float* wideBias;
+    float* hidden; // kRegisterStateFloats
+    float* cell;   // kRegisterStateFloats
+    bool wide;     // AVX-512 instructions
 };
 
 /** `frames` LSTM steps with the state in registers: `x` holds In finite inputs per frame, `out` receives each
@@ -69,8 +77,9 @@ void denseFirstOutputs(const float* hidden, const float* row, float bias, float*
 
     The gates lie packed in 8-float vectors, [i] [f] [g] [o] per 8 units and [i | f] [g | o] for a last 4 (12
     units take 48 columns, not 64), the rows of the kernel then the recurrent kernel's; the i, f and o columns
-    are halved, as for LstmLayer. On AVX-512 CPUs the steps use its instructions (chosen when the weights are
-    set).
+    are halved, as for LstmLayer. On AVX-512 CPUs the 8- and 12-unit steps may take 16-float vectors in a layout
+    of their own (arrangeWideRegisterLstm), when timing them against the baseline when the weights are set finds
+    them faster.
 
     Threading: setWeights() may throw (message or worker thread); reset(), forward() and steps() allocate
     nothing and never throw (the audio thread). */
@@ -91,6 +100,9 @@ public:
         weights.fill(0.0f);
         bias.fill(0.0f);
         kernels::arrangeRegisterLstm<H>(w, weights.data(), bias.data());
+        wideWeights.fill(0.0f);
+        wideBias.fill(0.0f);
+        kernels::arrangeWideRegisterLstm<H>(w, wideWeights.data(), wideBias.data());
         wide = kernels::wideVectorsAvailable() && neural::nam::wide::pickWideOnce(
                                                       "keras lstm " + std::to_string(In) + " in " + std::to_string(H),
                                                       [this] { timingSteps(true); }, [this] { timingSteps(false); });
@@ -118,8 +130,9 @@ public:
         (frameFloats floats a frame: H values, then zeros). The same outputs as forward() frame by frame. */
     void steps(const float* x, int frames, float* out) noexcept
     {
-        kernels::lstmRegisterSteps<In, H>({weights.data(), bias.data(), hidden.data(), cell.data(), wide}, x, frames,
-                                          out);
+        kernels::lstmRegisterSteps<In, H>(
+            {weights.data(), bias.data(), wideWeights.data(), wideBias.data(), hidden.data(), cell.data(), wide}, x,
+            frames, out);
     }
 
 private:
@@ -137,6 +150,8 @@ private:
 
     alignas(64) std::array<float, (In + H) * kColumns> weights{};
     alignas(64) std::array<float, kColumns> bias{};
+    alignas(64) std::array<float, (In + H) * kColumns> wideWeights{};
+    alignas(64) std::array<float, kColumns> wideBias{};
     alignas(64) std::array<float, frameFloats> hidden{};
     alignas(64) std::array<float, frameFloats> cell{};
     bool wide = false;
@@ -329,7 +344,8 @@ private:
         float* c = cell.data() + Group * kLanes;
         __m256 state = _mm256_load_ps(c);
         if constexpr (isPacked(Group))
-            _mm256_store_ps(next + Group * kLanes, kernels::lstmCellPacked(g[v], g[v + 1], state)); // lanes past H: unused
+            _mm256_store_ps(next + Group * kLanes,
+                            kernels::lstmCellPacked(g[v], g[v + 1], state)); // lanes past H: unused
         else
             _mm256_store_ps(next + Group * kLanes, kernels::lstmCell8(g[v], g[v + 1], g[v + 2], g[v + 3], state));
         _mm256_store_ps(c, state);

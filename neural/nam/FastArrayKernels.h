@@ -56,12 +56,20 @@ struct IdentityFn
         return x;
     }
 };
-struct TanhFn
+/** tanh as x P(x^2) / Q(x^2) on |x| <= 8 (the Keras engine's constants, kernels::tanh), within about 4e-7 of
+    tanh: no exponential, so it runs on a tile's sums while they are in registers, where the exponential form
+    took a pass of its own over memory. The reciprocal is the estimate with one Newton step. */
+struct RationalTanhFn
 {
     template <class V>
     V operator() (V x) const noexcept
     {
-        return wide::tanh (x);
+        const V c = wide::min (wide::max (x, wide::splat<V> (-8.0f)), wide::splat<V> (8.0f));
+        const V t = c * c;
+        const V t2 = t * t;
+        const V p = (1.34199907e-08f * t2 + (2.06613802e-05f * t + 3.49900307e-03f)) * t2 + (1.33839861e-01f * t + 1.0f);
+        const V q = (7.80479718e-07f * t2 + (3.29104991e-04f * t + 2.58902328e-02f)) * t2 + (4.67173076e-01f * t + 1.0f);
+        return (c * p) * reciprocal (q);
     }
 };
 struct FastTanhFn
@@ -164,7 +172,7 @@ enum class Activations
 
 constexpr bool runsInTile (Activation::Kind k) noexcept
 {
-    return k != Activation::Kind::tanh && k != Activation::Kind::sigmoid && k != Activation::Kind::silu;
+    return k != Activation::Kind::sigmoid && k != Activation::Kind::silu;
 }
 
 /** Calls body (fn) with the function object of `a` (among those `Which` selects; nothing for the others). */
@@ -180,8 +188,8 @@ void withActivation (const Activation& a, Body&& body)
             body (IdentityFn{});
         return;
     case K::tanh:
-        if constexpr (inPass)
-            body (TanhFn{});
+        if constexpr (inTile)
+            body (RationalTanhFn{});
         return;
     case K::fastTanh:
         if constexpr (inTile && Strict)

@@ -573,11 +573,12 @@ private:
     }
 
 #if NEURAL_NAM_HAS_AVX512_PATH
-    // 32 vector registers: room for four partial sums per gate vector; hidden 16 as one 16-float vector per gate.
+    // 32 vector registers: room for four partial sums per gate vector; hidden 16 as one 16-float vector per gate,
+    // its 16 rotations spread over four partial sums (a chain of four multiply-adds per gate, not eight).
     NEURAL_NAM_AVX512 __attribute__ ((flatten)) void runWide (Rows inputs, int n) noexcept
     {
         if constexpr (P == 16)
-            rotatedRecurrence<L, Fast, 2> (layers, diagonals, inputs, state.data(), lastHidden.data(), n);
+            rotatedRecurrence<L, Fast, 4> (layers, diagonals, inputs, state.data(), lastHidden.data(), n);
         else
             recurrence<V8, H, P, L, Fast, (H >= 8 ? 4 : (H >= 4 ? 2 : 1))> (layers, inputs, state.data(),
                                                                             lastHidden.data(), n);

@@ -124,8 +124,7 @@ GaudrilAudioProcessorEditor::GaudrilAudioProcessorEditor(GaudrilAudioProcessor& 
     colourPresetBar(juce::Colour(0xff1a120e), juce::Colour(0xff352a24), kKeyInk);
     presetsButton.setName("presets:menu");
     presetBarLook.barArea = {10.0f, 12.0f, 340.0f, 40.0f};
-    presetBarLook.tagText = [this](juce::ComboBox&)
-    { return paramValue(Param::killdry) > 0.5f ? juce::String("KILL DRY") : juce::String(); };
+    presetBarLook.tagText = tagWhileOn("killdry", "KILL DRY");
     bar.extras = [this] { return std::vector<tolvane::pedal::PresetMenuExtra>{killDryItem()}; };
 
     for (std::size_t i = 0; i < knobs.size(); ++i)
@@ -167,16 +166,7 @@ GaudrilAudioProcessorEditor::~GaudrilAudioProcessorEditor() = default;
 
 tolvane::pedal::PresetMenuExtra GaudrilAudioProcessorEditor::killDryItem()
 {
-    const bool on = paramValue(Param::killdry) > 0.5f;
-    tolvane::pedal::PresetMenuExtra item;
-    item.text = "Kill dry (100% wet, for a send/bus)";
-    item.ticked = on;
-    item.action = [this, on]
-    {
-        setSwitchParameter("killdry", !on);
-        repaint();
-    };
-    return item;
+    return menuSwitch("Kill dry (100% wet, for a send/bus)", "killdry");
 }
 
 void GaudrilAudioProcessorEditor::layoutControls()
@@ -197,14 +187,8 @@ std::vector<juce::Component*> GaudrilAudioProcessorEditor::otherFeet()
 
 void GaudrilAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 {
-    const bool killDry = paramValue(Param::killdry) > 0.5f;
-    if (killDry != killDryTagShown)
-    {
-        killDryTagShown = killDry;
-        presetBox.resized();
-        presetBox.repaint();
+    if (followTag("killdry", killDryTagShown))
         plan.whole = true;
-    }
 
     const bool frozen = paramValue(Param::freeze) > 0.5f;
     const int hold = parameterIndex(Param::hold);

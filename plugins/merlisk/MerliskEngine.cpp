@@ -160,6 +160,7 @@ void PolyBank::prepare(double rate) noexcept
     bands.sign1.fill(1.0f);
     bands.sign2.fill(1.0f);
     targetsRange = -1;
+    weightsSettled = false;
     harmonicWeight.fill(1.0f);
     twelveFade.fill(1.0f);
     subCut.fill(0.0f);
@@ -202,6 +203,7 @@ void PolyBank::updateWeights(bool tracking, const VoiceSettings& settings) noexc
         // These targets depend on the settings alone: made again only when they change.
         targetsRange = settings.range;
         targetsLowest = lowest;
+        weightsSettled = false;
         for (std::size_t i = 0; i < kBands; ++i)
         {
             const float c = centreHz[i];
@@ -235,16 +237,29 @@ void PolyBank::updateWeights(bool tracking, const VoiceSettings& settings) noexc
         }
         for (std::size_t i = 0; i < kBands; ++i)
             harmonicWeight[i] += (target[i] - harmonicWeight[i]) * weightCoef;
+        weightsSettled = false;
     }
-    else
+    // Once a step of the glides below leaves every value where it was, every later one would too, until a
+    // target moves: they rest until then.
+    if (weightsSettled)
+        return;
+    bool moved = false;
+    auto glide = [this, &moved](float& value, float target)
+    {
+        const float next = value + (target - value) * weightCoef;
+        moved |= next != value;
+        value = next;
+    };
+    if (!tracking)
         for (std::size_t i = 0; i < kBands; ++i)
-            harmonicWeight[i] += (1.0f - harmonicWeight[i]) * weightCoef;
+            glide(harmonicWeight[i], 1.0f);
     for (std::size_t i = 0; i < kBands; ++i)
     {
-        twelveFade[i] += (twelveTarget[i] - twelveFade[i]) * weightCoef;
-        subCut[i] += (subTarget[i] - subCut[i]) * weightCoef;
-        twoDownCut[i] += (twoDownTarget[i] - twoDownCut[i]) * weightCoef;
+        glide(twelveFade[i], twelveTarget[i]);
+        glide(subCut[i], subTarget[i]);
+        glide(twoDownCut[i], twoDownTarget[i]);
     }
+    weightsSettled = !moved && !tracking;
 }
 
 void PolyBank::step(float v, const VoiceSettings& settings) noexcept
@@ -311,8 +326,9 @@ void PolyBank::step(float v, const VoiceSettings& settings) noexcept
         const float sign2 = b.sign2[k] * (wrap2 ? -1.0f : 1.0f);
         b.sign2[k] = sign2;
 
-        const float ms = std::sqrt(subr * subr + subi * subi + 1e-20f);
-        const float half2 = 0.5f * subr / ms;
+        // The halved phasor keeps the band's magnitude (a rotation by half its angle), so |sub| is m up to
+        // rounding: its reciprocal serves again in place of another square root and division.
+        const float half2 = 0.5f * subr * inv;
         const float cosHalf2 = std::sqrt(positive(0.5f + half2));
         const float sinMag2 = std::sqrt(positive(0.5f - half2));
         const float sinHalf2 = sinMag2 * (subi < 0.0f ? -1.0f : 1.0f);
@@ -458,6 +474,8 @@ void OctaveVoices::prepare(double rate) noexcept
     fastEnv = slowEnv = 0.0f;
     cooldown = 0;
     picks = 0;
+    charBankIsTwin = true;
+    shape = {};
 }
 
 Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
@@ -473,13 +491,17 @@ Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
     const float c = std::clamp(character, 0.0f, 1.0f);
     if (std::abs(c - charBank.width) >= 0.01f)
     {
+        if (charBankIsTwin && shareTwinBank)
+            charBank = refBank; // what it would hold had it run all along
+        charBankIsTwin = false;
         charBank.width = c;
         charBank.designBands(1.0f + 7.0f * std::pow(c, 1.5f));
     }
 
     // 2, 3. Under Poly with character above 0 the character bank gives the spectrum, the reference bank the level.
     const Voices r = refBank.process(x, s);
-    const Voices cv = charBank.process(x, s);
+    const bool twin = charBankIsTwin && shareTwinBank;
+    const Voices cv = twin ? r : charBank.process(x, s);
     std::array<float, 4> p{};
     if (s.engine == 0 && character > 0.0f)
     {
@@ -517,6 +539,8 @@ Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
         cooldown = cooldownLength;
         for (PolyBank* bank : {&refBank, &charBank})
         {
+            if (twin && bank == &charBank)
+                continue;
             for (std::size_t k = 0; k < PolyBank::kBands; ++k)
                 bank->floorLevel[k] = bank->bands.env[k];
             bank->gated = true;
@@ -533,10 +557,19 @@ Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
     // 8. The lanes.
     Voices out{};
     const float gateOpen = monoOct.level > 0.016f * cs + 0.006f ? 1.0f : 0.0f;
-    const float monoK = 10.0f * std::pow(cs, 1.5f);
-    const float monoNorm = cs > 0.0f ? tolvane::dsp::fastTanh(monoK) : 1.0f;
-    const float downDrive = 3.0f + 9.0f * cs, upDrive = 2.0f + 9.0f * cs;
-    const float downNorm = tolvane::dsp::fastTanh(downDrive), upNorm = tolvane::dsp::fastTanh(upDrive);
+    if (cs != shape.character) // the shapers' drives and norms follow the character alone
+    {
+        shape.character = cs;
+        shape.monoK = 10.0f * std::pow(cs, 1.5f);
+        shape.monoNorm = cs > 0.0f ? tolvane::dsp::fastTanh(shape.monoK) : 1.0f;
+        shape.downDrive = 3.0f + 9.0f * cs;
+        shape.upDrive = 2.0f + 9.0f * cs;
+        shape.downNorm = tolvane::dsp::fastTanh(shape.downDrive);
+        shape.upNorm = tolvane::dsp::fastTanh(shape.upDrive);
+    }
+    const float monoK = shape.monoK, monoNorm = shape.monoNorm;
+    const float downDrive = shape.downDrive, upDrive = shape.upDrive;
+    const float downNorm = shape.downNorm, upNorm = shape.upNorm;
     for (std::size_t i = 0; i < 4; ++i)
     {
         Lane& lane = lanes[i];
@@ -840,8 +873,9 @@ float MerliskEngine::sample(float x, float& right) noexcept
     const float grow = std::clamp((static_cast<float>(age) / vibRate - 0.25f) / 0.4f, 0.0f, 1.0f);
     const float ratio = std::exp2(grow * grow * (3.0f - 2.0f * grow) * vibDepth / 1200.0f);
     const float twoPi = 2.0f * std::numbers::pi_v<float>;
-    const float vibDelay =
-        0.0015f * vibRate + std::sin(twoPi * vibPhase) * (ratio - 1.0f) * vibRate / (twoPi * vibHz);
+    // Before the vibrato grows in the swing is nothing, whatever the sine: it is not worked out.
+    const float swing = ratio == 1.0f ? 0.0f : std::sin(twoPi * vibPhase) * (ratio - 1.0f);
+    const float vibDelay = 0.0015f * vibRate + swing * vibRate / (twoPi * vibHz);
     const float q = catmullRom(vibBuffer, static_cast<double>(vibIndex) - vibDelay);
     ++vibIndex;
     const Voices b = secondVoices.process(q, settings);
@@ -859,11 +893,15 @@ float MerliskEngine::sample(float x, float& right) noexcept
     if (stereoNow)
     {
         const float s = k * spreadS;
-        const float quarter = std::numbers::pi_v<float> * 0.25f;
-        const float angleSecond = (1.0f + s) * quarter;
-        const float angleMain = (1.0f - s) * quarter;
-        left = dry + std::numbers::sqrt2_v<float> * (main * std::cos(angleMain) + second * std::cos(angleSecond));
-        rightMix = dry + std::numbers::sqrt2_v<float> * (main * std::sin(angleMain) + second * std::sin(angleSecond));
+        if (s != pan.spread) // the placement settles once the switches' glides have
+        {
+            const float quarter = std::numbers::pi_v<float> * 0.25f;
+            const float angleSecond = (1.0f + s) * quarter;
+            const float angleMain = (1.0f - s) * quarter;
+            pan = {s, std::cos(angleMain), std::sin(angleMain), std::cos(angleSecond), std::sin(angleSecond)};
+        }
+        left = dry + std::numbers::sqrt2_v<float> * (main * pan.mainLeft + second * pan.secondLeft);
+        rightMix = dry + std::numbers::sqrt2_v<float> * (main * pan.mainRight + second * pan.secondRight);
     }
     else
         left = rightMix = dry + main + second;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 /** Merlisk's sound, without JUCE: an 80-band analytic filter bank that halves and doubles each band's phase,
     the three characters built around two such banks, and the engine that adds a second player. */
@@ -101,6 +102,8 @@ private:
     std::array<float, kBands> twelveTarget{}, subTarget{}, twoDownTarget{};
     std::int32_t targetsRange = -1;
     float targetsLowest = -1.0f;
+    /** The weight glides have come to rest for these targets (see `updateWeights`). */
+    bool weightsSettled = false;
     // One step's four contributions of every band, summed in band order afterwards.
     std::array<float, kBands> part0{}, part1{}, part2{}, part3{};
 
@@ -169,6 +172,21 @@ public:
 
     /** Picks detected since prepare (for tests and meters). */
     std::int64_t picks = 0;
+
+    /** Until the character first moves, the character bank has the reference bank's design, input and gating,
+        so its every value equals the reference bank's: it is not run, the reference's output stands for it, and
+        at the first move it starts from a copy of the reference. False runs it all the same (for tests). */
+    bool shareTwinBank = true;
+    /** Whether the character bank is still the reference bank's untouched twin (set by `prepare`). */
+    bool charBankIsTwin = true;
+
+private:
+    /** The lanes' shaper constants for the character they were made for (NaN: none yet). */
+    struct Shape
+    {
+        float character = std::numeric_limits<float>::quiet_NaN();
+        float monoK = 0, monoNorm = 1, downDrive = 0, upDrive = 0, downNorm = 1, upNorm = 1;
+    } shape;
 };
 
 /** Merlisk's signal path: main octave voices, a second player (late, detuned, its own level on every pick, a
@@ -251,6 +269,12 @@ private:
     Filter hp{};
     float fastRise = 0, fastFall = 0, slowRise = 0, slowFall = 0;
     bool stereoNow = true;
+    /** The equal-power gains of the main and second players for the spread they were made for (NaN: none). */
+    struct Pan
+    {
+        float spread = std::numeric_limits<float>::quiet_NaN();
+        float mainLeft = 0, mainRight = 0, secondLeft = 0, secondRight = 0;
+    } pan;
     float sample(float x, float& right) noexcept;
     void onPick() noexcept;
     float uniform(std::uint32_t& state) noexcept;

@@ -40,28 +40,29 @@ inline const tolvane::widgets::PowerDotStyle kPowerDot = tolvane::widgets::Power
 inline const tolvane::widgets::TypedEntryStyle kTypedEntry{tolvane::widgets::TypedEntryStyle::Units::percent01, 44,
                                                            col::acc1, juce::Colour(0xFF10131A), std::nullopt};
 
-/** The chip rows' ink: lit key top, middle and bottom, and the unlit legend. */
-inline const tolvane::widgets::DetailPaint kFaceInk{tolvane::materials::darkCoatChips(
+/** The chip rows' ink: the lit key's top, middle and bottom, dark lettering on the key and the unlit legend; the
+    tray and its unlit lamps take the middle colour's hue. */
+inline const tolvane::widgets::TrayPaint kFaceInk{tolvane::widgets::TrayPaint::ember(
     col::acc1, col::acc2, col::acc3, juce::Colour(0xFF10131A), col::accMid.withAlpha((juce::uint8)0xD9))};
 
 /** The knob in each of the six slots (top row DRY DOWN UP, bottom row TONE CHARACTER PLAYER). */
 inline constexpr std::array<Param, 6> kSlotParam{Param::dry,  Param::down,      Param::up,
                                                  Param::tone, Param::character, Param::player};
-inline constexpr std::array<const char*, 6> kSlotCaption{"DRY", "DOWN", "UP", "TONE", "CHARACTER", "PLAYER"};
+inline constexpr std::array<const char*, 6> kSlotLabels{"DRY", "DOWN", "UP", "TONE", "CHARACTER", "PLAYER"};
 /** Top-left corners of the six 64 x 64 knobs, pedal units. */
 inline constexpr std::array<std::array<int, 2>, 6> kKnobPos{
-    {{35, 358}, {148, 358}, {261, 358}, {35, 460}, {148, 460}, {261, 460}}};
+    {{35, 294}, {148, 294}, {261, 294}, {35, 410}, {148, 410}, {261, 410}}};
 
-/** Whether slot `slot` is dimmed: TONE while neither octave knob is up (it shapes only the octaves), PLAYER
-    while the second player is off. */
+/** Whether slot `slot` is dimmed: TONE while neither octave knob is above 0.001 (it shapes only the octaves),
+    PLAYER while the second player is off. */
 bool slotDim(int slot, float down, float up, bool secondOn) noexcept;
 
 /** The second player's foot: a tap latches, a press longer than 400 ms is momentary. */
 using PlayerFoot = tolvane::widgets::HoldFoot;
 
 /** The octave pedal's face: six knobs, three chip rows (engine, range, attack), the second player's foot and the
-    string display (the voices as strings below and above the played root, plucked by the pick meter) on a drawn
-    graphite pedal with a terracotta band. Message thread only. */
+    string display (the played root with the octave voices hung below and above it, plucked by the pick meter,
+    trailed by the second player) on a graphite pedal with a terracotta band. Message thread only. */
 class MerliskAudioProcessorEditor final : public tolvane::pedal::PedalFace
 {
 public:
@@ -72,11 +73,16 @@ public:
     static tolvane::pedal::PedalBrand brand();
 
     tolvane::materials::Face enclosure() const override;
+    /** The pedal record with the knobs and feet as they stand now, its body filled by `body`. */
+    tolvane::materials::Face makeFace(const juce::ColourGradient& body) const;
     void paintStatic(juce::Graphics& g) override;
     void paintLive(juce::Graphics& g) override;
 
-    /** The string display, face pixels. */
-    static inline const juce::Rectangle<int> kDisplayArea{30, 170, 330, 180};
+    /** 1 for a slot whose knob acts now, 0.35 for a dimmed one (the knob, its label and its readout). */
+    float slotDim(int slot) const;
+
+    /** What the tick repaints while the pedal plays (and once after it stops), face pixels. */
+    static inline const juce::Rectangle<int> kLiveArea{62, 160, 256, 130};
 
     merlisk::MerliskAudioProcessor& pedal;
     std::array<tolvane::widgets::TypeableSlider, 6> knobs;
@@ -84,14 +90,18 @@ public:
     std::unique_ptr<tolvane::widgets::SegChip> engineChips, rangeChips, attackChips;
     PlayerFoot playerFoot{"foot:second"};
 
-    /** Which slots were dimmed at the last tick, one bit each. */
+    /** Which slots were dimmed when the cached drawing was made, one bit each. */
     std::uint64_t knobDimMask = ~std::uint64_t{0};
 
-    // The animation: the strings' phase (0..1, advanced each tick) and the meter (the decaying pick glow).
+    // The animation, kept by the tick while the pedal plays: the strings' time (seconds), the smoothed input
+    // level (0..1) and the attack shape since the last pick (1 at rest).
     float phase = 0.0f;
     float meter = 0.0f;
-    int seenOnsets = 0;
-    /** When true, the timer leaves `phase` and `meter` as they are (reproducible pictures). */
+    float envelope = 1.0f;
+    float sinceOnset = 10.0f;
+    int lastOnset = 0;
+    bool active = false;
+    /** When true, the tick leaves `phase`, `meter` and `envelope` as they are (reproducible pictures). */
     bool animationFrozen = false;
 
 protected:
@@ -101,8 +111,9 @@ protected:
 
 private:
     bool secondOn() const;
-    void paintStrings(juce::Graphics& g, bool off) const;
-    float paintedPhase = -1.0f, paintedMeter = -1.0f;
+    void followPlaying();
+    void paintStrings(juce::Graphics& g) const;
+    int stateKey = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MerliskAudioProcessorEditor)
 };

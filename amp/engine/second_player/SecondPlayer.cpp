@@ -424,9 +424,17 @@ float SecondPlayer::render(std::uint64_t w) noexcept
         glide(v.rate, wanted, rateGlide, 0.0f);
         v.offset = std::clamp(v.offset + v.rate - 1.0f, longest, shortest);
 
-        const float share = static_cast<float>(fadeRemaining) / static_cast<float>(fadeLength);
-        const float weight = fadeRemaining > 0 ? (isCurrent ? 1.0f - share : share) : 1.0f;
-        out += value * v.gain * weight;
+        if constexpr (Heard)
+        {
+            // Listening only moves the heads: the weights matter only for a sample that is heard.
+            float weight = 1.0f;
+            if (fadeRemaining > 0)
+            {
+                const float share = static_cast<float>(fadeRemaining) / static_cast<float>(fadeLength);
+                weight = isCurrent ? 1.0f - share : share;
+            }
+            out += value * v.gain * weight;
+        }
     }
     if (fadeRemaining > 0)
         --fadeRemaining;

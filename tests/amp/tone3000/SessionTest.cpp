@@ -419,18 +419,24 @@ TEST(Session, CancellingWhileWaitingSignsOutQuietly)
     EXPECT_EQ(service.tokenPosts(), 0);
 }
 
-/** A pool job that, once asked to stop, takes a while longer to end (a download finishing its chunk). */
+/** A pool job that, once asked to stop, goes on until the test lets it end (a download finishing its chunk).
+    Whoever waits for it cannot return before `letEnd` is set; a bound of 10 s keeps a faulty wait from hanging
+    the suite. */
 class SlowToStop final : public juce::ThreadPoolJob
 {
 public:
-    SlowToStop(std::atomic<bool>& s, std::atomic<bool>& e) : juce::ThreadPoolJob("slow"), started(s), ended(e) {}
+    SlowToStop(std::atomic<bool>& s, std::atomic<bool>& e, std::atomic<bool>& l)
+        : juce::ThreadPoolJob("slow"), started(s), ended(e), letEnd(l)
+    {
+    }
 
     JobStatus runJob() override
     {
         started = true;
         while (!shouldExit())
             juce::Thread::sleep(5);
-        juce::Thread::sleep(400);
+        for (int waited = 0; !letEnd.load() && waited < 10000; waited += 5)
+            juce::Thread::sleep(5);
         ended = true;
         return jobHasFinished;
     }
@@ -438,6 +444,7 @@ public:
 private:
     std::atomic<bool>& started;
     std::atomic<bool>& ended;
+    std::atomic<bool>& letEnd;
 };
 
 TEST(Session, TheLastHandleGoesAtOnceWhateverIsUnderWay)
@@ -453,17 +460,15 @@ TEST(Session, TheLastHandleGoesAtOnceWhateverIsUnderWay)
     EXPECT_EQ(session.state, Session::waiting);
     ASSERT_TRUE(runMessagesUntil([&] { return service.stallStarted(); }, 10000));
 
-    std::atomic<bool> started{false}, ended{false};
-    session.workers->filePool.addJob(new SlowToStop(started, ended), true);
+    std::atomic<bool> started{false}, ended{false}, letEnd{false};
+    session.workers->filePool.addJob(new SlowToStop(started, ended, letEnd), true);
     ASSERT_TRUE(runMessagesUntil([&] { return started.load(); }, 5000));
 
-    const auto before = juce::Time::getMillisecondCounterHiRes();
     harness.handle.reset();
-    const auto took = juce::Time::getMillisecondCounterHiRes() - before;
-    EXPECT_LT(took, 300.0); // the job needs 400 ms to end: it was not waited for
-    EXPECT_FALSE(ended.load());
+    EXPECT_FALSE(ended.load()); // the job was still running: it was not waited for
     EXPECT_GE(tolvane::Jobs::jobCount(), 1u); // the busy pools went to a job
 
+    letEnd = true;
     EXPECT_TRUE(runMessagesUntil([&] { return ended.load(); }, 5000));
     runMessagesFor(500);
     EXPECT_FALSE(harness.stored().has_value());
@@ -475,12 +480,12 @@ TEST(Session, IdlePoolsRetireAtOnceAndBusyOnesOnAJob)
     Session::retire(nullptr);
 
     auto workers = std::make_unique<Session::Workers>();
-    std::atomic<bool> started{false}, ended{false};
-    workers->imagePool.addJob(new SlowToStop(started, ended), true);
+    std::atomic<bool> started{false}, ended{false}, letEnd{false};
+    workers->imagePool.addJob(new SlowToStop(started, ended, letEnd), true);
     ASSERT_TRUE(runMessagesUntil([&] { return started.load(); }, 5000));
-    const auto before = juce::Time::getMillisecondCounterHiRes();
     Session::retire(std::move(workers));
-    EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - before, 300.0);
+    EXPECT_FALSE(ended.load()); // retiring did not wait for the running job
+    letEnd = true;
     EXPECT_TRUE(runMessagesUntil([&] { return ended.load(); }, 5000));
 }
 

@@ -66,7 +66,7 @@ TEST(RenderRaw, MatchesTheReferenceRenders)
             double worst = 0.0;
             for (std::size_t i = 0; i < y.size(); ++i)
                 worst = std::max(worst, (double)std::abs(y[i] - expected[i]));
-            EXPECT_LT(worst, 1e-4) << label;
+            EXPECT_LT(worst, 1e-5) << label;
             std::ostringstream figure;
             figure << std::setprecision(3) << worst;
             RecordProperty(std::string(ref.model) + (wide ? "_avx512" : "_avx2") + "_max_abs_diff", figure.str());

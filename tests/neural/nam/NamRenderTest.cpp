@@ -155,6 +155,59 @@ TEST (NamRender, RecurrentModelsMatchTheirReferenceRendersOnTheBaselineKernels)
     neural::nam::wide::chooseWidth (neural::nam::wide::Width::fastest);
 }
 
+// Each vector width on its own (players' CPUs often have only the 8-float one), every model, both tanh forms and
+// the smallest slimmable sizes, recurrent networks included, held to 1e-5 of the reference renders. BossLSTM-1x16
+// magnifies rounding about a hundredfold: a plain float LSTM in the simplest summation order lands 0.7e-5 to
+// 1.1e-5 from its renders, and the register kernels 1.2e-5 to 1.6e-5 depending on the build's flags, so it is
+// held to 2e-5.
+TEST (NamRender, EveryModelStaysWithin1e5OfItsReferenceOnEachVectorWidth)
+{
+    TOLVANE_REQUIRE_TESTDATA();
+    const auto dir = tolvane::test::testdataDir();
+    const auto meta = metadata()["models"];
+    const auto input = readMono (dir / "test_signal_48k.wav");
+    std::vector<neural::nam::wide::Width> widths{neural::nam::wide::Width::base};
+    if (neural::nam::wide::cpuRunsAvx512())
+        widths.push_back (neural::nam::wide::Width::wide);
+    for (const auto width : widths)
+    {
+        neural::nam::wide::chooseWidth (width);
+        const std::string label = width == neural::nam::wide::Width::wide ? " AVX-512" : " AVX2";
+        for (const auto& c : renderCases)
+        {
+            const auto& entry = meta.at (c.model);
+            for (const bool slim0 : {false, true})
+            {
+                if (slim0 && !entry.contains ("slim0"))
+                    continue;
+                const auto& figures = slim0 ? entry.at ("slim0") : entry;
+                for (const bool fast : {false, true})
+                {
+                    const std::string name = std::string (c.model) + (slim0 ? " slim0" : "") + (fast ? " fast" : " exact");
+                    SCOPED_TRACE (name + label);
+                    const auto reference = readMono (
+                        dir / "renders" / figures.at (fast ? "render_fast_tanh" : "render_exact_tanh").get<std::string>());
+                    auto dsp = load (c.model, fast, slim0);
+                    const double worst = maxAbsDifference (render (*dsp, input), reference);
+                    EXPECT_LE (worst, std::string (c.model) == "BossLSTM-1x16.nam" ? 2e-5 : 1e-5);
+                    RecordProperty (name + label, testing::PrintToString (worst));
+                }
+            }
+        }
+        for (const bool fast : {false, true})
+        {
+            SCOPED_TRACE (std::string ("wavenet_a2_max") + (fast ? " fast" : " exact") + label);
+            auto dsp = load ("wavenet_a2_max.nam", fast, false);
+            const auto reference =
+                readMono (dir / "renders" / (fast ? "wavenet_a2_max.fasttanh.wav" : "wavenet_a2_max.wav"));
+            const double worst = maxAbsDifference (render (*dsp, input), reference);
+            EXPECT_LE (worst, 1e-5);
+            RecordProperty (std::string ("wavenet_a2_max") + (fast ? " fast" : " exact") + label, testing::PrintToString (worst));
+        }
+    }
+    neural::nam::wide::chooseWidth (neural::nam::wide::Width::fastest);
+}
+
 // The fixture with every newer WaveNet feature at once (FiLM in all eight places, gated and blended layers with
 // secondary activations, grouped convolutions, head 1x1s, a condition network). Its layer 1x1 modulation acts in the
 // blended layer only; applied everywhere, the output lands about 1.2 away.

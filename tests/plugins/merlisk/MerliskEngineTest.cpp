@@ -129,6 +129,16 @@ TEST(MerliskBank, TwelveStringDropsUpOctavesOfHighNotesOnly)
         // The down-octaves are untouched.
         EXPECT_NEAR(amplitudeAt(b.voices[1], c.hz / 2.0, 18000) / amplitudeAt(a.voices[1], c.hz / 2.0, 18000), 1.0,
                     0.01);
+
+        // Chosen after a long while on All, when the bank's glides have come to rest, it acts the same.
+        auto late = std::make_unique<PolyBank>();
+        late->prepare(kRate);
+        runBank(*late, sine(c.hz, 0.5f, 72000), {});
+        const double upLate = amplitudeAt(runBank(*late, in, twelve).voices[2], 2.0 * c.hz, 18000);
+        if (c.upKept)
+            EXPECT_NEAR(upLate / upA, 1.0, 0.05) << c.hz;
+        else
+            EXPECT_LT(upLate / upA, 0.03) << c.hz;
     }
 }
 
@@ -269,6 +279,34 @@ TEST(MerliskVoices, CharacterBankIsBroughtToTheReferenceLevel)
             EXPECT_GE(std::clamp(g, 0.1, 4.0), 0.1);
         }
     }
+}
+
+TEST(MerliskVoices, RestingCharacterBankSoundsAsIfItHadRunAllAlong)
+{
+    // One voice set runs its character bank all the time, the other lets the reference stand in for it until the
+    // character first moves: plucked notes, the character up, Mono and Vint, back to 0, every sample the same.
+    FlushDenormals flush;
+    auto shared = std::make_unique<OctaveVoices>();
+    auto running = std::make_unique<OctaveVoices>();
+    running->shareTwinBank = false;
+    shared->prepare(kRate);
+    running->prepare(kRate);
+    const auto note = sine(196.0, 0.5f, 12000);
+    for (int i = 0; i < 60000; ++i)
+    {
+        const auto at = static_cast<std::size_t>(i % 12000);
+        const float x = note[at] * std::exp(-static_cast<float>(at) / 4000.0f); // a pick every quarter second
+        VoiceSettings s;
+        s.character = i < 20000 ? 0.0f : (i < 50000 ? 0.45f : 0.0f);
+        s.engine = i < 30000 ? 0 : (i < 40000 ? 1 : 2);
+        shared->character = running->character = s.character;
+        const Voices a = shared->process(x, s);
+        const Voices b = running->process(x, s);
+        for (std::size_t k = 0; k < 4; ++k)
+            ASSERT_EQ(a[k], b[k]) << i << " lane " << k;
+    }
+    EXPECT_FALSE(shared->charBankIsTwin);
+    EXPECT_GT(shared->picks, 3);
 }
 
 TEST(MerliskVoices, MonoLowPassesTheDownVoicesAtMultiplesOfTheRoot)
