@@ -253,12 +253,12 @@ void DualRig::runChunk(
         mono[i] = x;
         if (rigBRuns)
             rigBInput[i] = player.processSample(x);
-        else
-            player.listen(x);
         recent[recentWrite] = x;
         if (++recentWrite == recent.size())
             recentWrite = 0;
     }
+    if (!rigBRuns)
+        player.listenBlock(mono.data(), n);
     recentPublished.store(recentWrite, std::memory_order_release);
 
     engineA.process(inLeft, inRight, rigA.data(), rigA.data(), n);

@@ -267,9 +267,14 @@ void SecondPlayer::chunkStep() noexcept
     effPickup = std::clamp(finiteOr(automaticMode ? a.pickup : pickup, 0.0f), -1.0f, 1.0f);
 }
 
-void SecondPlayer::advanceWander() noexcept
+SecondPlayer::HeadLimits SecondPlayer::headLimits(float fs) const noexcept
 {
-    const float fs = rate();
+    return HeadLimits{-kLongestDelaySeconds * fs, -kShortestDelaySeconds * fs, kStopSpeedingUpSeconds * fs,
+                      kStopSlowingDownSeconds * fs};
+}
+
+void SecondPlayer::advanceWander(float fs) noexcept
+{
     for (int j = 0; j < kUnits; ++j)
     {
         WanderUnit& u = units[static_cast<std::size_t>(j)];
@@ -285,21 +290,34 @@ void SecondPlayer::advanceWander() noexcept
 
 float SecondPlayer::processSample(float x) noexcept
 {
-    return step<true>(x);
+    if (delayLine.empty())
+        return 0.0f;
+    const float fs = rate();
+    return step<true>(x, fs, headLimits(fs));
 }
 
 void SecondPlayer::listen(float x) noexcept
 {
-    step<false>(x);
+    if (delayLine.empty())
+        return;
+    const float fs = rate();
+    step<false>(x, fs, headLimits(fs));
+}
+
+void SecondPlayer::listenBlock(const float* x, int n) noexcept
+{
+    if (delayLine.empty())
+        return;
+    const float fs = rate();
+    const HeadLimits limits = headLimits(fs);
+    for (int i = 0; i < n; ++i)
+        step<false>(x[i], fs, limits);
 }
 
 template <bool Heard>
-float SecondPlayer::step(float x) noexcept
+float SecondPlayer::step(float x, float fs, const HeadLimits& limits) noexcept
 {
-    if (delayLine.empty())
-        return 0.0f;
-
-    advanceWander();
+    advanceWander(fs);
 
     const std::uint64_t w = written;
     delayLine[w & kDelayMask] = x;
@@ -319,7 +337,7 @@ float SecondPlayer::step(float x) noexcept
         onPick(fastEnv, slowEnv);
 
     written = w + 1;
-    return render<Heard>(w); // read against the sample just written: an offset of -d samples is a delay of d samples
+    return render<Heard>(w, limits); // read against the sample just written: an offset of -d samples is a delay of d samples
 }
 
 void SecondPlayer::onPick(float fast, float slow) noexcept
@@ -385,11 +403,8 @@ void SecondPlayer::onPick(float fast, float slow) noexcept
 }
 
 template <bool Heard>
-float SecondPlayer::render(std::uint64_t w) noexcept
+float SecondPlayer::render(std::uint64_t w, const HeadLimits& limits) noexcept
 {
-    const float fs = rate();
-    const float longest = -kLongestDelaySeconds * fs;
-    const float shortest = -kShortestDelaySeconds * fs;
     float out = 0.0f;
 
     for (int pass = 0; pass < 2; ++pass)
@@ -418,11 +433,11 @@ float SecondPlayer::render(std::uint64_t w) noexcept
 
         // A detuned head drifts in delay; it stops drifting near the shortest and longest delays.
         const float delay = -v.offset;
-        const bool tooShort = v.targetRate > 1.0f && delay < kStopSpeedingUpSeconds * fs;
-        const bool tooLong = v.targetRate < 1.0f && delay > kStopSlowingDownSeconds * fs;
+        const bool tooShort = v.targetRate > 1.0f && delay < limits.stopSpeedingUp;
+        const bool tooLong = v.targetRate < 1.0f && delay > limits.stopSlowingDown;
         const float wanted = tooShort || tooLong ? 1.0f : v.targetRate;
         glide(v.rate, wanted, rateGlide, 0.0f);
-        v.offset = std::clamp(v.offset + v.rate - 1.0f, longest, shortest);
+        v.offset = std::clamp(v.offset + v.rate - 1.0f, limits.longest, limits.shortest);
 
         if constexpr (Heard)
         {
