@@ -102,6 +102,23 @@ float reach(const Reach& r, float amount, float z) noexcept
     return r.centre + amount * z * (z >= 0.0f ? r.up : r.down);
 }
 
+/** The pick detector's coefficients: its high pass, then the rise and fall of its fast and slow envelopes. */
+struct DetectorCoefficients
+{
+    float b0, b1, b2, a1, a2, fastRise, fastFall, slowRise, slowFall;
+};
+
+/** One sample through the detector: the high pass, then a fast envelope against a slow one. */
+inline void detect(const DetectorCoefficients& c, float x, float& s1, float& s2, float& fast, float& slow) noexcept
+{
+    const float y = c.b0 * x + s1;
+    s1 = c.b1 * x - c.a1 * y + s2;
+    s2 = c.b2 * x - c.a2 * y;
+    const float level = std::fabs(y);
+    fast = level + (fast - level) * (level > fast ? c.fastRise : c.fastFall);
+    slow = fast + (slow - fast) * (fast > slow ? c.slowRise : c.slowFall);
+}
+
 float finiteOr(float v, float fallback) noexcept
 {
     return std::isfinite(v) ? v : fallback;
@@ -310,8 +327,40 @@ void SecondPlayer::listenBlock(const float* x, int n) noexcept
         return;
     const float fs = rate();
     const HeadLimits limits = headLimits(fs);
+
+    // The detector runs on copies: a store into the delay line or the history could otherwise be taken to
+    // change its state or coefficients, and reloads them every sample. A pick sees the state written back.
+    const DetectorCoefficients c{hpB0, hpB1, hpB2, hpA1, hpA2, fastRise, fastFall, slowRise, slowFall};
+    const float ratio = onsetRatio, floorAt = floorLevel;
+    float s1 = hpS1, s2 = hpS2, fast = fastEnv, slow = slowEnv;
+    float* const line = delayLine.data();
+    float* const recent = history.data();
     for (int i = 0; i < n; ++i)
-        step<false>(x[i], fs, limits);
+    {
+        advanceWander(fs);
+        const std::uint64_t w = written;
+        line[w & kDelayMask] = x[i];
+        detect(c, x[i], s1, s2, fast, slow);
+        recent[w & kHistoryMask] = fast;
+        if (holdOff > 0)
+        {
+            --holdOff;
+        }
+        else if (fast > ratio * slow && fast > floorAt)
+        {
+            hpS1 = s1;
+            hpS2 = s2;
+            fastEnv = fast;
+            slowEnv = slow;
+            onPick(fast, slow);
+        }
+        written = w + 1;
+        render<false>(w, limits);
+    }
+    hpS1 = s1;
+    hpS2 = s2;
+    fastEnv = fast;
+    slowEnv = slow;
 }
 
 template <bool Heard>
@@ -322,13 +371,8 @@ float SecondPlayer::step(float x, float fs, const HeadLimits& limits) noexcept
     const std::uint64_t w = written;
     delayLine[w & kDelayMask] = x;
 
-    // Pick detector: a high pass, then a fast envelope against a slow one.
-    const float y = hpB0 * x + hpS1;
-    hpS1 = hpB1 * x - hpA1 * y + hpS2;
-    hpS2 = hpB2 * x - hpA2 * y;
-    const float level = std::fabs(y);
-    fastEnv = level + (fastEnv - level) * (level > fastEnv ? fastRise : fastFall);
-    slowEnv = fastEnv + (slowEnv - fastEnv) * (fastEnv > slowEnv ? slowRise : slowFall);
+    detect(DetectorCoefficients{hpB0, hpB1, hpB2, hpA1, hpA2, fastRise, fastFall, slowRise, slowFall}, x, hpS1, hpS2,
+           fastEnv, slowEnv);
     history[w & kHistoryMask] = fastEnv;
 
     if (holdOff > 0)
