@@ -155,6 +155,9 @@ public:
     tolvane::widgets::PowerDot powerDot;
     tolvane::widgets::FootSwitch bypassFoot{"foot:bypass"};
 
+    /** The dimmed-controls mask the static layer was last drawn with (all ones before the first `followDimMask`). */
+    std::uint64_t drawnDimMask() const noexcept { return drawnDimMaskBits; }
+
 protected:
     /** Places the face's own controls (the shell has placed the preset bar). */
     virtual void layoutControls() = 0;
@@ -204,6 +207,17 @@ protected:
 
     /** Forces the static layer to be drawn again at the next paint. */
     void dropStaticCache() { cache = {}; }
+
+    /** Drops the static layer and asks for a whole repaint when `mask` (which controls that layer draws dimmed,
+        one bit each) differs from the mask it was drawn with; the first call always does. */
+    void followDimMask(std::uint64_t mask, RepaintPlan& plan)
+    {
+        if (mask == drawnDimMaskBits)
+            return;
+        drawnDimMaskBits = mask;
+        dropStaticCache();
+        plan.whole = true;
+    }
 
     /** Whether the pedal is bypassed ("bypass" above 0.5). */
     bool bypassed() const;
@@ -301,6 +315,7 @@ private:
 
     juce::Image cache;
     float cacheScale = 1.0f;
+    std::uint64_t drawnDimMaskBits = ~std::uint64_t{0};
     std::vector<float> lastParamValues;
     bool firstTickDone = false;
     int snapshotTicks = 0;

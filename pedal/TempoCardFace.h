@@ -161,6 +161,18 @@ void paintKnobReadouts(juce::Graphics& g,
     }
 }
 
+/** Fades the knobs before MIX and each of the chip `rows` that exists to `alpha` together: what shapes only the
+    repeats, dimmed while MIX is off. */
+template <typename Knobs>
+void fadeWetSide(Knobs& knobs, std::initializer_list<juce::Component*> rows, float alpha)
+{
+    for (std::size_t i = 0; i < kMixKnob; ++i)
+        fadeTo(knobs[i], alpha);
+    for (auto* row : rows)
+        if (row != nullptr)
+            fadeTo(*row, alpha);
+}
+
 /** The bypass lamp over the bypass foot: lit with its bloom while the pedal runs, dark brown when bypassed. */
 inline void paintBypassLamp(juce::Graphics& g, bool running, juce::Colour lit)
 {
@@ -186,6 +198,38 @@ inline void paintTempoLamp(juce::Graphics& g, float level, juce::Colour glow, ju
     }
     g.setColour(unlit.interpolatedWith(lit, t));
     g.fillEllipse(232.5f, 559.5f, 9.0f, 9.0f);
+}
+
+/** The card's level bed: `level` (limited to 0 .. 1) of the card's 46-unit height, lowered to as little as 35 %
+    by `duck` (below 0: fully lowered), in `accent` fading to `deep` at the floor with ruled lines; nothing
+    below 0.01. */
+inline void paintCardLevel(juce::Graphics& g, float level, float duck, juce::Colour accent, juce::Colour deep)
+{
+    const float k = duck < 0.0f ? 0.35f : 0.35f + 0.65f * std::min(1.0f, duck);
+    const float fill = std::clamp(level, 0.0f, 1.0f) * k;
+    if (!(fill > 0.01f))
+        return;
+    const float top = 172.0f - 46.0f * fill;
+    g.setGradientFill(juce::ColourGradient(accent.withAlpha((juce::uint8)0x6b), 56.0f, top,
+                                           deep.withAlpha((juce::uint8)0x99), 56.0f, 172.0f, false));
+    g.fillRect(juce::Rectangle<float>(56.0f, top, 248.0f, 172.0f - top));
+    g.setColour(accent.withAlpha((juce::uint8)0x47));
+    for (float y = 168.0f; y > top + 2.0f; y -= 6.5f)
+        g.drawLine(58.0f, y, 302.0f, y, 0.8f);
+    g.setColour(accent.withAlpha((juce::uint8)0xd9));
+    g.drawLine(56.0f, top, 304.0f, top, 1.4f);
+}
+
+/** The card's position marker at `t` (0 .. 1, limited by the caller) across the card: a soft dot in `head` at
+    its top and a bar from `head` down to `foot`. */
+inline void paintCardMarker(juce::Graphics& g, float t, juce::Colour head, juce::Colour foot)
+{
+    const float x = 56.0f + 248.0f * t;
+    g.setColour(head.withAlpha((juce::uint8)0x33));
+    g.fillEllipse(x - 5.0f, 144.0f, 10.0f, 10.0f);
+    g.setGradientFill(juce::ColourGradient(head.withAlpha((juce::uint8)0xe6), x, 130.0f,
+                                           foot.withAlpha((juce::uint8)0x73), x, 168.0f, false));
+    g.fillRoundedRectangle(x - 1.2f, 129.0f, 2.4f, 40.0f, 1.2f);
 }
 
 } // namespace tolvane::pedal::tempoface

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pedal/FaceDimming.h"
 #include "pedal/PedalFace.h"
 #include "pedal/PedalParams.h"
 #include "pedal/TapTempo.h"
@@ -23,20 +24,9 @@ inline juce::Font plain(float height)
     return juce::Font(height, juce::Font::plain);
 }
 
-/** A colour at a fractional opacity, as the palette takes it: alpha round(a x 255), halves to even. */
-inline juce::Colour alphaOf(juce::Colour c, float a)
-{
-    const float scaled = std::clamp(a, 0.0f, 1.0f) * static_cast<float>(c.getAlpha());
-    return c.withAlpha(static_cast<juce::uint8>(std::nearbyint(scaled)));
-}
-
-/** Sets a component's opacity only when it moves by more than the 8 bits it is kept in, so a face that calls this
-    every tick does not repaint for nothing. */
-inline void fadeTo(juce::Component& c, float a)
-{
-    if (std::abs(c.getAlpha() - a) > 0.01f)
-        c.setAlpha(a);
-}
+// The faces' fading takes the one rounding and "moved" rule the other dark faces use.
+using tolvane::pedal::alphaOf;
+using tolvane::pedal::fadeTo;
 
 /** Bits 0.. for the knobs, and the bit after them for the tap foot, set where the opacity is below 0.99: the
     enclosure draws each well and foot at its opacity, so the face drops its static cache when this changes. */

@@ -1,5 +1,6 @@
 #include "plugins/clemmor/ClemmorEngine.h"
 
+#include "dsp/Hermite.h"
 #include "pedal/UniformHash.h"
 
 #include <algorithm>
@@ -106,13 +107,7 @@ float ClemmorEngine::hermite(const float* ring, int size, double p) noexcept
         i = size - 1;
     const float f = static_cast<float>(p - static_cast<double>(i));
     const auto at = [ring, size](int j) { return ring[j < 0 ? j + size : (j >= size ? j - size : j)]; };
-    const float ym1 = at(i - 1), y0 = ring[i], y1 = at(i + 1), y2 = at(i + 2);
-    const float c = (y1 - ym1) * 0.5f;
-    const float v = y0 - y1;
-    const float w = c + v;
-    const float a = w + v + (y2 - y0) * 0.5f;
-    const float b = w + a;
-    return ((a * f - b) * f + c) * f + y0;
+    return tolvane::dsp::hermite4(at(i - 1), ring[i], at(i + 1), at(i + 2), f);
 }
 
 float ClemmorEngine::shiftRead(const float* ring, int j, float window, float d) const noexcept

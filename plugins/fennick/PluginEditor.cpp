@@ -175,12 +175,8 @@ int FennickAudioProcessorEditor::timeMode() const
 
 void FennickAudioProcessorEditor::applyWetDim(bool dim)
 {
-    const float a = dim ? kDimmed : 1.0f;
-    for (std::size_t i = 0; i < kMixKnob; ++i)
-        fadeTo(knobs[i], a);
-    for (auto* row : {entryChips.get(), timeChips.get(), blendChips.get()})
-        if (row != nullptr)
-            fadeTo(*row, a);
+    tolvane::pedal::tempoface::fadeWetSide(knobs, {entryChips.get(), timeChips.get(), blendChips.get()},
+                                           dim ? kDimmed : 1.0f);
 }
 
 std::uint64_t FennickAudioProcessorEditor::dimmedMask() const
@@ -241,12 +237,7 @@ void FennickAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     }
 
     // The enclosure draws each knob's well and foot at its opacity, so the cached layer follows the mask.
-    if (const auto key = dimmedMask(); key != dimKey)
-    {
-        dimKey = key;
-        dropStaticCache();
-        plan.whole = true;
-    }
+    followDimMask(dimmedMask(), plan);
 
     const float flashBefore = flashLevel;
     const auto draws = proc.drawCounter();

@@ -107,7 +107,6 @@ public:
     bool lastHostTempo = false;
     int lastTimeMode = -1;
     bool bypassedShown = false, dryShown = false;
-    std::uint64_t dimKey = ~std::uint64_t{0};
 
 protected:
     void layoutControls() override;

@@ -3,6 +3,7 @@
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "pedal/FaceChrome.h"
+#include "pedal/FaceDimming.h"
 #include "pedal/PedalParams.h"
 
 #include <algorithm>
@@ -290,16 +291,7 @@ void FrastelAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     knobs[kWidthKnob].setAlpha(dim.width ? kDimmed : 1.0f);
     chips[kShapeChips].setAlpha(dim.shape ? kDimmed : 1.0f);
     chips[kVoiceChips].setAlpha(dim.colourVoice ? kDimmed : 1.0f);
-    std::uint64_t mask = 0;
-    for (std::size_t i = 0; i < knobs.size(); ++i)
-        if (knobs[i].getAlpha() < 0.99f)
-            mask |= std::uint64_t{1} << i;
-    if (mask != dimMask)
-    {
-        dimMask = mask;
-        dropStaticCache();
-        plan.whole = true;
-    }
+    followDimMask(tolvane::pedal::knobDimMask(knobs), plan); // the cached wells are drawn at the knobs' opacity
 
     if (mono != monoOutput)
         plan.whole = true;

@@ -106,7 +106,6 @@ public:
     bool bloomHeld = false;
     float lastColourLevel = -1.0f;
     bool monoOutput = false;
-    std::uint64_t dimMask = ~std::uint64_t{0};
 
 protected:
     void layoutControls() override;

@@ -198,11 +198,7 @@ void GaudrilAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     tolvane::pedal::fadeTo(holdSwitch, frozen ? 1.0f : kDimmed);
 
     // The cached drawing shows each knob's well at the knob's opacity.
-    if (tolvane::pedal::takeKnobDimMask(knobs, knobDimMask))
-    {
-        dropStaticCache();
-        plan.whole = true;
-    }
+    followDimMask(tolvane::pedal::knobDimMask(knobs), plan);
 }
 
 //==============================================================================

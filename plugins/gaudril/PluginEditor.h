@@ -75,8 +75,6 @@ public:
 
     /** The kill-dry state the last tick saw (the box is laid out again when it changes). */
     bool killDryTagShown = false;
-    /** Which knobs were dimmed at the last tick, one bit each in knob order. */
-    std::uint64_t knobDimMask = ~std::uint64_t{0};
 
 protected:
     void layoutControls() override;

@@ -2,6 +2,7 @@
 
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
+#include "pedal/FaceDimming.h"
 #include "pedal/PedalParams.h"
 
 #include <algorithm>
@@ -241,9 +242,7 @@ void HalvenorAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     const int venue = engine.venue.load(std::memory_order_relaxed);
     const bool crowd = venue < 0 || (venue < tolvane::halvenor::HalvenorEngine::kVenues &&
                                      tolvane::halvenor::HalvenorEngine::kVenueCrowd[static_cast<std::size_t>(venue)] != 0);
-    const float chipAlpha = crowd ? 1.0f : kDimmed;
-    if (std::fabs(clapChip.getAlpha() - chipAlpha) > 0.01f)
-        clapChip.setAlpha(chipAlpha);
+    tolvane::pedal::fadeTo(clapChip, crowd ? 1.0f : kDimmed);
 
     followSelectors();
 

@@ -157,20 +157,12 @@ void KestrumAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
         shownBypassed = bypassedNow;
         shownMixOff = mixIsOff;
         shownHostTempo = host;
-        for (std::size_t i = 0; i < kMixKnob; ++i)
-            fadeTo(knobs[i], mixIsOff ? kDimmed : 1.0f);
-        for (auto* row : {playChips.get(), stackChips.get(), routeChips.get()})
-            if (row != nullptr)
-                fadeTo(*row, mixIsOff ? kDimmed : 1.0f);
+        tolvane::pedal::tempoface::fadeWetSide(knobs, {playChips.get(), stackChips.get(), routeChips.get()},
+                                               mixIsOff ? kDimmed : 1.0f);
         fadeTo(tapSwitch, host ? kHostTempoAlpha : 1.0f);
         plan.whole = true;
     }
-    if (const auto mask = dimmedMask(); mask != dimMask)
-    {
-        dimMask = mask;
-        dropStaticCache();
-        plan.whole = true;
-    }
+    followDimMask(dimmedMask(), plan);
 
     bool stripMoved = false;
     for (int v = 0; v < kestrum::KestrumAudioProcessor::kVoices; ++v)

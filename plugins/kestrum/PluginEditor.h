@@ -99,7 +99,6 @@ public:
     std::array<float, kestrum::KestrumAudioProcessor::kVoices> playheads{};
     float reachFill = 0.0f, lampLevel = 0.0f;
     bool shownValid = false, shownBypassed = false, shownMixOff = false, shownHostTempo = false;
-    std::uint64_t dimMask = ~std::uint64_t{0};
 
 protected:
     void layoutControls() override;

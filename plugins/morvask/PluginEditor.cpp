@@ -2,6 +2,7 @@
 
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
+#include "pedal/FaceDimming.h"
 #include "pedal/PedalParams.h"
 
 #include <algorithm>
@@ -28,18 +29,8 @@ juce::Font plain(float height)
     return juce::Font(height, juce::Font::plain);
 }
 
-/** A colour at a fractional opacity: alpha round(a x alpha), halves to even, at most 255. */
-juce::Colour alphaOf(juce::Colour c, float a)
-{
-    const float scaled = std::clamp(a, 0.0f, 1.0f) * static_cast<float>(c.getAlpha());
-    return c.withAlpha(static_cast<juce::uint8>(std::min(255.0f, std::nearbyint(scaled))));
-}
-
-void fadeTo(juce::Component& c, float a)
-{
-    if (std::abs(c.getAlpha() - a) > 0.01f) // an opacity is kept in 8 bits
-        c.setAlpha(a);
-}
+using tolvane::pedal::alphaOf;
+using tolvane::pedal::fadeTo;
 } // namespace
 
 float waveOffset(float ratio) noexcept

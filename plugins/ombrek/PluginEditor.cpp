@@ -149,12 +149,7 @@ void OmbrekAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
         plan.whole = true;
     }
     // The enclosure draws each knob's well and foot at its opacity, so the cached layer follows the mask.
-    if (const auto mask = dimmedMask(); mask != dimMask)
-    {
-        dimMask = mask;
-        dropStaticCache();
-        plan.whole = true;
-    }
+    followDimMask(dimmedMask(), plan);
 
     followSelectors();
 
@@ -229,28 +224,10 @@ void OmbrekAudioProcessorEditor::paintKnobTexts(juce::Graphics& g) const
 void OmbrekAudioProcessorEditor::paintLive(juce::Graphics& g)
 {
     // The settled bed: the repeats' level, lowered while they are ducked.
-    const float k = duckGain < 0.0f ? 0.35f : 0.35f + 0.65f * std::min(1.0f, duckGain);
-    const float fill = std::clamp(wetLevel, 0.0f, 1.0f) * k;
-    if (fill > 0.01f)
-    {
-        const float top = 172.0f - 46.0f * fill;
-        g.setGradientFill(juce::ColourGradient(col::rust2.withAlpha((juce::uint8)0x6b), 56.0f, top,
-                                               col::rust3.withAlpha((juce::uint8)0x99), 56.0f, 172.0f, false));
-        g.fillRect(juce::Rectangle<float>(56.0f, top, 248.0f, 172.0f - top));
-        g.setColour(col::rust2.withAlpha((juce::uint8)0x47));
-        for (float y = 168.0f; y > top + 2.0f; y -= 6.5f)
-            g.drawLine(58.0f, y, 302.0f, y, 0.8f);
-        g.setColour(col::rust2.withAlpha((juce::uint8)0xd9));
-        g.drawLine(56.0f, top, 304.0f, top, 1.4f);
-    }
+    tolvane::pedal::tempoface::paintCardLevel(g, wetLevel, duckGain, col::rust2, col::rust3);
 
     // The beat marker.
-    const float x = 56.0f + 248.0f * std::clamp(beatPhase, 0.0f, 1.0f);
-    g.setColour(col::bone.withAlpha((juce::uint8)0x33));
-    g.fillEllipse(x - 5.0f, 144.0f, 10.0f, 10.0f);
-    g.setGradientFill(juce::ColourGradient(col::bone.withAlpha((juce::uint8)0xe6), x, 130.0f,
-                                           col::rust1.withAlpha((juce::uint8)0x73), x, 168.0f, false));
-    g.fillRoundedRectangle(x - 1.2f, 129.0f, 2.4f, 40.0f, 1.2f);
+    tolvane::pedal::tempoface::paintCardMarker(g, std::clamp(beatPhase, 0.0f, 1.0f), col::bone, col::rust1);
 
     if (g.getClipBounds().toFloat().intersects(kKnobTextLocal))
         paintKnobTexts(g);

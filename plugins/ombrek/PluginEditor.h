@@ -103,7 +103,6 @@ public:
 
     float wetLevel = 0.0f, beatPhase = 0.0f, duckGain = 1.0f, beatPulse = 0.0f;
     bool shownValid = false, shownBypassed = false, shownMixOff = false, shownFailNone = false, shownHostTempo = false;
-    std::uint64_t dimMask = ~std::uint64_t{0};
 
 protected:
     void layoutControls() override;

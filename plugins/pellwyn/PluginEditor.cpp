@@ -2,6 +2,7 @@
 
 #include "framework/light/Light.h"
 #include "pedal/FaceChrome.h"
+#include "pedal/FaceDimming.h"
 #include "pedal/FaceRecipes.h"
 #include "pedal/PedalParams.h"
 #include "pedal/StateMigrations.h"
@@ -237,13 +238,8 @@ float PellwynAudioProcessorEditor::dimming(std::size_t knob) const
 
 void PellwynAudioProcessorEditor::applyDimming()
 {
-    const auto setAlpha = [](juce::Component& c, float a)
-    {
-        if (std::abs(c.getAlpha() - a) > 0.01f) // an opacity is kept in 8 bits
-            c.setAlpha(a);
-    };
-    setAlpha(knobs[kCrossKnob], cachedBlendZero ? kDimmed : 1.0f);
-    setAlpha(knobs[kSweepKnob], cachedMonoOutput ? kDimmed : 1.0f);
+    tolvane::pedal::fadeTo(knobs[kCrossKnob], cachedBlendZero ? kDimmed : 1.0f);
+    tolvane::pedal::fadeTo(knobs[kSweepKnob], cachedMonoOutput ? kDimmed : 1.0f);
 }
 
 void PellwynAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)

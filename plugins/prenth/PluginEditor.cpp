@@ -267,12 +267,8 @@ void PrenthAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
         shownBypassed = bypassedNow;
         shownDry = dryNow;
         shownMagic = magicNow;
-        const float a = dryNow ? kDimmed : 1.0f;
-        for (std::size_t i = 0; i < kMixKnob; ++i)
-            tolvane::pedal::fadeTo(knobs[i], a);
-        for (auto* row : {rangeChips.get(), secmodeChips.get(), voiceChips.get()})
-            if (row != nullptr)
-                tolvane::pedal::fadeTo(*row, a);
+        tolvane::pedal::tempoface::fadeWetSide(knobs, {rangeChips.get(), secmodeChips.get(), voiceChips.get()},
+                                               dryNow ? kDimmed : 1.0f);
         plan.whole = true;
     }
 

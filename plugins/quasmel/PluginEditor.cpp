@@ -161,12 +161,7 @@ void QuasmelAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
         fadeControls(dry, noBurn, dryBurn, host);
         plan.whole = true;
     }
-    if (const auto mask = dimmedMask(); mask != dimMask)
-    {
-        dimMask = mask;
-        dropStaticCache();
-        plan.whole = true;
-    }
+    followDimMask(dimmedMask(), plan);
 
     followSelectors();
 
@@ -244,28 +239,10 @@ void QuasmelAudioProcessorEditor::paintKnobTexts(juce::Graphics& g) const
 void QuasmelAudioProcessorEditor::paintLive(juce::Graphics& g)
 {
     // The heat bar: the repeats' level, lowered to as little as 35 % while they are ducked.
-    const float k = shownDuck < 0.0f ? 0.35f : 0.35f + 0.65f * std::min(1.0f, shownDuck);
-    const float h = std::clamp(shownMeter, 0.0f, 1.0f) * k;
-    if (h > 0.01f)
-    {
-        const float top = 172.0f - 46.0f * h;
-        g.setGradientFill(juce::ColourGradient(col::rust2.withAlpha((juce::uint8)0x6b), 56.0f, top,
-                                               col::rust3.withAlpha((juce::uint8)0x99), 56.0f, 172.0f, false));
-        g.fillRect(juce::Rectangle<float>(56.0f, top, 248.0f, 172.0f - top));
-        g.setColour(col::rust2.withAlpha((juce::uint8)0x47));
-        for (float y = 168.0f; y > top + 2.0f; y -= 6.5f)
-            g.drawLine(58.0f, y, 302.0f, y, 0.8f);
-        g.setColour(col::rust2.withAlpha((juce::uint8)0xd9));
-        g.drawLine(56.0f, top, 304.0f, top, 1.4f);
-    }
+    card::paintCardLevel(g, shownMeter, shownDuck, col::rust2, col::rust3);
 
     // The playhead crosses the card once per capture cycle.
-    const float x = shownPhase < 0.0f ? 56.0f : 56.0f + 248.0f * std::min(1.0f, shownPhase);
-    g.setColour(col::bone.withAlpha((juce::uint8)0x33));
-    g.fillEllipse(x - 5.0f, 144.0f, 10.0f, 10.0f);
-    g.setGradientFill(juce::ColourGradient(col::bone.withAlpha((juce::uint8)0xe6), x, 130.0f,
-                                           col::rust1.withAlpha((juce::uint8)0x73), x, 168.0f, false));
-    g.fillRoundedRectangle(x - 1.2f, 129.0f, 2.4f, 40.0f, 1.2f);
+    card::paintCardMarker(g, shownPhase < 0.0f ? 0.0f : std::min(1.0f, shownPhase), col::bone, col::rust1);
 
     // A repaint of the display or the lamps alone leaves the knob texts as they are.
     if (g.getClipBounds().intersects(kKnobTextLocal))

@@ -106,7 +106,6 @@ public:
     /** The states the controls' opacities were last set for; `shownKnown` once they hold values. */
     bool shownKnown = false, shownBypassed = false, shownDry = false, shownNoBurn = false, shownDryBurn = false,
          shownHostTempo = false;
-    std::uint64_t dimMask = ~std::uint64_t{0};
 
 protected:
     void layoutControls() override;

@@ -1,5 +1,6 @@
 #include "plugins/quasmel/QuasmelEngine.h"
 
+#include "dsp/Hermite.h"
 #include "dsp/Phasor.h"
 #include "dsp/Tanh.h"
 
@@ -303,23 +304,12 @@ float QuasmelEngine::hermite(const std::vector<float>& buf, double pos) noexcept
     const auto n = buf.size();
     const auto i = static_cast<std::size_t>(pos);
     const float f = static_cast<float>(pos - static_cast<double>(i));
-    float xm1, x0, x1, x2;
     if (i >= 1 && i + 2 < n) // away from the seam: no wrapping
     {
         const float* at = buf.data() + i;
-        xm1 = at[-1], x0 = at[0], x1 = at[1], x2 = at[2];
+        return tolvane::dsp::hermite4(at[-1], at[0], at[1], at[2], f);
     }
-    else
-    {
-        xm1 = buf[(i + n - 1) % n];
-        x0 = buf[i];
-        x1 = buf[(i + 1) % n];
-        x2 = buf[(i + 2) % n];
-    }
-    const float c1 = (x1 - xm1) * 0.5f;
-    const float w = (x0 - x1) + c1;
-    const float a = w + (x0 - x1) + (x2 - x0) * 0.5f;
-    return ((a * f - (w + a)) * f + c1) * f + x0;
+    return tolvane::dsp::hermite4(buf[(i + n - 1) % n], buf[i], buf[(i + 1) % n], buf[(i + 2) % n], f);
 }
 
 __m128 QuasmelEngine::rise(__m128 x, __m128 on, float k50) noexcept

@@ -240,11 +240,7 @@ void TervishAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     tolvane::pedal::fadeTo(swellToggle, frozen && hold == 2 ? 1.0f : kDimmed);
 
     // The cached drawing shows each knob's well at the knob's opacity.
-    if (tolvane::pedal::takeKnobDimMask(knobs, knobDimMask))
-    {
-        dropStaticCache();
-        plan.whole = true;
-    }
+    followDimMask(tolvane::pedal::knobDimMask(knobs), plan);
 }
 
 //==============================================================================

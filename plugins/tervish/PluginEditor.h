@@ -100,8 +100,6 @@ public:
 
     /** The animation's phase, 0 to below 1: the scan glow's place. */
     float scanPhase = 0.0f;
-    /** Which knobs were dimmed at the last tick, one bit each in knob order. */
-    std::uint64_t knobDimMask = ~std::uint64_t{0};
 
 protected:
     void layoutControls() override;

@@ -248,14 +248,8 @@ void WalbineAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 
     // A mono output has no width: its knob dims, and the cached drawing shows the knob's well dimmed too.
     const bool mono = monoOutput();
-    const float widthAlpha = mono ? 0.35f : 1.0f;
-    if (std::abs(knobs[3].getAlpha() - widthAlpha) > 0.01f) // a component keeps its alpha in 8 bits
-        knobs[3].setAlpha(widthAlpha);
-    if (tolvane::pedal::takeKnobDimMask(knobs, knobDimMask))
-    {
-        dropStaticCache();
-        plan.whole = true;
-    }
+    tolvane::pedal::fadeTo(knobs[3], mono ? 0.35f : 1.0f);
+    followDimMask(tolvane::pedal::knobDimMask(knobs), plan);
     if (mono != wasMono)
     {
         wasMono = mono;

@@ -77,8 +77,6 @@ public:
     tolvane::widgets::SegSelector voicesChips{kTray}, characterChips{kTray}, shapeChips{kTray};
     tolvane::widgets::FootSwitch floodFoot{"foot"};
 
-    /** Which knobs were dimmed at the last tick, one bit each in knob order. */
-    std::uint64_t knobDimMask = ~std::uint64_t{0};
     bool wasMono = false;
 
     // The display state the timer keeps and the drawing reads.

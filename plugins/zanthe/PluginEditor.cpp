@@ -2,6 +2,7 @@
 
 #include "framework/light/Light.h"
 #include "pedal/FaceChrome.h"
+#include "pedal/FaceDimming.h"
 #include "pedal/PedalParams.h"
 #include "pedal/PresetBar.h"
 
@@ -181,25 +182,15 @@ void ZantheAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     const Dimming d = dimming();
     const auto apply = [](juce::Component* c, float alpha)
     {
-        // A component keeps its alpha in 8 bits: compare with room for that.
-        if (c != nullptr && std::abs(c->getAlpha() - alpha) > 0.01f)
-            c->setAlpha(alpha);
+        if (c != nullptr)
+            tolvane::pedal::fadeTo(*c, alpha);
     };
     apply(&knobs[1], d.ratio);
     apply(paceChips.get(), d.ratio);
     apply(&knobs[2], d.undertow);
     apply(octaveChips.get(), d.octave);
 
-    std::uint64_t mask = 0;
-    for (std::size_t i = 0; i < knobs.size(); ++i)
-        if (knobs[i].getAlpha() < 0.99f)
-            mask |= std::uint64_t{1} << i;
-    if (mask != dimMask)
-    {
-        dimMask = mask;
-        dropStaticCache(); // the cached wells are drawn at the knobs' opacity
-        plan.whole = true;
-    }
+    followDimMask(tolvane::pedal::knobDimMask(knobs), plan); // the cached wells are drawn at the knobs' opacity
 }
 
 //==============================================================================

@@ -90,8 +90,6 @@ public:
     tolvane::widgets::FootSwitch syncFoot{"foot"};
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> syncAttachment;
 
-    /** Which knobs were dimmed at the last tick, one bit each in knob order. */
-    std::uint64_t dimMask = ~std::uint64_t{0};
     /** The display's pulse, 0..1, advanced by each tick while the pedal runs. */
     float phase = 0.0f;
 

@@ -3,6 +3,7 @@
 // pitch of the width and motion modes, the octave voice, the dry/wet stage with kill dry, the left-only
 // capture, and repeatability. No JUCE.
 #include "plugins/brollen/BrollenEngine.h"
+#include "tests/support/EngineRender.h"
 
 #include <gtest/gtest.h>
 
@@ -18,28 +19,8 @@ using brollen::BrollenEngine;
 constexpr double kRate = 48000.0;
 constexpr int kSecond = 48000;
 
-struct Stereo
-{
-    std::vector<float> left, right;
-};
-
-/** Renders `inL`/`inR` in blocks of `block` through `e`. */
-Stereo render(BrollenEngine& e, const std::vector<float>& inL, const std::vector<float>& inR, int block = 64)
-{
-    Stereo out{std::vector<float>(inL.size()), std::vector<float>(inR.size())};
-    const int n = static_cast<int>(inL.size());
-    for (int at = 0; at < n; at += block)
-    {
-        const int len = std::min(block, n - at);
-        e.process(inL.data() + at, inR.data() + at, out.left.data() + at, out.right.data() + at, len);
-    }
-    return out;
-}
-
-Stereo render(BrollenEngine& e, const std::vector<float>& in, int block = 64)
-{
-    return render(e, in, in, block);
-}
+using tolvane::test::render;
+using tolvane::test::Stereo;
 
 std::vector<float> constant(int n, float v)
 {

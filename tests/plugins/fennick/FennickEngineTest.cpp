@@ -3,6 +3,7 @@
 // law, the modulation clocks measured from the voice delays, the gain of the voice sum, and a wet path fed by
 // the left input alone. No JUCE.
 #include "plugins/fennick/FennickEngine.h"
+#include "tests/support/EngineRender.h"
 
 #include <gtest/gtest.h>
 
@@ -18,27 +19,8 @@ namespace
 using fennick::FennickEngine;
 constexpr double kPi = std::numbers::pi;
 
-struct Stereo
-{
-    std::vector<float> left, right;
-};
-
-Stereo render(FennickEngine& e, const std::vector<float>& inL, const std::vector<float>& inR, int block = 64)
-{
-    Stereo out{std::vector<float>(inL.size()), std::vector<float>(inR.size())};
-    const int n = static_cast<int>(inL.size());
-    for (int at = 0; at < n; at += block)
-    {
-        const int len = std::min(block, n - at);
-        e.process(inL.data() + at, inR.data() + at, out.left.data() + at, out.right.data() + at, len);
-    }
-    return out;
-}
-
-Stereo render(FennickEngine& e, const std::vector<float>& in, int block = 64)
-{
-    return render(e, in, in, block);
-}
+using tolvane::test::render;
+using tolvane::test::Stereo;
 
 /** `seconds` of a signal whose magnitude is `level` at every sample (the sign alternates), so the input
     envelope is flat and an onset is exactly where the level steps up. */

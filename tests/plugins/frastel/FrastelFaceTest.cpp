@@ -140,7 +140,7 @@ TEST_F(FrastelFace, ControlsWithoutEffectAreDimmed)
         EXPECT_EQ(dimmed(f.chips[1]), c.voice) << c.mode << " " << c.color << " " << c.bloom;
         EXPECT_FALSE(dimmed(f.knobs[3])) << "stereo output: WIDTH counts";
         EXPECT_NEAR(f.knobs[1].getAlpha(), c.depth ? 89.0f / 255.0f : 1.0f, 0.003f);
-        EXPECT_EQ(f.dimMask, c.depth ? 2u : 0u);
+        EXPECT_EQ(f.drawnDimMask(), c.depth ? 2u : 0u);
     }
 
     // A change of the dimmed knobs redraws the static face.

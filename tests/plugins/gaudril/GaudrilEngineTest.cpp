@@ -1,6 +1,7 @@
 // Gaudril's engine on rendered buffers: the filter lengths, the loop gain and the decay it gives, the three
 // freeze styles, bloom's swell and latch, duck and surge, the void taps, and the dry/wet stage. No JUCE.
 #include "plugins/gaudril/GaudrilEngine.h"
+#include "tests/support/EngineRender.h"
 
 #include <gtest/gtest.h>
 
@@ -15,28 +16,8 @@ namespace
 {
 using gaudril::GaudrilEngine;
 
-struct Stereo
-{
-    std::vector<float> left, right;
-};
-
-/** Renders `inL`/`inR` in blocks of 64 through `e`. */
-Stereo render(GaudrilEngine& e, const std::vector<float>& inL, const std::vector<float>& inR)
-{
-    Stereo out{std::vector<float>(inL.size()), std::vector<float>(inR.size())};
-    const int n = static_cast<int>(inL.size());
-    for (int at = 0; at < n; at += 64)
-    {
-        const int len = std::min(64, n - at);
-        e.process(inL.data() + at, inR.data() + at, out.left.data() + at, out.right.data() + at, len);
-    }
-    return out;
-}
-
-Stereo render(GaudrilEngine& e, const std::vector<float>& in)
-{
-    return render(e, in, in);
-}
+using tolvane::test::render;
+using tolvane::test::Stereo;
 
 std::vector<float> silence(int n)
 {

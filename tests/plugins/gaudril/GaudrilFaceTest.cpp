@@ -44,7 +44,7 @@ struct GestureCount : juce::AudioProcessorParameter::Listener
 TEST_F(GaudrilFace, FreezingDimsWhatItHolds)
 {
     auto& f = open();
-    EXPECT_EQ(f.knobDimMask, 0u);
+    EXPECT_EQ(f.drawnDimMask(), 0u);
     EXPECT_NEAR(f.holdSwitch.getAlpha(), 0.35f, 0.01f);
     struct Case
     {
@@ -60,7 +60,7 @@ TEST_F(GaudrilFace, FreezingDimsWhatItHolds)
         set("hold", c.hold);
         set("freeze", 1.0f);
         f.tick();
-        EXPECT_EQ(f.knobDimMask, c.mask);
+        EXPECT_EQ(f.drawnDimMask(), c.mask);
         EXPECT_FLOAT_EQ(f.holdSwitch.getAlpha(), 1.0f);
         EXPECT_NEAR(f.knobs[0].getAlpha(), 0.35f, 0.01f);
         EXPECT_EQ(f.knobs[1].getAlpha() < 0.99f, c.mask == 3u);

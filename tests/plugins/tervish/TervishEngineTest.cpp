@@ -2,6 +2,7 @@
 // line's limit, the clean and the worn tape, the loop gain, the three hold modes, the mix law and determinism.
 // No JUCE.
 #include "plugins/tervish/TervishEngine.h"
+#include "tests/support/EngineRender.h"
 
 #include <gtest/gtest.h>
 
@@ -18,27 +19,8 @@ using tervish::TervishEngine;
 constexpr float kRate = 48000.0f;
 constexpr double kPi = std::numbers::pi;
 
-struct Stereo
-{
-    std::vector<float> left, right;
-};
-
-Stereo render(TervishEngine& e, const std::vector<float>& inL, const std::vector<float>& inR, int block = 64)
-{
-    Stereo out{std::vector<float>(inL.size()), std::vector<float>(inR.size())};
-    const int n = static_cast<int>(inL.size());
-    for (int at = 0; at < n; at += block)
-    {
-        const int len = std::min(block, n - at);
-        e.process(inL.data() + at, inR.data() + at, out.left.data() + at, out.right.data() + at, len);
-    }
-    return out;
-}
-
-Stereo render(TervishEngine& e, const std::vector<float>& in, int block = 64)
-{
-    return render(e, in, in, block);
-}
+using tolvane::test::render;
+using tolvane::test::Stereo;
 
 std::vector<float> impulse(int n)
 {

@@ -44,7 +44,7 @@ TEST_F(TervishFace, DimmingFollowsWhatHasAnEffect)
     auto& f = open();
     // The first tick dropped the cached drawing and repainted everything.
     EXPECT_TRUE(f.lastRepaint().whole);
-    EXPECT_EQ(f.knobDimMask, std::uint64_t{1} << 3) << "flutter dims without wear";
+    EXPECT_EQ(f.drawnDimMask(), std::uint64_t{1} << 3) << "flutter dims without wear";
     EXPECT_FLOAT_EQ(f.knobs[1].getAlpha(), 1.0f);
     EXPECT_NEAR(f.holdToggle.getAlpha(), 0.35f, 0.01f);
     EXPECT_NEAR(f.swellToggle.getAlpha(), 0.35f, 0.01f);
@@ -55,7 +55,7 @@ TEST_F(TervishFace, DimmingFollowsWhatHasAnEffect)
     EXPECT_NEAR(f.knobs[1].getAlpha(), 0.35f, 0.01f);
     EXPECT_FLOAT_EQ(f.holdToggle.getAlpha(), 1.0f);
     EXPECT_NEAR(f.swellToggle.getAlpha(), 0.35f, 0.01f);
-    EXPECT_EQ(f.knobDimMask, (std::uint64_t{1} << 1) | (std::uint64_t{1} << 3));
+    EXPECT_EQ(f.drawnDimMask(), (std::uint64_t{1} << 1) | (std::uint64_t{1} << 3));
     f.renderSnapshot(1.0f);
     EXPECT_EQ(f.staticRebuilds(), rebuilds + 1) << "a new dim mask draws the cache anew";
 

@@ -2,6 +2,7 @@
 // and the tilt, breathing on the player's attacks, the flood trail coming and going, and outrageous inputs.
 // No JUCE.
 #include "plugins/walbine/WalbineEngine.h"
+#include "tests/support/EngineRender.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +24,8 @@ using walbine::WalbineEngine;
 
 constexpr double kPi = std::numbers::pi;
 
-struct Stereo
-{
-    std::vector<float> left, right;
-};
+using tolvane::test::render;
+using tolvane::test::Stereo;
 
 /** The settings under which the wet path is a fixed delay: two voices, no modulation, no breathing, full
     width, wet only, Digital. Voice 0 then sits alone on the left at 9 ms. */
@@ -42,22 +41,6 @@ void still(WalbineEngine& e)
     e.flood = 0.0f;
 }
 
-Stereo render(WalbineEngine& e, const std::vector<float>& inL, const std::vector<float>& inR, int block = 64)
-{
-    Stereo out{std::vector<float>(inL.size()), std::vector<float>(inR.size())};
-    const int n = static_cast<int>(inL.size());
-    for (int at = 0; at < n; at += block)
-    {
-        const int len = std::min(block, n - at);
-        e.process(inL.data() + at, inR.data() + at, out.left.data() + at, out.right.data() + at, len);
-    }
-    return out;
-}
-
-Stereo render(WalbineEngine& e, const std::vector<float>& in, int block = 64)
-{
-    return render(e, in, in, block);
-}
 
 std::vector<float> sine(double hz, double amplitude, int n, double fs = 48000.0)
 {

@@ -183,12 +183,12 @@ TEST_F(WalbineFace, MonoOutputDimsWidthAndRebuildsTheCacheOnce)
     ticks(2);
     f.renderSnapshot(1.0f);
     const int before = f.staticRebuilds();
-    EXPECT_EQ(f.knobDimMask, 0u);
+    EXPECT_EQ(f.drawnDimMask(), 0u);
 
     layout(false);
     f.tick();
     EXPECT_NEAR(f.knobs[3].getAlpha(), 0.35f, 0.005f);
-    EXPECT_EQ(f.knobDimMask, 1u << 3);
+    EXPECT_EQ(f.drawnDimMask(), 1u << 3);
     EXPECT_TRUE(f.lastRepaint().whole);
     for (int i = 0; i < 3; ++i)
     {
@@ -202,7 +202,7 @@ TEST_F(WalbineFace, MonoOutputDimsWidthAndRebuildsTheCacheOnce)
 
     layout(true);
     f.tick();
-    EXPECT_EQ(f.knobDimMask, 0u);
+    EXPECT_EQ(f.drawnDimMask(), 0u);
     EXPECT_EQ(f.knobs[3].getAlpha(), 1.0f);
 }
 

@@ -2,6 +2,7 @@
 // and the random ratio, the pace, the feedback law of each mode, the tone and mix, the octave shifter, and
 // values that must never reach the lines. No JUCE.
 #include "plugins/zanthe/ZantheEngine.h"
+#include "tests/support/EngineRender.h"
 
 #include <gtest/gtest.h>
 
@@ -17,28 +18,8 @@ using zanthe::ZantheEngine;
 
 constexpr double kRate = 48000.0;
 
-struct Stereo
-{
-    std::vector<float> left, right;
-};
-
-/** Runs the engine over the input in blocks of `block`. */
-Stereo render(ZantheEngine& e, const std::vector<float>& inL, const std::vector<float>& inR, int block = 64)
-{
-    Stereo out{std::vector<float>(inL.size()), std::vector<float>(inR.size())};
-    const int n = static_cast<int>(inL.size());
-    for (int at = 0; at < n; at += block)
-    {
-        const int len = std::min(block, n - at);
-        e.process(inL.data() + at, inR.data() + at, out.left.data() + at, out.right.data() + at, len);
-    }
-    return out;
-}
-
-Stereo render(ZantheEngine& e, const std::vector<float>& in, int block = 64)
-{
-    return render(e, in, in, block);
-}
+using tolvane::test::render;
+using tolvane::test::Stereo;
 
 std::vector<float> impulse(int length, float height = 0.5f)
 {

@@ -149,7 +149,7 @@ TEST_F(ZantheFace, ModesDimWhatTheyLeaveUnused)
     EXPECT_TRUE(dimmed(f.knobs[2]));
     EXPECT_TRUE(dimmed(*f.paceChips));
     EXPECT_TRUE(dimmed(*f.octaveChips));
-    EXPECT_EQ(f.dimMask, 0b110u);
+    EXPECT_EQ(f.drawnDimMask(), 0b110u);
     EXPECT_TRUE(f.lastRepaint().whole);
     f.renderSnapshot(1.0f);
     EXPECT_EQ(f.staticRebuilds(), rebuilds + 1); // the wells are drawn again at their new opacity
@@ -161,13 +161,13 @@ TEST_F(ZantheFace, ModesDimWhatTheyLeaveUnused)
     EXPECT_TRUE(dimmed(*f.paceChips));
     EXPECT_FALSE(dimmed(f.knobs[2]));
     EXPECT_TRUE(dimmed(*f.octaveChips));
-    EXPECT_EQ(f.dimMask, 0b10u);
+    EXPECT_EQ(f.drawnDimMask(), 0b10u);
 
     set("mode", 1.0f);
     ticks(1);
     EXPECT_FALSE(dimmed(f.knobs[1]) || dimmed(f.knobs[2]) || dimmed(*f.paceChips));
     EXPECT_TRUE(dimmed(*f.octaveChips));
-    EXPECT_EQ(f.dimMask, 0u);
+    EXPECT_EQ(f.drawnDimMask(), 0u);
 }
 
 TEST(ZantheReadout, TimeRatioAndPercentages)
