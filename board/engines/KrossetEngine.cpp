@@ -40,22 +40,26 @@ void KrossetEngine::set(float r, float d, float w) noexcept
     left.lfo.increment = right.lfo.increment = (float)(lfoHz(rate) / sampleRate);
 }
 
-float KrossetEngine::one(Ch& ch, float x, float d, float shape, float norm) const noexcept
+KrossetEngine::Curves KrossetEngine::curves(float p, float shape, float norm) noexcept
 {
-    const float p = ch.lfo.next();
     float q = p + 0.25f;
     if (q >= 1.0f)
         q -= 1.0f;
-    const float s1 = fastTanh(shape * Phasor::sine(p)) / norm;
-    const float s2 = fastTanh(shape * Phasor::sine(q)) / norm;
+    return {fastTanh(shape * Phasor::sine(p)) / norm, fastTanh(shape * Phasor::sine(q)) / norm};
+}
+
+float KrossetEngine::one(Ch& ch, float x, float d, const Curves& c) const noexcept
+{
     const float low = ch.low.process(x);
     const float high = x - low;
-    return low * (1.0f - 0.5f * d * (1.0f - s1)) + high * (1.0f - 0.5f * d * (1.0f - s2));
+    return low * (1.0f - 0.5f * d * (1.0f - c.low)) + high * (1.0f - 0.5f * d * (1.0f - c.high));
 }
 
 void KrossetEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
     float d = 0.0f, shape = 1.0f, norm = 1.0f;
+    Curves atLeft{};
+    float leftPhase = 0.0f;
     renderStereo(
         inL, inR, outL, outR, n,
         [&]
@@ -64,7 +68,18 @@ void KrossetEngine::process(const float* inL, const float* inR, float* outL, flo
             shape = 1.0f + 9.0f * smoothedWave.next(wave);
             norm = fastTanh(shape);
         },
-        [&](float x) { return one(left, x, d, shape, norm); }, [&](float x) { return one(right, x, d, shape, norm); });
+        [&](float x)
+        {
+            leftPhase = left.lfo.next();
+            atLeft = curves(leftPhase, shape, norm);
+            return one(left, x, d, atLeft);
+        },
+        [&](float x)
+        {
+            // The two channels' LFOs run in step: the right one takes the left's curves at the same phase.
+            const float p = right.lfo.next();
+            return one(right, x, d, p == leftPhase ? atLeft : curves(p, shape, norm));
+        });
 }
 
 } // namespace quorrel

@@ -33,7 +33,14 @@ public:
     Ch left, right;
 
 private:
-    float one(Ch& ch, float x, float d, float shape, float norm) const noexcept;
+    /** The two bands' gain curves at one LFO phase. */
+    struct Curves
+    {
+        float low, high;
+    };
+
+    static Curves curves(float p, float shape, float norm) noexcept;
+    float one(Ch& ch, float x, float d, const Curves& c) const noexcept;
 };
 
 static_assert(tolvane::dsp::StereoEngine<KrossetEngine>);

@@ -28,14 +28,23 @@ float PherrinEngine::processSample(Channel& c, float x) noexcept
 
     // tanh through its antiderivative ln(cosh v): the difference quotient of consecutive samples. Both ends are
     // evaluated in double from the two inputs, so the quotient keeps its precision when |v| is large.
+    // The previous end was worked out one sample ago; it is taken from there unless the drive was set apart.
     float shaped;
     const float previous = c.previousDrive;
+    const double now = antiderivative(v);
     if (std::abs(v - previous) > 1e-4f)
-        shaped = (float)((antiderivative(v) - antiderivative(previous)) / ((double)v - (double)previous));
+    {
+        const double before = previous == c.exactFor ? c.exactAntiderivative : antiderivative(previous);
+        shaped = (float)((now - before) / ((double)v - (double)previous));
+    }
     else
+    {
         shaped = std::tanh(0.5f * (v + previous));
+    }
     c.previousDrive = v;
-    c.previousAntiderivative = (float)antiderivative(v);
+    c.previousAntiderivative = (float)now;
+    c.exactAntiderivative = now;
+    c.exactFor = v;
 
     // Second DC blocker: removes what the offset left behind.
     dcBlock(dcPole, c.dc2, c.previousShaped, shaped);

@@ -3,6 +3,7 @@
 #include "board/engines/Blocks.h"
 
 #include <array>
+#include <limits>
 
 namespace tolvane::pherrin
 {
@@ -29,6 +30,9 @@ public:
         float envelope = 0.0f;
         float previousDrive = 0.0f;
         float previousAntiderivative = 0.0f;
+        /** ln(cosh) of `exactFor` in double: the next sample's quotient reuses it instead of working it out again. */
+        double exactAntiderivative = 0.0;
+        float exactFor = std::numeric_limits<float>::quiet_NaN();
         float previousShaped = 0.0f;
         float dc2 = 0.0f;
         float tone = 0.0f;

@@ -64,39 +64,69 @@ void NoiseGate::process(float* work, const float* detector, int n) noexcept
         gateGain = 1.0f;
         return;
     }
-    for (int i = 0; i < n; ++i)
+    // The followers and the threshold do not hear the gate's own state, and the gate's curve is the same for
+    // an open and a closed gate but for the threshold: both are worked out for a run of samples ahead (without
+    // a serial chain through the division), leaving the hysteresis and the gain's glide for sample by sample.
+    constexpr int kRun = 64;
+    float level[kRun], open2[kRun], closed2[kRun]; // open2 holds the threshold until it holds the curve
+    for (int start = 0; start < n; start += kRun)
     {
-        const float x = detector[i];
-        fast = x + (fast - x) * (x > fast ? attack : release);
-        slow = fast + (slow - fast) * slowCoefficient;
-        const float e = std::max(fast, slow);
-        peak = e > peak ? e : peak * peakDecay;
+        const int m = std::min(kRun, n - start);
+        const float* const x = detector + start;
+        for (int i = 0; i < m; ++i)
+        {
+            fast = x[i] + (fast - x[i]) * (x[i] > fast ? attack : release);
+            slow = fast + (slow - fast) * slowCoefficient;
+            const float e = std::max(fast, slow);
+            peak = e > peak ? e : peak * peakDecay;
+            float threshold = peak * ratio;
+            if (threshold < floor)
+                threshold = floor;
+            else if (threshold > ceiling)
+                threshold = ceiling;
+            level[i] = e;
+            open2[i] = threshold;
+        }
+        for (int i = 0; i < m; ++i)
+        {
+            const float e = level[i];
+            const float whenOpen = open2[i] * kOpenThresholdScale;
+            const float whenClosed = open2[i] * kClosedThresholdScale;
+            open2[i] = (e * e) / (whenOpen * whenOpen + e * e + 1e-12f);
+            closed2[i] = (e * e) / (whenClosed * whenClosed + e * e + 1e-12f);
+        }
+        const bool squared = exponent == 2.0f;
+        if (squared)
+        {
+            for (int i = 0; i < m; ++i)
+            {
+                open2[i] *= open2[i];
+                closed2[i] *= closed2[i];
+            }
+        }
 
-        float threshold = peak * ratio;
-        if (threshold < floor)
-            threshold = floor;
-        else if (threshold > ceiling)
-            threshold = ceiling;
-        threshold *= open ? kOpenThresholdScale : kClosedThresholdScale;
-
-        const float share = (e * e) / (threshold * threshold + e * e + 1e-12f);
-        float g = exponent == 2.0f ? share * share : std::pow(share, exponent);
-        if (g > kOpenGain)
+        float* const out = work + start;
+        for (int i = 0; i < m; ++i)
         {
-            open = true;
-            holdLeft = holdLength;
+            const float share = open ? open2[i] : closed2[i];
+            float g = squared ? share : std::pow(share, exponent);
+            if (g > kOpenGain)
+            {
+                open = true;
+                holdLeft = holdLength;
+            }
+            else if (holdLeft > 0)
+            {
+                --holdLeft;
+                g = std::max(gateGain, g);
+            }
+            else if (g < kCloseGain)
+            {
+                open = false;
+            }
+            gateGain = g + (gateGain - g) * (g > gateGain ? gainAttack : gainRelease);
+            out[i] *= gateGain;
         }
-        else if (holdLeft > 0)
-        {
-            --holdLeft;
-            g = std::max(gateGain, g);
-        }
-        else if (g < kCloseGain)
-        {
-            open = false;
-        }
-        gateGain = g + (gateGain - g) * (g > gateGain ? gainAttack : gainRelease);
-        work[i] *= gateGain;
     }
 }
 

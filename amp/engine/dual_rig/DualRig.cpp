@@ -91,6 +91,22 @@ void DualRig::Limiter::apply(float& l, float& r, float splitValue) noexcept
     r = limitChannel(r, gr);
 }
 
+void DualRig::Limiter::applyBlock(float* l, float* r, const float* splitValues, int n) noexcept
+{
+    if (joint == 1.0 && left == 1.0 && right == 1.0)
+    {
+        // A sample that is not finite fails the comparison as well and takes the way through `apply`.
+        bool below = true;
+        for (int i = 0; i < n; ++i)
+            below &= static_cast<double>(std::fabs(l[i])) <= kLimiterCeiling &&
+                     static_cast<double>(std::fabs(r[i])) <= kLimiterCeiling;
+        if (below)
+            return;
+    }
+    for (int i = 0; i < n; ++i)
+        apply(l[i], r[i], splitValues[i]);
+}
+
 DualRig::DualRig() = default;
 
 void DualRig::prepare(const pimmet::EngineConfig& host)
@@ -106,7 +122,8 @@ void DualRig::prepare(const pimmet::EngineConfig& host)
     player.prepare();
 
     const auto chunk = static_cast<std::size_t>(config.maxBlockSize);
-    for (std::vector<float>* buffer : {&mono, &rigA, &rigB, &rigBInput, &modeBuffer, &twinInput, &twinOutput})
+    for (std::vector<float>* buffer :
+         {&mono, &rigA, &rigB, &rigBInput, &modeBuffer, &twinInput, &twinOutput, &splitBuffer, &rightBuffer})
         buffer->assign(chunk, 0.0f);
 
     for (Smoother* s : {&mix, &outputGain, &spread, &split, &levelB})
@@ -253,12 +270,12 @@ void DualRig::runChunk(
         mono[i] = x;
         if (rigBRuns)
             rigBInput[i] = player.processSample(x);
-        else
-            player.listen(x);
         recent[recentWrite] = x;
         if (++recentWrite == recent.size())
             recentWrite = 0;
     }
+    if (!rigBRuns)
+        player.listenBlock(mono.data(), n);
     recentPublished.store(recentWrite, std::memory_order_release);
 
     engineA.process(inLeft, inRight, rigA.data(), rigA.data(), n);
@@ -455,8 +472,21 @@ float DualRig::nextFadeShare() noexcept
     return share;
 }
 
+float* DualRig::rightBefore(float* outLeft, float* outRight) noexcept
+{
+    return outLeft == outRight ? rightBuffer.data() : outRight;
+}
+
+void DualRig::limitOutput(float* outLeft, float* outRight, float* right, int n) noexcept
+{
+    limiter.applyBlock(outLeft, right, splitBuffer.data(), n);
+    if (right != outRight)
+        std::copy(right, right + n, outRight); // one buffer for both: the right channel is written last
+}
+
 void DualRig::twoRigOutput(float* outLeft, float* outRight, int n, const BlockFlags& f) noexcept
 {
+    float* const right = rightBefore(outLeft, outRight);
     for (int i = 0; i < n; ++i)
     {
         activity.step();
@@ -491,11 +521,12 @@ void DualRig::twoRigOutput(float* outLeft, float* outRight, int n, const BlockFl
             out.right = old.right + (out.right - old.right) * share;
         }
 
-        limiter.apply(out.left, out.right, s);
+        splitBuffer[i] = s;
         outLeft[i] = out.left;
-        outRight[i] = out.right;
+        right[i] = out.right;
         ringWrite = (w + 1) & kRingMask;
     }
+    limitOutput(outLeft, outRight, right, n);
 }
 
 void DualRig::oneRigOutput(float* outLeft, float* outRight, int n, const BlockFlags& f) noexcept
@@ -503,6 +534,7 @@ void DualRig::oneRigOutput(float* outLeft, float* outRight, int n, const BlockFl
     // A mono output takes no alignment delay: there is no rig B to line up with.
     const int delayNow = f.mono ? 0 : applied.delayA;
     const int delayBefore = f.mono ? 0 : previous.delayA;
+    float* const right = rightBefore(outLeft, outRight);
     for (int i = 0; i < n; ++i)
     {
         const int w = ringWrite;
@@ -523,13 +555,12 @@ void DualRig::oneRigOutput(float* outLeft, float* outRight, int n, const BlockFl
         const float g = outputGain.step();
         const float out = (now.a * m + now.dry * (1.0f - m)) * g;
         const float s = split.step();
-        float left = out;
-        float right = s > 0.0f ? out * (1.0f - std::min(s, 1.0f)) : out;
-        limiter.apply(left, right, s);
-        outLeft[i] = left;
-        outRight[i] = right;
+        splitBuffer[i] = s;
+        outLeft[i] = out;
+        right[i] = s > 0.0f ? out * (1.0f - std::min(s, 1.0f)) : out;
         ringWrite = (w + 1) & kRingMask;
     }
+    limitOutput(outLeft, outRight, right, n);
 }
 
 bool DualRig::recentPlaying(std::vector<float>& into) const

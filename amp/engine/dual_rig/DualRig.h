@@ -247,6 +247,9 @@ private:
 
         void reset() noexcept { joint = left = right = 1.0; }
         void apply(float& l, float& r, float split) noexcept;
+        /** `apply` over a block, with the split of each sample: a block that stays below the ceiling while
+            the gains rest at unity is left as it is without going through it sample by sample. */
+        void applyBlock(float* l, float* r, const float* split, int n) noexcept;
     };
 
     struct Taps
@@ -277,6 +280,10 @@ private:
     void matchHandLoudness(int n) noexcept;
     void twoRigOutput(float* outLeft, float* outRight, int n, const BlockFlags& f) noexcept;
     void oneRigOutput(float* outLeft, float* outRight, int n, const BlockFlags& f) noexcept;
+    /** Where a chunk's right channel is written before the limiter: `rightBuffer` when both channels share
+        one buffer (a mono output), so that the limiter still sees the two channels apart. */
+    float* rightBefore(float* outLeft, float* outRight) noexcept;
+    void limitOutput(float* outLeft, float* outRight, float* right, int n) noexcept;
     Taps taps(int delayA, int delayB, int i) const noexcept;
     Frame twoRigMix(const Taps& t, float polarity, float gain, float rho, bool mono) noexcept;
     float nextFadeShare() noexcept;
@@ -295,7 +302,7 @@ private:
     static constexpr int kMaxDryLatency = 2048;
 
     // Scratch of one chunk.
-    std::vector<float> mono, rigA, rigB, rigBInput, modeBuffer, twinInput, twinOutput;
+    std::vector<float> mono, rigA, rigB, rigBInput, modeBuffer, twinInput, twinOutput, splitBuffer, rightBuffer;
 
     // Aligned output delay lines.
     std::vector<float> ringA, ringB, ringDry;

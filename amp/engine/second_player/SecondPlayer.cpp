@@ -102,6 +102,23 @@ float reach(const Reach& r, float amount, float z) noexcept
     return r.centre + amount * z * (z >= 0.0f ? r.up : r.down);
 }
 
+/** The pick detector's coefficients: its high pass, then the rise and fall of its fast and slow envelopes. */
+struct DetectorCoefficients
+{
+    float b0, b1, b2, a1, a2, fastRise, fastFall, slowRise, slowFall;
+};
+
+/** One sample through the detector: the high pass, then a fast envelope against a slow one. */
+inline void detect(const DetectorCoefficients& c, float x, float& s1, float& s2, float& fast, float& slow) noexcept
+{
+    const float y = c.b0 * x + s1;
+    s1 = c.b1 * x - c.a1 * y + s2;
+    s2 = c.b2 * x - c.a2 * y;
+    const float level = std::fabs(y);
+    fast = level + (fast - level) * (level > fast ? c.fastRise : c.fastFall);
+    slow = fast + (slow - fast) * (fast > slow ? c.slowRise : c.slowFall);
+}
+
 float finiteOr(float v, float fallback) noexcept
 {
     return std::isfinite(v) ? v : fallback;
@@ -267,9 +284,14 @@ void SecondPlayer::chunkStep() noexcept
     effPickup = std::clamp(finiteOr(automaticMode ? a.pickup : pickup, 0.0f), -1.0f, 1.0f);
 }
 
-void SecondPlayer::advanceWander() noexcept
+SecondPlayer::HeadLimits SecondPlayer::headLimits(float fs) const noexcept
 {
-    const float fs = rate();
+    return HeadLimits{-kLongestDelaySeconds * fs, -kShortestDelaySeconds * fs, kStopSpeedingUpSeconds * fs,
+                      kStopSlowingDownSeconds * fs};
+}
+
+void SecondPlayer::advanceWander(float fs) noexcept
+{
     for (int j = 0; j < kUnits; ++j)
     {
         WanderUnit& u = units[static_cast<std::size_t>(j)];
@@ -285,32 +307,72 @@ void SecondPlayer::advanceWander() noexcept
 
 float SecondPlayer::processSample(float x) noexcept
 {
-    return step<true>(x);
+    if (delayLine.empty())
+        return 0.0f;
+    const float fs = rate();
+    return step<true>(x, fs, headLimits(fs));
 }
 
 void SecondPlayer::listen(float x) noexcept
 {
-    step<false>(x);
+    if (delayLine.empty())
+        return;
+    const float fs = rate();
+    step<false>(x, fs, headLimits(fs));
+}
+
+void SecondPlayer::listenBlock(const float* x, int n) noexcept
+{
+    if (delayLine.empty())
+        return;
+    const float fs = rate();
+    const HeadLimits limits = headLimits(fs);
+
+    // The detector runs on copies: a store into the delay line or the history could otherwise be taken to
+    // change its state or coefficients, and reloads them every sample. A pick sees the state written back.
+    const DetectorCoefficients c{hpB0, hpB1, hpB2, hpA1, hpA2, fastRise, fastFall, slowRise, slowFall};
+    const float ratio = onsetRatio, floorAt = floorLevel;
+    float s1 = hpS1, s2 = hpS2, fast = fastEnv, slow = slowEnv;
+    float* const line = delayLine.data();
+    float* const recent = history.data();
+    for (int i = 0; i < n; ++i)
+    {
+        advanceWander(fs);
+        const std::uint64_t w = written;
+        line[w & kDelayMask] = x[i];
+        detect(c, x[i], s1, s2, fast, slow);
+        recent[w & kHistoryMask] = fast;
+        if (holdOff > 0)
+        {
+            --holdOff;
+        }
+        else if (fast > ratio * slow && fast > floorAt)
+        {
+            hpS1 = s1;
+            hpS2 = s2;
+            fastEnv = fast;
+            slowEnv = slow;
+            onPick(fast, slow);
+        }
+        written = w + 1;
+        render<false>(w, limits);
+    }
+    hpS1 = s1;
+    hpS2 = s2;
+    fastEnv = fast;
+    slowEnv = slow;
 }
 
 template <bool Heard>
-float SecondPlayer::step(float x) noexcept
+float SecondPlayer::step(float x, float fs, const HeadLimits& limits) noexcept
 {
-    if (delayLine.empty())
-        return 0.0f;
-
-    advanceWander();
+    advanceWander(fs);
 
     const std::uint64_t w = written;
     delayLine[w & kDelayMask] = x;
 
-    // Pick detector: a high pass, then a fast envelope against a slow one.
-    const float y = hpB0 * x + hpS1;
-    hpS1 = hpB1 * x - hpA1 * y + hpS2;
-    hpS2 = hpB2 * x - hpA2 * y;
-    const float level = std::fabs(y);
-    fastEnv = level + (fastEnv - level) * (level > fastEnv ? fastRise : fastFall);
-    slowEnv = fastEnv + (slowEnv - fastEnv) * (fastEnv > slowEnv ? slowRise : slowFall);
+    detect(DetectorCoefficients{hpB0, hpB1, hpB2, hpA1, hpA2, fastRise, fastFall, slowRise, slowFall}, x, hpS1, hpS2,
+           fastEnv, slowEnv);
     history[w & kHistoryMask] = fastEnv;
 
     if (holdOff > 0)
@@ -319,7 +381,7 @@ float SecondPlayer::step(float x) noexcept
         onPick(fastEnv, slowEnv);
 
     written = w + 1;
-    return render<Heard>(w); // read against the sample just written: an offset of -d samples is a delay of d samples
+    return render<Heard>(w, limits); // read against the sample just written: an offset of -d samples is a delay of d samples
 }
 
 void SecondPlayer::onPick(float fast, float slow) noexcept
@@ -385,11 +447,8 @@ void SecondPlayer::onPick(float fast, float slow) noexcept
 }
 
 template <bool Heard>
-float SecondPlayer::render(std::uint64_t w) noexcept
+float SecondPlayer::render(std::uint64_t w, const HeadLimits& limits) noexcept
 {
-    const float fs = rate();
-    const float longest = -kLongestDelaySeconds * fs;
-    const float shortest = -kShortestDelaySeconds * fs;
     float out = 0.0f;
 
     for (int pass = 0; pass < 2; ++pass)
@@ -418,11 +477,11 @@ float SecondPlayer::render(std::uint64_t w) noexcept
 
         // A detuned head drifts in delay; it stops drifting near the shortest and longest delays.
         const float delay = -v.offset;
-        const bool tooShort = v.targetRate > 1.0f && delay < kStopSpeedingUpSeconds * fs;
-        const bool tooLong = v.targetRate < 1.0f && delay > kStopSlowingDownSeconds * fs;
+        const bool tooShort = v.targetRate > 1.0f && delay < limits.stopSpeedingUp;
+        const bool tooLong = v.targetRate < 1.0f && delay > limits.stopSlowingDown;
         const float wanted = tooShort || tooLong ? 1.0f : v.targetRate;
         glide(v.rate, wanted, rateGlide, 0.0f);
-        v.offset = std::clamp(v.offset + v.rate - 1.0f, longest, shortest);
+        v.offset = std::clamp(v.offset + v.rate - 1.0f, limits.longest, limits.shortest);
 
         if constexpr (Heard)
         {

@@ -126,6 +126,9 @@ public:
         voices' output from the delay line. */
     void listen(float x) noexcept;
 
+    /** `listen` for each of `n` samples in turn, with the rate's limits worked out once. */
+    void listenBlock(const float* x, int n) noexcept;
+
     /** The pickup tone filter with its loudness compensation, for one sample of the player's signal on its way
         to rig B: moves the resonance of the pickup while keeping the K-weighted loudness. */
     float pickupTone(float p) noexcept;
@@ -181,17 +184,24 @@ private:
         float gainCoefficient = 1.0f;
     };
 
+    /** Where the read heads stop drifting, in samples at the rate in force. */
+    struct HeadLimits
+    {
+        float longest, shortest, stopSpeedingUp, stopSlowingDown;
+    };
+
     float rate() const noexcept;
-    void advanceWander() noexcept;
+    HeadLimits headLimits(float fs) const noexcept;
+    void advanceWander(float fs) noexcept;
     void resetDetector() noexcept;
     void resetVoices() noexcept;
     void restartAfterNonFiniteVoice() noexcept;
     void onPick(float fast, float slow) noexcept;
     float settingTime() const noexcept;
     template <bool Heard>
-    float step(float x) noexcept;
+    float step(float x, float fs, const HeadLimits& limits) noexcept;
     template <bool Heard>
-    float render(std::uint64_t newest) noexcept;
+    float render(std::uint64_t newest, const HeadLimits& limits) noexcept;
     void designPickup(float setting) noexcept;
     void restPickup() noexcept;
 

@@ -61,6 +61,20 @@ TEST(Overdrive, EqualConsecutiveDriveInputsTakeTheTanhBranch)
     EXPECT_NEAR(ch.previousAntiderivative, std::log(std::cosh(0.11)), 1e-7);
 }
 
+// The quotient reuses the previous sample's ln(cosh); a drive state put back from outside (a reset, a copied
+// channel) must be worked out afresh, so the sample after it is the same as on a channel that came there itself.
+TEST(Overdrive, DriveStateSetFromOutsideIsNotTakenFromTheLastSample)
+{
+    PherrinAdapter stage(1.0f, 0.5f, 1.0f);
+    tolvane::pherrin::PherrinEngine::Channel played;
+    for (float x : {0.3f, -0.2f, 0.05f})
+        stage.engine.processSample(played, x);
+    played.previousDrive = 0.37f;
+    auto fresh = played;
+    fresh.exactFor = std::numeric_limits<float>::quiet_NaN(); // nothing stored: both ends are worked out
+    EXPECT_EQ(stage.engine.processSample(played, 0.25f), stage.engine.processSample(fresh, 0.25f));
+}
+
 TEST(Overdrive, AntiderivativeIsLogCoshWithoutOverflow)
 {
     for (double v : {-3.0, -0.5, 0.0, 0.2, 4.0})

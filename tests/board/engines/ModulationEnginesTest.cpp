@@ -174,6 +174,26 @@ TEST(Tremolo, RateEndsAndFullDepth)
     }
 }
 
+// Both channels' LFOs start together and the right one takes the left's gain curves; a right LFO set apart must
+// still swing on its own phase: it plays what the left plays from that phase.
+TEST(Tremolo, ARightLfoSetApartSwingsOnItsOwnPhase)
+{
+    const auto in = noise(4800, 0.5f);
+    KrossetEngine apart, reference;
+    for (KrossetEngine* e : {&apart, &reference})
+    {
+        e->prepare(48000.0, 512);
+        e->set(1.0f, 1.0f, 0.5f);
+    }
+    apart.right.lfo.phase = 0.3f;
+    reference.left.lfo.phase = 0.3f;
+    std::vector<float> l(in.size()), r(in.size()), refL(in.size()), refR(in.size());
+    apart.process(in.data(), in.data(), l.data(), r.data(), (int)in.size());
+    reference.process(in.data(), in.data(), refL.data(), refR.data(), (int)in.size());
+    EXPECT_EQ(r, refL);
+    EXPECT_NE(r, l);
+}
+
 // The high band swings a quarter cycle ahead of the low band.
 TEST(Tremolo, HighBandLeadsTheLowBand)
 {

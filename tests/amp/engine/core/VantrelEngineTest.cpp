@@ -1,9 +1,11 @@
+#include "amp/engine/core/NoiseGate.h"
 #include "amp/engine/core/VantrelEngine.h"
 #include "tests/amp/engine/TestModels.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -335,6 +337,37 @@ TEST(VantrelEngine, GateModesFollowTheirTables)
     }
     const auto end = [&](int mode) { return rms(outputs[mode], 134400, 144000); };
     EXPECT_LT(end(2), end(1) * 0.5) << "Tight closes harder than Soft";
+}
+
+// The gate works out its curve for runs of samples ahead of its hysteresis: how the signal is cut into blocks
+// (a sample at a time, blocks across the runs' ends, one long block) must not change a sample of its output.
+TEST(VantrelEngine, GateOutputDoesNotDependOnTheBlocks)
+{
+    std::vector<float> x = sine(12000, 220.0, 0.3f);
+    const std::vector<float> hiss = noise(120000, 3e-4f);
+    x.insert(x.end(), hiss.begin(), hiss.end());
+    for (const int mode : {1, 2})
+    {
+        std::vector<std::vector<float>> outputs;
+        for (const int block : {1, 37, 64, 300, 132000})
+        {
+            NoiseGate gate;
+            gate.configure(mode, 48000.0);
+            std::vector<float> y(x.size(), 1.0f), level(x.size());
+            for (std::size_t i = 0; i < x.size(); ++i)
+                level[i] = std::fabs(x[i]);
+            for (std::size_t at = 0; at < x.size(); at += static_cast<std::size_t>(block))
+            {
+                const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(block), x.size() - at));
+                gate.process(y.data() + at, level.data() + at, n);
+            }
+            outputs.push_back(y);
+        }
+        for (std::size_t k = 1; k < outputs.size(); ++k)
+            EXPECT_EQ(outputs[k], outputs[0]) << "gate " << mode << ", blocking " << k;
+        EXPECT_LT(outputs[0].back(), 0.05f) << "gate " << mode << " closes on the hiss";
+        EXPECT_GT(outputs[0][6000], 0.99f) << "gate " << mode << " is open while playing";
+    }
 }
 
 TEST(VantrelEngine, GateSwitchedOffAndOnAgainResumesFromItsState)

@@ -220,6 +220,40 @@ TEST(DualRig, LimiterHoldsTheCeilingAndRecoversWithA104msTimeConstant)
     EXPECT_NEAR((1.0 - gainAt(5000)) / (1.0 - start), std::exp(-1.0), 1e-3) << "104 ms";
 }
 
+// A mono output hands the rig one buffer for both channels; the limiter, which works on the chunk after the
+// mix, must still treat it as two (rig A, or rig B's "Two amps" path when the output turns mono) and hold the
+// ceiling on a loud passage as on the stereo output's left.
+TEST(DualRig, MonoOutputInOneBufferIsLimitedAsTheStereoOutputsLeft)
+{
+    for (const bool twoAmps : {false, true})
+    {
+        SCOPED_TRACE(twoAmps ? "two amps" : "one amp");
+        std::vector<float> x(38 * 256);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] = i < 4800 ? ((i / 50) % 2 == 0 ? 1.0f : -1.0f) : 0.1f;
+        std::vector<std::vector<float>> outputs;
+        for (const bool oneBuffer : {false, true})
+        {
+            Rig r(512, true);
+            r.rig.params.output = 1.0f; // +12 dB: limited
+            r.rig.params.twoAmps = twoAmps;
+            r.rig.prepare({kRate, 512});
+            r.put(r.rig.engineA, r.rig.engineA.amp, std::make_unique<GainModel>(1.0f));
+            std::vector<float> left = x, right = x;
+            for (std::size_t o = 0; o < x.size(); o += 256)
+            {
+                float* const l = left.data() + o;
+                r.rig.pushEngineParams();
+                r.rig.process(l, oneBuffer ? l : right.data() + o, l, oneBuffer ? l : right.data() + o, 256);
+            }
+            outputs.push_back(left);
+        }
+        EXPECT_EQ(outputs[1], outputs[0]);
+        EXPECT_LT(*std::max_element(outputs[1].begin(), outputs[1].end()), 0.99f);
+        EXPECT_GT(*std::max_element(outputs[1].begin(), outputs[1].end()), 0.97f);
+    }
+}
+
 TEST(DualRig, LongBlocksRunInChunksOfTheLargestBlock)
 {
     Rig chunked(4096);

@@ -236,15 +236,23 @@ TEST(SecondPlayer, ReplaysThePickFromTheDelayLine)
     EXPECT_EQ(p.voice(p.currentVoice()).rate, 1.0f);
 }
 
-// While rig B idles the player only listens; switched in later, it plays exactly what it would have played.
+// While rig B idles the player only listens, sample by sample or a block at a time (the first half ends inside a
+// block); switched in later, it plays exactly what it would have played.
 TEST(SecondPlayer, ListeningLeavesTheSameStateAsPlaying)
 {
     const std::vector<float> x = plucks(12, 9000);
-    const auto run = [&](bool listenFirst)
+    enum class First
+    {
+        play,
+        listen,
+        listenBlocks
+    };
+    const auto run = [&](First first)
     {
         SecondPlayer p;
         p.wanderAmount = 0.6f;
         p.prepare();
+        const std::size_t half = x.size() / 2;
         std::vector<float> y(x.size());
         for (std::size_t i = 0; i < x.size(); ++i)
         {
@@ -252,16 +260,25 @@ TEST(SecondPlayer, ListeningLeavesTheSameStateAsPlaying)
             {
                 p.blockStep(128);
                 p.chunkStep();
+                if (first == First::listenBlocks && i < half)
+                {
+                    const std::size_t n = std::min<std::size_t>(128, half - i);
+                    p.listenBlock(x.data() + i, static_cast<int>(n));
+                    i += n - 1;
+                    continue;
+                }
             }
-            if (listenFirst && i < x.size() / 2)
+            if (first == First::listen && i < half)
                 p.listen(x[i]);
             else
                 y[i] = p.processSample(x[i]);
         }
-        return std::vector<float>(y.begin() + static_cast<long>(x.size() / 2), y.end());
+        EXPECT_GT(p.onsets(), 6u);
+        return std::vector<float>(y.begin() + static_cast<long>(half), y.end());
     };
-    const std::vector<float> played = run(false);
-    EXPECT_EQ(run(true), played);
+    const std::vector<float> played = run(First::play);
+    EXPECT_EQ(run(First::listen), played);
+    EXPECT_EQ(run(First::listenBlocks), played);
     EXPECT_GT(*std::max_element(played.begin(), played.end()), 0.05f);
 }
 
