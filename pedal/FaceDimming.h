@@ -55,17 +55,4 @@ std::uint64_t knobDimMask(const Knobs& knobs)
     return mask;
 }
 
-/** Stores in `held` which of `knobs` are dimmed now (bit i for knob i, below 0.99 opacity) and says whether
-    that changed. The static layer draws each knob's well at its knob's opacity, so a change means that layer
-    must be drawn again. */
-template <typename Knobs>
-bool takeKnobDimMask(const Knobs& knobs, std::uint64_t& held)
-{
-    const auto mask = knobDimMask(knobs);
-    if (mask == held)
-        return false;
-    held = mask;
-    return true;
-}
-
 } // namespace tolvane::pedal

@@ -3,6 +3,7 @@
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "pedal/FaceChrome.h"
+#include "pedal/FaceDimming.h"
 #include "pedal/FaceRecipes.h"
 #include "pedal/PedalParams.h"
 
@@ -313,16 +314,7 @@ void MerliskAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     }
 
     // The knob wells carry the knobs' opacity, so a change in the dimmed set redraws the cached layer.
-    std::uint64_t mask = 0;
-    for (std::size_t i = 0; i < knobs.size(); ++i)
-        if (knobs[i].getAlpha() < 0.99f)
-            mask |= std::uint64_t{1} << i;
-    if (mask != knobDimMask)
-    {
-        knobDimMask = mask;
-        dropStaticCache();
-        plan.whole = true;
-    }
+    followDimMask(tolvane::pedal::knobDimMask(knobs), plan);
 
     const bool wasActive = active;
     if (!animationFrozen)

@@ -90,9 +90,6 @@ public:
     std::unique_ptr<tolvane::widgets::SegChip> engineChips, rangeChips, attackChips;
     PlayerFoot playerFoot{"foot:second"};
 
-    /** Which slots were dimmed when the cached drawing was made, one bit each. */
-    std::uint64_t knobDimMask = ~std::uint64_t{0};
-
     // The animation, kept by the tick while the pedal plays: the strings' time (seconds), the smoothed input
     // level (0..1) and the attack shape since the last pick (1 at rest).
     float phase = 0.0f;

@@ -139,13 +139,13 @@ TEST_F(MerliskFace, ToneAndPlayerDimAndTheCacheIsRebuiltOnAMaskChange)
 {
     auto& f = open();
     ticks(2);
-    EXPECT_EQ(f.knobDimMask, 1u << 5) << "PLAYER dims while the second player is off";
+    EXPECT_EQ(f.drawnDimMask(), 1u << 5) << "PLAYER dims while the second player is off";
     f.renderSnapshot(1.0f);
     const int before = f.staticRebuilds();
 
     set("second", 1.0f);
     f.tick();
-    EXPECT_EQ(f.knobDimMask, 0u);
+    EXPECT_EQ(f.drawnDimMask(), 0u);
     EXPECT_TRUE(f.lastRepaint().whole);
     for (int i = 0; i < 3; ++i)
     {
@@ -156,7 +156,7 @@ TEST_F(MerliskFace, ToneAndPlayerDimAndTheCacheIsRebuiltOnAMaskChange)
 
     set("down", 0.0f); // no octave at all: TONE has nothing to shape
     f.tick();
-    EXPECT_EQ(f.knobDimMask, 1u << 3);
+    EXPECT_EQ(f.drawnDimMask(), 1u << 3);
     EXPECT_NEAR(f.knobs[3].getAlpha(), 0.35f, 0.005f);
     EXPECT_EQ(f.knobs[4].getAlpha(), 1.0f);
     struct Case
