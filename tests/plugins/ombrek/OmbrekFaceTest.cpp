@@ -131,6 +131,18 @@ TEST_F(OmbrekFace, TapsSetTheTempoUnlessTheHostGivesIt)
     pedal->setPlayHead(nullptr);
 }
 
+// The same taps through the tap switch on the face's own clock, the steady millisecond counter: two presses about
+// 400 ms apart set a tempo near 150 BPM (the wait is a floor, not an exact figure, so only a band is asked for).
+TEST_F(OmbrekFace, TapsOnTheRealClockSetATempoNearTheirSpacing)
+{
+    open();
+    face->tapSwitch.onPress();
+    juce::Thread::sleep(400);
+    face->tapSwitch.onPress();
+    EXPECT_GT(param("tempo"), 100.0f);
+    EXPECT_LE(param("tempo"), 150.5f);
+}
+
 TEST_F(OmbrekFace, ControlsThatDoNothingDim)
 {
     // The mix moves on a grid of 0.0005: 0.0055 is the first value above 0.005 it can hold.
