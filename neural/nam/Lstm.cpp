@@ -364,11 +364,11 @@ using TanhOf = std::conditional_t<Fast, FastTanh<Isa>, reg::KerasTanh<Isa>>;
 /** The recurrence over n frames for V-float vectors, S partial sums per gate vector. `inputs` holds the first
     layer's input rows; `state` h then c per layer (P floats each); the last layer's h for each frame goes to
     `lastHidden` (P floats a frame). */
-template <class V, int H, int P, int L, bool Fast, int S>
+template <class V, int H, int P, int L, bool Fast, int S, class Isa = DividingIsa>
 __attribute__ ((always_inline)) inline void
 recurrence (const PaddedLayer* layers, Rows inputs, float* state, float* lastHidden, int n) noexcept
 {
-    using Tanh = TanhOf<Fast>;
+    using Tanh = TanhOf<Fast, Isa>;
     constexpr int W = reg::lanesOf<V>;
     constexpr int G = P / W;
     V h[L][G], c[L][G];
@@ -646,11 +646,14 @@ public:
     }
 
 private:
-    // 16 vector registers: two partial sums per gate vector where they fit.
+    // 16 vector registers: two partial sums per gate vector where they fit. Hidden 16 keeps the reciprocal with
+    // its Newton step: its step is as much bound by its chain of 17 multiply-adds as by its instructions, and
+    // dividing did not make it faster there.
     __attribute__ ((flatten)) void runBase (Rows inputs, int n) noexcept
     {
-        recurrence<V8, H, P, L, Fast, (P > 8 ? 1 : (H >= 4 ? 2 : 1))> (layers, inputs, state.data(),
-                                                                       lastHidden.data(), n);
+        using Isa = std::conditional_t<(P > 8), reg::Isa<false>, DividingIsa>;
+        recurrence<V8, H, P, L, Fast, (P > 8 ? 1 : (H >= 4 ? 2 : 1)), Isa> (layers, inputs, state.data(),
+                                                                            lastHidden.data(), n);
     }
 
 #if NEURAL_NAM_HAS_AVX512_PATH
