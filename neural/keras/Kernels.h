@@ -68,6 +68,14 @@ inline constexpr float kTanhQ3 = 3.29104991e-04f;
 inline constexpr float kTanhQ4 = 7.80479718e-07f;
 inline constexpr float kTanhClamp = 8.0f;
 
+// The same P and Q as products of their linear factors in t = x^2: all their roots are real and negative, so
+// P(t) = kTanhP4 (t + r1) (t + r2) (t + r3) (t + r4), each factor positive for t >= 0 (worked out in double from
+// the float coefficients above). In that form a polynomial is two steps deep after t, not four.
+inline constexpr float kTanhPRoots[4] = {9.871751971e+00f, 4.084146496e+01f, 1.366817678e+02f, 1.352202266e+03f};
+inline constexpr float kTanhQRoots[4] = {2.467410851e+00f, 2.229838491e+01f, 7.158322477e+01f, 3.253211162e+02f};
+/** kTanhP4 / kTanhQ4: the factored forms' leading coefficients, as one factor. */
+inline constexpr float kTanhLeadRatio = 1.719454143e-02f;
+
 /** tanh for floats. The vector form tanh8 performs exactly these operations (Estrin's scheme, so few steps
     depend on each other). */
 inline float tanh(float x) noexcept

@@ -17,6 +17,61 @@ namespace reg = neural::keras::registers;
 template <class V, int H>
 using Gates = reg::PackedGates<V, H>;
 
+/** The Keras engine's rational tanh as KerasTanh gives it, its polynomials evaluated as products of their linear
+    factors (kernels::kTanhPRoots): the factors side by side, then two levels of products, where Estrin's scheme takes
+    t, t^2 and two multiply-adds in turn (about 3 cycles shorter, measured). A factor t + r is either an addition
+    to t (on the adders, beside the multipliers) or, for the first Fused of each polynomial, the multiply-add
+    x x + r, one step shorter than the square and the addition (for a tanh the multipliers have to themselves). */
+template <class InstructionSet, int Fused>
+struct FactoredKerasTanh
+{
+    using Isa = InstructionSet;
+
+    template <class V>
+    [[gnu::always_inline]] static reg::TanhParts<V> of(V x) noexcept
+    {
+        V clamped, t;
+        Isa::clampWithSquare(x, kTanhClamp, clamped, t);
+        // t as a value of its own: the compiler would otherwise fold the square into each addition.
+        asm("" : "+v"(t));
+        const auto factor = [t, clamped](float root, int k) NEURAL_KERAS_INLINE
+        { return k < Fused ? reg::fma(clamped, clamped, reg::splatOf<V>(root)) : t + reg::splatOf<V>(root); };
+        const auto product = [&](const float(&roots)[4]) NEURAL_KERAS_INLINE
+        { return (factor(roots[0], 0) * factor(roots[1], 2)) * (factor(roots[2], 1) * factor(roots[3], 3)); };
+        return {clamped * reg::splatOf<V>(kTanhLeadRatio), product(kTanhPRoots), product(kTanhQRoots)};
+    }
+};
+
+/** s sigmoid (2 z) as (s (n + d)) / 2d for tanh z = n / d: s multiplied in beside the reciprocal estimate, so
+    the product is ready when the quotient is (two cycles before sigmoidOfHalfOf's result times s). */
+template <class Tanh, class V>
+[[gnu::always_inline]] inline V scaledSigmoidOfHalfOf(V s, V z) noexcept
+{
+    const reg::TanhParts<V> p = Tanh::of(z);
+    return Tanh::Isa::halfQuotient(reg::fma(p.factor, p.numerator, p.denominator) * s, p.denominator);
+}
+
+/** The activations and the cell and hidden updates of one step in the spread layout of PackedGates ([i | o1]
+    [f | o2] [g | o3], 12 units in 16 lanes), shorter than the general ones by what the cell update waits for: f
+    comes out multiplied by c(t-1), and the padded lanes are not cleared (their inputs are o values, so their cell
+    holds o1 o3 + o2 <= 2 and their output some finite value: neither is read for the units, and the caller
+    clears them where the state leaves the registers). */
+template <class Tanh, class LastTanh, class Layout, class Sums, class V>
+[[gnu::always_inline]] inline void spreadStep(const Sums& sums, V& c, V& h) noexcept
+{
+    static_assert(Layout::spreadRest && Layout::vectors == 3 && Layout::groups == 1);
+    constexpr int units = Layout::rest;
+    const auto inUnits = Layout::template perLane<reg::IntOf<V>>([](int l) { return l < units ? -1 : 0; });
+    // c(t-1) in the lanes of f, 1 in those of o2 (which pass through unchanged).
+    const V cOrOne = (V)(((reg::IntOf<V>)c & inUnits) | ((reg::IntOf<V>)reg::splatOf<V>(1.0f) & ~inUnits));
+    V a[3];
+    a[1] = scaledSigmoidOfHalfOf<Tanh>(cOrOne, sums.sum(1));
+    a[0] = Layout::template activate<Tanh, 0>(sums.sum(0));
+    a[2] = Layout::template activate<Tanh, 2>(sums.sum(2));
+    c = reg::fma(a[0], a[2], a[1]);
+    h = reg::scaledTanhOf<LastTanh>(Layout::template gather<3, 0>(a), c);
+}
+
 /** `frames` steps of an LSTM of H units with its state in registers, instructions Isa, S partial sums per gate
     vector: x holds In finite inputs per frame, `out` receives each frame's hidden state (kRegisterStateFloats
     floats a frame). FromRegisters: h(t-1) reaches every lane by a shuffle of the register that holds it, not by a
@@ -32,10 +87,17 @@ template <class V, class Isa, int In, int H, int S, bool FromRegisters>
 {
     using Layout = reg::PackedGates<V, H>;
     using Tanh = reg::KerasTanh<Isa>;
+    // The gates keep Estrin's scheme: the three activations run side by side and the factored form's additions
+    // and longer instruction count cost them more than its shorter chain saves (measured slower). tanh c runs
+    // alone, on a chain nothing else fills.
+    using LastTanh = FactoredKerasTanh<Isa, 2>;
     constexpr int lanes = reg::lanesOf<V>;
     constexpr int groups = Layout::groups;
     constexpr int columns = Layout::columns;
     static_assert(groups * lanes <= kRegisterStateFloats && columns <= kRegisterLstmColumns);
+    /** All bits set in the lanes of the units (of the last vector of state; the others are whole). */
+    const auto units =
+        Layout::template perLane<reg::IntOf<V>>([](int l) { return (groups - 1) * lanes + l < H ? -1 : 0; });
     V h[groups], c[groups];
     for (int g = 0; g < groups; ++g)
     {
@@ -53,25 +115,35 @@ template <class V, class Isa, int In, int H, int S, bool FromRegisters>
             sums.template addRows<H>(weights + In * columns, h);
         else
             sums.template addRowsFromMemory<H>(weights + In * columns, previous);
-        // The activations in the order the cell updates wait for them: f, i, g, then the vectors of o values only.
-        V a[Layout::vectors];
-        Layout::template activate<Tanh, Layout::withUrgency(0)>(sums, a);
-        Layout::template activate<Tanh, Layout::withUrgency(1)>(sums, a);
-        Layout::template activate<Tanh, Layout::withUrgency(2)>(sums, a);
-        Layout::template activate<Tanh, Layout::withUrgency(3)>(sums, a);
-        Layout::template updateCells<Tanh>(a, c);
-        Layout::template updateHidden<Tanh>(a, c, h);
         float* frame = out + (std::ptrdiff_t)t * kRegisterStateFloats;
-        for (int g = 0; g < groups; ++g)
-            reg::store(frame + g * lanes, h[g]);
+        if constexpr (Layout::spreadRest)
+        {
+            spreadStep<Tanh, LastTanh, Layout>(sums, c[0], h[0]);
+            reg::store(frame, (V)((reg::IntOf<V>)h[0] & units));
+        }
+        else
+        {
+            // The activations in the order the cell updates wait for them: f, i, g, then the vectors of o only.
+            V a[Layout::vectors];
+            Layout::template activate<Tanh, Layout::withUrgency(0)>(sums, a);
+            Layout::template activate<Tanh, Layout::withUrgency(1)>(sums, a);
+            Layout::template activate<Tanh, Layout::withUrgency(2)>(sums, a);
+            Layout::template activate<Tanh, Layout::withUrgency(3)>(sums, a);
+            Layout::template updateCells<Tanh>(a, c);
+            Layout::template updateHidden<LastTanh>(a, c, h);
+            for (int g = 0; g < groups; ++g)
+                reg::store(frame + g * lanes, h[g]);
+        }
         for (int k = groups * lanes; k < kRegisterStateFloats; k += lanes)
             reg::store(frame + k, V{});
         previous = frame;
     }
     for (int g = 0; g < groups; ++g)
     {
-        reg::store(s.hidden + g * lanes, h[g]);
-        reg::store(s.cell + g * lanes, c[g]);
+        // The spread layout leaves values in the padded lanes (see spreadStep); the state kept holds zeros there.
+        const auto kept = g == groups - 1 ? units : ~reg::IntOf<V>{};
+        reg::store(s.hidden + g * lanes, (V)((reg::IntOf<V>)h[g] & kept));
+        reg::store(s.cell + g * lanes, (V)((reg::IntOf<V>)c[g] & kept));
     }
 }
 
@@ -90,14 +162,21 @@ __attribute__((flatten)) void baseSteps(const RegisterLstmState& s, const float*
 }
 
 #if NEURAL_KERAS_AVX512_PATH
-// AVX-512: 32 vector registers, room for four partial sums per gate vector (a chain of 3 multiply-adds per sum for
-// 12 units instead of 6), the one-instruction clamp and the 14-bit reciprocal estimate.
+/** Partial sums per gate vector of the 16-float steps. 12 units: three, chains of four multiply-adds (16 cycles),
+    which still end inside the 18 cycles the two multipliers take for the step's 36 (the products set the pace,
+    not the chains), one addition fewer than with four (measured 1.5 to 2.5 % faster). */
+template <int H>
+inline constexpr int kWidePartialSums = H == 12 ? 3 : 4;
+
+// AVX-512: 32 vector registers, room for up to four partial sums per gate vector (kWidePartialSums for the 16-float
+// steps), the one-instruction clamp and the 14-bit reciprocal estimate.
 template <int In, int H>
 NEURAL_KERAS_AVX512 __attribute__((flatten)) void
 wideSteps(const RegisterLstmState& s, const float* x, int frames, float* out) noexcept
 {
     if constexpr (kWideVectorSteps<H>)
-        registerSteps<reg::V16, reg::Isa<true>, In, H, 4, true>(s.wideWeights, s.wideBias, s, x, frames, out);
+        registerSteps<reg::V16, reg::Isa<true>, In, H, kWidePartialSums<H>, true>(s.wideWeights, s.wideBias, s, x,
+                                                                                  frames, out);
     else
         registerSteps<reg::V8, reg::Isa<true>, In, H, 4, true>(s.weights, s.bias, s, x, frames, out);
 }
