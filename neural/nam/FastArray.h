@@ -26,8 +26,9 @@ public:
     virtual ~FastArray() = default;
 
     /** A fixed-size array for `spec`, or none when its shape has no fixed-size kernel. Arrays of 8 channels and
-        more always run on fused kernels; narrower ones keep the reference rounding unless `fused` allows the
-        fused kernels (networks played in the fast form). */
+        more, and those whose activations are all bounded (tanh and the like), always run on fused kernels; the
+        others keep the reference rounding unless `fused` allows the fused kernels (networks played in the fast
+        form). */
     static std::unique_ptr<FastArray> create (const LayerArraySpec& spec,
                                               const ConvWeights& rechannel,
                                               const std::vector<LayerWeights>& layers,

@@ -89,7 +89,7 @@ struct FastTanhQuickFn
     {
         V numOverX, den;
         wide::fastTanhFactors (x, numOverX, den);
-        return x * numOverX * reciprocal (den);
+        return (x * numOverX) / den;
     }
 };
 struct SigmoidFn
@@ -692,9 +692,23 @@ private:
 };
 
 
-/** The array for C channels: fused kernels for wide arrays, which carry trained captures where fused
-    multiply-adds change nothing audible and speed counts; narrow ones keep the reference rounding unless `fused`
-    (the network is played in the fast form). */
+/** True when every layer's activation is bounded (tanh-like): the array's sums then stay near the unit scale, where
+    fused multiply-adds move the output by float-floor amounts. Unbounded ones (ReLU and the like) can grow the
+    residual stream far from it (a ReLU fixture's output peaks near 28), and with it the rounding differences. */
+inline bool boundedActivations (const LayerArraySpec& spec) noexcept
+{
+    using K = Activation::Kind;
+    return std::all_of (spec.activations.begin(), spec.activations.end(),
+                        [] (const Activation& a)
+                        {
+                            return a.kind == K::tanh || a.kind == K::fastTanh || a.kind == K::sigmoid ||
+                                   a.kind == K::hardtanh || a.kind == K::softsign;
+                        });
+}
+
+/** The array for C channels: fused kernels for wide arrays and for those with bounded activations, which carry
+    trained captures where fused multiply-adds change nothing audible and speed counts; the others keep the
+    reference rounding unless `fused` (the network is played in the fast form). */
 template <int C>
 std::unique_ptr<FastArray> makeFixedArray (const LayerArraySpec& spec,
                                            const ConvWeights& rechannel,
@@ -702,7 +716,7 @@ std::unique_ptr<FastArray> makeFixedArray (const LayerArraySpec& spec,
                                            bool fused)
 {
     if constexpr (C < 8)
-        if (!fused)
+        if (!fused && !boundedActivations (spec))
             return std::make_unique<FixedArray<C, true>> (spec, rechannel, layers);
     return std::make_unique<FixedArray<C, false>> (spec, rechannel, layers);
 }
