@@ -438,7 +438,7 @@ inline void layerTile (const LayerData<C>& layer, const LayerRows& io, int t) no
 /** One layer over n frames in tiles of T vectors (then single vectors). The common shape (kernel 3, one condition
     channel) gets loops of fixed length. */
 template <int C, class V, int T>
-inline void fusedLayerTiles (const LayerData<C>& layer, LayerRows io, int n) noexcept
+inline void fusedLayerTiles (const LayerData<C>& layer, const LayerRows& io, int n) noexcept
 {
     constexpr int L = wide::Traits<V>::lanes;
     auto tiles = [&] (auto kernel, auto conditions)
@@ -459,7 +459,7 @@ inline void fusedLayerTiles (const LayerData<C>& layer, LayerRows io, int n) noe
 /** A layer on 8-float vectors for every CPU (tiles of 16 frames, then 8), inlined in full so each tile's sums stay
     in registers through the activation. */
 template <int C>
-__attribute__ ((flatten)) void fusedLayerBase (const LayerData<C>& layer, LayerRows io, int n) noexcept
+__attribute__ ((flatten)) void fusedLayerBase (const LayerData<C>& layer, const LayerRows& io, int n) noexcept
 {
     fusedLayerTiles<C, wide::V8, 2> (layer, io, n);
 }
@@ -467,7 +467,7 @@ __attribute__ ((flatten)) void fusedLayerBase (const LayerData<C>& layer, LayerR
 #if NEURAL_NAM_HAS_AVX512_PATH
 /** The same on 16-float vectors, compiled for AVX-512 (tiles of 64 frames, then 16). */
 template <int C>
-NEURAL_NAM_AVX512 __attribute__ ((flatten)) void fusedLayerWide (const LayerData<C>& layer, LayerRows io, int n) noexcept
+NEURAL_NAM_AVX512 __attribute__ ((flatten)) void fusedLayerWide (const LayerData<C>& layer, const LayerRows& io, int n) noexcept
 {
     fusedLayerTiles<C, wide::V16, 4> (layer, io, n);
 }
@@ -608,11 +608,14 @@ private:
         }
         else
         {
+            // Built in place and passed by reference: a copy for the call would be read back in wider pieces
+            // than it was written, which stalls the store forwarding once a layer.
+            const LayerRows io{x, condition, conditionSize, headSum, a, out};
 #if NEURAL_NAM_HAS_AVX512_PATH
             if (wide)
-                return fusedLayerWide<C> (layer, {x, condition, conditionSize, headSum, a, out}, n);
+                return fusedLayerWide<C> (layer, io, n);
 #endif
-            fusedLayerBase<C> (layer, {x, condition, conditionSize, headSum, a, out}, n);
+            fusedLayerBase<C> (layer, io, n);
         }
     }
 
