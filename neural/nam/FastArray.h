@@ -47,6 +47,10 @@ public:
     /** Tells the array that the network's position goes back from `position` to 0. */
     virtual void rewind (long position) noexcept = 0;
 
+    /** The array's head over n frames: `c` applied to the head rows the layers summed (the fused arrays' own
+        kernel for a plain 1x1 from the array's channels, the general convolution otherwise). */
+    virtual void head (const ConvWeights& c, Rows headSum, Rows out, int n) noexcept = 0;
+
     /** Runs the array over one block of n (a multiple of 8) frames at `position`: rechannels `input`, runs the
         layers with `condition`, adds every layer's activation to `headSum` and leaves the residual stream in
         `output`. */

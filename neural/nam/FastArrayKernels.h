@@ -364,6 +364,64 @@ inline void mixTiles (const float* w, const float* bias, int inputs, Rows in, Ro
             mixTile<C, V, 1, 0> (w + (std::size_t)ob * inputs * R, bias, inputs, Rows{}, in, out, ob, t);
 }
 
+/** Rows o..o+Q-1 of one tile of a plain 1x1 from C inputs (the array's head): out = w (in) + bias, with w in
+    file order ([output][input]) and bias null when there is none. */
+template <int C, class V, int T, int Q>
+inline void headTile (const float* w, const float* bias, Rows in, Rows out, int o, int t) noexcept
+{
+    constexpr int L = wide::Traits<V>::lanes;
+    V acc[Q][T];
+    for (int q = 0; q < Q; ++q)
+        for (int v = 0; v < T; ++v)
+            acc[q][v] = wide::splat<V> (bias != nullptr ? bias[o + q] : 0.0f);
+    const float* x = opaque (in.data + t);
+    w = opaque (w + (std::size_t)o * C);
+NEURAL_NAM_UNROLL_INPUTS
+    for (int i = 0; i < C; ++i)
+    {
+        V xv[T];
+        for (int v = 0; v < T; ++v)
+            xv[v] = wide::load<V> (x + v * L);
+        x = opaque (x + in.stride);
+        for (int q = 0; q < Q; ++q)
+        {
+            const V wv = wide::splat<V> (w[q * C + i]);
+            for (int v = 0; v < T; ++v)
+                acc[q][v] += wv * xv[v];
+        }
+    }
+    for (int q = 0; q < Q; ++q)
+        for (int v = 0; v < T; ++v)
+            wide::store<V> (out.row (o + q) + t + v * L, acc[q][v]);
+}
+
+/** The array's head (a 1x1 from its C head rows to `outputs` rows) over n frames: rows four at a time, then one. */
+template <int C, class V, int T>
+inline void headTiles (const float* w, const float* bias, int outputs, Rows in, Rows out, int n) noexcept
+{
+    constexpr int L = wide::Traits<V>::lanes;
+    auto rows = [&] (auto tile, int t)
+    {
+        constexpr int U = decltype (tile)::value;
+        int o = 0;
+        for (; o + 4 <= outputs; o += 4)
+            headTile<C, V, U, 4> (w, bias, in, out, o, t);
+        for (; o < outputs; ++o)
+            headTile<C, V, U, 1> (w, bias, in, out, o, t);
+    };
+    int t = 0;
+    for (; t + T * L <= n; t += T * L)
+        rows (std::integral_constant<int, T>{}, t);
+    for (; t < n; t += L)
+        rows (std::integral_constant<int, 1>{}, t);
+}
+
+template <int C>
+__attribute__ ((flatten)) void fusedHeadBase (const float* w, const float* bias, int outputs, Rows in, Rows out, int n) noexcept
+{
+    headTiles<C, wide::V8, 2> (w, bias, outputs, in, out, n);
+}
+
 /** What a layer reads and writes over a block: its input at each kernel tap, the condition rows, the head sum its
     activations are added to, the activations, and its output. */
 struct LayerRows
@@ -479,6 +537,14 @@ fusedRechannelWide (const float* w, const float* bias, int inputs, Rows in, Rows
 {
     mixTiles<C, wide::V16, 4> (w, bias, inputs, in, out, n);
 }
+
+/** The array's head on 16-float vectors, compiled for AVX-512. */
+template <int C>
+NEURAL_NAM_AVX512 __attribute__ ((flatten)) void
+fusedHeadWide (const float* w, const float* bias, int outputs, Rows in, Rows out, int n) noexcept
+{
+    headTiles<C, wide::V16, 4> (w, bias, outputs, in, out, n);
+}
 #endif
 
 /** A plain layer array with C channels. Strict arrays keep the reference order of roundings (taps summed
@@ -548,6 +614,18 @@ public:
         activations.resize (C, blockCapacity);
         wide = !Strict && wide::avx512Available();
         framesBeforeRewinds = 0;
+    }
+
+    void head (const ConvWeights& c, Rows headSum, Rows out, int n) noexcept override
+    {
+        if (Strict || c.in != C || c.kernel != 1 || c.groups != 1)
+            return Strict ? convolve (c, headSum, out, n) : convolveFused (c, headSum, out, n);
+        const float* bias = c.hasBias ? c.bias.data() : nullptr;
+#if NEURAL_NAM_HAS_AVX512_PATH
+        if (wide)
+            return fusedHeadWide<C> (c.weights.data(), bias, c.out, headSum, out, n);
+#endif
+        fusedHeadBase<C> (c.weights.data(), bias, c.out, headSum, out, n);
     }
 
     // The delay lines are rings that count frames on their own: a rewind only shifts the count.
