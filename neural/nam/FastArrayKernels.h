@@ -265,6 +265,31 @@ inline T* opaque (T* p) noexcept
     return p;
 }
 
+/** acc[q][v] += w (input i, row q) * x (input i, vector v) over `inputs` input rows from x (stride apart), the
+    weight of input i and row q at w[i * InputStep + q * RowStep]. Every input vector loaded serves the Q rows and
+    every weight broadcast the T vectors. */
+template <class V, int T, int Q, int InputStep, int RowStep>
+inline void accumulateInputs (V (&acc)[Q][T], const float* x, long stride, const float* w, int inputs) noexcept
+{
+    constexpr int L = wide::Traits<V>::lanes;
+    x = opaque (x);
+    w = opaque (w);
+NEURAL_NAM_UNROLL_INPUTS
+    for (int i = 0; i < inputs; ++i)
+    {
+        V xv[T];
+        for (int v = 0; v < T; ++v)
+            xv[v] = wide::load<V> (x + v * L);
+        x = opaque (x + stride);
+        for (int q = 0; q < Q; ++q)
+        {
+            const V wv = wide::splat<V> (w[i * InputStep + q * RowStep]);
+            for (int v = 0; v < T; ++v)
+                acc[q][v] += wv * xv[v];
+        }
+    }
+}
+
 /** Row block ob of one tile of T vectors from frame t: acc = conv (x) + bias + mixin (condition), with fused
     multiply-adds; taps[j] is the input as tap j sees it (oldest first). Each tap's rows are walked with one
     pointer, so every input vector loaded serves the R rows and every weight broadcast the T vectors. */
@@ -292,26 +317,9 @@ inline void convolveTile (const LayerData<C>& layer,
             for (int q = 0; q < R; ++q)
                 acc[q][v] += layer.mixin[(std::size_t) (c * C + ob * R + q)] * cv;
         }
-    const long stride = taps[0].stride;
     for (int j = 0; j < k; ++j)
-    {
-        const float* x = opaque (taps[j].data + t);
-        const float* w = opaque (layer.conv.data() + ((std::size_t)j * (C / R) + (std::size_t)ob) * C * R);
-NEURAL_NAM_UNROLL_INPUTS
-        for (int i = 0; i < C; ++i)
-        {
-            V xv[T];
-            for (int v = 0; v < T; ++v)
-                xv[v] = wide::load<V> (x + v * L);
-            x = opaque (x + stride);
-            for (int q = 0; q < R; ++q)
-            {
-                const V wv = wide::splat<V> (w[i * R + q]);
-                for (int v = 0; v < T; ++v)
-                    acc[q][v] += wv * xv[v];
-            }
-        }
-    }
+        accumulateInputs<V, T, R, R, 1> (acc, taps[j].data + t, taps[0].stride,
+                                         layer.conv.data() + ((std::size_t)j * (C / R) + (std::size_t)ob) * C * R, C);
 }
 
 /** Row block ob of one tile of a 1x1 convolution from I inputs (0: `inputs`, known at run time):
@@ -323,27 +331,12 @@ inline void mixTile (const float* w, const float* bias, int inputs, Rows x, Rows
     constexpr int L = wide::Traits<V>::lanes;
     if constexpr (I > 0)
         inputs = I;
-    w = opaque (w);
     V acc[R][T];
     for (int q = 0; q < R; ++q)
         for (int v = 0; v < T; ++v)
             acc[q][v] = x.data != nullptr ? wide::load<V> (x.row (ob * R + q) + t + v * L) + bias[ob * R + q]
                                           : wide::splat<V> (bias[ob * R + q]);
-    const float* ar = opaque (in.data + t);
-NEURAL_NAM_UNROLL_INPUTS
-    for (int i = 0; i < inputs; ++i)
-    {
-        V av[T];
-        for (int v = 0; v < T; ++v)
-            av[v] = wide::load<V> (ar + v * L);
-        ar = opaque (ar + in.stride);
-        for (int q = 0; q < R; ++q)
-        {
-            const V wv = wide::splat<V> (w[i * R + q]);
-            for (int v = 0; v < T; ++v)
-                acc[q][v] += wv * av[v];
-        }
-    }
+    accumulateInputs<V, T, R, R, 1> (acc, in.data + t, in.stride, w, inputs);
     for (int q = 0; q < R; ++q)
         for (int v = 0; v < T; ++v)
             wide::store<V> (out.row (ob * R + q) + t + v * L, acc[q][v]);
@@ -374,22 +367,7 @@ inline void headTile (const float* w, const float* bias, Rows in, Rows out, int 
     for (int q = 0; q < Q; ++q)
         for (int v = 0; v < T; ++v)
             acc[q][v] = wide::splat<V> (bias != nullptr ? bias[o + q] : 0.0f);
-    const float* x = opaque (in.data + t);
-    w = opaque (w + (std::size_t)o * C);
-NEURAL_NAM_UNROLL_INPUTS
-    for (int i = 0; i < C; ++i)
-    {
-        V xv[T];
-        for (int v = 0; v < T; ++v)
-            xv[v] = wide::load<V> (x + v * L);
-        x = opaque (x + in.stride);
-        for (int q = 0; q < Q; ++q)
-        {
-            const V wv = wide::splat<V> (w[q * C + i]);
-            for (int v = 0; v < T; ++v)
-                acc[q][v] += wv * xv[v];
-        }
-    }
+    accumulateInputs<V, T, Q, 1, C> (acc, in.data + t, in.stride, w + (std::size_t)o * C, C);
     for (int q = 0; q < Q; ++q)
         for (int v = 0; v < T; ++v)
             wide::store<V> (out.row (o + q) + t + v * L, acc[q][v]);
