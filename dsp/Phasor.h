@@ -29,6 +29,10 @@ struct PhasorOf
     /** sin(2 pi x next()): a sine oscillator's sample. */
     float nextSine() noexcept { return sine(next()); }
 
+    /** The same through fastSine: for oscillators run every sample, where the library's sine would be most of
+        their cost. */
+    float nextFastSine() noexcept { return fastSine(static_cast<float>(next())); }
+
     /** sin(2 pi p) in single precision. */
     static float sine(Real p) noexcept { return std::sin(2.0f * std::numbers::pi_v<float> * static_cast<float>(p)); }
 

@@ -49,9 +49,10 @@ void Session::retire(std::unique_ptr<Workers> retiring)
     if (fileIdle && imageIdle)
         return; // both idle: destroyed here, at once
 
-    // Destroying a pool waits for its running job; that wait happens on a job thread of its own.
-    std::shared_ptr<Workers> owned(std::move(retiring));
-    tolvane::Jobs::launch([owned]() mutable { owned.reset(); });
+    // Destroying a pool waits for its running job; that wait happens on a job thread of its own. The job holds
+    // the only reference: a copy kept here would be the last one whenever the job ran first, and the pools would
+    // then be destroyed on this thread, which waits for their job and then kills it.
+    tolvane::Jobs::launch([owned = std::shared_ptr<Workers>(std::move(retiring))]() mutable { owned.reset(); });
 }
 
 void Session::open(const juce::File& folder)

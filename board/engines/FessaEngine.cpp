@@ -131,7 +131,7 @@ float FessaEngine::one(Ch& ch, float x, float g, float d, float wet, float dry) 
     }
 
     auto& m = ch.modulated;
-    const float v = m.lfo.nextSine();
+    const float v = m.lfo.nextFastSine();
     float tap = 0.0f;
     if (m.line.size() >= 2)
     {

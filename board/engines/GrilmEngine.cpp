@@ -61,9 +61,9 @@ void GrilmEngine::setParams(float r, float d, float m) noexcept
 
 float GrilmEngine::one(Ch& ch, float x, float d, float m) const noexcept
 {
-    const float c = ch.c.nextSine();
-    const float a = ch.a.nextSine();
-    const float b = ch.b.nextSine();
+    const float c = ch.c.nextFastSine();
+    const float a = ch.a.nextFastSine();
+    const float b = ch.b.nextFastSine();
 
     float wet = 0.0f;
     if (ch.line.size() >= 1)

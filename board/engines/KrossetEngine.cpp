@@ -45,7 +45,7 @@ KrossetEngine::Curves KrossetEngine::curves(float p, float shape, float norm) no
     float q = p + 0.25f;
     if (q >= 1.0f)
         q -= 1.0f;
-    return {fastTanh(shape * Phasor::sine(p)) / norm, fastTanh(shape * Phasor::sine(q)) / norm};
+    return {fastTanh(shape * Phasor::fastSine(p)) / norm, fastTanh(shape * Phasor::fastSine(q)) / norm};
 }
 
 float KrossetEngine::one(Ch& ch, float x, float d, const Curves& c) const noexcept

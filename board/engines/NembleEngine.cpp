@@ -67,7 +67,7 @@ void NembleEngine::lookUpTrim() noexcept
 
 float NembleEngine::one(Ch& ch, float x, double delay, float fb, float m) const noexcept
 {
-    const float w = ch.wow.nextSine();
+    const float w = ch.wow.nextFastSine();
     float t = 0.0f;
     if (ch.line.size() < 2)
     {

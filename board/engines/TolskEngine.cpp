@@ -55,7 +55,7 @@ void TolskEngine::setParams(float r, float d, float f) noexcept
 
 float TolskEngine::one(Ch& ch, float x, float d, float fb) const noexcept
 {
-    const float l = ch.lfo.nextSine();
+    const float l = ch.lfo.nextFastSine();
     // A line that was never prepared: only the dry half sounds.
     if (ch.line.size() < 1)
     {

@@ -7,6 +7,21 @@ namespace quorrel
 using namespace quorrel_engines;
 using namespace tolvane::dsp;
 
+namespace
+{
+/** tan x, worked out every sample for the swept all-passes: the odd Taylor series to x^13 below half a radian
+    (within a float's rounding there; the centre stays under about 2.5 kHz, 0.16 rad at 48 kHz), the library's
+    tan above it (low sample rates). */
+float warpTan(float x) noexcept
+{
+    if (x >= 0.5f)
+        return std::tan(x);
+    const float x2 = x * x;
+    return x * (1.0f + x2 * (1.0f / 3.0f + x2 * (2.0f / 15.0f + x2 * (17.0f / 315.0f + x2 * (62.0f / 2835.0f
+                + x2 * (1382.0f / 155925.0f + x2 * (21844.0f / 6081075.0f)))))));
+}
+} // namespace
+
 float WyndleEngine::centreHz(float s, float d) noexcept
 {
     return 250.0f * std::exp2(1.5f * (s * d + 1.0f));
@@ -49,9 +64,9 @@ void WyndleEngine::setParams(float r, float d, float m) noexcept
 
 float WyndleEngine::one(Ch& ch, float x, float d, float m, float g) const noexcept
 {
-    const float u = ch.lfo.nextSine();
+    const float u = ch.lfo.nextFastSine();
     const float s = u + 0.18f * u * std::abs(u);
-    const float a0 = std::tan(std::numbers::pi_v<float> * centreHz(s, d) / (float)sampleRate);
+    const float a0 = warpTan(std::numbers::pi_v<float> * centreHz(s, d) / (float)sampleRate);
     const float a = (1.0f - a0) / (1.0f + a0);
 
     float in = x + 0.6f * ch.feedback;

@@ -23,7 +23,9 @@ writeFacePictures(tolvane::pedal::PedalFace& face, const std::string& area, cons
         auto image = face.renderSnapshot(static_cast<float>(scale));
         EXPECT_EQ(image.getWidth(), 380 * scale);
         if (height > 0)
+        {
             EXPECT_EQ(image.getHeight(), height * scale);
+        }
         writeTestPng(area, image, name + "@" + juce::String(scale) + "x.png");
         if (scale == 1)
             one = image;

@@ -102,7 +102,9 @@ TEST(OmbrekTapTempo, IntervalsBecomeATempoWithinItsLimits)
             last = tap.tap(t + 1000.0);
         EXPECT_EQ(last.has_value(), c.last.has_value()) << c.taps.back();
         if (last && c.last)
+        {
             EXPECT_DOUBLE_EQ(*last, *c.last) << c.taps.back();
+        }
     }
 }
 

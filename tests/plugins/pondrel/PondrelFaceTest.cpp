@@ -640,7 +640,7 @@ TEST_F(PondrelFace, TheLearnMidiAndPresetsMenusArePicturedOpen)
 
 TEST_F(PondrelFace, PicturesOfTheFaceInItsStates)
 {
-    auto& f = open();
+    open();
     const auto plain = pictures("default");
     // The display's window is white-ish; the response of "Rhythm" crosses it in ink.
     EXPECT_GT(plain.getPixelAt(60, 175).getBrightness(), 0.95f);

@@ -198,7 +198,9 @@ TEST_F(WalbineFace, MonoOutputDimsWidthAndRebuildsTheCacheOnce)
     EXPECT_EQ(f.staticRebuilds(), before + 1);
     for (int k = 0; k < 6; ++k)
         if (k != 3)
+        {
             EXPECT_EQ(f.knobs[std::size_t(k)].getAlpha(), 1.0f) << k;
+        }
 
     layout(true);
     f.tick();
