@@ -139,9 +139,21 @@ public:
         if ((stride / 16) % 2 == 0) // an odd number of cache lines between rows keeps them in different sets
             stride += 16;
         storage.assign ((std::size_t)rows * (std::size_t)stride, 0.0f);
+        lastFrame = lastSlot = 0;
     }
 
-    long slot (long frame) const noexcept { return frame % period; }
+    /** The slot of `frame`: counted on from the last one asked for (frames mostly move on by a block), so the
+        division is only taken when the count jumps. */
+    long slot (long frame) noexcept
+    {
+        const long ahead = frame - lastFrame;
+        long s = ahead >= 0 && ahead < period ? lastSlot + ahead : frame % period;
+        if (s >= period)
+            s -= period;
+        lastFrame = frame;
+        lastSlot = s;
+        return s;
+    }
 
     /** The block at `slot`. */
     Rows at (long slot) noexcept { return {storage.data() + slot, stride}; }
@@ -176,6 +188,7 @@ private:
     AlignedFloats storage;
     int numRows = 0;
     long guard = 0, period = 1, stride = 0;
+    long lastFrame = 0, lastSlot = 0;
 };
 
 } // namespace neural::nam

@@ -26,8 +26,9 @@ public:
     virtual ~FastArray() = default;
 
     /** A fixed-size array for `spec`, or none when its shape has no fixed-size kernel. Arrays of 8 channels and
-        more always run on fused kernels; narrower ones keep the reference rounding unless `fused` allows the
-        fused kernels (networks played in the fast form). */
+        more, and those whose activations are all bounded (tanh and the like), always run on fused kernels; the
+        others keep the reference rounding unless `fused` allows the fused kernels (networks played in the fast
+        form). */
     static std::unique_ptr<FastArray> create (const LayerArraySpec& spec,
                                               const ConvWeights& rechannel,
                                               const std::vector<LayerWeights>& layers,
@@ -45,6 +46,10 @@ public:
 
     /** Tells the array that the network's position goes back from `position` to 0. */
     virtual void rewind (long position) noexcept = 0;
+
+    /** The array's head over n frames: `c` applied to the head rows the layers summed (the fused arrays' own
+        kernel for a plain 1x1 from the array's channels, the general convolution otherwise). */
+    virtual void head (const ConvWeights& c, Rows headSum, Rows out, int n) noexcept = 0;
 
     /** Runs the array over one block of n (a multiple of 8) frames at `position`: rechannels `input`, runs the
         layers with `condition`, adds every layer's activation to `headSum` and leaves the residual stream in

@@ -89,7 +89,7 @@ struct FastTanhQuickFn
     {
         V numOverX, den;
         wide::fastTanhFactors (x, numOverX, den);
-        return x * numOverX * reciprocal (den);
+        return (x * numOverX) / den;
     }
 };
 struct SigmoidFn
@@ -265,6 +265,31 @@ inline T* opaque (T* p) noexcept
     return p;
 }
 
+/** acc[q][v] += w (input i, row q) * x (input i, vector v) over `inputs` input rows from x (stride apart), the
+    weight of input i and row q at w[i * InputStep + q * RowStep]. Every input vector loaded serves the Q rows and
+    every weight broadcast the T vectors. */
+template <class V, int T, int Q, int InputStep, int RowStep>
+inline void accumulateInputs (V (&acc)[Q][T], const float* x, long stride, const float* w, int inputs) noexcept
+{
+    constexpr int L = wide::Traits<V>::lanes;
+    x = opaque (x);
+    w = opaque (w);
+NEURAL_NAM_UNROLL_INPUTS
+    for (int i = 0; i < inputs; ++i)
+    {
+        V xv[T];
+        for (int v = 0; v < T; ++v)
+            xv[v] = wide::load<V> (x + v * L);
+        x = opaque (x + stride);
+        for (int q = 0; q < Q; ++q)
+        {
+            const V wv = wide::splat<V> (w[i * InputStep + q * RowStep]);
+            for (int v = 0; v < T; ++v)
+                acc[q][v] += wv * xv[v];
+        }
+    }
+}
+
 /** Row block ob of one tile of T vectors from frame t: acc = conv (x) + bias + mixin (condition), with fused
     multiply-adds; taps[j] is the input as tap j sees it (oldest first). Each tap's rows are walked with one
     pointer, so every input vector loaded serves the R rows and every weight broadcast the T vectors. */
@@ -292,26 +317,9 @@ inline void convolveTile (const LayerData<C>& layer,
             for (int q = 0; q < R; ++q)
                 acc[q][v] += layer.mixin[(std::size_t) (c * C + ob * R + q)] * cv;
         }
-    const long stride = taps[0].stride;
     for (int j = 0; j < k; ++j)
-    {
-        const float* x = opaque (taps[j].data + t);
-        const float* w = opaque (layer.conv.data() + ((std::size_t)j * (C / R) + (std::size_t)ob) * C * R);
-NEURAL_NAM_UNROLL_INPUTS
-        for (int i = 0; i < C; ++i)
-        {
-            V xv[T];
-            for (int v = 0; v < T; ++v)
-                xv[v] = wide::load<V> (x + v * L);
-            x = opaque (x + stride);
-            for (int q = 0; q < R; ++q)
-            {
-                const V wv = wide::splat<V> (w[i * R + q]);
-                for (int v = 0; v < T; ++v)
-                    acc[q][v] += wv * xv[v];
-            }
-        }
-    }
+        accumulateInputs<V, T, R, R, 1> (acc, taps[j].data + t, taps[0].stride,
+                                         layer.conv.data() + ((std::size_t)j * (C / R) + (std::size_t)ob) * C * R, C);
 }
 
 /** Row block ob of one tile of a 1x1 convolution from I inputs (0: `inputs`, known at run time):
@@ -323,27 +331,12 @@ inline void mixTile (const float* w, const float* bias, int inputs, Rows x, Rows
     constexpr int L = wide::Traits<V>::lanes;
     if constexpr (I > 0)
         inputs = I;
-    w = opaque (w);
     V acc[R][T];
     for (int q = 0; q < R; ++q)
         for (int v = 0; v < T; ++v)
             acc[q][v] = x.data != nullptr ? wide::load<V> (x.row (ob * R + q) + t + v * L) + bias[ob * R + q]
                                           : wide::splat<V> (bias[ob * R + q]);
-    const float* ar = opaque (in.data + t);
-NEURAL_NAM_UNROLL_INPUTS
-    for (int i = 0; i < inputs; ++i)
-    {
-        V av[T];
-        for (int v = 0; v < T; ++v)
-            av[v] = wide::load<V> (ar + v * L);
-        ar = opaque (ar + in.stride);
-        for (int q = 0; q < R; ++q)
-        {
-            const V wv = wide::splat<V> (w[i * R + q]);
-            for (int v = 0; v < T; ++v)
-                acc[q][v] += wv * av[v];
-        }
-    }
+    accumulateInputs<V, T, R, R, 1> (acc, in.data + t, in.stride, w, inputs);
     for (int q = 0; q < R; ++q)
         for (int v = 0; v < T; ++v)
             wide::store<V> (out.row (ob * R + q) + t + v * L, acc[q][v]);
@@ -362,6 +355,49 @@ inline void mixTiles (const float* w, const float* bias, int inputs, Rows in, Ro
     for (; t < n; t += L)
         for (int ob = 0; ob < C / R; ++ob)
             mixTile<C, V, 1, 0> (w + (std::size_t)ob * inputs * R, bias, inputs, Rows{}, in, out, ob, t);
+}
+
+/** Rows o..o+Q-1 of one tile of a plain 1x1 from C inputs (the array's head): out = w (in) + bias, with w in
+    file order ([output][input]) and bias null when there is none. */
+template <int C, class V, int T, int Q>
+inline void headTile (const float* w, const float* bias, Rows in, Rows out, int o, int t) noexcept
+{
+    constexpr int L = wide::Traits<V>::lanes;
+    V acc[Q][T];
+    for (int q = 0; q < Q; ++q)
+        for (int v = 0; v < T; ++v)
+            acc[q][v] = wide::splat<V> (bias != nullptr ? bias[o + q] : 0.0f);
+    accumulateInputs<V, T, Q, 1, C> (acc, in.data + t, in.stride, w + (std::size_t)o * C, C);
+    for (int q = 0; q < Q; ++q)
+        for (int v = 0; v < T; ++v)
+            wide::store<V> (out.row (o + q) + t + v * L, acc[q][v]);
+}
+
+/** The array's head (a 1x1 from its C head rows to `outputs` rows) over n frames: rows four at a time, then one. */
+template <int C, class V, int T>
+inline void headTiles (const float* w, const float* bias, int outputs, Rows in, Rows out, int n) noexcept
+{
+    constexpr int L = wide::Traits<V>::lanes;
+    auto rows = [&] (auto tile, int t)
+    {
+        constexpr int U = decltype (tile)::value;
+        int o = 0;
+        for (; o + 4 <= outputs; o += 4)
+            headTile<C, V, U, 4> (w, bias, in, out, o, t);
+        for (; o < outputs; ++o)
+            headTile<C, V, U, 1> (w, bias, in, out, o, t);
+    };
+    int t = 0;
+    for (; t + T * L <= n; t += T * L)
+        rows (std::integral_constant<int, T>{}, t);
+    for (; t < n; t += L)
+        rows (std::integral_constant<int, 1>{}, t);
+}
+
+template <int C>
+__attribute__ ((flatten)) void fusedHeadBase (const float* w, const float* bias, int outputs, Rows in, Rows out, int n) noexcept
+{
+    headTiles<C, wide::V8, 2> (w, bias, outputs, in, out, n);
 }
 
 /** What a layer reads and writes over a block: its input at each kernel tap, the condition rows, the head sum its
@@ -438,7 +474,7 @@ inline void layerTile (const LayerData<C>& layer, const LayerRows& io, int t) no
 /** One layer over n frames in tiles of T vectors (then single vectors). The common shape (kernel 3, one condition
     channel) gets loops of fixed length. */
 template <int C, class V, int T>
-inline void fusedLayerTiles (const LayerData<C>& layer, LayerRows io, int n) noexcept
+inline void fusedLayerTiles (const LayerData<C>& layer, const LayerRows& io, int n) noexcept
 {
     constexpr int L = wide::Traits<V>::lanes;
     auto tiles = [&] (auto kernel, auto conditions)
@@ -459,7 +495,7 @@ inline void fusedLayerTiles (const LayerData<C>& layer, LayerRows io, int n) noe
 /** A layer on 8-float vectors for every CPU (tiles of 16 frames, then 8), inlined in full so each tile's sums stay
     in registers through the activation. */
 template <int C>
-__attribute__ ((flatten)) void fusedLayerBase (const LayerData<C>& layer, LayerRows io, int n) noexcept
+__attribute__ ((flatten)) void fusedLayerBase (const LayerData<C>& layer, const LayerRows& io, int n) noexcept
 {
     fusedLayerTiles<C, wide::V8, 2> (layer, io, n);
 }
@@ -467,7 +503,7 @@ __attribute__ ((flatten)) void fusedLayerBase (const LayerData<C>& layer, LayerR
 #if NEURAL_NAM_HAS_AVX512_PATH
 /** The same on 16-float vectors, compiled for AVX-512 (tiles of 64 frames, then 16). */
 template <int C>
-NEURAL_NAM_AVX512 __attribute__ ((flatten)) void fusedLayerWide (const LayerData<C>& layer, LayerRows io, int n) noexcept
+NEURAL_NAM_AVX512 __attribute__ ((flatten)) void fusedLayerWide (const LayerData<C>& layer, const LayerRows& io, int n) noexcept
 {
     fusedLayerTiles<C, wide::V16, 4> (layer, io, n);
 }
@@ -478,6 +514,14 @@ NEURAL_NAM_AVX512 __attribute__ ((flatten)) void
 fusedRechannelWide (const float* w, const float* bias, int inputs, Rows in, Rows out, int n) noexcept
 {
     mixTiles<C, wide::V16, 4> (w, bias, inputs, in, out, n);
+}
+
+/** The array's head on 16-float vectors, compiled for AVX-512. */
+template <int C>
+NEURAL_NAM_AVX512 __attribute__ ((flatten)) void
+fusedHeadWide (const float* w, const float* bias, int outputs, Rows in, Rows out, int n) noexcept
+{
+    headTiles<C, wide::V16, 4> (w, bias, outputs, in, out, n);
 }
 #endif
 
@@ -550,6 +594,18 @@ public:
         framesBeforeRewinds = 0;
     }
 
+    void head (const ConvWeights& c, Rows headSum, Rows out, int n) noexcept override
+    {
+        if (Strict || c.in != C || c.kernel != 1 || c.groups != 1)
+            return Strict ? convolve (c, headSum, out, n) : convolveFused (c, headSum, out, n);
+        const float* bias = c.hasBias ? c.bias.data() : nullptr;
+#if NEURAL_NAM_HAS_AVX512_PATH
+        if (wide)
+            return fusedHeadWide<C> (c.weights.data(), bias, c.out, headSum, out, n);
+#endif
+        fusedHeadBase<C> (c.weights.data(), bias, c.out, headSum, out, n);
+    }
+
     // The delay lines are rings that count frames on their own: a rewind only shifts the count.
     void rewind (long position) noexcept override { framesBeforeRewinds += position; }
 
@@ -608,11 +664,14 @@ private:
         }
         else
         {
+            // Built in place and passed by reference: a copy for the call would be read back in wider pieces
+            // than it was written, which stalls the store forwarding once a layer.
+            const LayerRows io{x, condition, conditionSize, headSum, a, out};
 #if NEURAL_NAM_HAS_AVX512_PATH
             if (wide)
-                return fusedLayerWide<C> (layer, {x, condition, conditionSize, headSum, a, out}, n);
+                return fusedLayerWide<C> (layer, io, n);
 #endif
-            fusedLayerBase<C> (layer, {x, condition, conditionSize, headSum, a, out}, n);
+            fusedLayerBase<C> (layer, io, n);
         }
     }
 
@@ -692,9 +751,23 @@ private:
 };
 
 
-/** The array for C channels: fused kernels for wide arrays, which carry trained captures where fused
-    multiply-adds change nothing audible and speed counts; narrow ones keep the reference rounding unless `fused`
-    (the network is played in the fast form). */
+/** True when every layer's activation is bounded (tanh-like): the array's sums then stay near the unit scale, where
+    fused multiply-adds move the output by float-floor amounts. Unbounded ones (ReLU and the like) can grow the
+    residual stream far from it (a ReLU fixture's output peaks near 28), and with it the rounding differences. */
+inline bool boundedActivations (const LayerArraySpec& spec) noexcept
+{
+    using K = Activation::Kind;
+    return std::all_of (spec.activations.begin(), spec.activations.end(),
+                        [] (const Activation& a)
+                        {
+                            return a.kind == K::tanh || a.kind == K::fastTanh || a.kind == K::sigmoid ||
+                                   a.kind == K::hardtanh || a.kind == K::softsign;
+                        });
+}
+
+/** The array for C channels: fused kernels for wide arrays and for those with bounded activations, which carry
+    trained captures where fused multiply-adds change nothing audible and speed counts; the others keep the
+    reference rounding unless `fused` (the network is played in the fast form). */
 template <int C>
 std::unique_ptr<FastArray> makeFixedArray (const LayerArraySpec& spec,
                                            const ConvWeights& rechannel,
@@ -702,7 +775,7 @@ std::unique_ptr<FastArray> makeFixedArray (const LayerArraySpec& spec,
                                            bool fused)
 {
     if constexpr (C < 8)
-        if (!fused)
+        if (!fused && !boundedActivations (spec))
             return std::make_unique<FixedArray<C, true>> (spec, rechannel, layers);
     return std::make_unique<FixedArray<C, false>> (spec, rechannel, layers);
 }

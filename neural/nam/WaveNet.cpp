@@ -264,10 +264,7 @@ void WaveNet::runArray (Array& a, Rows input, Rows condition, Rows headIn, int n
     if (a.fast != nullptr)
     {
         a.fast->run (input, condition, headSum, a.output.rows(), position, n);
-        if (a.fast->fused())
-            convolveFused (a.head, headSum, a.headOutput.rows(), n);
-        else
-            convolve (a.head, headSum, a.headOutput.rows(), n);
+        a.fast->head (a.head, headSum, a.headOutput.rows(), n);
         return;
     }
 

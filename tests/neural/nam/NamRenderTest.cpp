@@ -21,6 +21,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -275,11 +276,16 @@ TEST (NamRender, ConvolutionalOutputDoesNotDependOnTheBlockSize)
 {
     TOLVANE_REQUIRE_TESTDATA();
     const auto input = readMono (tolvane::test::testdataDir() / "test_signal_48k.wav");
-    for (const char* model :
-         {"BossWN-standard.nam", "BossWN-a2.nam", "wavenet_condition_dsp.nam", "wavenet_a2_max.nam"})
+    // Feather in the exact form: its narrow arrays run on the fused kernels too, heads of four rows and of one.
+    const std::pair<const char*, bool> cases[] = {{"BossWN-standard.nam", true},
+                                                  {"BossWN-feather.nam", false},
+                                                  {"BossWN-a2.nam", true},
+                                                  {"wavenet_condition_dsp.nam", true},
+                                                  {"wavenet_a2_max.nam", true}};
+    for (const auto& [model, fast] : cases)
     {
         SCOPED_TRACE (model);
-        auto dsp = load (model, true, false);
+        auto dsp = load (model, fast, false);
         const auto at64 = render (*dsp, input, 64);
         for (const int block : {1, 37, 512, 4096})
             EXPECT_LE (maxAbsDifference (render (*dsp, input, block), at64), 1e-6) << "block " << block;
