@@ -86,6 +86,9 @@ target_compile_options(juce_shared PRIVATE -w)
 # would fall back to "JUCEJack"): it asks the running program instead (cmake/include/JackClientName.h).
 target_compile_definitions(juce_shared PRIVATE "JUCE_JACK_CLIENT_NAME=::tolvane::jackClientName()")
 target_compile_options(juce_shared PRIVATE -include "${CMAKE_CURRENT_LIST_DIR}/include/JackClientName.h")
+# Every port of a program's JACK client counts as an active channel, connected or not: JUCE's device changes its
+# channel set under a running callback when a connection changes (cmake/include/JackPortsActive.h).
+target_compile_options(juce_shared PRIVATE "SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/include/JackPortsActive.h")
 target_include_directories(juce_shared SYSTEM PUBLIC "${CMAKE_CURRENT_LIST_DIR}/include")
 
 # A program that uses JUCE's stand-alone wrapper: only the wrapper's own sources compile per program.
