@@ -7,6 +7,7 @@
 #include "tests/pedal/PresetBoxes.h"
 #include "tests/pedal/PedalRun.h"
 #include "tests/pedal/PresetsFolder.h"
+#include "tests/pedal/TempoTaps.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/PngOut.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -239,14 +240,11 @@ TEST_F(KestrumFace, TapsSetTheTempoUnlessTheHostGivesIt)
     pedal->setPlayHead(nullptr);
 }
 
-// The same taps through the tap switch on the face's own clock, the steady millisecond counter: two presses about
-// 400 ms apart set a tempo near 150 BPM (the wait is a floor, not an exact figure, so only a band is asked for).
+// The same taps through the tap switch on the face's own clock.
 TEST_F(KestrumFace, TapsOnTheRealClockSetATempoNearTheirSpacing)
 {
     open();
-    face->tapSwitch.onPress();
-    juce::Thread::sleep(400);
-    face->tapSwitch.onPress();
+    tolvane::test::tapTwiceOnTheRealClock(*face);
     EXPECT_GT(param("tempo"), 100.0f);
     EXPECT_LE(param("tempo"), 150.5f);
 }
