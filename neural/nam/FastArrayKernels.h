@@ -34,18 +34,6 @@ namespace neural::nam::detail::fast
 {
 using simd::Vec;
 
-inline wide::V8 reciprocal (wide::V8 d) noexcept
-{
-    return simd::reciprocal (d);
-}
-#if NEURAL_NAM_HAS_AVX512_PATH
-NEURAL_NAM_AVX512 inline wide::V16 reciprocal (wide::V16 d) noexcept
-{
-    const wide::V16 r = (wide::V16)_mm512_maskz_rcp14_ps ((__mmask16)0xffff, (__m512)d);
-    return r * (2.0f - d * r);
-}
-#endif
-
 // Activations as small function objects, so each layer loop is compiled with its activation inlined. They work on
 // 8- and 16-float vectors alike.
 struct IdentityFn
@@ -56,20 +44,24 @@ struct IdentityFn
         return x;
     }
 };
-/** tanh as x P(x^2) / Q(x^2) on |x| <= 8 (the Keras engine's constants, kernels::tanh), within about 4e-7 of
-    tanh: no exponential, so it runs on a tile's sums while they are in registers, where the exponential form
-    took a pass of its own over memory. The reciprocal is the estimate with one Newton step. */
+/** tanh as x P(x^2) / Q(x^2) on |x| <= 8 (the Keras engine's fit, kernels::tanh), within about 4e-7 of tanh: no
+    exponential, so it runs on a tile's sums while they are in registers, where the exponential form took a pass
+    of its own over memory. P and Q have only real negative roots, so both are taken as products of their linear
+    factors in t = x^2: the sums t + r run on the adding pipes, and only five multiplies per polynomial pair and
+    the division are left on the multiply-add pipes, which the convolutions keep full (Estrin's scheme with a
+    refined reciprocal took fourteen there). P's leading coefficient over Q's rides on P's first factor. */
 struct RationalTanhFn
 {
+    static constexpr float lead = 1.719454143e-02f; // 1.34199907e-08 / 7.80479718e-07
     template <class V>
     V operator() (V x) const noexcept
     {
         const V c = wide::min (wide::max (x, wide::splat<V> (-8.0f)), wide::splat<V> (8.0f));
         const V t = c * c;
-        const V t2 = t * t;
-        const V p = (1.34199907e-08f * t2 + (2.06613802e-05f * t + 3.49900307e-03f)) * t2 + (1.33839861e-01f * t + 1.0f);
-        const V q = (7.80479718e-07f * t2 + (3.29104991e-04f * t + 2.58902328e-02f)) * t2 + (4.67173076e-01f * t + 1.0f);
-        return (c * p) * reciprocal (q);
+        const V p = (lead * t + lead * 9.871751971e+00f) * (t + 4.084146496e+01f) *
+                    ((t + 1.366817678e+02f) * (t + 1.352202266e+03f));
+        const V q = ((t + 2.467410851e+00f) * (t + 2.229838491e+01f)) * ((t + 7.158322477e+01f) * (t + 3.253211162e+02f));
+        return (c * p) / q;
     }
 };
 struct FastTanhFn
@@ -418,13 +410,14 @@ template <int C, class V, int T, int K, int S>
 inline void layerTile (const LayerData<C>& layer, const LayerRows& io, int t) noexcept
 {
     // Named one by one rather than as a structured binding: the lambdas below use them, and clang (the fuzz
-    // build) does not capture structured bindings before version 16.
+    // build) does not capture structured bindings before version 16. Copies, not references: the vector stores
+    // may alias anything, so fields read through a reference are loaded again after every store.
     const Rows* const taps = io.taps;
-    const Rows& condition = io.condition;
+    const Rows condition = io.condition;
     const int conditionSize = io.conditionSize;
-    const Rows& headSum = io.headSum;
-    const Rows& a = io.a;
-    const Rows& out = io.out;
+    const Rows headSum = io.headSum;
+    const Rows a = io.a;
+    const Rows out = io.out;
     constexpr int R = LayerData<C>::R;
     constexpr int L = wide::Traits<V>::lanes;
     const bool inTile = runsInTile (layer.activation.kind);
