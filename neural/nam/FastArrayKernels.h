@@ -44,6 +44,24 @@ struct IdentityFn
         return x;
     }
 };
+/** x clamped to [-8, 8] in one instruction: the vector extensions' a < b ? a : b came out as a compare and a
+    blend on 16-float vectors. */
+inline wide::V8 clampToEight (wide::V8 x) noexcept
+{
+#if defined(__AVX__)
+    return (wide::V8)_mm256_min_ps (_mm256_max_ps ((__m256)x, _mm256_set1_ps (-8.0f)), _mm256_set1_ps (8.0f));
+#else
+    return wide::min (wide::max (x, wide::splat<wide::V8> (-8.0f)), wide::splat<wide::V8> (8.0f));
+#endif
+}
+#if NEURAL_NAM_HAS_AVX512_PATH
+/** On AVX-512 the range instruction's smaller magnitude with the sign of x. */
+NEURAL_NAM_AVX512 inline wide::V16 clampToEight (wide::V16 x) noexcept
+{
+    return (wide::V16)_mm512_range_ps ((__m512)x, _mm512_set1_ps (8.0f), 0x2);
+}
+#endif
+
 /** tanh as x P(x^2) / Q(x^2) on |x| <= 8 (the Keras engine's fit, kernels::tanh), within about 4e-7 of tanh: no
     exponential, so it runs on a tile's sums while they are in registers, where the exponential form took a pass
     of its own over memory. P and Q have only real negative roots, so both are taken as products of their linear
@@ -56,7 +74,7 @@ struct RationalTanhFn
     template <class V>
     V operator() (V x) const noexcept
     {
-        const V c = wide::min (wide::max (x, wide::splat<V> (-8.0f)), wide::splat<V> (8.0f));
+        const V c = clampToEight (x);
         const V t = c * c;
         const V p = (lead * t + lead * 9.871751971e+00f) * (t + 4.084146496e+01f) *
                     ((t + 1.366817678e+02f) * (t + 1.352202266e+03f));
@@ -315,8 +333,8 @@ inline void convolveTile (const LayerData<C>& layer,
 }
 
 /** Row block ob of one tile of a 1x1 convolution from I inputs (0: `inputs`, known at run time):
-    out = w (in) + bias (+ x when x has data). w holds the block's weights as [input][row in block]. */
-template <int C, class V, int T, int I>
+    out = w (in) + bias (+ x when Residual). w holds the block's weights as [input][row in block]. */
+template <int C, class V, int T, int I, bool Residual>
 inline void mixTile (const float* w, const float* bias, int inputs, Rows x, Rows in, Rows out, int ob, int t) noexcept
 {
     constexpr int R = LayerData<C>::R;
@@ -326,8 +344,10 @@ inline void mixTile (const float* w, const float* bias, int inputs, Rows x, Rows
     V acc[R][T];
     for (int q = 0; q < R; ++q)
         for (int v = 0; v < T; ++v)
-            acc[q][v] = x.data != nullptr ? wide::load<V> (x.row (ob * R + q) + t + v * L) + bias[ob * R + q]
-                                          : wide::splat<V> (bias[ob * R + q]);
+            if constexpr (Residual)
+                acc[q][v] = wide::load<V> (x.row (ob * R + q) + t + v * L) + bias[ob * R + q];
+            else
+                acc[q][v] = wide::splat<V> (bias[ob * R + q]);
     accumulateInputs<V, T, R, R, 1> (acc, in.data + t, in.stride, w, inputs);
     for (int q = 0; q < R; ++q)
         for (int v = 0; v < T; ++v)
@@ -343,10 +363,10 @@ inline void mixTiles (const float* w, const float* bias, int inputs, Rows in, Ro
     int t = 0;
     for (; t + T * L <= n; t += T * L)
         for (int ob = 0; ob < C / R; ++ob)
-            mixTile<C, V, T, 0> (w + (std::size_t)ob * inputs * R, bias, inputs, Rows{}, in, out, ob, t);
+            mixTile<C, V, T, 0, false> (w + (std::size_t)ob * inputs * R, bias, inputs, Rows{}, in, out, ob, t);
     for (; t < n; t += L)
         for (int ob = 0; ob < C / R; ++ob)
-            mixTile<C, V, 1, 0> (w + (std::size_t)ob * inputs * R, bias, inputs, Rows{}, in, out, ob, t);
+            mixTile<C, V, 1, 0, false> (w + (std::size_t)ob * inputs * R, bias, inputs, Rows{}, in, out, ob, t);
 }
 
 /** Rows o..o+Q-1 of one tile of a plain 1x1 from C inputs (the array's head): out = w (in) + bias, with w in
@@ -460,7 +480,7 @@ inline void layerTile (const LayerData<C>& layer, const LayerRows& io, int t) no
                                                             }
                                                     });
     for (int ob = 0; ob < C / R; ++ob)
-        mixTile<C, V, T, C> (layer.oneByOne.data() + (std::size_t)ob * C * R, layer.oneByOneBias, C,
+        mixTile<C, V, T, C, true> (layer.oneByOne.data() + (std::size_t)ob * C * R, layer.oneByOneBias, C,
                              taps[layer.kernel - 1], a, out, ob, t);
 }
 
