@@ -129,9 +129,15 @@ public:
     /** `listen` for each of `n` samples in turn, with the rate's limits worked out once. */
     void listenBlock(const float* x, int n) noexcept;
 
+    /** `processSample` for each of `n` samples in turn, into `out` (which may be `x`); zeros before `prepare`. */
+    void playBlock(const float* x, float* out, int n) noexcept;
+
     /** The pickup tone filter with its loudness compensation, for one sample of the player's signal on its way
         to rig B: moves the resonance of the pickup while keeping the K-weighted loudness. */
     float pickupTone(float p) noexcept;
+
+    /** `pickupTone` for each of `n` samples in place. */
+    void pickupToneBlock(float* samples, int n) noexcept;
 
     /** Jumps the pickup filter's smoothed setting to its target (used while nobody hears it). */
     void jumpPickup() noexcept;
@@ -206,10 +212,21 @@ private:
     float settingTime() const noexcept;
     template <bool Heard>
     float step(float x, float fs, const HeadLimits& limits) noexcept;
+    /** The two read heads as one value: the one playing, the one fading out, and the samples of fade left. */
+    struct Heads
+    {
+        Voice playing, leaving;
+        std::int32_t fading;
+    };
+    Heads takeHeads() const noexcept;
+    void keepHeads(const Heads& heads) noexcept;
     template <bool Heard>
-    float render(std::uint64_t newest, const HeadLimits& limits) noexcept;
-    void designPickup(float setting) noexcept;
-    void restPickup() noexcept;
+    float render(std::uint64_t newest, const HeadLimits& limits, Heads& heads) noexcept;
+    template <bool Heard>
+    void runBlock(const float* x, float* out, int n) noexcept;
+    float pickupStep(PickupFilter& t, float target, float p) const noexcept;
+    void designPickup(PickupFilter& filter, float setting) const noexcept;
+    static void restPickup(PickupFilter& filter) noexcept;
 
     static constexpr int kUnits = 7;
     static constexpr std::uint32_t kDelayMask = 16383;
