@@ -347,19 +347,6 @@ inline void SecondPlayer::moveHead(Voice& v, float glideBy, const HeadLimits& li
     v.offset = std::clamp(v.offset + v.rate - 1.0f, limits.longest, limits.shortest);
 }
 
-SecondPlayer::Heads SecondPlayer::takeHeads() const noexcept
-{
-    return Heads{voices[static_cast<std::size_t>(current)], voices[static_cast<std::size_t>(current ^ 1)],
-                 fadeRemaining};
-}
-
-void SecondPlayer::keepHeads(const Heads& heads) noexcept
-{
-    voices[static_cast<std::size_t>(current)] = heads.playing;
-    voices[static_cast<std::size_t>(current ^ 1)] = heads.leaving;
-    fadeRemaining = heads.fading;
-}
-
 void SecondPlayer::listenBlock(const float* x, int n) noexcept
 {
     runBlock<false>(x, nullptr, n);
@@ -387,9 +374,17 @@ void SecondPlayer::runBlock(const float* x, float* out, int n) noexcept
     // otherwise be taken to change their state or coefficients, and reloads them every sample. A pick sees the
     // state written back, and the heads it sets are taken up again.
     const DetectorCoefficients c{hpB0, hpB1, hpB2, hpA1, hpA2, fastRise, fastFall, slowRise, slowFall};
-    const float ratio = onsetRatio, floorAt = floorLevel;
+    const float ratio = onsetRatio, floorAt = floorLevel, glideBy = rateGlide;
     float s1 = hpS1, s2 = hpS2, fast = fastEnv, slow = slowEnv;
-    Heads heads = takeHeads();
+    Voice playing = voices[static_cast<std::size_t>(current)];
+    Voice leaving = voices[static_cast<std::size_t>(current ^ 1)];
+    std::int32_t fading = fadeRemaining;
+    const auto keepHeads = [&]
+    {
+        voices[static_cast<std::size_t>(current)] = playing;
+        voices[static_cast<std::size_t>(current ^ 1)] = leaving;
+        fadeRemaining = fading;
+    };
     float* const line = delayLine.data();
     float* const recent = history.data();
 
@@ -428,12 +423,14 @@ void SecondPlayer::runBlock(const float* x, float* out, int n) noexcept
             hpS2 = s2;
             fastEnv = fast;
             slowEnv = slow;
-            keepHeads(heads);
+            keepHeads();
             onPick(fast, slow);
-            heads = takeHeads();
+            playing = voices[static_cast<std::size_t>(current)];
+            leaving = voices[static_cast<std::size_t>(current ^ 1)];
+            fading = fadeRemaining;
         }
         written = w + 1;
-        const float y = render<Heard>(w, limits, heads);
+        const float y = render<Heard>(w, limits, glideBy, playing, leaving, fading);
         if constexpr (Heard)
             out[i] = y;
     }
@@ -442,7 +439,7 @@ void SecondPlayer::runBlock(const float* x, float* out, int n) noexcept
     hpS2 = s2;
     fastEnv = fast;
     slowEnv = slow;
-    keepHeads(heads);
+    keepHeads();
 }
 
 template <bool Heard>
@@ -463,10 +460,9 @@ float SecondPlayer::step(float x, float fs, const HeadLimits& limits) noexcept
         onPick(fastEnv, slowEnv);
 
     written = w + 1;
-    Heads heads = takeHeads();
-    const float y = render<Heard>(w, limits, heads); // read against the sample just written: an offset of -d samples is a delay of d samples
-    keepHeads(heads);
-    return y;
+    // Read against the sample just written: an offset of -d samples is a delay of d samples.
+    return render<Heard>(w, limits, rateGlide, voices[static_cast<std::size_t>(current)],
+                         voices[static_cast<std::size_t>(current ^ 1)], fadeRemaining);
 }
 
 void SecondPlayer::onPick(float fast, float slow) noexcept
@@ -532,17 +528,13 @@ void SecondPlayer::onPick(float fast, float slow) noexcept
 }
 
 template <bool Heard>
-inline float SecondPlayer::render(std::uint64_t w, const HeadLimits& limits, Heads& heads) noexcept
+inline float SecondPlayer::render(std::uint64_t w, const HeadLimits& limits, float glideBy, Voice& playing,
+                                  Voice& leaving, std::int32_t& fading) noexcept
 {
-    float out = 0.0f;
-
-    for (int pass = 0; pass < 2; ++pass)
+    // One head's sample, weighted by the fade, and its drift. Called on each head by name, so that the heads of a
+    // block stay in registers.
+    const auto voice = [&](Voice& v, bool isCurrent)
     {
-        const bool isCurrent = pass == 0;
-        if (!isCurrent && heads.fading <= 0)
-            break;
-        Voice& v = isCurrent ? heads.playing : heads.leaving;
-
         // Catmull-Rom interpolation at w + offset.
         float value = 0.0f;
         if constexpr (Heard)
@@ -561,22 +553,28 @@ inline float SecondPlayer::render(std::uint64_t w, const HeadLimits& limits, Hea
             value = ((c3 * f + c2) * f + c1) * f + y0;
         }
 
-        moveHead(v, rateGlide, limits);
+        moveHead(v, glideBy, limits);
 
         if constexpr (Heard)
         {
             // Listening only moves the heads: the weights matter only for a sample that is heard.
             float weight = 1.0f;
-            if (heads.fading > 0)
+            if (fading > 0)
             {
-                const float share = static_cast<float>(heads.fading) / static_cast<float>(fadeLength);
+                const float share = static_cast<float>(fading) / static_cast<float>(fadeLength);
                 weight = isCurrent ? 1.0f - share : share;
             }
-            out += value * v.gain * weight;
+            return value * v.gain * weight;
         }
+        return 0.0f;
+    };
+
+    float out = voice(playing, true);
+    if (fading > 0)
+    {
+        out += voice(leaving, false);
+        --fading;
     }
-    if (heads.fading > 0)
-        --heads.fading;
     return out;
 }
 

@@ -212,16 +212,11 @@ private:
     float settingTime() const noexcept;
     template <bool Heard>
     float step(float x, float fs, const HeadLimits& limits) noexcept;
-    /** The two read heads as one value: the one playing, the one fading out, and the samples of fade left. */
-    struct Heads
-    {
-        Voice playing, leaving;
-        std::int32_t fading;
-    };
-    Heads takeHeads() const noexcept;
-    void keepHeads(const Heads& heads) noexcept;
+    /** One sample of the heads `playing` and `leaving` (the one fading out, while `fading` samples of fade are
+        left), read against the sample `newest` just written, and their drift. */
     template <bool Heard>
-    float render(std::uint64_t newest, const HeadLimits& limits, Heads& heads) noexcept;
+    [[gnu::always_inline]] float render(std::uint64_t newest, const HeadLimits& limits, float glideBy, Voice& playing,
+                                        Voice& leaving, std::int32_t& fading) noexcept;
     template <bool Heard>
     void runBlock(const float* x, float* out, int n) noexcept;
     float pickupStep(PickupFilter& t, float target, float p) const noexcept;
