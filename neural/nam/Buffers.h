@@ -178,9 +178,9 @@ public:
         {
             float* row = storage.data() + (long)r * stride;
             if (wrapped > 0)
-                copyFrames (row, row + period, wrapped);
+                std::memcpy (row, row + period, (std::size_t)wrapped * sizeof (float));
             if (front > 0)
-                copyFrames (row + slot + period, row + slot, front);
+                std::memcpy (row + slot + period, row + slot, (std::size_t)front * sizeof (float));
         }
     }
 
@@ -188,24 +188,6 @@ private:
     AlignedFloats storage;
     int numRows = 0;
     long guard = 0, period = 1, stride = 0;
-
-    /** A few frames of one row, eight at a time: a library call for each few hundred bytes cost more than the
-        copy. The two spans are a period apart and never overlap. (GCC would turn a plain loop back into the call.) */
-#if defined(__GNUC__) && !defined(__clang__)
-    __attribute__ ((optimize ("no-tree-loop-distribute-patterns")))
-#endif
-    static void copyFrames (float* to, const float* from, long count) noexcept
-    {
-        long i = 0;
-        for (; i + 8 <= count; i += 8)
-        {
-            float v[8];
-            std::memcpy (v, from + i, sizeof (v));
-            std::memcpy (to + i, v, sizeof (v));
-        }
-        for (; i < count; ++i)
-            to[i] = from[i];
-    }
     long lastFrame = 0, lastSlot = 0;
 };
 
