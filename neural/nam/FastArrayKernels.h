@@ -333,8 +333,8 @@ inline void convolveTile (const LayerData<C>& layer,
 }
 
 /** Row block ob of one tile of a 1x1 convolution from I inputs (0: `inputs`, known at run time):
-    out = w (in) + bias (+ x when Residual). w holds the block's weights as [input][row in block]. */
-template <int C, class V, int T, int I, bool Residual>
+    out = w (in) + bias (+ x when x has data). w holds the block's weights as [input][row in block]. */
+template <int C, class V, int T, int I>
 inline void mixTile (const float* w, const float* bias, int inputs, Rows x, Rows in, Rows out, int ob, int t) noexcept
 {
     constexpr int R = LayerData<C>::R;
@@ -344,10 +344,8 @@ inline void mixTile (const float* w, const float* bias, int inputs, Rows x, Rows
     V acc[R][T];
     for (int q = 0; q < R; ++q)
         for (int v = 0; v < T; ++v)
-            if constexpr (Residual)
-                acc[q][v] = wide::load<V> (x.row (ob * R + q) + t + v * L) + bias[ob * R + q];
-            else
-                acc[q][v] = wide::splat<V> (bias[ob * R + q]);
+            acc[q][v] = x.data != nullptr ? wide::load<V> (x.row (ob * R + q) + t + v * L) + bias[ob * R + q]
+                                          : wide::splat<V> (bias[ob * R + q]);
     accumulateInputs<V, T, R, R, 1> (acc, in.data + t, in.stride, w, inputs);
     for (int q = 0; q < R; ++q)
         for (int v = 0; v < T; ++v)
@@ -363,10 +361,10 @@ inline void mixTiles (const float* w, const float* bias, int inputs, Rows in, Ro
     int t = 0;
     for (; t + T * L <= n; t += T * L)
         for (int ob = 0; ob < C / R; ++ob)
-            mixTile<C, V, T, 0, false> (w + (std::size_t)ob * inputs * R, bias, inputs, Rows{}, in, out, ob, t);
+            mixTile<C, V, T, 0> (w + (std::size_t)ob * inputs * R, bias, inputs, Rows{}, in, out, ob, t);
     for (; t < n; t += L)
         for (int ob = 0; ob < C / R; ++ob)
-            mixTile<C, V, 1, 0, false> (w + (std::size_t)ob * inputs * R, bias, inputs, Rows{}, in, out, ob, t);
+            mixTile<C, V, 1, 0> (w + (std::size_t)ob * inputs * R, bias, inputs, Rows{}, in, out, ob, t);
 }
 
 /** Rows o..o+Q-1 of one tile of a plain 1x1 from C inputs (the array's head): out = w (in) + bias, with w in
@@ -480,7 +478,7 @@ inline void layerTile (const LayerData<C>& layer, const LayerRows& io, int t) no
                                                             }
                                                     });
     for (int ob = 0; ob < C / R; ++ob)
-        mixTile<C, V, T, C, true> (layer.oneByOne.data() + (std::size_t)ob * C * R, layer.oneByOneBias, C,
+        mixTile<C, V, T, C> (layer.oneByOne.data() + (std::size_t)ob * C * R, layer.oneByOneBias, C,
                              taps[layer.kernel - 1], a, out, ob, t);
 }
 
