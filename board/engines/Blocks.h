@@ -7,7 +7,8 @@
 #include <cstddef>
 
 /** What the board's pedal engines share beyond the DSP layer (`dsp/`, which holds their smoother, one-poles, DC
-    blockers, delay lines, oscillator phases and stereo loop): the lookups in the measured trim tables.
+    blockers, delay lines, oscillator phases and stereo loop): the lookups in the measured trim tables, and the
+    pieces that let an engine run one channel over a stretch of samples with its state in registers.
 
     Header-only and allocation-free, safe on the audio thread. */
 namespace quorrel_engines
@@ -57,5 +58,61 @@ inline float lookupTableDb(const float* table, int na, int nb, int nc, float a, 
     const float lo = alongB(pa.index);
     return lo + (alongB(pa.index + 1) - lo) * pa.fraction;
 }
+
+/** Samples an engine runs per pass when it renders its channels one after the other: the values both channels share
+    (smoothed knobs, gains) are worked out for a pass first and kept on the stack, then each channel runs the pass
+    on local copies of its state. */
+inline constexpr int kPass = 64;
+
+/** The next `n` (at most kPass) values of `lfo.nextFastSine()` into `out`, advancing the oscillator: the phases
+    first (each comes from the one before), then the sines in one branch-free pass that the compiler vectorises. */
+inline void fastSines(tolvane::dsp::Phasor& lfo, float* out, int n) noexcept
+{
+    tolvane::dsp::Phasor p = lfo;
+    for (int i = 0; i < n; ++i)
+        out[i] = p.next();
+    for (int i = 0; i < n; ++i)
+        out[i] = tolvane::dsp::Phasor::fastSine(out[i]);
+    lfo = p;
+}
+
+/** The storage of a delay line with a write position the engine keeps itself, so that a pass can hold the position
+    in a register: a float stored into the line could be any float, so the compiler would reload and store a
+    position kept in a member around every write. `oldest`, `push` and `read` are DelayLine's, sample for sample;
+    the line holds at least one sample (`read` needs two). */
+struct LineCursor
+{
+    float* data;
+    int size;
+    int position;
+
+    LineCursor(tolvane::dsp::DelayLine& line, int at) noexcept : data(line.data()), size(line.size()), position(at) {}
+
+    float oldest() const noexcept { return data[position]; }
+
+    void push(float x) noexcept
+    {
+        data[position] = x;
+        position = position + 1 < size ? position + 1 : 0;
+    }
+
+    /** The linearly interpolated sample `delay` pushes back, limited to 0..size - 2, as DelayLine::read. */
+    float read(double delay) const noexcept
+    {
+        const double d = std::clamp(delay, 0.0, static_cast<double>(size - 2));
+        double at = static_cast<double>(position) - d;
+        if (at < 0.0)
+            at += static_cast<double>(size);
+        int i = static_cast<int>(at);
+        const float fraction = std::clamp(static_cast<float>(at - static_cast<double>(i)), 0.0f, 1.0f);
+        if (i >= size)
+            i -= size;
+        if (i < 0)
+            i = 0;
+        const int after = i + 1 < size ? i + 1 : 0;
+        const float a = data[i];
+        return a + (data[after] - a) * fraction;
+    }
+};
 
 } // namespace quorrel_engines
