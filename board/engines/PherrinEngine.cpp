@@ -12,26 +12,28 @@ double PherrinEngine::antiderivative(double v) noexcept
     return a + std::log1p(std::exp(-2.0 * a)) - std::numbers::ln2;
 }
 
-float PherrinEngine::processSample(Channel& c, float x) noexcept
+float PherrinEngine::driveInput(Channel& c, float x, float gain, float highPassPole) const noexcept
 {
     using tolvane::dsp::dcBlock;
     dcBlock(dcPole, c.dc1, c.previousInput, x); // at 18 Hz
 
     // Drive-dependent high-pass (70 to 180 Hz).
-    c.highPass = highPassCoefficient * c.highPass + (c.dc1 - c.previousDc1);
+    c.highPass = highPassPole * c.highPass + (c.dc1 - c.previousDc1);
     c.previousDc1 = c.dc1;
 
     tolvane::dsp::followEnvelope(c.envelope, std::abs(c.highPass), attack, release);
 
     // The envelope lifts the gain by up to 45 %; the 0.11 offset moves the operating point off the curve's centre.
-    const float v = (1.0f + 0.45f * std::min(1.0f, 2.0f * c.envelope)) * preGain * c.highPass + 0.11f;
+    return (1.0f + 0.45f * std::min(1.0f, 2.0f * c.envelope)) * gain * c.highPass + 0.11f;
+}
 
+float PherrinEngine::shape(Channel& c, float v, double now) noexcept
+{
     // tanh through its antiderivative ln(cosh v): the difference quotient of consecutive samples. Both ends are
     // evaluated in double from the two inputs, so the quotient keeps its precision when |v| is large.
     // The previous end was worked out one sample ago; it is taken from there unless the drive was set apart.
     float shaped;
     const float previous = c.previousDrive;
-    const double now = antiderivative(v);
     if (std::abs(v - previous) > 1e-4f)
     {
         const double before = previous == c.exactFor ? c.exactAntiderivative : antiderivative(previous);
@@ -45,12 +47,36 @@ float PherrinEngine::processSample(Channel& c, float x) noexcept
     c.previousAntiderivative = (float)now;
     c.exactAntiderivative = now;
     c.exactFor = v;
+    return shaped;
+}
 
+float PherrinEngine::finish(Channel& c, float shaped, float toneCoefficient, float trim, float level) const noexcept
+{
     // Second DC blocker: removes what the offset left behind.
-    dcBlock(dcPole, c.dc2, c.previousShaped, shaped);
+    tolvane::dsp::dcBlock(dcPole, c.dc2, c.previousShaped, shaped);
 
-    c.tone += (c.dc2 - c.tone) * toneCoefficientInUse;
-    return (c.tone + 0.16f * (c.dc2 - c.tone)) * outputTrim * smoothedLevel;
+    c.tone += (c.dc2 - c.tone) * toneCoefficient;
+    return (c.tone + 0.16f * (c.dc2 - c.tone)) * trim * level;
+}
+
+float PherrinEngine::processSample(Channel& c, float x) noexcept
+{
+    const float v = driveInput(c, x, preGain, highPassCoefficient);
+    return finish(c, shape(c, v, antiderivative(v)), toneCoefficientInUse, outputTrim, smoothedLevel);
+}
+
+void PherrinEngine::run(Channel& channel, const float* in, float* out, int n, const Pass& pass) noexcept
+{
+    Channel c = channel;
+    float v[quorrel_engines::kPass];
+    double now[quorrel_engines::kPass];
+    for (int i = 0; i < n; ++i)
+        v[i] = driveInput(c, in[i], pass.preGain[i], pass.highPassCoefficient[i]);
+    for (int i = 0; i < n; ++i)
+        now[i] = antiderivative(v[i]);
+    for (int i = 0; i < n; ++i)
+        out[i] = finish(c, shape(c, v[i], now[i]), pass.toneCoefficient[i], pass.outputTrim[i], pass.level[i]);
+    channel = c;
 }
 
 } // namespace tolvane::pherrin

@@ -44,6 +44,17 @@ public:
     /** One sample of one channel with the current smoothed parameters and coefficients. */
     float processSample(Channel& channel, float x) noexcept;
 
+    /** The smoothed parameters and coefficients of each sample of a pass, shared by both channels. */
+    struct Pass
+    {
+        float preGain[quorrel_engines::kPass], highPassCoefficient[quorrel_engines::kPass];
+        float toneCoefficient[quorrel_engines::kPass], outputTrim[quorrel_engines::kPass];
+        float level[quorrel_engines::kPass];
+    };
+
+    /** `n` (at most kPass) samples of one channel, the same as `processSample` on each with the pass's values. */
+    void run(Channel& channel, const float* in, float* out, int n, const Pass& pass) noexcept;
+
     Channel left, right;
     double sampleRate = 48000.0;
     float drive = 0.40f, toneKnob = 0.50f, level = 0.70f;
@@ -63,6 +74,20 @@ public:
     float dcPole = 0.0f;
     float attack = 1.0f;
     float release = 1.0f;
+
+private:
+    // The three parts of a sample. The ln(cosh) of each drive-stage input is needed only by the quotient, not by the
+    // filters ahead of it, so a pass works out every input first and their ln(cosh)s in a loop of their own, where
+    // the library calls of consecutive samples overlap instead of waiting on each other.
+
+    /** The DC blocker, the high-pass and the envelope: the drive stage's input. */
+    float driveInput(Channel& c, float x, float gain, float highPassPole) const noexcept;
+
+    /** The anti-aliased tanh of the drive input `v`, whose ln(cosh) is `now`. */
+    static float shape(Channel& c, float v, double now) noexcept;
+
+    /** The second DC blocker, the tone filter and the output gains. */
+    float finish(Channel& c, float shaped, float toneCoefficient, float trim, float level) const noexcept;
 };
 
 } // namespace tolvane::pherrin
