@@ -79,7 +79,7 @@ inline void fastSines(tolvane::dsp::Phasor& lfo, float* out, int n) noexcept
 /** The storage of a delay line with a write position the engine keeps itself, so that a pass can hold the position
     in a register: a float stored into the line could be any float, so the compiler would reload and store a
     position kept in a member around every write. `oldest`, `push` and `read` are DelayLine's, sample for sample;
-    the line holds at least one sample (`read` needs two). */
+    the line holds at least one sample. */
 struct LineCursor
 {
     float* data;
@@ -96,9 +96,12 @@ struct LineCursor
         position = position + 1 < size ? position + 1 : 0;
     }
 
-    /** The linearly interpolated sample `delay` pushes back, limited to 0..size - 2, as DelayLine::read. */
+    /** The linearly interpolated sample `delay` pushes back, limited to 0..size - 2, as DelayLine::read (0 from a
+        line of one sample). */
     float read(double delay) const noexcept
     {
+        if (size < 2)
+            return 0.0f;
         const double d = std::clamp(delay, 0.0, static_cast<double>(size - 2));
         double at = static_cast<double>(position) - d;
         if (at < 0.0)
