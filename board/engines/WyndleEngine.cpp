@@ -1,6 +1,8 @@
 #include "board/engines/WyndleEngine.h"
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace quorrel
 {
@@ -62,37 +64,66 @@ void WyndleEngine::setParams(float r, float d, float m) noexcept
                     : dbToGain(lookupTableDb(kTrimDb.data(), kRatePoints, kDepthPoints, kMixPoints, rate, depth, mix));
 }
 
-float WyndleEngine::one(Ch& ch, float x, float d, float m, float g) const noexcept
+void WyndleEngine::run(Ch& ch, const float* in, float* out, int n, const Pass& pass) const noexcept
 {
-    const float u = ch.lfo.nextFastSine();
-    const float s = u + 0.18f * u * std::abs(u);
-    const float a0 = warpTan(std::numbers::pi_v<float> * centreHz(s, d) / (float)sampleRate);
-    const float a = (1.0f - a0) / (1.0f + a0);
-
-    float in = x + 0.6f * ch.feedback;
-    for (auto& section : ch.sections)
+    // The sweep does not hear the signal: the pass's all-pass coefficients are worked out first, where the
+    // exponentials of consecutive samples overlap, and the four sections then run on local copies of their states.
+    float coefficients[kPass];
+    fastSines(ch.lfo, coefficients, n);
+    for (int i = 0; i < n; ++i)
     {
-        section.coefficient = a;
-        const float y = section.state - a * in;
-        section.state = in + a * y;
-        in = y;
+        const float u = coefficients[i];
+        const float s = u + 0.18f * u * std::abs(u);
+        coefficients[i] = warpTan(std::numbers::pi_v<float> * centreHz(s, pass.depth[i]) / (float)sampleRate);
     }
-    ch.feedback = in;
-    return (x + m * (0.5f * (x + in) - x)) * g;
+    // A loop of its own: joined to the one above, the compiler may fuse the tangent's last product into these sums,
+    // which rounds differently from the per-sample form these coefficients have always had.
+    for (int i = 0; i < n; ++i)
+        coefficients[i] = (1.0f - coefficients[i]) / (1.0f + coefficients[i]);
+
+    constexpr int kSections = (int)std::tuple_size_v<decltype(ch.sections)>;
+    float states[kSections];
+    for (int k = 0; k < kSections; ++k)
+        states[k] = ch.sections[(std::size_t)k].state;
+    float feedback = ch.feedback;
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = in[i], a = coefficients[i];
+        float v = x + 0.6f * feedback;
+        for (auto& state : states)
+        {
+            const float y = state - a * v;
+            state = v + a * y;
+            v = y;
+        }
+        feedback = v;
+        out[i] = (x + pass.mix[i] * (0.5f * (x + v) - x)) * pass.trim[i];
+    }
+    for (int k = 0; k < kSections; ++k)
+    {
+        ch.sections[(std::size_t)k].state = states[k];
+        if (n > 0)
+            ch.sections[(std::size_t)k].coefficient = coefficients[n - 1];
+    }
+    ch.feedback = feedback;
 }
 
 void WyndleEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
-    float d = 0.0f, m = 0.0f, g = 0.0f;
-    renderStereo(
-        inL, inR, outL, outR, n,
-        [&]
+    Pass pass;
+    for (int start = 0; start < n; start += kPass)
+    {
+        const int count = std::min(kPass, n - start);
+        for (int i = 0; i < count; ++i)
         {
-            d = smoothedDepth.next(depth);
-            m = smoothedMix.next(mix);
-            g = smoothedTrim.next(trim);
-        },
-        [&](float x) { return one(left, x, d, m, g); }, [&](float x) { return one(right, x, d, m, g); });
+            pass.depth[i] = smoothedDepth.next(depth);
+            pass.mix[i] = smoothedMix.next(mix);
+            pass.trim[i] = smoothedTrim.next(trim);
+        }
+        // Each channel reads its input before writing the same sample of its output, so in place stays safe.
+        run(left, inL + start, outL + start, count, pass);
+        run(right, inR + start, outR + start, count, pass);
+    }
 }
 
 } // namespace quorrel
