@@ -47,6 +47,7 @@ void NembleEngine::reset() noexcept
     {
         ch->line.reset();
         ch->damping.state = 0.0f;
+        ch->position = 0;
     }
 }
 
@@ -65,38 +66,64 @@ void NembleEngine::lookUpTrim() noexcept
                : dbToGain(lookupTableDb(kTrimDb.data(), kTimePoints, kFeedbackPoints, kMixPoints, time, feedback, mix));
 }
 
-float NembleEngine::one(Ch& ch, float x, double delay, float fb, float m) const noexcept
+void NembleEngine::run(Ch& ch, const float* in, float* out, int n, const Pass& pass) const noexcept
 {
-    const float w = ch.wow.nextFastSine();
-    float t = 0.0f;
+    // The wow and the swayed delays of the pass first, in loops the compiler vectorises; then the line, read and
+    // written with its position in a register, and the damping on a local copy.
+    double delays[kPass];
+    {
+        float wow[kPass];
+        fastSines(ch.wow, wow, n);
+        for (int i = 0; i < n; ++i)
+            delays[i] = pass.delay[i] * (1.0 + 0.0025 * (double)wow[i]);
+    }
+    OnePole damping = ch.damping;
     if (ch.line.size() < 2)
     {
-        ch.damping.process(0.0f); // a line that was never prepared: the damping dies away, nothing repeats
+        // A line that was never prepared: the damping dies away, nothing repeats.
+        for (int i = 0; i < n; ++i)
+        {
+            damping.process(0.0f);
+            out[i] = (in[i] + (0.0f - in[i]) * pass.mix[i]) * pass.trim[i];
+        }
     }
     else
     {
-        t = ch.line.read(delay * (1.0 + 0.0025 * (double)w));
-        const float lp = ch.damping.process(t);
-        ch.line.push(x + fb * lp);
+        LineCursor line(ch.line, ch.position);
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = in[i];
+            const float t = line.read(delays[i]);
+            const float lp = damping.process(t);
+            line.push(x + pass.feedback[i] * lp);
+            out[i] = (x + (t - x) * pass.mix[i]) * pass.trim[i];
+        }
+        ch.position = line.position;
     }
-    return x + (t - x) * m;
+    ch.damping = damping;
 }
 
 void NembleEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
     const double target = delaySamples(time, sampleRate);
-    float f = 0.0f, m = 0.0f, g = 0.0f;
-    renderStereo(
-        inL, inR, outL, outR, n,
-        [&]
+    Pass pass;
+    for (int start = 0; start < n; start += kPass)
+    {
+        const int count = std::min(kPass, n - start);
+        double glide = smoothedDelay;
+        for (int i = 0; i < count; ++i)
         {
-            smoothedDelay += (target - smoothedDelay) * delayCoefficient;
-            f = 0.95f * smoothedFeedback.next(feedback);
-            m = smoothedMix.next(mix);
-            g = smoothedTrim.next(trim);
-        },
-        [&](float x) { return one(left, x, smoothedDelay, f, m) * g; },
-        [&](float x) { return one(right, x, smoothedDelay, f, m) * g; });
+            glide += (target - glide) * delayCoefficient;
+            pass.delay[i] = glide;
+            pass.feedback[i] = 0.95f * smoothedFeedback.next(feedback);
+            pass.mix[i] = smoothedMix.next(mix);
+            pass.trim[i] = smoothedTrim.next(trim);
+        }
+        smoothedDelay = glide;
+        // Each channel reads its input before writing the same sample of its output, so in place stays safe.
+        run(left, inL + start, outL + start, count, pass);
+        run(right, inR + start, outR + start, count, pass);
+    }
 }
 
 } // namespace quorrel

@@ -38,6 +38,7 @@ void TolskEngine::reset() noexcept
     {
         ch->line.reset();
         ch->damping.state = 0.0f;
+        ch->position = 0;
     }
 }
 
@@ -53,35 +54,63 @@ void TolskEngine::setParams(float r, float d, float f) noexcept
                                              feedback));
 }
 
-float TolskEngine::one(Ch& ch, float x, float d, float fb) const noexcept
+void TolskEngine::run(Ch& ch, const float* in, float* out, int n, const Pass& pass) const noexcept
 {
-    const float l = ch.lfo.nextFastSine();
-    // A line that was never prepared: only the dry half sounds.
+    // The sweep and the delays of the pass first, in loops the compiler vectorises; then the line, read and
+    // written with its position in a register, and the damping on a local copy.
+    double delays[kPass];
+    {
+        float sweep[kPass];
+        fastSines(ch.lfo, sweep, n);
+        for (int i = 0; i < n; ++i)
+        {
+            const float l = sweep[i];
+            const float s = l + 0.18f * l * std::abs(l);
+            delays[i] = sampleRate * 0.001 * (1.0 + 6.0 * (double)pass.depth[i] * (double)(s + 1.0f) * 0.5);
+        }
+    }
+    OnePole damping = ch.damping;
     if (ch.line.size() < 1)
     {
-        ch.damping.process(0.0f);
-        return 0.5f * x;
+        // A line that was never prepared: only the dry half sounds.
+        for (int i = 0; i < n; ++i)
+        {
+            damping.process(0.0f);
+            out[i] = 0.5f * in[i] * pass.trim[i];
+        }
     }
-    const float s = l + 0.18f * l * std::abs(l);
-    const double delay = sampleRate * 0.001 * (1.0 + 6.0 * (double)d * (double)(s + 1.0f) * 0.5);
-    const float r = ch.line.read(delay);
-    const float lp = ch.damping.process(r);
-    ch.line.push(x + fb * lp);
-    return 0.5f * (x + r);
+    else
+    {
+        LineCursor line(ch.line, ch.position);
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = in[i];
+            const float r = line.read(delays[i]);
+            const float lp = damping.process(r);
+            line.push(x + pass.feedback[i] * lp);
+            out[i] = 0.5f * (x + r) * pass.trim[i];
+        }
+        ch.position = line.position;
+    }
+    ch.damping = damping;
 }
 
 void TolskEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
-    float d = 0.0f, f = 0.0f, g = 0.0f;
-    renderStereo(
-        inL, inR, outL, outR, n,
-        [&]
+    Pass pass;
+    for (int start = 0; start < n; start += kPass)
+    {
+        const int count = std::min(kPass, n - start);
+        for (int i = 0; i < count; ++i)
         {
-            d = smoothedDepth.next(depth);
-            f = 0.92f * smoothedFeedback.next(feedback);
-            g = smoothedTrim.next(trim);
-        },
-        [&](float x) { return one(left, x, d, f) * g; }, [&](float x) { return one(right, x, d, f) * g; });
+            pass.depth[i] = smoothedDepth.next(depth);
+            pass.feedback[i] = 0.92f * smoothedFeedback.next(feedback);
+            pass.trim[i] = smoothedTrim.next(trim);
+        }
+        // Each channel reads its input before writing the same sample of its output, so in place stays safe.
+        run(left, inL + start, outL + start, count, pass);
+        run(right, inR + start, outR + start, count, pass);
+    }
 }
 
 } // namespace quorrel
