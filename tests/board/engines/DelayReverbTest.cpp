@@ -141,6 +141,8 @@ TEST(Delay, ResetClearsTheLinesAndKeepsTheWow)
     EXPECT_EQ(stage.engine.right.wow.phase, wowRight);
     EXPECT_EQ(peak(stage.engine.left.line.samples()), 0.0);
     EXPECT_EQ(stage.engine.left.line.writeIndex(), 0);
+    EXPECT_EQ(stage.engine.left.position, 0);
+    EXPECT_EQ(stage.engine.right.position, 0);
 }
 
 TEST(Reverb, LineLengthsAtBothRates)
