@@ -114,8 +114,10 @@ void FessaEngine::run(Ch& ch, const float* in, float* out, int n, const Pass& pa
 {
     // Every line, store and phase on local copies for the pass, written back once at its end.
     constexpr int kCombs = (int)kCombTunings.size(), kAllPasses = (int)kAllPassTunings.size();
-    LineCursor combs[kCombs] = {{ch.combs[0].line, ch.combs[0].position}, {ch.combs[1].line, ch.combs[1].position},
-                                {ch.combs[2].line, ch.combs[2].position}, {ch.combs[3].line, ch.combs[3].position}};
+    LineCursor combs[kCombs] = {{ch.combs[0].line, ch.combs[0].position},
+                                {ch.combs[1].line, ch.combs[1].position},
+                                {ch.combs[2].line, ch.combs[2].position},
+                                {ch.combs[3].line, ch.combs[3].position}};
     float stores[kCombs] = {ch.combs[0].store, ch.combs[1].store, ch.combs[2].store, ch.combs[3].store};
     LineCursor allPasses[kAllPasses] = {{ch.allPasses[0], ch.allPassPositions[0]},
                                         {ch.allPasses[1], ch.allPassPositions[1]}};
