@@ -19,10 +19,8 @@ float warpTan(float x) noexcept
     if (x >= 0.5f)
         return std::tan(x);
     const float x2 = x * x;
-    return x * (1.0f + x2 * (1.0f / 3.0f +
-                             x2 * (2.0f / 15.0f + x2 * (17.0f / 315.0f + x2 * (62.0f / 2835.0f +
-                                                                               x2 * (1382.0f / 155925.0f +
-                                                                                     x2 * (21844.0f / 6081075.0f)))))));
+    return x * (1.0f + x2 * (1.0f / 3.0f + x2 * (2.0f / 15.0f + x2 * (17.0f / 315.0f + x2 * (62.0f / 2835.0f
+                + x2 * (1382.0f / 155925.0f + x2 * (21844.0f / 6081075.0f)))))));
 }
 } // namespace
 
