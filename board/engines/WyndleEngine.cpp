@@ -64,11 +64,8 @@ void WyndleEngine::setParams(float r, float d, float m) noexcept
                     : dbToGain(lookupTableDb(kTrimDb.data(), kRatePoints, kDepthPoints, kMixPoints, rate, depth, mix));
 }
 
-void WyndleEngine::run(Ch& ch, const float* in, float* out, int n, const Pass& pass) const noexcept
+void WyndleEngine::sweep(Ch& ch, float* coefficients, int n, const Pass& pass) const noexcept
 {
-    // The sweep does not hear the signal: the pass's all-pass coefficients are worked out first, where the
-    // exponentials of consecutive samples overlap, and the four sections then run on local copies of their states.
-    float coefficients[kPass];
     fastSines(ch.lfo, coefficients, n);
     for (int i = 0; i < n; ++i)
     {
@@ -80,37 +77,14 @@ void WyndleEngine::run(Ch& ch, const float* in, float* out, int n, const Pass& p
     // which rounds differently from the per-sample form these coefficients have always had.
     for (int i = 0; i < n; ++i)
         coefficients[i] = (1.0f - coefficients[i]) / (1.0f + coefficients[i]);
-
-    constexpr int kSections = (int)std::tuple_size_v<decltype(ch.sections)>;
-    float states[kSections];
-    for (int k = 0; k < kSections; ++k)
-        states[k] = ch.sections[(std::size_t)k].state;
-    float feedback = ch.feedback;
-    for (int i = 0; i < n; ++i)
-    {
-        const float x = in[i], a = coefficients[i];
-        float v = x + 0.6f * feedback;
-        for (auto& state : states)
-        {
-            const float y = state - a * v;
-            state = v + a * y;
-            v = y;
-        }
-        feedback = v;
-        out[i] = (x + pass.mix[i] * (0.5f * (x + v) - x)) * pass.trim[i];
-    }
-    for (int k = 0; k < kSections; ++k)
-    {
-        ch.sections[(std::size_t)k].state = states[k];
-        if (n > 0)
-            ch.sections[(std::size_t)k].coefficient = coefficients[n - 1];
-    }
-    ch.feedback = feedback;
 }
 
 void WyndleEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
+    constexpr int kSections = (int)std::tuple_size_v<decltype(left.sections)>;
+    Ch* const channels[2] = {&left, &right};
     Pass pass;
+    float coefficients[2][kPass];
     for (int start = 0; start < n; start += kPass)
     {
         const int count = std::min(kPass, n - start);
@@ -120,9 +94,46 @@ void WyndleEngine::process(const float* inL, const float* inR, float* outL, floa
             pass.mix[i] = smoothedMix.next(mix);
             pass.trim[i] = smoothedTrim.next(trim);
         }
-        // Each channel reads its input before writing the same sample of its output, so in place stays safe.
-        run(left, inL + start, outL + start, count, pass);
-        run(right, inR + start, outR + start, count, pass);
+
+        // The sweep does not hear the signal: the pass's all-pass coefficients are worked out first, where the
+        // exponentials of consecutive samples overlap. The sections then run on local copies of their states, both
+        // channels in one loop so that the two chains of dependent sums overlap too.
+        float states[2][kSections], feedback[2];
+        const float* in[2] = {inL + start, inR + start};
+        float* out[2] = {outL + start, outR + start};
+        for (int c = 0; c < 2; ++c)
+        {
+            sweep(*channels[c], coefficients[c], count, pass);
+            for (int k = 0; k < kSections; ++k)
+                states[c][k] = channels[c]->sections[(std::size_t)k].state;
+            feedback[c] = channels[c]->feedback;
+        }
+        for (int i = 0; i < count; ++i)
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                const float x = in[c][i], a = coefficients[c][i];
+                float v = x + 0.6f * feedback[c];
+                for (auto& state : states[c])
+                {
+                    const float y = state - a * v;
+                    state = v + a * y;
+                    v = y;
+                }
+                feedback[c] = v;
+                // Each channel reads its input before writing the same sample of its output: in place stays safe.
+                out[c][i] = (x + pass.mix[i] * (0.5f * (x + v) - x)) * pass.trim[i];
+            }
+        }
+        for (int c = 0; c < 2; ++c)
+        {
+            for (int k = 0; k < kSections; ++k)
+            {
+                channels[c]->sections[(std::size_t)k].state = states[c][k];
+                channels[c]->sections[(std::size_t)k].coefficient = coefficients[c][count - 1];
+            }
+            channels[c]->feedback = feedback[c];
+        }
     }
 }
 

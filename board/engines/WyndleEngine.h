@@ -57,8 +57,8 @@ private:
         float depth[quorrel_engines::kPass], mix[quorrel_engines::kPass], trim[quorrel_engines::kPass];
     };
 
-    /** `n` (at most kPass) samples of one channel. */
-    void run(Ch& ch, const float* in, float* out, int n, const Pass& pass) const noexcept;
+    /** The all-pass coefficient of each of `n` (at most kPass) samples of one channel, advancing its oscillator. */
+    void sweep(Ch& ch, float* coefficients, int n, const Pass& pass) const noexcept;
 };
 
 static_assert(tolvane::dsp::StereoEngine<WyndleEngine>);
