@@ -122,9 +122,7 @@ void PherrinAdapter::process(const float* inL, const float* inR, float* outL, fl
         e.outputTrim = trim;
         e.smoothedLevel = level;
         e.highPassCoefficient = pole;
-        // Each channel reads its input before writing the same sample of its output, so in place stays safe.
-        e.run(e.left, inL + start, outL + start, count, pass);
-        e.run(e.right, inR + start, outR + start, count, pass);
+        e.run(inL + start, inR + start, outL + start, outR + start, count, pass);
     }
 }
 

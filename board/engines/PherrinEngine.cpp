@@ -12,7 +12,7 @@ double PherrinEngine::antiderivative(double v) noexcept
     return a + std::log1p(std::exp(-2.0 * a)) - std::numbers::ln2;
 }
 
-float PherrinEngine::driveInput(Channel& c, float x, float gain, float highPassPole) const noexcept
+inline float PherrinEngine::driveInput(Channel& c, float x, float gain, float highPassPole) const noexcept
 {
     using tolvane::dsp::dcBlock;
     dcBlock(dcPole, c.dc1, c.previousInput, x); // at 18 Hz
@@ -27,7 +27,7 @@ float PherrinEngine::driveInput(Channel& c, float x, float gain, float highPassP
     return (1.0f + 0.45f * std::min(1.0f, 2.0f * c.envelope)) * gain * c.highPass + 0.11f;
 }
 
-float PherrinEngine::shape(Channel& c, float v, double now) noexcept
+inline float PherrinEngine::shape(Channel& c, float v, double now) noexcept
 {
     // tanh through its antiderivative ln(cosh v): the difference quotient of consecutive samples. Both ends are
     // evaluated in double from the two inputs, so the quotient keeps its precision when |v| is large.
@@ -50,7 +50,7 @@ float PherrinEngine::shape(Channel& c, float v, double now) noexcept
     return shaped;
 }
 
-float PherrinEngine::finish(Channel& c, float shaped, float toneCoefficient, float trim, float level) const noexcept
+inline float PherrinEngine::finish(Channel& c, float shaped, float toneCoefficient, float trim, float level) const noexcept
 {
     // Second DC blocker: removes what the offset left behind.
     tolvane::dsp::dcBlock(dcPole, c.dc2, c.previousShaped, shaped);
@@ -65,18 +65,30 @@ float PherrinEngine::processSample(Channel& c, float x) noexcept
     return finish(c, shape(c, v, antiderivative(v)), toneCoefficientInUse, outputTrim, smoothedLevel);
 }
 
-void PherrinEngine::run(Channel& channel, const float* in, float* out, int n, const Pass& pass) noexcept
+void PherrinEngine::run(const float* inL, const float* inR, float* outL, float* outR, int n, const Pass& pass) noexcept
 {
-    Channel c = channel;
-    float v[quorrel_engines::kPass];
-    double now[quorrel_engines::kPass];
+    // Both channels in each loop, so that their chains of dependent filter steps overlap.
+    Channel l = left, r = right;
+    float vl[quorrel_engines::kPass], vr[quorrel_engines::kPass];
+    double nowL[quorrel_engines::kPass], nowR[quorrel_engines::kPass];
     for (int i = 0; i < n; ++i)
-        v[i] = driveInput(c, in[i], pass.preGain[i], pass.highPassCoefficient[i]);
+    {
+        vl[i] = driveInput(l, inL[i], pass.preGain[i], pass.highPassCoefficient[i]);
+        vr[i] = driveInput(r, inR[i], pass.preGain[i], pass.highPassCoefficient[i]);
+    }
     for (int i = 0; i < n; ++i)
-        now[i] = antiderivative(v[i]);
+    {
+        nowL[i] = antiderivative(vl[i]);
+        nowR[i] = antiderivative(vr[i]);
+    }
+    // Each channel's inputs were all read above, so in place stays safe.
     for (int i = 0; i < n; ++i)
-        out[i] = finish(c, shape(c, v[i], now[i]), pass.toneCoefficient[i], pass.outputTrim[i], pass.level[i]);
-    channel = c;
+    {
+        outL[i] = finish(l, shape(l, vl[i], nowL[i]), pass.toneCoefficient[i], pass.outputTrim[i], pass.level[i]);
+        outR[i] = finish(r, shape(r, vr[i], nowR[i]), pass.toneCoefficient[i], pass.outputTrim[i], pass.level[i]);
+    }
+    left = l;
+    right = r;
 }
 
 } // namespace tolvane::pherrin

@@ -52,8 +52,8 @@ public:
         float level[quorrel_engines::kPass];
     };
 
-    /** `n` (at most kPass) samples of one channel, the same as `processSample` on each with the pass's values. */
-    void run(Channel& channel, const float* in, float* out, int n, const Pass& pass) noexcept;
+    /** `n` (at most kPass) samples of both channels, the same as `processSample` on each with the pass's values. */
+    void run(const float* inL, const float* inR, float* outL, float* outR, int n, const Pass& pass) noexcept;
 
     Channel left, right;
     double sampleRate = 48000.0;
@@ -81,13 +81,13 @@ private:
     // the library calls of consecutive samples overlap instead of waiting on each other.
 
     /** The DC blocker, the high-pass and the envelope: the drive stage's input. */
-    float driveInput(Channel& c, float x, float gain, float highPassPole) const noexcept;
+    inline float driveInput(Channel& c, float x, float gain, float highPassPole) const noexcept;
 
     /** The anti-aliased tanh of the drive input `v`, whose ln(cosh) is `now`. */
-    static float shape(Channel& c, float v, double now) noexcept;
+    static inline float shape(Channel& c, float v, double now) noexcept;
 
     /** The second DC blocker, the tone filter and the output gains. */
-    float finish(Channel& c, float shaped, float toneCoefficient, float trim, float level) const noexcept;
+    inline float finish(Channel& c, float shaped, float toneCoefficient, float trim, float level) const noexcept;
 };
 
 } // namespace tolvane::pherrin
