@@ -41,6 +41,9 @@ public:
     /** ln(cosh v), written so that it neither overflows nor loses precision for large |v|. */
     static double antiderivative(double v) noexcept;
 
+    /** `antiderivative` of each of `n` inputs into `out`, the same values, in one vectorised loop. */
+    static void antiderivatives(const float* v, double* out, int n) noexcept;
+
     /** One sample of one channel with the current smoothed parameters and coefficients. */
     float processSample(Channel& channel, float x) noexcept;
 
