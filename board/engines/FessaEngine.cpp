@@ -178,9 +178,8 @@ void FessaEngine::run(Ch& ch, const float* in, float* out, int n, const Pass& pa
 void FessaEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
     Pass pass;
-    for (int start = 0; start < n; start += kPass)
+    const auto share = [&](int count)
     {
-        const int count = std::min(kPass, n - start);
         for (int i = 0; i < count; ++i)
         {
             const float sd = smoothedDecay.next(decay);
@@ -217,10 +216,9 @@ void FessaEngine::process(const float* inL, const float* inR, float* outL, float
             pass.feedback[i] = feedbackFor(sd);
             pass.damping[i] = dampingFor(st);
         }
-        // Each channel reads its input before writing the same sample of its output, so in place stays safe.
-        run(left, inL + start, outL + start, count, pass);
-        run(right, inR + start, outR + start, count, pass);
-    }
+    };
+    renderChannelsInPasses(left, right, inL, inR, outL, outR, n, share,
+                           [&](Ch& ch, const float* in, float* out, int count) { run(ch, in, out, count, pass); });
 }
 
 } // namespace quorrel

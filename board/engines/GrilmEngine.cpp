@@ -99,19 +99,15 @@ void GrilmEngine::run(Ch& ch, const float* in, float* out, int n, const Pass& pa
 void GrilmEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
     Pass pass;
-    for (int start = 0; start < n; start += kPass)
-    {
-        const int count = std::min(kPass, n - start);
-        for (int i = 0; i < count; ++i)
+    renderChannelsInPasses(
+        left, right, inL, inR, outL, outR, n,
+        [&](int count)
         {
-            pass.depth[i] = smoothedDepth.next(depth);
-            pass.mix[i] = smoothedMix.next(mix);
-            pass.trim[i] = smoothedTrim.next(trim);
-        }
-        // Each channel reads its input before writing the same sample of its output, so in place stays safe.
-        run(left, inL + start, outL + start, count, pass);
-        run(right, inR + start, outR + start, count, pass);
-    }
+            glide(smoothedDepth, depth, pass.depth, count);
+            glide(smoothedMix, mix, pass.mix, count);
+            glide(smoothedTrim, trim, pass.trim, count);
+        },
+        [&](Ch& ch, const float* in, float* out, int count) { run(ch, in, out, count, pass); });
 }
 
 } // namespace quorrel

@@ -102,20 +102,19 @@ void HarnetEngine::process(const float* inL, const float* inR, float* outL, floa
     const float r = level / 0.7f;
     const float levelTarget = kStartLevel * r * r * r * dbToGain(lookupTrimDb(kFuzzTrimDb, fuzz));
     Pass pass;
-    for (int start = 0; start < n; start += kPass)
-    {
-        const int count = std::min(kPass, n - start);
-        for (int i = 0; i < count; ++i)
+    renderChannelsInPasses(
+        left, right, inL, inR, outL, outR, n,
+        [&](int count)
         {
-            gain += (target - gain) * gainCoefficient;
-            smoothedLevel += (levelTarget - smoothedLevel) * levelCoefficient;
-            pass.gain[i] = gain;
-            pass.level[i] = smoothedLevel;
-        }
-        // Each channel reads its input before writing the same sample of its output, so in place stays safe.
-        run(left, inL + start, outL + start, count, pass);
-        run(right, inR + start, outR + start, count, pass);
-    }
+            for (int i = 0; i < count; ++i)
+            {
+                gain += (target - gain) * gainCoefficient;
+                smoothedLevel += (levelTarget - smoothedLevel) * levelCoefficient;
+                pass.gain[i] = gain;
+                pass.level[i] = smoothedLevel;
+            }
+        },
+        [&](Ch& ch, const float* in, float* out, int count) { run(ch, in, out, count, pass); });
 }
 
 } // namespace quorrel

@@ -69,7 +69,7 @@ void NembleEngine::lookUpTrim() noexcept
 void NembleEngine::run(Ch& ch, const float* in, float* out, int n, const Pass& pass) const noexcept
 {
     // The wow and the swayed delays of the pass first, in loops the compiler vectorises; then the line, read and
-    // written with its position in a register, and the damping on a local copy.
+    // written with its position in a register.
     double delays[kPass];
     {
         float wow[kPass];
@@ -77,53 +77,34 @@ void NembleEngine::run(Ch& ch, const float* in, float* out, int n, const Pass& p
         for (int i = 0; i < n; ++i)
             delays[i] = pass.delay[i] * (1.0 + 0.0025 * (double)wow[i]);
     }
-    OnePole damping = ch.damping;
-    if (ch.line.size() < 2)
-    {
-        // A line that was never prepared: the damping dies away, nothing repeats.
-        for (int i = 0; i < n; ++i)
-        {
-            damping.process(0.0f);
-            out[i] = (in[i] + (0.0f - in[i]) * pass.mix[i]) * pass.trim[i];
-        }
-    }
-    else
-    {
-        LineCursor line(ch.line, ch.position);
-        for (int i = 0; i < n; ++i)
-        {
-            const float x = in[i];
-            const float t = line.read(delays[i]);
-            const float lp = damping.process(t);
-            line.push(x + pass.feedback[i] * lp);
-            out[i] = (x + (t - x) * pass.mix[i]) * pass.trim[i];
-        }
-        ch.position = line.position;
-    }
-    ch.damping = damping;
+    float taps[kPass];
+    dampedFeedbackPass(ch.line, ch.position, ch.damping, in, delays, pass.feedback, taps, n);
+    for (int i = 0; i < n; ++i)
+        out[i] = (in[i] + (taps[i] - in[i]) * pass.mix[i]) * pass.trim[i];
 }
 
 void NembleEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
     const double target = delaySamples(time, sampleRate);
     Pass pass;
-    for (int start = 0; start < n; start += kPass)
-    {
-        const int count = std::min(kPass, n - start);
-        double glide = smoothedDelay;
-        for (int i = 0; i < count; ++i)
+    renderChannelsInPasses(
+        left, right, inL, inR, outL, outR, n,
+        [&](int count)
         {
-            glide += (target - glide) * delayCoefficient;
-            pass.delay[i] = glide;
-            pass.feedback[i] = 0.95f * smoothedFeedback.next(feedback);
-            pass.mix[i] = smoothedMix.next(mix);
-            pass.trim[i] = smoothedTrim.next(trim);
-        }
-        smoothedDelay = glide;
-        // Each channel reads its input before writing the same sample of its output, so in place stays safe.
-        run(left, inL + start, outL + start, count, pass);
-        run(right, inR + start, outR + start, count, pass);
-    }
+            double gliding = smoothedDelay;
+            for (int i = 0; i < count; ++i)
+            {
+                gliding += (target - gliding) * delayCoefficient;
+                pass.delay[i] = gliding;
+            }
+            smoothedDelay = gliding;
+            glide(smoothedFeedback, feedback, pass.feedback, count);
+            for (int i = 0; i < count; ++i)
+                pass.feedback[i] *= 0.95f;
+            glide(smoothedMix, mix, pass.mix, count);
+            glide(smoothedTrim, trim, pass.trim, count);
+        },
+        [&](Ch& ch, const float* in, float* out, int count) { run(ch, in, out, count, pass); });
 }
 
 } // namespace quorrel

@@ -57,7 +57,7 @@ void TolskEngine::setParams(float r, float d, float f) noexcept
 void TolskEngine::run(Ch& ch, const float* in, float* out, int n, const Pass& pass) const noexcept
 {
     // The sweep and the delays of the pass first, in loops the compiler vectorises; then the line, read and
-    // written with its position in a register, and the damping on a local copy.
+    // written with its position in a register.
     double delays[kPass];
     {
         float sweep[kPass];
@@ -69,48 +69,33 @@ void TolskEngine::run(Ch& ch, const float* in, float* out, int n, const Pass& pa
             delays[i] = sampleRate * 0.001 * (1.0 + 6.0 * (double)pass.depth[i] * (double)(s + 1.0f) * 0.5);
         }
     }
-    OnePole damping = ch.damping;
+    float taps[kPass];
+    dampedFeedbackPass(ch.line, ch.position, ch.damping, in, delays, pass.feedback, taps, n);
     if (ch.line.size() < 1)
     {
         // A line that was never prepared: only the dry half sounds.
         for (int i = 0; i < n; ++i)
-        {
-            damping.process(0.0f);
             out[i] = 0.5f * in[i] * pass.trim[i];
-        }
+        return;
     }
-    else
-    {
-        LineCursor line(ch.line, ch.position);
-        for (int i = 0; i < n; ++i)
-        {
-            const float x = in[i];
-            const float r = line.read(delays[i]);
-            const float lp = damping.process(r);
-            line.push(x + pass.feedback[i] * lp);
-            out[i] = 0.5f * (x + r) * pass.trim[i];
-        }
-        ch.position = line.position;
-    }
-    ch.damping = damping;
+    for (int i = 0; i < n; ++i)
+        out[i] = 0.5f * (in[i] + taps[i]) * pass.trim[i];
 }
 
 void TolskEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
     Pass pass;
-    for (int start = 0; start < n; start += kPass)
-    {
-        const int count = std::min(kPass, n - start);
-        for (int i = 0; i < count; ++i)
+    renderChannelsInPasses(
+        left, right, inL, inR, outL, outR, n,
+        [&](int count)
         {
-            pass.depth[i] = smoothedDepth.next(depth);
-            pass.feedback[i] = 0.92f * smoothedFeedback.next(feedback);
-            pass.trim[i] = smoothedTrim.next(trim);
-        }
-        // Each channel reads its input before writing the same sample of its output, so in place stays safe.
-        run(left, inL + start, outL + start, count, pass);
-        run(right, inR + start, outR + start, count, pass);
-    }
+            glide(smoothedDepth, depth, pass.depth, count);
+            glide(smoothedFeedback, feedback, pass.feedback, count);
+            for (int i = 0; i < count; ++i)
+                pass.feedback[i] *= 0.92f;
+            glide(smoothedTrim, trim, pass.trim, count);
+        },
+        [&](Ch& ch, const float* in, float* out, int count) { run(ch, in, out, count, pass); });
 }
 
 } // namespace quorrel

@@ -88,12 +88,9 @@ void WyndleEngine::process(const float* inL, const float* inR, float* outL, floa
     for (int start = 0; start < n; start += kPass)
     {
         const int count = std::min(kPass, n - start);
-        for (int i = 0; i < count; ++i)
-        {
-            pass.depth[i] = smoothedDepth.next(depth);
-            pass.mix[i] = smoothedMix.next(mix);
-            pass.trim[i] = smoothedTrim.next(trim);
-        }
+        glide(smoothedDepth, depth, pass.depth, count);
+        glide(smoothedMix, mix, pass.mix, count);
+        glide(smoothedTrim, trim, pass.trim, count);
 
         // The sweep does not hear the signal: the pass's all-pass coefficients are worked out first, where the
         // exponentials of consecutive samples overlap. The sections then run on local copies of their states, both
