@@ -268,13 +268,13 @@ void DualRig::runChunk(
         if (!std::isfinite(x))
             x = 0.0f;
         mono[i] = x;
-        if (rigBRuns)
-            rigBInput[i] = player.processSample(x);
         recent[recentWrite] = x;
         if (++recentWrite == recent.size())
             recentWrite = 0;
     }
-    if (!rigBRuns)
+    if (rigBRuns)
+        player.playBlock(mono.data(), rigBInput.data(), n);
+    else
         player.listenBlock(mono.data(), n);
     recentPublished.store(recentWrite, std::memory_order_release);
 
@@ -322,18 +322,23 @@ void DualRig::runRigB(int n, const BlockFlags& f) noexcept
 
     prepareHandBoost();
 
+    player.pickupToneBlock(rigBInput.data(), n);
+    Smoother mode = modeBlend, handGain = hand, fadeIn = inputFade;
     for (int i = 0; i < n; ++i)
     {
-        const float m = modeBlend.step();
+        const float m = mode.step();
         modeBuffer[i] = m;
-        const float p = player.pickupTone(rigBInput[i]);
-        const float hg = hand.step();
-        const float fade = inputFade.step();
+        const float p = rigBInput[i];
+        const float hg = handGain.step();
+        const float fade = fadeIn.step();
         const float x = mono[i];
         // "Two amps" (m = 0) plays the player's own signal, "Two players" (m = 1) the second player's.
         rigBInput[i] = (x + (hg * p - x) * m) * fade;
         twinInput[i] = (x + (p - x) * m) * fade;
     }
+    modeBlend = mode;
+    hand = handGain;
+    inputFade = fadeIn;
 
     // Rig B's gate listens to the playing without the hand boost.
     engineB.gateDetectorScale = 1.0f / std::max(0.001f, hand.value);
@@ -384,6 +389,8 @@ void DualRig::matchHandLoudness(int n) noexcept
         const double square = k * k;
         power += (square - power) * (square > power ? powerRise : powerFall);
     };
+    // The smoother glides on a copy: every store into rig B's output could otherwise be taken to change it.
+    Smoother match = handMatch;
     for (int i = 0; i < n; ++i)
     {
         if (twinActive)
@@ -391,13 +398,14 @@ void DualRig::matchHandLoudness(int n) noexcept
             follow(powerB, matchWeightB.process(rigB[i]));
             follow(powerTwin, matchWeightTwin.process(twinOutput[i]));
         }
-        handMatch.target =
+        match.target =
             matching ? static_cast<float>(std::clamp(std::sqrt((powerTwin + 1e-9) / (powerB + 1e-9)), 0.125, 8.0))
                      : 1.0f;
-        const float g = handMatch.step();
+        const float g = match.step();
         if (g != 1.0f)
             rigB[i] *= 1.0f + (g - 1.0f) * modeBuffer[i];
     }
+    handMatch = match;
 }
 
 DualRig::Taps DualRig::taps(int delayA, int delayB, int i) const noexcept

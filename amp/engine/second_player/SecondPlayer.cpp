@@ -237,7 +237,7 @@ void SecondPlayer::prepare()
     tone.dryWeighting.design(fs);
     tone.wetWeighting.design(fs);
     tone.smoothed = 0.0f;
-    restPickup();
+    restPickup(tone);
     chunkStep();
 }
 
@@ -349,20 +349,42 @@ inline void SecondPlayer::moveHead(Voice& v, float glideBy, const HeadLimits& li
 
 void SecondPlayer::listenBlock(const float* x, int n) noexcept
 {
+    runBlock<false>(x, nullptr, n);
+}
+
+void SecondPlayer::playBlock(const float* x, float* out, int n) noexcept
+{
+    if (delayLine.empty())
+    {
+        std::fill_n(out, std::max(0, n), 0.0f);
+        return;
+    }
+    runBlock<true>(x, out, n);
+}
+
+template <bool Heard>
+void SecondPlayer::runBlock(const float* x, float* out, int n) noexcept
+{
     if (delayLine.empty())
         return;
     const float fs = rate();
     const HeadLimits limits = headLimits(fs);
 
-    // The detector and the heads run on copies: a store into the delay line or the history could otherwise be
-    // taken to change their state or coefficients, and reloads them every sample. A pick sees the state
-    // written back, and the heads it sets are taken up again.
+    // The detector and the heads run on copies: a store into the delay line, the history or the output could
+    // otherwise be taken to change their state or coefficients, and reloads them every sample. A pick sees the
+    // state written back, and the heads it sets are taken up again.
     const DetectorCoefficients c{hpB0, hpB1, hpB2, hpA1, hpA2, fastRise, fastFall, slowRise, slowFall};
     const float ratio = onsetRatio, floorAt = floorLevel, glideBy = rateGlide;
     float s1 = hpS1, s2 = hpS2, fast = fastEnv, slow = slowEnv;
     Voice playing = voices[static_cast<std::size_t>(current)];
     Voice leaving = voices[static_cast<std::size_t>(current ^ 1)];
     std::int32_t fading = fadeRemaining;
+    const auto keepHeads = [&]
+    {
+        voices[static_cast<std::size_t>(current)] = playing;
+        voices[static_cast<std::size_t>(current ^ 1)] = leaving;
+        fadeRemaining = fading;
+    };
     float* const line = delayLine.data();
     float* const recent = history.data();
 
@@ -384,9 +406,10 @@ void SecondPlayer::listenBlock(const float* x, int n) noexcept
             advanceWander(fs);
             calm = wanderCalm();
         }
+        const float in = x[i];
         const std::uint64_t w = written;
-        line[w & kDelayMask] = x[i];
-        detect(c, x[i], s1, s2, fast, slow);
+        line[w & kDelayMask] = in;
+        detect(c, in, s1, s2, fast, slow);
         recent[w & kHistoryMask] = fast;
         if (holdOff > 0)
         {
@@ -400,30 +423,23 @@ void SecondPlayer::listenBlock(const float* x, int n) noexcept
             hpS2 = s2;
             fastEnv = fast;
             slowEnv = slow;
-            voices[static_cast<std::size_t>(current)] = playing;
-            voices[static_cast<std::size_t>(current ^ 1)] = leaving;
-            fadeRemaining = fading;
+            keepHeads();
             onPick(fast, slow);
             playing = voices[static_cast<std::size_t>(current)];
             leaving = voices[static_cast<std::size_t>(current ^ 1)];
             fading = fadeRemaining;
         }
         written = w + 1;
-        moveHead(playing, glideBy, limits);
-        if (fading > 0)
-        {
-            moveHead(leaving, glideBy, limits);
-            --fading;
-        }
+        const float y = render<Heard>(w, limits, glideBy, playing, leaving, fading);
+        if constexpr (Heard)
+            out[i] = y;
     }
     skipWander(uncounted);
     hpS1 = s1;
     hpS2 = s2;
     fastEnv = fast;
     slowEnv = slow;
-    voices[static_cast<std::size_t>(current)] = playing;
-    voices[static_cast<std::size_t>(current ^ 1)] = leaving;
-    fadeRemaining = fading;
+    keepHeads();
 }
 
 template <bool Heard>
@@ -444,7 +460,9 @@ float SecondPlayer::step(float x, float fs, const HeadLimits& limits) noexcept
         onPick(fastEnv, slowEnv);
 
     written = w + 1;
-    return render<Heard>(w, limits); // read against the sample just written: an offset of -d samples is a delay of d samples
+    // Read against the sample just written: an offset of -d samples is a delay of d samples.
+    return render<Heard>(w, limits, rateGlide, voices[static_cast<std::size_t>(current)],
+                         voices[static_cast<std::size_t>(current ^ 1)], fadeRemaining);
 }
 
 void SecondPlayer::onPick(float fast, float slow) noexcept
@@ -510,17 +528,13 @@ void SecondPlayer::onPick(float fast, float slow) noexcept
 }
 
 template <bool Heard>
-float SecondPlayer::render(std::uint64_t w, const HeadLimits& limits) noexcept
+inline float SecondPlayer::render(std::uint64_t w, const HeadLimits& limits, float glideBy, Voice& playing,
+                                  Voice& leaving, std::int32_t& fading) noexcept
 {
-    float out = 0.0f;
-
-    for (int pass = 0; pass < 2; ++pass)
+    // One head's sample, weighted by the fade, and its drift. Called on each head by name, so that the heads of a
+    // block stay in registers.
+    const auto voice = [&](Voice& v, bool isCurrent)
     {
-        const bool isCurrent = pass == 0;
-        if (!isCurrent && fadeRemaining <= 0)
-            break;
-        Voice& v = voices[static_cast<std::size_t>(isCurrent ? current : current ^ 1)];
-
         // Catmull-Rom interpolation at w + offset.
         float value = 0.0f;
         if constexpr (Heard)
@@ -528,56 +542,63 @@ float SecondPlayer::render(std::uint64_t w, const HeadLimits& limits) noexcept
             const float whole = std::floor(v.offset);
             const float f = v.offset - whole;
             const std::uint64_t i = w + static_cast<std::uint64_t>(static_cast<std::int64_t>(whole));
-            const float ym1 = delayLine[(i - 1) & kDelayMask];
-            const float y0 = delayLine[i & kDelayMask];
-            const float y1 = delayLine[(i + 1) & kDelayMask];
-            const float y2 = delayLine[(i + 2) & kDelayMask];
+            const float* const line = delayLine.data();
+            const float ym1 = line[(i - 1) & kDelayMask];
+            const float y0 = line[i & kDelayMask];
+            const float y1 = line[(i + 1) & kDelayMask];
+            const float y2 = line[(i + 2) & kDelayMask];
             const float c1 = 0.5f * (y1 - ym1);
             const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
             const float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
             value = ((c3 * f + c2) * f + c1) * f + y0;
         }
 
-        moveHead(v, rateGlide, limits);
+        moveHead(v, glideBy, limits);
 
         if constexpr (Heard)
         {
             // Listening only moves the heads: the weights matter only for a sample that is heard.
             float weight = 1.0f;
-            if (fadeRemaining > 0)
+            if (fading > 0)
             {
-                const float share = static_cast<float>(fadeRemaining) / static_cast<float>(fadeLength);
+                const float share = static_cast<float>(fading) / static_cast<float>(fadeLength);
                 weight = isCurrent ? 1.0f - share : share;
             }
-            out += value * v.gain * weight;
+            return value * v.gain * weight;
         }
+        return 0.0f;
+    };
+
+    float out = voice(playing, true);
+    if (fading > 0)
+    {
+        out += voice(leaving, false);
+        --fading;
     }
-    if (fadeRemaining > 0)
-        --fadeRemaining;
     return out;
 }
 
-void SecondPlayer::restPickup() noexcept
+void SecondPlayer::restPickup(PickupFilter& filter) noexcept
 {
-    tone.active = false;
-    tone.designedFor = 0.0f;
-    tone.counter = 0;
-    tone.b0 = 1.0f;
-    tone.b1 = tone.b2 = tone.a1 = tone.a2 = 0.0f;
-    tone.s1 = tone.s2 = 0.0f;
-    tone.dryWeighting.clear();
-    tone.wetWeighting.clear();
-    tone.dryPower = tone.wetPower = 0.0;
-    tone.gain = 1.0f;
+    filter.active = false;
+    filter.designedFor = 0.0f;
+    filter.counter = 0;
+    filter.b0 = 1.0f;
+    filter.b1 = filter.b2 = filter.a1 = filter.a2 = 0.0f;
+    filter.s1 = filter.s2 = 0.0f;
+    filter.dryWeighting.clear();
+    filter.wetWeighting.clear();
+    filter.dryPower = filter.wetPower = 0.0;
+    filter.gain = 1.0f;
 }
 
-void SecondPlayer::designPickup(float setting) noexcept
+void SecondPlayer::designPickup(PickupFilter& filter, float setting) const noexcept
 {
-    tone.designedFor = setting;
+    filter.designedFor = setting;
     if (setting == 0.0f)
     {
-        tone.b0 = 1.0f;
-        tone.b1 = tone.b2 = tone.a1 = tone.a2 = 0.0f;
+        filter.b0 = 1.0f;
+        filter.b1 = filter.b2 = filter.a1 = filter.a2 = 0.0f;
         return;
     }
 
@@ -594,11 +615,11 @@ void SecondPlayer::designPickup(float setting) noexcept
     const double c2 = c * c;
     const double a0 = c2 + (w1 / q) * c + w1 * w1;
     const double g = (w1 * w1) / (w0 * w0);
-    tone.b0 = static_cast<float>(g * (c2 + (w0 / kPickupQ) * c + w0 * w0) / a0);
-    tone.b1 = static_cast<float>(g * (2.0 * w0 * w0 - 2.0 * c2) / a0);
-    tone.b2 = static_cast<float>(g * (c2 - (w0 / kPickupQ) * c + w0 * w0) / a0);
-    tone.a1 = static_cast<float>((2.0 * w1 * w1 - 2.0 * c2) / a0);
-    tone.a2 = static_cast<float>((c2 - (w1 / q) * c + w1 * w1) / a0);
+    filter.b0 = static_cast<float>(g * (c2 + (w0 / kPickupQ) * c + w0 * w0) / a0);
+    filter.b1 = static_cast<float>(g * (2.0 * w0 * w0 - 2.0 * c2) / a0);
+    filter.b2 = static_cast<float>(g * (c2 - (w0 / kPickupQ) * c + w0 * w0) / a0);
+    filter.a1 = static_cast<float>((2.0 * w1 * w1 - 2.0 * c2) / a0);
+    filter.a2 = static_cast<float>((c2 - (w1 / q) * c + w1 * w1) / a0);
 }
 
 void SecondPlayer::jumpPickup() noexcept
@@ -606,18 +627,16 @@ void SecondPlayer::jumpPickup() noexcept
     tone.smoothed = effPickup;
     if (effPickup == 0.0f)
     {
-        restPickup();
+        restPickup(tone);
         return;
     }
     tone.active = true;
     if (tone.designedFor != effPickup)
-        designPickup(effPickup);
+        designPickup(tone, effPickup);
 }
 
-float SecondPlayer::pickupTone(float p) noexcept
+inline float SecondPlayer::pickupStep(PickupFilter& t, float target, float p) const noexcept
 {
-    PickupFilter& t = tone;
-    const float target = effPickup;
     if (target == 0.0f && !t.active)
         return p;
 
@@ -630,7 +649,7 @@ float SecondPlayer::pickupTone(float p) noexcept
 
     if (target == 0.0f && t.smoothed == 0.0f && std::fabs(t.gain - 1.0f) < 1e-4f)
     {
-        restPickup();
+        restPickup(t);
         return p;
     }
     t.active = true;
@@ -639,7 +658,7 @@ float SecondPlayer::pickupTone(float p) noexcept
     {
         t.counter = 0;
         if (t.designedFor != t.smoothed && (std::fabs(t.smoothed - t.designedFor) > 1e-4f || t.smoothed == target))
-            designPickup(t.smoothed);
+            designPickup(t, t.smoothed);
     }
 
     const float q = t.b0 * p + t.s1;
@@ -664,13 +683,31 @@ float SecondPlayer::pickupTone(float p) noexcept
         !t.wetWeighting.isFinite())
     {
         const float setting = std::isfinite(t.smoothed) ? t.smoothed : 0.0f;
-        restPickup();
+        restPickup(t);
         t.smoothed = setting;
         t.active = setting != 0.0f;
-        designPickup(setting);
+        designPickup(t, setting);
         return 0.0f;
     }
     return out;
+}
+
+float SecondPlayer::pickupTone(float p) noexcept
+{
+    return pickupStep(tone, effPickup, p);
+}
+
+void SecondPlayer::pickupToneBlock(float* samples, int n) noexcept
+{
+    if (effPickup == 0.0f && !tone.active)
+        return;
+    // The filter runs on a copy: every store into `samples` could otherwise be taken to change its state, and
+    // the state would go through memory on every sample.
+    PickupFilter t = tone;
+    const float target = effPickup;
+    for (int i = 0; i < n; ++i)
+        samples[i] = pickupStep(t, target, samples[i]);
+    tone = t;
 }
 
 void SecondPlayer::recoverNonFinite() noexcept

@@ -129,9 +129,15 @@ public:
     /** `listen` for each of `n` samples in turn, with the rate's limits worked out once. */
     void listenBlock(const float* x, int n) noexcept;
 
+    /** `processSample` for each of `n` samples in turn, into `out` (which may be `x`); zeros before `prepare`. */
+    void playBlock(const float* x, float* out, int n) noexcept;
+
     /** The pickup tone filter with its loudness compensation, for one sample of the player's signal on its way
         to rig B: moves the resonance of the pickup while keeping the K-weighted loudness. */
     float pickupTone(float p) noexcept;
+
+    /** `pickupTone` for each of `n` samples in place. */
+    void pickupToneBlock(float* samples, int n) noexcept;
 
     /** Jumps the pickup filter's smoothed setting to its target (used while nobody hears it). */
     void jumpPickup() noexcept;
@@ -206,10 +212,16 @@ private:
     float settingTime() const noexcept;
     template <bool Heard>
     float step(float x, float fs, const HeadLimits& limits) noexcept;
+    /** One sample of the heads `playing` and `leaving` (the one fading out, while `fading` samples of fade are
+        left), read against the sample `newest` just written, and their drift. */
     template <bool Heard>
-    float render(std::uint64_t newest, const HeadLimits& limits) noexcept;
-    void designPickup(float setting) noexcept;
-    void restPickup() noexcept;
+    [[gnu::always_inline]] float render(std::uint64_t newest, const HeadLimits& limits, float glideBy, Voice& playing,
+                                        Voice& leaving, std::int32_t& fading) noexcept;
+    template <bool Heard>
+    void runBlock(const float* x, float* out, int n) noexcept;
+    float pickupStep(PickupFilter& t, float target, float p) const noexcept;
+    void designPickup(PickupFilter& filter, float setting) const noexcept;
+    static void restPickup(PickupFilter& filter) noexcept;
 
     static constexpr int kUnits = 7;
     static constexpr std::uint32_t kDelayMask = 16383;

@@ -237,8 +237,8 @@ TEST(SecondPlayer, ReplaysThePickFromTheDelayLine)
 }
 
 // While rig B idles the player only listens, sample by sample or a block at a time (the first half ends inside a
-// block); switched in later, it plays exactly what it would have played. The first half is long enough for wander
-// segments to end while it listens.
+// block); switched in later, it plays exactly what it would have played, sample by sample or a block at a time. The
+// first half is long enough for wander segments to end while it listens.
 TEST(SecondPlayer, ListeningLeavesTheSameStateAsPlaying)
 {
     const std::vector<float> x = plucks(40, 9000);
@@ -247,7 +247,8 @@ TEST(SecondPlayer, ListeningLeavesTheSameStateAsPlaying)
     {
         play,
         listen,
-        listenBlocks
+        listenBlocks,
+        blocks
     };
     struct Run
     {
@@ -275,10 +276,17 @@ TEST(SecondPlayer, ListeningLeavesTheSameStateAsPlaying)
             {
                 p.blockStep(128);
                 p.chunkStep();
-                if (first == First::listenBlocks && i < half)
+                if ((first == First::listenBlocks || first == First::blocks) && i < half)
                 {
                     const std::size_t n = std::min<std::size_t>(128, half - i);
                     p.listenBlock(x.data() + i, static_cast<int>(n));
+                    i += n - 1;
+                    continue;
+                }
+                if (first == First::blocks)
+                {
+                    const std::size_t n = std::min<std::size_t>(128, x.size() - i);
+                    p.playBlock(x.data() + i, y.data() + i, static_cast<int>(n));
                     i += n - 1;
                     continue;
                 }
@@ -295,7 +303,7 @@ TEST(SecondPlayer, ListeningLeavesTheSameStateAsPlaying)
     const Run played = run(First::play);
     EXPECT_LT(*std::min_element(played.counters.begin(), played.counters.end()), static_cast<std::int32_t>(half))
         << "a wander segment ended in the first half";
-    for (First first : {First::listen, First::listenBlocks})
+    for (First first : {First::listen, First::listenBlocks, First::blocks})
     {
         const Run r = run(first);
         EXPECT_EQ(r.secondHalf, played.secondHalf);
@@ -465,6 +473,41 @@ TEST(SecondPlayer, PickupBackAtZeroFallsSilentAndPassesTheSignalUntouched)
     EXPECT_FALSE(p.pickupActive());
     for (; i < x.size(); ++i)
         ASSERT_EQ(p.pickupTone(x[i]), x[i]);
+}
+
+
+// A block at a time, the pickup filter gives what it gives sample by sample: while its setting glides (and the
+// filter is redesigned on the way), while it holds, and on the way back to rest.
+TEST(SecondPlayer, PickupToneInBlocksMatchesSampleBySample)
+{
+    const std::vector<float> x = darkNoise(48000 * 6, 48000.0, 5);
+    const auto run = [&](bool blocks)
+    {
+        SecondPlayer p;
+        p.pickup = 0.8f;
+        p.prepare();
+        std::vector<float> y = x;
+        constexpr std::size_t kBlock = 37; // odd: redesigns fall anywhere in a block
+        for (std::size_t i = 0; i < y.size(); i += kBlock)
+        {
+            if (i >= y.size() / 3 && p.pickup != 0.0f)
+            {
+                p.pickup = 0.0f;
+                p.chunkStep();
+            }
+            const std::size_t n = std::min(kBlock, y.size() - i);
+            if (blocks)
+                p.pickupToneBlock(y.data() + i, static_cast<int>(n));
+            else
+                for (std::size_t k = i; k < i + n; ++k)
+                    y[k] = p.pickupTone(y[k]);
+        }
+        EXPECT_FALSE(p.pickupActive());
+        return y;
+    };
+    const std::vector<float> bySample = run(false);
+    EXPECT_NE(bySample, x) << "the pickup changed the tone";
+    EXPECT_EQ(run(true), bySample);
 }
 
 } // namespace
