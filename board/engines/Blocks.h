@@ -140,21 +140,7 @@ struct LineCursor
         line of one sample). */
     float read(double delay) const noexcept
     {
-        if (size < 2)
-            return 0.0f;
-        const double d = std::clamp(delay, 0.0, static_cast<double>(size - 2));
-        double at = static_cast<double>(position) - d;
-        if (at < 0.0)
-            at += static_cast<double>(size);
-        int i = static_cast<int>(at);
-        const float fraction = std::clamp(static_cast<float>(at - static_cast<double>(i)), 0.0f, 1.0f);
-        if (i >= size)
-            i -= size;
-        if (i < 0)
-            i = 0;
-        const int after = i + 1 < size ? i + 1 : 0;
-        const float a = data[i];
-        return a + (data[after] - a) * fraction;
+        return tolvane::dsp::DelayLine::readLinear(data, size, position, delay);
     }
 };
 
