@@ -361,6 +361,11 @@ struct DividingIsa : reg::Isa<false>
 template <bool Fast, class Isa = DividingIsa>
 using TanhOf = std::conditional_t<Fast, FastTanh<Isa>, reg::KerasTanh<Isa>>;
 
+/** The tanh form of tanh c where the step's chain runs alone through it: the accurate one from its polynomials'
+    linear factors, two products deep after the square, not four steps. */
+template <bool Fast, class Isa = DividingIsa>
+using CellTanhOf = std::conditional_t<Fast, FastTanh<Isa>, reg::FactoredKerasTanh<Isa, 2>>;
+
 /** The recurrence over n frames for V-float vectors, S partial sums per gate vector. `inputs` holds the first
     layer's input rows; `state` h then c per layer (P floats each); the last layer's h for each frame goes to
     `lastHidden` (P floats a frame). */
@@ -567,7 +572,7 @@ __attribute__ ((always_inline)) inline void permutedRecurrence (
             const V16 zo = gateSum (3);
             c[l] = fma (forget, c[l], input * candidate);
             const V16 output = reg::sigmoidOfHalfOf<Tanh> (zo);
-            const reg::TanhParts<V16> cell = Tanh::of (c[l]);
+            const reg::TanhParts<V16> cell = CellTanhOf<Fast>::of (c[l]);
             h[l] = Isa::quotient ((output * cell.factor) * cell.numerator, cell.denominator);
         }
         wide::store (lastHidden + (std::size_t)t * 16, h[L - 1]);
