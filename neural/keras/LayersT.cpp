@@ -64,8 +64,9 @@ template <class V, class Isa, int In, int H, int S, bool FromRegisters>
     using Tanh = reg::KerasTanh<Isa>;
     // The gates keep Estrin's scheme: the three activations run side by side and the factored form's additions
     // and longer instruction count cost them more than its shorter chain saves (measured slower). tanh c runs
-    // alone, on a chain nothing else fills.
-    using LastTanh = reg::FactoredKerasTanh<Isa, 2>;
+    // alone, on a chain nothing else fills. On 16-float vectors every factor is an addition to t: two of them as
+    // multiply-adds measured no faster there.
+    using LastTanh = reg::FactoredKerasTanh<Isa, (reg::lanesOf<V> == 16 ? 0 : 2)>;
     constexpr int lanes = reg::lanesOf<V>;
     constexpr int groups = Layout::groups;
     constexpr int columns = Layout::columns;

@@ -214,6 +214,21 @@ struct FactoredKerasTanh
 {
     using Isa = InstructionSet;
 
+    /** x x + r as one multiply-add (on 16-float vectors the compiler would take x x from the square and add). */
+    template <class V>
+    [[gnu::always_inline]] static V squarePlus(V x, float r) noexcept
+    {
+#if defined(__x86_64__) && defined(__GNUC__)
+        if constexpr (lanesOf<V> == 16)
+        {
+            V y = x;
+            asm("vfmadd213ps %2, %1, %0" : "+v"(y) : "v"(x), "v"(splatOf<V>(r)));
+            return y;
+        }
+#endif
+        return fma(x, x, splatOf<V>(r));
+    }
+
     template <class V>
     [[gnu::always_inline]] static TanhParts<V> of(V x) noexcept
     {
@@ -223,7 +238,7 @@ struct FactoredKerasTanh
         // t as a value of its own: the compiler would otherwise fold the square into each addition.
         asm("" : "+v"(t));
         const auto factor = [t, clamped](float root, int index) NEURAL_KERAS_INLINE
-        { return index < Fused ? fma(clamped, clamped, splatOf<V>(root)) : t + splatOf<V>(root); };
+        { return index < Fused ? squarePlus(clamped, root) : t + splatOf<V>(root); };
         const auto product = [&](const float(&roots)[4]) NEURAL_KERAS_INLINE
         { return (factor(roots[0], 0) * factor(roots[1], 2)) * (factor(roots[2], 1) * factor(roots[3], 3)); };
         return {clamped * splatOf<V>(k::kTanhLeadRatio), product(k::kTanhPRoots), product(k::kTanhQRoots)};

@@ -364,7 +364,7 @@ using TanhOf = std::conditional_t<Fast, FastTanh<Isa>, reg::KerasTanh<Isa>>;
 /** The tanh form of tanh c where the step's chain runs alone through it: the accurate one from its polynomials'
     linear factors, two products deep after the square, not four steps. */
 template <bool Fast, class Isa = DividingIsa>
-using CellTanhOf = std::conditional_t<Fast, FastTanh<Isa>, reg::FactoredKerasTanh<Isa, 2>>;
+using CellTanhOf = std::conditional_t<Fast, FastTanh<Isa>, reg::FactoredKerasTanh<Isa, 4>>;
 
 /** The recurrence over n frames for V-float vectors, S partial sums per gate vector. `inputs` holds the first
     layer's input rows; `state` h then c per layer (P floats each); the last layer's h for each frame goes to
