@@ -69,21 +69,31 @@ void NoiseGate::process(float* work, const float* detector, int n) noexcept
     // a serial chain through the division), leaving the hysteresis and the gain's glide for sample by sample.
     constexpr int kRun = 64;
     float level[kRun], open2[kRun], closed2[kRun]; // open2 holds the threshold until it holds the curve
+    // The state and coefficients are worked on as copies: every store into `work` could otherwise be taken to
+    // change them, and they would go through memory on every sample.
+    float f = fast, s = slow, p = peak, gain = gateGain;
+    bool isOpen = open;
+    int hold = holdLeft;
+    const float rise = attack, fall = release, follow = slowCoefficient, decay = peakDecay;
+    const float share = ratio, lowest = floor, highest = ceiling, power = exponent;
+    const float gainUp = gainAttack, gainDown = gainRelease;
+    const int holdFor = holdLength;
+    const bool squared = power == 2.0f;
     for (int start = 0; start < n; start += kRun)
     {
         const int m = std::min(kRun, n - start);
         const float* const x = detector + start;
         for (int i = 0; i < m; ++i)
         {
-            fast = x[i] + (fast - x[i]) * (x[i] > fast ? attack : release);
-            slow = fast + (slow - fast) * slowCoefficient;
-            const float e = std::max(fast, slow);
-            peak = e > peak ? e : peak * peakDecay;
-            float threshold = peak * ratio;
-            if (threshold < floor)
-                threshold = floor;
-            else if (threshold > ceiling)
-                threshold = ceiling;
+            f = x[i] + (f - x[i]) * (x[i] > f ? rise : fall);
+            s = f + (s - f) * follow;
+            const float e = std::max(f, s);
+            p = e > p ? e : p * decay;
+            float threshold = p * share;
+            if (threshold < lowest)
+                threshold = lowest;
+            else if (threshold > highest)
+                threshold = highest;
             level[i] = e;
             open2[i] = threshold;
         }
@@ -95,7 +105,6 @@ void NoiseGate::process(float* work, const float* detector, int n) noexcept
             open2[i] = (e * e) / (whenOpen * whenOpen + e * e + 1e-12f);
             closed2[i] = (e * e) / (whenClosed * whenClosed + e * e + 1e-12f);
         }
-        const bool squared = exponent == 2.0f;
         if (squared)
         {
             for (int i = 0; i < m; ++i)
@@ -108,26 +117,32 @@ void NoiseGate::process(float* work, const float* detector, int n) noexcept
         float* const out = work + start;
         for (int i = 0; i < m; ++i)
         {
-            const float share = open ? open2[i] : closed2[i];
-            float g = squared ? share : std::pow(share, exponent);
+            const float curve = isOpen ? open2[i] : closed2[i];
+            float g = squared ? curve : std::pow(curve, power);
             if (g > kOpenGain)
             {
-                open = true;
-                holdLeft = holdLength;
+                isOpen = true;
+                hold = holdFor;
             }
-            else if (holdLeft > 0)
+            else if (hold > 0)
             {
-                --holdLeft;
-                g = std::max(gateGain, g);
+                --hold;
+                g = std::max(gain, g);
             }
             else if (g < kCloseGain)
             {
-                open = false;
+                isOpen = false;
             }
-            gateGain = g + (gateGain - g) * (g > gateGain ? gainAttack : gainRelease);
-            out[i] *= gateGain;
+            gain = g + (gain - g) * (g > gain ? gainUp : gainDown);
+            out[i] *= gain;
         }
     }
+    fast = f;
+    slow = s;
+    peak = p;
+    gateGain = gain;
+    open = isOpen;
+    holdLeft = hold;
 }
 
 bool NoiseGate::recoverIfNonFinite() noexcept

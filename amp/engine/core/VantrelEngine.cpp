@@ -355,12 +355,17 @@ void VantrelEngine::process(
 void VantrelEngine::processChunk(
     const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n, int delay) noexcept
 {
+    // Smoothers and scales are used as copies in the loops: every store into a buffer could otherwise be taken
+    // to change them, and they would go through memory on every sample.
+    Smoother input = inputGain;
+    const float detectorScale = gateDetectorScale;
     for (int i = 0; i < n; ++i)
     {
         dry[i] = (inLeft[i] + inRight[i]) * 0.5f;
-        work[i] = dry[i] * inputGain.step();
-        detector[i] = std::fabs(work[i]) * gateDetectorScale;
+        work[i] = dry[i] * input.step();
+        detector[i] = std::fabs(work[i]) * detectorScale;
     }
+    inputGain = input;
 
     // The ring keeps the input so that the signal passing around a switched-off amp can keep the amp's
     // latency; written sample by sample so that chunks longer than the ring work as well.
@@ -390,14 +395,17 @@ void VantrelEngine::processChunk(
 
     noiseGate.process(work.data(), detector.data(), n);
 
+    Smoother mix = mixAmount, output = outputGain;
     for (int i = 0; i < n; ++i)
     {
-        const float m = mixAmount.step();
-        const float g = outputGain.step();
+        const float m = mix.step();
+        const float g = output.step();
         const float y = (m * work[i] + (1.0f - m) * dry[i]) * g;
         outLeft[i] = y;
         outRight[i] = y;
     }
+    mixAmount = mix;
+    outputGain = output;
 }
 
 bool VantrelEngine::jointChange() const noexcept
@@ -496,8 +504,10 @@ void VantrelEngine::runStage(Stage& stage, int n, bool isAmp) noexcept
     {
         if (isAmp)
         {
+            Smoother level = loudness;
             for (int i = 0; i < n; ++i)
-                out[i] *= loudness.step();
+                out[i] *= level.step();
+            loudness = level;
         }
         return;
     }

@@ -535,6 +535,9 @@ void DualRig::oneRigOutput(float* outLeft, float* outRight, int n, const BlockFl
     const int delayNow = f.mono ? 0 : applied.delayA;
     const int delayBefore = f.mono ? 0 : previous.delayA;
     float* const right = rightBefore(outLeft, outRight);
+    // The smoothers glide on copies: every store into a ring or an output could otherwise be taken to change
+    // them, and they would go through memory on every sample.
+    Smoother mixNow = mix, gainNow = outputGain, splitNow = split;
     for (int i = 0; i < n; ++i)
     {
         const int w = ringWrite;
@@ -551,15 +554,18 @@ void DualRig::oneRigOutput(float* outLeft, float* outRight, int n, const BlockFl
             now.dry = then.dry + (now.dry - then.dry) * share;
         }
 
-        const float m = mix.step();
-        const float g = outputGain.step();
+        const float m = mixNow.step();
+        const float g = gainNow.step();
         const float out = (now.a * m + now.dry * (1.0f - m)) * g;
-        const float s = split.step();
+        const float s = splitNow.step();
         splitBuffer[i] = s;
         outLeft[i] = out;
         right[i] = s > 0.0f ? out * (1.0f - std::min(s, 1.0f)) : out;
         ringWrite = (w + 1) & kRingMask;
     }
+    mix = mixNow;
+    outputGain = gainNow;
+    split = splitNow;
     limitOutput(outLeft, outRight, right, n);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace vantrel
@@ -305,6 +306,20 @@ void SecondPlayer::advanceWander(float fs) noexcept
     }
 }
 
+int SecondPlayer::wanderCalm() const noexcept
+{
+    std::int32_t calm = std::numeric_limits<std::int32_t>::max();
+    for (const WanderUnit& u : units)
+        calm = std::min(calm, u.period - 1 - u.counter);
+    return std::max<std::int32_t>(0, calm);
+}
+
+void SecondPlayer::skipWander(int samples) noexcept
+{
+    for (WanderUnit& u : units)
+        u.counter += samples;
+}
+
 float SecondPlayer::processSample(float x) noexcept
 {
     if (delayLine.empty())
@@ -321,6 +336,17 @@ void SecondPlayer::listen(float x) noexcept
     step<false>(x, fs, headLimits(fs));
 }
 
+inline void SecondPlayer::moveHead(Voice& v, float glideBy, const HeadLimits& limits) noexcept
+{
+    // A detuned head drifts in delay; it stops drifting near the shortest and longest delays.
+    const float delay = -v.offset;
+    const bool tooShort = v.targetRate > 1.0f && delay < limits.stopSpeedingUp;
+    const bool tooLong = v.targetRate < 1.0f && delay > limits.stopSlowingDown;
+    const float wanted = tooShort || tooLong ? 1.0f : v.targetRate;
+    glide(v.rate, wanted, glideBy, 0.0f);
+    v.offset = std::clamp(v.offset + v.rate - 1.0f, limits.longest, limits.shortest);
+}
+
 void SecondPlayer::listenBlock(const float* x, int n) noexcept
 {
     if (delayLine.empty())
@@ -328,16 +354,36 @@ void SecondPlayer::listenBlock(const float* x, int n) noexcept
     const float fs = rate();
     const HeadLimits limits = headLimits(fs);
 
-    // The detector runs on copies: a store into the delay line or the history could otherwise be taken to
-    // change its state or coefficients, and reloads them every sample. A pick sees the state written back.
+    // The detector and the heads run on copies: a store into the delay line or the history could otherwise be
+    // taken to change their state or coefficients, and reloads them every sample. A pick sees the state
+    // written back, and the heads it sets are taken up again.
     const DetectorCoefficients c{hpB0, hpB1, hpB2, hpA1, hpA2, fastRise, fastFall, slowRise, slowFall};
-    const float ratio = onsetRatio, floorAt = floorLevel;
+    const float ratio = onsetRatio, floorAt = floorLevel, glideBy = rateGlide;
     float s1 = hpS1, s2 = hpS2, fast = fastEnv, slow = slowEnv;
+    Voice playing = voices[static_cast<std::size_t>(current)];
+    Voice leaving = voices[static_cast<std::size_t>(current ^ 1)];
+    std::int32_t fading = fadeRemaining;
     float* const line = delayLine.data();
     float* const recent = history.data();
+
+    // Between the wander's segment ends its counters only count: they are moved on in one go when a segment
+    // ends, a pick reads them, or the block is over.
+    int calm = wanderCalm();
+    int uncounted = 0;
     for (int i = 0; i < n; ++i)
     {
-        advanceWander(fs);
+        if (calm > 0)
+        {
+            --calm;
+            ++uncounted;
+        }
+        else
+        {
+            skipWander(uncounted);
+            uncounted = 0;
+            advanceWander(fs);
+            calm = wanderCalm();
+        }
         const std::uint64_t w = written;
         line[w & kDelayMask] = x[i];
         detect(c, x[i], s1, s2, fast, slow);
@@ -348,19 +394,36 @@ void SecondPlayer::listenBlock(const float* x, int n) noexcept
         }
         else if (fast > ratio * slow && fast > floorAt)
         {
+            skipWander(uncounted);
+            uncounted = 0;
             hpS1 = s1;
             hpS2 = s2;
             fastEnv = fast;
             slowEnv = slow;
+            voices[static_cast<std::size_t>(current)] = playing;
+            voices[static_cast<std::size_t>(current ^ 1)] = leaving;
+            fadeRemaining = fading;
             onPick(fast, slow);
+            playing = voices[static_cast<std::size_t>(current)];
+            leaving = voices[static_cast<std::size_t>(current ^ 1)];
+            fading = fadeRemaining;
         }
         written = w + 1;
-        render<false>(w, limits);
+        moveHead(playing, glideBy, limits);
+        if (fading > 0)
+        {
+            moveHead(leaving, glideBy, limits);
+            --fading;
+        }
     }
+    skipWander(uncounted);
     hpS1 = s1;
     hpS2 = s2;
     fastEnv = fast;
     slowEnv = slow;
+    voices[static_cast<std::size_t>(current)] = playing;
+    voices[static_cast<std::size_t>(current ^ 1)] = leaving;
+    fadeRemaining = fading;
 }
 
 template <bool Heard>
@@ -475,13 +538,7 @@ float SecondPlayer::render(std::uint64_t w, const HeadLimits& limits) noexcept
             value = ((c3 * f + c2) * f + c1) * f + y0;
         }
 
-        // A detuned head drifts in delay; it stops drifting near the shortest and longest delays.
-        const float delay = -v.offset;
-        const bool tooShort = v.targetRate > 1.0f && delay < limits.stopSpeedingUp;
-        const bool tooLong = v.targetRate < 1.0f && delay > limits.stopSlowingDown;
-        const float wanted = tooShort || tooLong ? 1.0f : v.targetRate;
-        glide(v.rate, wanted, rateGlide, 0.0f);
-        v.offset = std::clamp(v.offset + v.rate - 1.0f, limits.longest, limits.shortest);
+        moveHead(v, rateGlide, limits);
 
         if constexpr (Heard)
         {

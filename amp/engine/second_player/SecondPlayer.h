@@ -193,6 +193,12 @@ private:
     float rate() const noexcept;
     HeadLimits headLimits(float fs) const noexcept;
     void advanceWander(float fs) noexcept;
+    /** Samples the wander can count on before any unit starts a new segment. */
+    int wanderCalm() const noexcept;
+    /** Counts `samples` on every wander unit, none of which ends its segment in them. */
+    void skipWander(int samples) noexcept;
+    /** One sample's drift of a read head toward its speed, within the delay limits. */
+    [[gnu::always_inline]] static void moveHead(Voice& v, float glideBy, const HeadLimits& limits) noexcept;
     void resetDetector() noexcept;
     void resetVoices() noexcept;
     void restartAfterNonFiniteVoice() noexcept;

@@ -29,7 +29,7 @@ TEST_F(BoardEditorTest, ChildrenSitOnTheCanvasAtEverySize)
     };
     for (const Case& c : {Case{1280, 800, 8.0f / 7.0f, {0.0f, 0.0f}, {176, 75, 174, 309}, {896, 741, 73, 32}},
                           Case{880, 550, 0.7857143f, {0.0f, 0.0f}, {121, 52, 119, 212}, {616, 510, 50, 22}},
-                          Case{1400, 800, 8.0f / 7.0f, {60.0f, 0.0f}, {236, 75, 174, 309}}})
+                          Case{1400, 800, 8.0f / 7.0f, {60.0f, 0.0f}, {236, 75, 174, 309}, {}}})
     {
         SCOPED_TRACE(c.w);
         BoardProcessor processor;
@@ -39,7 +39,9 @@ TEST_F(BoardEditorTest, ChildrenSitOnTheCanvasAtEverySize)
         EXPECT_NEAR(editor->canvasOrigin.y, c.origin.y, 1e-4);
         EXPECT_EQ(editor->tiles[0]->getBounds(), c.slot0);
         if (!c.chip.isEmpty())
+        {
             EXPECT_EQ(editor->updateChip.getBounds(), c.chip);
+        }
         if (c.w != 1280)
             continue;
         EXPECT_EQ(editor->tiles[4]->getBounds(), juce::Rectangle<int>(930, 405, 174, 309));
@@ -357,10 +359,14 @@ TEST_F(BoardEditorTest, SnapshotHooksChooseWhatIsShownAndLeaveTheStateAsItWas)
         const auto before = stateOf(processor);
         auto editor = make(processor);
         if (c.engage != nullptr && juce::String(c.engage) == "1")
+        {
             EXPECT_GT(processor.parameters.getRawParameterValue(juce::String(board::kPedals[1].id) + "_on")->load(),
                       0.5f);
+        }
         if (c.engage != nullptr && juce::String(c.engage) == "9")
+        {
             EXPECT_EQ(stateOf(processor), before) << "an engage outside 0..7 changes nothing";
+        }
         const auto run = editor->snapshotRun();
         ASSERT_NE(run.state, nullptr);
         const auto name = editor->prepareSnapshot(run);

@@ -46,7 +46,9 @@ TEST(StageSwitching, AToggleReversedWithin5msNeverJumps)
                               if (block == 2)
                                   engage(b, 2, true);
                               if (block == 2)
+                              {
                                   EXPECT_NEAR(b.switches[2].gain, 1.0f - 128.0f / 480.0f, 1e-4f);
+                              }
                           });
     float largest = 0.0f;
     for (std::size_t j = 1; j < out.left.size(); ++j)

@@ -237,25 +237,40 @@ TEST(SecondPlayer, ReplaysThePickFromTheDelayLine)
 }
 
 // While rig B idles the player only listens, sample by sample or a block at a time (the first half ends inside a
-// block); switched in later, it plays exactly what it would have played.
+// block); switched in later, it plays exactly what it would have played. The first half is long enough for wander
+// segments to end while it listens.
 TEST(SecondPlayer, ListeningLeavesTheSameStateAsPlaying)
 {
-    const std::vector<float> x = plucks(12, 9000);
+    const std::vector<float> x = plucks(40, 9000);
+    const std::size_t half = x.size() / 2;
     enum class First
     {
         play,
         listen,
         listenBlocks
     };
+    struct Run
+    {
+        std::vector<float> secondHalf;
+        std::vector<std::int32_t> counters;
+        std::uint32_t streamA = 0, streamB = 0;
+    };
     const auto run = [&](First first)
     {
         SecondPlayer p;
         p.wanderAmount = 0.6f;
         p.prepare();
-        const std::size_t half = x.size() / 2;
         std::vector<float> y(x.size());
+        Run r;
         for (std::size_t i = 0; i < x.size(); ++i)
         {
+            if (i == half) // the wander as listening left it
+            {
+                for (int j = 0; j < 7; ++j)
+                    r.counters.push_back(p.wanderUnit(j).counter);
+                r.streamA = p.streamA();
+                r.streamB = p.streamB();
+            }
             if (i % 128 == 0)
             {
                 p.blockStep(128);
@@ -273,13 +288,22 @@ TEST(SecondPlayer, ListeningLeavesTheSameStateAsPlaying)
             else
                 y[i] = p.processSample(x[i]);
         }
-        EXPECT_GT(p.onsets(), 6u);
-        return std::vector<float>(y.begin() + static_cast<long>(half), y.end());
+        EXPECT_GT(p.onsets(), 25u);
+        r.secondHalf.assign(y.begin() + static_cast<long>(half), y.end());
+        return r;
     };
-    const std::vector<float> played = run(First::play);
-    EXPECT_EQ(run(First::listen), played);
-    EXPECT_EQ(run(First::listenBlocks), played);
-    EXPECT_GT(*std::max_element(played.begin(), played.end()), 0.05f);
+    const Run played = run(First::play);
+    EXPECT_LT(*std::min_element(played.counters.begin(), played.counters.end()), static_cast<std::int32_t>(half))
+        << "a wander segment ended in the first half";
+    for (First first : {First::listen, First::listenBlocks})
+    {
+        const Run r = run(first);
+        EXPECT_EQ(r.secondHalf, played.secondHalf);
+        EXPECT_EQ(r.counters, played.counters);
+        EXPECT_EQ(r.streamA, played.streamA);
+        EXPECT_EQ(r.streamB, played.streamB);
+    }
+    EXPECT_GT(*std::max_element(played.secondHalf.begin(), played.secondHalf.end()), 0.05f);
 }
 
 TEST(SecondPlayer, DetunedVoicesDriftAndStopNearTheLimits)
