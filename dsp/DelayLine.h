@@ -55,9 +55,12 @@ public:
     /** The sample `delay` pushes back from the next write position, linearly interpolated (0 when the line has
         fewer than 2 samples). A delay of 1 is the newest sample; the delay is limited to 0..size() - 2, so no
         read ever leaves the line. */
-    float read(double delay) const noexcept
+    float read(double delay) const noexcept { return readLinear(line.data(), size(), position, delay); }
+
+    /** `read` over any storage of `n` samples whose next write goes to `position`: for an engine that keeps its
+        own position over `data()`. */
+    static float readLinear(const float* data, int n, int position, double delay) noexcept
     {
-        const int n = size();
         if (n < 2)
             return 0.0f;
         const double d = std::clamp(delay, 0.0, static_cast<double>(n - 2));
@@ -71,8 +74,8 @@ public:
         if (i < 0)
             i = 0;
         const int after = i + 1 < n ? i + 1 : 0;
-        const auto a = line[static_cast<std::size_t>(i)];
-        return a + (line[static_cast<std::size_t>(after)] - a) * fraction;
+        const auto a = data[i];
+        return a + (data[after] - a) * fraction;
     }
 
     /** The sample `delay` pushes back, as `read` counts, with four-point Catmull-Rom interpolation through the

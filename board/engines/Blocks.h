@@ -7,7 +7,8 @@
 #include <cstddef>
 
 /** What the board's pedal engines share beyond the DSP layer (`dsp/`, which holds their smoother, one-poles, DC
-    blockers, delay lines, oscillator phases and stereo loop): the lookups in the measured trim tables.
+    blockers, delay lines, oscillator phases and stereo loop): the lookups in the measured trim tables, and the
+    pieces that let an engine run one channel over a stretch of samples with its state in registers.
 
     Header-only and allocation-free, safe on the audio thread. */
 namespace quorrel_engines
@@ -56,6 +57,128 @@ inline float lookupTableDb(const float* table, int na, int nb, int nc, float a, 
     };
     const float lo = alongB(pa.index);
     return lo + (alongB(pa.index + 1) - lo) * pa.fraction;
+}
+
+/** Samples an engine runs per pass when it renders its channels one after the other: the values both channels share
+    (smoothed knobs, gains) are worked out for a pass first and kept on the stack, then each channel runs the pass
+    on local copies of its state. */
+inline constexpr int kPass = 64;
+
+/** Renders `n` samples in passes of at most kPass: `pass(start, count)` for each. */
+template <typename Pass>
+inline void forEachPass(int n, Pass&& pass) noexcept
+{
+    for (int start = 0; start < n; start += kPass)
+        pass(start, std::min(kPass, n - start));
+}
+
+/** Renders `n` samples of both channels in passes: `share(count)` works out what both channels share over the next
+    `count` samples, then `run(channel, in, out, count)` runs `left` and then `right` over them. Each channel reads a
+    sample of its input before it writes that sample of its output, so the outputs may be the inputs. */
+template <typename Ch, typename Share, typename Run>
+inline void renderChannelsInPasses(Ch& left,
+                                   Ch& right,
+                                   const float* inL,
+                                   const float* inR,
+                                   float* outL,
+                                   float* outR,
+                                   int n,
+                                   Share&& share,
+                                   Run&& run) noexcept
+{
+    forEachPass(n,
+                [&](int start, int count)
+                {
+                    share(count);
+                    run(left, inL + start, outL + start, count);
+                    run(right, inR + start, outR + start, count);
+                });
+}
+
+/** The next `n` (at most kPass) values of `smoother.next(target)` into `out`, gliding on a local copy. */
+inline void glide(tolvane::dsp::Smoother& smoother, float target, float* out, int n) noexcept
+{
+    tolvane::dsp::Smoother s = smoother;
+    for (int i = 0; i < n; ++i)
+        out[i] = s.next(target);
+    smoother = s;
+}
+
+/** The next `n` (at most kPass) values of `lfo.nextFastSine()` into `out`, advancing the oscillator: the phases
+    first (each comes from the one before), then the sines in one branch-free pass that the compiler vectorises. */
+inline void fastSines(tolvane::dsp::Phasor& lfo, float* out, int n) noexcept
+{
+    tolvane::dsp::Phasor p = lfo;
+    for (int i = 0; i < n; ++i)
+        out[i] = p.next();
+    for (int i = 0; i < n; ++i)
+        out[i] = tolvane::dsp::Phasor::fastSine(out[i]);
+    lfo = p;
+}
+
+/** The storage of a delay line with a write position the engine keeps itself, so that a pass can hold the position
+    in a register: a float stored into the line could be any float, so the compiler would reload and store a
+    position kept in a member around every write. `oldest`, `push` and `read` are DelayLine's, sample for sample;
+    the line holds at least one sample. */
+struct LineCursor
+{
+    float* data;
+    int size;
+    int position;
+
+    LineCursor(tolvane::dsp::DelayLine& line, int at) noexcept : data(line.data()), size(line.size()), position(at) {}
+
+    float oldest() const noexcept { return data[position]; }
+
+    void push(float x) noexcept
+    {
+        data[position] = x;
+        position = position + 1 < size ? position + 1 : 0;
+    }
+
+    /** The linearly interpolated sample `delay` pushes back, limited to 0..size - 2, as DelayLine::read (0 from a
+        line of one sample). */
+    float read(double delay) const noexcept
+    {
+        return tolvane::dsp::DelayLine::readLinear(data, size, position, delay);
+    }
+};
+
+/** One pass of a delay line with a damped feedback path, as the delay and the flanger run theirs: each sample reads
+    the line `delays[i]` back into `taps[i]`, damps it, and writes the input plus `feedback[i]` times the damped tap,
+    with the position and the damping on local copies. A line that was never prepared reads silence and repeats
+    nothing while its damping dies away. */
+inline void dampedFeedbackPass(tolvane::dsp::DelayLine& storage,
+                               int& position,
+                               tolvane::dsp::OnePole& damping,
+                               const float* in,
+                               const double* delays,
+                               const float* feedback,
+                               float* taps,
+                               int n) noexcept
+{
+    tolvane::dsp::OnePole low = damping;
+    if (storage.size() < 1)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            low.process(0.0f);
+            taps[i] = 0.0f;
+        }
+    }
+    else
+    {
+        LineCursor line(storage, position);
+        for (int i = 0; i < n; ++i)
+        {
+            const float t = line.read(delays[i]);
+            const float lp = low.process(t);
+            line.push(in[i] + feedback[i] * lp);
+            taps[i] = t;
+        }
+        position = line.position;
+    }
+    damping = low;
 }
 
 } // namespace quorrel_engines

@@ -84,10 +84,13 @@ void FessaEngine::reset() noexcept
         {
             comb.line.reset();
             comb.store = 0.0f;
+            comb.position = 0;
         }
         for (auto& allPass : ch->allPasses)
             allPass.reset();
+        ch->allPassPositions = {};
         ch->modulated.line.reset();
+        ch->modulated.position = 0;
     }
 }
 
@@ -107,47 +110,77 @@ void FessaEngine::lookUpCap() noexcept
               : dbToGain(lookupTableDb(kCapDb.data(), kDecayPoints, kTonePoints, kMixPoints, decay, tone, mixPrime));
 }
 
-float FessaEngine::one(Ch& ch, float x, float g, float d, float wet, float dry) const noexcept
+void FessaEngine::run(Ch& ch, const float* in, float* out, int n, const Pass& pass) const noexcept
 {
-    float sum = 0.0f;
-    for (auto& comb : ch.combs)
-    {
-        if (comb.line.size() < 1)
-            continue;
-        const float y = comb.line.oldest();
-        comb.store = y * (1.0f - d) + comb.store * d;
-        comb.line.push(comb.store * g + 0.5f * x);
-        sum += y;
-    }
-    float f = 0.25f * sum;
-
-    for (auto& allPass : ch.allPasses)
-    {
-        if (allPass.size() < 1)
-            continue;
-        const float y = allPass.oldest();
-        allPass.push(0.5f * y + f);
-        f = y - f;
-    }
-
+    // Every line, store and phase on local copies for the pass, written back once at its end.
+    constexpr int kCombs = (int)kCombTunings.size(), kAllPasses = (int)kAllPassTunings.size();
+    LineCursor combs[kCombs] = {{ch.combs[0].line, ch.combs[0].position},
+                                {ch.combs[1].line, ch.combs[1].position},
+                                {ch.combs[2].line, ch.combs[2].position},
+                                {ch.combs[3].line, ch.combs[3].position}};
+    float stores[kCombs] = {ch.combs[0].store, ch.combs[1].store, ch.combs[2].store, ch.combs[3].store};
+    LineCursor allPasses[kAllPasses] = {{ch.allPasses[0], ch.allPassPositions[0]},
+                                        {ch.allPasses[1], ch.allPassPositions[1]}};
     auto& m = ch.modulated;
-    const float v = m.lfo.nextFastSine();
-    float tap = 0.0f;
-    if (m.line.size() >= 2)
+    LineCursor tapLine(m.line, m.position);
+    double delays[kPass];
     {
-        const double delay = sampleRate * (7.0 + 1.5 * (double)v) * 0.001;
-        tap = 0.25f * m.line.read(delay);
-        m.line.push(f);
+        float v[kPass];
+        fastSines(m.lfo, v, n);
+        for (int i = 0; i < n; ++i)
+            delays[i] = sampleRate * (7.0 + 1.5 * (double)v[i]) * 0.001;
     }
-    return wet * 1.41f * (0.75f * f + tap) + dry * x;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = in[i];
+        const float g = pass.feedback[i], d = pass.damping[i];
+        float sum = 0.0f;
+        for (int k = 0; k < kCombs; ++k)
+        {
+            if (combs[k].size < 1)
+                continue;
+            const float y = combs[k].oldest();
+            stores[k] = y * (1.0f - d) + stores[k] * d;
+            combs[k].push(stores[k] * g + 0.5f * x);
+            sum += y;
+        }
+        float f = 0.25f * sum;
+
+        for (auto& allPass : allPasses)
+        {
+            if (allPass.size < 1)
+                continue;
+            const float y = allPass.oldest();
+            allPass.push(0.5f * y + f);
+            f = y - f;
+        }
+
+        float tap = 0.0f;
+        if (tapLine.size >= 2)
+        {
+            tap = 0.25f * tapLine.read(delays[i]);
+            tapLine.push(f);
+        }
+        out[i] = pass.wet[i] * 1.41f * (0.75f * f + tap) + pass.dry[i] * x;
+    }
+
+    for (int k = 0; k < kCombs; ++k)
+    {
+        ch.combs[(std::size_t)k].position = combs[k].position;
+        ch.combs[(std::size_t)k].store = stores[k];
+    }
+    for (int k = 0; k < kAllPasses; ++k)
+        ch.allPassPositions[(std::size_t)k] = allPasses[k].position;
+    m.position = tapLine.position;
 }
 
 void FessaEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
-    float g = 0.0f, d = 0.0f, w = 0.0f;
-    renderStereo(
-        inL, inR, outL, outR, n,
-        [&]
+    Pass pass;
+    const auto share = [&](int count)
+    {
+        for (int i = 0; i < count; ++i)
         {
             const float sd = smoothedDecay.next(decay);
             const float st = smoothedTone.next(tone);
@@ -173,17 +206,19 @@ void FessaEngine::process(const float* inL, const float* inR, float* outL, float
                 ramp = rampRemaining == 0 ? rampTarget : ramp + rampStep;
             }
 
-            w = wetGainFor(sm, ramp, sc);
+            pass.wet[i] = wetGainFor(sm, ramp, sc);
             if (ramp != dryRamp)
             {
                 dryGain = dryGainFor(ramp);
                 dryRamp = ramp;
             }
-            g = feedbackFor(sd);
-            d = dampingFor(st);
-        },
-        [&](float x) { return one(left, x, g, d, w, dryGain); },
-        [&](float x) { return one(right, x, g, d, w, dryGain); });
+            pass.dry[i] = dryGain;
+            pass.feedback[i] = feedbackFor(sd);
+            pass.damping[i] = dampingFor(st);
+        }
+    };
+    renderChannelsInPasses(left, right, inL, inR, outL, outR, n, share,
+                           [&](Ch& ch, const float* in, float* out, int count) { run(ch, in, out, count, pass); });
 }
 
 } // namespace quorrel

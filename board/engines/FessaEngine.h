@@ -52,25 +52,36 @@ public:
     void set(float decay, float tone, float mix) noexcept;
     void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
 
+    /** Each line's write position is the engine's own (its line's `writeIndex` stays at the front). */
     struct Comb
     {
         tolvane::dsp::DelayLine line;
         float store = 0.0f;
+        int position = 0;
     };
     struct Modulated
     {
         tolvane::dsp::DelayLine line;
         tolvane::dsp::Phasor lfo;
+        int position = 0;
     };
     struct Ch
     {
         std::array<Comb, 4> combs;
         std::array<tolvane::dsp::DelayLine, 2> allPasses;
+        std::array<int, 2> allPassPositions{};
         Modulated modulated;
     };
 
-    /** One sample of one channel: `feedback` and `damping` of the combs, `wet` and `dry` gains. */
-    float one(Ch& ch, float x, float feedback, float damping, float wet, float dry) const noexcept;
+    /** The per-sample values both channels share over one pass: comb feedback and damping, wet and dry gains. */
+    struct Pass
+    {
+        float feedback[quorrel_engines::kPass], damping[quorrel_engines::kPass];
+        float wet[quorrel_engines::kPass], dry[quorrel_engines::kPass];
+    };
+
+    /** Runs `n` (at most kPass) samples of one channel through its combs, all-passes and modulated tap. */
+    void run(Ch& ch, const float* in, float* out, int n, const Pass& pass) const noexcept;
 
     double sampleRate = 48000.0;
     float decay = 0.50f, mix = 0.15f, tone = 0.50f;

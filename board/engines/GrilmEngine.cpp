@@ -40,6 +40,7 @@ void GrilmEngine::reset() noexcept
     for (Ch* ch : {&left, &right})
     {
         ch->line.reset();
+        ch->position = 0;
     }
 }
 
@@ -59,37 +60,54 @@ void GrilmEngine::setParams(float r, float d, float m) noexcept
                     : dbToGain(lookupTableDb(kTrimDb.data(), kRatePoints, kDepthPoints, kMixPoints, rate, depth, mix));
 }
 
-float GrilmEngine::one(Ch& ch, float x, float d, float m) const noexcept
+void GrilmEngine::run(Ch& ch, const float* in, float* out, int n, const Pass& pass) const noexcept
 {
-    const float c = ch.c.nextFastSine();
-    const float a = ch.a.nextFastSine();
-    const float b = ch.b.nextFastSine();
-
-    float wet = 0.0f;
-    if (ch.line.size() >= 1)
+    // The three oscillators and both tap delays of the pass come first, in loops of their own that the compiler
+    // vectorises; the line is then read and written with its position in a register.
+    double tap1[kPass], tap2[kPass];
     {
+        float a[kPass], b[kPass], c[kPass];
+        fastSines(ch.c, c, n);
+        fastSines(ch.a, a, n);
+        fastSines(ch.b, b, n);
         const double msToSamples = 0.001 * sampleRate;
-        const double base = 13.0 + 0.35 * (double)c;
-        const double tap1 = (base + 6.0 * (double)d * (double)a) * msToSamples;
-        const double tap2 = (1.25 * base + 6.0 * (double)d * (double)b) * msToSamples;
-        wet = 0.5f * (ch.line.read(tap1) + ch.line.read(tap2));
-        ch.line.push(x);
+        for (int i = 0; i < n; ++i)
+        {
+            const double d = (double)pass.depth[i];
+            const double base = 13.0 + 0.35 * (double)c[i];
+            tap1[i] = (base + 6.0 * d * (double)a[i]) * msToSamples;
+            tap2[i] = (1.25 * base + 6.0 * d * (double)b[i]) * msToSamples;
+        }
     }
-    return x + (wet - x) * m;
+    if (ch.line.size() < 1)
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = (in[i] + (0.0f - in[i]) * pass.mix[i]) * pass.trim[i];
+        return;
+    }
+    LineCursor line(ch.line, ch.position);
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = in[i];
+        const float wet = 0.5f * (line.read(tap1[i]) + line.read(tap2[i]));
+        line.push(x);
+        out[i] = (x + (wet - x) * pass.mix[i]) * pass.trim[i];
+    }
+    ch.position = line.position;
 }
 
 void GrilmEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
-    float d = 0.0f, m = 0.0f, g = 0.0f;
-    renderStereo(
-        inL, inR, outL, outR, n,
-        [&]
+    Pass pass;
+    renderChannelsInPasses(
+        left, right, inL, inR, outL, outR, n,
+        [&](int count)
         {
-            d = smoothedDepth.next(depth);
-            m = smoothedMix.next(mix);
-            g = smoothedTrim.next(trim);
+            glide(smoothedDepth, depth, pass.depth, count);
+            glide(smoothedMix, mix, pass.mix, count);
+            glide(smoothedTrim, trim, pass.trim, count);
         },
-        [&](float x) { return one(left, x, d, m) * g; }, [&](float x) { return one(right, x, d, m) * g; });
+        [&](Ch& ch, const float* in, float* out, int count) { run(ch, in, out, count, pass); });
 }
 
 } // namespace quorrel

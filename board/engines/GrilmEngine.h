@@ -28,14 +28,22 @@ public:
     void setParams(float rate, float depth, float mix) noexcept;
     void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
 
+    /** The line's write position is the engine's own (the line's `writeIndex` stays at the front). */
     struct Ch
     {
         tolvane::dsp::DelayLine line;
         tolvane::dsp::Phasor a, b, c;
+        int position = 0;
     };
 
-    /** One sample of one channel before the trim. */
-    float one(Ch& ch, float x, float depth, float mix) const noexcept;
+    /** The smoothed depth, mix and trim of each sample of a pass, shared by both channels. */
+    struct Pass
+    {
+        float depth[quorrel_engines::kPass], mix[quorrel_engines::kPass], trim[quorrel_engines::kPass];
+    };
+
+    /** `n` (at most kPass) samples of one channel, trimmed. */
+    void run(Ch& ch, const float* in, float* out, int n, const Pass& pass) const noexcept;
 
     double sampleRate = 48000.0;
     float rate = 0.35f, depth = 0.50f, mix = 0.50f;

@@ -2,6 +2,7 @@
 
 #include "dsp/Tanh.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorrel
@@ -64,18 +65,35 @@ void HarnetEngine::set(float f, float t, float l) noexcept
     left.tone.coefficient = right.tone.coefficient = c;
 }
 
-float HarnetEngine::one(Ch& ch, float x, float g, float lvl) noexcept
+void HarnetEngine::run(Ch& ch, const float* in, float* out, int n, const Pass& pass) const noexcept
 {
-    const float t = ch.inputBlocker.process(x);
+    // The clipper's output feeds nothing ahead of it: the pass's clipper inputs come first, then the clipper in a
+    // loop of its own where the exponentials of consecutive samples overlap, then the filters after it. Every filter
+    // runs on a local copy.
+    float v[kPass];
+    DcBlocker inputBlocker = ch.inputBlocker, clippedBlocker = ch.clippedBlocker;
+    OnePole low = ch.low, tone = ch.tone;
+    float envelope = ch.envelope;
+    for (int i = 0; i < n; ++i)
+    {
+        const float t = inputBlocker.process(in[i]);
 
-    // Everything below about 100 Hz is dropped.
-    const float h = t - ch.low.process(t);
-    followEnvelope(ch.envelope, std::abs(h), attack, release);
+        // Everything below about 100 Hz is dropped.
+        const float h = t - low.process(t);
+        followEnvelope(envelope, std::abs(h), attack, release);
 
-    // The gain sags as the envelope grows; 0.15 biases the clipper.
-    const float v = g / (1.0f + 2.6f * ch.envelope) * h + 0.15f;
-    const float d = ch.clippedBlocker.process(clip(v));
-    return ch.tone.process(d) * lvl * 0.6f;
+        // The gain sags as the envelope grows; 0.15 biases the clipper.
+        v[i] = pass.gain[i] / (1.0f + 2.6f * envelope) * h + 0.15f;
+    }
+    for (int i = 0; i < n; ++i)
+        v[i] = clip(v[i]);
+    for (int i = 0; i < n; ++i)
+        out[i] = tone.process(clippedBlocker.process(v[i])) * pass.level[i] * 0.6f;
+    ch.inputBlocker = inputBlocker;
+    ch.clippedBlocker = clippedBlocker;
+    ch.low = low;
+    ch.tone = tone;
+    ch.envelope = envelope;
 }
 
 void HarnetEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
@@ -83,15 +101,20 @@ void HarnetEngine::process(const float* inL, const float* inR, float* outL, floa
     const float target = gainTarget(fuzz);
     const float r = level / 0.7f;
     const float levelTarget = kStartLevel * r * r * r * dbToGain(lookupTrimDb(kFuzzTrimDb, fuzz));
-    renderStereo(
-        inL, inR, outL, outR, n,
-        [&]
+    Pass pass;
+    renderChannelsInPasses(
+        left, right, inL, inR, outL, outR, n,
+        [&](int count)
         {
-            gain += (target - gain) * gainCoefficient;
-            smoothedLevel += (levelTarget - smoothedLevel) * levelCoefficient;
+            for (int i = 0; i < count; ++i)
+            {
+                gain += (target - gain) * gainCoefficient;
+                smoothedLevel += (levelTarget - smoothedLevel) * levelCoefficient;
+                pass.gain[i] = gain;
+                pass.level[i] = smoothedLevel;
+            }
         },
-        [&](float x) { return one(left, x, gain, smoothedLevel); },
-        [&](float x) { return one(right, x, gain, smoothedLevel); });
+        [&](Ch& ch, const float* in, float* out, int count) { run(ch, in, out, count, pass); });
 }
 
 } // namespace quorrel

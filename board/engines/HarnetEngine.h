@@ -50,7 +50,14 @@ public:
     Ch left, right;
 
 private:
-    float one(Ch& ch, float x, float g, float lvl) noexcept;
+    /** The smoothed gain and level of each sample of a pass, shared by both channels. */
+    struct Pass
+    {
+        float gain[quorrel_engines::kPass], level[quorrel_engines::kPass];
+    };
+
+    /** `n` (at most kPass) samples of one channel. */
+    void run(Ch& ch, const float* in, float* out, int n, const Pass& pass) const noexcept;
     void clearChannels() noexcept;
 };
 

@@ -2,7 +2,10 @@
 
 #include "dsp/Tanh.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <tuple>
 
 namespace quorrel
 {
@@ -48,38 +51,46 @@ KrossetEngine::Curves KrossetEngine::curves(float p, float shape, float norm) no
     return {fastTanh(shape * Phasor::fastSine(p)) / norm, fastTanh(shape * Phasor::fastSine(q)) / norm};
 }
 
-float KrossetEngine::one(Ch& ch, float x, float d, const Curves& c) const noexcept
-{
-    const float low = ch.low.process(x);
-    const float high = x - low;
-    return low * (1.0f - 0.5f * d * (1.0f - c.low)) + high * (1.0f - 0.5f * d * (1.0f - c.high));
-}
-
 void KrossetEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
-    float d = 0.0f, shape = 1.0f, norm = 1.0f;
-    Curves atLeft{};
-    float leftPhase = 0.0f;
-    renderStereo(
-        inL, inR, outL, outR, n,
-        [&]
+    float d[kPass];
+    Curves atLeft[kPass], atRight[kPass];
+    // Once WAVE has come to rest the curves' normaliser stays what it was: the same tanh is not worked out again.
+    float norm = 1.0f, normFor = std::numeric_limits<float>::quiet_NaN();
+    for (int start = 0; start < n; start += kPass)
+    {
+        const int count = std::min(kPass, n - start);
+        for (int i = 0; i < count; ++i)
         {
-            d = smoothedDepth.next(depth);
-            shape = 1.0f + 9.0f * smoothedWave.next(wave);
-            norm = fastTanh(shape);
-        },
-        [&](float x)
-        {
-            leftPhase = left.lfo.next();
-            atLeft = curves(leftPhase, shape, norm);
-            return one(left, x, d, atLeft);
-        },
-        [&](float x)
-        {
+            d[i] = smoothedDepth.next(depth);
+            const float shape = 1.0f + 9.0f * smoothedWave.next(wave);
+            if (!(shape == normFor))
+            {
+                norm = fastTanh(shape);
+                normFor = shape;
+            }
+            const float leftPhase = left.lfo.next();
+            atLeft[i] = curves(leftPhase, shape, norm);
             // The two channels' LFOs run in step: the right one takes the left's curves at the same phase.
             const float p = right.lfo.next();
-            return one(right, x, d, p == leftPhase ? atLeft : curves(p, shape, norm));
-        });
+            atRight[i] = p == leftPhase ? atLeft[i] : curves(p, shape, norm);
+        }
+        // Each channel reads its input before writing the same sample of its output, so in place stays safe.
+        for (auto [ch, in, out, at] : {std::tuple{&left, inL + start, outL + start, atLeft},
+                                       std::tuple{&right, inR + start, outR + start, atRight}})
+        {
+            OnePole low = ch->low;
+            for (int i = 0; i < count; ++i)
+            {
+                const float x = in[i];
+                const float l = low.process(x);
+                const float high = x - l;
+                out[i] =
+                    l * (1.0f - 0.5f * d[i] * (1.0f - at[i].low)) + high * (1.0f - 0.5f * d[i] * (1.0f - at[i].high));
+            }
+            ch->low = low;
+        }
+    }
 }
 
 } // namespace quorrel

@@ -40,7 +40,6 @@ private:
     };
 
     static Curves curves(float p, float shape, float norm) noexcept;
-    float one(Ch& ch, float x, float d, const Curves& c) const noexcept;
 };
 
 static_assert(tolvane::dsp::StereoEngine<KrossetEngine>);

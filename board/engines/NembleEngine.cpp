@@ -47,6 +47,7 @@ void NembleEngine::reset() noexcept
     {
         ch->line.reset();
         ch->damping.state = 0.0f;
+        ch->position = 0;
     }
 }
 
@@ -65,38 +66,45 @@ void NembleEngine::lookUpTrim() noexcept
                : dbToGain(lookupTableDb(kTrimDb.data(), kTimePoints, kFeedbackPoints, kMixPoints, time, feedback, mix));
 }
 
-float NembleEngine::one(Ch& ch, float x, double delay, float fb, float m) const noexcept
+void NembleEngine::run(Ch& ch, const float* in, float* out, int n, const Pass& pass) const noexcept
 {
-    const float w = ch.wow.nextFastSine();
-    float t = 0.0f;
-    if (ch.line.size() < 2)
+    // The wow and the swayed delays of the pass first, in loops the compiler vectorises; then the line, read and
+    // written with its position in a register.
+    double delays[kPass];
     {
-        ch.damping.process(0.0f); // a line that was never prepared: the damping dies away, nothing repeats
+        float wow[kPass];
+        fastSines(ch.wow, wow, n);
+        for (int i = 0; i < n; ++i)
+            delays[i] = pass.delay[i] * (1.0 + 0.0025 * (double)wow[i]);
     }
-    else
-    {
-        t = ch.line.read(delay * (1.0 + 0.0025 * (double)w));
-        const float lp = ch.damping.process(t);
-        ch.line.push(x + fb * lp);
-    }
-    return x + (t - x) * m;
+    float taps[kPass];
+    dampedFeedbackPass(ch.line, ch.position, ch.damping, in, delays, pass.feedback, taps, n);
+    for (int i = 0; i < n; ++i)
+        out[i] = (in[i] + (taps[i] - in[i]) * pass.mix[i]) * pass.trim[i];
 }
 
 void NembleEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
     const double target = delaySamples(time, sampleRate);
-    float f = 0.0f, m = 0.0f, g = 0.0f;
-    renderStereo(
-        inL, inR, outL, outR, n,
-        [&]
+    Pass pass;
+    renderChannelsInPasses(
+        left, right, inL, inR, outL, outR, n,
+        [&](int count)
         {
-            smoothedDelay += (target - smoothedDelay) * delayCoefficient;
-            f = 0.95f * smoothedFeedback.next(feedback);
-            m = smoothedMix.next(mix);
-            g = smoothedTrim.next(trim);
+            double gliding = smoothedDelay;
+            for (int i = 0; i < count; ++i)
+            {
+                gliding += (target - gliding) * delayCoefficient;
+                pass.delay[i] = gliding;
+            }
+            smoothedDelay = gliding;
+            glide(smoothedFeedback, feedback, pass.feedback, count);
+            for (int i = 0; i < count; ++i)
+                pass.feedback[i] *= 0.95f;
+            glide(smoothedMix, mix, pass.mix, count);
+            glide(smoothedTrim, trim, pass.trim, count);
         },
-        [&](float x) { return one(left, x, smoothedDelay, f, m) * g; },
-        [&](float x) { return one(right, x, smoothedDelay, f, m) * g; });
+        [&](Ch& ch, const float* in, float* out, int count) { run(ch, in, out, count, pass); });
 }
 
 } // namespace quorrel

@@ -31,15 +31,25 @@ public:
     void set(float time, float feedback, float mix) noexcept;
     void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
 
+    /** The line's write position is the engine's own (the line's `writeIndex` stays at the front). */
     struct Ch
     {
         tolvane::dsp::DelayLine line;
         tolvane::dsp::OnePole damping;
         tolvane::dsp::Phasor wow;
+        int position = 0;
     };
 
-    /** One sample of one channel before the trim: `delay` in samples, `feedback` the loop gain (0 to 0.95). */
-    float one(Ch& ch, float x, double delay, float feedback, float mix) const noexcept;
+    /** What both channels share at each sample of a pass: the gliding delay in samples, the loop gain (0 to 0.95),
+        the mix and the trim. */
+    struct Pass
+    {
+        double delay[quorrel_engines::kPass];
+        float feedback[quorrel_engines::kPass], mix[quorrel_engines::kPass], trim[quorrel_engines::kPass];
+    };
+
+    /** `n` (at most kPass) samples of one channel, trimmed. */
+    void run(Ch& ch, const float* in, float* out, int n, const Pass& pass) const noexcept;
 
     double sampleRate = 48000.0;
     float time = 0.35f, feedback = 0.35f, mix = 0.35f;

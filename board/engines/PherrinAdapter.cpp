@@ -1,6 +1,8 @@
 #include "board/engines/PherrinAdapter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quorrel_engines
 {
@@ -87,19 +89,41 @@ void PherrinAdapter::process(const float* inL, const float* inR, float* outL, fl
     const auto t = targets();
     const float c = e.smoothing;
     const double radiansPerHz = -2.0 * std::numbers::pi / e.sampleRate;
-    renderStereo(
-        inL, inR, outL, outR, n,
-        [&]
+    tolvane::pherrin::PherrinEngine::Pass pass;
+    for (int start = 0; start < n; start += kPass)
+    {
+        const int count = std::min(kPass, n - start);
+        // The smoothers glide on local copies. Once the high-pass frequency has come to rest its pole stays what it
+        // was: the same exp of the same argument is not worked out again.
+        float preGain = e.preGain, highPassHz = e.highPassHz, tone = e.toneCoefficient, trim = e.outputTrim;
+        float level = e.smoothedLevel, pole = e.highPassCoefficient;
+        float poleFor = std::numeric_limits<float>::quiet_NaN();
+        for (int i = 0; i < count; ++i)
         {
-            e.preGain += (t.preGain - e.preGain) * c;
-            e.highPassHz += (t.highPassHz - e.highPassHz) * c;
-            e.toneCoefficient += (t.toneCoefficient - e.toneCoefficient) * c;
-            e.outputTrim += (t.outputTrim - e.outputTrim) * c;
-            e.smoothedLevel += (t.level - e.smoothedLevel) * c;
-            e.highPassCoefficient = (float)std::exp(radiansPerHz * (double)e.highPassHz);
-            e.toneCoefficientInUse = e.toneCoefficient;
-        },
-        [&](float x) { return e.processSample(e.left, x); }, [&](float x) { return e.processSample(e.right, x); });
+            preGain += (t.preGain - preGain) * c;
+            highPassHz += (t.highPassHz - highPassHz) * c;
+            tone += (t.toneCoefficient - tone) * c;
+            trim += (t.outputTrim - trim) * c;
+            level += (t.level - level) * c;
+            if (!(highPassHz == poleFor))
+            {
+                pole = (float)std::exp(radiansPerHz * (double)highPassHz);
+                poleFor = highPassHz;
+            }
+            pass.preGain[i] = preGain;
+            pass.highPassCoefficient[i] = pole;
+            pass.toneCoefficient[i] = tone;
+            pass.outputTrim[i] = trim;
+            pass.level[i] = level;
+        }
+        e.preGain = preGain;
+        e.highPassHz = highPassHz;
+        e.toneCoefficient = e.toneCoefficientInUse = tone;
+        e.outputTrim = trim;
+        e.smoothedLevel = level;
+        e.highPassCoefficient = pole;
+        e.run(inL + start, inR + start, outL + start, outR + start, count, pass);
+    }
 }
 
 } // namespace quorrel_engines

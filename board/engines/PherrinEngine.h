@@ -41,8 +41,22 @@ public:
     /** ln(cosh v), written so that it neither overflows nor loses precision for large |v|. */
     static double antiderivative(double v) noexcept;
 
+    /** `antiderivative` of each of `n` inputs into `out`, the same values, in one vectorised loop. */
+    static void antiderivatives(const float* v, double* out, int n) noexcept;
+
     /** One sample of one channel with the current smoothed parameters and coefficients. */
     float processSample(Channel& channel, float x) noexcept;
+
+    /** The smoothed parameters and coefficients of each sample of a pass, shared by both channels. */
+    struct Pass
+    {
+        float preGain[quorrel_engines::kPass], highPassCoefficient[quorrel_engines::kPass];
+        float toneCoefficient[quorrel_engines::kPass], outputTrim[quorrel_engines::kPass];
+        float level[quorrel_engines::kPass];
+    };
+
+    /** `n` (at most kPass) samples of both channels, the same as `processSample` on each with the pass's values. */
+    void run(const float* inL, const float* inR, float* outL, float* outR, int n, const Pass& pass) noexcept;
 
     Channel left, right;
     double sampleRate = 48000.0;
@@ -63,6 +77,20 @@ public:
     float dcPole = 0.0f;
     float attack = 1.0f;
     float release = 1.0f;
+
+private:
+    // The three parts of a sample. The ln(cosh) of each drive-stage input is needed only by the quotient, not by the
+    // filters ahead of it, so a pass works out every input first and their ln(cosh)s in a loop of their own, where
+    // the library calls of consecutive samples overlap instead of waiting on each other.
+
+    /** The DC blocker, the high-pass and the envelope: the drive stage's input. */
+    inline float driveInput(Channel& c, float x, float gain, float highPassPole) const noexcept;
+
+    /** The anti-aliased tanh of the drive input `v`, whose ln(cosh) is `now`. */
+    static inline float shape(Channel& c, float v, double now) noexcept;
+
+    /** The second DC blocker, the tone filter and the output gains. */
+    inline float finish(Channel& c, float shaped, float toneCoefficient, float trim, float level) const noexcept;
 };
 
 } // namespace tolvane::pherrin

@@ -38,6 +38,7 @@ void TolskEngine::reset() noexcept
     {
         ch->line.reset();
         ch->damping.state = 0.0f;
+        ch->position = 0;
     }
 }
 
@@ -53,35 +54,48 @@ void TolskEngine::setParams(float r, float d, float f) noexcept
                                              feedback));
 }
 
-float TolskEngine::one(Ch& ch, float x, float d, float fb) const noexcept
+void TolskEngine::run(Ch& ch, const float* in, float* out, int n, const Pass& pass) const noexcept
 {
-    const float l = ch.lfo.nextFastSine();
-    // A line that was never prepared: only the dry half sounds.
+    // The sweep and the delays of the pass first, in loops the compiler vectorises; then the line, read and
+    // written with its position in a register.
+    double delays[kPass];
+    {
+        float sweep[kPass];
+        fastSines(ch.lfo, sweep, n);
+        for (int i = 0; i < n; ++i)
+        {
+            const float l = sweep[i];
+            const float s = l + 0.18f * l * std::abs(l);
+            delays[i] = sampleRate * 0.001 * (1.0 + 6.0 * (double)pass.depth[i] * (double)(s + 1.0f) * 0.5);
+        }
+    }
+    float taps[kPass];
+    dampedFeedbackPass(ch.line, ch.position, ch.damping, in, delays, pass.feedback, taps, n);
     if (ch.line.size() < 1)
     {
-        ch.damping.process(0.0f);
-        return 0.5f * x;
+        // A line that was never prepared: only the dry half sounds.
+        for (int i = 0; i < n; ++i)
+            out[i] = 0.5f * in[i] * pass.trim[i];
+        return;
     }
-    const float s = l + 0.18f * l * std::abs(l);
-    const double delay = sampleRate * 0.001 * (1.0 + 6.0 * (double)d * (double)(s + 1.0f) * 0.5);
-    const float r = ch.line.read(delay);
-    const float lp = ch.damping.process(r);
-    ch.line.push(x + fb * lp);
-    return 0.5f * (x + r);
+    for (int i = 0; i < n; ++i)
+        out[i] = 0.5f * (in[i] + taps[i]) * pass.trim[i];
 }
 
 void TolskEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
-    float d = 0.0f, f = 0.0f, g = 0.0f;
-    renderStereo(
-        inL, inR, outL, outR, n,
-        [&]
+    Pass pass;
+    renderChannelsInPasses(
+        left, right, inL, inR, outL, outR, n,
+        [&](int count)
         {
-            d = smoothedDepth.next(depth);
-            f = 0.92f * smoothedFeedback.next(feedback);
-            g = smoothedTrim.next(trim);
+            glide(smoothedDepth, depth, pass.depth, count);
+            glide(smoothedFeedback, feedback, pass.feedback, count);
+            for (int i = 0; i < count; ++i)
+                pass.feedback[i] *= 0.92f;
+            glide(smoothedTrim, trim, pass.trim, count);
         },
-        [&](float x) { return one(left, x, d, f) * g; }, [&](float x) { return one(right, x, d, f) * g; });
+        [&](Ch& ch, const float* in, float* out, int count) { run(ch, in, out, count, pass); });
 }
 
 } // namespace quorrel

@@ -28,15 +28,24 @@ public:
     void setParams(float rate, float depth, float feedback) noexcept;
     void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
 
+    /** The line's write position is the engine's own (the line's `writeIndex` stays at the front). */
     struct Ch
     {
         tolvane::dsp::DelayLine line;
         tolvane::dsp::Phasor lfo;
         tolvane::dsp::OnePole damping;
+        int position = 0;
     };
 
-    /** One sample of one channel before the trim; `feedback` is the loop gain (0 to 0.92). */
-    float one(Ch& ch, float x, float depth, float feedback) const noexcept;
+    /** What both channels share at each sample of a pass: the smoothed depth, the loop gain (0 to 0.92) and the
+        trim. */
+    struct Pass
+    {
+        float depth[quorrel_engines::kPass], feedback[quorrel_engines::kPass], trim[quorrel_engines::kPass];
+    };
+
+    /** `n` (at most kPass) samples of one channel, trimmed. */
+    void run(Ch& ch, const float* in, float* out, int n, const Pass& pass) const noexcept;
 
     double sampleRate = 48000.0;
     float rate = 0.30f, depth = 0.60f, feedback = 0.40f;

@@ -1,6 +1,8 @@
 #include "board/engines/WyndleEngine.h"
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace quorrel
 {
@@ -62,37 +64,74 @@ void WyndleEngine::setParams(float r, float d, float m) noexcept
                     : dbToGain(lookupTableDb(kTrimDb.data(), kRatePoints, kDepthPoints, kMixPoints, rate, depth, mix));
 }
 
-float WyndleEngine::one(Ch& ch, float x, float d, float m, float g) const noexcept
+void WyndleEngine::sweep(Ch& ch, float* coefficients, int n, const Pass& pass) const noexcept
 {
-    const float u = ch.lfo.nextFastSine();
-    const float s = u + 0.18f * u * std::abs(u);
-    const float a0 = warpTan(std::numbers::pi_v<float> * centreHz(s, d) / (float)sampleRate);
-    const float a = (1.0f - a0) / (1.0f + a0);
-
-    float in = x + 0.6f * ch.feedback;
-    for (auto& section : ch.sections)
+    fastSines(ch.lfo, coefficients, n);
+    for (int i = 0; i < n; ++i)
     {
-        section.coefficient = a;
-        const float y = section.state - a * in;
-        section.state = in + a * y;
-        in = y;
+        const float u = coefficients[i];
+        const float s = u + 0.18f * u * std::abs(u);
+        coefficients[i] = warpTan(std::numbers::pi_v<float> * centreHz(s, pass.depth[i]) / (float)sampleRate);
     }
-    ch.feedback = in;
-    return (x + m * (0.5f * (x + in) - x)) * g;
+    // A loop of its own: joined to the one above, the compiler may fuse the tangent's last product into these sums,
+    // which rounds differently from the per-sample form these coefficients have always had.
+    for (int i = 0; i < n; ++i)
+        coefficients[i] = (1.0f - coefficients[i]) / (1.0f + coefficients[i]);
 }
 
 void WyndleEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
-    float d = 0.0f, m = 0.0f, g = 0.0f;
-    renderStereo(
-        inL, inR, outL, outR, n,
-        [&]
+    constexpr int kSections = (int)std::tuple_size_v<decltype(left.sections)>;
+    Ch* const channels[2] = {&left, &right};
+    Pass pass;
+    float coefficients[2][kPass];
+    for (int start = 0; start < n; start += kPass)
+    {
+        const int count = std::min(kPass, n - start);
+        glide(smoothedDepth, depth, pass.depth, count);
+        glide(smoothedMix, mix, pass.mix, count);
+        glide(smoothedTrim, trim, pass.trim, count);
+
+        // The sweep does not hear the signal: the pass's all-pass coefficients are worked out first, where the
+        // exponentials of consecutive samples overlap. The sections then run on local copies of their states, both
+        // channels in one loop so that the two chains of dependent sums overlap too.
+        float states[2][kSections], feedback[2];
+        const float* in[2] = {inL + start, inR + start};
+        float* out[2] = {outL + start, outR + start};
+        for (int c = 0; c < 2; ++c)
         {
-            d = smoothedDepth.next(depth);
-            m = smoothedMix.next(mix);
-            g = smoothedTrim.next(trim);
-        },
-        [&](float x) { return one(left, x, d, m, g); }, [&](float x) { return one(right, x, d, m, g); });
+            sweep(*channels[c], coefficients[c], count, pass);
+            for (int k = 0; k < kSections; ++k)
+                states[c][k] = channels[c]->sections[(std::size_t)k].state;
+            feedback[c] = channels[c]->feedback;
+        }
+        for (int i = 0; i < count; ++i)
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                const float x = in[c][i], a = coefficients[c][i];
+                float v = x + 0.6f * feedback[c];
+                for (auto& state : states[c])
+                {
+                    const float y = state - a * v;
+                    state = v + a * y;
+                    v = y;
+                }
+                feedback[c] = v;
+                // Each channel reads its input before writing the same sample of its output: in place stays safe.
+                out[c][i] = (x + pass.mix[i] * (0.5f * (x + v) - x)) * pass.trim[i];
+            }
+        }
+        for (int c = 0; c < 2; ++c)
+        {
+            for (int k = 0; k < kSections; ++k)
+            {
+                channels[c]->sections[(std::size_t)k].state = states[c][k];
+                channels[c]->sections[(std::size_t)k].coefficient = coefficients[c][count - 1];
+            }
+            channels[c]->feedback = feedback[c];
+        }
+    }
 }
 
 } // namespace quorrel

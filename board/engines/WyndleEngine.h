@@ -51,7 +51,14 @@ public:
     bool unitTrim = false;
 
 private:
-    float one(Ch& ch, float x, float d, float m, float g) const noexcept;
+    /** The smoothed depth, mix and trim of each sample of a pass, shared by both channels. */
+    struct Pass
+    {
+        float depth[quorrel_engines::kPass], mix[quorrel_engines::kPass], trim[quorrel_engines::kPass];
+    };
+
+    /** The all-pass coefficient of each of `n` (at most kPass) samples of one channel, advancing its oscillator. */
+    void sweep(Ch& ch, float* coefficients, int n, const Pass& pass) const noexcept;
 };
 
 static_assert(tolvane::dsp::StereoEngine<WyndleEngine>);

@@ -17,31 +17,6 @@ namespace reg = neural::keras::registers;
 template <class V, int H>
 using Gates = reg::PackedGates<V, H>;
 
-/** The Keras engine's rational tanh as KerasTanh gives it, its polynomials evaluated as products of their linear
-    factors (kernels::kTanhPRoots): the factors side by side, then two levels of products, where Estrin's scheme takes
-    t, t^2 and two multiply-adds in turn (about 3 cycles shorter, measured). A factor t + r is either an addition
-    to t (on the adders, beside the multipliers) or, for the first Fused of each polynomial, the multiply-add
-    x x + r, one step shorter than the square and the addition (for a tanh the multipliers have to themselves). */
-template <class InstructionSet, int Fused>
-struct FactoredKerasTanh
-{
-    using Isa = InstructionSet;
-
-    template <class V>
-    [[gnu::always_inline]] static reg::TanhParts<V> of(V x) noexcept
-    {
-        V clamped, t;
-        Isa::clampWithSquare(x, kTanhClamp, clamped, t);
-        // t as a value of its own: the compiler would otherwise fold the square into each addition.
-        asm("" : "+v"(t));
-        const auto factor = [t, clamped](float root, int k) NEURAL_KERAS_INLINE
-        { return k < Fused ? reg::fma(clamped, clamped, reg::splatOf<V>(root)) : t + reg::splatOf<V>(root); };
-        const auto product = [&](const float(&roots)[4]) NEURAL_KERAS_INLINE
-        { return (factor(roots[0], 0) * factor(roots[1], 2)) * (factor(roots[2], 1) * factor(roots[3], 3)); };
-        return {clamped * reg::splatOf<V>(kTanhLeadRatio), product(kTanhPRoots), product(kTanhQRoots)};
-    }
-};
-
 /** s sigmoid (2 z) as (s (n + d)) / 2d for tanh z = n / d: s multiplied in beside the reciprocal estimate, so
     the product is ready when the quotient is (two cycles before sigmoidOfHalfOf's result times s). */
 template <class Tanh, class V>
@@ -89,8 +64,9 @@ template <class V, class Isa, int In, int H, int S, bool FromRegisters>
     using Tanh = reg::KerasTanh<Isa>;
     // The gates keep Estrin's scheme: the three activations run side by side and the factored form's additions
     // and longer instruction count cost them more than its shorter chain saves (measured slower). tanh c runs
-    // alone, on a chain nothing else fills.
-    using LastTanh = FactoredKerasTanh<Isa, 2>;
+    // alone, on a chain nothing else fills. On 16-float vectors every factor is an addition to t: two of them as
+    // multiply-adds measured no faster there.
+    using LastTanh = reg::FactoredKerasTanh<Isa, (reg::lanesOf<V> == 16 ? 0 : 2)>;
     constexpr int lanes = reg::lanesOf<V>;
     constexpr int groups = Layout::groups;
     constexpr int columns = Layout::columns;

@@ -204,6 +204,47 @@ struct KerasTanh
     }
 };
 
+/** The Keras engine's rational tanh as KerasTanh gives it, its polynomials evaluated as products of their linear
+    factors (kernels::kTanhPRoots): the factors side by side, then two levels of products, where Estrin's scheme takes
+    t, t^2 and two multiply-adds in turn (about 3 cycles shorter, measured). A factor t + r is either an addition
+    to t (on the adders, beside the multipliers) or, for the first Fused of each polynomial, the multiply-add
+    x x + r, one step shorter than the square and the addition (for a tanh the multipliers have to themselves). */
+template <class InstructionSet, int Fused>
+struct FactoredKerasTanh
+{
+    using Isa = InstructionSet;
+
+    /** x x + r as one multiply-add (on 16-float vectors the compiler would take x x from the square and add). */
+    template <class V>
+    [[gnu::always_inline]] static V squarePlus(V x, float r) noexcept
+    {
+#if defined(__x86_64__) && defined(__GNUC__)
+        if constexpr (lanesOf<V> == 16)
+        {
+            V y = x;
+            asm("vfmadd213ps %2, %1, %0" : "+v"(y) : "v"(x), "v"(splatOf<V>(r)));
+            return y;
+        }
+#endif
+        return fma(x, x, splatOf<V>(r));
+    }
+
+    template <class V>
+    [[gnu::always_inline]] static TanhParts<V> of(V x) noexcept
+    {
+        namespace k = neural::keras::kernels;
+        V clamped, t;
+        Isa::clampWithSquare(x, k::kTanhClamp, clamped, t);
+        // t as a value of its own: the compiler would otherwise fold the square into each addition.
+        asm("" : "+v"(t));
+        const auto factor = [t, clamped](float root, int index) NEURAL_KERAS_INLINE
+        { return index < Fused ? squarePlus(clamped, root) : t + splatOf<V>(root); };
+        const auto product = [&](const float(&roots)[4]) NEURAL_KERAS_INLINE
+        { return (factor(roots[0], 0) * factor(roots[1], 2)) * (factor(roots[2], 1) * factor(roots[3], 3)); };
+        return {clamped * splatOf<V>(k::kTanhLeadRatio), product(k::kTanhPRoots), product(k::kTanhQRoots)};
+    }
+};
+
 /** tanh x. */
 template <class Tanh, class V>
 inline V tanhOf(V x) noexcept

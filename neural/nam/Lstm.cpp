@@ -361,6 +361,14 @@ struct DividingIsa : reg::Isa<false>
 template <bool Fast, class Isa = DividingIsa>
 using TanhOf = std::conditional_t<Fast, FastTanh<Isa>, reg::KerasTanh<Isa>>;
 
+/** The tanh form of tanh c, where the step's chain runs alone: the accurate one from its polynomials' linear
+    factors, two products deep after the factors, where Estrin's scheme is four steps after the square (measured 9 %
+    faster in the 16-unit AVX-512 step). Every factor is a multiply-add x x + r, one step after the clamp: nothing
+    else waits for the multiply-add pipes there (a cycle shorter than additions to the square, measured 2-5 %).
+    The steps whose gates run side by side keep Estrin's scheme (measured no faster). */
+template <bool Fast, class Isa = DividingIsa>
+using CellTanhOf = std::conditional_t<Fast, FastTanh<Isa>, reg::FactoredKerasTanh<Isa, 4>>;
+
 /** The recurrence over n frames for V-float vectors, S partial sums per gate vector. `inputs` holds the first
     layer's input rows; `state` h then c per layer (P floats each); the last layer's h for each frame goes to
     `lastHidden` (P floats a frame). */
@@ -567,7 +575,7 @@ __attribute__ ((always_inline)) inline void permutedRecurrence (
             const V16 zo = gateSum (3);
             c[l] = fma (forget, c[l], input * candidate);
             const V16 output = reg::sigmoidOfHalfOf<Tanh> (zo);
-            const reg::TanhParts<V16> cell = Tanh::of (c[l]);
+            const reg::TanhParts<V16> cell = CellTanhOf<Fast>::of (c[l]);
             h[l] = Isa::quotient ((output * cell.factor) * cell.numerator, cell.denominator);
         }
         wide::store (lastHidden + (std::size_t)t * 16, h[L - 1]);

@@ -427,20 +427,21 @@ DualRig::Taps DualRig::taps(int delayA, int delayB, int i) const noexcept
     return t;
 }
 
-DualRig::Frame DualRig::twoRigMix(const Taps& t, float polarity, float gain, float rho, bool monoOut) noexcept
+DualRig::Frame DualRig::twoRigMix(
+    const Taps& t, const MixLevels& levels, float polarity, float gain, float rho, bool monoOut) noexcept
 {
-    const float act = activity.value;
-    const float s = split.value;
-    const float gB = act * levelB.value;
+    const float act = levels.activity;
+    const float s = levels.split;
+    const float gB = act * levels.levelB;
     const float effB = s >= 1.0f ? 1.0f : act + (1.0f - act) * s;
 
-    if (spread.value != cachedSpread || effB != cachedEffB)
+    if (levels.spread != cachedSpread || effB != cachedEffB)
     {
-        cachedSpread = spread.value;
+        cachedSpread = levels.spread;
         cachedEffB = effB;
         constexpr float quarter = std::numbers::pi_v<float> / 2.0f;
-        const float thetaA = quarter * (0.5f - 0.5f * spread.value * effB);
-        const float thetaB = quarter * (0.5f + 0.5f * spread.value);
+        const float thetaA = quarter * (0.5f - 0.5f * levels.spread * effB);
+        const float thetaB = quarter * (0.5f + 0.5f * levels.spread);
         cosA = std::cos(thetaA);
         sinA = std::sin(thetaA);
         cosB = std::cos(thetaB);
@@ -459,8 +460,8 @@ DualRig::Frame DualRig::twoRigMix(const Taps& t, float polarity, float gain, flo
     const float bw = t.b * polarity * gain * gB;
     const float wetLeft = norm * (t.a * cosA + bw * cosB);
     const float wetRight = norm * (t.a * sinA + bw * sinB);
-    const float m = mix.value;
-    const float g = outputGain.value;
+    const float m = levels.mix;
+    const float g = levels.output;
     const float left = (m * wetLeft + (1.0f - m) * t.dry) * g;
     if (monoOut)
         return {left, left};
@@ -495,12 +496,17 @@ void DualRig::limitOutput(float* outLeft, float* outRight, float* right, int n) 
 void DualRig::twoRigOutput(float* outLeft, float* outRight, int n, const BlockFlags& f) noexcept
 {
     float* const right = rightBefore(outLeft, outRight);
+    // The smoothers glide on copies: every store into a ring or an output could otherwise be taken to change
+    // them, and they would go through memory on every sample.
+    Smoother activityNow = activity, spreadNow = spread, splitNow = split, levelBNow = levelB, mixNow = mix,
+             gainNow = outputGain;
     for (int i = 0; i < n; ++i)
     {
-        activity.step();
-        spread.step();
-        const float s = split.step();
-        levelB.step();
+        MixLevels levels{};
+        levels.activity = activityNow.step();
+        levels.spread = spreadNow.step();
+        const float s = levels.split = splitNow.step();
+        levels.levelB = levelBNow.step();
 
         const int w = ringWrite;
         ringA[w] = rigA[i];
@@ -514,16 +520,16 @@ void DualRig::twoRigOutput(float* outLeft, float* outRight, int n, const BlockFl
         // "Two amps" uses the zero-delay correlation, "Two players" the one at the player's offset.
         const float m = modeBuffer[i];
         const float rho = applied.rho[0] + (rhoTarget - applied.rho[0]) * m;
-        mix.step();
-        outputGain.step();
-        Frame out = twoRigMix(now, applied.polarity, gain, rho, f.mono);
+        levels.mix = mixNow.step();
+        levels.output = gainNow.step();
+        Frame out = twoRigMix(now, levels, applied.polarity, gain, rho, f.mono);
 
         if (fadeRemaining > 0)
         {
             const Taps then = taps(previous.delayA, previous.delayB, i);
             const float oldGain = oldUsesTracked ? gain : previous.rigBGain;
             const float oldRho = previous.rho[0] + (previousRhoTarget - previous.rho[0]) * m;
-            const Frame old = twoRigMix(then, previous.polarity, oldGain, oldRho, f.mono);
+            const Frame old = twoRigMix(then, levels, previous.polarity, oldGain, oldRho, f.mono);
             const float share = nextFadeShare();
             out.left = old.left + (out.left - old.left) * share;
             out.right = old.right + (out.right - old.right) * share;
@@ -534,6 +540,12 @@ void DualRig::twoRigOutput(float* outLeft, float* outRight, int n, const BlockFl
         right[i] = out.right;
         ringWrite = (w + 1) & kRingMask;
     }
+    activity = activityNow;
+    spread = spreadNow;
+    split = splitNow;
+    levelB = levelBNow;
+    mix = mixNow;
+    outputGain = gainNow;
     limitOutput(outLeft, outRight, right, n);
 }
 

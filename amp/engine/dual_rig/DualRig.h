@@ -262,6 +262,12 @@ private:
         float left, right;
     };
 
+    /** The smoothed levels one sample of the two-rig mix is made with. */
+    struct MixLevels
+    {
+        float activity, split, levelB, spread, mix, output;
+    };
+
     struct BlockFlags
     {
         bool mono, ownAmp, secondActive, rigBOn, splitOn;
@@ -285,7 +291,7 @@ private:
     float* rightBefore(float* outLeft, float* outRight) noexcept;
     void limitOutput(float* outLeft, float* outRight, float* right, int n) noexcept;
     Taps taps(int delayA, int delayB, int i) const noexcept;
-    Frame twoRigMix(const Taps& t, float polarity, float gain, float rho, bool mono) noexcept;
+    Frame twoRigMix(const Taps& t, const MixLevels& levels, float polarity, float gain, float rho, bool mono) noexcept;
     float nextFadeShare() noexcept;
     void recoverNonFinite() noexcept;
 

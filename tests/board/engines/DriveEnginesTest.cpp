@@ -82,6 +82,35 @@ TEST(Overdrive, AntiderivativeIsLogCoshWithoutOverflow)
     EXPECT_NEAR(tolvane::pherrin::PherrinEngine::antiderivative(1000.0), 1000.0 - std::numbers::ln2, 1e-9);
 }
 
+// A pass works out the ln(cosh) of all its drive inputs in one vectorised loop, processSample one at a time: both give
+// the same doubles, and both stay on ln(cosh) from silence to overload, across the exponent's hold at 40.
+TEST(Overdrive, PassAndPerSampleAntiderivativesAgreeOnLogCosh)
+{
+    using tolvane::pherrin::PherrinEngine;
+    std::vector<float> v = {0.0f, -0.0f,  1e-30f, 1e-40f, 0.11f, -0.5f, 0.98f,
+                            3.0f, -17.0f, 39.9f,  40.0f,  40.1f, -1e3f, 3e38f};
+    for (float x : noise(1000, 8.0f, 11))
+        v.push_back(x);
+    std::vector<double> pass(v.size());
+    PherrinEngine::antiderivatives(v.data(), pass.data(), (int)v.size());
+    for (std::size_t i = 0; i < v.size(); ++i)
+    {
+        const double a = std::abs((double)v[i]);
+        const double exact = a < 20.0 ? std::log(std::cosh(a)) : a - std::numbers::ln2;
+        EXPECT_EQ(pass[i], PherrinEngine::antiderivative(v[i])) << v[i];
+        EXPECT_NEAR(pass[i], exact, 4e-15 * std::max(1.0, a)) << v[i];
+    }
+    const float inf = std::numeric_limits<float>::infinity();
+    const float odd[] = {inf, -inf, std::numeric_limits<float>::quiet_NaN()};
+    double fromOdd[3] = {};
+    PherrinEngine::antiderivatives(odd, fromOdd, 3);
+    EXPECT_EQ(fromOdd[0], (double)inf);
+    EXPECT_EQ(fromOdd[1], (double)inf);
+    EXPECT_TRUE(std::isnan(fromOdd[2]));
+    EXPECT_EQ(PherrinEngine::antiderivative(-inf), (double)inf);
+    EXPECT_TRUE(std::isnan(PherrinEngine::antiderivative(odd[2])));
+}
+
 // More drive means more harmonics of a clean sine; the trims keep the level within a few dB across DRIVE.
 TEST(Overdrive, DriveAddsHarmonicsAtASteadyLevel)
 {

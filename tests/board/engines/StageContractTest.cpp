@@ -58,6 +58,47 @@ TEST_P(StageContract, InPlaceEqualsSeparateBuffers)
     EXPECT_EQ(separate.right, r);
 }
 
+// The engines run their channels in passes over a block, with what both channels share worked out per pass: where
+// the host cuts its blocks (single samples, one short of a pass or one over, lengths no pass divides) must not move
+// a single sample, while the knobs turn and the smoothers glide.
+TEST_P(StageContract, OutputDoesNotDependOnWhereBlocksAreCut)
+{
+    constexpr std::size_t kTurn = 3000; // samples between knob turns
+    constexpr std::size_t kTurns = 8;
+    const auto left = noise(kTurn * kTurns, 0.8f, 4);
+    const auto right = noise(kTurn * kTurns, 0.8f, 5);
+    const auto play = [&](const std::vector<std::size_t>& sizes)
+    {
+        auto stage = GetParam().make();
+        stage->prepare(44100.0, 512);
+        stage->reset();
+        Stereo out{std::vector<float>(left.size()), std::vector<float>(left.size())};
+        std::size_t cut = 0;
+        for (std::size_t turn = 0; turn < kTurns; ++turn)
+        {
+            const float k = (float)turn / (float)(kTurns - 1);
+            stage->set(k, 1.0f - k, turn % 2 == 0 ? 0.9f : 0.2f);
+            for (std::size_t pos = turn * kTurn, end = pos + kTurn; pos < end;)
+            {
+                const std::size_t n = std::min(sizes[cut++ % sizes.size()], end - pos);
+                stage->process(left.data() + pos, right.data() + pos, out.left.data() + pos, out.right.data() + pos,
+                               (int)n);
+                pos += n;
+            }
+        }
+        return out;
+    };
+    const auto even = play({128});
+    const std::vector<std::size_t> cuts[] = {{1}, {63, 65, 1, 300}, {129, 7, 512}};
+    for (const auto& sizes : cuts)
+    {
+        const auto got = play(sizes);
+        SCOPED_TRACE("first cut " + std::to_string(sizes.front()));
+        EXPECT_EQ(got.left, even.left);
+        EXPECT_EQ(got.right, even.right);
+    }
+}
+
 // Ten seconds of full-scale noise at every corner of the knob cube: finite, and the last second no louder than a
 // stage's own settled level allows (the board's rail only clamps, so a stage must hold itself).
 TEST_P(StageContract, FullScaleNoiseAtEveryKnobCornerStaysFiniteAndBounded)
