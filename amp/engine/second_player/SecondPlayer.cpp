@@ -322,18 +322,14 @@ void SecondPlayer::skipWander(int samples) noexcept
 
 float SecondPlayer::processSample(float x) noexcept
 {
-    if (delayLine.empty())
-        return 0.0f;
-    const float fs = rate();
-    return step<true>(x, fs, headLimits(fs));
+    float y = 0.0f;
+    playBlock(&x, &y, 1);
+    return y;
 }
 
 void SecondPlayer::listen(float x) noexcept
 {
-    if (delayLine.empty())
-        return;
-    const float fs = rate();
-    step<false>(x, fs, headLimits(fs));
+    listenBlock(&x, 1);
 }
 
 inline void SecondPlayer::moveHead(Voice& v, float glideBy, const HeadLimits& limits) noexcept
@@ -430,6 +426,7 @@ void SecondPlayer::runBlock(const float* x, float* out, int n) noexcept
             fading = fadeRemaining;
         }
         written = w + 1;
+        // Read against the sample just written: an offset of -d samples is a delay of d samples.
         const float y = render<Heard>(w, limits, glideBy, playing, leaving, fading);
         if constexpr (Heard)
             out[i] = y;
@@ -440,29 +437,6 @@ void SecondPlayer::runBlock(const float* x, float* out, int n) noexcept
     fastEnv = fast;
     slowEnv = slow;
     keepHeads();
-}
-
-template <bool Heard>
-float SecondPlayer::step(float x, float fs, const HeadLimits& limits) noexcept
-{
-    advanceWander(fs);
-
-    const std::uint64_t w = written;
-    delayLine[w & kDelayMask] = x;
-
-    detect(DetectorCoefficients{hpB0, hpB1, hpB2, hpA1, hpA2, fastRise, fastFall, slowRise, slowFall}, x, hpS1, hpS2,
-           fastEnv, slowEnv);
-    history[w & kHistoryMask] = fastEnv;
-
-    if (holdOff > 0)
-        --holdOff;
-    else if (fastEnv > onsetRatio * slowEnv && fastEnv > floorLevel)
-        onPick(fastEnv, slowEnv);
-
-    written = w + 1;
-    // Read against the sample just written: an offset of -d samples is a delay of d samples.
-    return render<Heard>(w, limits, rateGlide, voices[static_cast<std::size_t>(current)],
-                         voices[static_cast<std::size_t>(current ^ 1)], fadeRemaining);
 }
 
 void SecondPlayer::onPick(float fast, float slow) noexcept

@@ -210,8 +210,6 @@ private:
     void restartAfterNonFiniteVoice() noexcept;
     void onPick(float fast, float slow) noexcept;
     float settingTime() const noexcept;
-    template <bool Heard>
-    float step(float x, float fs, const HeadLimits& limits) noexcept;
     /** One sample of the heads `playing` and `leaving` (the one fading out, while `fading` samples of fade are
         left), read against the sample `newest` just written, and their drift. */
     template <bool Heard>
