@@ -43,6 +43,33 @@ public:
     /** The sample written `size()` pushes ago: the one the next `push` replaces. */
     float oldest() const noexcept { return line.empty() ? 0.0f : line[static_cast<std::size_t>(position)]; }
 
+    /** The line's storage with its write position as a value of its own, for a loop that keeps the position in a
+        register: a float stored into the line could be any float, so a position kept in the line would be reloaded
+        and stored around every write. `oldest`, `push` and `read` are the line's own, sample for sample (`oldest`
+        and `push` on a line of at least one sample); `keep` hands the position back to the line. */
+    struct Cursor
+    {
+        float* data;
+        int size;
+        int position;
+
+        float oldest() const noexcept { return data[position]; }
+
+        void push(float x) noexcept
+        {
+            data[position] = x;
+            position = position + 1 < size ? position + 1 : 0;
+        }
+
+        float read(double delay) const noexcept { return readLinear(data, size, position, delay); }
+    };
+
+    /** A cursor at the line's write position. */
+    Cursor cursor() noexcept { return Cursor{line.data(), size(), position}; }
+
+    /** Takes the write position a cursor from `cursor()` has moved on to. */
+    void keep(const Cursor& moved) noexcept { position = moved.position; }
+
     /** Writes `x` as the newest sample. */
     void push(float x) noexcept
     {
@@ -57,8 +84,7 @@ public:
         read ever leaves the line. */
     float read(double delay) const noexcept { return readLinear(line.data(), size(), position, delay); }
 
-    /** `read` over any storage of `n` samples whose next write goes to `position`: for an engine that keeps its
-        own position over `data()`. */
+    /** `read` over storage of `n` samples whose next write goes to `position`. */
     static float readLinear(const float* data, int n, int position, double delay) noexcept
     {
         if (n < 2)

@@ -116,40 +116,11 @@ inline void fastSines(tolvane::dsp::Phasor& lfo, float* out, int n) noexcept
     lfo = p;
 }
 
-/** The storage of a delay line with a write position the engine keeps itself, so that a pass can hold the position
-    in a register: a float stored into the line could be any float, so the compiler would reload and store a
-    position kept in a member around every write. `oldest`, `push` and `read` are DelayLine's, sample for sample;
-    the line holds at least one sample. */
-struct LineCursor
-{
-    float* data;
-    int size;
-    int position;
-
-    LineCursor(tolvane::dsp::DelayLine& line, int at) noexcept : data(line.data()), size(line.size()), position(at) {}
-
-    float oldest() const noexcept { return data[position]; }
-
-    void push(float x) noexcept
-    {
-        data[position] = x;
-        position = position + 1 < size ? position + 1 : 0;
-    }
-
-    /** The linearly interpolated sample `delay` pushes back, limited to 0..size - 2, as DelayLine::read (0 from a
-        line of one sample). */
-    float read(double delay) const noexcept
-    {
-        return tolvane::dsp::DelayLine::readLinear(data, size, position, delay);
-    }
-};
-
 /** One pass of a delay line with a damped feedback path, as the delay and the flanger run theirs: each sample reads
     the line `delays[i]` back into `taps[i]`, damps it, and writes the input plus `feedback[i]` times the damped tap,
-    with the position and the damping on local copies. A line that was never prepared reads silence and repeats
+    with the line's position (a cursor) and the damping on local copies. A line that was never prepared reads silence and repeats
     nothing while its damping dies away. */
 inline void dampedFeedbackPass(tolvane::dsp::DelayLine& storage,
-                               int& position,
                                tolvane::dsp::OnePole& damping,
                                const float* in,
                                const double* delays,
@@ -168,7 +139,7 @@ inline void dampedFeedbackPass(tolvane::dsp::DelayLine& storage,
     }
     else
     {
-        LineCursor line(storage, position);
+        tolvane::dsp::DelayLine::Cursor line = storage.cursor();
         for (int i = 0; i < n; ++i)
         {
             const float t = line.read(delays[i]);
@@ -176,7 +147,7 @@ inline void dampedFeedbackPass(tolvane::dsp::DelayLine& storage,
             line.push(in[i] + feedback[i] * lp);
             taps[i] = t;
         }
-        position = line.position;
+        storage.keep(line);
     }
     damping = low;
 }

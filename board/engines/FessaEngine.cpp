@@ -84,13 +84,10 @@ void FessaEngine::reset() noexcept
         {
             comb.line.reset();
             comb.store = 0.0f;
-            comb.position = 0;
         }
         for (auto& allPass : ch->allPasses)
             allPass.reset();
-        ch->allPassPositions = {};
         ch->modulated.line.reset();
-        ch->modulated.position = 0;
     }
 }
 
@@ -114,15 +111,13 @@ void FessaEngine::run(Ch& ch, const float* in, float* out, int n, const Pass& pa
 {
     // Every line, store and phase on local copies for the pass, written back once at its end.
     constexpr int kCombs = (int)kCombTunings.size(), kAllPasses = (int)kAllPassTunings.size();
-    LineCursor combs[kCombs] = {{ch.combs[0].line, ch.combs[0].position},
-                                {ch.combs[1].line, ch.combs[1].position},
-                                {ch.combs[2].line, ch.combs[2].position},
-                                {ch.combs[3].line, ch.combs[3].position}};
+    using Cursor = tolvane::dsp::DelayLine::Cursor;
+    Cursor combs[kCombs] = {ch.combs[0].line.cursor(), ch.combs[1].line.cursor(), ch.combs[2].line.cursor(),
+                            ch.combs[3].line.cursor()};
     float stores[kCombs] = {ch.combs[0].store, ch.combs[1].store, ch.combs[2].store, ch.combs[3].store};
-    LineCursor allPasses[kAllPasses] = {{ch.allPasses[0], ch.allPassPositions[0]},
-                                        {ch.allPasses[1], ch.allPassPositions[1]}};
+    Cursor allPasses[kAllPasses] = {ch.allPasses[0].cursor(), ch.allPasses[1].cursor()};
     auto& m = ch.modulated;
-    LineCursor tapLine(m.line, m.position);
+    Cursor tapLine = m.line.cursor();
     double delays[kPass];
     {
         float v[kPass];
@@ -167,12 +162,12 @@ void FessaEngine::run(Ch& ch, const float* in, float* out, int n, const Pass& pa
 
     for (int k = 0; k < kCombs; ++k)
     {
-        ch.combs[(std::size_t)k].position = combs[k].position;
+        ch.combs[(std::size_t)k].line.keep(combs[k]);
         ch.combs[(std::size_t)k].store = stores[k];
     }
     for (int k = 0; k < kAllPasses; ++k)
-        ch.allPassPositions[(std::size_t)k] = allPasses[k].position;
-    m.position = tapLine.position;
+        ch.allPasses[(std::size_t)k].keep(allPasses[k]);
+    m.line.keep(tapLine);
 }
 
 void FessaEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept

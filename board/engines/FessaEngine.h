@@ -52,24 +52,20 @@ public:
     void set(float decay, float tone, float mix) noexcept;
     void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
 
-    /** Each line's write position is the engine's own (its line's `writeIndex` stays at the front). */
     struct Comb
     {
         tolvane::dsp::DelayLine line;
         float store = 0.0f;
-        int position = 0;
     };
     struct Modulated
     {
         tolvane::dsp::DelayLine line;
         tolvane::dsp::Phasor lfo;
-        int position = 0;
     };
     struct Ch
     {
         std::array<Comb, 4> combs;
         std::array<tolvane::dsp::DelayLine, 2> allPasses;
-        std::array<int, 2> allPassPositions{};
         Modulated modulated;
     };
 

@@ -40,7 +40,6 @@ void GrilmEngine::reset() noexcept
     for (Ch* ch : {&left, &right})
     {
         ch->line.reset();
-        ch->position = 0;
     }
 }
 
@@ -85,7 +84,7 @@ void GrilmEngine::run(Ch& ch, const float* in, float* out, int n, const Pass& pa
             out[i] = (in[i] + (0.0f - in[i]) * pass.mix[i]) * pass.trim[i];
         return;
     }
-    LineCursor line(ch.line, ch.position);
+    tolvane::dsp::DelayLine::Cursor line = ch.line.cursor();
     for (int i = 0; i < n; ++i)
     {
         const float x = in[i];
@@ -93,7 +92,7 @@ void GrilmEngine::run(Ch& ch, const float* in, float* out, int n, const Pass& pa
         line.push(x);
         out[i] = (x + (wet - x) * pass.mix[i]) * pass.trim[i];
     }
-    ch.position = line.position;
+    ch.line.keep(line);
 }
 
 void GrilmEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept

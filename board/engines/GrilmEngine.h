@@ -28,12 +28,10 @@ public:
     void setParams(float rate, float depth, float mix) noexcept;
     void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
 
-    /** The line's write position is the engine's own (the line's `writeIndex` stays at the front). */
     struct Ch
     {
         tolvane::dsp::DelayLine line;
         tolvane::dsp::Phasor a, b, c;
-        int position = 0;
     };
 
     /** The smoothed depth, mix and trim of each sample of a pass, shared by both channels. */

@@ -47,7 +47,6 @@ void NembleEngine::reset() noexcept
     {
         ch->line.reset();
         ch->damping.state = 0.0f;
-        ch->position = 0;
     }
 }
 
@@ -78,7 +77,7 @@ void NembleEngine::run(Ch& ch, const float* in, float* out, int n, const Pass& p
             delays[i] = pass.delay[i] * (1.0 + 0.0025 * (double)wow[i]);
     }
     float taps[kPass];
-    dampedFeedbackPass(ch.line, ch.position, ch.damping, in, delays, pass.feedback, taps, n);
+    dampedFeedbackPass(ch.line, ch.damping, in, delays, pass.feedback, taps, n);
     for (int i = 0; i < n; ++i)
         out[i] = (in[i] + (taps[i] - in[i]) * pass.mix[i]) * pass.trim[i];
 }

@@ -31,13 +31,11 @@ public:
     void set(float time, float feedback, float mix) noexcept;
     void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
 
-    /** The line's write position is the engine's own (the line's `writeIndex` stays at the front). */
     struct Ch
     {
         tolvane::dsp::DelayLine line;
         tolvane::dsp::OnePole damping;
         tolvane::dsp::Phasor wow;
-        int position = 0;
     };
 
     /** What both channels share at each sample of a pass: the gliding delay in samples, the loop gain (0 to 0.95),

@@ -38,7 +38,6 @@ void TolskEngine::reset() noexcept
     {
         ch->line.reset();
         ch->damping.state = 0.0f;
-        ch->position = 0;
     }
 }
 
@@ -70,7 +69,7 @@ void TolskEngine::run(Ch& ch, const float* in, float* out, int n, const Pass& pa
         }
     }
     float taps[kPass];
-    dampedFeedbackPass(ch.line, ch.position, ch.damping, in, delays, pass.feedback, taps, n);
+    dampedFeedbackPass(ch.line, ch.damping, in, delays, pass.feedback, taps, n);
     if (ch.line.size() < 1)
     {
         // A line that was never prepared: only the dry half sounds.

@@ -28,13 +28,11 @@ public:
     void setParams(float rate, float depth, float feedback) noexcept;
     void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
 
-    /** The line's write position is the engine's own (the line's `writeIndex` stays at the front). */
     struct Ch
     {
         tolvane::dsp::DelayLine line;
         tolvane::dsp::Phasor lfo;
         tolvane::dsp::OnePole damping;
-        int position = 0;
     };
 
     /** What both channels share at each sample of a pass: the smoothed depth, the loop gain (0 to 0.92) and the

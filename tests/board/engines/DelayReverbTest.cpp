@@ -141,8 +141,7 @@ TEST(Delay, ResetClearsTheLinesAndKeepsTheWow)
     EXPECT_EQ(stage.engine.right.wow.phase, wowRight);
     EXPECT_EQ(peak(stage.engine.left.line.samples()), 0.0);
     EXPECT_EQ(stage.engine.left.line.writeIndex(), 0);
-    EXPECT_EQ(stage.engine.left.position, 0);
-    EXPECT_EQ(stage.engine.right.position, 0);
+    EXPECT_EQ(stage.engine.right.line.writeIndex(), 0);
 }
 
 TEST(Reverb, LineLengthsAtBothRates)
@@ -274,12 +273,12 @@ TEST(Reverb, ResetClearsTheLinesAndKeepsPhasesAndRamp)
         EXPECT_EQ(peak(comb.line.samples()), 0.0);
         EXPECT_EQ(comb.store, 0.0f);
         EXPECT_EQ(comb.line.writeIndex(), 0);
-        EXPECT_EQ(comb.position, 0);
     }
     EXPECT_EQ(peak(stage.engine.right.allPasses[1].samples()), 0.0);
     EXPECT_EQ(peak(stage.engine.right.modulated.line.samples()), 0.0);
-    EXPECT_EQ(stage.engine.right.allPassPositions, (std::array<int, 2>{0, 0}));
-    EXPECT_EQ(stage.engine.right.modulated.position, 0);
+    EXPECT_EQ(stage.engine.right.allPasses[0].writeIndex(), 0);
+    EXPECT_EQ(stage.engine.right.allPasses[1].writeIndex(), 0);
+    EXPECT_EQ(stage.engine.right.modulated.line.writeIndex(), 0);
 }
 
 } // namespace
