@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 /** The input loops of the fused tiles are unrolled in full: every weight and input offset becomes a constant. In
@@ -410,6 +411,21 @@ __attribute__ ((flatten)) void fusedHeadBase (const float* w, const float* bias,
     headTiles<C, wide::V8, 2> (w, bias, outputs, in, out, n);
 }
 
+/** Calls f (q, v) for every row q < Q and vector v < T of a tile, rows first. On 16-float vectors the calls are
+    written out one by one, so a tile's sums indexed by them stay in registers: as a loop (the compiler does not
+    unroll long bodies such as an activation's) the sums went through the stack and back, one store and one
+    load more per vector. On 8-float vectors, with half the registers, the loop measured faster. */
+template <class V, int Q, int T, typename F>
+inline void forEachInTile (F&& f) noexcept
+{
+    if constexpr (wide::Traits<V>::lanes == 16)
+        [&]<int... I> (std::integer_sequence<int, I...>) { (f (I / T, I % T), ...); }(std::make_integer_sequence<int, Q * T>{});
+    else
+        for (int q = 0; q < Q; ++q)
+            for (int v = 0; v < T; ++v)
+                f (q, v);
+}
+
 /** What a layer reads and writes over a block: its input at each kernel tap, the condition rows, the head sum its
     activations are added to, the activations, and its output. */
 struct LayerRows
@@ -453,14 +469,14 @@ inline void layerTile (const LayerData<C>& layer, const LayerRows& io, int t) no
         withActivation<false, Activations::inTile> (layer.activation,
                                                     [&] (auto fn)
                                                     {
-                                                        for (int q = 0; q < R; ++q)
-                                                            for (int v = 0; v < T; ++v)
+                                                        forEachInTile<V, R, T> (
+                                                            [&] (int q, int v)
                                                             {
                                                                 const V act = fn (acc[q][v]);
                                                                 wide::store<V> (a.row (ob * R + q) + t + v * L, act);
                                                                 float* h = headSum.row (ob * R + q) + t + v * L;
                                                                 wide::store<V> (h, wide::load<V> (h) + act);
-                                                            }
+                                                            });
                                                     });
     }
     if (!inTile)
@@ -503,20 +519,61 @@ inline void fusedLayerTiles (const LayerData<C>& layer, const LayerRows& io, int
         tiles (std::integral_constant<int, 0>{}, std::integral_constant<int, 0>{});
 }
 
-/** A layer on 8-float vectors for every CPU (tiles of 16 frames, then 8), inlined in full so each tile's sums stay
-    in registers through the activation. */
-template <int C>
-__attribute__ ((flatten)) void fusedLayerBase (const LayerData<C>& layer, const LayerRows& io, int n) noexcept
+/** What an array's layers share over a block: the tap views (one per kernel tap, filled per layer), the condition
+    rows, the head sum, the activations and the array's output (the last layer's residual stream). */
+struct ArrayRows
 {
-    fusedLayerTiles<C, wide::V8, 2> (layer, io, n);
+    Rows* taps;
+    Rows condition;
+    int conditionSize;
+    Rows headSum, a, output;
+};
+
+/** Runs `layer (layer, rows)` for every layer of an array over one block of n frames at `frame`, the first layer's
+    input already in its delay line at `slot`: each layer sees its input at every kernel tap and writes the next
+    layer's line (the last one the array's output), whose guard is then mirrored. */
+template <int C, typename RunLayer>
+inline void forEachLayer (std::vector<LayerData<C>>& layers, const ArrayRows& io, long frame, long slot, int n,
+                          RunLayer&& runLayer) noexcept
+{
+    for (std::size_t l = 0; l < layers.size(); ++l)
+    {
+        LayerData<C>& layer = layers[l];
+        for (int j = 0; j < layer.kernel; ++j)
+            io.taps[j] = layer.input.delayed (slot, (long)(layer.kernel - 1 - j) * layer.dilation);
+        const bool last = l + 1 == layers.size();
+        const long nextSlot = last ? 0 : layers[l + 1].input.slot (frame);
+        // Built in place and passed by reference: a copy for a call would be read back in wider pieces than it
+        // was written, which stalls the store forwarding once a layer.
+        const LayerRows rows{io.taps, io.condition, io.conditionSize, io.headSum, io.a,
+                             last ? io.output : layers[l + 1].input.at (nextSlot)};
+        runLayer (layer, rows);
+        if (!last)
+            layers[l + 1].input.mirror (nextSlot, n);
+        slot = nextSlot;
+    }
+}
+
+/** An array's layers on 8-float vectors for every CPU (tiles of 16 frames, then 8), inlined in full so each tile's
+    sums stay in registers through the activation, and the walk from layer to layer is no call. */
+template <int C>
+__attribute__ ((flatten)) void
+fusedLayersBase (std::vector<LayerData<C>>& layers, const ArrayRows& io, long frame, long slot, int n) noexcept
+{
+    forEachLayer<C> (layers, io, frame, slot, n,
+                     [n] (const LayerData<C>& layer, const LayerRows& rows)
+                     { fusedLayerTiles<C, wide::V8, 2> (layer, rows, n); });
 }
 
 #if NEURAL_NAM_HAS_AVX512_PATH
 /** The same on 16-float vectors, compiled for AVX-512 (tiles of 64 frames, then 16). */
 template <int C>
-NEURAL_NAM_AVX512 __attribute__ ((flatten)) void fusedLayerWide (const LayerData<C>& layer, const LayerRows& io, int n) noexcept
+NEURAL_NAM_AVX512 __attribute__ ((flatten)) void
+fusedLayersWide (std::vector<LayerData<C>>& layers, const ArrayRows& io, long frame, long slot, int n) noexcept
 {
-    fusedLayerTiles<C, wide::V16, 4> (layer, io, n);
+    forEachLayer<C> (layers, io, frame, slot, n,
+                     [n] (const LayerData<C>& layer, const LayerRows& rows)
+                     { fusedLayerTiles<C, wide::V16, 4> (layer, rows, n); });
 }
 
 /** The array's input, rechannelled: a 1x1 from `inputs` channels (weights laid out as the layers' 1x1s). */
@@ -623,26 +680,30 @@ public:
     void run (Rows input, Rows condition, Rows headSum, Rows output, long position, int n) noexcept override
     {
         const long frame = framesBeforeRewinds + position;
-        long slot = layers.front().input.slot (frame);
+        const long slot = layers.front().input.slot (frame);
         if constexpr (Strict)
             convolve (rechannel, input, layers.front().input.at (slot), n);
         else
             runRechannel (input, layers.front().input.at (slot), n);
         layers.front().input.mirror (slot, n);
-        Rows a = activations.rows();
-        for (std::size_t l = 0; l < layers.size(); ++l)
-        {
-            Layer& layer = layers[l];
-            for (int j = 0; j < layer.kernel; ++j)
-                taps[(std::size_t)j] = layer.input.delayed (slot, (long)(layer.kernel - 1 - j) * layer.dilation);
-            const bool last = l + 1 == layers.size();
-            const long nextSlot = last ? 0 : layers[l + 1].input.slot (frame);
-            Rows out = last ? output : layers[l + 1].input.at (nextSlot);
-            runLayer (layer, taps.data(), condition, headSum, a, out, n);
-            if (!last)
-                layers[l + 1].input.mirror (nextSlot, n);
-            slot = nextSlot;
-        }
+        const ArrayRows io{taps.data(), condition, conditionSize, headSum, activations.rows(), output};
+        if constexpr (Strict)
+            forEachLayer<C> (layers, io, frame, slot, n,
+                             [&] (const Layer& layer, const LayerRows& rows)
+                             {
+                                 withActivation<true> (layer.activation,
+                                                       [&] (auto fn) {
+                                                           strictConvolveActivate (layer, rows.taps, condition,
+                                                                                   headSum, n, fn);
+                                                       });
+                                 strictMixResidual (layer, rows.taps[layer.kernel - 1], rows.out, n);
+                             });
+#if NEURAL_NAM_HAS_AVX512_PATH
+        else if (wide)
+            fusedLayersWide<C> (layers, io, frame, slot, n);
+#endif
+        else
+            fusedLayersBase<C> (layers, io, frame, slot, n);
     }
 
 private:
@@ -663,27 +724,6 @@ private:
             return fusedRechannelWide<C> (rechannelTiles.data(), rechannelBias, rechannel.in, input, out, n);
 #endif
         mixTiles<C, wide::V8, 2> (rechannelTiles.data(), rechannelBias, rechannel.in, input, out, n);
-    }
-
-    void runLayer (const Layer& layer, const Rows* x, Rows condition, Rows headSum, Rows a, Rows out, int n) noexcept
-    {
-        if constexpr (Strict)
-        {
-            withActivation<true> (layer.activation,
-                                  [&] (auto fn) { strictConvolveActivate (layer, x, condition, headSum, n, fn); });
-            strictMixResidual (layer, x[layer.kernel - 1], out, n);
-        }
-        else
-        {
-            // Built in place and passed by reference: a copy for the call would be read back in wider pieces
-            // than it was written, which stalls the store forwarding once a layer.
-            const LayerRows io{x, condition, conditionSize, headSum, a, out};
-#if NEURAL_NAM_HAS_AVX512_PATH
-            if (wide)
-                return fusedLayerWide<C> (layer, io, n);
-#endif
-            fusedLayerBase<C> (layer, io, n);
-        }
     }
 
     /** activations = act(conv(x) + bias + mixin(condition)); headSum += activations, rounding as the reference. */
