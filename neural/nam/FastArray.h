@@ -52,9 +52,9 @@ public:
     virtual void head (const ConvWeights& c, Rows headSum, Rows out, int n) noexcept = 0;
 
     /** Runs the array over one block of n (a multiple of 8) frames at `position`: rechannels `input`, runs the
-        layers with `condition`, leaves `headIn` (zero when it has no data) plus every layer's activation in
-        `headSum` and the residual stream in `output`. */
-    virtual void run (Rows input, Rows condition, Rows headIn, Rows headSum, Rows output, long position, int n) noexcept = 0;
+        layers with `condition`, adds every layer's activation to `headSum` and leaves the residual stream in
+        `output`. */
+    virtual void run (Rows input, Rows condition, Rows headSum, Rows output, long position, int n) noexcept = 0;
 };
 
 } // namespace neural::nam::detail

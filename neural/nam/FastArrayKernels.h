@@ -427,22 +427,14 @@ inline void forEachInTile (F&& f) noexcept
 }
 
 /** What a layer reads and writes over a block: its input at each kernel tap, the condition rows, the head sum its
-    activations are added to (read from headIn, written to headSum; headIn without data when the sum starts from
-    zero), the activations, and its output. */
+    activations are added to, the activations, and its output. */
 struct LayerRows
 {
     const Rows* taps;
     Rows condition;
     int conditionSize;
-    Rows headIn, headSum, a, out;
+    Rows headSum, a, out;
 };
-
-/** The head sum before a layer's activation of row o, vector v from frame t. */
-template <class V>
-inline V headBefore (Rows headIn, int o, int t, int v) noexcept
-{
-    return headIn.data != nullptr ? wide::load<V> (headIn.row (o) + t + v * wide::Traits<V>::lanes) : V{};
-}
 
 /** One tile of T vectors from frame t through the whole layer: the convolution of every row block, the
     activation (added to headSum), then the 1x1 and the residual, while the tile's activations are in the
@@ -457,7 +449,6 @@ inline void layerTile (const LayerData<C>& layer, const LayerRows& io, int t) no
     const Rows* const taps = io.taps;
     const Rows condition = io.condition;
     const int conditionSize = io.conditionSize;
-    const Rows headIn = io.headIn;
     const Rows headSum = io.headSum;
     const Rows a = io.a;
     const Rows out = io.out;
@@ -483,8 +474,8 @@ inline void layerTile (const LayerData<C>& layer, const LayerRows& io, int t) no
                                                             {
                                                                 const V act = fn (acc[q][v]);
                                                                 wide::store<V> (a.row (ob * R + q) + t + v * L, act);
-                                                                wide::store<V> (headSum.row (ob * R + q) + t + v * L,
-                                                                                headBefore<V> (headIn, ob * R + q, t, v) + act);
+                                                                float* h = headSum.row (ob * R + q) + t + v * L;
+                                                                wide::store<V> (h, wide::load<V> (h) + act);
                                                             });
                                                     });
     }
@@ -496,10 +487,10 @@ inline void layerTile (const LayerData<C>& layer, const LayerRows& io, int t) no
                                                             for (int v = 0; v < T; ++v)
                                                             {
                                                                 float* ar = a.row (o) + t + v * L;
+                                                                float* h = headSum.row (o) + t + v * L;
                                                                 const V act = fn (wide::load<V> (ar));
                                                                 wide::store<V> (ar, act);
-                                                                wide::store<V> (headSum.row (o) + t + v * L,
-                                                                                headBefore<V> (headIn, o, t, v) + act);
+                                                                wide::store<V> (h, wide::load<V> (h) + act);
                                                             }
                                                     });
     for (int ob = 0; ob < C / R; ++ob)
@@ -529,14 +520,13 @@ inline void fusedLayerTiles (const LayerData<C>& layer, const LayerRows& io, int
 }
 
 /** What an array's layers share over a block: the tap views (one per kernel tap, filled per layer), the condition
-    rows, the head sum the array starts from (no data: zero), the head sum, the activations and the array's output
-    (the last layer's residual stream). */
+    rows, the head sum, the activations and the array's output (the last layer's residual stream). */
 struct ArrayRows
 {
     Rows* taps;
     Rows condition;
     int conditionSize;
-    Rows headIn, headSum, a, output;
+    Rows headSum, a, output;
 };
 
 /** Runs `layer (layer, rows)` for every layer of an array over one block of n frames at `frame`, the first layer's
@@ -555,7 +545,7 @@ inline void forEachLayer (std::vector<LayerData<C>>& layers, const ArrayRows& io
         const long nextSlot = last ? 0 : layers[l + 1].input.slot (frame);
         // Built in place and passed by reference: a copy for a call would be read back in wider pieces than it
         // was written, which stalls the store forwarding once a layer.
-        const LayerRows rows{io.taps, io.condition, io.conditionSize, l == 0 ? io.headIn : io.headSum, io.headSum, io.a,
+        const LayerRows rows{io.taps, io.condition, io.conditionSize, io.headSum, io.a,
                              last ? io.output : layers[l + 1].input.at (nextSlot)};
         runLayer (layer, rows);
         if (!last)
@@ -687,7 +677,7 @@ public:
     // The delay lines are rings that count frames on their own: a rewind only shifts the count.
     void rewind (long position) noexcept override { framesBeforeRewinds += position; }
 
-    void run (Rows input, Rows condition, Rows headIn, Rows headSum, Rows output, long position, int n) noexcept override
+    void run (Rows input, Rows condition, Rows headSum, Rows output, long position, int n) noexcept override
     {
         const long frame = framesBeforeRewinds + position;
         const long slot = layers.front().input.slot (frame);
@@ -696,7 +686,7 @@ public:
         else
             runRechannel (input, layers.front().input.at (slot), n);
         layers.front().input.mirror (slot, n);
-        const ArrayRows io{taps.data(), condition, conditionSize, headIn, headSum, activations.rows(), output};
+        const ArrayRows io{taps.data(), condition, conditionSize, headSum, activations.rows(), output};
         if constexpr (Strict)
             forEachLayer<C> (layers, io, frame, slot, n,
                              [&] (const Layer& layer, const LayerRows& rows)
@@ -704,7 +694,7 @@ public:
                                  withActivation<true> (layer.activation,
                                                        [&] (auto fn) {
                                                            strictConvolveActivate (layer, rows.taps, condition,
-                                                                                   rows.headIn, headSum, n, fn);
+                                                                                   headSum, n, fn);
                                                        });
                                  strictMixResidual (layer, rows.taps[layer.kernel - 1], rows.out, n);
                              });
@@ -736,11 +726,9 @@ private:
         mixTiles<C, wide::V8, 2> (rechannelTiles.data(), rechannelBias, rechannel.in, input, out, n);
     }
 
-    /** activations = act(conv(x) + bias + mixin(condition)); headSum = headIn + activations, rounding as the
-        reference. */
+    /** activations = act(conv(x) + bias + mixin(condition)); headSum += activations, rounding as the reference. */
     template <typename Fn>
-    void strictConvolveActivate (const Layer& layer, const Rows* x, Rows condition, Rows headIn, Rows headSum, int n,
-                                 Fn fn) noexcept
+    void strictConvolveActivate (const Layer& layer, const Rows* x, Rows condition, Rows headSum, int n, Fn fn) noexcept
     {
         Rows a = activations.rows();
         const int k = layer.kernel;
@@ -778,8 +766,7 @@ private:
                     acc[q] = acc[q] + m;
                     const Vec act = fn (acc[q]);
                     simd::store (a.row (o) + t, act);
-                    const Vec before = headIn.data != nullptr ? simd::load (headIn.row (o) + t) : Vec{};
-                    simd::store (headSum.row (o) + t, before + act);
+                    simd::store (headSum.row (o) + t, simd::load (headSum.row (o) + t) + act);
                 }
             }
         }

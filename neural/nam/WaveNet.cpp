@@ -256,18 +256,17 @@ void WaveNet::runArray (Array& a, Rows input, Rows condition, Rows headIn, int n
 {
     const auto& s = a.spec;
     Rows headSum = a.headSum.at (position);
-    if (a.fast != nullptr)
-    {
-        // The first layer starts the head sum from headIn itself.
-        a.fast->run (input, condition, headIn, headSum, a.output.rows(), position, n);
-        a.fast->head (a.head, headSum, a.headOutput.rows(), n);
-        return;
-    }
-
     if (headIn.data != nullptr)
         copyRows (headSum, headIn, s.headInputChannels(), n);
     else
         zeroRows (headSum, s.headInputChannels(), n);
+
+    if (a.fast != nullptr)
+    {
+        a.fast->run (input, condition, headSum, a.output.rows(), position, n);
+        a.fast->head (a.head, headSum, a.headOutput.rows(), n);
+        return;
+    }
 
     convolveAny (a.rechannel, input, a.layers.front().input.at (position), n);
     for (int l = 0; l < s.numLayers(); ++l)
