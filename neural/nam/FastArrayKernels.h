@@ -698,9 +698,9 @@ public:
             maxKernel = std::max (maxKernel, (std::size_t)l.kernel);
         }
         taps.resize (maxKernel);
-        // Fused layers on 8-float vectors keep every layer's activations for the head sum after the last; the
-        // others add each layer's to it at once and reuse one set of rows.
-        activations.resize (Strict ? C : C * (int)layers.size(), blockCapacity);
+        activations.resize (C, blockCapacity);
+        if constexpr (!Strict)
+            layerActivations.resize (C * (int)layers.size(), std::min (baseFrames, blockCapacity));
         wide = !Strict && wide::avx512Available();
         framesBeforeRewinds = 0;
     }
@@ -722,6 +722,24 @@ public:
 
     void run (Rows input, Rows condition, Rows headSum, Rows output, long position, int n) noexcept override
     {
+        if constexpr (!Strict)
+            if (!wide)
+            {
+                // The activations of every layer stay in the core's cache whatever the block: it runs in pieces.
+                for (int done = 0; done < n; done += baseFrames)
+                    runPiece (input.offset (0, done), condition.offset (0, done), headSum.offset (0, done),
+                              output.offset (0, done), position + done, std::min (baseFrames, n - done));
+                return;
+            }
+        runPiece (input, condition, headSum, output, position, n);
+    }
+
+private:
+    /** The frames the 8-float kernels run every layer over before the next (a multiple of the tiles). */
+    static constexpr int baseFrames = 64;
+
+    void runPiece (Rows input, Rows condition, Rows headSum, Rows output, long position, int n) noexcept
+    {
         const long frame = framesBeforeRewinds + position;
         const long slot = layers.front().input.slot (frame);
         if constexpr (Strict)
@@ -729,7 +747,15 @@ public:
         else
             runRechannel (input, layers.front().input.at (slot), n);
         layers.front().input.mirror (slot, n);
-        const ArrayRows io{taps.data(), condition, conditionSize, headSum, activations.rows(), Strict || wide ? 0 : C,
+        // Fused layers on 8-float vectors keep every layer's activations for the head sum after the last; the
+        // others add each layer's to it at once and reuse one set of rows.
+        const bool eachLayerOwnRows = !Strict && !wide;
+        const ArrayRows io{taps.data(),
+                           condition,
+                           conditionSize,
+                           headSum,
+                           eachLayerOwnRows ? layerActivations.rows() : activations.rows(),
+                           eachLayerOwnRows ? C : 0,
                            output};
         if constexpr (Strict)
             forEachLayer<C> (layers, io, frame, slot, n,
@@ -750,14 +776,13 @@ public:
             fusedLayersBase<C> (layers, io, frame, slot, n);
     }
 
-private:
     ConvWeights rechannel;
     std::vector<float> rechannelTiles; // [row block][input][row in block]
     float rechannelBias[C]{};
     int conditionSize = 1;
     std::vector<Layer> layers;
     std::vector<Rows> taps;
-    BlockBuffer activations;
+    BlockBuffer activations, layerActivations;
     bool wide = false;
     long framesBeforeRewinds = 0;
 

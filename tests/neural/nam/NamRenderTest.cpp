@@ -282,14 +282,23 @@ TEST (NamRender, ConvolutionalOutputDoesNotDependOnTheBlockSize)
                                                   {"BossWN-a2.nam", true},
                                                   {"wavenet_condition_dsp.nam", true},
                                                   {"wavenet_a2_max.nam", true}};
-    for (const auto& [model, fast] : cases)
+    // On each vector width: the 8-float kernels run long blocks in pieces of their own.
+    std::vector<neural::nam::wide::Width> widths{neural::nam::wide::Width::base};
+    if (neural::nam::wide::cpuRunsAvx512())
+        widths.push_back (neural::nam::wide::Width::wide);
+    for (const auto width : widths)
     {
-        SCOPED_TRACE (model);
-        auto dsp = load (model, fast, false);
-        const auto at64 = render (*dsp, input, 64);
-        for (const int block : {1, 37, 512, 4096})
-            EXPECT_LE (maxAbsDifference (render (*dsp, input, block), at64), 1e-6) << "block " << block;
+        neural::nam::wide::chooseWidth (width);
+        for (const auto& [model, fast] : cases)
+        {
+            SCOPED_TRACE (std::string (model) + (width == neural::nam::wide::Width::wide ? " AVX-512" : " AVX2"));
+            auto dsp = load (model, fast, false);
+            const auto at64 = render (*dsp, input, 64);
+            for (const int block : {1, 37, 512, 4096})
+                EXPECT_LE (maxAbsDifference (render (*dsp, input, block), at64), 1e-6) << "block " << block;
+        }
     }
+    neural::nam::wide::chooseWidth (neural::nam::wide::Width::fastest);
 }
 
 TEST (NamRender, ProcessingAllocatesNothing)
