@@ -343,14 +343,30 @@ inline void mixTile (const float* w, const float* bias, int inputs, Rows x, Rows
     if constexpr (I > 0)
         inputs = I;
     V acc[R][T];
-    for (int q = 0; q < R; ++q)
-        for (int v = 0; v < T; ++v)
-            acc[q][v] = x.data != nullptr ? wide::load<V> (x.row (ob * R + q) + t + v * L) + bias[ob * R + q]
-                                          : wide::splat<V> (bias[ob * R + q]);
+    // The residual's and the output's rows are walked with one pointer each, as the inputs are: an address per row
+    // ran the layer kernels out of general registers, which then spilled the sums.
+    if (x.data != nullptr)
+    {
+        const float* xr = opaque (x.row (ob * R) + t);
+        for (int q = 0; q < R; ++q)
+        {
+            for (int v = 0; v < T; ++v)
+                acc[q][v] = wide::load<V> (xr + v * L) + bias[ob * R + q];
+            xr = opaque (xr + x.stride);
+        }
+    }
+    else
+        for (int q = 0; q < R; ++q)
+            for (int v = 0; v < T; ++v)
+                acc[q][v] = wide::splat<V> (bias[ob * R + q]);
     accumulateInputs<V, T, R, R, 1> (acc, in.data + t, in.stride, w, inputs);
+    float* o = opaque (out.row (ob * R) + t);
     for (int q = 0; q < R; ++q)
+    {
         for (int v = 0; v < T; ++v)
-            wide::store<V> (out.row (ob * R + q) + t + v * L, acc[q][v]);
+            wide::store<V> (o + v * L, acc[q][v]);
+        o = opaque (o + out.stride);
+    }
 }
 
 /** A whole 1x1 convolution over n frames in tiles of T vectors (then single vectors), no residual. */
