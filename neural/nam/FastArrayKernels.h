@@ -442,8 +442,8 @@ inline void forEachInTile (F&& f) noexcept
                 f (q, v);
 }
 
-/** What a layer reads and writes over a block: its input at each kernel tap, the condition rows, the head sum,
-    its activations and its output. */
+/** What a layer reads and writes over a block: its input at each kernel tap, the condition rows, the head sum its
+    activations are added to, the activations, and its output. */
 struct LayerRows
 {
     const Rows* taps;
@@ -452,18 +452,8 @@ struct LayerRows
     Rows headSum, a, out;
 };
 
-/** Whether a layer tile adds its activations to the head sum itself. On 16-float vectors it does, while they are in
-    registers. On 8-float vectors the tiles only store them, each layer in rows of its own, and the head sum adds
-    them all after the last layer (addLayerActivations): with half the registers, the loads and stores of the head
-    sum in the tile measured slower than the pass. */
-template <class V>
-constexpr bool addsHeadSumInTile() noexcept
-{
-    return wide::Traits<V>::lanes == 16;
-}
-
 /** One tile of T vectors from frame t through the whole layer: the convolution of every row block, the
-    activation (added to the head sum where addsHeadSumInTile), then the 1x1 and the residual, while the tile's activations are in the
+    activation (added to headSum), then the 1x1 and the residual, while the tile's activations are in the
     core's cache. The activation is picked per row block at run time, after its sums are complete: one kernel per
     shape serves every activation, at the cost of one predictable branch per block. */
 template <int C, class V, int T, int K, int S>
@@ -480,15 +470,6 @@ inline void layerTile (const LayerData<C>& layer, const LayerRows& io, int t) no
     const Rows out = io.out;
     constexpr int R = LayerData<C>::R;
     constexpr int L = wide::Traits<V>::lanes;
-    // The head sum after the activation of row o, vector v.
-    auto addToHead = [&] (int o, int v, V act)
-    {
-        if constexpr (addsHeadSumInTile<V>())
-        {
-            float* h = headSum.row (o) + t + v * L;
-            wide::store<V> (h, wide::load<V> (h) + act);
-        }
-    };
     const bool inTile = runsInTile (layer.activation.kind);
     for (int ob = 0; ob < C / R; ++ob)
     {
@@ -509,7 +490,8 @@ inline void layerTile (const LayerData<C>& layer, const LayerRows& io, int t) no
                                                             {
                                                                 const V act = fn (acc[q][v]);
                                                                 wide::store<V> (a.row (ob * R + q) + t + v * L, act);
-                                                                addToHead (ob * R + q, v, act);
+                                                                float* h = headSum.row (ob * R + q) + t + v * L;
+                                                                wide::store<V> (h, wide::load<V> (h) + act);
                                                             });
                                                     });
     }
@@ -521,9 +503,10 @@ inline void layerTile (const LayerData<C>& layer, const LayerRows& io, int t) no
                                                             for (int v = 0; v < T; ++v)
                                                             {
                                                                 float* ar = a.row (o) + t + v * L;
+                                                                float* h = headSum.row (o) + t + v * L;
                                                                 const V act = fn (wide::load<V> (ar));
                                                                 wide::store<V> (ar, act);
-                                                                addToHead (o, v, act);
+                                                                wide::store<V> (h, wide::load<V> (h) + act);
                                                             }
                                                     });
     for (int ob = 0; ob < C / R; ++ob)
@@ -553,16 +536,13 @@ inline void fusedLayerTiles (const LayerData<C>& layer, const LayerRows& io, int
 }
 
 /** What an array's layers share over a block: the tap views (one per kernel tap, filled per layer), the condition
-    rows, the head sum, the activations (layer l's from row l * aStep) and the array's output (the last layer's
-    residual stream). */
+    rows, the head sum, the activations and the array's output (the last layer's residual stream). */
 struct ArrayRows
 {
     Rows* taps;
     Rows condition;
     int conditionSize;
-    Rows headSum, a;
-    int aStep;
-    Rows output;
+    Rows headSum, a, output;
 };
 
 /** Runs `layer (layer, rows)` for every layer of an array over one block of n frames at `frame`, the first layer's
@@ -581,32 +561,12 @@ inline void forEachLayer (std::vector<LayerData<C>>& layers, const ArrayRows& io
         const long nextSlot = last ? 0 : layers[l + 1].input.slot (frame);
         // Built in place and passed by reference: a copy for a call would be read back in wider pieces than it
         // was written, which stalls the store forwarding once a layer.
-        const LayerRows rows{io.taps, io.condition, io.conditionSize, io.headSum, io.a.offset ((int)l * io.aStep),
+        const LayerRows rows{io.taps, io.condition, io.conditionSize, io.headSum, io.a,
                              last ? io.output : layers[l + 1].input.at (nextSlot)};
         runLayer (layer, rows);
         if (!last)
             layers[l + 1].input.mirror (nextSlot, n);
         slot = nextSlot;
-    }
-}
-
-/** headSum += the activations of every layer (C rows each, from a), in layer order: the same sums, rounded the
-    same, as adding each layer's to it in turn, but the layers store their activations once instead of loading and
-    storing the head sum as well, and the additions run after the last layer, off its chain. */
-template <int C, class V>
-inline void addLayerActivations (Rows a, std::size_t layers, Rows headSum, int n) noexcept
-{
-    constexpr int L = wide::Traits<V>::lanes;
-    for (int o = 0; o < C; ++o)
-    {
-        float* h = headSum.row (o);
-        for (int t = 0; t < n; t += L)
-        {
-            V sum = wide::load<V> (h + t);
-            for (std::size_t l = 0; l < layers; ++l)
-                sum += wide::load<V> (a.row ((int)l * C + o) + t);
-            wide::store<V> (h + t, sum);
-        }
     }
 }
 
@@ -619,7 +579,6 @@ fusedLayersBase (std::vector<LayerData<C>>& layers, const ArrayRows& io, long fr
     forEachLayer<C> (layers, io, frame, slot, n,
                      [n] (const LayerData<C>& layer, const LayerRows& rows)
                      { fusedLayerTiles<C, wide::V8, 2> (layer, rows, n); });
-    addLayerActivations<C, wide::V8> (io.a, layers.size(), io.headSum, n);
 }
 
 #if NEURAL_NAM_HAS_AVX512_PATH
@@ -715,8 +674,6 @@ public:
         }
         taps.resize (maxKernel);
         activations.resize (C, blockCapacity);
-        if constexpr (!Strict)
-            layerActivations.resize (C * (int)layers.size(), std::min (baseFrames, blockCapacity));
         wide = !Strict && wide::avx512Available();
         framesBeforeRewinds = 0;
     }
@@ -738,24 +695,6 @@ public:
 
     void run (Rows input, Rows condition, Rows headSum, Rows output, long position, int n) noexcept override
     {
-        if constexpr (!Strict)
-            if (!wide)
-            {
-                // The activations of every layer stay in the core's cache whatever the block: it runs in pieces.
-                for (int done = 0; done < n; done += baseFrames)
-                    runPiece (input.offset (0, done), condition.offset (0, done), headSum.offset (0, done),
-                              output.offset (0, done), position + done, std::min (baseFrames, n - done));
-                return;
-            }
-        runPiece (input, condition, headSum, output, position, n);
-    }
-
-private:
-    /** The frames the 8-float kernels run every layer over before the next (a multiple of the tiles). */
-    static constexpr int baseFrames = 64;
-
-    void runPiece (Rows input, Rows condition, Rows headSum, Rows output, long position, int n) noexcept
-    {
         const long frame = framesBeforeRewinds + position;
         const long slot = layers.front().input.slot (frame);
         if constexpr (Strict)
@@ -763,16 +702,7 @@ private:
         else
             runRechannel (input, layers.front().input.at (slot), n);
         layers.front().input.mirror (slot, n);
-        // Fused layers on 8-float vectors keep every layer's activations for the head sum after the last; the
-        // others add each layer's to it at once and reuse one set of rows.
-        const bool eachLayerOwnRows = !Strict && !wide;
-        const ArrayRows io{taps.data(),
-                           condition,
-                           conditionSize,
-                           headSum,
-                           eachLayerOwnRows ? layerActivations.rows() : activations.rows(),
-                           eachLayerOwnRows ? C : 0,
-                           output};
+        const ArrayRows io{taps.data(), condition, conditionSize, headSum, activations.rows(), output};
         if constexpr (Strict)
             forEachLayer<C> (layers, io, frame, slot, n,
                              [&] (const Layer& layer, const LayerRows& rows)
@@ -792,13 +722,14 @@ private:
             fusedLayersBase<C> (layers, io, frame, slot, n);
     }
 
+private:
     ConvWeights rechannel;
     std::vector<float> rechannelTiles; // [row block][input][row in block]
     float rechannelBias[C]{};
     int conditionSize = 1;
     std::vector<Layer> layers;
     std::vector<Rows> taps;
-    BlockBuffer activations, layerActivations;
+    BlockBuffer activations;
     bool wide = false;
     long framesBeforeRewinds = 0;
 
