@@ -282,7 +282,7 @@ TEST (NamRender, ConvolutionalOutputDoesNotDependOnTheBlockSize)
                                                   {"BossWN-a2.nam", true},
                                                   {"wavenet_condition_dsp.nam", true},
                                                   {"wavenet_a2_max.nam", true}};
-    // On each vector width: the 8-float kernels run long blocks in pieces of their own.
+    // On each vector width: each runs kernels of its own.
     std::vector<neural::nam::wide::Width> widths{neural::nam::wide::Width::base};
     if (neural::nam::wide::cpuRunsAvx512())
         widths.push_back (neural::nam::wide::Width::wide);
