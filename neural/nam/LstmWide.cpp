@@ -184,21 +184,19 @@ NEURAL_NAM_AVX512 __attribute__ ((flatten)) void wideRecurrence (const PaddedLay
         recurrence<V8, H, P, L, Fast, (H >= 8 ? 4 : (H >= 4 ? 2 : 1))> (layers, inputs, state, lastHidden, n);
 }
 
+// The shapes the register kernels take: hidden 16, 8 or 3, one or two layers, both tanh forms.
 #define NEURAL_NAM_WIDE_RECURRENCE(H, L, FAST)                                                                    \
     template void wideRecurrence<H, L, FAST> (                                                                    \
         const PaddedLayer*, const AlignedVector<float>*, Rows, float*, float*, int) noexcept;
-NEURAL_NAM_WIDE_RECURRENCE (16, 1, false)
-NEURAL_NAM_WIDE_RECURRENCE (16, 1, true)
-NEURAL_NAM_WIDE_RECURRENCE (16, 2, false)
-NEURAL_NAM_WIDE_RECURRENCE (16, 2, true)
-NEURAL_NAM_WIDE_RECURRENCE (8, 1, false)
-NEURAL_NAM_WIDE_RECURRENCE (8, 1, true)
-NEURAL_NAM_WIDE_RECURRENCE (8, 2, false)
-NEURAL_NAM_WIDE_RECURRENCE (8, 2, true)
-NEURAL_NAM_WIDE_RECURRENCE (3, 1, false)
-NEURAL_NAM_WIDE_RECURRENCE (3, 1, true)
-NEURAL_NAM_WIDE_RECURRENCE (3, 2, false)
-NEURAL_NAM_WIDE_RECURRENCE (3, 2, true)
+#define NEURAL_NAM_WIDE_RECURRENCES(H)                                                                            \
+    NEURAL_NAM_WIDE_RECURRENCE (H, 1, false)                                                                      \
+    NEURAL_NAM_WIDE_RECURRENCE (H, 1, true)                                                                       \
+    NEURAL_NAM_WIDE_RECURRENCE (H, 2, false)                                                                      \
+    NEURAL_NAM_WIDE_RECURRENCE (H, 2, true)
+NEURAL_NAM_WIDE_RECURRENCES (16)
+NEURAL_NAM_WIDE_RECURRENCES (8)
+NEURAL_NAM_WIDE_RECURRENCES (3)
+#undef NEURAL_NAM_WIDE_RECURRENCES
 #undef NEURAL_NAM_WIDE_RECURRENCE
 } // namespace neural::nam::detail::lstm
 #endif
