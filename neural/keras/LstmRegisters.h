@@ -11,7 +11,7 @@
 #endif
 
 /** LSTM steps with the state held in registers, on 8- and 16-float vectors (GCC vector extensions), shared by
-    the AIDA-X and Proteus twins (neural/keras/LayersT.cpp) and the NAM LSTM (neural/nam/Lstm.cpp).
+    the AIDA-X and Proteus twins (neural/keras/RegisterSteps.h) and the NAM LSTM (neural/nam/LstmSteps.h).
 
     A step is one chain: h(t-1) -> gate sums -> activations -> cell -> tanh -> h(t); on a core that runs one
     recurrence little else fills the gaps, so both its length and its instruction count set the speed. What
