@@ -5,6 +5,17 @@
 //
 // Prints "rms <level> peak <level>" of the output over the second half of the run (the first half lets the
 // program settle) and exits 0; exits 2 when the client has no ports to connect, 1 when JACK cannot be reached.
+//
+//   jack-probe --watch CLIENT SECONDS
+//
+// Watches for the client with one JACK client of its own, opened before the program starts: prints "ready" once
+// it is connected, then "seen" once the client's ports are there on three looks in a row (the program may close
+// and reopen its device while it starts), or "unseen" and exits 4 when SECONDS pass first. After "seen" it stays
+// until the client has gone (the program quit), prints "gone" and exits 0.
+// Why not jack_lsp in a loop: each jack_lsp opens and closes a client, and libjack (1.9.21) can hang a client for
+// good when it closes while it takes in the news of another client opening or closing, which a program does while
+// it scans its devices at start and when it quits. A watcher that stays open for the program's whole run brings
+// it no such news.
 #include <jack/jack.h>
 
 #include <algorithm>
@@ -70,13 +81,60 @@ std::vector<std::string> portsOf(jack_client_t* client, const std::string& owner
     }
     return names;
 }
+int watch(const std::string& target, double seconds)
+{
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open("tolvane-watch", JackNoStartServer, &status);
+    if (client == nullptr)
+    {
+        std::fprintf(stderr, "no JACK server (status 0x%x)\n", static_cast<unsigned>(status));
+        return 1;
+    }
+    const auto say = [](const char* word)
+    {
+        std::printf("%s\n", word);
+        std::fflush(stdout);
+    };
+    // Three looks in a row, a tenth of a second apart, that find the client there (or, later, gone).
+    const auto waitFor = [&](bool there, std::chrono::steady_clock::time_point end)
+    {
+        int looks = 0;
+        while (looks < 3 && std::chrono::steady_clock::now() < end)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const bool present = !portsOf(client, target, JackPortIsInput).empty() ||
+                                 !portsOf(client, target, JackPortIsOutput).empty();
+            looks = present == there ? looks + 1 : 0;
+        }
+        return looks >= 3;
+    };
+    say("ready");
+    const auto limit = std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0));
+    int result = 0;
+    if (!waitFor(true, std::chrono::steady_clock::now() + limit))
+    {
+        say("unseen");
+        result = 4;
+    }
+    else
+    {
+        say("seen");
+        // A test that fails midway kills the watcher; an hour bounds one that is forgotten.
+        waitFor(false, std::chrono::steady_clock::now() + std::chrono::hours(1));
+        say("gone");
+    }
+    jack_client_close(client);
+    return result;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--watch")
+        return watch(argv[2], std::atof(argv[3]));
     if (argc != 4)
     {
-        std::fprintf(stderr, "usage: jack-probe CLIENT SECONDS HZ\n");
+        std::fprintf(stderr, "usage: jack-probe CLIENT SECONDS HZ | jack-probe --watch CLIENT SECONDS\n");
         return 1;
     }
     const std::string target = argv[1];

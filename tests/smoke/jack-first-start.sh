@@ -33,9 +33,11 @@ command -v jackd >/dev/null || { echo "jackd is not installed: skipped"; exit 77
 
 work=$(mktemp -d)
 program_pid=""
+watcher=""
 
 cleanup() {
     [ -n "$program_pid" ] && kill -KILL "$program_pid" 2>/dev/null
+    [ -n "$watcher" ] && kill -KILL "$watcher" 2>/dev/null
     end_server
     clear_jack_leftovers "${JACK_DEFAULT_SERVER:-tolvane-test-none}"
     rm -rf "$work"
@@ -55,6 +57,18 @@ launch() { # launch [VAR=value...]: the program started, nothing waited for
 }
 
 start() { # start [VAR=value...]: launched, then its window and its JACK client waited for
+    # Its client is watched by one client of ours that is open from before the program starts until after it has
+    # quit (jack-probe --watch), not by jack_lsp in a loop: every jack_lsp opens and closes a client, and a program
+    # that closes one of its own while it takes in that news (it does while it scans its devices) can hang in
+    # libjack for good.
+    "$probe" --watch "$name" 150 >"$work/watch.out" 2>&1 &
+    watcher=$!
+    for _ in $(seq 1 100); do
+        grep -q '^ready' "$work/watch.out" && break
+        alive "$watcher" || fail "the watcher could not reach JACK: $(cat "$work/watch.out")"
+        sleep 0.1
+    done
+    grep -q '^ready' "$work/watch.out" || fail "the watcher did not reach JACK within 10 s"
     launch "$@"
     # Generous waits: the suite runs this beside everything else on a busy machine. The window first: the program
     # settles its audio device (and the input's mute) before its window shows, and its JACK client may close and
@@ -65,15 +79,13 @@ start() { # start [VAR=value...]: launched, then its window and its JACK client 
         fail "ended before its window showed"
     fi
     # Then its client, seen on three looks in a row.
-    local seen=0
+    local watching
     for _ in $(seq 1 600); do
-        if lsp | grep -q "^$name:"; then
-            seen=$((seen + 1))
-            [ "$seen" -ge 3 ] && return 0
-        else
-            seen=0
-        fi
+        watching=1
+        alive "$watcher" || watching=""
+        grep -q '^seen' "$work/watch.out" && return 0
         alive "$program_pid" || fail "ended before it joined JACK"
+        [ -n "$watching" ] || break
         sleep 0.1
     done
     lsp
@@ -89,6 +101,11 @@ stop() {
     end_program "$program_pid" TERM || { program_pid=""; fail "did not quit within ten seconds of SIGTERM"; }
     program_pid=""
     [ "$ended_status" -eq 0 ] || fail "exit status $ended_status after SIGTERM"
+    # The watcher ends once it finds the client gone.
+    for _ in $(seq 1 100); do alive "$watcher" || break; sleep 0.1; done
+    alive "$watcher" && fail "its JACK client was still listed ten seconds after it quit"
+    wait "$watcher"
+    watcher=""
     lsp | grep -q "^$name:" && fail "its JACK client is still there after it quit"
     # A client that goes without closing (a killed program) leaves the server writing into a broken pipe.
     grep -q "Broken pipe" "$work/jackd.log" && fail "its JACK client was not closed"
