@@ -709,8 +709,8 @@ public:
                              {
                                  withActivation<true> (layer.activation,
                                                        [&] (auto fn) {
-                                                           strictConvolveActivate (layer, rows.taps, condition,
-                                                                                   headSum, n, fn);
+                                                           strictConvolveActivate (layer, rows.taps, rows.condition,
+                                                                                   rows.headSum, n, fn);
                                                        });
                                  strictMixResidual (layer, rows.taps[layer.kernel - 1], rows.out, n);
                              });

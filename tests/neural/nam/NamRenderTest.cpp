@@ -58,6 +58,22 @@ std::unique_ptr<Dsp> load (const std::string& name, bool fast, bool slim0)
 
 /** The render conventions of the reference data: the model's own rate (48 kHz without one), reset with blocks of
     `block`, the signal in blocks of `block`, channel 0 of the raw output. */
+/** Calls play (label) once for each vector width this CPU runs, that width forced (" AVX2", then " AVX-512" where
+    the CPU has it): each width runs kernels of its own. The machine's own pick is back afterwards. */
+template <typename Play>
+void onEachWidth (Play&& play)
+{
+    std::vector<neural::nam::wide::Width> widths{neural::nam::wide::Width::base};
+    if (neural::nam::wide::cpuRunsAvx512())
+        widths.push_back (neural::nam::wide::Width::wide);
+    for (const auto width : widths)
+    {
+        neural::nam::wide::chooseWidth (width);
+        play (std::string (width == neural::nam::wide::Width::wide ? " AVX-512" : " AVX2"));
+    }
+    neural::nam::wide::chooseWidth (neural::nam::wide::Width::fastest);
+}
+
 std::vector<float> render (Dsp& dsp, const std::vector<float>& input, int block = 64)
 {
     const double rate = dsp.expectedSampleRate() > 0.0 ? dsp.expectedSampleRate() : 48000.0;
@@ -167,13 +183,7 @@ TEST (NamRender, EveryModelStaysWithin1e5OfItsReferenceOnEachVectorWidth)
     const auto dir = tolvane::test::testdataDir();
     const auto meta = metadata()["models"];
     const auto input = readMono (dir / "test_signal_48k.wav");
-    std::vector<neural::nam::wide::Width> widths{neural::nam::wide::Width::base};
-    if (neural::nam::wide::cpuRunsAvx512())
-        widths.push_back (neural::nam::wide::Width::wide);
-    for (const auto width : widths)
-    {
-        neural::nam::wide::chooseWidth (width);
-        const std::string label = width == neural::nam::wide::Width::wide ? " AVX-512" : " AVX2";
+    onEachWidth ([&] (const std::string& label) {
         for (const auto& c : renderCases)
         {
             const auto& entry = meta.at (c.model);
@@ -205,8 +215,7 @@ TEST (NamRender, EveryModelStaysWithin1e5OfItsReferenceOnEachVectorWidth)
             EXPECT_LE (worst, 1e-5);
             RecordProperty (std::string ("wavenet_a2_max") + (fast ? " fast" : " exact") + label, testing::PrintToString (worst));
         }
-    }
-    neural::nam::wide::chooseWidth (neural::nam::wide::Width::fastest);
+    });
 }
 
 // The fixture with every newer WaveNet feature at once (FiLM in all eight places, gated and blended layers with
@@ -282,23 +291,16 @@ TEST (NamRender, ConvolutionalOutputDoesNotDependOnTheBlockSize)
                                                   {"BossWN-a2.nam", true},
                                                   {"wavenet_condition_dsp.nam", true},
                                                   {"wavenet_a2_max.nam", true}};
-    // On each vector width: each runs kernels of its own.
-    std::vector<neural::nam::wide::Width> widths{neural::nam::wide::Width::base};
-    if (neural::nam::wide::cpuRunsAvx512())
-        widths.push_back (neural::nam::wide::Width::wide);
-    for (const auto width : widths)
-    {
-        neural::nam::wide::chooseWidth (width);
+    onEachWidth ([&] (const std::string& label) {
         for (const auto& [model, fast] : cases)
         {
-            SCOPED_TRACE (std::string (model) + (width == neural::nam::wide::Width::wide ? " AVX-512" : " AVX2"));
+            SCOPED_TRACE (std::string (model) + label);
             auto dsp = load (model, fast, false);
             const auto at64 = render (*dsp, input, 64);
             for (const int block : {1, 37, 512, 4096})
                 EXPECT_LE (maxAbsDifference (render (*dsp, input, block), at64), 1e-6) << "block " << block;
         }
-    }
-    neural::nam::wide::chooseWidth (neural::nam::wide::Width::fastest);
+    });
 }
 
 TEST (NamRender, ProcessingAllocatesNothing)
