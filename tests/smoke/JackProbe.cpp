@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -162,10 +163,27 @@ int main(int argc, char** argv)
     }
 
     // A program may close and reopen its device while it starts, and a busy machine starts it slowly: its ports are
-    // waited for up to 30 s.
+    // waited for up to 30 s. While JUCE sets up its device it also registers ports on clients it never activates
+    // and closes again; the server refuses to connect those, so the ports are looked up and connected again until
+    // every connection is made.
+    const auto connectAll = [&](const std::vector<std::string>& inputs, const std::vector<std::string>& outputs)
+    {
+        bool all = !inputs.empty() && !outputs.empty();
+        for (const auto& port : inputs)
+        {
+            const int made = jack_connect(client, jack_port_name(probe.signal), port.c_str());
+            all = all && (made == 0 || made == EEXIST);
+        }
+        for (std::size_t i = 0; i < outputs.size(); ++i)
+        {
+            const int made = jack_connect(client, outputs[i].c_str(), jack_port_name(probe.listen[i % kListenPorts]));
+            all = all && (made == 0 || made == EEXIST);
+        }
+        return all;
+    };
     auto inputs = portsOf(client, target, JackPortIsInput);
     auto outputs = portsOf(client, target, JackPortIsOutput);
-    for (int wait = 0; wait < 300 && (inputs.empty() || outputs.empty()); ++wait)
+    for (int wait = 0; wait < 300 && !connectAll(inputs, outputs); ++wait)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         inputs = portsOf(client, target, JackPortIsInput);
@@ -177,10 +195,6 @@ int main(int argc, char** argv)
         jack_client_close(client);
         return 2;
     }
-    for (const auto& port : inputs)
-        jack_connect(client, jack_port_name(probe.signal), port.c_str());
-    for (std::size_t i = 0; i < outputs.size(); ++i)
-        jack_connect(client, outputs[i].c_str(), jack_port_name(probe.listen[i % kListenPorts]));
 
     const auto half = std::chrono::duration<double>(seconds / 2.0);
     std::this_thread::sleep_for(half);
