@@ -35,7 +35,7 @@ inline simd::Vec rounded (simd::Vec p) noexcept
     return p;
 }
 
-/** out = conv(in) (+ bias) over n frames (a multiple of 8), `in` pointing at the current block with its history
+/** out = conv(in) (+ bias) over n frames (a multiple of 16), `in` pointing at the current block with its history
     before it. Per output sample: each tap's products are summed over the inputs in order, the taps are summed
     oldest first, then the bias is added. */
 void convolve (const ConvWeights& c, Rows in, Rows out, int n) noexcept;

@@ -95,9 +95,19 @@ void requireNoWeights (const std::vector<float>& weights, const char* architectu
         throwWeightMismatch (architecture, 0, weights.size());
 }
 
-/** `fusedAllowed`: the network's output is heard as it is (not a condition feeding another network, where a
-    few ulp are amplified on the way), so a WaveNet played in the fast form may take fused kernels. */
-std::unique_ptr<Dsp> build (const nlohmann::json& model, int depth, bool fastTanh, bool fusedAllowed = true);
+/** Which kernels a WaveNet takes. Fused kernels round differently from the reference, and networks with large
+    internal values grow those few ulp; so a network whose output is heard as it is, played in the fast form,
+    probes both and keeps the fused one only when it stays close (`probe`). A condition network's few ulp are
+    amplified by the network it feeds, so it is never judged on its own: it takes what its network's probe chose
+    for the whole (`strict` or `fused`). The exact form is always `strict`. */
+enum class Kernels
+{
+    probe,
+    strict,
+    fused
+};
+
+std::unique_ptr<Dsp> build (const nlohmann::json& model, int depth, bool fastTanh, Kernels kernels = Kernels::probe);
 
 /** The largest difference between two networks' first outputs on a loud, guitar-like probe (a decaying chord
     near full scale with a little noise; knob inputs at half way). */
@@ -149,11 +159,21 @@ buildWaveNet (const nlohmann::json& config,
               const std::vector<float>& weights,
               int depth,
               bool fastTanh,
-              bool fusedAllowed)
+              Kernels kernels)
 {
-    std::unique_ptr<Dsp> condition;
+    if (!fastTanh)
+        kernels = Kernels::strict;
+    const nlohmann::json* conditionConfig = nullptr;
     if (const auto c = config.find ("condition_dsp"); c != config.end() && !c->is_null())
-        condition = build (*c, depth + 1, fastTanh, false);
+        conditionConfig = &*c;
+    // The condition network is built afresh for each candidate: each network holds its own state.
+    const auto conditionFor = [&] (bool fused) -> std::unique_ptr<Dsp>
+    {
+        if (conditionConfig == nullptr)
+            return nullptr;
+        return build (*conditionConfig, depth + 1, fastTanh, fused ? Kernels::fused : Kernels::strict);
+    };
+    std::unique_ptr<Dsp> condition = conditionFor (kernels != Kernels::strict); // the fused candidate's when probing
     WaveNetSpec spec = WaveNetSpec::fromJson (config, fastTanh, condition ? condition->numOutputChannels() : -1);
     if (condition != nullptr && condition->numInputChannels() != spec.inChannels)
         throw ModelError ("WaveNet: the condition network takes " + std::to_string (condition->numInputChannels()) +
@@ -177,29 +197,26 @@ buildWaveNet (const nlohmann::json& config,
     if (slimmable && condition != nullptr)
         throw ModelError ("WaveNet: a slimmable network with a condition network is not supported");
 
-    spec.fastKernels = false;
-    if (condition != nullptr)
-        return std::make_unique<WaveNet> (std::move (spec), weights, std::move (condition));
-    const auto make = [&] (bool fastKernels) -> std::unique_ptr<Dsp>
+    const auto make = [&] (bool fastKernels, std::unique_ptr<Dsp> conditionDsp) -> std::unique_ptr<Dsp>
     {
         WaveNetSpec s = spec;
         s.fastKernels = fastKernels;
         if (slimmable)
             return std::make_unique<SlimmableWaveNet> (std::move (s), weights);
-        return std::make_unique<WaveNet> (std::move (s), weights, nullptr);
+        return std::make_unique<WaveNet> (std::move (s), weights, std::move (conditionDsp));
     };
-    if (!fastTanh || !fusedAllowed)
-        return make (false);
+    if (kernels != Kernels::probe)
+        return make (kernels == Kernels::fused, std::move (condition));
 
-    // Played in the fast form, the network may run on fused kernels throughout, which are faster but round
-    // differently: a few ulp of each value, which networks with large internal values grow past the fast form's
-    // tolerance against the reference renders (1e-5). So both forms play a probe, and the fused one is kept only
-    // when it stays well within that. (A network with a condition network keeps the reference rounding: probing
-    // would build the condition network again at every level of nesting.)
+    // Played in the fast form, the network may run on fused kernels throughout (its condition network too), which
+    // are faster but round differently: a few ulp of each value, which networks with large internal values grow
+    // past the fast form's tolerance against the reference renders (1e-5). So both forms play a probe, and the
+    // fused one is kept only when it stays well within that. Only the outermost network probes, so a chain of
+    // condition networks is built a fixed number of times, not once more at every level.
     constexpr double fusedTolerance = 2e-6;
-    const auto fused = make (true), strict = make (false);
+    const auto fused = make (true, std::move (condition)), strict = make (false, conditionFor (false));
     const bool keepFused = probeDifference (*fused, *strict) <= fusedTolerance;
-    return make (keepFused); // one that has never been reset, as every other build hands out
+    return make (keepFused, conditionFor (keepFused)); // one that has never been reset, as every other build hands out
 }
 
 std::unique_ptr<Dsp> buildLstm (const nlohmann::json& config, const std::vector<float>& weights, bool fastTanh)
@@ -248,7 +265,7 @@ std::unique_ptr<Dsp> buildLinear (const nlohmann::json& config, const std::vecto
 
 std::unique_ptr<Dsp>
 buildContainer (
-    const nlohmann::json& config, const std::vector<float>& weights, int depth, bool fastTanh, bool fusedAllowed)
+    const nlohmann::json& config, const std::vector<float>& weights, int depth, bool fastTanh, Kernels kernels)
 {
     requireNoWeights (weights, "SlimmableContainer");
     const auto subs = config.find ("submodels");
@@ -265,12 +282,12 @@ buildContainer (
         if (!maxValue.is_number() || !std::isfinite (maxValue.get<double>()))
             throw ModelError ("SlimmableContainer: \"max_value\" is not a number");
         models.emplace_back (maxValue.get<double>(),
-                             build (required (s, "model"), depth + 1, fastTanh, fusedAllowed));
+                             build (required (s, "model"), depth + 1, fastTanh, kernels));
     }
     return std::make_unique<SlimmableContainer> (std::move (models));
 }
 
-std::unique_ptr<Dsp> build (const nlohmann::json& model, int depth, bool fastTanh, bool fusedAllowed)
+std::unique_ptr<Dsp> build (const nlohmann::json& model, int depth, bool fastTanh, Kernels kernels)
 {
     if (depth > limits::maxNestingDepth)
         throw ModelError ("models are nested more than " + std::to_string (limits::maxNestingDepth) + " deep");
@@ -293,7 +310,7 @@ std::unique_ptr<Dsp> build (const nlohmann::json& model, int depth, bool fastTan
 
     std::unique_ptr<Dsp> dsp;
     if (architecture == "WaveNet")
-        dsp = buildWaveNet (config, weights, depth, fastTanh, fusedAllowed);
+        dsp = buildWaveNet (config, weights, depth, fastTanh, kernels);
     else if (architecture == "LSTM")
         dsp = buildLstm (config, weights, fastTanh);
     else if (architecture == "ConvNet")
@@ -301,7 +318,7 @@ std::unique_ptr<Dsp> build (const nlohmann::json& model, int depth, bool fastTan
     else if (architecture == "Linear")
         dsp = buildLinear (config, weights);
     else if (architecture == "SlimmableContainer")
-        dsp = buildContainer (config, weights, depth, fastTanh, fusedAllowed);
+        dsp = buildContainer (config, weights, depth, fastTanh, kernels);
     else
         throw ModelError ("unknown architecture \"" + architecture + "\"");
 

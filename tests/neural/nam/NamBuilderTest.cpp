@@ -477,12 +477,16 @@ TEST (NamBuilder, TheFastFormFusesOnlyWhereTheOutputStaysClose)
     const auto wild = plainWaveNet (8, 1.7, "ReLU"); // the residual stream grows layer by layer, to about 1e15
     EXPECT_FALSE (fusedKernels (*neural::nam::buildModel (wild, {true})));
 
-    // A condition network keeps the reference rounding (its few ulp would be amplified by the network it feeds),
-    // and so does the network it feeds.
+    // A network and its condition network are judged together: a tame pair fuses, and a wild condition network
+    // (whose few ulp the network it feeds would carry on) keeps both on the reference rounding.
     auto outer = tame;
     outer["config"]["condition_dsp"] = tame;
-    auto built = neural::nam::buildModel (outer, {true});
-    EXPECT_FALSE (fusedKernels (*built));
+    EXPECT_TRUE (fusedKernels (*neural::nam::buildModel (outer, {true})));
+    EXPECT_FALSE (fusedKernels (*neural::nam::buildModel (outer, {false})));
+    auto wildCondition = plainWaveNet (3, 0.05, "ReLU"); // tame alone, but it passes the condition's size on
+    EXPECT_TRUE (fusedKernels (*neural::nam::buildModel (wildCondition, {true})));
+    wildCondition["config"]["condition_dsp"] = wild;
+    EXPECT_FALSE (fusedKernels (*neural::nam::buildModel (wildCondition, {true})));
 
     // Whatever the choice, the output of the fast form does not depend on the block size.
     for (const auto* m : {&tame, &wild})
