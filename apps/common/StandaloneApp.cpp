@@ -5,8 +5,10 @@
 // - the wrapper's settings file ("~/.config/<Name>.settings", where JUCE keeps it) read through the framework's
 //   door and written atomically, and set aside when it cannot be read;
 // - the input heard from the first start, unless it is the computer's built-in microphone;
-// - SIGTERM and SIGINT ending the program as closing its window does: state and settings saved, device closed.
+// - SIGTERM and SIGINT ending the program as closing its window does: state and settings saved, device closed;
+// - the device opened and closed under the lock our programs share on a running JACK server (AudioDeviceLock).
 #include "apps/common/StandaloneDevices.h"
+#include "framework/platform/AudioDeviceLock.h"
 #include "framework/platform/SettingsFile.h"
 #include "framework/platform/StandaloneInput.h"
 
@@ -45,10 +47,13 @@ public:
 
         settings =
             tolvane::SettingsFile::open(juce::File("~/.config").getChildFile(getApplicationName() + ".settings"));
-        window = std::make_unique<juce::StandaloneFilterWindow>(
-            getApplicationName(),
-            juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
-            settings.get(), false);
+        {
+            const tolvane::AudioDeviceLock deviceLock; // the window's holder scans and opens the device
+            window = std::make_unique<juce::StandaloneFilterWindow>(
+                getApplicationName(),
+                juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
+                settings.get(), false);
+        }
 
         auto& holder = *window->pluginHolder;
         if (holder.getProcessorHasPotentialFeedbackLoop())
@@ -65,7 +70,10 @@ public:
     void shutdown() override
     {
         inputMute = nullptr;
-        window = nullptr; // saves the audio set-up and closes the device
+        {
+            const tolvane::AudioDeviceLock deviceLock;
+            window = nullptr; // saves the audio set-up and closes the device
+        }
         if (settings != nullptr)
             settings->saveIfNeeded();
         settings = nullptr;

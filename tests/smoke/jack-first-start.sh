@@ -4,7 +4,9 @@
 #   jack-first-start.sh PROGRAM JACK_PROBE [--tuner] [--own-sound]
 # Checks: the program's client is listed under its own name; its output is not silent; SIGTERM ends it with exit
 # status 0, its client closed (the server logs no broken pipe) and its settings saved; started again with a built-in microphone reported
-# (TOLVANE_FAKE_BUILTIN_MIC=1) its input stays muted; once more without, its input is live again.
+# (TOLVANE_FAKE_BUILTIN_MIC=1) its input stays muted; once more without, its input is live again. The device lock
+# our programs share is there and free once the program is up, and a program started while another holds it joins
+# JACK only after it is let go.
 # With --own-sound (a pedal that sounds without any input: a room's murmur, bar noises), the muted output need
 # only be well below the live one (under a quarter of its level) rather than silent.
 # With --tuner (Stennor), the face's picture while the sine plays must show a reading: it differs from the
@@ -114,9 +116,22 @@ stop() {
 
 louder() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 
+# The lock our programs share while they open or close their device on this server: in the user's runtime folder
+# when it is theirs alone, else in /tmp.
+lock_file() {
+    local folder=/tmp runtime="${XDG_RUNTIME_DIR:-}"
+    if [ -n "$runtime" ] && [ -d "$runtime" ] && [ -O "$runtime" ] && [ "$(stat -c %a "$runtime")" = 700 ]; then
+        folder="$runtime"
+    fi
+    echo "$folder/tolvane-jack-$JACK_DEFAULT_SERVER-$(id -u).lock"
+}
+
 # 1. First start: the input is live.
 start
 lsp | grep -q "^JUCEJack" && fail "a client is named JUCEJack"
+lock=$(lock_file)
+[ -f "$lock" ] || fail "no device lock at $lock after the start"
+flock -n "$lock" true || fail "the device lock is still held once the program is up"
 live=$(level)
 louder "$live" 0.01 || fail "output level $live on the first start: the input is not heard"
 stop
@@ -133,8 +148,14 @@ muted_limit=0.001
 louder "$muted" "$muted_limit" && fail "output level $muted with the built-in microphone: the input is heard"
 stop
 
-# 3. The interface again: live again (the mute was the program's, not the player's).
+# 3. The interface again: live again (the mute was the program's, not the player's). Another program holds the
+# device lock for two seconds as this one starts: it joins JACK only once the lock is free.
+flock "$lock" sleep 2 &
+holder=$!
+sleep 0.2
 start
+alive "$holder" && fail "joined JACK while another program held the device lock"
+wait "$holder"
 again=$(level)
 louder "$again" 0.01 || fail "output level $again after the microphone was unplugged"
 stop
