@@ -20,7 +20,7 @@ namespace tolvane
 class AudioDeviceLock
 {
 public:
-    explicit AudioDeviceLock(std::chrono::milliseconds patience = std::chrono::seconds(5));
+    explicit AudioDeviceLock(std::chrono::milliseconds patience = std::chrono::seconds(10));
     ~AudioDeviceLock();
     AudioDeviceLock(const AudioDeviceLock&) = delete;
     AudioDeviceLock& operator=(const AudioDeviceLock&) = delete;
