@@ -1,8 +1,8 @@
 #include "framework/platform/AudioDeviceLock.h"
 
+#include "framework/platform/SafeFiles.h"
 #include "framework/text/EnvironmentVariable.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,14 +63,14 @@ AudioDeviceLock::AudioDeviceLock(std::chrono::milliseconds patience)
     const auto path = pathForRunningServer();
     if (path.empty())
         return;
-    // Never through a link, and only a plain file of our own: /tmp is shared with everyone.
-    const int file = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Only a file of our own: /tmp is shared with everyone.
+    const int file = openLockFile(path, 0600);
     if (file < 0)
         return;
     struct stat s
     {
     };
-    if (::fstat(file, &s) != 0 || !S_ISREG(s.st_mode) || s.st_uid != ::getuid())
+    if (::fstat(file, &s) != 0 || s.st_uid != ::getuid())
     {
         ::close(file);
         return;

@@ -162,22 +162,29 @@ fs::path FileLock::lockPathFor(const fs::path& target)
     return lock;
 }
 
+int openLockFile(const fs::path& path, mode_t mode)
+{
+    const int opened = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, mode);
+    if (opened < 0)
+        return -1;
+    struct stat info = {};
+    if (::fstat(opened, &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        ::close(opened);
+        return -1;
+    }
+    return opened;
+}
+
 FileLock::FileLock(const fs::path& target)
 {
     const auto path = lockPathFor(target);
     std::error_code error;
     if (!path.parent_path().empty())
         fs::create_directories(path.parent_path(), error);
-    // Never a link, never blocking on something that is not a file.
-    const int opened = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    const int opened = openLockFile(path, 0644);
     if (opened < 0)
         return;
-    struct stat info = {};
-    if (::fstat(opened, &info) != 0 || !S_ISREG(info.st_mode))
-    {
-        ::close(opened);
-        return;
-    }
 
     // A blocking wait: the kernel wakes a waiter as soon as the holder lets go, so two programs changing the
     // file over and over take turns. A holder keeps the lock only for one read-modify-write.

@@ -116,20 +116,10 @@ stop() {
 
 louder() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 
-# The lock our programs share while they open or close their device on this server: in the user's runtime folder
-# when it is theirs alone, else in /tmp.
-lock_file() {
-    local folder=/tmp runtime="${XDG_RUNTIME_DIR:-}"
-    if [ -n "$runtime" ] && [ -d "$runtime" ] && [ -O "$runtime" ] && [ "$(stat -c %a "$runtime")" = 700 ]; then
-        folder="$runtime"
-    fi
-    echo "$folder/tolvane-jack-$JACK_DEFAULT_SERVER-$(id -u).lock"
-}
-
 # 1. First start: the input is live.
 start
 lsp | grep -q "^JUCEJack" && fail "a client is named JUCEJack"
-lock=$(lock_file)
+lock=$(jack_lock_file "$JACK_DEFAULT_SERVER")
 [ -f "$lock" ] || fail "no device lock at $lock after the start"
 flock -n "$lock" true || fail "the device lock is still held once the program is up"
 live=$(level)

@@ -2,7 +2,8 @@
 # folder follow one another on this machine.
 #   start_jack_server WORK PERIOD: takes the machine's JACK lock, starts the server (its log in WORK/jackd.log) and
 #   waits until it answers; exits the script (77 without jackd, 1 when it will not start).
-#   end_server: ends it. clear_jack_leftovers NAME-PATTERN: removes what a killed server leaves.
+#   end_server: ends it. clear_jack_leftovers NAME-PATTERN: removes what a killed server leaves. jack_lock_file
+#   SERVER: where our programs keep their device lock for it.
 # Every call into JACK is bounded (`lsp`), so a server that stops answering fails the step that met it instead of
 # holding the test until ctest's time-out.
 
@@ -12,10 +13,20 @@ lsp() { timeout 10 jack_lsp 2>/dev/null; }
 
 # What a server leaves in /dev/shm when it is killed: its semaphores, its socket and, once no server runs at all,
 # the registry and the segments it lists. A stale registry left by a killed run wedges the next server or client.
+# jack_lock_file SERVER: the lock our programs share while they open or close their device on that server
+# (AudioDeviceLock): in the user's runtime folder when it is theirs alone, else in /tmp.
+jack_lock_file() {
+    local folder=/tmp runtime="${XDG_RUNTIME_DIR:-}"
+    if [ -n "$runtime" ] && [ -d "$runtime" ] && [ -O "$runtime" ] && [ "$(stat -c %a "$runtime")" = 700 ]; then
+        folder="$runtime"
+    fi
+    echo "$folder/tolvane-jack-$1-$(id -u).lock"
+}
+
 clear_jack_leftovers() { # clear_jack_leftovers SERVER-NAME-PATTERN
     rm -f /dev/shm/jack_sem.*_$1_* /dev/shm/jack_$1_* 2>/dev/null
-    # And the device lock our programs keep for that server (AudioDeviceLock).
-    rm -f /tmp/tolvane-jack-$1-$(id -u).lock "${XDG_RUNTIME_DIR:-/nonexistent}"/tolvane-jack-$1-$(id -u).lock 2>/dev/null
+    # And the device lock our programs keep for that server.
+    rm -f $(jack_lock_file "$1") 2>/dev/null
     if ! pgrep -x jackd >/dev/null && ! pgrep -x jackdbus >/dev/null; then
         rm -rf /dev/shm/jack-shm-registry /dev/shm/jack-[0-9]* /dev/shm/jack_db-* 2>/dev/null
     fi

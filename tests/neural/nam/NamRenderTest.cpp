@@ -56,8 +56,6 @@ std::unique_ptr<Dsp> load (const std::string& name, bool fast, bool slim0)
     return dsp;
 }
 
-/** The render conventions of the reference data: the model's own rate (48 kHz without one), reset with blocks of
-    `block`, the signal in blocks of `block`, channel 0 of the raw output. */
 /** Calls play (label) once for each vector width this CPU runs, that width forced (" AVX2", then " AVX-512" where
     the CPU has it): each width runs kernels of its own. The machine's own pick is back afterwards. */
 template <typename Play>
@@ -74,6 +72,8 @@ void onEachWidth (Play&& play)
     neural::nam::wide::chooseWidth (neural::nam::wide::Width::fastest);
 }
 
+/** The render conventions of the reference data: the model's own rate (48 kHz without one), reset with blocks of
+    `block`, the signal in blocks of `block`, channel 0 of the raw output. */
 std::vector<float> render (Dsp& dsp, const std::vector<float>& input, int block = 64)
 {
     const double rate = dsp.expectedSampleRate() > 0.0 ? dsp.expectedSampleRate() : 48000.0;
