@@ -123,7 +123,8 @@ function(tolvane_add_standalone target)
     target_link_libraries(${target} PRIVATE juce_shared tolvane_framework ${ARG_LIBS})
 endfunction()
 
-# The smoke test of a stand-alone program: alive after 2 s under the test display, exit 0 on SIGINT.
+# The smoke test of a stand-alone program: alive after 2 s under the test display, exit 0 on SIGINT; exit 1 with a
+# message where there is no display.
 function(tolvane_add_smoke_test target)
     if(TOLVANE_BUILD_TESTS)
         add_test(NAME smoke.${target}

@@ -6,7 +6,8 @@
 //   door and written atomically, and set aside when it cannot be read;
 // - the input heard from the first start, unless it is the computer's built-in microphone;
 // - SIGTERM and SIGINT ending the program as closing its window does: state and settings saved, device closed;
-// - the device opened and closed under the lock our programs share on a running JACK server (AudioDeviceLock).
+// - the device opened and closed under the lock our programs share on a running JACK server (AudioDeviceLock);
+// - a plain message and exit status 1 when there is no display to show the window on (JUCE's window would crash).
 #include "apps/common/StandaloneDevices.h"
 #include "framework/platform/AudioDeviceLock.h"
 #include "framework/platform/SettingsFile.h"
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 
 namespace
 {
@@ -42,6 +44,15 @@ public:
 
     void initialise(const juce::String&) override
     {
+        // JUCE's window centres itself on the main display without asking whether there is one.
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        {
+            std::fprintf(stderr, "%s: no display to show the window on (is DISPLAY set, and the X server running?)\n",
+                         getApplicationName().toRawUTF8());
+            setApplicationReturnValue(1);
+            quit();
+            return;
+        }
         watchQuitSignals();
         tolvane::installStandaloneDeviceLookup();
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts a stand-alone program with a temporary home, checks it is still alive after two seconds and
-# shows its window, then asks it to quit with SIGINT and expects a clean exit (status 0).
+# shows its window, then asks it to quit with SIGINT and expects a clean exit (status 0). Started where there is no
+# display, it must say so and end with status 1, not crash.
 set -u
 . "$(dirname "$0")/program-lib.sh"
 program="$1"
@@ -27,4 +28,12 @@ if ! end_program "$pid" INT; then
     echo "the program did not quit within ten seconds of SIGINT"; cat "$home/out.log"; exit 1
 fi
 [ "$ended_status" -eq 0 ] || { echo "exit status $ended_status after SIGINT:"; cat "$home/out.log"; exit 1; }
-echo "started, stayed up for two seconds and quit cleanly"
+
+env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/.config" TOLVANE_NO_UPDATE_CHECK=1 \
+    timeout -s KILL 20 "$program" >"$home/headless.log" 2>&1
+status=$?
+if [ "$status" -ne 1 ] || ! grep -q "no display to show the window on" "$home/headless.log"; then
+    echo "started without a display: exit status $status (1 expected, with a message):"; cat "$home/headless.log"
+    exit 1
+fi
+echo "started, stayed up for two seconds and quit cleanly; without a display it said so and ended with status 1"
