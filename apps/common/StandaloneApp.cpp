@@ -81,6 +81,7 @@ public:
     void shutdown() override
     {
         inputMute = nullptr;
+        if (window != nullptr) // none when there was no display
         {
             const tolvane::AudioDeviceLock deviceLock;
             window = nullptr; // saves the audio set-up and closes the device

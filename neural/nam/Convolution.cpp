@@ -35,7 +35,8 @@ namespace
 struct StrictTile
 {
     template <int V>
-    [[gnu::always_inline]] static void run (const ConvWeights& c, const float* w, float bias, Rows in, int firstInput, float* y, int t) noexcept
+    [[gnu::always_inline]] static void
+    run (const ConvWeights& c, const float* w, float bias, Rows in, int firstInput, float* y, int t) noexcept
     {
         const int inPerGroup = c.in / c.groups, k = c.kernel;
         Vec acc[V]{};
@@ -68,7 +69,8 @@ struct StrictTile
 struct FusedTile
 {
     template <int V>
-    [[gnu::always_inline]] static void run (const ConvWeights& c, const float* w, float bias, Rows in, int firstInput, float* y, int t) noexcept
+    [[gnu::always_inline]] static void
+    run (const ConvWeights& c, const float* w, float bias, Rows in, int firstInput, float* y, int t) noexcept
     {
         const int inPerGroup = c.in / c.groups, k = c.kernel;
         Vec a[V];

@@ -11,8 +11,6 @@ server_pid=""
 
 lsp() { timeout 10 jack_lsp 2>/dev/null; }
 
-# What a server leaves in /dev/shm when it is killed: its semaphores, its socket and, once no server runs at all,
-# the registry and the segments it lists. A stale registry left by a killed run wedges the next server or client.
 # jack_lock_file SERVER: the lock our programs share while they open or close their device on that server
 # (AudioDeviceLock): in the user's runtime folder when it is theirs alone, else in /tmp.
 jack_lock_file() {
@@ -23,6 +21,8 @@ jack_lock_file() {
     echo "$folder/tolvane-jack-$1-$(id -u).lock"
 }
 
+# What a server leaves in /dev/shm when it is killed: its semaphores, its socket and, once no server runs at all,
+# the registry and the segments it lists. A stale registry left by a killed run wedges the next server or client.
 clear_jack_leftovers() { # clear_jack_leftovers SERVER-NAME-PATTERN
     rm -f /dev/shm/jack_sem.*_$1_* /dev/shm/jack_$1_* 2>/dev/null
     # And the device lock our programs keep for that server.

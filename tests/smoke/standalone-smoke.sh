@@ -12,7 +12,10 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 mkdir -p "$home/.config"
 
-HOME="$home" XDG_CONFIG_HOME="$home/.config" TOLVANE_NO_UPDATE_CHECK=1 "$program" >"$home/out.log" 2>&1 &
+# The program's environment: the temporary home. env runs the program in its own place, so $! is the program.
+home_env=(HOME="$home" XDG_CONFIG_HOME="$home/.config" TOLVANE_NO_UPDATE_CHECK=1)
+
+env "${home_env[@]}" "$program" >"$home/out.log" 2>&1 &
 pid=$!
 sleep 2
 if ! alive "$pid"; then
@@ -29,8 +32,7 @@ if ! end_program "$pid" INT; then
 fi
 [ "$ended_status" -eq 0 ] || { echo "exit status $ended_status after SIGINT:"; cat "$home/out.log"; exit 1; }
 
-env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/.config" TOLVANE_NO_UPDATE_CHECK=1 \
-    timeout -s KILL 20 "$program" >"$home/headless.log" 2>&1
+env -u DISPLAY -u WAYLAND_DISPLAY "${home_env[@]}" timeout -s KILL 20 "$program" >"$home/headless.log" 2>&1
 status=$?
 if [ "$status" -ne 1 ] || ! grep -q "no display to show the window on" "$home/headless.log"; then
     echo "started without a display: exit status $status (1 expected, with a message):"; cat "$home/headless.log"
