@@ -577,8 +577,8 @@ inline void forEachLayer (std::vector<LayerData<C>>& layers, const ArrayRows& io
     each tile's sums stay in registers through the activation, and the walk from layer to layer is no call. Three
     vectors a tile keep twelve sums in flight: two pipes taking a multiply-add each cycle, each waiting four cycles
     for its result, need eight, and tiles of two vectors (eight sums, no slack) left the pipes idle at every stall
-    (three measured 6-8 % faster on the standard WaveNet). Twelve sums, three input vectors and a weight fill the
-    sixteen registers exactly. */
+    (three measured 5-10 % faster on the standard WaveNet). With blocks of four rows, twelve sums, three input
+    vectors and a weight fill the sixteen registers exactly. */
 template <int C>
 __attribute__ ((flatten)) void
 fusedLayersBase (std::vector<LayerData<C>>& layers, const ArrayRows& io, long frame, long slot, int n) noexcept
