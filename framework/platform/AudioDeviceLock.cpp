@@ -64,13 +64,13 @@ AudioDeviceLock::AudioDeviceLock(std::chrono::milliseconds patience)
     if (path.empty())
         return;
     // Only a file of our own: /tmp is shared with everyone.
-    const int file = openLockFile(path, 0600);
-    if (file < 0)
-        return;
     struct stat s
     {
     };
-    if (::fstat(file, &s) != 0 || s.st_uid != ::getuid())
+    const int file = openLockFile(path, 0600, &s);
+    if (file < 0)
+        return;
+    if (s.st_uid != ::getuid())
     {
         ::close(file);
         return;

@@ -162,17 +162,19 @@ fs::path FileLock::lockPathFor(const fs::path& target)
     return lock;
 }
 
-int openLockFile(const fs::path& path, mode_t mode)
+int openLockFile(const fs::path& path, mode_t mode, struct stat* info)
 {
     const int opened = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, mode);
     if (opened < 0)
         return -1;
-    struct stat info = {};
-    if (::fstat(opened, &info) != 0 || !S_ISREG(info.st_mode))
+    struct stat status = {};
+    if (::fstat(opened, &status) != 0 || !S_ISREG(status.st_mode))
     {
         ::close(opened);
         return -1;
     }
+    if (info != nullptr)
+        *info = status;
     return opened;
 }
 

@@ -42,8 +42,8 @@ bool writeAll(int fd, const char* bytes, std::size_t length);
 
 /** Opens the lock file at `path` for an `flock`, creating it with `mode` (before the umask) when missing: never
     through a link, never blocking on something that is not a file, and only when it is a plain file. The open
-    descriptor, or -1. */
-int openLockFile(const std::filesystem::path& path, mode_t mode);
+    descriptor, or -1; `info`, when given, receives the file's status (its owner, for a lock in a shared folder). */
+int openLockFile(const std::filesystem::path& path, mode_t mode, struct stat* info = nullptr);
 
 /** An advisory lock held around a read-modify-write of a file that several programs share (the library state,
     the presets): an exclusive `flock` on the lock file "<name>.lock" beside it, created when missing.
