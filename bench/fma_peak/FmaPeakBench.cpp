@@ -1,7 +1,8 @@
 // The core's single-precision multiply-add peak, so that engine figures can be stated as a share of it: many
 // independent chains of fused multiply-adds on 8-float (AVX2) and 16-float (AVX-512) registers. The counter
 // "fma" is multiply-adds per second (one lane of one instruction counts one). A single dependent chain gives the
-// clock: "ghz" assumes the 4-cycle multiply-add latency of the Skylake to Ice Lake cores (a guide elsewhere).
+// clock: "ghz" assumes the 4-cycle multiply-add latency of the Skylake to Ice Lake cores (a guide elsewhere); a chain
+// of integer additions (one cycle each) gives it without that assumption.
 #include <benchmark/benchmark.h>
 
 #include <immintrin.h>
@@ -64,7 +65,10 @@ __attribute__((noinline)) long oneChain(float seed)
                      "vfmadd213ps %[b], %[a], %[x]\n\tvfmadd213ps %[b], %[a], %[x]"
                      : [x] "+v"(x)
                      : [a] "v"(a), [b] "v"(b));
-    benchmark::DoNotOptimize(x);
+    // One lane handed on, not the register: DoNotOptimize(x) takes x's address, and the compiler then kept x in
+    // memory, a store and a load inside every round of the chain.
+    float lane = _mm256_cvtss_f32(x);
+    benchmark::DoNotOptimize(lane);
     return kRounds * 4;
 }
 
@@ -108,8 +112,29 @@ void clockFromChain(benchmark::State& state)
     // One dependent multiply-add per 4 cycles.
     state.counters["ghz"] = benchmark::Counter(static_cast<double>(done) * 4.0 * 1e-9, benchmark::Counter::kIsRate);
 }
+
+/** One chain of integer additions, each waiting one cycle for the one before on every x86 core: the clock without
+    assuming the multiply-add's latency (where both clocks agree, that latency is 4 cycles). Returns the additions
+    done. */
+__attribute__((noinline)) long oneAdditionChain()
+{
+    long x = 0;
+    for (long r = 0; r < kRounds; ++r)
+        asm volatile("add $1, %[x]\n\tadd $1, %[x]\n\tadd $1, %[x]\n\tadd $1, %[x]" : [x] "+r"(x));
+    benchmark::DoNotOptimize(x);
+    return kRounds * 4;
+}
+
+void clockFromAdditions(benchmark::State& state)
+{
+    long done = 0;
+    for (auto _ : state)
+        done += oneAdditionChain();
+    state.counters["ghz"] = benchmark::Counter(static_cast<double>(done) * 1e-9, benchmark::Counter::kIsRate);
+}
 } // namespace
 
 BENCHMARK(fmaPeak256)->Name("fma_peak_avx2_8x12_chains");
 BENCHMARK(fmaPeak512)->Name("fma_peak_avx512_16x12_chains");
 BENCHMARK(clockFromChain)->Name("fma_latency_chain_clock");
+BENCHMARK(clockFromAdditions)->Name("integer_add_chain_clock");
