@@ -589,7 +589,7 @@ fusedLayersBase (std::vector<LayerData<C>>& layers, const ArrayRows& io, long fr
 }
 
 #if NEURAL_NAM_HAS_AVX512_PATH
-/** The same on 16-float vectors, compiled for AVX-512 (tiles of 64 frames, then 16). */
+/** The same on 16-float vectors, compiled for AVX-512 (tiles of 64 frames, then 32, then 16). */
 template <int C>
 NEURAL_NAM_AVX512 __attribute__ ((flatten)) void
 fusedLayersWide (std::vector<LayerData<C>>& layers, const ArrayRows& io, long frame, long slot, int n) noexcept

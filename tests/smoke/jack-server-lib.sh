@@ -25,7 +25,8 @@ jack_lock_file() {
 # the registry and the segments it lists. A stale registry left by a killed run wedges the next server or client.
 clear_jack_leftovers() { # clear_jack_leftovers SERVER-NAME-PATTERN
     rm -f /dev/shm/jack_sem.*_$1_* /dev/shm/jack_$1_* 2>/dev/null
-    # And the device lock our programs keep for that server.
+    # And the device lock our programs keep for that server (its path taken as it is, not as a pattern: callers
+    # name one server).
     rm -f "$(jack_lock_file "$1")" 2>/dev/null
     if ! pgrep -x jackd >/dev/null && ! pgrep -x jackdbus >/dev/null; then
         rm -rf /dev/shm/jack-shm-registry /dev/shm/jack-[0-9]* /dev/shm/jack_db-* 2>/dev/null
