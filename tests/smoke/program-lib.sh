@@ -8,12 +8,15 @@ alive() {
     [ -n "$state" ] && [ "$state" != Z ]
 }
 
-# own_window NAME PID: a window named NAME belongs to process PID. Other tests show windows of the same name on the
-# display, so the name alone proves nothing. (xwininfo and xprop come with x11-utils, which scripts/setup installs.)
+# own_window NAME PID: a window named NAME belongs to process PID and is on the screen. Other tests show windows of
+# the same name on the display, so the name alone proves nothing. A window exists, unmapped, while the program is
+# still building it (its device opened, its face not yet made): only a mapped one counts as shown. (xwininfo and
+# xprop come with x11-utils, which scripts/setup installs.)
 own_window() {
     local id
     for id in $(xwininfo -root -tree 2>/dev/null | grep "\"$1\": (" | awk '{ print $1 }'); do
-        xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $2\$" && return 0
+        xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $2\$" || continue
+        xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable" && return 0
     done
     return 1
 }
