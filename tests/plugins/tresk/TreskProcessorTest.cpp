@@ -230,9 +230,9 @@ float largestStep(const std::vector<float>& x, std::size_t from, std::size_t to)
 }
 
 // A call that starts at full gain part-way into its recording jumps in one sample to wherever the recording
-// stands there, a step far larger than any the recording takes while it sounds: a click. The start is measured
-// as the largest step over the call's first millisecond; the call's own slope as the largest step it takes in
-// the 50 ms that follow its first 5. A step is compared with a step, in the same output and the same call, so
+// stands there, a step larger than any the recording takes while it sounds: a click. The start is measured as
+// the largest step over the call's first millisecond; the call's own slope as the largest step it takes in the
+// 50 ms that follow its first 5. A step is compared with a step, in the same output and the same call, so
 // neither the animal's loudness nor its pitch nor the played note's strength moves the verdict.
 TEST(TreskProcessor, NoCallStartsWithAStepSteeperThanTheCallItself)
 {
