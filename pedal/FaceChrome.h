@@ -68,6 +68,10 @@ void layoutPresetBar820(juce::Component& box, juce::Component& prev, juce::Compo
     radius 16.5 round it, `light` at alpha `glow` (0..1) in its middle. */
 void paintFootLamp(juce::Graphics& g, juce::Colour dark, juce::Colour light, std::optional<float> glow);
 
+/** What that lamp covers with its whole halo, in face coordinates (the pedal sits at 10, 60): a repaint of the
+    lamp alone must take all of it, or the halo's edge keeps the last brightness. */
+inline const juce::Rectangle<int> kFootLampArea820{173, 673, 34, 34};
+
 /** The power lamp's place, left of the preset bar. */
 inline const juce::Rectangle<int> kPowerDotBounds{18, 17, 30, 30};
 } // namespace FaceChrome

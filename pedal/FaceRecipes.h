@@ -17,12 +17,19 @@ inline juce::ColourGradient darkBody(juce::Colour top, juce::Colour mid, juce::C
     return body;
 }
 
+/** `value` to the nearest whole number, a half going to the even one (12.5 gives 12, 13.5 gives 14), as every
+    readout rounds; a value that is not finite gives 0. */
+inline long long wholeToEven(double value)
+{
+    const double n = std::nearbyint(value);
+    return static_cast<long long>(std::isfinite(n) ? std::clamp(n, -1.0e15, 1.0e15) : 0.0);
+}
+
 /** A 0..1 knob value as a whole per cent (ties to even, so 0.125 reads "12"); a value that is not finite reads
     "0". */
 inline juce::String wholePercent(double value)
 {
-    const double n = std::nearbyint(value * 100.0);
-    return juce::String(static_cast<long long>(std::isfinite(n) ? std::clamp(n, -1.0e15, 1.0e15) : 0.0));
+    return juce::String(wholeToEven(value * 100.0));
 }
 
 /** The hairline under the title: 1.4 units high at y 77, `halfWidth` either side of the centre (x 180), in

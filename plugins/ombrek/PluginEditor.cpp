@@ -32,7 +32,7 @@ tolvane::pedal::FacePolicy OmbrekAudioProcessorEditor::policy()
     tolvane::pedal::FacePolicy p;
     p.width = 380;
     p.height = 752;
-    p.liveArea = kBedDamage;
+    p.liveArea = {}; // the tick repaints the bed itself, and only when it moved
     // The mix law changed: the presets move to a v2 file, made once from the older one with the mix halved.
     p.presetFields = [](tolvane::pedal::PresetStoreConfig& config)
     {

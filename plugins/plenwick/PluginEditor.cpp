@@ -33,7 +33,7 @@ constexpr std::array<float, 8> kLampStarts{0.06f, 0.17f, 0.28f, 0.39f, 0.50f, 0.
 const juce::Rectangle<int> kLampsArea{58, 189, 267, 63};
 const juce::Rectangle<int> kStatusArea{68, 266, 244, 16};
 const juce::Rectangle<int> kRecordArea{124, 319, 152, 127};
-const juce::Rectangle<int> kPowerLampArea{173, 673, 34, 34}; // the lamp with its whole glow
+const juce::Rectangle<int> kPowerLampArea = tolvane::pedal::FaceChrome::kFootLampArea820;
 
 juce::Font sans(float height, int style = juce::Font::plain)
 {

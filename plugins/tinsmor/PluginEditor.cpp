@@ -245,6 +245,7 @@ tolvane::pedal::PedalBrand TinsmorAudioProcessorEditor::brand()
     b.chipText = col::roseMid;
     b.lamp = kPowerDot;
     b.letteringSpacing = 3.0f;
+    b.veil = juce::Colour(0x73140c1c);
     return b;
 }
 
@@ -278,13 +279,15 @@ TinsmorAudioProcessorEditor::TinsmorAudioProcessorEditor(tinsmor::TinsmorAudioPr
             repaint();
         };
 
-    // The bloom foot toggles "bloom" at the press. Its hooks run before the button's own press handling.
+    // The bloom foot toggles "bloom" at the press, a hand edit like any other. Its hooks run before the
+    // button's own press handling.
     bloomFoot.order = tolvane::widgets::FootSwitch::HookOrder::hookFirst;
     bloomFoot.setClickingTogglesState(false);
     bloomFoot.setTriggeredOnMouseDown(true);
     bloomFoot.onClick = [this]
     {
         setParameterIndex(Param::bloom, parameterIndex(Param::bloom) != 0 ? 0 : 1);
+        bar.markManual();
         repaint();
     };
     addAndMakeVisible(bloomFoot);
@@ -435,13 +438,14 @@ void TinsmorAudioProcessorEditor::paintLive(juce::Graphics& g)
         g.setFont(plainFont(9.0f));
         g.setColour(col::roseMid);
         g.drawText(valueText(static_cast<int>(i), paramValue(kKnobs[i])),
-                   juce::Rectangle<float>(cx - 30.0f, bottom + 13.0f, 60.0f, 11.0f), juce::Justification::centred,
+                   juce::Rectangle<float>(cx - 22.0f, bottom + 14.0f, 44.0f, 11.0f), juce::Justification::centred,
                    true);
     }
 
     tolvane::pedal::FaceChrome::FootLamp::draw(g, {123.0f, 564.0f}, !off, col::ledwhite, juce::Colour(0xff342e3e));
-    tolvane::pedal::FaceChrome::FootLamp::draw(g, {237.0f, 564.0f}, paramValue(tinsmor::Param::bloom) > 0.5f,
-                                               col::rose2, juce::Colour(0xff2c2440));
+    // The bloom lamp is dark while bypassed, and glows softer than the bypass lamp (0.6 in its middle).
+    tolvane::pedal::FaceChrome::FootLamp::draw(g, {237.0f, 564.0f}, !off && paramValue(tinsmor::Param::bloom) > 0.5f,
+                                               col::rose2, juce::Colour(0xff2c2440), 0.6f / 0.85f);
 }
 
 } // namespace tinsmor_ui

@@ -47,7 +47,7 @@ tolvane::widgets::TypedEntryStyle typedEntry()
 
 // Where the boat scene and the lamp lie on the face, for the idle tick's repaints.
 const juce::Rectangle<int> kBoatArea{118, 151, 144, 102};
-const juce::Rectangle<int> kLampArea{180, 680, 20, 20};
+const juce::Rectangle<int> kLampArea = tolvane::pedal::FaceChrome::kFootLampArea820;
 } // namespace
 
 tolvane::materials::ChipPalette chipPalette()
@@ -98,6 +98,12 @@ TreskAudioProcessorEditor::TreskAudioProcessorEditor(tresk::TreskAudioProcessor&
     using tresk::Param;
     // The lamp above the foot switch shows the state; the shell's corner lamp is not part of this face.
     powerDot.setVisible(false);
+
+    // The preset bar in the enclosure's blue-black, lettered in the label ink, its outlines in the slate.
+    presetBox.setColour(juce::ComboBox::textColourId, col::label);
+    presetBox.setColour(juce::ComboBox::outlineColourId, juce::Colour(0xff273039));
+    presetBox.setColour(juce::ComboBox::arrowColourId, col::faint);
+    colourPresetBar(juce::Colour(0xff10151b), juce::Colour(0xff10151b), col::label);
 
     for (auto* knob : {&animalKnob, &characterKnob, &sizeKnob, &blendKnob})
         knob->style = typedEntry();

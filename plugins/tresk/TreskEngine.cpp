@@ -26,6 +26,7 @@ TreskEngine::TreskEngine()
 {
     tracker.prepare(48000.0);
     releaseStep = static_cast<float>(1.0 / (0.06 * sampleRate));
+    fadeStep = static_cast<float>(1.0 / (kFadeSeconds * sampleRate));
 }
 
 const char* TreskEngine::animalName(int index) noexcept
@@ -66,6 +67,7 @@ void TreskEngine::reset() noexcept
     controlCountdown = 0;
     antiDenormal = 1.0e-18f;
     releaseStep = static_cast<float>(1.0 / (0.06 * sampleRate));
+    fadeStep = static_cast<float>(1.0 / (kFadeSeconds * sampleRate));
     for (auto& v : voices)
         v = Voice{};
     lastVoice = 0;
@@ -112,6 +114,7 @@ void TreskEngine::configVoice(Voice& voice, const Sample& sample, int slot, floa
     voice.lead = isLead;
     voice.gain = 1.0f;
     voice.releaseStep = 0.0f;
+    voice.fade = 0.0f;
     voice.lowState = 0.0f;
     if (reverse)
         voice.position = static_cast<double>(voice.length - 2);
@@ -224,7 +227,9 @@ float TreskEngine::renderVoices() noexcept
                 continue;
             }
         }
-        sum += y * v.gain;
+        if (v.fade < 1.0f)
+            v.fade = std::min(1.0f, v.fade + fadeStep);
+        sum += y * v.gain * v.fade;
     }
     return sum * (0.85f * strengthSmoothed + 0.25f);
 }

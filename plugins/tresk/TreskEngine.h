@@ -51,6 +51,7 @@ public:
         bool lead = false;
         float gain = 1.0f;
         float releaseStep = 0.0f; ///< 0 while sustaining
+        float fade = 1.0f;        ///< the opening fade's gain: 0 at the start, up by `fadeStep` a sample to 1
         float lowState = 0.0f;
         float direction = 1.0f;
     };
@@ -99,6 +100,10 @@ public:
     double sampleRate = 48000.0;
     float invSampleRate = 1.0f / 48000.0f;
     float releaseStep = 0.0f;
+    /** A call starts wherever its recording stands (a fifth of the way in at the brightest character), so it
+        opens with a fade of `kFadeSeconds`, the same time at every rate, or its first sample would click. */
+    static constexpr double kFadeSeconds = 0.003;
+    float fadeStep = 0.0f;
     PitchTracker tracker;
     float strength = 0.0f, strengthSmoothed = 0.0f;
     float glide = 0.3f;

@@ -52,12 +52,12 @@ juce::String readout(int index, float value)
 {
     if (index == 2)
     {
-        const auto n = static_cast<int>(std::lround((value - 0.5f) * 200.0f));
+        const auto n = tolvane::pedal::FaceRecipes::wholeToEven((value - 0.5f) * 200.0f);
         if (n == 0)
             return "OFF";
         return (n > 0 ? "+" : "-") + juce::String(std::abs(n));
     }
-    return juce::String(static_cast<int>(std::lround(100.0f * value)));
+    return tolvane::pedal::FaceRecipes::wholePercent(value);
 }
 
 int breathBand(float value) noexcept

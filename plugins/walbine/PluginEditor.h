@@ -44,7 +44,8 @@ inline constexpr std::array<std::array<int, 2>, 6> kKnobPos{
     {{35, 358}, {148, 358}, {261, 358}, {35, 460}, {148, 460}, {261, 460}}};
 
 /** The readout under knob `index` at `value`: the breath knob as "OFF" or a signed number out of 100 from its
-    centre, every other knob as a whole number out of 100. */
+    centre, every other knob as a whole number out of 100; halves go to the even number, as on the other faces
+    (0.125 reads "12"). */
 juce::String readout(int index, float value);
 
 /** The breathing display's band of a breathing factor (clamped to 0..1): 0 below 0.35, 1 up to 0.6, 2 above. */

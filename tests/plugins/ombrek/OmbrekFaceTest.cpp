@@ -1,6 +1,6 @@
-// Ombrek's face on the real processor: tap tempo, the dimming of controls that do nothing, the faded SPLIT chip
-// on a mono output, the card tray's colours, the v2 presets file and its one-time migration (through the real
-// file), and pictures for a person to look at.
+// Ombrek's face on the real processor: tap tempo, the dimming of controls that do nothing, the bed's repaints,
+// the faded SPLIT chip on a mono output, the card tray's colours, the v2 presets file and its one-time migration
+// (through the real file), and pictures for a person to look at.
 #include "plugins/ombrek/PluginEditor.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/pedal/PresetBoxes.h"
@@ -167,6 +167,34 @@ TEST_F(OmbrekFace, ControlsThatDoNothingDim)
         EXPECT_EQ(face->knobs[5].getAlpha(), 1.0f) << "the mix never dims";
         EXPECT_EQ(face->failChips.getAlpha(), 1.0f);
     }
+}
+
+TEST_F(OmbrekFace, AnIdleTickRepaintsNothingAndAMovingBedOnlyItself)
+{
+    open();
+    const auto repainted = [this]
+    {
+        std::vector<juce::Rectangle<int>> areas;
+        for (const auto& a : face->lastRepaint().areas)
+            if (!a.isEmpty())
+                areas.push_back(a);
+        return areas;
+    };
+    face->tick();
+    face->tick();
+    EXPECT_FALSE(face->lastRepaint().whole);
+    EXPECT_TRUE(repainted().empty()) << "nothing moved";
+
+    // Played: the beat runs on, and the bed is repainted, not the face.
+    std::vector<float> note(4800);
+    for (std::size_t i = 0; i < note.size(); ++i)
+        note[i] = 0.3f * std::sin(0.06f * static_cast<float>(i));
+    tolvane::test::pedal_run::run(*pedal, note, note, 64);
+    face->tick();
+    EXPECT_FALSE(face->lastRepaint().whole);
+    const auto areas = repainted();
+    ASSERT_FALSE(areas.empty());
+    EXPECT_EQ(areas.front(), ombrek_ui::kBedDamage);
 }
 
 TEST_F(OmbrekFace, SplitIsFadedOnAMonoOutputButStillChosen)

@@ -1,6 +1,6 @@
 // Tinsmor's face on the real processor: the mode selector's pairs, the DIVERGENCE needles, what the controls
 // write and when the preset box shows "- Manual -", presets through the processor's snapshot, a user preset
-// found again by a new face, and pictures for a person to look at.
+// found again by a new face, the bypass veil and the bloom lamp, and pictures for a person to look at.
 #include "plugins/tinsmor/PluginEditor.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/pedal/FacePictures.h"
@@ -212,11 +212,15 @@ TEST_F(TinsmorFace, HandEditsShowManualAndTheBloomFootTogglesAtThePress)
     EXPECT_EQ(param("cavern"), 2.0f);
     EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId);
 
+    // The bloom foot is a hand edit too: the sound no longer matches the row the box showed.
+    f.presetBox.setSelectedId(2, juce::sendNotificationSync);
     EXPECT_EQ(f.bloomFoot.order, tolvane::widgets::FootSwitch::HookOrder::hookFirst);
     f.bloomFoot.mouseDown(mouseAt(f.bloomFoot, {20.0f, 20.0f}));
     EXPECT_EQ(param("bloom"), 1.0f); // at the press, before any release
+    EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId);
     f.bloomFoot.mouseUp(mouseAt(f.bloomFoot, {20.0f, 20.0f}));
     EXPECT_EQ(param("bloom"), 1.0f);
+    EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId);
 }
 
 TEST_F(TinsmorFace, AUserPresetIsFoundAgainByANewFace)
@@ -454,6 +458,39 @@ TEST_F(TinsmorFace, ThePresetListWithItsUserHeadingIsPictured)
     juce::PopupMenu::dismissAllActiveMenus();
     tolvane::test::runMessagesFor(20);
     f.removeFromDesktop();
+}
+
+TEST_F(TinsmorFace, BypassedWithBloomOnTheVeilDarkensThePedalAndTheBloomLampGoesOut)
+{
+    open();
+    set("bloom", 1.0f);
+    const auto running = tolvane::test::writeFacePictures(*face, "tinsmor", "bloom-on");
+    set("bypass", 1.0f);
+    const auto bypassed = tolvane::test::writeFacePictures(*face, "tinsmor", "bypassed-bloom-on");
+    set("bloom", 0.0f);
+    const auto bypassedBloomOff = tolvane::test::writeFacePictures(*face, "tinsmor", "bypassed-bloom-off");
+
+    const auto near = [](juce::Colour a, juce::Colour b)
+    {
+        return std::abs(a.getRed() - b.getRed()) <= 2 && std::abs(a.getGreen() - b.getGreen()) <= 2 &&
+               std::abs(a.getBlue() - b.getBlue()) <= 2;
+    };
+    const juce::Colour veil{0x73140c1c};
+    // Plain enclosure (window points): the veil lies over what the running pedal shows there.
+    for (const auto& at : {juce::Point<int>{40, 700}, juce::Point<int>{190, 440}, juce::Point<int>{340, 300}})
+    {
+        const auto under = running.getPixelAt(at.x, at.y);
+        const auto shown = bypassed.getPixelAt(at.x, at.y);
+        EXPECT_TRUE(near(shown, under.overlaidWith(veil)))
+            << at.toString() << ": " << shown.toDisplayString(false) << " over " << under.toDisplayString(false);
+    }
+    // The bloom lamp (centred at 247, 624) is its dark body under the veil, with no glow round it: bypassed, the
+    // lamp's square is the same whether bloom is on or not.
+    EXPECT_TRUE(near(bypassed.getPixelAt(247, 624), juce::Colour(0xff2c2440).overlaidWith(veil)))
+        << bypassed.getPixelAt(247, 624).toDisplayString(false);
+    for (int y = 606; y <= 642; ++y)
+        for (int x = 229; x <= 265; ++x)
+            ASSERT_EQ(bypassed.getPixelAt(x, y), bypassedBloomOff.getPixelAt(x, y)) << x << ", " << y;
 }
 
 TEST_F(TinsmorFace, PicturesOfTheFaceInEachState)

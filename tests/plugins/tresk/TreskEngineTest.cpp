@@ -1,7 +1,7 @@
-// Tresk's engine on rendered audio: the pitch tracker's lags and estimates, onsets and the release, the
-// transposition of the committed goat call, the herd and voice stealing, the start positions, the spaces, the
-// blend, and the synthetic voices of an empty slot. At 48 and 44.1 kHz; small test-made calls where a figure
-// needs an exact input.
+// Tresk's engine on rendered audio: the pitch tracker's lags and estimates, onsets, the opening fade and the
+// release, the transposition of the committed goat call, the herd and voice stealing, the start positions, the
+// spaces, the blend, and the synthetic voices of an empty slot. At 48 and 44.1 kHz; small test-made calls where
+// a figure needs an exact input.
 #include "plugins/tresk/TreskEngine.h"
 #include "tests/support/TestData.h"
 
@@ -251,6 +251,32 @@ TEST(TreskEngine, ACallEndsWithItsNoteInALinear60MsFade)
     EXPECT_FALSE(v.active);
 }
 
+TEST(TreskEngine, ACallOpensWithAFadeOfThreeMillisecondsAtEveryRate)
+{
+    for (const double fs : {44100.0, 48000.0, 96000.0})
+    {
+        SCOPED_TRACE(fs);
+        const std::vector<float> call(96000, 0.5f);
+        auto engine = engineWith(call, fs);
+        const auto note = sine(220.0, fs, 0.05, 0.5f);
+        std::vector<float> fades; // the lead call's opening gain, one entry a sample from its start
+        for (const float x : note)
+        {
+            float l = x, r = x, ol = 0.0f, orr = 0.0f;
+            engine->process(&l, &r, &ol, &orr, 1);
+            const auto& v = engine->voices[static_cast<std::size_t>(engine->lastVoice)];
+            if (v.active)
+                fades.push_back(v.fade);
+        }
+        ASSERT_FALSE(fades.empty());
+        EXPECT_LT(fades.front(), 0.01f) << "the first sample of a call is all but silent";
+        for (std::size_t k = 1; k < fades.size(); ++k)
+            ASSERT_GE(fades[k], fades[k - 1]);
+        const auto full = static_cast<std::size_t>(std::find(fades.begin(), fades.end(), 1.0f) - fades.begin());
+        EXPECT_NEAR(static_cast<double>(full + 1) / fs, 0.003, 1.5 / fs);
+    }
+}
+
 TEST(TreskEngine, TheGoatCallTakesThePlayedPitchClassInItsNearestOctave)
 {
     const auto goat = goatCall();
@@ -385,8 +411,9 @@ TEST(TreskEngine, DelayEchoesRepeatAt042OfThePrevious)
     for (const double fs : {48000.0, 44100.0})
     {
         SCOPED_TRACE(fs);
-        std::vector<float> click(40, 0.0f);
-        click[4] = 0.5f;
+        // The click stands well after the call's opening fade, so it sounds at its full height.
+        std::vector<float> click(400, 0.0f);
+        click[300] = 0.5f;
         auto engine = engineWith(click, fs, 52.0f);
         engine->space = 2;
         engine->character = 0.5f;

@@ -1,6 +1,7 @@
 // Tresk's face on the real processor: the start-up preset hook, what hand edits do to the preset box and how
 // the next tick matches again, stepping round the factory list, a refused typed "nan", what an idle tick
-// repaints, a user preset found again after a restart, and pictures for a person to look at.
+// repaints, the preset bar's colours, a user preset found again after a restart, and pictures for a person to
+// look at.
 #include "plugins/tresk/PluginEditor.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/pedal/FacePictures.h"
@@ -163,15 +164,25 @@ TEST_F(TreskFace, IdleTicksRepaintTheBoatAndTheLampOnly)
     f.tick();
     EXPECT_NEAR(f.rockPhase - phase, 0.004f, 1e-6f);
 
-    // Played: the lamp brightens, and its rectangle is repainted too.
+    // Played: the lamp brightens, and its rectangle is repainted too, with every pixel its glow changed.
+    const auto quiet = f.renderSnapshot(1.0f);
     play(0.5f, 40);
+    const auto loud = f.renderSnapshot(1.0f);
     f.tick();
     std::vector<juce::Rectangle<int>> areas;
     for (const auto& a : f.lastRepaint().areas)
         if (!a.isEmpty())
             areas.push_back(a);
     ASSERT_EQ(areas.size(), 2u);
-    EXPECT_EQ(areas[1], juce::Rectangle<int>(180, 680, 20, 20));
+    juce::Rectangle<int> changed;
+    for (int y = 0; y < quiet.getHeight(); ++y)
+        for (int x = 0; x < quiet.getWidth(); ++x)
+            if (quiet.getPixelAt(x, y) != loud.getPixelAt(x, y))
+                changed = changed.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1)
+                                            : changed.getUnion(juce::Rectangle<int>(x, y, 1, 1));
+    ASSERT_FALSE(changed.isEmpty()) << "the lamp brightened";
+    EXPECT_TRUE(areas[1].contains(changed)) << changed.toString() << " outside " << areas[1].toString();
+    EXPECT_GT(changed.getWidth(), 20) << "the glow reaches beyond the lamp's body";
 
     // Bypassed: nothing rocks and nothing idle is repainted.
     set("bypass", 1.0f);
@@ -186,6 +197,27 @@ TEST_F(TreskFace, IdleTicksRepaintTheBoatAndTheLampOnly)
     EXPECT_EQ(tresk_ui::readout(0.555), "56");
     EXPECT_EQ(tresk_ui::readout(0.125), "12"); // ties to even
     EXPECT_EQ(tresk_ui::readout(1.0), "100");
+}
+
+TEST_F(TreskFace, ThePresetBarIsInTresksColours)
+{
+    auto& f = open();
+    const auto& look = f.presetBarLook;
+    struct Role
+    {
+        const char* name;
+        juce::Colour drawn;
+        juce::uint32 argb;
+    };
+    for (const auto& r :
+         {Role{"index outline", look.indexOutline, 0xff273039}, Role{"index fill", look.indexFill, 0x59000000},
+          Role{"index ink", look.indexInk,
+               tresk_ui::col::brass2.interpolatedWith(juce::Colours::white, 0.5f).getARGB()},
+          Role{"name ink", look.nameInk, tresk_ui::col::label.getARGB()}, Role{"step fill", look.stepFill, 0xff10151b},
+          Role{"step outline", look.stepOutline, 0x1affffff},
+          Role{"step glyph", look.stepGlyph, tresk_ui::col::label.getARGB()},
+          Role{"menu ink", look.menuInk, tresk_ui::col::brass2.getARGB()}})
+        EXPECT_EQ(r.drawn.getARGB(), r.argb) << r.name;
 }
 
 TEST_F(TreskFace, AUserPresetIsFoundAgainAfterARestart)

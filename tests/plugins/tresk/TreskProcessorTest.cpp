@@ -1,10 +1,11 @@
 // Tresk's processor: the decoded recordings and a missing one, the programs, the saved state, the host rate,
-// mono output, and a block path that allocates nothing.
+// mono output, calls of every animal that start without a click, and a block path that allocates nothing.
 #include "plugins/tresk/PluginProcessor.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -175,6 +176,88 @@ TEST(TreskProcessor, ALowHostRatePreparesAt48kAndMonoOutputIsTheMean)
     const float stereoPeak = playNote(*twin, 0.4, 2);
     EXPECT_GT(monoPeak, 0.05f);
     EXPECT_NEAR(monoPeak, stereoPeak, 1e-6f);
+}
+
+/** The wet output of `p` for a line of plucked notes (one every 0.5 s, each decaying), and the samples at which
+    the engine starts a call: a tracker of its own follows the same input, so it fires where the engine's does. */
+struct CallRender
+{
+    std::vector<float> out;
+    std::vector<std::size_t> starts;
+};
+
+CallRender renderCalls(TreskAudioProcessor& p, const std::vector<double>& notes)
+{
+    const double fs = p.engine.sampleRate;
+    const auto spacing = static_cast<std::size_t>(0.5 * fs);
+    std::vector<float> in(spacing * (notes.size() + 1), 0.0f);
+    for (std::size_t n = 0; n < notes.size(); ++n)
+        for (std::size_t i = 0; i < spacing; ++i)
+        {
+            const double t = static_cast<double>(i) / fs;
+            in[n * spacing + i] =
+                static_cast<float>(0.5 * std::exp(-t / 0.12) * std::sin(2.0 * std::numbers::pi * notes[n] * t));
+        }
+
+    CallRender r;
+    r.out.resize(in.size());
+    juce::AudioBuffer<float> buffer(2, 64);
+    juce::MidiBuffer midi;
+    for (std::size_t start = 0; start < in.size(); start += 64)
+    {
+        const int n = static_cast<int>(std::min<std::size_t>(64, in.size() - start));
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom(c, 0, in.data() + start, n);
+        juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), 2, n);
+        p.processBlock(block, midi);
+        std::copy(block.getReadPointer(0), block.getReadPointer(0) + n, r.out.begin() + static_cast<long>(start));
+    }
+    tolvane::tresk::PitchTracker onsets;
+    onsets.prepare(fs);
+    for (std::size_t i = 0; i < in.size(); ++i)
+        if (onsets.follow(in[i]))
+            r.starts.push_back(i);
+    return r;
+}
+
+/** The largest sample-to-sample step of `x` over [from, to). */
+float largestStep(const std::vector<float>& x, std::size_t from, std::size_t to)
+{
+    float step = 0.0f;
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < std::min(to, x.size()); ++i)
+        step = std::max(step, std::fabs(x[i] - x[i - 1]));
+    return step;
+}
+
+// A call that starts at full gain part-way into its recording jumps in one sample to wherever the recording
+// stands there, a step larger than any the recording takes while it sounds: a click. The start is measured as
+// the largest step over the call's first millisecond; the call's own slope as the largest step it takes in the
+// 50 ms that follow its first 5. A step is compared with a step, in the same output and the same call, so
+// neither the animal's loudness nor its pitch nor the played note's strength moves the verdict.
+TEST(TreskProcessor, NoCallStartsWithAStepSteeperThanTheCallItself)
+{
+    const std::vector<double> notes{110.0, 147.0, 196.0, 262.0, 330.0, 220.0};
+    for (int animal = 0; animal < 8; ++animal)
+        for (const float character : {0.0f, 0.55f, 1.0f})
+        {
+            SCOPED_TRACE(testing::Message() << tolvane::tresk::kSampleNames[static_cast<std::size_t>(animal)]
+                                            << " at character " << character);
+            auto p = prepared();
+            set(*p, "animal", static_cast<float>(animal));
+            set(*p, "character", character);
+            set(*p, "blend", 1.0f);
+            set(*p, "space", 0.0f);
+            const auto r = renderCalls(*p, notes);
+            ASSERT_EQ(r.starts.size(), notes.size());
+            const auto ms = [&p](double m) { return static_cast<std::size_t>(m * p->engine.sampleRate / 1000.0); };
+            for (const auto start : r.starts)
+            {
+                const float opening = largestStep(r.out, start, start + ms(1.0));
+                const float own = largestStep(r.out, start + ms(5.0), start + ms(55.0));
+                EXPECT_GT(own, 1e-3f) << "the call sounds";
+                EXPECT_LE(opening, own) << "at sample " << start;
+            }
+        }
 }
 
 TEST(TreskProcessor, ProcessBlockAllocatesNothing)

@@ -208,7 +208,7 @@ TEST_F(WalbineFace, MonoOutputDimsWidthAndRebuildsTheCacheOnce)
     EXPECT_EQ(f.knobs[3].getAlpha(), 1.0f);
 }
 
-TEST(WalbineReadout, BreathFromItsCentreOthersOutOfAHundred)
+TEST(WalbineReadout, BreathFromItsCentreOthersOutOfAHundredHalvesToEven)
 {
     struct Case
     {
@@ -217,7 +217,9 @@ TEST(WalbineReadout, BreathFromItsCentreOthersOutOfAHundred)
         const char* text;
     };
     for (const Case& c : {Case{2, 0.5f, "OFF"}, Case{2, 1.0f, "+100"}, Case{2, 0.0f, "-100"}, Case{2, 0.505f, "+1"},
-                          Case{2, 0.495f, "-1"}, Case{0, 0.383f, "38"}, Case{5, 1.0f, "100"}, Case{3, 0.0f, "0"}})
+                          Case{2, 0.495f, "-1"}, Case{0, 0.383f, "38"}, Case{5, 1.0f, "100"}, Case{3, 0.0f, "0"},
+                          Case{0, 0.125f, "12"}, Case{1, 0.625f, "62"}, Case{4, 0.375f, "38"}, Case{5, 0.875f, "88"},
+                          Case{2, 0.5625f, "+12"}, Case{2, 0.4375f, "-12"}})
         EXPECT_EQ(walbine_ui::readout(c.knob, c.value), c.text) << c.knob << " " << c.value;
 }
 
