@@ -117,6 +117,10 @@ TEST(PondrelWidgets, DbSliderSnapsNearZeroAndTakesTypedValues)
     slider.onTypedCommit = [&] { ++commits; };
     slider.openTypedEntry();
     ASSERT_NE(slider.typedEditor, nullptr);
+    // White figures on the ink field, in a red outline.
+    const auto entry = slider.typedEditor->createComponentSnapshot(slider.typedEditor->getLocalBounds(), true, 2.0f);
+    writeTestPng("pondrel", entry, "typed-entry@2x.png");
+    EXPECT_EQ(entry.getPixelAt(6, 18).getARGB(), pondrel::col::ink.getARGB());
     EXPECT_EQ(slider.typedEditor->getBounds().getWidth(), 40);
     EXPECT_EQ(slider.typedEditor->getBounds().getHeight(), 18);
     slider.typedEditor->setText("-4.5");
