@@ -29,11 +29,11 @@ juce::Colour alpha(juce::Colour c, int a)
     return c.withAlpha(static_cast<juce::uint8>(a));
 }
 
-/** The power lamp: ember with a halo while the reverb runs, dark brown while bypassed. */
+/** The power lamp: ember with a faint halo while the reverb runs, dark brown while bypassed. */
 const tolvane::widgets::PowerDotStyle kPowerDot{{{0.0f, col::emberHi}, {0.7f, col::ember}, {1.0f, juce::Colour(0xff7a3a26)}},
                                                 juce::Colour(0xff6b5248),
                                                 juce::Colour(0xff231915),
-                                                col::emberHi,
+                                                col::emberHi.withAlpha(static_cast<juce::uint8>(0x59)),
                                                 juce::Colour(0xff4a2417)};
 
 /** The knobs' typing box: per cent of the 0..1 range, dark ink on light brass. */
@@ -148,13 +148,8 @@ GaudrilAudioProcessorEditor::GaudrilAudioProcessorEditor(GaudrilAudioProcessor& 
         addAndMakeVisible(*toggle);
     }
 
-    // The freeze foot is played by hand: a press shows "- Manual -".
+    // Freezing holds the sound a preset made; it is no part of the preset, so the box keeps naming it.
     freezeFoot.setClickingTogglesState(true);
-    freezeFoot.onPress = [this]
-    {
-        bar.markManual();
-        repaint();
-    };
     addAndMakeVisible(freezeFoot);
     freezeAttachment =
         std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "freeze", freezeFoot);

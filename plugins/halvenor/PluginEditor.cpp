@@ -29,12 +29,6 @@ juce::Colour withAlphaFraction(juce::Colour c, float alpha)
 const tolvane::widgets::TypedEntryStyle kTypedEntry{tolvane::widgets::TypedEntryStyle::Units::raw2dp, 52, col::neon1,
                                                     juce::Colour(0xFF0A140D), std::nullopt};
 
-tolvane::widgets::TrayPaint sceneTray()
-{
-    return tolvane::widgets::TrayPaint::ember(col::neon1, col::neon2, col::neon3, juce::Colour(0xFF0A140D),
-                                              col::faint);
-}
-
 tolvane::widgets::ChipRowBehaviour sceneBehaviour()
 {
     tolvane::widgets::ChipRowBehaviour b;
@@ -146,12 +140,12 @@ tolvane::pedal::PresetStoreConfig HalvenorAudioProcessorEditor::presetConfig()
 
 HalvenorAudioProcessorEditor::HalvenorAudioProcessorEditor(halvenor::HalvenorAudioProcessor& processor)
     : PedalFace(processor, policy(), brand()), venueProcessor(processor), clapChip({chipPalette()}, "CLAP"),
-      sceneSelector(sceneTray(), sceneBehaviour())
+      sceneSelector(tolvane::widgets::DetailPaint{chipPalette()}, sceneBehaviour())
 {
     for (std::size_t i = 0; i < knobs.size(); ++i)
     {
         knobs[i].style = kTypedEntry;
-        knobAttachments[i] = bindKnob(knobs[i], halvenor::kKnobs[i], {false, true});
+        knobAttachments[i] = bindKnob(knobs[i], halvenor::kKnobs[i], {true, true}); // JUCE's own arc
     }
 
     clapChip.setButtonText("CLAP");
@@ -191,6 +185,7 @@ HalvenorAudioProcessorEditor::HalvenorAudioProcessorEditor(halvenor::HalvenorAud
     // presets from the processor's current program, whatever the box shows.
     // The older pedals' bar: user presets from 100, nothing selected reads "Manual", "Name this preset:".
     auto rules = tolvane::pedal::olderPedalsBar(bar.policy());
+    rules.headings = false; // the factory rows, then a separator and the user presets
     bar.setPolicy(rules);
     // Factory picks go through the processor, so its current program follows; the box opens on a factory row
     // only (user presets are never matched).

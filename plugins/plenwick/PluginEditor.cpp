@@ -643,9 +643,11 @@ void PlenwickAudioProcessorEditor::drawRecord(juce::Graphics& g, float cx, float
         g.setColour(juce::Colour(0xff100d08).withAlpha(0.55f * a));
         g.fillEllipse(x - 47.5f, y - 46.5f, 95.0f, 95.0f);
 
-        juce::ColourGradient disc(c1.brighter(0.42f).withMultipliedAlpha(a), x - 20.7f, y - 25.3f,
-                                  c1.darker(0.45f).withMultipliedAlpha(a), x + 34.5f, y + 39.1f, false);
-        disc.addColour(0.5, c1.withMultipliedAlpha(a));
+        // The disc keeps c1's own alpha, so the record sliding out behind is solid vinyl; only its shadow, sheen,
+        // grooves and label fade in with it.
+        juce::ColourGradient disc(c1.brighter(0.42f), x - 20.7f, y - 25.3f, c1.darker(0.45f), x + 34.5f, y + 39.1f,
+                                  false);
+        disc.addColour(0.5, c1);
         g.setGradientFill(disc);
         g.fillEllipse(circle(46.0f));
 

@@ -126,8 +126,11 @@ double DbSlider::snapped(double value) noexcept
     return std::abs(value) < 0.3 ? 0.0 : value;
 }
 
-void DbSlider::stoppedDragging()
+void DbSlider::mouseDrag(const juce::MouseEvent& e)
 {
+    juce::Slider::mouseDrag(e);
+    if (!isEnabled())
+        return;
     const double v = getValue();
     if (snapped(v) != v)
         setValue(0.0, juce::sendNotificationSync);
@@ -145,9 +148,10 @@ void DbSlider::openTypedEntry()
     editor.setInputRestrictions(8, "0123456789.-+");
     editor.setJustification(juce::Justification::centred);
     editor.setFont(plain(11.0f));
-    editor.setColour(juce::TextEditor::backgroundColourId, col::body1);
-    editor.setColour(juce::TextEditor::textColourId, col::ink);
+    editor.setColour(juce::TextEditor::backgroundColourId, col::ink);
+    editor.setColour(juce::TextEditor::textColourId, juce::Colours::white);
     editor.setColour(juce::TextEditor::outlineColourId, col::red);
+    editor.setColour(juce::TextEditor::focusedOutlineColourId, col::red);
     editor.setText(juce::String(getValue(), 1), false);
     editor.selectAll();
     editor.setBounds((getWidth() - 40) / 2, (getHeight() - 18) / 2, 40, 18);
@@ -200,23 +204,45 @@ void LookAndFeel::drawLinearSlider(juce::Graphics& g,
                                    juce::Slider::SliderStyle,
                                    juce::Slider&)
 {
+    // JUCE hands over the thumb's travel (the slider inset by the thumb radius at each end): the track, its
+    // ticks and the printed scale beside the sliders all span exactly that travel, so +12 and -12 line up.
     const float cx = static_cast<float>(x) + static_cast<float>(width) * 0.5f;
-    const juce::Rectangle<float> track(cx - 2.0f, static_cast<float>(y), 4.0f, static_cast<float>(height));
-    g.setColour(col::slot);
-    g.fillRoundedRectangle(track, 2.0f);
-    g.setColour(alpha(juce::Colours::white, 0x33));
-    g.drawRoundedRectangle(track.expanded(0.5f), 2.5f, 0.6f);
+    const float top = static_cast<float>(y);
+    const float bottom = static_cast<float>(y + height);
+    const float len = bottom - top;
+    const float mid = (top + bottom) * 0.5f;
+    const float half = mid - top;
 
-    const juce::Rectangle<float> thumb(cx - kThumbRadius, sliderPos - kThumbRadius, 2 * kThumbRadius, 2 * kThumbRadius);
-    g.setColour(alpha(juce::Colours::black, 0x40));
-    g.fillEllipse(thumb.translated(0.0f, 1.2f));
-    g.setGradientFill(
-        juce::ColourGradient(juce::Colours::white, cx, thumb.getY(), col::body3, cx, thumb.getBottom(), false));
-    g.fillEllipse(thumb);
+    g.setColour(juce::Colour(0x33000000));
+    g.fillRoundedRectangle(juce::Rectangle<float>(cx - 3.6f, top + 0.4f, 7.2f, std::max(len + 1.2f, 0.0f)), 3.0f);
+    g.setColour(col::slot);
+    g.fillRoundedRectangle(juce::Rectangle<float>(cx - 3.0f, top, 6.0f, len), 3.0f);
+    g.setColour(juce::Colour(0x55ffffff));
+    g.drawLine(cx - 1.5f, top + 3.0f, cx - 1.5f, bottom - 3.0f, 0.6f);
+
     g.setColour(col::ink);
-    g.drawEllipse(thumb, 1.0f);
-    g.setColour(col::red);
-    g.fillEllipse(thumb.reduced(4.6f));
+    g.fillRect(juce::Rectangle<float>(cx - 9.0f, mid - 0.6f, 18.0f, 1.2f));
+    g.setColour(col::faint);
+    for (const float t : {mid + half, mid + half / 2.0f, mid - half / 2.0f, mid - half})
+        g.fillRect(juce::Rectangle<float>(cx - 7.0f, t - 0.4f, 14.0f, 0.8f));
+
+    const float tx = cx - 12.0f;
+    const float ty = sliderPos - 6.5f;
+    const juce::Rectangle<float> thumb(tx, ty, 24.0f, 13.0f);
+    g.setColour(juce::Colour(0x55000000));
+    g.fillRoundedRectangle(thumb.translated(0.0f, 1.5f), 3.0f);
+    g.setGradientFill(juce::ColourGradient(col::red.brighter(0.25f), tx, ty, col::red.darker(0.35f), tx, ty + 13.0f,
+                                           false));
+    g.fillRoundedRectangle(thumb, 3.0f);
+    g.setColour(juce::Colour(0x30000000));
+    g.drawRoundedRectangle(thumb, 3.0f, 0.8f);
+    g.setColour(juce::Colour(0xfffff4f0));
+    g.fillRect(juce::Rectangle<float>(cx - 9.0f, sliderPos - 0.75f, 18.0f, 1.5f));
+}
+
+int LookAndFeel::getSliderThumbRadius(juce::Slider&)
+{
+    return static_cast<int>(kThumbRadius);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -242,6 +268,7 @@ tolvane::pedal::PedalBrand PondrelAudioProcessorEditor::brand()
     b.lamp = tolvane::widgets::PowerDotStyle::grey(
         {{0.0f, tolvane::materials::brighten(col::red, 0.3f)}, {1.0f, col::redDeep}}, alpha(col::red, 0x59));
     b.letteringSpacing = 7.0f;
+    b.veil = alpha(juce::Colours::black, 0x2e); // a light pedal needs only a thin shade
     return b;
 }
 
@@ -470,7 +497,7 @@ void PondrelAudioProcessorEditor::refreshLearnChip()
         pedal.learnStatus.load() == 2 && juce::Time::currentTimeMillis() - pedal.learnStatusTime.load() <= 2999;
     const float progress = pedal.engine.meterIn.progress.load();
     learnChip.setText(learnChipText(stage, progress, pedal.hasRef.load(), matched));
-    learnChip.setLit(stage != 0 || matched);
+    learnChip.setLit(pedal.hasRef.load() || matched);
     learnChip.setProgress(stage != 0 ? progress : -1.0f);
 }
 
@@ -501,9 +528,22 @@ void PondrelAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     const int progressStep = static_cast<int>(pedal.engine.meterIn.progress.load() * 40.0f);
     const bool statusShown = juce::Time::currentTimeMillis() - pedal.learnStatusTime.load() <= 2999 && status != 0;
     const bool hasRef = pedal.hasRef.load();
+    // The bands, the level and the match switch in tenths of a dB, however they were set (the host, a
+    // state, a MIDI switch): the box names the slot again whenever one of them moves.
+    std::array<long, kBands + 2> curve{};
+    for (std::size_t i = 0; i < sliders.size(); ++i)
+    {
+        const juce::String id =
+            i < kBandIDs.size() ? tolvane::pedal::text(kBandIDs[i]) : tolvane::pedal::text(kLevelID);
+        const auto* value = tree.getRawParameterValue(id);
+        curve[i] = value != nullptr ? std::lround((20.0f + value->load()) * 10.0f) : 0;
+    }
+    curve[static_cast<std::size_t>(kBands) + 1] = paramOn(tree, "match") ? 1 : 0;
     if (stage != lastStage || status != lastStatus || version != lastVersion || slot != lastSlot ||
-        statusShown != lastStatusShown || hasRef != lastHasRef || (stage != 0 && progressStep != lastProgressStep))
+        statusShown != lastStatusShown || hasRef != lastHasRef || (stage != 0 && progressStep != lastProgressStep) ||
+        curve != lastCurve)
         plan.whole = true;
+    lastCurve = curve;
     if (plan.whole)
     {
         // The box follows the active slot, and the A/B row keeps its own two labels.
@@ -555,6 +595,7 @@ void PondrelAudioProcessorEditor::paintStatic(juce::Graphics& g)
     tolvane::pedal::FaceRecipes::paintTitleRule(g, col::red, 90.0f);
 
     drawSpaced(g, "GRAPHIC EQ", plain(8.5f), col::inkSoft, 180.0f, 92.0f, 1.9f);
+    drawSpaced(g, "A / B", plain(8.0f), col::ink, 96.0f, 240.0f, 1.6f);
     drawSpaced(g, "LEVEL MATCH", plain(8.0f), col::ink, 204.0f, 240.0f, 0.6f);
     drawSpaced(g, "GUITAR MATCH", plain(8.0f), col::ink, 288.0f, 240.0f, 1.6f);
 
@@ -691,8 +732,16 @@ void PondrelAudioProcessorEditor::paintDisplay(juce::Graphics& g)
     for (const auto& [text, hz] : {std::pair{"100", 100.0}, std::pair{"1K", 1000.0}, std::pair{"10K", 10000.0}})
         g.drawText(text, juce::Rectangle<float>(xOf(hz) - 12.0f, 209.0f, 24.0f, 8.0f), juce::Justification::centred,
                    false);
-    g.drawText("+12", juce::Rectangle<float>(38.0f, 118.0f, 16.0f, 8.0f), juce::Justification::centredLeft, false);
-    g.drawText("-12", juce::Rectangle<float>(38.0f, 198.0f, 16.0f, 8.0f), juce::Justification::centredLeft, false);
+    // The +-12 dB labels sit on their grid lines: the window shows through behind each, so no line crosses it.
+    for (const auto& [text, top] : {std::pair{"+12", 118.0f}, std::pair{"-12", 198.0f}})
+    {
+        const juce::Rectangle<float> box(38.0f, top, 16.0f, 8.0f);
+        g.setColour(juce::Colour(0xfffdfdfb));
+        const float textWidth = std::min(box.getWidth(), g.getCurrentFont().getStringWidthFloat(text));
+        g.fillRect(juce::Rectangle<float>(37.0f, top, textWidth + 3.0f, 8.0f)); // from the lines' start
+        g.setColour(col::faint);
+        g.drawText(text, box, juce::Justification::centredLeft, false);
+    }
 
     // The response the engine realises for the active slot, level and level match included.
     const int s = pedal.activeSlot();

@@ -29,7 +29,7 @@ inline const juce::Colour ledOn{0xffe8392f};   // lit lamp and its glow
 namespace pondrel
 {
 
-/** A vertical decibel slider: a drag ending within 0.3 dB of 0 lands on 0; a double click opens a small typed
+/** A vertical decibel slider: a drag that comes within 0.3 dB of 0 lands on 0; a double click opens a small typed
     entry (digits, sign and point only) whose Return or loss of focus sets the value, limited to -12..+12
     (text that is no number reads 0), and whose Escape applies nothing. */
 class DbSlider : public juce::Slider
@@ -45,17 +45,19 @@ public:
 
     /** A typed text as a value: its number limited to -12..+12, or 0 when it is no number. */
     static double parseTyped(const juce::String& text);
-    /** Where a drag ending at `value` comes to rest. */
+    /** Where a drag at `value` comes to rest. */
     static double snapped(double value) noexcept;
 
     void openTypedEntry();
     void closeTypedEntry(bool apply);
 
     void mouseDoubleClick(const juce::MouseEvent& e) override;
-    void stoppedDragging() override;
+    /** The framework's drag, then the 0 dB snap. */
+    void mouseDrag(const juce::MouseEvent& e) override;
 };
 
-/** The sliders' look: a dark track, a 0 dB tick and a round thumb of radius 7. */
+/** The sliders' look: a dark inset track with its shadow and light line, a 0 dB mark and ticks at +-6 and
+    +-12 dB, and a red 24 x 13 thumb with a light grip line; the thumb travels 7 px in from each end. */
 class LookAndFeel : public tolvane::WithHandCursor<juce::LookAndFeel_V4>
 {
 public:
@@ -70,6 +72,7 @@ public:
                           float maxSliderPos,
                           juce::Slider::SliderStyle style,
                           juce::Slider& slider) override;
+    int getSliderThumbRadius(juce::Slider& slider) override;
 };
 
 /** The learn chip's text for a learn stage, a progress (0..1), whether a reference is held and whether the
@@ -151,6 +154,7 @@ private:
     int lastStage = -1, lastStatus = -1, lastVersion = -1, lastSlot = -1, lastProgressStep = -1;
     bool lastStatusShown = false;
     bool lastHasRef = false;
+    std::array<long, kBands + 2> lastCurve{}; ///< bands and level in tenths of a dB, then the match switch
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PondrelAudioProcessorEditor)
 };

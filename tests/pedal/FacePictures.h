@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pedal/PedalFace.h"
+#include "tests/framework/common/TestHelpers.h"
 #include "tests/support/PngOut.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,31 @@ inline bool openPresetsMenuOver(tolvane::pedal::PedalFace& face)
     for (auto* child : face.getChildren())
         shown = shown || (child->getName() == "menu" && child->isVisible());
     return shown;
+}
+
+/** The face's preset list as it drops open (the face put on the desktop for it), pictured at scale 2 into the
+    output folder of `area` as "<name>@2x.png"; closed and taken off the desktop again. Returns the picture,
+    or an empty image when the list did not open. */
+inline juce::Image
+pictureOpenPresetList(tolvane::pedal::PedalFace& face, const std::string& area, const juce::String& name)
+{
+    face.setVisible(true);
+    face.addToDesktop(0);
+    auto& desktop = juce::Desktop::getInstance();
+    const int windows = desktop.getNumComponents();
+    face.presetBox.showPopup();
+    runMessagesUntil([&desktop, windows] { return desktop.getNumComponents() > windows; }, 5000);
+    runMessagesFor(50);
+    juce::Image picture;
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent(i); c != &face && c->isShowing())
+            picture = c->createComponentSnapshot(c->getLocalBounds(), true, 2.0f);
+    if (picture.isValid())
+        writeTestPng(area, picture, name + "@2x.png");
+    juce::PopupMenu::dismissAllActiveMenus();
+    runMessagesFor(20);
+    face.removeFromDesktop();
+    return picture;
 }
 
 } // namespace tolvane::test

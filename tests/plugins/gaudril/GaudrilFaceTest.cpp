@@ -5,6 +5,7 @@
 #include "tests/pedal/FaceAlerts.h"
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PedalFaceFixture.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestData.h"
 
@@ -67,6 +68,47 @@ TEST_F(GaudrilFace, FreezingDimsWhatItHolds)
         f.renderSnapshot(1.0f);
         EXPECT_EQ(f.staticRebuilds(), rebuilds + 1) << "a new dim mask draws the cache anew";
     }
+}
+
+TEST_F(GaudrilFace, TheFreezeFootKeepsThePresetWhereAKnobDragDoesNot)
+{
+    auto& f = open();
+    f.presetBox.setSelectedId(3, juce::sendNotificationSync);
+    ASSERT_EQ(f.presetBox.getSelectedId(), 3);
+    const auto press = [](juce::Component& c)
+    {
+        const juce::Point<float> centre(c.getWidth() / 2.0f, c.getHeight() / 2.0f);
+        c.mouseDown(tolvane::test::mouseAt(c, centre));
+        c.mouseUp(tolvane::test::mouseAt(c, centre, juce::ModifierKeys()));
+    };
+    for (const float frozen : {1.0f, 0.0f})
+    {
+        press(f.freezeFoot);
+        f.tick();
+        EXPECT_EQ(param("freeze"), frozen);
+        EXPECT_EQ(f.presetBox.getSelectedId(), 3) << "freeze " << frozen;
+    }
+
+    auto& decay = f.knobs[0];
+    const juce::Point<float> centre(32.0f, 32.0f);
+    decay.mouseDown(tolvane::test::mouseAt(decay, centre));
+    decay.mouseUp(tolvane::test::mouseAt(decay, centre, juce::ModifierKeys()));
+    EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId);
+}
+
+TEST_F(GaudrilFace, ThePowerLampsGlowRingIsAFaintEmber)
+{
+    // The ring round the lit lamp (radius 15.5, 2 wide, round the lamp's centre at 33, 32; the lamp's own
+    // bounds start at x 18) lets the black ground show through: ember-hi at alpha 0x59 over it.
+    open();
+    const auto image = face->renderSnapshot(2.0f);
+    const auto ring = image.getPixelAt(36, 64);   // 14.75 left of the centre, on the ring
+    const auto ground = image.getPixelAt(24, 64); // 21 left of it, clear of the ring
+    const auto expected = ground.interpolatedWith(gaudril::col::emberHi, 0x59 / 255.0f);
+    EXPECT_NEAR(ring.getRed(), expected.getRed(), 3);
+    EXPECT_NEAR(ring.getGreen(), expected.getGreen(), 3);
+    EXPECT_NEAR(ring.getBlue(), expected.getBlue(), 3);
+    tolvane::test::writeTestPng("gaudril", image.getClippedImage({0, 0, 120, 120}), "power-lamp@2x.png");
 }
 
 TEST_F(GaudrilFace, KillDryShowsItsTagAndItsTick)

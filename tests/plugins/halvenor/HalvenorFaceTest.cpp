@@ -274,6 +274,64 @@ TEST_F(HalvenorFace, TheChipAndTheSelectorDimWhereTheVenueIgnoresThem)
     EXPECT_TRUE(nonEmpty().empty());
 }
 
+TEST_F(HalvenorFace, TheSceneRowIsTheChipSelectorLitOnItsScene)
+{
+    // Drawn from the chip parts in the neon palette: the lit segment's lens glows in a light neon under the
+    // middle of its third (the row is 186 x 22 at 97, 466: segments 61.67 wide, lens 16 x 2.2 at y 15.8),
+    // the others' lenses stay dark.
+    auto& f = open();
+    for (const int scene : {0, 2})
+    {
+        set("scene", static_cast<float>(scene));
+        f.tick();
+        ASSERT_EQ(f.sceneSelector.selected, scene);
+        const auto image = f.renderSnapshot(2.0f);
+        tolvane::test::writeTestPng("halvenor", image.getClippedImage({180, 920, 400, 60}),
+                                    "scene-row-" + juce::String(scene) + "@2x.png");
+        for (int segment = 0; segment < 3; ++segment)
+        {
+            const float x = 97.0f + 0.5f + 61.6667f * (static_cast<float>(segment) + 0.5f);
+            const auto lens = image.getPixelAt(juce::roundToInt(2.0f * x), juce::roundToInt(2.0f * (466.0f + 16.9f)));
+            if (segment == scene)
+            {
+                EXPECT_GT(lens.getGreen(), 215) << segment;
+                EXPECT_GT(lens.getGreen(), lens.getRed() + 30) << segment;
+            }
+            else
+                EXPECT_LT(lens.getBrightness(), 0.3f) << segment;
+        }
+    }
+}
+
+TEST_F(HalvenorFace, TheKnobsTurnOverJucesOwnArc)
+{
+    auto& f = open();
+    for (const auto& knob : f.knobs)
+    {
+        const auto arc = knob.getRotaryParameters();
+        EXPECT_FLOAT_EQ(arc.startAngleRadians, 1.2f * juce::MathConstants<float>::pi);
+        EXPECT_FLOAT_EQ(arc.endAngleRadians, 2.8f * juce::MathConstants<float>::pi);
+    }
+}
+
+TEST_F(HalvenorFace, ThePresetListHasNoHeadingsAndIsPictured)
+{
+    auto& f = open();
+    f.bar.saveUserPreset("Mine");
+    juce::StringArray list;
+    for (juce::PopupMenu::MenuItemIterator it(*f.presetBox.getRootMenu()); it.next();)
+    {
+        const auto& item = it.getItem();
+        list.add(item.isSeparator ? juce::String("---") : item.isSectionHeader ? "#" + item.text : item.text);
+    }
+    ASSERT_EQ(list.size(), 13);
+    EXPECT_EQ(list[0], pedal->getProgramName(0));
+    EXPECT_EQ(list[10], pedal->getProgramName(10));
+    EXPECT_EQ(list[11], "---");
+    EXPECT_EQ(list[12], "Mine");
+    EXPECT_TRUE(tolvane::test::pictureOpenPresetList(f, "halvenor", "presets-list").isValid());
+}
+
 TEST_F(HalvenorFace, PicturesOfTheFaceInEachState)
 {
     auto& f = open();

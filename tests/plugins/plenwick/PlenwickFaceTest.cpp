@@ -352,6 +352,23 @@ TEST_F(PlenwickFace, TheTickDrivesMetersSweepStatusAndSmallRepaints)
     EXPECT_EQ(f.meterSegments[0], 0.0f);
 }
 
+TEST_F(PlenwickFace, TheSecondRecordIsSolidVinylWhileItSlidesOut)
+{
+    // At fame 0.8 the second record stands halfway out (18, -3.5 from the main one at 190, 375) at half its
+    // opacity. Its disc is not faded: 40.7 right of its centre, past the main record, it shows the same colour
+    // as the main record's disc 40.7 right of the main centre (the same spot of the same gradient, clear of
+    // sheen, grooves and label).
+    auto& f = open();
+    pedal->crowd().fame.store(0.8f);
+    const auto image = f.renderSnapshot(2.0f);
+    const auto behind = image.getPixelAt(2 * 208 + 81, 743);
+    const auto front = image.getPixelAt(2 * 190 + 81, 750);
+    EXPECT_NEAR(behind.getRed(), front.getRed(), 2);
+    EXPECT_NEAR(behind.getGreen(), front.getGreen(), 2);
+    EXPECT_NEAR(behind.getBlue(), front.getBlue(), 2);
+    tolvane::test::writeTestPng("plenwick", image.getClippedImage({220, 560, 400, 300}), "second-record@2x.png");
+}
+
 TEST_F(PlenwickFace, PicturesOfTheFaceInEachState)
 {
     auto& f = open();

@@ -117,6 +117,10 @@ TEST(PondrelWidgets, DbSliderSnapsNearZeroAndTakesTypedValues)
     slider.onTypedCommit = [&] { ++commits; };
     slider.openTypedEntry();
     ASSERT_NE(slider.typedEditor, nullptr);
+    // White figures on the ink field, in a red outline.
+    const auto entry = slider.typedEditor->createComponentSnapshot(slider.typedEditor->getLocalBounds(), true, 2.0f);
+    writeTestPng("pondrel", entry, "typed-entry@2x.png");
+    EXPECT_EQ(entry.getPixelAt(6, 18).getARGB(), pondrel::col::ink.getARGB());
     EXPECT_EQ(slider.typedEditor->getBounds().getWidth(), 40);
     EXPECT_EQ(slider.typedEditor->getBounds().getHeight(), 18);
     slider.typedEditor->setText("-4.5");
@@ -131,13 +135,35 @@ TEST(PondrelWidgets, DbSliderSnapsNearZeroAndTakesTypedValues)
     EXPECT_EQ(slider.typedEditor, nullptr);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
 
-    // A drag that ends at 0.2 dB rests at 0; at 0.3 it stays.
-    for (const auto& [end, rest] : {std::pair{0.2, 0.0}, std::pair{0.3, 0.3}})
+}
+
+TEST(PondrelWidgets, ADragLandsOnZeroAsSoonAsItComesNearIt)
+{
+    // Through real drag events on a slider laid out as on the face: the value follows the mouse over the
+    // thumb's travel (7 px in from each end), and every drag event that comes within 0.3 dB of 0 lands on 0
+    // while the button is still held.
+    pondrel::LookAndFeel look;
+    DbSlider slider;
+    slider.setLookAndFeel(&look);
+    slider.setRange(-12.0, 12.0, 0.0);
+    slider.setBounds(0, 0, 28, 214);
+    slider.setValue(6.0);
+    const auto yOf = [](double db) { return static_cast<float>(7.0 + (12.0 - db) / 24.0 * 200.0); };
+    const juce::Point<float> down(14.0f, yOf(6.0));
+    slider.mouseDown(mouseAt(slider, down));
+    const auto dragTo = [&](double db)
     {
-        slider.setValue(end);
-        slider.stoppedDragging();
-        EXPECT_DOUBLE_EQ(slider.getValue(), rest);
-    }
+        slider.mouseDrag(mouseFrom(slider, {14.0f, yOf(db)}, down, juce::ModifierKeys::leftButtonModifier, true));
+        return slider.getValue();
+    };
+    EXPECT_NEAR(dragTo(3.0), 3.0, 1e-6);
+    EXPECT_EQ(dragTo(0.2), 0.0);
+    EXPECT_EQ(dragTo(-0.25), 0.0);
+    EXPECT_NEAR(dragTo(-0.35), -0.35, 1e-6);
+    EXPECT_NEAR(dragTo(12.0), 12.0, 1e-6);
+    slider.mouseUp(mouseFrom(slider, {14.0f, yOf(12.0)}, down, juce::ModifierKeys(), true));
+    EXPECT_EQ(look.getSliderThumbRadius(slider), 7);
+    slider.setLookAndFeel(nullptr);
 }
 
 TEST(PondrelWidgets, LearnChipTellsAClickFromALongPressAndKeepsPopupClicks)
@@ -442,6 +468,51 @@ TEST_F(PondrelFace, TheBoxFollowsTheActiveSlotAndASaveNamesIt)
     EXPECT_EQ(f.presetBox.getText(), "Rhythm");
 }
 
+TEST_F(PondrelFace, ABandOrTheLevelMovedFromOutsideTheFaceRenamesTheBox)
+{
+    // The host, a saved state or automation moves a parameter: no slider was touched, yet the box follows.
+    auto& f = open();
+    f.tick();
+    ASSERT_EQ(f.presetBox.getText(), "Rhythm");
+    for (const char* id : {"band3", "level"})
+    {
+        const float was = param(id);
+        set(id, was + 3.0f);
+        f.tick();
+        EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId) << id;
+        set(id, was);
+        f.tick();
+        EXPECT_EQ(f.presetBox.getText(), "Rhythm") << id;
+    }
+    set("match", 0.0f);
+    f.tick();
+    EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId) << "the factory presets keep level match on";
+}
+
+TEST_F(PondrelFace, TheLearnChipIsLitWhileAReferenceIsHeldOrJustMatched)
+{
+    auto& f = open();
+    f.tick();
+    EXPECT_FALSE(f.learnChip.isLit());
+    pedal->startCapture(1);
+    f.tick();
+    EXPECT_FALSE(f.learnChip.isLit()) << "capturing the first guitar holds no reference yet";
+    pedal->cancelCapture();
+    pedal->hasRef.store(true);
+    f.tick();
+    EXPECT_TRUE(f.learnChip.isLit());
+    pedal->startCapture(2);
+    f.tick();
+    EXPECT_TRUE(f.learnChip.isLit());
+    pedal->cancelCapture();
+    pedal->hasRef.store(false);
+    pedal->learnStatus.store(2);
+    pedal->learnStatusTime.store(juce::Time::currentTimeMillis());
+    f.tick();
+    EXPECT_TRUE(f.learnChip.isLit());
+    EXPECT_EQ(f.learnChip.text(), "MATCHED");
+}
+
 TEST_F(PondrelFace, TheChannelRowSwitchesTheSlotAndShowsIt)
 {
     auto& f = open();
@@ -644,11 +715,56 @@ TEST_F(PondrelFace, PicturesOfTheFaceInItsStates)
     const auto plain = pictures("default");
     // The display's window is white-ish; the response of "Rhythm" crosses it in ink.
     EXPECT_GT(plain.getPixelAt(60, 175).getBrightness(), 0.95f);
+    // "A / B" is lettered over the channel row, like the two labels beside it.
+    const auto darkest = [](const juce::Image& image, juce::Rectangle<int> area)
+    {
+        float least = 1.0f;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                least = std::min(least, image.getPixelAt(x, y).getBrightness());
+        return least;
+    };
+    EXPECT_LT(darkest(plain, {94, 292, 24, 9}), 0.4f);  // "A / B", centred on 106, baseline 300
+    EXPECT_LT(darkest(plain, {194, 292, 40, 9}), 0.4f); // "LEVEL MATCH" beside it
+    // The graph's +12 dB line stops at its label and goes on past it.
+    EXPECT_GT(darkest(plain, {47, 182, 2, 1}), 0.95f);
+    EXPECT_LT(plain.getPixelAt(80, 182).getBrightness(), 0.95f);
 
     set("bypass", 1.0f);
     const auto bypassed = pictures("bypassed");
-    EXPECT_LT(bypassed.getPixelAt(60, 175).getBrightness(), plain.getPixelAt(60, 175).getBrightness());
+    // A thin black shade (alpha 0x2e) over the body, none over the feet.
+    const auto shaded = [](int c) { return static_cast<int>(std::lround(c * (1.0 - 0x2e / 255.0))); };
+    for (const auto& at : {juce::Point<int>(300, 600), juce::Point<int>(60, 175)})
+    {
+        const auto before = plain.getPixelAt(at.x, at.y), after = bypassed.getPixelAt(at.x, at.y);
+        EXPECT_NEAR(after.getRed(), shaded(before.getRed()), 2) << at.toString();
+        EXPECT_NEAR(after.getGreen(), shaded(before.getGreen()), 2) << at.toString();
+        EXPECT_NEAR(after.getBlue(), shaded(before.getBlue()), 2) << at.toString();
+    }
+    EXPECT_EQ(bypassed.getPixelAt(133, 660), plain.getPixelAt(133, 660)); // the bypass foot's centre
     set("bypass", 0.0f);
+
+    // The first band at +12 dB: its thumb stands level with the printed "+12" (y 339), 7 px below the
+    // slider's top at 332, centred on the track at x 72; its grip line is light on the red body.
+    set("band1", 12.0f);
+    pictures("band1-at-plus12");
+    const auto sharp = face->renderSnapshot(2.0f);
+    const auto at2 = [&sharp](float x, float y) { return sharp.getPixelAt(juce::roundToInt(2 * x), juce::roundToInt(2 * y)); };
+    EXPECT_EQ(at2(72.0f, 338.75f).getARGB(), 0xfffff4f0u);
+    for (const float y : {334.0f, 343.5f})
+    {
+        const auto body = at2(72.0f, y);
+        EXPECT_GT(body.getRed(), 140) << y;
+        EXPECT_LT(body.getGreen(), 100) << y;
+    }
+    EXPECT_GT(at2(72.0f, 330.0f).getBrightness(), 0.7f); // nothing of the thumb above the slider
+    // 24 wide, from x 60 to 84.
+    const auto red = [](juce::Colour c) { return c.getRed() - c.getGreen() > 60; };
+    EXPECT_TRUE(red(at2(60.75f, 339.0f)));
+    EXPECT_TRUE(red(at2(83.25f, 339.0f)));
+    EXPECT_FALSE(red(at2(59.0f, 339.0f)));
+    EXPECT_FALSE(red(at2(85.0f, 339.0f)));
+    set("band1", 0.0f);
 
     set("ab", 1.0f);
     pedal->flushUpdate();
