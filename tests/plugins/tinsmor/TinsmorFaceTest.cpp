@@ -441,23 +441,7 @@ TEST_F(TinsmorFace, ThePresetListWithItsUserHeadingIsPictured)
 {
     auto& f = open();
     f.bar.saveUserPreset("Mine");
-    f.setVisible(true);
-    f.addToDesktop(0);
-    const int windows = juce::Desktop::getInstance().getNumComponents();
-    f.presetBox.showPopup();
-    tolvane::test::runMessagesUntil([windows] { return juce::Desktop::getInstance().getNumComponents() > windows; },
-                                    5000);
-    tolvane::test::runMessagesFor(50);
-    juce::Component* list = nullptr;
-    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-        if (auto* c = juce::Desktop::getInstance().getComponent(i); c != &f && c->isShowing())
-            list = c;
-    ASSERT_NE(list, nullptr);
-    tolvane::test::writeTestPng("tinsmor", list->createComponentSnapshot(list->getLocalBounds(), true, 2.0f),
-                                "presets-list@2x.png");
-    juce::PopupMenu::dismissAllActiveMenus();
-    tolvane::test::runMessagesFor(20);
-    f.removeFromDesktop();
+    EXPECT_TRUE(tolvane::test::pictureOpenPresetList(f, "tinsmor", "presets-list").isValid());
 }
 
 TEST_F(TinsmorFace, BypassedWithBloomOnTheVeilDarkensThePedalAndTheBloomLampGoesOut)
