@@ -115,6 +115,30 @@ TEST(UserAudioFile, RealRecordingsOfEveryKindOpenAndReadAsWritten)
     }
 }
 
+TEST(UserAudioFile, AnMp3StreamOpensAfterItsTag)
+{
+    // JUCE writes no MP3: forty silent MPEG-1 layer III frames (128 kbit/s, 44.1 kHz, mono) behind an empty ID3v2 tag.
+    std::string bytes = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0};
+    for (int f = 0; f < 40; ++f)
+    {
+        std::string frame(417, '\0');
+        frame[0] = static_cast<char>(0xFF);
+        frame[1] = static_cast<char>(0xFB);
+        frame[2] = static_cast<char>(0x90);
+        frame[3] = static_cast<char>(0xC4);
+        bytes += frame;
+    }
+    const auto opened = openUserAudioFile(writeBytes("silence.mp3", bytes));
+    ASSERT_NE(opened.reader, nullptr) << opened.problem;
+    EXPECT_EQ(opened.header.kind, "MP3");
+    EXPECT_EQ(opened.header.channels, 1);
+    EXPECT_EQ(opened.header.sampleRate, 44100.0);
+    EXPECT_GT(opened.header.frames, 0u);
+    juce::AudioBuffer<float> read(1, 1152);
+    ASSERT_TRUE(opened.reader->read(&read, 0, 1152, 0, true, false));
+    EXPECT_EQ(read.getMagnitude(0, 1152), 0.0f);
+}
+
 TEST(UserAudioFile, CraftedHeadersAreRefusedFromTheHeaderInOneSentence)
 {
     const auto folder = tolvane::test::temporaryFolder() / "crafted";
@@ -128,6 +152,13 @@ TEST(UserAudioFile, CraftedHeadersAreRefusedFromTheHeaderInOneSentence)
         "That file holds compressed audio; only plain (PCM or float) WAV files are read.";
     const juce::String notAudio = "That file could not be read as audio.";
     const juce::String damaged = "That file's layout is damaged.";
+    // The first page of an Ogg stream whose identification packet names `codec`, with `channels` at 48 kHz.
+    const auto oggPage = [](const std::string& codec, int channels)
+    {
+        std::string page = std::string("OggS") + std::string(22, '\0') + '\x01' + '\x1e' + codec;
+        page += std::string(4, '\0') + static_cast<char>(channels) + std::string("\x80\xbb\0\0", 4);
+        return page + std::string(64, '\0');
+    };
     const auto fifo = folder / "pipe.wav";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
@@ -161,6 +192,11 @@ TEST(UserAudioFile, CraftedHeadersAreRefusedFromTheHeaderInOneSentence)
          {0.0, 768000.0}},
         {writeBytes("norate.wav", tolvane::test::wavHeader(1, 1, 0, 16, 64) + std::string(64, '\0')),
          "That file's sample rate is outside 8 to 768 kHz."},
+        {writeBytes("200 channels.ogg", oggPage("\x01vorbis", 200)),
+         "That file has 200 channels; files of 1 to 64 channels are read."},
+        {writeBytes("opus.ogg", oggPage("OpusHead", 2)),
+         "That file holds Ogg audio other than Vorbis, which is not read."},
+        {writeBytes("tag only.mp3", std::string("ID3\x04\0\0\0\0\0\0", 10) + std::string(64, 'x')), damaged},
         {writeBytes("words.wav", "these are words, not a recording"), notAudio},
         {writeBytes("empty.aiff", ""), notAudio},
         {file(folder), "That is not a regular file.", true},
