@@ -35,8 +35,48 @@ double extendedToDouble(const unsigned char* p)
     return std::isfinite(value) ? value : 0.0;
 }
 
-/** Real files hold a handful of chunks; a file of millions of tiny ones is not walked to its end. */
-constexpr int kMaxChunks = 10000;
+bool readCommon(io::ByteSource& source, const io::Chunk& chunk, AiffFields& fields, std::string& error)
+{
+    if (chunk.size < 18 || chunk.size > chunk.available)
+    {
+        error = "The AIFF file's format description is damaged.";
+        return false;
+    }
+    unsigned char comm[22] = {};
+    if (!source.read(chunk.bodyOffset, comm, std::min<std::size_t>(chunk.size, sizeof comm)))
+    {
+        error = "The AIFF file could not be read.";
+        return false;
+    }
+    fields.channels = static_cast<std::int16_t>(readU16Be(comm));
+    fields.frames = readU32Be(comm + 2);
+    fields.bits = static_cast<std::int16_t>(readU16Be(comm + 6));
+    fields.rate = extendedToDouble(comm + 8);
+    if (chunk.size >= 22)
+    {
+        std::memcpy(fields.compression, comm + 18, 4);
+        fields.compression[4] = 0;
+    }
+    fields.haveCommon = true;
+    return true;
+}
+
+bool readSound(io::ByteSource& source, const io::Chunk& chunk, AiffFields& fields, std::string& error)
+{
+    unsigned char head[4];
+    if (chunk.size < 8 || chunk.available < 8 || !source.read(chunk.bodyOffset, head, 4))
+    {
+        error = "The AIFF file's sound data is damaged.";
+        return false;
+    }
+    const std::uint64_t body = std::min<std::uint64_t>(chunk.size, chunk.available);
+    const std::uint64_t offset = readU32Be(head);
+    fields.dataOffset = chunk.bodyOffset + 8 + offset;
+    // A truncated final chunk still yields the frames that are there.
+    fields.dataBytes = body >= 8 + offset ? body - 8 - offset : 0;
+    fields.haveSound = true;
+    return true;
+}
 } // namespace
 
 bool readAiffFields(const std::filesystem::path& file, AiffFields& fields, std::string& error)
@@ -55,70 +95,24 @@ bool readAiffFields(const std::filesystem::path& file, AiffFields& fields, std::
     }
     fields.aifc = std::memcmp(form + 8, "AIFC", 4) == 0;
 
-    std::uint64_t pos = 12;
-    for (int chunks = 0; pos + 8 <= size; ++chunks)
-    {
-        if (chunks == kMaxChunks)
-        {
-            error = "The AIFF file's layout is damaged.";
-            return false;
-        }
-        unsigned char chunk[8];
-        if (!source.read(pos, chunk, 8))
-        {
-            error = "The AIFF file could not be read.";
-            return false;
-        }
-        const std::uint32_t chunkSize = readU32Be(chunk + 4);
-        const std::uint64_t available = size - pos - 8;
-
-        if (std::memcmp(chunk, "COMM", 4) == 0)
-        {
-            if (chunkSize < 18 || chunkSize > available)
-            {
-                error = "The AIFF file's format description is damaged.";
-                return false;
-            }
-            unsigned char comm[22] = {};
-            if (!source.read(pos + 8, comm, std::min<std::size_t>(chunkSize, sizeof comm)))
-            {
-                error = "The AIFF file could not be read.";
-                return false;
-            }
-            fields.channels = static_cast<std::int16_t>(readU16Be(comm));
-            fields.frames = readU32Be(comm + 2);
-            fields.bits = static_cast<std::int16_t>(readU16Be(comm + 6));
-            fields.rate = extendedToDouble(comm + 8);
-            if (chunkSize >= 22)
-            {
-                std::memcpy(fields.compression, comm + 18, 4);
-                fields.compression[4] = 0;
-            }
-            fields.haveCommon = true;
-        }
-        else if (std::memcmp(chunk, "SSND", 4) == 0)
-        {
-            unsigned char head[4];
-            if (chunkSize < 8 || available < 8 || !source.read(pos + 8, head, 4))
-            {
-                error = "The AIFF file's sound data is damaged.";
-                return false;
-            }
-            const std::uint64_t body = std::min<std::uint64_t>(chunkSize, available);
-            const std::uint64_t offset = readU32Be(head);
-            fields.dataOffset = pos + 16 + offset;
-            // A truncated final chunk still yields the frames that are there.
-            fields.dataBytes = body >= 8 + offset ? body - 8 - offset : 0;
-            fields.haveSound = true;
-        }
-        if (fields.haveCommon && fields.haveSound)
-            break;
-        // Chunks are padded to an even size.
-        const std::uint64_t advance = 8 + static_cast<std::uint64_t>(chunkSize) + (chunkSize & 1u);
-        if (advance > size - pos)
-            break;
-        pos += advance;
-    }
+    const bool walked =
+        io::walkChunks(source, 12, true, "AIFF", error,
+                       [&](const io::Chunk& chunk)
+                       {
+                           if (std::memcmp(chunk.id, "COMM", 4) == 0)
+                           {
+                               if (!readCommon(source, chunk, fields, error))
+                                   return io::ChunkStep::fail;
+                           }
+                           else if (std::memcmp(chunk.id, "SSND", 4) == 0)
+                           {
+                               if (!readSound(source, chunk, fields, error))
+                                   return io::ChunkStep::fail;
+                           }
+                           return fields.haveCommon && fields.haveSound ? io::ChunkStep::stop : io::ChunkStep::next;
+                       });
+    if (!walked)
+        return false;
     error.clear();
     return true;
 }

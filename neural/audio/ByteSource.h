@@ -105,4 +105,68 @@ private:
     std::uint64_t length = 0;
 };
 
+/** What a chunk visitor tells the walk: go on to the next chunk, stop here (done), or fail (the visitor set the
+    error). */
+enum class ChunkStep
+{
+    next,
+    stop,
+    fail
+};
+
+/** One chunk header as the walk found it. */
+struct Chunk
+{
+    /** The four-letter chunk id. */
+    const unsigned char* id;
+    /** The size the header states. */
+    std::uint32_t size;
+    /** Where the chunk's body begins. */
+    std::uint64_t bodyOffset;
+    /** The bytes the file holds from there on. */
+    std::uint64_t available;
+};
+
+/** Real files hold a handful of chunks; a file of millions of tiny ones is not walked to its end. */
+inline constexpr int kMaxChunks = 10000;
+
+/** Walks the chunk list of a RIFF (little-endian sizes) or IFF (big-endian sizes) file from `pos`, calling
+    `visit(const Chunk&)` for every chunk header the file holds whole; chunks are padded to an even size, and a
+    chunk reaching past the end of the file ends the walk. False with a sentence naming the file as `kind` when a
+    header cannot be read or there are more than kMaxChunks chunks, and when the visitor fails. */
+template <typename Visit>
+bool walkChunks (ByteSource& source, std::uint64_t pos, bool bigEndian, const std::string& kind, std::string& error,
+                 Visit&& visit)
+{
+    const std::uint64_t size = source.size();
+    for (int chunks = 0; pos + 8 <= size; ++chunks)
+    {
+        if (chunks == kMaxChunks)
+        {
+            error = "The " + kind + " file's layout is damaged.";
+            return false;
+        }
+        unsigned char header[8];
+        if (! source.read (pos, header, 8))
+        {
+            error = "The " + kind + " file could not be read.";
+            return false;
+        }
+        const unsigned char* p = header + 4;
+        const std::uint32_t chunkSize =
+            bigEndian ? ((std::uint32_t) p[0] << 24) | ((std::uint32_t) p[1] << 16) | ((std::uint32_t) p[2] << 8) | p[3]
+                      : ((std::uint32_t) p[3] << 24) | ((std::uint32_t) p[2] << 16) | ((std::uint32_t) p[1] << 8) | p[0];
+        const ChunkStep step = visit (Chunk { header, chunkSize, pos + 8, size - pos - 8 });
+        if (step == ChunkStep::fail)
+            return false;
+        if (step == ChunkStep::stop)
+            break;
+        const std::uint64_t advance = 8 + (std::uint64_t) chunkSize + (chunkSize & 1u);
+        if (advance > size - pos)
+            break;
+        pos += advance;
+    }
+    return true;
+}
+
 } // namespace neural::io

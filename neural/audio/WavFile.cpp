@@ -2,12 +2,7 @@
 
 #include "neural/audio/ByteSource.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -102,11 +97,8 @@ struct Layout
     std::uint64_t dataOffset = 0;
 };
 
-/** Real files hold a handful of chunks; a file of millions of tiny ones is not walked to its end. */
-constexpr int kMaxChunks = 10000;
-
 /** Walks the chunk list up to the audio data (never the samples) and takes the format description as stated. */
-bool walkChunks (ByteSource& source, WavFields& fields, std::string& error)
+bool readFields (ByteSource& source, WavFields& fields, std::string& error)
 {
     fields = {};
     const std::uint64_t size = source.size();
@@ -118,36 +110,24 @@ bool walkChunks (ByteSource& source, WavFields& fields, std::string& error)
         return false;
     }
 
-    std::uint64_t pos = 12;
-    for (int chunks = 0; pos + 8 <= size; ++chunks)
+    return io::walkChunks (source, 12, false, "WAV", error, [&] (const io::Chunk& chunk)
     {
-        if (chunks == kMaxChunks)
-        {
-            error = "The WAV file's layout is damaged.";
-            return false;
-        }
-        unsigned char chunk[8];
-        if (! source.read (pos, chunk, 8))
-        {
-            error = "The WAV file could not be read.";
-            return false;
-        }
-        const std::uint32_t chunkSize = readU32 (chunk + 4);
-        const std::uint64_t available = size - pos - 8;
+        const std::uint32_t chunkSize = chunk.size;
+        const std::uint64_t available = chunk.available;
         const std::uint64_t body = chunkSize <= available ? chunkSize : available;
 
-        if (std::memcmp (chunk, "fmt ", 4) == 0)
+        if (std::memcmp (chunk.id, "fmt ", 4) == 0)
         {
             if (chunkSize < 16 || chunkSize > available)
             {
                 error = "The WAV file's format description is damaged.";
-                return false;
+                return io::ChunkStep::fail;
             }
             unsigned char fmt[40] = {};
-            if (! source.read (pos + 8, fmt, (std::size_t) std::min<std::uint32_t> (chunkSize, 40)))
+            if (! source.read (chunk.bodyOffset, fmt, (std::size_t) std::min<std::uint32_t> (chunkSize, 40)))
             {
                 error = "The WAV file could not be read.";
-                return false;
+                return io::ChunkStep::fail;
             }
             fields.format = readU16 (fmt);
             fields.channels = readU16 (fmt + 2);
@@ -159,36 +139,31 @@ bool walkChunks (ByteSource& source, WavFields& fields, std::string& error)
                 if (chunkSize < 40)
                 {
                     error = "The WAV file's format description is damaged.";
-                    return false;
+                    return io::ChunkStep::fail;
                 }
                 // The sub-format GUID begins with the plain format tag.
                 fields.format = readU16 (fmt + 24);
             }
             fields.haveFormat = true;
         }
-        else if (std::memcmp (chunk, "data", 4) == 0)
+        else if (std::memcmp (chunk.id, "data", 4) == 0)
         {
-            fields.dataOffset = pos + 8;
+            fields.dataOffset = chunk.bodyOffset;
             // A truncated final chunk still yields the frames that are there.
             fields.dataBytes = body;
             fields.haveData = true;
             if (fields.haveFormat)
-                break;
+                return io::ChunkStep::stop;
         }
-        // Chunks are padded to an even size.
-        const std::uint64_t advance = 8 + (std::uint64_t) chunkSize + (chunkSize & 1u);
-        if (advance > size - pos)
-            break;
-        pos += advance;
-    }
-    return true;
+        return io::ChunkStep::next;
+    });
 }
 
 /** Reads the chunk list up to the audio data (never the samples) and checks the format description. */
 bool readLayout (ByteSource& source, Layout& layout, std::string& error)
 {
     WavFields fields;
-    if (! walkChunks (source, fields, error))
+    if (! readFields (source, fields, error))
         return false;
     const bool haveFormat = fields.haveFormat, haveData = fields.haveData;
     const std::uint16_t format = fields.format;
@@ -304,7 +279,7 @@ bool readWavFields (const std::filesystem::path& file, WavFields& fields, std::s
 {
     fields = {};
     FileSource source;
-    if (! source.open (file, error) || ! walkChunks (source, fields, error))
+    if (! source.open (file, error) || ! readFields (source, fields, error))
         return false;
     error.clear();
     return true;
