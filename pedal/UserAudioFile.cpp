@@ -92,9 +92,10 @@ juce::String kindName(Kind kind)
 const juce::String kNotAudio = "That file could not be read as audio.";
 const juce::String kDamaged = "That file's layout is damaged.";
 
-juce::String kHz(double hz)
+/** A rate in kilohertz as the player reads it: "8", "768", "11.025". */
+juce::String kiloHertz(double hz)
 {
-    return juce::String(hz / 1000.0, hz >= 10000.0 || std::fmod(hz, 1000.0) == 0.0 ? 0 : 1) + " kHz";
+    return juce::String(hz / 1000.0).trimCharactersAtEnd("0").trimCharactersAtEnd(".");
 }
 
 /** The judgement every kind shares: channels and rate. Empty when they pass. */
@@ -107,10 +108,9 @@ juce::String judgeChannelsAndRate(const UserAudioHeader& h, const UserAudioLimit
                juce::String(kMaxUserAudioChannels) + " channels are read.";
     const bool noRate = !(h.sampleRate > 0.0) || !std::isfinite(h.sampleRate);
     if (noRate ? limits.lowestRate > 0.0 : h.sampleRate < limits.lowestRate || h.sampleRate > limits.highestRate)
-        return limits.lowestRate > 0.0 ? "That file's sample rate is outside " +
-                                             kHz(limits.lowestRate).upToFirstOccurrenceOf(" ", false, false) + " to " +
-                                             kHz(limits.highestRate) + "."
-                                       : "That file's sample rate is above " + kHz(limits.highestRate) + ".";
+        return limits.lowestRate > 0.0 ? "That file's sample rate is outside " + kiloHertz(limits.lowestRate) + " to " +
+                                             kiloHertz(limits.highestRate) + " kHz."
+                                       : "That file's sample rate is above " + kiloHertz(limits.highestRate) + " kHz.";
     return {};
 }
 
