@@ -16,6 +16,8 @@
     - NonFinite.h        `tolvane::pedal::isNonFinite` and `zeroNonFinite`: the bit test for infinities and NaNs
     - PresetTrim.h       `TrimRamp`: a preset's level trim after the engine, ramped over 20 ms (Distrow, Frastel,
                          Walbine)
+    - UserAudioFile.h    `openUserAudioFile`, `UserAudioLimits`: a player's audio file (an impulse response, a
+                         sample), its header judged by our own readers before JUCE's reader sees it
 
     The face half (links `tolvane_widgets`):
     - UserPresetStore.h  `UserPresetStore`, `PresetStoreConfig`, `PresetField`, `UserPreset`: a pedal's own presets file
@@ -29,7 +31,7 @@
     - FaceChrome.h       `FaceChrome`: ground, shadow, preset well, bypass veil, foot lamp, chip and bar placement
     - FaceRecipes.h      `FaceRecipes`: the dark pedals' body gradient and the title's hairline
 
-    Library `tolvane_pedal` (JUCE, the framework and the widgets). The audio half includes no face header: this
+    Library `tolvane_pedal` (JUCE, the framework, the widgets and the audio file headers of `neural_audio`). The audio half includes no face header: this
     header includes only the audio half, and a face includes the face headers it uses. */
 
 #include "pedal/NonFinite.h"

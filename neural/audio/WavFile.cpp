@@ -1,11 +1,8 @@
 #include "neural/audio/WavFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "neural/audio/ByteSource.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -87,95 +84,9 @@ std::vector<float> WavData::channel (int index) const
 
 namespace
 {
-/** Where the bytes of a WAV file come from: memory, or an open regular file read in pieces. */
-class ByteSource
-{
-public:
-    virtual ~ByteSource() = default;
-    virtual std::uint64_t size() const noexcept = 0;
-    /** Reads exactly `count` bytes at `offset`; false when they are not all there. */
-    virtual bool read (std::uint64_t offset, void* into, std::size_t count) = 0;
-};
-
-class MemorySource final : public ByteSource
-{
-public:
-    MemorySource (const void* data, std::size_t length) : bytes (static_cast<const unsigned char*> (data)), length (length) {}
-
-    std::uint64_t size() const noexcept override { return bytes == nullptr ? 0 : length; }
-
-    bool read (std::uint64_t offset, void* into, std::size_t count) override
-    {
-        if (offset > size() || count > size() - offset)
-            return false;
-        std::memcpy (into, bytes + offset, count);
-        return true;
-    }
-
-private:
-    const unsigned char* bytes;
-    std::size_t length;
-};
-
-/** A regular file, opened without waiting (a named pipe is refused at once, never waited on). */
-class FileSource final : public ByteSource
-{
-public:
-    ~FileSource() override
-    {
-        if (fd >= 0)
-            ::close (fd);
-    }
-
-    /** Opens `file`; false with a sentence when it cannot be opened or is anything but a regular file. */
-    bool open (const std::filesystem::path& file, std::string& error)
-    {
-        fd = ::open (file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-        {
-            error = "The WAV file could not be opened.";
-            return false;
-        }
-        struct stat info = {};
-        if (::fstat (fd, &info) != 0)
-        {
-            error = "The WAV file could not be read.";
-            return false;
-        }
-        if (! S_ISREG (info.st_mode))
-        {
-            error = "The WAV file is not a regular file (a folder, a pipe or a device), so it is not read.";
-            return false;
-        }
-        length = info.st_size > 0 ? (std::uint64_t) info.st_size : 0;
-        return true;
-    }
-
-    std::uint64_t size() const noexcept override { return length; }
-
-    bool read (std::uint64_t offset, void* into, std::size_t count) override
-    {
-        if (offset > length || count > length - offset)
-            return false;
-        auto* out = static_cast<char*> (into);
-        while (count > 0)
-        {
-            const auto got = ::pread (fd, out, count, (off_t) offset);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return false;
-            out += got;
-            offset += (std::uint64_t) got;
-            count -= (std::size_t) got;
-        }
-        return true;
-    }
-
-private:
-    int fd = -1;
-    std::uint64_t length = 0;
-};
+using io::ByteSource;
+using io::FileSource;
+using io::MemorySource;
 
 /** What the chunks of a WAV file say, checked: the sample format and where the samples lie. */
 struct Layout
@@ -186,12 +97,10 @@ struct Layout
     std::uint64_t dataOffset = 0;
 };
 
-/** Real files hold a handful of chunks; a file of millions of tiny ones is not walked to its end. */
-constexpr int kMaxChunks = 10000;
-
-/** Reads the chunk list up to the audio data (never the samples) and checks the format description. */
-bool readLayout (ByteSource& source, Layout& layout, std::string& error)
+/** Walks the chunk list up to the audio data (never the samples) and takes the format description as stated. */
+bool readFields (ByteSource& source, WavFields& fields, std::string& error)
 {
+    fields = {};
     const std::uint64_t size = source.size();
     unsigned char riff[12];
     if (size < 12 || ! source.read (0, riff, 12) || std::memcmp (riff, "RIFF", 4) != 0
@@ -201,75 +110,66 @@ bool readLayout (ByteSource& source, Layout& layout, std::string& error)
         return false;
     }
 
-    bool haveFormat = false, haveData = false;
-    std::uint16_t format = 0;
-    int channels = 0, bits = 0, blockAlign = 0;
-    std::uint32_t rate = 0;
-    std::uint64_t dataOffset = 0, dataBytes = 0;
-
-    std::uint64_t pos = 12;
-    for (int chunks = 0; pos + 8 <= size; ++chunks)
+    return io::walkChunks (source, 12, false, "WAV", error, [&] (const io::Chunk& chunk)
     {
-        if (chunks == kMaxChunks)
-        {
-            error = "The WAV file's layout is damaged.";
-            return false;
-        }
-        unsigned char chunk[8];
-        if (! source.read (pos, chunk, 8))
-        {
-            error = "The WAV file could not be read.";
-            return false;
-        }
-        const std::uint32_t chunkSize = readU32 (chunk + 4);
-        const std::uint64_t available = size - pos - 8;
+        const std::uint32_t chunkSize = chunk.size;
+        const std::uint64_t available = chunk.available;
         const std::uint64_t body = chunkSize <= available ? chunkSize : available;
 
-        if (std::memcmp (chunk, "fmt ", 4) == 0)
+        if (std::memcmp (chunk.id, "fmt ", 4) == 0)
         {
             if (chunkSize < 16 || chunkSize > available)
             {
                 error = "The WAV file's format description is damaged.";
-                return false;
+                return io::ChunkStep::fail;
             }
             unsigned char fmt[40] = {};
-            if (! source.read (pos + 8, fmt, (std::size_t) std::min<std::uint32_t> (chunkSize, 40)))
+            if (! source.read (chunk.bodyOffset, fmt, (std::size_t) std::min<std::uint32_t> (chunkSize, 40)))
             {
                 error = "The WAV file could not be read.";
-                return false;
+                return io::ChunkStep::fail;
             }
-            format = readU16 (fmt);
-            channels = readU16 (fmt + 2);
-            rate = readU32 (fmt + 4);
-            blockAlign = readU16 (fmt + 12);
-            bits = readU16 (fmt + 14);
-            if (format == kFormatExtensible)
+            fields.format = readU16 (fmt);
+            fields.channels = readU16 (fmt + 2);
+            fields.rate = readU32 (fmt + 4);
+            fields.blockAlign = readU16 (fmt + 12);
+            fields.bits = readU16 (fmt + 14);
+            if (fields.format == kFormatExtensible)
             {
                 if (chunkSize < 40)
                 {
                     error = "The WAV file's format description is damaged.";
-                    return false;
+                    return io::ChunkStep::fail;
                 }
                 // The sub-format GUID begins with the plain format tag.
-                format = readU16 (fmt + 24);
+                fields.format = readU16 (fmt + 24);
             }
-            haveFormat = true;
+            fields.haveFormat = true;
         }
-        else if (std::memcmp (chunk, "data", 4) == 0)
+        else if (std::memcmp (chunk.id, "data", 4) == 0)
         {
-            dataOffset = pos + 8;
+            fields.dataOffset = chunk.bodyOffset;
             // A truncated final chunk still yields the frames that are there.
-            dataBytes = body;
-            haveData = true;
-            if (haveFormat)
-                break;
+            fields.dataBytes = body;
+            fields.haveData = true;
+            if (fields.haveFormat)
+                return io::ChunkStep::stop;
         }
-        // Chunks are padded to an even size.
-        const std::uint64_t advance = 8 + (std::uint64_t) chunkSize + (chunkSize & 1u);
-        if (advance > size - pos)
-            break;
-        pos += advance;
-    }
+        return io::ChunkStep::next;
+    });
+}
+
+/** Reads the chunk list up to the audio data (never the samples) and checks the format description. */
+bool readLayout (ByteSource& source, Layout& layout, std::string& error)
+{
+    WavFields fields;
+    if (! readFields (source, fields, error))
+        return false;
+    const bool haveFormat = fields.haveFormat, haveData = fields.haveData;
+    const std::uint16_t format = fields.format;
+    const int channels = fields.channels, bits = fields.bits, blockAlign = fields.blockAlign;
+    const std::uint32_t rate = fields.rate;
+    const std::uint64_t dataOffset = fields.dataOffset, dataBytes = fields.dataBytes;
 
     if (! haveFormat)
     {
@@ -373,6 +273,16 @@ bool readWavFromMemory (const void* data, std::size_t size, WavData& out, std::s
     MemorySource source (data, size);
     Layout layout;
     return readLayout (source, layout, error) && readSamples (source, layout, out, error, maxFrames);
+}
+
+bool readWavFields (const std::filesystem::path& file, WavFields& fields, std::string& error)
+{
+    fields = {};
+    FileSource source;
+    if (! source.open (file, error) || ! readFields (source, fields, error))
+        return false;
+    error.clear();
+    return true;
 }
 
 bool readWavHeader (const std::filesystem::path& file, WavHeader& header, std::string& error)

@@ -38,6 +38,28 @@ struct WavHeader
     std::uint64_t frames = 0;
 };
 
+/** A WAV file's format description and the place of its audio data as the file states them, unjudged: for a
+    reader that applies limits of its own. */
+struct WavFields
+{
+    /** The format tag; for WAVE_FORMAT_EXTENSIBLE, the tag its sub-format begins with. */
+    std::uint16_t format = 0;
+    int channels = 0;
+    std::uint32_t rate = 0;
+    int blockAlign = 0;
+    int bits = 0;
+    bool haveFormat = false;
+    bool haveData = false;
+    std::uint64_t dataOffset = 0;
+    /** The bytes of the data chunk the file holds (a chunk stating more than the file has counts what is there). */
+    std::uint64_t dataBytes = 0;
+};
+
+/** Walks a WAV file's chunks up to its audio data and reads its format description as stated, judging none of
+    its values; false with a sentence when the file is not a RIFF/WAVE file, is not a regular file, or its chunk
+    list or format description is damaged. Reads no sample. Never throws. Any thread but the audio thread. */
+bool readWavFields (const std::filesystem::path& file, WavFields& fields, std::string& error);
+
 /** Reads and checks the header of a WAV file (the format description and the place and size of the audio
     data), reading no sample: what `readWav` would refuse for its format is refused here with the same sentence.
     Only a regular file is read: a named pipe, a device or a folder is refused at once, without waiting. Never

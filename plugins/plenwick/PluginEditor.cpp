@@ -2,9 +2,9 @@
 
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
-#include "framework/text/RegularFile.h"
 #include "pedal/FaceRecipes.h"
 #include "pedal/FileChoice.h"
+#include "pedal/UserAudioFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -26,7 +26,6 @@ constexpr double kTwoPi = 6.283185307;
 /** The largest user file read for a roar sample. */
 constexpr std::size_t kRoarFileCap = std::size_t{64} << 20;
 constexpr double kMaxRate = 768000.0;
-constexpr int kMaxChannels = 64;
 /** Where each meter lamp starts to light. */
 constexpr std::array<float, 8> kLampStarts{0.06f, 0.17f, 0.28f, 0.39f, 0.50f, 0.61f, 0.72f, 0.83f};
 
@@ -45,47 +44,14 @@ juce::Colour alpha(juce::Colour c, float a)
     return c.withAlpha(a);
 }
 
-/** Decodes `size` bytes at `data` with the first format of `formats` that opens them (only formats that take
-    `file`'s extension, when a file is given) and mixes the first six seconds to mono. */
-RoarFile decodeRoar(const void* data, std::size_t size, const juce::File* file)
+/** The first six seconds of `reader`'s `frames` frames of `channels` channels, mixed to mono; a rate of 0 or
+    less plays at 48 kHz. */
+RoarFile mixFirstSixSeconds(juce::AudioFormatReader& reader, int channelCount, std::uint64_t frames, double rate)
 {
     RoarFile out;
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    for (int i = 0; i < formats.getNumKnownFormats() && reader == nullptr; ++i)
-    {
-        auto* format = formats.getKnownFormat(i);
-        if (file != nullptr && !format->canHandleFile(*file))
-            continue;
-        // The reader owns the stream once it opens; a refusing format deletes it.
-        reader.reset(format->createReaderFor(new juce::MemoryInputStream(data, size, false), true));
-    }
-    if (reader == nullptr)
-    {
-        out.problem = "No audio format we know opens it.";
-        return out;
-    }
-    const double rate = reader->sampleRate;
-    if (!std::isfinite(rate) || rate > kMaxRate)
-    {
-        out.problem = "Its sample rate is above 768 kHz.";
-        return out;
-    }
-    if (reader->numChannels > static_cast<unsigned int>(kMaxChannels))
-    {
-        out.problem = "It has more than 64 channels.";
-        return out;
-    }
-    if (reader->lengthInSamples < 9)
-    {
-        out.problem = "It holds fewer than 9 samples.";
-        return out;
-    }
     out.rate = rate > 0.0 ? rate : 48000.0;
-    const int channels = std::max(1, static_cast<int>(reader->numChannels));
-    const auto length =
-        static_cast<int>(std::min<juce::int64>(reader->lengthInSamples, static_cast<juce::int64>(6.0 * out.rate)));
+    const int channels = std::max(1, channelCount);
+    const auto length = static_cast<int>(std::min<std::uint64_t>(frames, static_cast<std::uint64_t>(6.0 * out.rate)));
 
     // Read in short stretches so that only the mono mix is ever held whole, whatever the channel count.
     constexpr int kChunk = 4096;
@@ -96,7 +62,7 @@ RoarFile decodeRoar(const void* data, std::size_t size, const juce::File* file)
     {
         const int n = std::min(kChunk, length - start);
         chunk.clear();
-        reader->read(chunk.getArrayOfWritePointers(), channels, start, n);
+        reader.read(chunk.getArrayOfWritePointers(), channels, start, n);
         for (int c = 0; c < channels; ++c)
         {
             const float* src = chunk.getReadPointer(c);
@@ -109,6 +75,47 @@ RoarFile decodeRoar(const void* data, std::size_t size, const juce::File* file)
     }
     return out;
 }
+
+/** The embedded example, our own recording: JUCE's basic formats read it from memory. */
+RoarFile decodeExample(const void* data, std::size_t size)
+{
+    RoarFile out;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    for (int i = 0; i < formats.getNumKnownFormats() && reader == nullptr; ++i)
+        // The reader owns the stream once it opens; a refusing format deletes it.
+        reader.reset(formats.getKnownFormat(i)->createReaderFor(new juce::MemoryInputStream(data, size, false), true));
+    if (reader == nullptr || reader->lengthInSamples < 9 || !std::isfinite(reader->sampleRate) ||
+        reader->sampleRate > kMaxRate)
+    {
+        out.problem = "It could not be read.";
+        return out;
+    }
+    return mixFirstSixSeconds(*reader, static_cast<int>(reader->numChannels),
+                              static_cast<std::uint64_t>(reader->lengthInSamples), reader->sampleRate);
+}
+
+/** A player's file, through the shell's checked reader. */
+RoarFile decodeRoar(const juce::File& file)
+{
+    // Any rate up to the highest; a file stating none plays at 48 kHz.
+    const auto opened = tolvane::pedal::openUserAudioFile(file, {0.0, kMaxRate});
+    if (opened.reader == nullptr)
+    {
+        RoarFile out;
+        out.problem = opened.problem;
+        return out;
+    }
+    if (opened.header.frames < 9)
+    {
+        RoarFile out;
+        out.problem = "It holds fewer than 9 samples.";
+        return out;
+    }
+    return mixFirstSixSeconds(*opened.reader, opened.header.channels, opened.header.frames, opened.header.sampleRate);
+}
+
 } // namespace
 
 RoarFile readRoarFile(const juce::File& file)
@@ -133,13 +140,7 @@ RoarFile readRoarFile(const juce::File& file)
         out.problem = "It is larger than 64 MB.";
         return out;
     }
-    const auto bytes = tolvane::readRegularFile(path, nullptr, kRoarFileCap);
-    if (!bytes.has_value())
-    {
-        out.problem = "It could not be read.";
-        return out;
-    }
-    return decodeRoar(bytes->data(), bytes->size(), &file);
+    return decodeRoar(file);
 }
 
 std::pair<juce::Colour, juce::Colour> recordColours(float f)
@@ -377,7 +378,7 @@ void PlenwickAudioProcessorEditor::useExample()
     const char* data = plenwick::BinaryData::getNamedResource("example_ogg", size);
     if (data == nullptr || size < 1)
         return;
-    const auto decoded = decodeRoar(data, static_cast<std::size_t>(size), nullptr);
+    const auto decoded = decodeExample(data, static_cast<std::size_t>(size));
     if (decoded.problem.isNotEmpty())
         return;
     pedal.adoptRoarBuffer(decoded.samples.data(), static_cast<int>(decoded.samples.size()), decoded.rate,

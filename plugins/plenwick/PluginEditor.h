@@ -39,9 +39,10 @@ struct RoarFile
     juce::String problem;
 };
 
-/** Reads a user file for the roar: only a regular file of at most 64 MB, read through the framework's door
-    into memory, decoded by the first basic format that takes its extension and opens it, bounded by its header
-    (a sample rate above 768 kHz or a length under 9 samples is refused) and mixed to mono. Message thread. */
+/** Reads a user file for the roar: only a regular file of at most 64 MB, opened through the shell's checked
+    reader of a player's audio files (its kind, channels, sample size, rate and length judged from its header
+    before a sample is read; a rate above 768 kHz or a length under 9 samples is refused) and mixed to mono.
+    Message thread. */
 RoarFile readRoarFile(const juce::File& file);
 
 /** The record's colours at fame f: the disc and the highlights. */

@@ -16,6 +16,11 @@ constexpr double kLowShelfOmega = 888.5765861406136;
 constexpr double kHighShelfOmega = 28434.450851927446;
 /** The gain each band's response column is measured at. */
 constexpr double kProbeDb = 17.0;
+/** The highest frequency a filter is designed at, as a phase step: 0.45 of the rate. A centre or corner above it
+    (a band of 6.4 kHz at 11.025 kHz, say) is moved down to it, and a peak's bandwidth is kept below it, so the
+    bandwidth's tangent stays short of pi/2 and every band stays stable at low rates. At 44.1 kHz and above no
+    band comes near it, and the filters there are exactly what the unclamped formulas give. */
+constexpr double kHighestOmega = 0.9 * std::numbers::pi;
 
 Biquad normalised(double b0, double b1, double b2, double a0, double a1, double a2) noexcept
 {
@@ -64,7 +69,7 @@ Biquad bandCoeffs(int band, double gainDb, double rate) noexcept
     if (band <= 0 || band >= kBands - 1)
     {
         const double a = std::pow(10.0, gainDb / 40.0);
-        const double w = (band <= 0 ? kLowShelfOmega : kHighShelfOmega) / rate;
+        const double w = std::min((band <= 0 ? kLowShelfOmega : kHighShelfOmega) / rate, kHighestOmega);
         const double s = std::sin(w);
         const double c = std::cos(w);
         const double alpha = s / 2.0 * std::sqrt(2.0);
@@ -78,10 +83,11 @@ Biquad bandCoeffs(int band, double gainDb, double rate) noexcept
                           (a + 1) - (a - 1) * c - k);
     }
 
-    const double w0 = kTwoPi * kCentres[static_cast<std::size_t>(band)] / rate;
+    const double w0 = std::min(kTwoPi * kCentres[static_cast<std::size_t>(band)] / rate, kHighestOmega);
     const double g = std::pow(10.0, gainDb / 20.0);
     const double gb = std::pow(10.0, 0.3 * gainDb / 20.0);
-    const double beta = std::sqrt(std::abs((gb * gb - 1.0) / (g * g - gb * gb))) * std::tan(1.5 * w0 / 2.0);
+    const double beta =
+        std::sqrt(std::abs((gb * gb - 1.0) / (g * g - gb * gb))) * std::tan(std::min(1.5 * w0, kHighestOmega) / 2.0);
     Biquad f;
     f.b0 = (1.0 + g * beta) / (1.0 + beta);
     f.b1 = -2.0 * std::cos(w0) / (1.0 + beta);
@@ -241,7 +247,7 @@ void BandMeter::prepare(double rate) noexcept
     fs = rate;
     for (int i = 0; i < kBands; ++i)
     {
-        const double w = kTwoPi * 100.0 * std::pow(2.0, i) / rate;
+        const double w = std::min(kTwoPi * 100.0 * std::pow(2.0, i) / rate, kHighestOmega);
         const double alpha = std::sin(w) / 2.8284;
         const double a0 = 1.0 + alpha;
         BiquadState& f = filters[static_cast<std::size_t>(i)];
@@ -345,7 +351,7 @@ std::array<float, kBands> captureShape(const BandMeter& meter) noexcept
     for (int k = 0; k < kBands; ++k)
         for (int j = 0; j < kBands; ++j)
         {
-            const double w = kTwoPi * 100.0 * std::pow(2.0, j) / meter.fs;
+            const double w = std::min(kTwoPi * 100.0 * std::pow(2.0, j) / meter.fs, kHighestOmega);
             power[k][j] = std::max(powerResponse(meter.filters[static_cast<std::size_t>(k)], w), 1e-30);
         }
     Matrix7 unmix;

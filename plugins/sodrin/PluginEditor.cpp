@@ -305,6 +305,21 @@ void SodrinAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
         updateIRSegment();
         plan.whole = true;
     }
+    tellRefusedResponse();
+}
+
+void SodrinAudioProcessorEditor::tellRefusedResponse()
+{
+    // A stored response that cannot be read (a restored state, a start) plays the built-in cabinet; the player
+    // hears of it once, from a tick, when the face is on screen. A file that is simply gone stays quiet.
+    if (lastIrLoaded || lastIrName.isEmpty() || lastIrName == toldIrRefusal || pedal.irProblem.isEmpty())
+        return;
+    toldIrRefusal = lastIrName;
+    const juce::File file = juce::File::isAbsolutePath(lastIrName) ? juce::File(lastIrName) : juce::File();
+    const auto name = file != juce::File() ? file.getFileName() : lastIrName;
+    if (reportIRProblem != nullptr)
+        reportIRProblem(name + " could not be read as an impulse response, so IR plays the built-in 4X12 cabinet: " +
+                        pedal.irProblem);
 }
 
 //==============================================================================

@@ -105,6 +105,9 @@ public:
     std::function<void(std::function<void(const juce::File&)>)> chooseIRFile;
     /** Tells the player why a chosen file was not loaded; the default shows a small alert. */
     std::function<void(const juce::String& message)> reportIRProblem;
+    /** Tells the player, once per path, that the stored response in use could not be read (through
+        `reportIRProblem`). Called by every tick. */
+    void tellRefusedResponse();
 
     /** The enclosure's description for the body gradient `body`: bounds, body, accent, every drawing switch on,
         the knobs' wells and the two feet, each with its current opacity. Pedal units. */
@@ -137,6 +140,8 @@ public:
     float wavePhase = 0.0f;
     juce::String lastIrName;
     bool lastIrLoaded = false;
+    /** The stored path whose refusal was last told. */
+    juce::String toldIrRefusal;
     bool monoOutput = false;
     juce::int64 lastDimmed = -1;
 

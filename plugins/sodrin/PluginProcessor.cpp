@@ -1,7 +1,7 @@
 #include "plugins/sodrin/PluginProcessor.h"
 
-#include "framework/platform/SafeFiles.h"
 #include "pedal/PedalParams.h"
+#include "pedal/UserAudioFile.h"
 #include "plugins/sodrin/PluginEditor.h"
 
 #include "neural/audio/ResponseBounds.h"
@@ -120,25 +120,18 @@ void SodrinAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
 SodrinAudioProcessor::DecodedIR SodrinAudioProcessor::decode(const juce::File& file)
 {
     DecodedIR result;
-    if (!tolvane::isRegularFile(file.getFullPathName().toStdString()))
+    const auto opened =
+        tolvane::pedal::openUserAudioFile(file, {neural::kLowestResponseRate, neural::kHighestResponseRate});
+    if (opened.reader == nullptr)
     {
-        result.missing = true;
-        result.problem = "That file could not be found.";
+        result.missing = opened.missing;
+        result.problem = opened.problem;
         return result;
     }
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
-    if (reader == nullptr || reader->numChannels < 1 || !(reader->sampleRate > 0.0) ||
-        !std::isfinite(reader->sampleRate))
-    {
-        result.problem = "That file could not be read as audio.";
-        return result;
-    }
+    const auto& reader = opened.reader;
     // Judged from the header before a sample is read: the cap in seconds only bounds memory at a sane rate.
-    const auto stated = static_cast<std::uint64_t>(std::max<juce::int64>(0, reader->lengthInSamples));
-    switch (neural::checkResponseHeader(reader->sampleRate, stated, kIrMaxSeconds))
+    const auto stated = opened.header.frames;
+    switch (neural::checkResponseHeader(opened.header.sampleRate, stated, kIrMaxSeconds))
     {
     case neural::ResponseHeaderCheck::accepted:
         break;
@@ -155,8 +148,8 @@ SodrinAudioProcessor::DecodedIR SodrinAudioProcessor::decode(const juce::File& f
 
     const int channels = static_cast<int>(std::min<unsigned int>(2, reader->numChannels));
     // At most 10 seconds at 768 kHz after the check above: the count fits an int.
-    const int length =
-        static_cast<int>(std::min<std::uint64_t>(stated, neural::responseFrameCap(reader->sampleRate, kIrMaxSeconds)));
+    const int length = static_cast<int>(
+        std::min<std::uint64_t>(stated, neural::responseFrameCap(opened.header.sampleRate, kIrMaxSeconds)));
     juce::AudioBuffer<float> buffer(channels, length);
     if (!reader->read(buffer.getArrayOfWritePointers(), channels, 0, length))
     {
@@ -182,7 +175,7 @@ SodrinAudioProcessor::DecodedIR SodrinAudioProcessor::decode(const juce::File& f
     result.buffer.setSize(channels, end - begin);
     for (int channel = 0; channel < channels; ++channel)
         result.buffer.copyFrom(channel, 0, buffer, channel, begin, end - begin);
-    result.sampleRate = reader->sampleRate;
+    result.sampleRate = opened.header.sampleRate;
     return result;
 }
 

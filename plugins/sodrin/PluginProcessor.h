@@ -23,8 +23,9 @@ namespace sodrin
 
     The user impulse response. `irPath` (guarded by `irPathLock`) names the file; `irLoaded` says whether that
     file was decoded and handed to the convolver; `irProblem` is a short sentence for the face when the file
-    could not be used (message thread only). The file is decoded here on the message thread (WAV, AIFF and
-    the other basic formats; the first two channels; at most 10 s) and handed to JUCE's convolver, which
+    could not be used (message thread only). The file is decoded here on the message thread, opened through the
+    shell's checked reader of a player's audio files (WAV, AIFF and the other kinds it knows, judged from the
+    header before a sample is read; the first two channels; at most 10 s), and handed to JUCE's convolver, which
     resamples, trims, normalises and installs it on its own loader thread. Until the new response is installed
     and its crossfade has passed, the engine plays the "Brit 4x12" filters, so a first load never lets the raw
     amp through. A file that is missing, cannot be decoded, holds no sound or broken samples, or is too long,

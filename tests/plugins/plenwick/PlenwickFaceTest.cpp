@@ -4,6 +4,7 @@
 #include "plugins/plenwick/PluginEditor.h"
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PresetsFolder.h"
+#include "tests/support/FileTraps.h"
 #include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -198,9 +199,16 @@ TEST_F(PlenwickFace, AFileThatCannotBeUsedIsToldAndChangesNothing)
         juce::File file;
         const char* why;
     };
+    // Frames larger than JUCE's readers take at a time made them loop for ever: refused from the header.
+    const auto huge = tolvane::test::writeHugeFrameFiles(scratch.getFullPathName().toStdString());
+    const auto fileOf = [](const std::filesystem::path& p) { return juce::File(juce::String(p.string())); };
     for (const Refusal& c :
-         {Refusal{text, "No audio format we know opens it."}, Refusal{tiny, "It holds fewer than 9 samples."},
-          Refusal{folder, "It is not a regular file."}})
+         {Refusal{text, "That file could not be read as audio."}, Refusal{tiny, "It holds fewer than 9 samples."},
+          Refusal{folder, "It is not a regular file."},
+          Refusal{fileOf(huge[0]), "That file has 3000 channels; files of 1 to 64 channels are read."},
+          Refusal{fileOf(huge[1]), "That file has 2000 channels; files of 1 to 64 channels are read."},
+          Refusal{fileOf(huge[2]),
+                  "That file's samples are 1024-bit; 8, 16, 24 and 32-bit files (float only as 32) are read."}})
     {
         problems.clear();
         choose(c.file);

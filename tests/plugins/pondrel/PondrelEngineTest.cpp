@@ -146,6 +146,35 @@ TEST(PondrelFilters, AGainWithinABillionthOfADecibelIsTheIdentity)
     EXPECT_NE(bandCoeffs(3, 2e-9, 48000.0).b0, 1.0);
 }
 
+/** A biquad's poles lie inside the unit circle (the stability triangle of a1 and a2). */
+template <typename F>
+bool stable(const F& f)
+{
+    return std::isfinite(f.a1) && std::isfinite(f.a2) && std::abs(f.a2) < 1.0 && std::abs(f.a1) < 1.0 + f.a2;
+}
+
+TEST(PondrelFilters, EveryBandAndMeterFilterIsStableAtLowRates)
+{
+    // At 8 kHz the 3.2 kHz peak's bandwidth and the 4.5 kHz shelf corner pass the Nyquist limit; at 11.025 kHz
+    // the meter's 6.4 kHz band does.
+    for (const double rate : {8000.0, 9600.0, 11025.0, 22050.0})
+    {
+        for (int band = 0; band < kBands; ++band)
+            for (const double g : {-36.0, -6.0, 6.0, 36.0})
+            {
+                const Biquad f = bandCoeffs(band, g, rate);
+                EXPECT_TRUE(stable(f)) << rate << " Hz, band " << band << ", " << g << " dB";
+                // The centre keeps its gain as long as it lies below the clamp.
+                if (band > 0 && band < kBands - 1 && kCentres[static_cast<std::size_t>(band)] < 0.3 * rate)
+                    EXPECT_NEAR(responseDb(f, kTwoPi * kCentres[static_cast<std::size_t>(band)] / rate), g, 1e-9);
+            }
+        BandMeter meter;
+        meter.prepare(rate);
+        for (const auto& f : meter.filters)
+            EXPECT_TRUE(stable(f)) << rate;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Engine: ramps and designs
 

@@ -331,6 +331,48 @@ TEST(PondrelProcessor, MonoInStereoOutGivesTwoEqualChannelsAndARateOfZeroPlaysAt
     EXPECT_GT(buffer.getMagnitude(0, 0, 512), 0.05f);
 }
 
+TEST(PondrelProcessor, EveryProgramPlaysAtLowRates)
+{
+    for (const double rate : {8000.0, 11025.0, 22050.0})
+        for (int program = 0; program < 14; ++program)
+        {
+            auto p = makePondrel(false, rate);
+            p->setCurrentProgram(program);
+            p->flushUpdate();
+            // Two seconds of noise, the last half second measured.
+            const int blocks = static_cast<int>(2.0 * rate / kBlock);
+            const int measured = static_cast<int>(0.5 * rate / kBlock);
+            std::mt19937 random(7);
+            std::uniform_real_distribution<float> dist(-0.25f, 0.25f);
+            juce::AudioBuffer<float> buffer(2, kBlock);
+            juce::MidiBuffer midi;
+            double inSum = 0.0, outSum = 0.0;
+            bool finite = true;
+            for (int b = 0; b < blocks; ++b)
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < kBlock; ++i)
+                        buffer.setSample(c, i, dist(random));
+                const bool counted = b >= blocks - measured;
+                if (counted)
+                    for (int i = 0; i < kBlock; ++i)
+                        inSum += double(buffer.getSample(0, i)) * buffer.getSample(0, i);
+                p->processBlock(buffer, midi);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < kBlock; ++i)
+                        finite = finite && std::isfinite(buffer.getSample(c, i));
+                if (counted)
+                    for (int i = 0; i < kBlock; ++i)
+                        outSum += double(buffer.getSample(0, i)) * buffer.getSample(0, i);
+            }
+            EXPECT_TRUE(finite) << rate << " Hz, program " << program;
+            // The bands move the level by some decibels, never to silence or to the limiter's ceiling.
+            const double db = 10.0 * std::log10(std::max(outSum, 1e-30) / inSum);
+            EXPECT_GT(db, -12.0) << rate << " Hz, program " << program;
+            EXPECT_LT(db, 12.0) << rate << " Hz, program " << program;
+        }
+}
+
 TEST(PondrelProcessor, TheAudioThreadAllocatesNothing)
 {
     auto p = makePondrel();

@@ -5,6 +5,7 @@
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PresetsFolder.h"
+#include "tests/support/FileTraps.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/RecordingContext.h"
 #include "tests/support/TestData.h"
@@ -567,6 +568,8 @@ TEST_F(SodrinFace, TheIrSegmentFollowsARestoredPath)
         const char* tag;
         juce::String tip;
     };
+    std::vector<juce::String> reports;
+    f.reportIRProblem = [&](const juce::String& m) { reports.push_back(m); };
     for (const auto& c :
          {Case{good.getFullPathName(), "OLDC", "oldcab.wav"},
           Case{cabs.getChildFile("gone.wav").getFullPathName(), "IR", "gone.wav (file not found)"},
@@ -581,6 +584,23 @@ TEST_F(SodrinFace, TheIrSegmentFollowsARestoredPath)
         EXPECT_EQ(f.cabSelector.tips[3], c.tip);
         EXPECT_EQ(f.lastIrName, c.path);
     }
+    // Of the four, only the file that is there and cannot be read is told, and once, however many ticks pass.
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "broken.wav could not be read as an impulse response, so IR plays the built-in 4X12 "
+                          "cabinet: That file could not be read as audio.");
+
+    // A face opened on a stored file whose frames outgrow JUCE's readers tells it on its first tick.
+    const auto huge = tolvane::test::writeHugeFrameFiles(cabs.getFullPathName().toStdString());
+    restoreIrPath(juce::String(huge[0].string()));
+    face = std::make_unique<SodrinAudioProcessorEditor>(*pedal);
+    reports.clear();
+    face->reportIRProblem = [&](const juce::String& m) { reports.push_back(m); };
+    face->tick();
+    face->tick();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].endsWith("That file has 3000 channels; files of 1 to 64 channels are read.")) << reports[0];
+    EXPECT_FALSE(pedal->irLoaded.load());
+    EXPECT_EQ(face->cabSelector.items[3], "IR");
 }
 
 TEST_F(SodrinFace, TheRealChooserIsReplacedWhenOpenedAgainAndARefusalShowsAnAlert)

@@ -316,6 +316,39 @@ TEST(SodrinProcessor, BrokenOrMissingFilesLeaveTheResponseUnloadedAndSayWhy)
     EXPECT_TRUE(restored->irLoaded.load());
 }
 
+// Frames larger than JUCE's readers take at a time made them loop for ever: such a file is refused from its header,
+// whether a saved state names it or the chooser hands it in, and "IR" stays on the built-in cabinet.
+TEST(SodrinProcessor, FilesWhoseFramesOutgrowTheReadersAreRefusedFromStateAndChooser)
+{
+    const auto folder = tolvane::test::temporaryFolder() / "huge frames";
+    std::filesystem::create_directories(folder);
+    const auto files = tolvane::test::writeHugeFrameFiles(folder);
+    const juce::String why[] = {
+        "That file has 3000 channels; files of 1 to 64 channels are read.",
+        "That file has 2000 channels; files of 1 to 64 channels are read.",
+        "That file's samples are 1024-bit; 8, 16, 24 and 32-bit files (float only as 32) are read."};
+    const juce::File good = writeWav("held.wav", {delta(64, 0, 0.7f)});
+    for (std::size_t i = 0; i < files.size(); ++i)
+    {
+        const juce::File file(juce::String(files[i].string()));
+        SCOPED_TRACE(file.getFileName());
+        auto source = makeProcessor();
+        setIrPath(*source, file.getFullPathName());
+        juce::MemoryBlock state;
+        source->getStateInformation(state);
+        auto restored = makeProcessor();
+        restored->setStateInformation(state.getData(), int(state.getSize()));
+        EXPECT_FALSE(restored->irLoaded.load());
+        EXPECT_EQ(restored->irProblem, why[i]);
+        EXPECT_EQ(restored->currentIrPath(), file.getFullPathName());
+
+        ASSERT_EQ(restored->tryLoadIR(good), juce::String());
+        EXPECT_EQ(restored->tryLoadIR(file), why[i]);
+        EXPECT_TRUE(restored->irLoaded.load());
+        EXPECT_EQ(restored->currentIrPath(), good.getFullPathName());
+    }
+}
+
 // An impulse response is judged from its header before a sample is read: a rate outside 8 to 768 kHz or more
 // than 10 seconds is refused at the cost of the header (the lying headers kept for the fuzzers among them, and
 // sparse files standing for a 300-second recording and a 2 GiB file); what the file really holds never matters.
