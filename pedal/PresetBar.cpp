@@ -5,6 +5,7 @@
 #include "pedal/PresetsMenuPicture.h"
 
 #include <cmath>
+#include <utility>
 
 namespace tolvane::pedal
 {
@@ -126,7 +127,8 @@ bool PresetBar::matches(const UserPreset& stored, const UserPreset& current) con
             if (!(std::abs(static_cast<float>(have) - static_cast<float>(want)) <= rules.tolerance * span))
                 return false;
         }
-        else if (std::lround(have) != std::lround(want))
+        else if (fields[i].kind == PresetField::flag ? (std::lround(have) != 0) != (std::lround(want) != 0)
+                                                      : std::lround(have) != std::lround(want))
             return false;
     }
     return true;
@@ -184,23 +186,31 @@ juce::PopupMenu PresetBar::createMenu() const
     const auto name = position >= 0 ? store.presets()[static_cast<size_t>(position)].name : juce::String();
     const bool selected = position >= 0;
 
+    const auto more = extras != nullptr ? extras() : std::vector<PresetMenuExtra>{};
+    // The face's items of one placement, in a section of their own.
+    const auto addExtras = [&more](juce::PopupMenu& m, bool beforeDelete)
+    {
+        bool first = true;
+        for (std::size_t i = 0; i < more.size(); ++i)
+            if (more[i].beforeDelete == beforeDelete)
+            {
+                if (std::exchange(first, false))
+                    m.addSeparator();
+                m.addItem(5 + static_cast<int>(i), more[i].text, true, more[i].ticked);
+            }
+    };
+
     juce::PopupMenu menu;
     menu.addItem(1, juce::String::fromUTF8("Save as new preset\xe2\x80\xa6"));
     menu.addItem(2, selected ? "Overwrite \"" + name + "\"" : juce::String("Overwrite user preset"), selected);
+    addExtras(menu, true);
     menu.addSeparator();
     menu.addItem(3,
                  selected ? "Delete \"" + name + "\"" + juce::String::fromUTF8("\xe2\x80\xa6")
                           : juce::String("Delete user preset"),
                  selected);
     menu.addItem(4, juce::String::fromUTF8("Delete all user presets\xe2\x80\xa6"), store.size() > 0);
-    if (extras != nullptr)
-    {
-        const auto more = extras();
-        if (!more.empty())
-            menu.addSeparator();
-        for (std::size_t i = 0; i < more.size(); ++i)
-            menu.addItem(5 + static_cast<int>(i), more[i].text, true, more[i].ticked);
-    }
+    addExtras(menu, false);
     return menu;
 }
 

@@ -52,12 +52,14 @@ struct PresetBarPolicy
     bool rematchOnChange = false;
 };
 
-/** One further item of the presets menu, after the bar's own four (ids from 5 on), and what choosing it does. */
+/** One further item of the presets menu (ids from 5 on, in the order the face gives them), and what choosing it
+    does. It stands after the bar's own four, or between "Overwrite" and "Delete" in a section of its own. */
 struct PresetMenuExtra
 {
     juce::String text;
     std::function<void()> action;
-    bool ticked = false; ///< shown with a tick (a switch that is on), as it stood when the menu opened
+    bool ticked = false;       ///< shown with a tick (a switch that is on), as it stood when the menu opened
+    bool beforeDelete = false; ///< between "Overwrite" and "Delete" rather than last
 };
 
 /** What the bar asks of the face. */
@@ -117,7 +119,8 @@ public:
     /** Shows "- Manual -" without applying anything (a control was moved by hand). */
     void markManual();
 
-    /** Whether `stored` and `current` are the same sound: knobs within the tolerance, indices equal. */
+    /** Whether `stored` and `current` are the same sound: knobs within the tolerance, indices equal, switches
+        both on (any value but 0) or both off. */
     bool matches(const UserPreset& stored, const UserPreset& current) const;
 
     /** The user position of the selected id, or -1. */

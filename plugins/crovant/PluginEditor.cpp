@@ -295,7 +295,7 @@ CrovantAudioProcessorEditor::CrovantAudioProcessorEditor(CrovantAudioProcessor& 
     {
         const int from = crovantProcessor.activeSlot.load() != 0 ? 1 : 0;
         return std::vector<tolvane::pedal::PresetMenuExtra>{
-            {from == 1 ? "Copy B to A" : "Copy A to B", [this, from] { copySlot(from); }}};
+            {from == 1 ? "Copy B to A" : "Copy A to B", [this, from] { copySlot(from); }, false, true}};
     };
     // The box shows the preset the active slot holds: its name and its sound must both agree.
     bar.setMatcher([this] { return presetIdForSlot(); });

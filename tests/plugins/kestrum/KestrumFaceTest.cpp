@@ -324,7 +324,8 @@ TEST_F(KestrumFace, TheOlderPresetsFileIsHalvedOnceIntoTheV2File)
     face->presetBox.setSelectedId(idOf("Bare"), juce::sendNotificationSync);
     EXPECT_NEAR(param("mix"), 0.25f, 1e-4f);
     EXPECT_EQ(param("clock"), 4.0f);
-    EXPECT_NEAR(param("reach"), 0.4f, 1e-4f);
+    EXPECT_NEAR(param("reach"), 0.5f, 1e-4f);
+    EXPECT_NEAR(param("wear"), 0.5f, 1e-4f);
 
     // A marked older file is copied as it stands.
     face.reset();
