@@ -24,10 +24,14 @@ PresetBar::PresetBar(juce::Component& face,
     prev.onClick = [this] { stepPreset(-1); };
     next.onClick = [this] { stepPreset(1); };
     menuButton.onClick = [this] { showPresetsMenu(); };
-    onWriteFailure = [](const juce::File& file)
+    onWriteFailure = [&presets](const juce::File& file)
     {
-        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Presets not saved",
-                                               "The presets file could not be written:\n" + file.getFullPathName());
+        juce::AlertWindow::showMessageBoxAsync(
+            juce::MessageBoxIconType::WarningIcon, "Presets not saved",
+            presets.lastWriteTooLarge()
+                ? "The presets would make a file too large to be read back; it is kept as it was:\n" +
+                      file.getFullPathName()
+                : "The presets file could not be written:\n" + file.getFullPathName());
     };
 }
 
@@ -282,7 +286,7 @@ void PresetBar::afterWrite(const juce::String& selectName)
     box.setSelectedId(position >= 0 ? rules.userBase + position : manualId(), juce::dontSendNotification);
 }
 
-void PresetBar::saveUserPreset(const juce::String& name)
+void PresetBar::saveUserPreset(juce::String name)
 {
     if (callbacks.capture == nullptr)
         return;

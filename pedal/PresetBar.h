@@ -137,7 +137,7 @@ public:
 
     /** Stores the current sound under `name` (over the first preset of that name, else appended), rewrites
         the list and selects it. */
-    void saveUserPreset(const juce::String& name);
+    void saveUserPreset(juce::String name);
 
     /** "Save as new": asks before replacing a preset of the same name. */
     void saveAsNew(const juce::String& name);
