@@ -37,26 +37,37 @@ PresetBar::PresetBar(juce::Component& face,
 
 void PresetBar::rebuildPresetMenu()
 {
+    // The items go into the box's menu in one go: the box's own adding looks through every item it holds for
+    // each one it adds, which makes a long list quadratic. The ids are unique by construction; an empty name is
+    // left out, as the box leaves it.
     box.clear(juce::dontSendNotification);
+    juce::PopupMenu menu;
+    const auto add = [&menu](int id, const juce::String& text)
+    {
+        if (text.isNotEmpty())
+            menu.addItem(id, text, true, false);
+    };
     if (rules.headings)
-        box.addSectionHeading("Factory");
+        menu.addSectionHeader("Factory");
     for (int row = 0; row < rules.factoryCount; ++row)
     {
         const auto preset = callbacks.factoryPreset != nullptr ? callbacks.factoryPreset(row) : UserPreset{};
-        box.addItem(preset.name, row + 1);
+        add(row + 1, preset.name);
     }
     if (store.size() > 0)
     {
-        box.addSeparator();
+        menu.addSeparator();
         if (rules.headings)
-            box.addSectionHeading("User");
+            menu.addSectionHeader("User");
         for (int i = 0; i < store.size(); ++i)
-            box.addItem(store.presets()[static_cast<size_t>(i)].name, rules.userBase + i);
+            add(userId(i), store.presets()[static_cast<size_t>(i)].name);
     }
-    if (!rules.manualItem)
-        return;
-    box.addSeparator();
-    box.addItem("- Manual -", kManualId);
+    if (rules.manualItem)
+    {
+        menu.addSeparator();
+        add(kManualId, "- Manual -");
+    }
+    *box.getRootMenu() = std::move(menu);
 }
 
 void PresetBar::applySelected()
@@ -67,10 +78,10 @@ void PresetBar::applySelected()
         if (callbacks.applyFactory != nullptr)
             callbacks.applyFactory(id - 1);
     }
-    else if (id >= rules.userBase && id < kManualId && id - rules.userBase < store.size())
+    else if (const auto position = userPosition(id); position >= 0 && position < store.size())
     {
         if (callbacks.applyUser != nullptr)
-            callbacks.applyUser(store.presets()[static_cast<size_t>(id - rules.userBase)]);
+            callbacks.applyUser(store.presets()[static_cast<size_t>(position)]);
     }
     else
         return;
@@ -100,15 +111,16 @@ void PresetBar::stepPreset(int delta)
     for (int i = 1; i <= rules.factoryCount; ++i)
         ids.push_back(i);
     for (int i = 0; i < store.size(); ++i)
-        ids.push_back(rules.userBase + i);
+        ids.push_back(userId(i));
     if (ids.empty())
         return;
 
     const auto count = static_cast<int>(ids.size());
     // A selection outside the list ("- Manual -", nothing): ">" counts from the policy's position, "<" from 0.
     int position = delta > 0 ? rules.manualForwardPosition : 0;
+    const auto selected = box.getSelectedId();
     for (int i = 0; i < count; ++i)
-        if (ids[static_cast<size_t>(i)] == box.getSelectedId())
+        if (ids[static_cast<size_t>(i)] == selected)
             position = i;
     const auto next = ((delta % count) + count + position) % count;
     box.setSelectedId(ids[static_cast<size_t>(next)], juce::sendNotificationSync);
@@ -152,7 +164,7 @@ int PresetBar::matchingId() const
     if (rules.matchUsers)
         for (int i = 0; i < store.size(); ++i)
             if (matches(store.presets()[static_cast<size_t>(i)], current))
-                return rules.userBase + i;
+                return userId(i);
     return manualId();
 }
 
@@ -180,8 +192,8 @@ void PresetBar::markManual()
 
 int PresetBar::selectedUserPosition() const
 {
-    const auto id = box.getSelectedId();
-    return id >= rules.userBase && id < kManualId && id - rules.userBase < store.size() ? id - rules.userBase : -1;
+    const auto position = userPosition(box.getSelectedId());
+    return position < store.size() ? position : -1;
 }
 
 juce::PopupMenu PresetBar::createMenu() const
@@ -283,7 +295,7 @@ void PresetBar::afterWrite(const juce::String& selectName)
     }
     rebuildPresetMenu();
     const auto position = selectName.isEmpty() ? -1 : store.indexOf(selectName);
-    box.setSelectedId(position >= 0 ? rules.userBase + position : manualId(), juce::dontSendNotification);
+    box.setSelectedId(position >= 0 ? userId(position) : manualId(), juce::dontSendNotification);
 }
 
 void PresetBar::saveUserPreset(juce::String name)

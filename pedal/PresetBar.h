@@ -74,7 +74,8 @@ struct PresetBarCallbacks
 };
 
 /** The preset bar's behaviour over a face's list box, step buttons and menu button: the list of factory
-    presets (ids 1..n), user presets (101 + position, or the policy's own base) and "- Manual -" (9000); applying a pick; stepping with
+    presets (ids 1..n), user presets (101 + position, or the policy's own base, stepping over 9000) and
+    "- Manual -" (9000); applying a pick; stepping with
     wrap-around; the presets menu and its dialogs; storing and deleting user presets.
 
     The bar belongs to the face (`owner`) and must not outlive it: dialog and menu answers reach it only
@@ -87,6 +88,22 @@ public:
     static constexpr int kUserBase = 101;
     static constexpr int kManualId = 9000;
     static constexpr int kLegacyUserBase = 100; ///< the first user preset's id in the older pedals' form
+
+    /** The id of the user preset at `position` when the first has `base`: base + position, one more from
+        `kManualId` on, so that no list, however long, reaches the manual id. */
+    static constexpr int userIdFor(int base, int position) noexcept
+    {
+        return base + position < kManualId ? base + position : base + position + 1;
+    }
+    /** The position `userIdFor` numbers `id`, or -1 for an id that is no user preset's (the list's length
+        aside). */
+    static constexpr int userPositionFor(int base, int id) noexcept
+    {
+        return id < base || id == kManualId ? -1 : id < kManualId ? id - base : id - base - 1;
+    }
+    /** The same with the bar's own base. */
+    int userId(int position) const noexcept { return userIdFor(rules.userBase, position); }
+    int userPosition(int id) const noexcept { return userPositionFor(rules.userBase, id); }
 
     PresetBar(juce::Component& owner,
               juce::ComboBox& box,

@@ -466,7 +466,7 @@ int CrovantAudioProcessorEditor::presetIdForSlot() const
                                       std::clamp(static_cast<int>(std::lround(v[6])), 0, 3),
                                       v[7] > 0.5};
         if (crovant::sameSetting(stored, current))
-            return Bar::kUserBase + static_cast<int>(i);
+            return Bar::userIdFor(Bar::kUserBase, static_cast<int>(i));
     }
     return Bar::kManualId;
 }
