@@ -33,6 +33,21 @@ PresetBar::PresetBar(juce::Component& face,
                       file.getFullPathName()
                 : "The presets file could not be written:\n" + file.getFullPathName());
     };
+    onMigrationRefused = [](const juce::File& file)
+    {
+        juce::AlertWindow::showMessageBoxAsync(
+            juce::MessageBoxIconType::WarningIcon, "Presets kept as they were",
+            "The presets file is too large to be moved to the new mix law. It is kept as it is and its presets "
+            "still load; saving works again once the list is shorter:\n" +
+                file.getFullPathName());
+    };
+    if (store.migrationRefused())
+        juce::MessageManager::callAsync(
+            [this, face = juce::Component::SafePointer<juce::Component>(&owner)]
+            {
+                if (face != nullptr && onMigrationRefused != nullptr)
+                    onMigrationRefused(store.olderFile());
+            });
 }
 
 void PresetBar::rebuildPresetMenu()

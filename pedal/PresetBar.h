@@ -176,6 +176,10 @@ public:
     /** How a failed write is told; the default shows an alert naming the file. */
     std::function<void(const juce::File&)> onWriteFailure;
 
+    /** How an older presets file kept as it is (its presets would not fit one file on the new mix law) is told,
+        once, just after the face is built; the default shows an alert naming it. */
+    std::function<void(const juce::File&)> onMigrationRefused;
+
     /** The dialog opened last, while it is open (for the face's tests and hooks). */
     juce::Component::SafePointer<juce::AlertWindow> openDialog;
 
