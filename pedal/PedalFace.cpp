@@ -8,8 +8,8 @@
 #include "pedal/PedalParams.h"
 
 #include <cmath>
-#include <limits>
 #include <cstdlib>
+#include <limits>
 
 namespace tolvane::pedal
 {
@@ -79,10 +79,10 @@ PedalFace::PedalFace(PedalProcessor& processor, FacePolicy facePolicy, PedalBran
         const auto id = box.getSelectedId();
         const auto base = bar.policy().userBase;
         const auto position = bar.userPosition(id);
-        return position >= 0 ? tolvane::materials::houseIndexFor(base + position, bar.policy().factoryCount, base - 1,
-                                                                  std::numeric_limits<int>::max())
-                             : tolvane::materials::houseIndexFor(id, bar.policy().factoryCount, base - 1,
-                                                                  PresetBar::kManualId);
+        return position >= 0
+                   ? tolvane::materials::houseIndexFor(base + position, bar.policy().factoryCount, base - 1,
+                                                       std::numeric_limits<int>::max())
+                   : tolvane::materials::houseIndexFor(id, bar.policy().factoryCount, base - 1, PresetBar::kManualId);
     };
     bar.setCurrentProgram([&processor] { return processor.getCurrentProgram(); });
     applyBrandColours();

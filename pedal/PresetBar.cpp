@@ -159,7 +159,7 @@ bool PresetBar::matches(const UserPreset& stored, const UserPreset& current) con
                 return false;
         }
         else if (fields[i].kind == PresetField::flag ? (std::lround(have) != 0) != (std::lround(want) != 0)
-                                                      : std::lround(have) != std::lround(want))
+                                                     : std::lround(have) != std::lround(want))
             return false;
     }
     return true;

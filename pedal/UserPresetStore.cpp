@@ -8,13 +8,13 @@
 
 #include <algorithm>
 #include <charconv>
-#include <map>
-#include <fcntl.h>
-#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <map>
+#include <unistd.h>
 
 namespace tolvane::pedal
 {

@@ -17,9 +17,9 @@ struct PresetField
 {
     enum Kind
     {
-        f32,        ///< a knob value, written with the digits that read back to the same float ("1.0" for one)
-        i32,        ///< an index, written as a decimal integer
-        flag,       ///< a switch, 0 or 1 as we write it; kept as the integer read, any value but 0 is on
+        f32,         ///< a knob value, written with the digits that read back to the same float ("1.0" for one)
+        i32,         ///< an index, written as a decimal integer
+        flag,        ///< a switch, 0 or 1 as we write it; kept as the integer read, any value but 0 is on
         optionalInt, ///< an index that may be absent (a NaN value is not written)
         optionalF32  ///< a knob value that may be absent (a NaN value is not written; a missing one reads the fallback)
     };

@@ -72,7 +72,8 @@ void faceWithPresets(benchmark::State& state)
     const auto file = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
                           .getChildFile("Sodrin")
                           .getChildFile("UserPresets.xml");
-    if (!file.getParentDirectory().createDirectory() || !file.replaceWithText(juce::String::fromUTF8(body.data(), static_cast<int>(body.size()))))
+    if (!file.getParentDirectory().createDirectory() ||
+        !file.replaceWithText(juce::String::fromUTF8(body.data(), static_cast<int>(body.size()))))
     {
         state.SkipWithError("the presets file could not be written");
         return;

@@ -322,8 +322,7 @@ PondrelAudioProcessorEditor::PondrelAudioProcessorEditor(PondrelAudioProcessor& 
                  if (self != nullptr)
                      self->pedal.copySlot(active, active == 0 ? 1 : 0);
              },
-             false,
-             true}};
+             false, true}};
     };
 
     // The bar sits on black above a light pedal: its texts are light, not the pedal's ink.
