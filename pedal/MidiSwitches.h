@@ -60,13 +60,15 @@ public:
         version.fetch_add(1);
     }
 
-    /** Sets a map as read from a saved state (no version change: the caller raises it once). */
+    /** Sets a map as read from a saved state (no version change: the caller raises it once). Each field is
+        range-checked on its own: a type other than 0..2, a number outside -1..127 or a channel outside 0..16
+        reads as that field's "none" (0, -1, 0), so no stored value can match what no message carries. */
     void setMap(int index, int type, int number, int channel) noexcept
     {
         MidiMap& map = maps[static_cast<std::size_t>(clampIndex(index))];
-        map.type.store(type);
-        map.number.store(number);
-        map.channel.store(channel);
+        map.type.store(type >= 0 && type <= 2 ? type : 0);
+        map.number.store(number >= -1 && number <= 127 ? number : -1);
+        map.channel.store(channel >= 0 && channel <= 16 ? channel : 0);
     }
 
     /** "PC " and the number counted from 1, "CC " and the number, or empty text for an empty map. */

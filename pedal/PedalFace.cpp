@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace tolvane::pedal
 {
@@ -73,8 +74,15 @@ PedalFace::PedalFace(PedalProcessor& processor, FacePolicy facePolicy, PedalBran
     // Read at each paint: a face may number its user presets otherwise (`PresetBarPolicy::userBase`).
     presetBarLook.indexText = [this](juce::ComboBox& box)
     {
-        return tolvane::materials::houseIndexFor(box.getSelectedId(), bar.policy().factoryCount,
-                                                 bar.policy().userBase - 1, PresetBar::kManualId);
+        // User presets are numbered on after the factory ones however long the list (their ids step over the
+        // manual id).
+        const auto id = box.getSelectedId();
+        const auto base = bar.policy().userBase;
+        const auto position = bar.userPosition(id);
+        return position >= 0
+                   ? tolvane::materials::houseIndexFor(base + position, bar.policy().factoryCount, base - 1,
+                                                       std::numeric_limits<int>::max())
+                   : tolvane::materials::houseIndexFor(id, bar.policy().factoryCount, base - 1, PresetBar::kManualId);
     };
     bar.setCurrentProgram([&processor] { return processor.getCurrentProgram(); });
     applyBrandColours();

@@ -5,6 +5,7 @@
 #include "pedal/PresetsMenuPicture.h"
 
 #include <cmath>
+#include <utility>
 
 namespace tolvane::pedal
 {
@@ -23,35 +24,65 @@ PresetBar::PresetBar(juce::Component& face,
     prev.onClick = [this] { stepPreset(-1); };
     next.onClick = [this] { stepPreset(1); };
     menuButton.onClick = [this] { showPresetsMenu(); };
-    onWriteFailure = [](const juce::File& file)
+    onWriteFailure = [&presets](const juce::File& file)
     {
-        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Presets not saved",
-                                               "The presets file could not be written:\n" + file.getFullPathName());
+        juce::AlertWindow::showMessageBoxAsync(
+            juce::MessageBoxIconType::WarningIcon, "Presets not saved",
+            presets.lastWriteTooLarge()
+                ? "The presets would make a file too large to be read back; it is kept as it was:\n" +
+                      file.getFullPathName()
+                : "The presets file could not be written:\n" + file.getFullPathName());
     };
+    onMigrationRefused = [](const juce::File& file)
+    {
+        juce::AlertWindow::showMessageBoxAsync(
+            juce::MessageBoxIconType::WarningIcon, "Presets kept as they were",
+            "The presets file is too large to be moved to the new mix law. It is kept as it is and its presets "
+            "still load; saving works again once the list is shorter:\n" +
+                file.getFullPathName());
+    };
+    if (store.migrationRefused())
+        juce::MessageManager::callAsync(
+            [this, face = juce::Component::SafePointer<juce::Component>(&owner)]
+            {
+                if (face != nullptr && onMigrationRefused != nullptr)
+                    onMigrationRefused(store.olderFile());
+            });
 }
 
 void PresetBar::rebuildPresetMenu()
 {
+    // The items go into the box's menu in one go: the box's own adding looks through every item it holds for
+    // each one it adds, which makes a long list quadratic. The ids are unique by construction; an empty name is
+    // left out, as the box leaves it.
     box.clear(juce::dontSendNotification);
+    juce::PopupMenu menu;
+    const auto add = [&menu](int id, const juce::String& text)
+    {
+        if (text.isNotEmpty())
+            menu.addItem(id, text, true, false);
+    };
     if (rules.headings)
-        box.addSectionHeading("Factory");
+        menu.addSectionHeader("Factory");
     for (int row = 0; row < rules.factoryCount; ++row)
     {
         const auto preset = callbacks.factoryPreset != nullptr ? callbacks.factoryPreset(row) : UserPreset{};
-        box.addItem(preset.name, row + 1);
+        add(row + 1, preset.name);
     }
     if (store.size() > 0)
     {
-        box.addSeparator();
+        menu.addSeparator();
         if (rules.headings)
-            box.addSectionHeading("User");
+            menu.addSectionHeader("User");
         for (int i = 0; i < store.size(); ++i)
-            box.addItem(store.presets()[static_cast<size_t>(i)].name, rules.userBase + i);
+            add(userId(i), store.presets()[static_cast<size_t>(i)].name);
     }
-    if (!rules.manualItem)
-        return;
-    box.addSeparator();
-    box.addItem("- Manual -", kManualId);
+    if (rules.manualItem)
+    {
+        menu.addSeparator();
+        add(kManualId, "- Manual -");
+    }
+    *box.getRootMenu() = std::move(menu);
 }
 
 void PresetBar::applySelected()
@@ -62,10 +93,10 @@ void PresetBar::applySelected()
         if (callbacks.applyFactory != nullptr)
             callbacks.applyFactory(id - 1);
     }
-    else if (id >= rules.userBase && id < kManualId && id - rules.userBase < store.size())
+    else if (const auto position = userPosition(id); position >= 0 && position < store.size())
     {
         if (callbacks.applyUser != nullptr)
-            callbacks.applyUser(store.presets()[static_cast<size_t>(id - rules.userBase)]);
+            callbacks.applyUser(store.presets()[static_cast<size_t>(position)]);
     }
     else
         return;
@@ -95,15 +126,16 @@ void PresetBar::stepPreset(int delta)
     for (int i = 1; i <= rules.factoryCount; ++i)
         ids.push_back(i);
     for (int i = 0; i < store.size(); ++i)
-        ids.push_back(rules.userBase + i);
+        ids.push_back(userId(i));
     if (ids.empty())
         return;
 
     const auto count = static_cast<int>(ids.size());
     // A selection outside the list ("- Manual -", nothing): ">" counts from the policy's position, "<" from 0.
     int position = delta > 0 ? rules.manualForwardPosition : 0;
+    const auto selected = box.getSelectedId();
     for (int i = 0; i < count; ++i)
-        if (ids[static_cast<size_t>(i)] == box.getSelectedId())
+        if (ids[static_cast<size_t>(i)] == selected)
             position = i;
     const auto next = ((delta % count) + count + position) % count;
     box.setSelectedId(ids[static_cast<size_t>(next)], juce::sendNotificationSync);
@@ -126,7 +158,8 @@ bool PresetBar::matches(const UserPreset& stored, const UserPreset& current) con
             if (!(std::abs(static_cast<float>(have) - static_cast<float>(want)) <= rules.tolerance * span))
                 return false;
         }
-        else if (std::lround(have) != std::lround(want))
+        else if (fields[i].kind == PresetField::flag ? (std::lround(have) != 0) != (std::lround(want) != 0)
+                                                     : std::lround(have) != std::lround(want))
             return false;
     }
     return true;
@@ -146,7 +179,7 @@ int PresetBar::matchingId() const
     if (rules.matchUsers)
         for (int i = 0; i < store.size(); ++i)
             if (matches(store.presets()[static_cast<size_t>(i)], current))
-                return rules.userBase + i;
+                return userId(i);
     return manualId();
 }
 
@@ -174,8 +207,8 @@ void PresetBar::markManual()
 
 int PresetBar::selectedUserPosition() const
 {
-    const auto id = box.getSelectedId();
-    return id >= rules.userBase && id < kManualId && id - rules.userBase < store.size() ? id - rules.userBase : -1;
+    const auto position = userPosition(box.getSelectedId());
+    return position < store.size() ? position : -1;
 }
 
 juce::PopupMenu PresetBar::createMenu() const
@@ -184,23 +217,31 @@ juce::PopupMenu PresetBar::createMenu() const
     const auto name = position >= 0 ? store.presets()[static_cast<size_t>(position)].name : juce::String();
     const bool selected = position >= 0;
 
+    const auto more = extras != nullptr ? extras() : std::vector<PresetMenuExtra>{};
+    // The face's items of one placement, in a section of their own.
+    const auto addExtras = [&more](juce::PopupMenu& m, bool beforeDelete)
+    {
+        bool first = true;
+        for (std::size_t i = 0; i < more.size(); ++i)
+            if (more[i].beforeDelete == beforeDelete)
+            {
+                if (std::exchange(first, false))
+                    m.addSeparator();
+                m.addItem(5 + static_cast<int>(i), more[i].text, true, more[i].ticked);
+            }
+    };
+
     juce::PopupMenu menu;
     menu.addItem(1, juce::String::fromUTF8("Save as new preset\xe2\x80\xa6"));
     menu.addItem(2, selected ? "Overwrite \"" + name + "\"" : juce::String("Overwrite user preset"), selected);
+    addExtras(menu, true);
     menu.addSeparator();
     menu.addItem(3,
                  selected ? "Delete \"" + name + "\"" + juce::String::fromUTF8("\xe2\x80\xa6")
                           : juce::String("Delete user preset"),
                  selected);
     menu.addItem(4, juce::String::fromUTF8("Delete all user presets\xe2\x80\xa6"), store.size() > 0);
-    if (extras != nullptr)
-    {
-        const auto more = extras();
-        if (!more.empty())
-            menu.addSeparator();
-        for (std::size_t i = 0; i < more.size(); ++i)
-            menu.addItem(5 + static_cast<int>(i), more[i].text, true, more[i].ticked);
-    }
+    addExtras(menu, false);
     return menu;
 }
 
@@ -269,10 +310,10 @@ void PresetBar::afterWrite(const juce::String& selectName)
     }
     rebuildPresetMenu();
     const auto position = selectName.isEmpty() ? -1 : store.indexOf(selectName);
-    box.setSelectedId(position >= 0 ? rules.userBase + position : manualId(), juce::dontSendNotification);
+    box.setSelectedId(position >= 0 ? userId(position) : manualId(), juce::dontSendNotification);
 }
 
-void PresetBar::saveUserPreset(const juce::String& name)
+void PresetBar::saveUserPreset(juce::String name)
 {
     if (callbacks.capture == nullptr)
         return;

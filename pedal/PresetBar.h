@@ -52,12 +52,14 @@ struct PresetBarPolicy
     bool rematchOnChange = false;
 };
 
-/** One further item of the presets menu, after the bar's own four (ids from 5 on), and what choosing it does. */
+/** One further item of the presets menu (ids from 5 on, in the order the face gives them), and what choosing it
+    does. It stands after the bar's own four, or between "Overwrite" and "Delete" in a section of its own. */
 struct PresetMenuExtra
 {
     juce::String text;
     std::function<void()> action;
-    bool ticked = false; ///< shown with a tick (a switch that is on), as it stood when the menu opened
+    bool ticked = false;       ///< shown with a tick (a switch that is on), as it stood when the menu opened
+    bool beforeDelete = false; ///< between "Overwrite" and "Delete" rather than last
 };
 
 /** What the bar asks of the face. */
@@ -72,7 +74,8 @@ struct PresetBarCallbacks
 };
 
 /** The preset bar's behaviour over a face's list box, step buttons and menu button: the list of factory
-    presets (ids 1..n), user presets (101 + position, or the policy's own base) and "- Manual -" (9000); applying a pick; stepping with
+    presets (ids 1..n), user presets (101 + position, or the policy's own base, stepping over 9000) and
+    "- Manual -" (9000); applying a pick; stepping with
     wrap-around; the presets menu and its dialogs; storing and deleting user presets.
 
     The bar belongs to the face (`owner`) and must not outlive it: dialog and menu answers reach it only
@@ -85,6 +88,22 @@ public:
     static constexpr int kUserBase = 101;
     static constexpr int kManualId = 9000;
     static constexpr int kLegacyUserBase = 100; ///< the first user preset's id in the older pedals' form
+
+    /** The id of the user preset at `position` when the first has `base`: base + position, one more from
+        `kManualId` on, so that no list, however long, reaches the manual id. */
+    static constexpr int userIdFor(int base, int position) noexcept
+    {
+        return base + position < kManualId ? base + position : base + position + 1;
+    }
+    /** The position `userIdFor` numbers `id`, or -1 for an id that is no user preset's (the list's length
+        aside). */
+    static constexpr int userPositionFor(int base, int id) noexcept
+    {
+        return id < base || id == kManualId ? -1 : id < kManualId ? id - base : id - base - 1;
+    }
+    /** The same with the bar's own base. */
+    int userId(int position) const noexcept { return userIdFor(rules.userBase, position); }
+    int userPosition(int id) const noexcept { return userPositionFor(rules.userBase, id); }
 
     PresetBar(juce::Component& owner,
               juce::ComboBox& box,
@@ -117,7 +136,8 @@ public:
     /** Shows "- Manual -" without applying anything (a control was moved by hand). */
     void markManual();
 
-    /** Whether `stored` and `current` are the same sound: knobs within the tolerance, indices equal. */
+    /** Whether `stored` and `current` are the same sound: knobs within the tolerance, indices equal, switches
+        both on (any value but 0) or both off. */
     bool matches(const UserPreset& stored, const UserPreset& current) const;
 
     /** The user position of the selected id, or -1. */
@@ -134,7 +154,7 @@ public:
 
     /** Stores the current sound under `name` (over the first preset of that name, else appended), rewrites
         the list and selects it. */
-    void saveUserPreset(const juce::String& name);
+    void saveUserPreset(juce::String name);
 
     /** "Save as new": asks before replacing a preset of the same name. */
     void saveAsNew(const juce::String& name);
@@ -155,6 +175,10 @@ public:
 
     /** How a failed write is told; the default shows an alert naming the file. */
     std::function<void(const juce::File&)> onWriteFailure;
+
+    /** How an older presets file kept as it is (its presets would not fit one file on the new mix law) is told,
+        once, just after the face is built; the default shows an alert naming it. */
+    std::function<void(const juce::File&)> onMigrationRefused;
 
     /** The dialog opened last, while it is open (for the face's tests and hooks). */
     juce::Component::SafePointer<juce::AlertWindow> openDialog;

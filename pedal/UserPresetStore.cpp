@@ -6,13 +6,15 @@
 #include "framework/text/RegularFile.h"
 #include "framework/text/TypedNumber.h"
 
+#include <algorithm>
 #include <charconv>
-#include <fcntl.h>
-#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <map>
+#include <unistd.h>
 
 namespace tolvane::pedal
 {
@@ -108,20 +110,38 @@ UserPresetStore::UserPresetStore(PresetStoreConfig config, juce::File file)
     reload();
 }
 
-void UserPresetStore::makeV2()
+std::unique_ptr<juce::XmlElement> UserPresetStore::olderOnPresentLaw() const
 {
-    if (presetsFile.exists() || !older.exists())
-        return;
     auto r = readDocument(older);
     if (r.state != OnDisk::presets)
-        return; // unreadable now: the next opening tries again
+        return nullptr;
     auto law = *cfg.v2From;
     law.absentMix = cfg.v2AbsentMix;
     law.halveUnmarkedPresets(*r.root);
     law.stamp(*r.root);
+    return std::move(r.root);
+}
+
+void UserPresetStore::makeV2()
+{
+    if (presetsFile.exists() || !older.exists())
+        return;
+    const auto root = olderOnPresentLaw();
+    if (root == nullptr)
+        return; // unreadable now: the next opening tries again
+    const auto text = root->toString();
+    if (text.getNumBytesAsUTF8() > kOutsideXmlFileCap)
+    {
+        // Written out, the halved values would make a file this store could never read back: the older file
+        // stays the only one, its presets are shown from it, and a write succeeds only once the list fits.
+        v2Refused = true;
+        std::fprintf(stderr, "%s: the presets would not fit in one file on the new mix law; %s is kept as it is.\n",
+                     presetsFile.getFullPathName().toRawUTF8(), older.getFileName().toRawUTF8());
+        return;
+    }
     if (!presetsFile.getParentDirectory().createDirectory())
         return;
-    tolvane::replaceFileAtomically(presetsFile, r.root->toString());
+    tolvane::replaceFileAtomically(presetsFile, text);
 }
 
 UserPreset UserPresetStore::defaults() const
@@ -191,9 +211,13 @@ std::vector<UserPreset> UserPresetStore::fromRoot(const juce::XmlElement& root) 
 
 void UserPresetStore::reload()
 {
+    pending.clear();
     auto r = readDocument(presetsFile);
     list = r.state == OnDisk::presets ? fromRoot(*r.root) : std::vector<UserPreset>{};
     olderLayout = r.state == OnDisk::presets && isOlder(*r.root);
+    if (v2Refused && r.state == OnDisk::nothing)
+        if (const auto root = olderOnPresentLaw())
+            list = fromRoot(*root);
 }
 
 juce::String UserPresetStore::formatFloat(double value)
@@ -208,29 +232,81 @@ juce::String UserPresetStore::formatFloat(double value)
     return text;
 }
 
+juce::String UserPresetStore::fieldText(const PresetField& f, double v)
+{
+    if ((f.kind == PresetField::optionalInt || f.kind == PresetField::optionalF32) && std::isnan(v))
+        return {};
+    if (f.kind == PresetField::f32 || f.kind == PresetField::optionalF32)
+        return formatFloat(f.normalised ? shareOfRange(f, v) : v);
+    return juce::String(static_cast<int>(std::lround(std::isfinite(v) ? v : f.fallback)));
+}
+
 juce::String UserPresetStore::documentText() const
+{
+    return documentFor(list);
+}
+
+juce::String UserPresetStore::documentFor(const std::vector<UserPreset>& presets) const
 {
     juce::XmlElement root(cfg.rootTag);
     for (const auto& a : cfg.rootAttributes)
         root.setAttribute(a.name, a.value.toString());
-    for (const auto& p : list)
+    for (const auto& p : presets)
     {
         auto* e = root.createNewChildElement("preset");
         e->setAttribute(kName, p.name);
         for (size_t i = 0; i < cfg.fields.size(); ++i)
         {
             const auto& f = cfg.fields[i];
-            const auto v = i < p.values.size() ? p.values[i] : f.fallback;
-            if ((f.kind == PresetField::optionalInt || f.kind == PresetField::optionalF32) && std::isnan(v))
-                continue;
-            if (f.kind == PresetField::f32 || f.kind == PresetField::optionalF32)
-                e->setAttribute(f.attr, formatFloat(f.normalised ? shareOfRange(f, v) : v));
-            else
-                e->setAttribute(f.attr, juce::String(static_cast<int>(std::lround(std::isfinite(v) ? v : f.fallback))));
+            const auto text = fieldText(f, i < p.values.size() ? p.values[i] : f.fallback);
+            if (text.isNotEmpty())
+                e->setAttribute(f.attr, text);
         }
     }
     // JUCE's standard text form: UTF-8 declaration, CR LF lines, long attribute lists wrapped at 60 columns.
     return root.toString();
+}
+
+juce::String UserPresetStore::entryKey(const UserPreset& p) const
+{
+    // An entry is known by what the file holds of it: two that write the same text are the same entry.
+    juce::String key = p.name;
+    for (size_t i = 0; i < cfg.fields.size(); ++i)
+        key << '\x1f' << fieldText(cfg.fields[i], i < p.values.size() ? p.values[i] : cfg.fields[i].fallback);
+    return key;
+}
+
+void UserPresetStore::apply(std::vector<UserPreset>& presets, const std::vector<Change>& changes) const
+{
+    for (size_t c = 0; c < changes.size();)
+    {
+        if (changes[c].kind == Change::put)
+        {
+            const auto& preset = changes[c++].preset;
+            const auto same = std::find_if(presets.begin(), presets.end(),
+                                           [&preset](const UserPreset& p) { return p.name == preset.name; });
+            if (same != presets.end())
+                *same = preset;
+            else
+                presets.push_back(preset);
+            continue;
+        }
+        // A run of removals (all of the list when it was cleared) in one pass: each takes away one entry that
+        // writes the same, the first in the file; one another copy removed already is simply not there.
+        std::map<juce::String, int> gone;
+        for (; c < changes.size() && changes[c].kind == Change::remove; ++c)
+            ++gone[entryKey(changes[c].preset)];
+        presets.erase(std::remove_if(presets.begin(), presets.end(),
+                                     [this, &gone](const UserPreset& p)
+                                     {
+                                         const auto found = gone.find(entryKey(p));
+                                         if (found == gone.end() || found->second == 0)
+                                             return false;
+                                         --found->second;
+                                         return true;
+                                     }),
+                      presets.end());
+    }
 }
 
 bool UserPresetStore::backUpOlderFile()
@@ -257,24 +333,46 @@ bool UserPresetStore::save()
     const auto target = presetsFile.getFullPathName().toStdString();
     FileLock lock(target);
 
+    // Read again inside the lock: another copy of the pedal may have written since, and only this copy's own
+    // changes go over what it wrote.
+    const auto r = readDocument(presetsFile);
     // A file we could not read is the player's data all the same: keep it beside, never overwrite it.
-    const auto onDisk = readDocument(presetsFile).state;
-    bool ok = onDisk != OnDisk::unusable;
+    bool ok = r.state != OnDisk::unusable;
     // A file the player made read-only stays as it is, although the folder would let a new one take its place.
     // (Asked with the effective identity, which is the one the write would use.)
     if (ok && presetsFile.existsAsFile() &&
         ::faccessat(AT_FDCWD, presetsFile.getFullPathName().toRawUTF8(), W_OK, AT_EACCESS) != 0)
         ok = false;
+
+    // Nothing to merge with (no file, or one that is not presets): this copy's own list, changes and all.
+    std::vector<UserPreset> merged;
+    if (r.state == OnDisk::presets)
+    {
+        merged = fromRoot(*r.root);
+        apply(merged, pending);
+    }
+    else
+        merged = list;
+
     backupFailed = false;
-    if (ok && onDisk == OnDisk::presets && olderLayout && cfg.backupBeforeFirstLegacyRewrite && !backUpOlderFile())
+    if (ok && r.state == OnDisk::presets && isOlder(*r.root) && cfg.backupBeforeFirstLegacyRewrite &&
+        !backUpOlderFile())
         backupFailed = true;
     ok = ok && !backupFailed;
-    if (ok && onDisk == OnDisk::broken)
+    const auto text = documentFor(merged);
+    // Never a file the reader would refuse: the one there stays as it is.
+    tooLarge = text.getNumBytesAsUTF8() > kOutsideXmlFileCap;
+    ok = ok && !tooLarge;
+    if (ok && r.state == OnDisk::broken)
         ok = moveAside != nullptr && moveAside(presetsFile) != juce::File();
     if (ok)
-        ok = replaceFileAtomically(presetsFile, documentText());
+        ok = replaceFileAtomically(presetsFile, text);
     if (ok)
+    {
+        list = std::move(merged);
+        pending.clear();
         olderLayout = false;
+    }
     writeFailed = !ok;
     return ok;
 }
@@ -289,22 +387,17 @@ int UserPresetStore::indexOf(const juce::String& name) const
 
 int UserPresetStore::store(const UserPreset& preset)
 {
-    auto position = indexOf(preset.name);
-    if (position >= 0)
-        list[static_cast<size_t>(position)] = preset;
-    else
-    {
-        list.push_back(preset);
-        position = size() - 1;
-    }
+    pending.push_back({Change::put, preset});
+    apply(list, {pending.back()});
     save();
-    return position;
+    return indexOf(preset.name);
 }
 
 bool UserPresetStore::removeAt(int position)
 {
     if (position < 0 || position >= size())
         return false;
+    pending.push_back({Change::remove, list[static_cast<size_t>(position)]});
     list.erase(list.begin() + position);
     save();
     return true;
@@ -312,6 +405,9 @@ bool UserPresetStore::removeAt(int position)
 
 void UserPresetStore::clear()
 {
+    // Every preset this copy shows; one another copy added meanwhile stays.
+    for (auto& p : list)
+        pending.push_back({Change::remove, std::move(p)});
     list.clear();
     save();
 }

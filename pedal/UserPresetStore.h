@@ -17,9 +17,9 @@ struct PresetField
 {
     enum Kind
     {
-        f32,        ///< a knob value, written with the digits that read back to the same float ("1.0" for one)
-        i32,        ///< an index, written as a decimal integer
-        flag,       ///< 0 or 1
+        f32,         ///< a knob value, written with the digits that read back to the same float ("1.0" for one)
+        i32,         ///< an index, written as a decimal integer
+        flag,        ///< a switch, 0 or 1 as we write it; kept as the integer read, any value but 0 is on
         optionalInt, ///< an index that may be absent (a NaN value is not written)
         optionalF32  ///< a knob value that may be absent (a NaN value is not written; a missing one reads the fallback)
     };
@@ -77,6 +77,11 @@ struct UserPreset
 /** The player's own presets of one pedal: one XML file, read when the store is made and written whole after
     every change. Names need not be unique; each operation says which entry a name reaches.
 
+    Several copies of a pedal may share the file: every write reads it again under its lock and applies this
+    copy's own changes to what it holds (a store to the first entry of that name, or appended; a removal to the
+    first entry that writes the same as the one removed), so no copy undoes another's. The list then shows the
+    file as written.
+
     Files: read only when they are regular files and nest no deeper than our formats do; written through an
     atomic replacement, under the file's advisory lock. A file that exists but cannot be read as presets is
     never overwritten: the next write first moves it aside ("<name>.broken-<time>"), and when that fails
@@ -109,10 +114,12 @@ public:
     /** Removes the preset at `position` (nothing out of range) and writes the file. True when one was removed. */
     bool removeAt(int position);
 
-    /** Removes every preset and writes the file. */
+    /** Removes every preset this copy holds and writes the file. */
     void clear();
 
-    /** Writes the whole list. False when it could not be written (the file is left as it was). */
+    /** Writes the file: what it holds now with this copy's changes not yet written, or this copy's list when
+        there is no presets file to merge with. False when it could not be written (the file is left as it was,
+        and the changes wait for the next write). */
     bool save();
 
     /** Moves a broken file aside, returning where it went (or a default file when it could not); the
@@ -124,6 +131,11 @@ public:
 
     /** Whether the last write failed. */
     bool lastWriteFailed() const noexcept { return writeFailed; }
+    /** Whether it failed because the file would have been larger than a presets file may be. */
+    bool lastWriteTooLarge() const noexcept { return tooLarge; }
+    /** Whether the older file was too large to be made into the v2 file: it is kept as it is and the list
+        shows its presets on the present law, until a write succeeds. */
+    bool migrationRefused() const noexcept { return v2Refused; }
     /** Whether it failed because the older file's copy could not be made: nothing was written, the list keeps
         the change and the next write tries again. */
     bool lastBackupFailed() const noexcept { return backupFailed; }
@@ -149,10 +161,26 @@ public:
     static juce::String formatFloat(double value);
 
 private:
+    /** One change of this copy, applied to the file's list when it is written. */
+    struct Change
+    {
+        enum Kind
+        {
+            put,   ///< over the first entry of the name, else appended
+            remove ///< the first entry that writes the same
+        } kind;
+        UserPreset preset;
+    };
+
     std::vector<UserPreset> fromRoot(const juce::XmlElement& root) const;
     bool isOlder(const juce::XmlElement& root) const;
     bool backUpOlderFile();
     void makeV2();
+    std::unique_ptr<juce::XmlElement> olderOnPresentLaw() const;
+    juce::String documentFor(const std::vector<UserPreset>& presets) const;
+    static juce::String fieldText(const PresetField& f, double value);
+    juce::String entryKey(const UserPreset& p) const;
+    void apply(std::vector<UserPreset>& presets, const std::vector<Change>& changes) const;
 
     PresetStoreConfig cfg;
     juce::File presetsFile;
@@ -160,7 +188,10 @@ private:
     bool writeFailed = false;
     bool backupFailed = false;
     bool olderLayout = false;
+    bool tooLarge = false;
+    bool v2Refused = false;
     juce::File older;
+    std::vector<Change> pending; ///< changes not yet in the file
 };
 
 } // namespace tolvane::pedal

@@ -146,18 +146,31 @@ void drawFaceVersion (juce::Graphics& g, const char* version, juce::Colour ink, 
 
     constexpr float spacing = 1.2f;
     const juce::Font font (8.0f, juce::Font::plain);
+
+    // Letter by letter, each measured once. The text is walked with its own pointer: indexing a UTF-8 string
+    // counts from its start every time, which makes a long replacement text quadratic.
+    struct Letter
+    {
+        juce::String text;
+        float width;
+    };
+    std::vector<Letter> letters;
     float width = 0;
-    for (int i = 0; i < text.length(); ++i)
-        width += font.getStringWidthFloat (juce::String::charToString (text[i])) + (i + 1 < text.length() ? spacing : 0.0f);
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto letter = juce::String::charToString (p.getAndAdvance());
+        const auto w = font.getStringWidthFloat (letter);
+        width += w + (letters.empty() ? 0.0f : spacing);
+        letters.push_back ({ letter, w });
+    }
 
     g.setFont (font);
     g.setColour (ink.withAlpha ((juce::uint8) 0xcc));
     auto x = centreX - width / 2.0f;
-    for (int i = 0; i < text.length(); ++i)
+    for (const auto& letter : letters)
     {
-        const auto letter = juce::String::charToString (text[i]);
-        g.drawSingleLineText (letter, juce::roundToInt (x), juce::roundToInt (baselineY), juce::Justification::left);
-        x += font.getStringWidthFloat (letter) + spacing;
+        g.drawSingleLineText (letter.text, juce::roundToInt (x), juce::roundToInt (baselineY), juce::Justification::left);
+        x += letter.width + spacing;
     }
 }
 

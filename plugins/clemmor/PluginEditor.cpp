@@ -212,7 +212,7 @@ void ClemmorAudioProcessorEditor::reseedFor(int id)
         grid.reseed(clemmor::factorySeed(id - 1));
         return;
     }
-    const int position = id - kUserBase;
+    const int position = tolvane::pedal::PresetBar::userPositionFor(kUserBase, id);
     if (position >= 0 && position < presets.size())
         grid.reseed(nameSeed(presets.presets()[static_cast<std::size_t>(position)].name));
 }

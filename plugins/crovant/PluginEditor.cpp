@@ -295,7 +295,7 @@ CrovantAudioProcessorEditor::CrovantAudioProcessorEditor(CrovantAudioProcessor& 
     {
         const int from = crovantProcessor.activeSlot.load() != 0 ? 1 : 0;
         return std::vector<tolvane::pedal::PresetMenuExtra>{
-            {from == 1 ? "Copy B to A" : "Copy A to B", [this, from] { copySlot(from); }}};
+            {from == 1 ? "Copy B to A" : "Copy A to B", [this, from] { copySlot(from); }, false, true}};
     };
     // The box shows the preset the active slot holds: its name and its sound must both agree.
     bar.setMatcher([this] { return presetIdForSlot(); });
@@ -466,7 +466,7 @@ int CrovantAudioProcessorEditor::presetIdForSlot() const
                                       std::clamp(static_cast<int>(std::lround(v[6])), 0, 3),
                                       v[7] > 0.5};
         if (crovant::sameSetting(stored, current))
-            return Bar::kUserBase + static_cast<int>(i);
+            return Bar::userIdFor(Bar::kUserBase, static_cast<int>(i));
     }
     return Bar::kManualId;
 }

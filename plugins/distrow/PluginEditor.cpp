@@ -187,7 +187,7 @@ DistrowAudioProcessorEditor::DistrowAudioProcessorEditor(distrow::DistrowAudioPr
                     return row + 1;
             for (int i = 0; i < presets.size(); ++i)
                 if (bar.matches(withoutTrim(presets.presets()[static_cast<std::size_t>(i)]), current))
-                    return tolvane::pedal::PresetBar::kUserBase + i;
+                    return bar.userId(i);
             return tolvane::pedal::PresetBar::kManualId;
         });
 

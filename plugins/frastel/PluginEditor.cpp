@@ -247,7 +247,7 @@ int FrastelAudioProcessorEditor::matchingPresetId() const
             return static_cast<int>(row) + 1;
     for (int i = 0; i < presets.size(); ++i)
         if (same(presets.presets()[static_cast<std::size_t>(i)]))
-            return tolvane::pedal::PresetBar::kUserBase + i;
+            return tolvane::pedal::PresetBar::userIdFor(tolvane::pedal::PresetBar::kUserBase, i);
     return tolvane::pedal::PresetBar::kManualId;
 }
 

@@ -215,7 +215,7 @@ MerliskAudioProcessorEditor::MerliskAudioProcessorEditor(merlisk::MerliskAudioPr
             {
                 const auto& values = user[static_cast<std::size_t>(i)].values;
                 if (values.size() >= 9 && matches([&](std::size_t c) { return values[c]; }))
-                    return 101 + i;
+                    return bar.userId(i);
             }
             return tolvane::pedal::PresetBar::kManualId;
         });

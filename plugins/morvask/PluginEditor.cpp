@@ -58,8 +58,9 @@ juce::String indexTag(int id)
 {
     if (id >= 1 && id <= 15)
         return juce::String(id).paddedLeft('0', 2);
-    if (id >= tolvane::pedal::PresetBar::kLegacyUserBase)
-        return juce::String(id - tolvane::pedal::PresetBar::kLegacyUserBase + 16);
+    using Bar = tolvane::pedal::PresetBar;
+    if (const auto position = Bar::userPositionFor(Bar::kLegacyUserBase, id); position >= 0)
+        return juce::String(position + 16);
     return "--";
 }
 

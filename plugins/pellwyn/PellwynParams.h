@@ -32,14 +32,15 @@ using tolvane::pedal::choice;
 using tolvane::pedal::knob;
 using tolvane::pedal::toggle;
 
-/** The eleven parameters. "sync" is kept in the user presets by the face, as an entry that may be absent. */
+/** The eleven parameters. "sync" is kept in the user presets by the face, as an entry that may be absent; a user
+    preset without a knob's value reads that knob as 0. */
 inline constexpr std::array kParams{
-    knob("rate", "Rate", 0.5f),
-    knob("depth", "Depth", 0.7f),
+    knob("rate", "Rate", 0.5f).fallback(0.0f),
+    knob("depth", "Depth", 0.7f).fallback(0.0f),
     knob("blend", "Blend", 0.0f),
-    knob("crossover", "Crossover", 0.45f),
-    knob("stereo", "Sweep", 0.3f),
-    knob("mix", "Mix", 1.0f),
+    knob("crossover", "Crossover", 0.45f).fallback(0.0f),
+    knob("stereo", "Sweep", 0.3f).fallback(0.0f),
+    knob("mix", "Mix", 1.0f).fallback(0.0f),
     toggle("bypass", "Bypass", false).notInPresets(),
     toggle("sync", "Tempo Sync", false).notInPresets(),
     choice("wave", "Wave", 0, "Sine", "Triangle", "Square"),

@@ -192,7 +192,7 @@ PellwynAudioProcessorEditor::PellwynAudioProcessorEditor(pellwyn::PellwynAudioPr
                     if (f < copy.values.size())
                         copy.values[f] = kAbsent;
                 if (bar.matches(copy, current))
-                    return tolvane::pedal::PresetBar::kUserBase + i;
+                    return bar.userId(i);
             }
             return tolvane::pedal::PresetBar::kManualId;
         });

@@ -348,7 +348,8 @@ PondrelAudioProcessorEditor::PondrelAudioProcessorEditor(PondrelAudioProcessor& 
              {
                  if (self != nullptr)
                      self->pedal.copySlot(active, active == 0 ? 1 : 0);
-             }}};
+             },
+             false, true}};
     };
 
     // The bar sits on black above a light pedal: its texts are light, not the pedal's ink.
@@ -398,7 +399,7 @@ int presetIdFor(const juce::String& slotName, const Curve& current, const std::v
         if (users[i].name != slotName || v.size() < kBands + 2)
             continue;
         if (sameShape([&](std::size_t b) { return v[b]; }, v[kBands]) && (v[kBands + 1] > 0.5) == current.match)
-            return Bar::kUserBase + static_cast<int>(i);
+            return Bar::userIdFor(Bar::kUserBase, static_cast<int>(i));
     }
     return Bar::kManualId;
 }

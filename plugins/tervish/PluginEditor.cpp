@@ -121,13 +121,6 @@ tolvane::pedal::FacePolicy TervishAudioProcessorEditor::policy()
     p.width = 380;
     p.height = 752;
     p.liveArea = kScanStrip;
-    // "freeze" is kept as the integer it was read as, not as an on/off flag.
-    p.presetFields = [](tolvane::pedal::PresetStoreConfig& config)
-    {
-        for (auto& field : config.fields)
-            if (field.attr.toString() == "freeze")
-                field.kind = tolvane::pedal::PresetField::i32;
-    };
     return p;
 }
 

@@ -3,6 +3,8 @@
 #include "tests/pedal/FaceSupport.h"
 #include "tests/support/MouseEvents.h"
 
+#include <string>
+
 using namespace tolvane::test;
 using tolvane::pedal::PresetBar;
 
@@ -361,3 +363,53 @@ TEST_F(FaceTest, TheOlderPedalsBarNumbersStepsAndMatchesItsOwnWay)
     EXPECT_EQ(f.presetBox.getSelectedId(), 0);
 }
 } // namespace
+
+TEST_F(FaceTest, AListPastTheManualIdStepsOverItAndEveryPresetLoads)
+{
+    // 9,600 presets: from the 8,900th on the plain numbering would reach the manual id.
+    constexpr int kCount = 9600;
+    std::string body = "<SodrinUserPresets>";
+    for (int i = 0; i < kCount; ++i)
+        body += "<preset name=\"P" + std::to_string(i + 1) + "\" drive=\"" + std::to_string((i / 100) / 100.0) +
+                "\" low=\"" + std::to_string((i % 100) / 100.0) + "\"/>";
+    body += "</SodrinUserPresets>";
+    ASSERT_TRUE(presets.folder().createDirectory());
+    ASSERT_TRUE(presets.folder().getChildFile("UserPresets.xml").replaceWithText(juce::String(body)));
+
+    auto& f = open();
+    ASSERT_EQ(f.presets.size(), kCount);
+    const auto items = listed(f.presetBox);
+    EXPECT_EQ(items.size(), 1 + 14 + 2 + kCount + 2);
+    EXPECT_EQ(items[items.size() - 1], "- Manual -");
+    EXPECT_EQ(items.indexOf("- Manual -"), items.size() - 1) << "one manual item";
+
+    struct Case
+    {
+        int preset; // counted from 1
+        int id;
+    };
+    for (const auto& c : {Case{1, 101}, Case{8899, 8999}, Case{8900, 9001}, Case{9500, 9601}, Case{kCount, 9701}})
+    {
+        SCOPED_TRACE(c.preset);
+        f.bar.markManual();
+        f.presetBox.setSelectedId(c.id, juce::sendNotificationSync);
+        EXPECT_EQ(f.presetBox.getText(), "P" + juce::String(c.preset));
+        EXPECT_EQ(f.bar.selectedUserPosition(), c.preset - 1);
+        const auto i = c.preset - 1;
+        EXPECT_NEAR(param("drive"), (i / 100) / 100.0f, 1e-6f);
+        EXPECT_NEAR(param("low"), (i % 100) / 100.0f, 1e-6f);
+        EXPECT_EQ(f.bar.matchingId(), c.id);
+        EXPECT_EQ(f.presetBarLook.indexText(f.presetBox), juce::String(14 + c.preset));
+    }
+
+    // Stepping crosses the gap both ways; the manual id still shows "- Manual -".
+    f.presetBox.setSelectedId(8999, juce::dontSendNotification);
+    f.bar.stepPreset(1);
+    EXPECT_EQ(f.presetBox.getSelectedId(), 9001);
+    f.bar.stepPreset(-1);
+    EXPECT_EQ(f.presetBox.getSelectedId(), 8999);
+    f.bar.markManual();
+    EXPECT_EQ(f.presetBox.getText(), "- Manual -");
+    EXPECT_EQ(f.bar.selectedUserPosition(), -1);
+    EXPECT_EQ(f.presetBarLook.indexText(f.presetBox), "--");
+}

@@ -1,4 +1,5 @@
 #include "framework/platform/SafeFiles.h"
+#include "framework/platform/SafeXml.h"
 #include "pedal/PedalParams.h"
 #include "plugins/sodrin/SodrinParams.h"
 #include "tests/support/AsOrdinaryUser.h"
@@ -8,6 +9,11 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using tolvane::pedal::UserPreset;
 using tolvane::pedal::UserPresetStore;
@@ -316,4 +322,147 @@ TEST(UserPresetStore, AFolderWhereTheCopyGoesIsNeverRemovedAndNothingIsWritten)
     EXPECT_TRUE(store.save());
     EXPECT_EQ(text(folder), kOlderFile);
     EXPECT_TRUE(text(file).contains("name=\"New\""));
+}
+
+TEST(UserPresetStore, TwoCopiesOnOneFileKeepEachOthersChanges)
+{
+    const auto file = freshFile();
+    UserPresetStore a(sodrinConfig(), file), b(sodrinConfig(), file);
+    a.store(preset("Lead", 0.1f));
+    b.store(preset("Rhythm", 0.2f));
+    EXPECT_EQ(b.size(), 2) << "the second write found the first";
+
+    // A store reaches the entry of its name in the file, even one this copy never saw.
+    a.store(preset("Rhythm", 0.3f));
+    b.store(preset("Solo", 0.4f));
+    UserPresetStore reread(sodrinConfig(), file);
+    ASSERT_EQ(reread.size(), 3);
+    EXPECT_FLOAT_EQ(static_cast<float>(reread.presets()[1].values[0]), 0.3f);
+
+    // A removal takes only the entry as this copy knew it: one the other copy changed meanwhile stays.
+    EXPECT_EQ(b.indexOf("Rhythm"), 1);
+    a.store(preset("Rhythm", 0.5f));
+    b.removeAt(1);
+    EXPECT_EQ(b.indexOf("Rhythm"), 1) << "changed by the other copy: kept";
+    b.removeAt(b.indexOf("Solo"));
+    a.removeAt(a.indexOf("Solo")); // gone already: nothing more goes
+    EXPECT_EQ(a.size(), 2);
+
+    // Deleting all removes what this copy shows; a preset the other added meanwhile stays.
+    b.store(preset("Late", 0.6f));
+    a.clear();
+    EXPECT_EQ(a.size(), 1);
+    UserPresetStore last(sodrinConfig(), file);
+    ASSERT_EQ(last.size(), 1);
+    EXPECT_EQ(last.presets()[0].name, "Late");
+}
+
+TEST(UserPresetStore, TwoProcessesSavingAtOnceLoseNothing)
+{
+    const auto file = freshFile();
+    constexpr int kEach = 200;
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (const char* who : {"A", "B"})
+    {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+        {
+            // Both start together, once the parent closes the gate.
+            ::close(gate[1]);
+            char c;
+            while (::read(gate[0], &c, 1) > 0)
+            {
+            }
+            UserPresetStore store(sodrinConfig(), file);
+            for (int i = 0; i < kEach; ++i)
+            {
+                store.store(preset(juce::String(who) + " " + juce::String(i), 0.001f * static_cast<float>(i)));
+                if (store.lastWriteFailed())
+                    ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        children.push_back(pid);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);
+    for (const auto pid : children)
+    {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write failed";
+    }
+
+    UserPresetStore store(sodrinConfig(), file);
+    ASSERT_EQ(store.size(), 2 * kEach);
+    for (const char* who : {"A", "B"})
+        for (int i = 0; i < kEach; ++i)
+        {
+            const auto at = store.indexOf(juce::String(who) + " " + juce::String(i));
+            ASSERT_GE(at, 0) << who << " " << i;
+            EXPECT_FLOAT_EQ(static_cast<float>(store.presets()[static_cast<std::size_t>(at)].values[0]),
+                            0.001f * static_cast<float>(i));
+        }
+}
+
+TEST(UserPresetStore, AMigrationThatWouldPassTheReadCapKeepsTheOlderFileAndShowsItsPresets)
+{
+    // The older file is copied whole, and halving writes each mix with all its digits: a file just under the
+    // cap grows past it.
+    const auto older = freshFile();
+    older.getParentDirectory().createDirectory();
+    constexpr int kPresets = 10000;
+    std::string body = "<SodrinUserPresets>";
+    for (int i = 0; i < kPresets; ++i)
+        body += "<preset name=\"p" + std::to_string(i) + "\" mix=\"0.3\"/>";
+    const auto closing = std::string("<pad note=\"\"/></SodrinUserPresets>");
+    const auto padding = tolvane::kOutsideXmlFileCap - 64 * 1024 - body.size() - closing.size();
+    body += "<pad note=\"" + std::string(padding, 'x') + "\"/></SodrinUserPresets>";
+    ASSERT_LT(body.size(), tolvane::kOutsideXmlFileCap);
+    ASSERT_TRUE(older.replaceWithText(juce::String::fromUTF8(body.data(), static_cast<int>(body.size()))));
+
+    auto config = sodrinConfig();
+    config.v2From = tolvane::pedal::migrations::MixLaw{};
+    {
+        UserPresetStore store(config, older);
+        EXPECT_TRUE(store.migrationRefused());
+        EXPECT_FALSE(store.file().exists()) << "no v2 file the reader would refuse";
+        ASSERT_EQ(store.size(), kPresets) << "the older presets still show, on the present law";
+        EXPECT_FLOAT_EQ(static_cast<float>(store.presets()[0].values[7]), 0.15f);
+        store.reload();
+        EXPECT_EQ(store.size(), kPresets);
+
+        // The presets alone fit: the first save makes the v2 file of all of them.
+        store.store(preset("New", 0.5f));
+        EXPECT_FALSE(store.lastWriteFailed());
+    }
+    EXPECT_EQ(older.getSize(), static_cast<juce::int64>(body.size())) << "the older file as it was";
+    UserPresetStore again(config, older);
+    EXPECT_FALSE(again.migrationRefused());
+    ASSERT_EQ(again.size(), kPresets + 1);
+    EXPECT_FLOAT_EQ(static_cast<float>(again.presets()[0].values[7]), 0.15f);
+}
+
+TEST(UserPresetStore, AWriteThatWouldPassTheReadCapIsRefusedAndTheFileKept)
+{
+    const auto file = freshFile();
+    file.getParentDirectory().createDirectory();
+    const juce::String longName = juce::String::repeatedString("n", 1 << 20);
+    juce::String body = "<SodrinUserPresets>";
+    for (int i = 0; i < 15; ++i)
+        body << "<preset name=\"" << longName << i << "\"/>";
+    body << "</SodrinUserPresets>";
+    ASSERT_TRUE(file.replaceWithText(body));
+
+    UserPresetStore store(sodrinConfig(), file);
+    ASSERT_EQ(store.size(), 15);
+    store.store(preset(longName, 0.5f));
+    EXPECT_TRUE(store.lastWriteFailed());
+    EXPECT_TRUE(store.lastWriteTooLarge());
+    EXPECT_EQ(text(file), body);
+    UserPresetStore reread(sodrinConfig(), file);
+    EXPECT_EQ(reread.size(), 15);
 }

@@ -209,16 +209,20 @@ TEST_F(CrovantFace, PresetsLandInTheActiveSlotWithTheirName)
     EXPECT_EQ(pedal->slots[0].ratio.load(), 0);
 
     // The presets menu copies the active slot (B, "Limiter") into the other; A was active only on the knobs.
-    const auto menu = items(f.bar.createMenu());
-    ASSERT_FALSE(menu.empty());
-    EXPECT_EQ(menu.back().first, "Copy B to A");
+    // It stands between "Overwrite" and "Delete", in a section of its own.
+    std::vector<juce::String> texts;
+    for (const auto& item : items(f.bar.createMenu()))
+        texts.push_back(item.first);
+    EXPECT_EQ(texts, (std::vector<juce::String>{juce::String::fromUTF8("Save as new preset\xe2\x80\xa6"),
+                                                "Overwrite user preset", "", "Copy B to A", "", "Delete user preset",
+                                                juce::String::fromUTF8("Delete all user presets\xe2\x80\xa6")}));
     f.copySlot(1);
     EXPECT_EQ(pedal->slotNames[0], "Limiter");
     EXPECT_EQ(pedal->slots[0].ratio.load(), 3);
     EXPECT_FLOAT_EQ(param("ratio"), 3.0f) << "B is active: the parameters already show it";
     set("ab", 0.0f);
     pedal->flushAsyncUpdate();
-    EXPECT_EQ(items(f.bar.createMenu()).back().first, "Copy A to B");
+    EXPECT_EQ(items(f.bar.createMenu())[3].first, "Copy A to B");
 
     // Stepping from "- Manual -": ">" gives the first factory preset, "<" the last entry.
     f.bar.markManual();

@@ -155,6 +155,23 @@ TEST(CrovantState, ClampsDefaultsAndMends)
          [](const CrovantAudioProcessor& p) {
              EXPECT_EQ(mapOf(p, 1), (std::array<int, 3>{1, -1, 0}));
          }},
+        {"MIDI fields out of range read as none, each on its own",
+         [](juce::XmlElement& e)
+         {
+             auto* midi = e.getChildByName("midi");
+             midi->setAttribute("bypass_type", 7);
+             midi->setAttribute("bypass_number", 2147483647);
+             midi->setAttribute("bypass_channel", 17);
+             midi->setAttribute("ab_type", 2);
+             midi->setAttribute("ab_number", 128);
+             midi->setAttribute("ab_channel", -1);
+         },
+         [](const CrovantAudioProcessor& p)
+         {
+             EXPECT_EQ(mapOf(p, 0), (std::array<int, 3>{0, -1, 0}));
+             EXPECT_EQ(mapOf(p, 1), (std::array<int, 3>{2, -1, 0}));
+             EXPECT_EQ(p.mapDescription(1), "PC 0");
+         }},
         {"missing slot attributes take their defaults",
          [](juce::XmlElement& e)
          {

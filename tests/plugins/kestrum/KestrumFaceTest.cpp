@@ -2,8 +2,10 @@
 // the dividers), taps and the host's tempo, the dimming of controls that do nothing, what the timer repaints,
 // typed clock and knob values, the clock's captions, the v2 presets file (through the real file), the opening
 // match and pictures for a person to look at.
+#include "framework/platform/SafeXml.h"
 #include "plugins/kestrum/PluginEditor.h"
 #include "tests/framework/common/TestHelpers.h"
+#include "tests/pedal/FaceAlerts.h"
 #include "tests/pedal/PresetBoxes.h"
 #include "tests/pedal/PedalRun.h"
 #include "tests/pedal/PresetsFolder.h"
@@ -14,6 +16,8 @@
 #include "tests/support/TrayDividers.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace
 {
@@ -324,7 +328,8 @@ TEST_F(KestrumFace, TheOlderPresetsFileIsHalvedOnceIntoTheV2File)
     face->presetBox.setSelectedId(idOf("Bare"), juce::sendNotificationSync);
     EXPECT_NEAR(param("mix"), 0.25f, 1e-4f);
     EXPECT_EQ(param("clock"), 4.0f);
-    EXPECT_NEAR(param("reach"), 0.4f, 1e-4f);
+    EXPECT_NEAR(param("reach"), 0.5f, 1e-4f);
+    EXPECT_NEAR(param("wear"), 0.5f, 1e-4f);
 
     // A marked older file is copied as it stands.
     face.reset();
@@ -333,6 +338,32 @@ TEST_F(KestrumFace, TheOlderPresetsFileIsHalvedOnceIntoTheV2File)
     reopen();
     face->presetBox.setSelectedId(idOf("Kept"), juce::sendNotificationSync);
     EXPECT_NEAR(param("mix"), 0.5f, 1e-4f);
+}
+
+TEST_F(KestrumFace, AnOlderFileTooLargeForTheV2FileIsKeptShownAndToldOnce)
+{
+    // Halving writes each mix with all its digits: the copy of a file just under the read cap would pass it.
+    std::string entries;
+    for (int i = 0; i < 2000; ++i)
+        entries += "<preset name=\"p" + std::to_string(i) + "\" mix=\"0.3\"/>";
+    entries += "<pad note=\"" + std::string(tolvane::kOutsideXmlFileCap - 20 * 1024 - entries.size(), 'x') + "\"/>";
+    writeOlder("", juce::String(entries));
+    const auto olderSize = olderFile().getSize();
+    ASSERT_LT(olderSize, static_cast<juce::int64>(tolvane::kOutsideXmlFileCap));
+
+    open();
+    face->setVisible(true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    const auto alerts = tolvane::test::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->getName(), "Presets kept as they were");
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_FALSE(v2File().exists());
+    EXPECT_EQ(olderFile().getSize(), olderSize);
+    ASSERT_EQ(face->presets.size(), 2000);
+    face->presetBox.setSelectedId(idOf("p7"), juce::sendNotificationSync);
+    EXPECT_NEAR(param("mix"), 0.15f, 1e-6f) << "on the present law";
 }
 
 TEST_F(KestrumFace, ASavedPresetSurvivesARestartAndOpensOnManual)

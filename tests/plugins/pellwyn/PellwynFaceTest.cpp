@@ -132,6 +132,23 @@ TEST_F(PellwynFace, APresetWithoutSyncLeavesTheSwitchAndMigratesOnlyWhileItIsOn)
     EXPECT_EQ(pedal->getCurrentProgram(), 0);
 }
 
+TEST_F(PellwynFace, APresetWithoutItsValuesReadsItsKnobsAtZeroAndItsChoicesAtTheirOwnFallbacks)
+{
+    writePresets("<preset name=\"Bare\" divOrder=\"2\"/>");
+    auto& f = open();
+    for (const char* id : {"rate", "depth", "blend", "crossover", "stereo", "mix"})
+        set(id, 0.6f);
+    set("wave", 2.0f);
+    set("width", 2.0f);
+    set("rhythm", 2.0f);
+    f.presetBox.setSelectedId(idOf("Bare"), juce::sendNotificationSync);
+    for (const char* id : {"rate", "depth", "blend", "crossover", "stereo", "mix"})
+        EXPECT_EQ(param(id), 0.0f) << id;
+    EXPECT_EQ(param("wave"), 0.0f);
+    EXPECT_EQ(param("width"), 1.0f);
+    EXPECT_EQ(param("rhythm"), 0.0f);
+}
+
 TEST_F(PellwynFace, TheOpeningMatchComparesAnOlderPresetAsItWouldBeApplied)
 {
     writePresets(kEntries);

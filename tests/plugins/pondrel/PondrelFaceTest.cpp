@@ -389,6 +389,12 @@ TEST_F(PondrelFace, PresetsAndHandEditsGoIntoTheActiveSlot)
     const auto extras = f.bar.extras();
     ASSERT_EQ(extras.size(), 1u);
     EXPECT_EQ(extras[0].text, "Copy B to A");
+    // In the menu it stands between "Overwrite" and "Delete", with a separator on each side.
+    std::vector<juce::String> texts;
+    const auto menu = f.bar.createMenu();
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        texts.push_back(it.getItem().isSeparator ? "|" : it.getItem().text.upToFirstOccurrenceOf(" ", false, false));
+    EXPECT_EQ(texts, (std::vector<juce::String>{"Save", "Overwrite", "|", "Copy", "|", "Delete", "Delete"}));
     extras[0].action();
     EXPECT_EQ(pedal->pair.slots[0].load().bands[3], -6.0f);
     EXPECT_EQ(pedal->slotName(0), "Scooped");

@@ -622,6 +622,17 @@ TEST(PondrelState, PartialForeignAndOtherCaseBlocks)
     EXPECT_EQ(slot(*p, 1).bands[0], -4.0f);
     EXPECT_EQ(p->mapDescription(0), "CC 11");
 
+    // Maps no MIDI message could have taught read as none, field by field: a program number at INT_MAX is
+    // never described as its overflowing successor.
+    block = container("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS><PONDREL><midi bypass_type=\"2\" "
+                      "bypass_number=\"2147483647\" bypass_channel=\"99\" ab_type=\"-3\" ab_number=\"5\" "
+                      "ab_channel=\"16\"/></PONDREL></PARAMS>");
+    p->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+    EXPECT_EQ(p->mapDescription(0), "PC 0");
+    EXPECT_EQ(p->switches.maps[0].channel.load(), 0);
+    EXPECT_EQ(p->mapDescription(1), "");
+    EXPECT_EQ(p->switches.maps[1].channel.load(), 16);
+
     // A foreign root changes nothing.
     const juce::MemoryBlock before = saved(*p);
     block = container("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <OTHER><PARAM id=\"ab\" value=\"1\"/>"

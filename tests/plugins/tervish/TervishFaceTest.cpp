@@ -187,6 +187,20 @@ TEST_F(TervishFace, PresetsCarryFreezeAndMatchOnIt)
     EXPECT_EQ(g.bar.matchingId(), 101);
 }
 
+TEST_F(TervishFace, AStoredFreezeOtherThanZeroMatchesFreezeOn)
+{
+    presets.folder().createDirectory();
+    presetsFile().replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<TervishUserPresets>\r\n"
+                                  "  <preset name=\"Two\" freeze=\"2\"/>\r\n</TervishUserPresets>\r\n");
+    auto& f = open();
+    set("time", 0.5f); // every knob at 0.5, as the preset without them reads
+    set("age", 0.5f);
+    set("freeze", 1.0f);
+    EXPECT_EQ(f.bar.matchingId(), PresetBar::kUserBase);
+    set("freeze", 0.0f);
+    EXPECT_EQ(f.bar.matchingId(), PresetBar::kManualId);
+}
+
 TEST_F(TervishFace, AReadOnlyPresetsFileIsToldOnceByName)
 {
     presets.folder().createDirectory();
