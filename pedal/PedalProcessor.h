@@ -76,8 +76,8 @@ public:
     void prepareToPlay(double sampleRate, int maximumBlockSize) override;
     void releaseResources() override {}
 
-    /** Accepts (mono, mono), (mono, stereo), (stereo, mono) and (stereo, stereo); refuses disabled buses and
-        every other layout. */
+    /** Accepts (mono, mono), (mono, stereo) and (stereo, stereo); refuses a stereo input with a mono output (the
+        right input would go unheard), disabled buses and every other layout. */
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) final;

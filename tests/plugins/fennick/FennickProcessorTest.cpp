@@ -278,7 +278,7 @@ TEST(FennickProcessor, ProcessBlockAllocatesNothing)
     for (const Set& out : {Set::stereo(), Set::mono()})
         for (const int hostBlock : {kBlock, 4 * kBlock})
         {
-            auto p = makeProcessor(Set::stereo(), out, true);
+            auto p = makeProcessor(out, out, true);
             setParam(*p, "time", 1.0f);
             juce::AudioBuffer<float> buffer(2, hostBlock);
             juce::MidiBuffer midi;
