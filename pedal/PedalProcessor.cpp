@@ -76,6 +76,8 @@ void PedalProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
     for (int channel = 0; channel < channels; ++channel)
         zeroNonFinite(buffer.getWritePointer(channel), n);
 
+    everyBlock();
+
     bool rendered = false;
     {
         const juce::ScopedNoDenormals noDenormals;

@@ -250,6 +250,26 @@ TEST(PedalProcessor, ProcessBlockAllocatesNothing)
     }
 }
 
+TEST(PedalProcessor, TheEveryBlockHookRunsOnEveryKindOfBlock)
+{
+    // Rendered, passed on dry, before preparation and without channels: the hook runs once for each.
+    CopyPedal unprepared;
+    juce::AudioBuffer<float> buffer = rampBuffer(2, 64);
+    process(unprepared, buffer);
+    EXPECT_EQ(unprepared.everyBlocks, 1);
+
+    CopyPedal pedal;
+    configure(pedal, Set::stereo(), Set::stereo());
+    process(pedal, buffer);
+    juce::AudioBuffer<float> empty(0, 64);
+    process(pedal, empty);
+    pedal.set("bypass", 1.0f);
+    process(pedal, buffer);
+    EXPECT_EQ(pedal.everyBlocks, 3);
+    EXPECT_EQ(pedal.blockReads, 1);
+    EXPECT_EQ(pedal.bypassedBlocks, 1);
+}
+
 TEST(PedalProcessor, BlocksBeforePrepareAndWithoutChannelsAreSafe)
 {
     CopyPedal unprepared;
