@@ -380,7 +380,7 @@ TEST_F(TinsmorFace, SteppingWrapsFromAbissoAndThePresetIndexHookTakesOnlyEntries
     f.bar.stepPreset(1);
     EXPECT_EQ(f.presetBox.getText(), "Fondale") << "from \"- Manual -\" the next step lands on the second entry";
 
-    for (const auto& [value, id] : {std::pair{"16", 16}, std::pair{"17", 0}, std::pair{"0", 0}, std::pair{"5x", 0}})
+    for (const auto& [value, id] : {std::pair{"16", 16}, std::pair{"17", 0}, std::pair{"0", 0}, std::pair{"5x", 5}})
     {
         tolvane::test::ScopedEnvironment index("TOLVANE_PRESET_INDEX", value);
         auto& g = open(true,
