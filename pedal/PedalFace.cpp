@@ -7,6 +7,7 @@
 #include "pedal/FaceChrome.h"
 #include "pedal/PedalParams.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -379,12 +380,28 @@ juce::Image PedalFace::renderSnapshot(float scale)
     return tolvane::snapshot::render(*this, scale);
 }
 
+namespace
+{
+/** The integer `text` starts with, read as JUCE's String::getIntValue reads one: leading white space, then an
+    optional '-' and the digits up to the first other character ("5x" is 5; "+3", "x" and "" are 0). Unlike
+    getIntValue a long run of digits holds at a bound instead of wrapping round into a small number. */
+long long leadingInteger(const juce::String& text)
+{
+    constexpr long long bound = 1'000'000'000'000LL;
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    long long value = 0;
+    for (auto c = p.getAndAdvance(); c >= '0' && c <= '9'; c = p.getAndAdvance())
+        value = std::min(bound, value * 10 + (c - '0'));
+    return negative ? -value : value;
+}
+} // namespace
+
 void PedalFace::runPresetIndexHook()
 {
-    const auto text = environment("TOLVANE_PRESET_INDEX").trim();
-    if (text.isEmpty() || !text.containsOnly("0123456789"))
-        return;
-    const auto n = text.getLargeIntValue();
+    const auto n = leadingInteger(environment("TOLVANE_PRESET_INDEX"));
     if (n >= 1 && n <= bar.policy().factoryCount)
         presetBox.setSelectedId(static_cast<int>(n), juce::sendNotificationSync);
 }

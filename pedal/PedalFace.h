@@ -100,7 +100,8 @@ struct RepaintPlan
     A face derives from it, builds its controls, and calls `finishConstruction` at the end of its own
     constructor (the shell's layout calls the face's virtual functions, which must exist by then).
 
-    Environment hooks: TOLVANE_PRESET_INDEX (a factory number, applied on the first tick),
+    Environment hooks: TOLVANE_PRESET_INDEX (a factory number, its leading integer as String::getIntValue reads
+    it, applied on the first tick; anything outside the factory numbers does nothing),
     TOLVANE_SNAPSHOT_DIR and TOLVANE_SNAPSHOT_NAME (a PNG of the face at scale 2 on the third tick, then the
     program quits; a name with a path separator or "..", or a relative folder, writes nothing and quits
     with status 1), TOLVANE_NO_UPDATE_CHECK. Message thread only. */

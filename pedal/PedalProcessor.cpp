@@ -52,7 +52,11 @@ void PedalProcessor::prepareToPlay(double sampleRate, int maximumBlockSize)
 
 bool PedalProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
-    return isMonoOrStereo(layouts.getMainInputChannelSet()) && isMonoOrStereo(layouts.getMainOutputChannelSet());
+    const auto input = layouts.getMainInputChannelSet();
+    const auto output = layouts.getMainOutputChannelSet();
+    // A mono output renders from input channel 0 alone, so a stereo input there would lose its right side.
+    const bool stereoIntoMono = input.size() > 1 && output.size() < 2;
+    return isMonoOrStereo(input) && isMonoOrStereo(output) && !stereoIntoMono;
 }
 
 bool PedalProcessor::bypassRequested() const noexcept
@@ -71,6 +75,8 @@ void PedalProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     for (int channel = 0; channel < channels; ++channel)
         zeroNonFinite(buffer.getWritePointer(channel), n);
+
+    everyBlock();
 
     bool rendered = false;
     {

@@ -49,7 +49,8 @@ struct PedalDefinition
     reads the parameters once and runs the pedal's engine, a safety limiter in the stand-alone program and a
     saved state made of the parameter tree.
 
-    A block, in order: MIDI goes to `handleMidi`; every non-finite input sample becomes 0; with denormals
+    A block, in order: MIDI goes to `handleMidi`; every non-finite input sample becomes 0; `everyBlock`, bypassed
+    or not; with denormals
     flushed, either the bypass copy (`dryCopy` only: a mono input feeding a stereo output is copied to the right
     channel, nothing else happens) or, when there are input and output channels, every parameter's atomic read
     once into the block's values (`blockValue`, `blockIndex`), `readBlockParams` once and the
@@ -76,8 +77,8 @@ public:
     void prepareToPlay(double sampleRate, int maximumBlockSize) override;
     void releaseResources() override {}
 
-    /** Accepts (mono, mono), (mono, stereo), (stereo, mono) and (stereo, stereo); refuses disabled buses and
-        every other layout. */
+    /** Accepts (mono, mono), (mono, stereo) and (stereo, stereo); refuses a stereo input with a mono output (the
+        right input would go unheard), disabled buses and every other layout. */
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) final;
@@ -161,6 +162,9 @@ protected:
     virtual bool bypassRequested() const noexcept;
     /** Default: not bypassed. */
     virtual bool limiterMayRun() const noexcept { return !bypassRequested(); }
+    /** Runs at the start of every block, after the input is scrubbed and before the bypass test, whether the
+        block is then rendered, passed on dry or left alone: for what a pedal keeps current while bypassed. */
+    virtual void everyBlock() noexcept {}
     /** Called on each block the shell passes on dry (`dryCopy` mode). */
     virtual void onBypassedBlock() noexcept {}
     /** What the pedal adds to the saved state. Default: the bare tree. */

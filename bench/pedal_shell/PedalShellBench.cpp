@@ -18,8 +18,9 @@ void shellBlock(benchmark::State& state)
 
     auto pedal = tolvane::test::CopyPedal::standalone();
     juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add(juce::AudioChannelSet::stereo());
-    layout.outputBuses.add(outputs == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
+    const auto buses = outputs == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    layout.inputBuses.add(buses); // a mono output takes a mono input
+    layout.outputBuses.add(buses);
     pedal->setBusesLayout(layout);
     pedal->prepare(kRate, prepared);
 

@@ -20,13 +20,6 @@ juce::AudioProcessorEditor* ClemmorAudioProcessor::createEditor()
     return new clemmor_ui::ClemmorAudioProcessorEditor(*this);
 }
 
-bool ClemmorAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
-{
-    const bool stereoIntoMono = layouts.getMainInputChannelSet() == juce::AudioChannelSet::stereo()
-                                && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::mono();
-    return !stereoIntoMono && PedalProcessor::isBusesLayoutSupported(layouts);
-}
-
 void ClemmorAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
 {
     engine.prepare(sampleRate, maxBlock);

@@ -21,9 +21,6 @@ public:
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
 
-    /** The shell's mono or stereo buses, except a stereo input folded into a mono output. */
-    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
-
     /** The treatment the loop is in now (0 CHORUS, 1 PITCH, 2 BITCRUSH). */
     int stage() const noexcept { return engine.stage(); }
     /** Samples left in the running panic event; negative when none runs. */

@@ -43,19 +43,23 @@ void FennickAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
     ensemble.prepare(sampleRate, maxBlock);
 }
 
+void FennickAudioProcessor::everyBlock() noexcept
+{
+    // The tempo is taken before the bypass test, so the face's readout follows taps and the host while bypassed.
+    const auto hostBpm = tolvane::pedal::trustedHostBpm(getPlayHead());
+    blockBpm = hostBpm.value_or(static_cast<double>(manualBpm.load(std::memory_order_relaxed)));
+    shownBpm.store(static_cast<float>(blockBpm), std::memory_order_relaxed);
+    shownHost.store(hostBpm.has_value(), std::memory_order_relaxed);
+}
+
 void FennickAudioProcessor::readBlockParams() noexcept
 {
-    const auto hostBpm = tolvane::pedal::trustedHostBpm(getPlayHead());
-    const double bpm = hostBpm.value_or(static_cast<double>(manualBpm.load(std::memory_order_relaxed)));
-    shownBpm.store(static_cast<float>(bpm), std::memory_order_relaxed);
-    shownHost.store(hostBpm.has_value(), std::memory_order_relaxed);
-
     fillRecord(blockValue(Param::scatter), blockValue(Param::detune), blockValue(Param::orbit),
                blockValue(Param::timbre), blockValue(Param::width), blockValue(Param::mix));
     ensemble.entry = blockIndex(Param::entry);
     ensemble.time = blockIndex(Param::time);
     ensemble.blend = blockIndex(Param::blend);
-    ensemble.tempo = bpm;
+    ensemble.tempo = blockBpm;
 }
 
 void FennickAudioProcessor::renderStereo(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept

@@ -16,13 +16,13 @@ namespace fennick
     (the engine is not run and its line is not fed); a mono output plays the engine's left result (the voices
     are panned, so a sum would change the sound). The saved state is the parameter tree alone.
 
-    Tempo: each block takes the host's tempo when its play head gives one strictly between 20 and 300 BPM, else
-    the manual tempo, which starts at 110 BPM in every run and is set by taps (`registerTap`).
+    Tempo: each block, bypassed or not, takes the host's tempo when its play head gives one strictly between 20
+    and 300 BPM, else the manual tempo, which starts at 110 BPM in every run and is set by taps (`registerTap`).
 
     Threads: the block runs on the audio thread, allocation-free. After each block it publishes for the face the
-    voice count (3 until the first block, then 6), each voice's delay, the draw counter, the tempo in use and
-    whether the host gave it, as relaxed atomics. Taps, programs and state run on the message thread; the tap
-    memory lives here, so it survives the face. */
+    voice count (3 until the first block, then 6), each voice's delay and the draw counter (all three held while
+    bypassed), the tempo in use and whether the host gave it, as relaxed atomics. Taps, programs and state run on
+    the message thread; the tap memory lives here, so it survives the face. */
 class FennickAudioProcessor final : public tolvane::pedal::PedalProcessor
 {
 public:
@@ -55,6 +55,7 @@ public:
 
 protected:
     void prepareEngine(double sampleRate, int maxBlock) override;
+    void everyBlock() noexcept override;
     void readBlockParams() noexcept override;
     void renderStereo(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept override;
 
@@ -64,6 +65,7 @@ private:
     FennickEngine ensemble;
     tolvane::pedal::TapTempo taps{20.0, 300.0, 3000.0, 200.0, 0.4};
     std::atomic<float> manualBpm{kStartBpm};
+    double blockBpm = kStartBpm; // the tempo this block took (audio thread)
 
     std::atomic<int> shownVoices{3};
     std::array<std::atomic<float>, FennickEngine::kVoices> shownDelays{};

@@ -79,12 +79,6 @@ PlenwickAudioProcessor::PlenwickAudioProcessor()
 
 PlenwickAudioProcessor::~PlenwickAudioProcessor() = default;
 
-bool PlenwickAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
-{
-    return PedalProcessor::isBusesLayoutSupported(layouts) &&
-           !(layouts.getMainInputChannelSet().size() > 1 && layouts.getMainOutputChannelSet().size() < 2);
-}
-
 // ---------------------------------------------------------------------------------------------------------------
 // The roar sample (message thread)
 

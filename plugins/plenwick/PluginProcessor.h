@@ -41,9 +41,6 @@ public:
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
 
-    /** Main input and output mono or stereo each, but never a stereo input into a mono output. */
-    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
-
     /** Makes `samples` the roar sample (its first six seconds at 24 kHz, peak 0.891, non-finite samples as 0)
         named `name`, and stores it in the state; a recording that leaves fewer than 9 samples clears it. */
     void adoptRoarBuffer(const float* samples, int numSamples, double sampleRate, const juce::String& name);

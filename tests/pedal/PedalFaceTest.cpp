@@ -6,23 +6,27 @@ using tolvane::pedal::PresetBar;
 
 TEST_F(FaceTest, ThePresetIndexHookAppliesAFactoryRowOnTheFirstTick)
 {
+    // The value's leading integer picks the row, as String::getIntValue reads it; anything else leaves the face
+    // as it was. A run of digits that would wrap round to 3 in an int picks nothing.
+    struct Case
     {
-        ScopedEnvironment index("TOLVANE_PRESET_INDEX", "3");
+        const char* value;
+        int selected; // 0: nothing changes
+    };
+    for (const Case c : {Case{"3", 3}, Case{"3x", 3}, Case{" 3 ", 3}, Case{"03", 3}, Case{"+3", 0}, Case{"0", 0},
+                         Case{"15", 0}, Case{"x", 0}, Case{"-3", 0}, Case{"", 0}, Case{"4294967299", 0}})
+    {
+        SCOPED_TRACE(c.value);
+        ScopedEnvironment index("TOLVANE_PRESET_INDEX", c.value);
         auto& f = open();
         f.bar.markManual();
         f.tick();
-        EXPECT_EQ(f.presetBox.getSelectedId(), 3);
-        EXPECT_FLOAT_EQ(param("drive"), 0.62f);
-        EXPECT_FLOAT_EQ(param("weight"), 0.46f);
-    }
-    for (const auto* value : {"0", "15", "x", "3x", "-3"})
-    {
-        SCOPED_TRACE(value);
-        ScopedEnvironment index("TOLVANE_PRESET_INDEX", value);
-        auto& f = open();
-        f.bar.markManual();
-        f.tick();
-        EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId);
+        EXPECT_EQ(f.presetBox.getSelectedId(), c.selected == 0 ? PresetBar::kManualId : c.selected);
+        if (c.selected == 3)
+        {
+            EXPECT_FLOAT_EQ(param("drive"), 0.62f);
+            EXPECT_FLOAT_EQ(param("weight"), 0.46f);
+        }
     }
 }
 

@@ -64,7 +64,7 @@ TEST(PedalProcessor, BusLayoutTable)
     };
     const std::vector<Case> cases{
         {Set::mono(), Set::mono(), true},          {Set::mono(), Set::stereo(), true},
-        {Set::stereo(), Set::mono(), true},        {Set::stereo(), Set::stereo(), true},
+        {Set::stereo(), Set::mono(), false},       {Set::stereo(), Set::stereo(), true},
         {Set::disabled(), Set::stereo(), false},   {Set::stereo(), Set::disabled(), false},
         {Set::disabled(), Set::disabled(), false}, {Set::quadraphonic(), Set::stereo(), false},
         {Set::stereo(), Set::createLCR(), false},  {Set::create5point1(), Set::create5point1(), false},
@@ -105,10 +105,8 @@ TEST(PedalProcessor, NonFiniteSamplesComeOutFiniteAsZeros)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const std::vector<std::pair<Set, Set>> layouts{{Set::mono(), Set::mono()},
-                                                   {Set::stereo(), Set::mono()},
-                                                   {Set::mono(), Set::stereo()},
-                                                   {Set::stereo(), Set::stereo()}};
+    const std::vector<std::pair<Set, Set>> layouts{
+        {Set::mono(), Set::mono()}, {Set::mono(), Set::stereo()}, {Set::stereo(), Set::stereo()}};
 
     for (const bool standalone : {false, true})
         for (const bool bypassed : {false, true})
@@ -142,7 +140,7 @@ TEST(PedalProcessor, NonFiniteSamplesMadeAfterTheEngineNeverLeave)
             for (const Set& out : {Set::mono(), Set::stereo()})
             {
                 auto pedal = standalone ? CopyPedal::standalone() : std::make_unique<CopyPedal>();
-                configure(*pedal, Set::stereo(), out, 32);
+                configure(*pedal, out, out, 32);
                 pedal->plantAfterRender = planted;
                 juce::AudioBuffer<float> buffer = rampBuffer(2, 128);
                 process(*pedal, buffer);
@@ -182,9 +180,8 @@ TEST(PedalProcessor, OutputLayoutsRouteTheEngine)
     };
     // The engine copies its left input and halves its right one.
     const std::vector<Case> cases{
-        {Set::mono(), Set::mono(), 0.75f, 0.0f},   // one scratch input feeds both engine inputs: (1 + 0.5) / 2
-        {Set::stereo(), Set::mono(), 0.75f, 0.0f}, // a mono output renders from channel 0 only
-        {Set::mono(), Set::stereo(), 1.0f, 0.5f},  // the mono input is copied to the right before the engine
+        {Set::mono(), Set::mono(), 0.75f, 0.0f},  // one scratch input feeds both engine inputs: (1 + 0.5) / 2
+        {Set::mono(), Set::stereo(), 1.0f, 0.5f}, // the mono input is copied to the right before the engine
     };
     for (const Case& c : cases)
     {
@@ -214,25 +211,22 @@ TEST(PedalProcessor, MonoOutputFoldsTheMeanOrTheLeftResult)
     const std::vector<std::pair<tolvane::pedal::MonoFold, float>> folds{{tolvane::pedal::MonoFold::average, 0.75f},
                                                                         {tolvane::pedal::MonoFold::left, 1.0f}};
     for (const auto& [fold, gain] : folds)
-        for (const Set& in : {Set::mono(), Set::stereo()})
-        {
-            CopyPedal pedal(fold);
-            configure(pedal, in, Set::mono(), 64);
-            pedal.rightGain = 0.5f;
-            juce::AudioBuffer<float> buffer = rampBuffer(2, n);
-            const juce::AudioBuffer<float> input = buffer;
-            process(pedal, buffer);
-            for (int i = 0; i < n; ++i)
-                ASSERT_FLOAT_EQ(buffer.getSample(0, i), input.getSample(0, i) * gain) << gain << " " << i;
-        }
+    {
+        CopyPedal pedal(fold);
+        configure(pedal, Set::mono(), Set::mono(), 64);
+        pedal.rightGain = 0.5f;
+        juce::AudioBuffer<float> buffer = rampBuffer(1, n);
+        const juce::AudioBuffer<float> input = buffer;
+        process(pedal, buffer);
+        for (int i = 0; i < n; ++i)
+            ASSERT_FLOAT_EQ(buffer.getSample(0, i), input.getSample(0, i) * gain) << gain << " " << i;
+    }
 }
 
 TEST(PedalProcessor, ProcessBlockAllocatesNothing)
 {
-    const std::vector<std::pair<Set, Set>> layouts{{Set::mono(), Set::mono()},
-                                                   {Set::stereo(), Set::mono()},
-                                                   {Set::mono(), Set::stereo()},
-                                                   {Set::stereo(), Set::stereo()}};
+    const std::vector<std::pair<Set, Set>> layouts{
+        {Set::mono(), Set::mono()}, {Set::mono(), Set::stereo()}, {Set::stereo(), Set::stereo()}};
     for (const auto& [in, out] : layouts)
     {
         auto pedal = CopyPedal::standalone();
@@ -254,6 +248,26 @@ TEST(PedalProcessor, ProcessBlockAllocatesNothing)
         EXPECT_EQ(guard.allocations(), 0u) << in.getDescription() << " -> " << out.getDescription();
         EXPECT_GT(pedal->limiter.hits(), 0) << "the limiter worked during the guarded blocks";
     }
+}
+
+TEST(PedalProcessor, TheEveryBlockHookRunsOnEveryKindOfBlock)
+{
+    // Rendered, passed on dry, before preparation and without channels: the hook runs once for each.
+    CopyPedal unprepared;
+    juce::AudioBuffer<float> buffer = rampBuffer(2, 64);
+    process(unprepared, buffer);
+    EXPECT_EQ(unprepared.everyBlocks, 1);
+
+    CopyPedal pedal;
+    configure(pedal, Set::stereo(), Set::stereo());
+    process(pedal, buffer);
+    juce::AudioBuffer<float> empty(0, 64);
+    process(pedal, empty);
+    pedal.set("bypass", 1.0f);
+    process(pedal, buffer);
+    EXPECT_EQ(pedal.everyBlocks, 3);
+    EXPECT_EQ(pedal.blockReads, 1);
+    EXPECT_EQ(pedal.bypassedBlocks, 1);
 }
 
 TEST(PedalProcessor, BlocksBeforePrepareAndWithoutChannelsAreSafe)

@@ -3,6 +3,7 @@
 // Driving a whole pedal processor in a test: made with chosen buses and prepared as the wrapper does, its
 // parameters set in their own units, and signals run through it block by block.
 
+#include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
@@ -28,7 +29,8 @@ std::unique_ptr<P> makeProcessor(const juce::AudioChannelSet& in,
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add(in);
     layout.outputBuses.add(out);
-    p->setBusesLayout(layout);
+    EXPECT_TRUE(p->setBusesLayout(layout))
+        << "the pedal refused " << in.getDescription() << " -> " << out.getDescription();
     p->setRateAndBufferSizeDetails(rate, block);
     p->prepareToPlay(rate, block);
     return p;

@@ -83,7 +83,7 @@ TEST(SafetyLimiter, BurstsUpToAMillionStayWithinOneAtEveryRate)
                 if (monoOut)
                 {
                     juce::AudioProcessor::BusesLayout layout;
-                    layout.inputBuses.add(juce::AudioChannelSet::stereo());
+                    layout.inputBuses.add(juce::AudioChannelSet::mono());
                     layout.outputBuses.add(juce::AudioChannelSet::mono());
                     ASSERT_TRUE(pedal->setBusesLayout(layout));
                 }

@@ -35,6 +35,7 @@ public:
     int longestChunk = 0;          // the longest run the engine was asked to render
     int blockReads = 0;            // readBlockParams calls
     int bypassedBlocks = 0;        // onBypassedBlock calls
+    int everyBlocks = 0;           // everyBlock calls
     float mixSeen = -1.0f;         // "mix" as the last block read it
     int irRestores = 0;            // how often the state set the path
 
@@ -94,6 +95,7 @@ protected:
     }
 
     void onBypassedBlock() noexcept override { ++bypassedBlocks; }
+    void everyBlock() noexcept override { ++everyBlocks; }
 
     tolvane::pedal::StateHooks stateHooks() override
     {

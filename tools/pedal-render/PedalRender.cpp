@@ -6,6 +6,16 @@
 namespace tolvane::render
 {
 
+std::unique_ptr<juce::AudioProcessor> makePedal(const PedalEntry& entry, Wrapper wrapper)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin(wrapper == Wrapper::standalone
+                                                     ? juce::AudioProcessor::wrapperType_Standalone
+                                                     : juce::AudioProcessor::wrapperType_Undefined);
+    auto processor = entry.make();
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+    return processor;
+}
+
 std::string setUpPedal(juce::AudioProcessor& processor, const PedalSetup& setup)
 {
     juce::AudioProcessor::BusesLayout layout;

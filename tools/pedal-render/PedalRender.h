@@ -1,7 +1,10 @@
 #pragma once
 
+#include "tools/pedal-render/PedalRegistry.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,8 +25,19 @@ struct PedalSetup
     std::vector<std::pair<std::string, double>> settings; ///< then parameters by ID, in their own units
 };
 
+/** Which program the pedal runs in: the stand-alone program a player starts (its safety limiter ends every
+    unbypassed block), or a plug-in host (no limiter). */
+enum class Wrapper
+{
+    standalone,
+    plugin
+};
+
+/** Makes the pedal's processor as `wrapper` would: the wrapper type is fixed when the processor is built. */
+std::unique_ptr<juce::AudioProcessor> makePedal(const PedalEntry& entry, Wrapper wrapper);
+
 /** Lays out the buses, restores the state, picks the program, sets the parameters and prepares `processor` as
-    the stand-alone wrapper would. Empty text on success, else what was wrong (nothing was rendered). */
+    its wrapper would. Empty text on success, else what was wrong (nothing was rendered). */
 std::string setUpPedal(juce::AudioProcessor& processor, const PedalSetup& setup);
 
 /** Renders `input` (per channel: one channel, or two) through the prepared processor in blocks of `block`, and

@@ -1,9 +1,10 @@
 // pedal-render PEDAL IN.wav OUT.wav [--rate HZ] [--block N] [--set id=value]... [--program N] [--state FILE]
-//              [--seconds S] [--mono-in] [--mono-out]
+//              [--seconds S] [--mono-in] [--mono-out] [--as-plugin]
 //
 // Runs a single-effect pedal's processor (any pedal registered by its tolvane_add_pedal call; the name is
-// matched without regard to case) over a WAV file, as the stand-alone program would with a host: the state is
-// restored first, then the program is picked, then each --set writes a parameter in its own units. The output is
+// matched without regard to case) over a WAV file as the stand-alone program a player runs plays it, its safety
+// limiter included; --as-plugin plays it as a plug-in host does, without the limiter. The state is restored
+// first, then the program is picked, then each --set writes a parameter in its own units. The output is
 // a float32 WAV with one channel (--mono-out) or two. --rate runs the pedal at that rate (the input's rate when
 // not given; samples are fed unchanged); --seconds loops the input to that length for timing. The last line
 // printed is rtf=<audio seconds / processing seconds>.
@@ -32,6 +33,7 @@ struct Arguments
     std::string pedal;
     std::filesystem::path input, output, state;
     tolvane::render::PedalSetup setup;
+    tolvane::render::Wrapper wrapper = tolvane::render::Wrapper::standalone;
     double rate = 0.0;
     double seconds = 0.0;
 };
@@ -41,7 +43,9 @@ int usage(const std::string& problem)
     if (!problem.empty())
         std::cerr << "pedal-render: " << problem << "\n";
     std::cerr << "usage: pedal-render PEDAL IN.wav OUT.wav [--rate HZ] [--block N] [--set id=value]... [--program N]\n"
-                 "                    [--state FILE] [--seconds S] [--mono-in] [--mono-out]\n"
+                 "                    [--state FILE] [--seconds S] [--mono-in] [--mono-out] [--as-plugin]\n"
+                 "renders as the stand-alone program plays, its safety limiter included; --as-plugin renders as a\n"
+                 "plug-in host plays, without the limiter\n"
                  "pedals:";
     for (const auto& entry : tolvane::render::registeredPedals())
         std::cerr << " " << entry.name;
@@ -75,6 +79,8 @@ bool parseArguments(int argc, char** argv, Arguments& a, std::string& problem)
             a.setup.monoIn = true;
         else if (arg == "--mono-out")
             a.setup.monoOut = true;
+        else if (arg == "--as-plugin")
+            a.wrapper = tolvane::render::Wrapper::plugin;
         else if (arg == "--rate")
         {
             if (!next(text) || !parseNumber(text, a.rate) || a.rate <= 0.0)
@@ -163,7 +169,7 @@ int main(int argc, char** argv)
     }
     args.setup.rate = args.rate > 0.0 ? args.rate : (in.sampleRate > 0.0 ? in.sampleRate : 48000.0);
 
-    const auto processor = entry->make();
+    const auto processor = tolvane::render::makePedal(*entry, args.wrapper);
     problem = tolvane::render::setUpPedal(*processor, args.setup);
     if (!problem.empty())
     {

@@ -20,7 +20,7 @@ constexpr int kBlock = 64;
 
 std::unique_ptr<DistrowAudioProcessor> makeProcessor(const Set& out = Set::stereo())
 {
-    return run::makeProcessor<DistrowAudioProcessor>(Set::stereo(), out, false, kRate, kBlock);
+    return run::makeProcessor<DistrowAudioProcessor>(out, out, false, kRate, kBlock);
 }
 
 using tolvane::test::pedal_suite::param;
@@ -123,7 +123,7 @@ TEST(DistrowProcessor, ProcessBlockAllocatesNothingInAnySetting)
     const auto in = sine(110.0, 0.1, 0.4f);
     for (const Set& out : {Set::stereo(), Set::mono()})
     {
-        auto p = run::makeProcessor<DistrowAudioProcessor>(Set::stereo(), out, true, kRate, kBlock);
+        auto p = run::makeProcessor<DistrowAudioProcessor>(out, out, true, kRate, kBlock);
         juce::AudioBuffer<float> buffer(2, kBlock);
         juce::MidiBuffer midi;
         std::size_t allocations = 0;

@@ -242,6 +242,44 @@ TEST_F(FennickFace, TheTempoReadoutShowsInTheSyncedModesInItsSourcesColour)
     pedal->setPlayHead(nullptr);
 }
 
+TEST_F(FennickFace, ATapWhileBypassedReachesTheReadout)
+{
+    open();
+    set("time", 1.0f);
+    set("bypass", 1.0f);
+    silence(0.01);
+    face->tick();
+    face->tick();
+    EXPECT_EQ(face->lastTempo, 110);
+    const auto glyphsOf = [this]
+    {
+        tolvane::test::RecordingContext context;
+        {
+            juce::Graphics g(context);
+            face->paintLive(g);
+        }
+        std::vector<int> glyphs;
+        for (const auto& call : context.ofKind(tolvane::test::DrawCall::Glyph))
+            if (fennick_ui::kTempoLocal.expanded(0.5f).contains(call.x(), call.y() - 4.0f))
+                glyphs.push_back(call.glyphNumber);
+        return glyphs;
+    };
+    const auto before = glyphsOf();
+
+    pedal->registerTap(1000.0);
+    pedal->registerTap(1500.0); // 120 BPM
+    silence(0.01);
+    face->tick();
+    EXPECT_EQ(face->lastTempo, 120);
+    EXPECT_FALSE(face->lastHostTempo);
+    const auto areas = repainted();
+    EXPECT_NE(std::find(areas.begin(), areas.end(), fennick_ui::kTempoDamage), areas.end())
+        << "the readout's area repaints";
+    const auto after = glyphsOf();
+    ASSERT_EQ(after.size(), before.size()) << "\"110 BPM  TAP\" and \"120 BPM  TAP\" have as many letters";
+    EXPECT_NE(after, before);
+}
+
 TEST_F(FennickFace, TheTapFootRunsOnTheRealClock)
 {
     open();

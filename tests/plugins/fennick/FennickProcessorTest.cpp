@@ -155,7 +155,7 @@ TEST(FennickProcessor, TheTapMemorySurvivesAPrepare)
     EXPECT_EQ(p->engine().drawCount(), 0u);
 }
 
-TEST(FennickProcessor, BypassLeavesTheEngineAndThePublishedValuesAlone)
+TEST(FennickProcessor, BypassLeavesTheEngineAndTheVoicesAloneButFollowsTheTempo)
 {
     auto p = makeProcessor(Set::mono(), Set::stereo(), true);
     const auto note = sine(220.0, 0.3, 0.5f);
@@ -177,9 +177,17 @@ TEST(FennickProcessor, BypassLeavesTheEngineAndThePublishedValuesAlone)
     EXPECT_EQ(out[1], loud) << "a mono input reaches both sides";
     EXPECT_EQ(p->drawCounter(), draws);
     EXPECT_EQ(p->engine().drawCount(), draws) << "the engine did not run";
-    EXPECT_FALSE(p->hostTempo());
+    EXPECT_TRUE(p->hostTempo()) << "the tempo is taken before the bypass test";
+    EXPECT_FLOAT_EQ(p->tempoInUse(), 150.0f);
     for (int v = 0; v < 6; ++v)
         EXPECT_EQ(p->displayDelay(v), delays[static_cast<std::size_t>(v)]);
+
+    // A tap while bypassed and without a host reaches the readout at the next block.
+    p->registerTap(1000.0);
+    p->registerTap(1500.0);
+    run(*p, loud, loud);
+    EXPECT_FALSE(p->hostTempo());
+    EXPECT_FLOAT_EQ(p->tempoInUse(), 120.0f);
 }
 
 TEST(FennickProcessor, MonoBuses)
@@ -278,7 +286,7 @@ TEST(FennickProcessor, ProcessBlockAllocatesNothing)
     for (const Set& out : {Set::stereo(), Set::mono()})
         for (const int hostBlock : {kBlock, 4 * kBlock})
         {
-            auto p = makeProcessor(Set::stereo(), out, true);
+            auto p = makeProcessor(out, out, true);
             setParam(*p, "time", 1.0f);
             juce::AudioBuffer<float> buffer(2, hostBlock);
             juce::MidiBuffer midi;

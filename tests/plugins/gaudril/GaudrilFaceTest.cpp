@@ -149,7 +149,7 @@ TEST_F(GaudrilFace, KillDryShowsItsTagAndItsTick)
 
 TEST_F(GaudrilFace, PresetIndexHookAppliesFactoryNumbersOnly)
 {
-    for (const auto& [text, applies] : {std::pair{"3", true}, std::pair{"3x", false}, std::pair{"7", false}})
+    for (const auto& [text, applies] : {std::pair{"3", true}, std::pair{"3x", true}, std::pair{"7", false}})
     {
         ScopedEnvironment index{"TOLVANE_PRESET_INDEX", text};
         auto& f = open();

@@ -239,7 +239,7 @@ TEST(HalvenorProcessor, ProcessBlockAllocatesNothingWithNoisesApplauseSignAndRai
     const auto phrase = sine(220.0, 1.0, 0.4f);
     for (const Set& out : {Set::stereo(), Set::mono()})
     {
-        auto p = makeProcessor(Set::stereo(), out);
+        auto p = makeProcessor(out, out);
         setParam(*p, "attendance", 0.0f);
         juce::AudioBuffer<float> buffer(2, kBlock);
         juce::MidiBuffer midi;

@@ -149,7 +149,7 @@ TEST(LindrowProcessor, ProcessBlockAllocatesNothing)
         for (const Set& out : {Set::stereo(), Set::mono()})
             for (const int hostBlock : {kBlock, 4 * kBlock})
             {
-                auto p = makeProcessor(Set::stereo(), out, true);
+                auto p = makeProcessor(out, out, true);
                 setParam(*p, "mode", s.mode);
                 setParam(*p, "tail", s.tail);
                 setParam(*p, "echo", s.echo);

@@ -42,7 +42,7 @@ protected:
         face.reset();
         pedal = std::make_unique<MerliskAudioProcessor>();
         juce::AudioProcessor::BusesLayout l;
-        l.inputBuses.add(juce::AudioChannelSet::stereo());
+        l.inputBuses.add(stereo ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono());
         l.outputBuses.add(stereo ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono());
         EXPECT_TRUE(pedal->setBusesLayout(l));
         pedal->setRateAndBufferSizeDetails(48000.0, 256);

@@ -104,8 +104,8 @@ TEST(MerliskProcessor, BlockHandsTheEngineItsLaws)
 
 TEST(MerliskProcessor, MonoOutputIsTheEnginesMonoMixAndTheRightInputIsIgnored)
 {
-    // The processor on a one-channel output against an engine driven by hand with the same settings.
-    auto p = makeProcessor(Set::stereo(), Set::mono());
+    // The processor on one channel in and out against an engine driven by hand with the same settings.
+    auto p = makeProcessor(Set::mono(), Set::mono());
     setParam(*p, "second", 1.0f);
     setParam(*p, "player", 0.8f);
     setParam(*p, "up", 0.4f);

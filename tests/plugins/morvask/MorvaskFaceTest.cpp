@@ -30,8 +30,7 @@ protected:
     MorvaskAudioProcessorEditor& open(const juce::AudioChannelSet& out = juce::AudioChannelSet::stereo())
     {
         face.reset();
-        pedal = tolvane::test::pedal_run::makeProcessor<MorvaskAudioProcessor>(juce::AudioChannelSet::stereo(), out,
-                                                                               false, 48000.0, 64);
+        pedal = tolvane::test::pedal_run::makeProcessor<MorvaskAudioProcessor>(out, out, false, 48000.0, 64);
         face = std::make_unique<MorvaskAudioProcessorEditor>(*pedal);
         face->tick();
         return *face;

@@ -164,7 +164,7 @@ TEST(MorvaskProcessor, ProcessBlockAllocatesNothing)
         for (int voice = 0; voice < 3; ++voice)
             for (int dir = 0; dir < 3; ++dir)
             {
-                auto p = makeProcessor(Set::stereo(), out, true);
+                auto p = makeProcessor(out, out, true);
                 setParam(*p, "voice", static_cast<float>(voice));
                 setParam(*p, "dir", static_cast<float>(dir));
                 setParam(*p, "glide", 0.4f);

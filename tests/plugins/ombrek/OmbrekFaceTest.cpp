@@ -40,8 +40,7 @@ protected:
     OmbrekAudioProcessorEditor& open(const juce::AudioChannelSet& out = juce::AudioChannelSet::stereo())
     {
         face.reset();
-        pedal = tolvane::test::pedal_run::makeProcessor<OmbrekAudioProcessor>(juce::AudioChannelSet::stereo(), out,
-                                                                              false, 48000.0, 64);
+        pedal = tolvane::test::pedal_run::makeProcessor<OmbrekAudioProcessor>(out, out, false, 48000.0, 64);
         face = std::make_unique<OmbrekAudioProcessorEditor>(*pedal);
         face->tick();
         return *face;

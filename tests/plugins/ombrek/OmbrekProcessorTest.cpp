@@ -141,7 +141,7 @@ TEST(OmbrekProcessor, ProcessBlockAllocatesNothing)
     for (const Set& out : {Set::stereo(), Set::mono()})
         for (const int hostBlock : {kBlock, 4 * kBlock})
         {
-            auto p = makeProcessor(Set::stereo(), out, true);
+            auto p = makeProcessor(out, out, true);
             p->setPlayHead(&head);
             setParam(*p, "fault", 1.0f);
             setParam(*p, "fail", 2.0f);

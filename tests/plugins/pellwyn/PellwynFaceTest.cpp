@@ -41,9 +41,8 @@ protected:
     PellwynAudioProcessorEditor& open(bool stereo = true, std::function<void(PellwynAudioProcessor&)> before = {})
     {
         face.reset();
-        pedal = tolvane::test::pedal_run::makeProcessor<PellwynAudioProcessor>(
-            juce::AudioChannelSet::stereo(), stereo ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono(),
-            false, 48000.0, 256);
+        const auto buses = stereo ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono();
+        pedal = tolvane::test::pedal_run::makeProcessor<PellwynAudioProcessor>(buses, buses, false, 48000.0, 256);
         if (before)
             before(*pedal);
         face = std::make_unique<PellwynAudioProcessorEditor>(*pedal);

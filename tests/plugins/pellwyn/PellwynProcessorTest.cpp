@@ -184,7 +184,7 @@ TEST(PellwynProcessor, ProcessBlockAllocatesNothing)
     for (const Set& out : {Set::stereo(), Set::mono()})
         for (const bool synced : {false, true})
         {
-            auto p = makeProcessor(Set::stereo(), out, true);
+            auto p = makeProcessor(out, out, true);
             p->setPlayHead(&head);
             setParam(*p, "sync", synced ? 1.0f : 0.0f);
             setParam(*p, "blend", 1.0f);

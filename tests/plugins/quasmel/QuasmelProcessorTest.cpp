@@ -143,6 +143,8 @@ TEST(QuasmelProcessor, ProcessBlockAllocatesNothing)
         for (const Set& inSet : {Set::stereo(), Set::mono()})
             for (const Setting& s : settings)
             {
+                if (inSet.size() > out.size())
+                    continue; // a stereo input into a mono output is refused
                 auto p = makeProcessor(inSet, out, true);
                 head.info.setBpm(133.0);
                 p->setPlayHead(&head);

@@ -68,7 +68,7 @@ protected:
         face.reset();
         pedal = std::make_unique<SodrinAudioProcessor>();
         juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add(juce::AudioChannelSet::stereo());
+        layout.inputBuses.add(stereo ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono());
         layout.outputBuses.add(stereo ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono());
         EXPECT_TRUE(pedal->setBusesLayout(layout));
         pedal->setRateAndBufferSizeDetails(48000.0, 256);

@@ -136,7 +136,7 @@ TEST(SodrinProcessor, BlockParametersFollowTheCabinetAndOutputRules)
         if (c.withIr)
             setIrPath(*p, ir.getFullPathName());
         juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add(Set::stereo());
+        layout.inputBuses.add(c.out); // a mono output takes a mono input
         layout.outputBuses.add(c.out);
         ASSERT_TRUE(p->setBusesLayout(layout));
         p->setRateAndBufferSizeDetails(kRate, kBlock);
@@ -436,7 +436,7 @@ TEST(SodrinProcessor, NoAllocationOnTheAudioThreadInAnyConfiguration)
         auto p = std::make_unique<SodrinAudioProcessor>();
         setIrPath(*p, first.getFullPathName());
         juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add(Set::stereo());
+        layout.inputBuses.add(out); // a mono output takes a mono input
         layout.outputBuses.add(out);
         ASSERT_TRUE(p->setBusesLayout(layout));
         p->setRateAndBufferSizeDetails(kRate, kBlock);

@@ -135,7 +135,7 @@ protected:
         face.reset();
         pedal = std::make_unique<TinsmorAudioProcessor>();
         juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add(juce::AudioChannelSet::stereo());
+        layout.inputBuses.add(stereo ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono());
         layout.outputBuses.add(stereo ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono());
         EXPECT_TRUE(pedal->setBusesLayout(layout));
         pedal->setRateAndBufferSizeDetails(48000.0, 256);
@@ -384,7 +384,7 @@ TEST_F(TinsmorFace, SteppingWrapsFromAbissoAndThePresetIndexHookTakesOnlyEntries
     f.bar.stepPreset(1);
     EXPECT_EQ(f.presetBox.getText(), "Fondale") << "from \"- Manual -\" the next step lands on the second entry";
 
-    for (const auto& [value, id] : {std::pair{"16", 16}, std::pair{"17", 0}, std::pair{"0", 0}, std::pair{"5x", 0}})
+    for (const auto& [value, id] : {std::pair{"16", 16}, std::pair{"17", 0}, std::pair{"0", 0}, std::pair{"5x", 5}})
     {
         tolvane::test::ScopedEnvironment index("TOLVANE_PRESET_INDEX", value);
         auto& g = open(true,

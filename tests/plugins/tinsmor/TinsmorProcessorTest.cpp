@@ -178,7 +178,7 @@ TEST(TinsmorProcessor, LimiterRunsThroughTheTailThenTheInputPassesUntouched)
 TEST(TinsmorProcessor, MonoOutputCarriesTheLeftResultOfTheParkedImage)
 {
     const std::vector<float> in = sine(250.0, kRate, 0.5, 0.3f);
-    auto mono = makeProcessor(Set::stereo(), Set::mono());
+    auto mono = makeProcessor(Set::mono(), Set::mono());
     std::unique_ptr<TinsmorAudioProcessor> stereo;
     {
         // A mono output parks the image; the stereo one is asked to do the same, so the two must agree.
@@ -215,7 +215,7 @@ TEST(TinsmorProcessor, ProcessBlockAllocatesNothing)
     const std::vector<float> in = sine(220.0, kRate, 0.05, 0.3f);
     for (const Set& out : {Set::stereo(), Set::mono()})
     {
-        auto p = makeProcessor(Set::stereo(), out, true);
+        auto p = makeProcessor(out, out, true);
         juce::AudioBuffer<float> buffer(2, kBlock);
         juce::MidiBuffer midi;
         std::size_t allocations = 0;

@@ -54,7 +54,7 @@ protected:
     void layout(bool stereo)
     {
         juce::AudioProcessor::BusesLayout l;
-        l.inputBuses.add(juce::AudioChannelSet::stereo());
+        l.inputBuses.add(stereo ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono());
         l.outputBuses.add(stereo ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono());
         EXPECT_TRUE(pedal->setBusesLayout(l));
     }

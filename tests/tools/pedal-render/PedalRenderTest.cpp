@@ -1,5 +1,6 @@
-// pedal-render as a program: it plays a pedal as the processor does, restores a kept state, and refuses what it
-// cannot do with a reason.
+// pedal-render as a program: it plays a pedal as the processor does, in the stand-alone program (limiter and
+// all) unless told to play it as a plug-in host does, restores a kept state, and refuses what it cannot do with a
+// reason.
 #include "neural/audio/WavFile.h"
 #include "plugins/sodrin/PluginProcessor.h"
 #include "tests/plugins/sodrin/KeepInput.h"
@@ -7,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -23,9 +26,9 @@ struct Run
     std::vector<float> left, right;
 };
 
-fs::path writeInput(const std::vector<float>& samples)
+fs::path writeInput(const std::vector<float>& samples, const char* name = "in.wav")
 {
-    const fs::path file = tolvane::test::temporaryFolder() / "in.wav";
+    const fs::path file = tolvane::test::temporaryFolder() / name;
     std::string error;
     EXPECT_TRUE(neural::writeWavFloat32(file, samples.data(), samples.size(), 1, 48000.0, error)) << error;
     return file;
@@ -56,10 +59,23 @@ Run run(const std::string& arguments)
     return r;
 }
 
-/** The same input through the processor in this test, set up by hand. */
-std::vector<float> direct(int program, float drive)
+/** The largest magnitude of a render's two sides. */
+float peakOf(const Run& r)
 {
+    float peak = 0.0f;
+    for (const auto* channel : {&r.left, &r.right})
+        for (const float v : *channel)
+            peak = std::max(peak, std::abs(v));
+    return peak;
+}
+
+/** The same input through the processor in this test, set up by hand in the stand-alone program or a host. */
+std::vector<float> direct(int program, float drive, bool standalone)
+{
+    if (standalone)
+        juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Standalone);
     sodrin::SodrinAudioProcessor p;
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
     p.setRateAndBufferSizeDetails(48000.0, 64);
     p.setCurrentProgram(program);
     auto* parameter = p.apvts.getParameter("drive");
@@ -82,12 +98,33 @@ std::vector<float> direct(int program, float drive)
 TEST(PedalRender, PlaysThePedalAsItsProcessorDoes)
 {
     const auto input = writeInput(sodrin::test::keepInput()).string();
-    const auto r = run("Sodrin '" + input + "' --program 6 --set drive=0.733 --block 64");
-    ASSERT_EQ(r.status, 0) << r.printed;
-    EXPECT_EQ(r.left, direct(6, 0.733f));
-    // The real-time factor is the last line.
-    const auto last = r.printed.substr(r.printed.rfind("rtf="));
-    EXPECT_EQ(last.find('\n'), last.size() - 1) << r.printed;
+    for (const bool asPlugin : {false, true})
+    {
+        const auto r =
+            run("Sodrin '" + input + "' --program 6 --set drive=0.733 --block 64" + (asPlugin ? " --as-plugin" : ""));
+        ASSERT_EQ(r.status, 0) << r.printed;
+        EXPECT_EQ(r.left, direct(6, 0.733f, !asPlugin)) << (asPlugin ? "as a plug-in" : "stand-alone");
+        // The real-time factor is the last line.
+        const auto last = r.printed.substr(r.printed.rfind("rtf="));
+        EXPECT_EQ(last.find('\n'), last.size() - 1) << r.printed;
+    }
+}
+
+TEST(PedalRender, RendersThroughTheStandaloneLimiterUnlessAskedForThePluginPath)
+{
+    // A -6 dBFS sine at 1 kHz raised by 12 dB: the stand-alone program holds it at the limiter's ceiling, a host
+    // does not.
+    std::vector<float> sine(48000);
+    for (std::size_t i = 0; i < sine.size(); ++i)
+        sine[i] = 0.5f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 1000.0 * double(i) / 48000.0));
+    const auto input = writeInput(sine, "sine.wav").string();
+    const auto standalone = run("pondrel '" + input + "' --set level=12");
+    ASSERT_EQ(standalone.status, 0) << standalone.printed;
+    EXPECT_LE(peakOf(standalone), 0.98f);
+    EXPECT_GE(peakOf(standalone), 0.979f);
+    const auto plugin = run("pondrel '" + input + "' --set level=12 --as-plugin");
+    ASSERT_EQ(plugin.status, 0) << plugin.printed;
+    EXPECT_NEAR(peakOf(plugin), 0.5f * std::pow(10.0f, 12.0f / 20.0f), 0.02f); // 1.995
 }
 
 TEST(PedalRender, RestoresAKeptStateAndSoundsAsKept)
@@ -128,6 +165,8 @@ TEST(PedalRender, RefusesWhatItCannotDoWithAReason)
         {"sodrin '" + input + "' --set drive=3", 1, "drive takes values from 0 to 1"},
         {"sodrin '" + input + "' --program 14", 1, "no program 14"},
         {"sodrin '" + input + "' --block 0", 2, "--block"},
+        {"sodrin '" + input + "' --mono-out", 1, "does not take that channel layout"},
+        {"sodrin '" + input + "' --as-plugn", 2, "--as-plugin"},
         {"sodrin '" + input + "' --state /nonexistent/state.bin", 1, "not a readable state file"},
     };
     for (const auto& c : cases)
