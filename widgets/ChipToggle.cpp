@@ -1,4 +1,5 @@
 #include "widgets/ChipToggle.h"
+#include "framework/materials/FittedText.h"
 
 #include "framework/cursor/WithHandCursor.h"
 
@@ -62,8 +63,7 @@ void ChipToggle::paintButton(juce::Graphics& g, bool, bool down)
         const auto font = chip::labelFont();
         chip::qcFit(text, font, textArea);
         g.setColour(p.keyInk);
-        g.setFont(font);
-        g.drawText(text, textArea, juce::Justification::centred, true);
+        tolvane::materials::fitted::draw(g, text, font, textArea, juce::Justification::centred);
     }
     else
     {
