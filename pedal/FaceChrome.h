@@ -68,6 +68,10 @@ void layoutPresetBar820(juce::Component& box, juce::Component& prev, juce::Compo
     radius 16.5 round it, `light` at alpha `glow` (0..1) in its middle. */
 void paintFootLamp(juce::Graphics& g, juce::Colour dark, juce::Colour light, std::optional<float> glow);
 
+/** The plate under the preset bar of the 380-wide faces (face pixels), the area the bar's look keeps its menu
+    caption inside. */
+inline const juce::Rectangle<float> kPresetPlate{10.0f, 12.0f, 360.0f, 40.0f};
+
 /** The power lamp's place, left of the preset bar. */
 inline const juce::Rectangle<int> kPowerDotBounds{18, 17, 30, 30};
 } // namespace FaceChrome

@@ -108,8 +108,7 @@ tolvane::pedal::PedalBrand FennickAudioProcessorEditor::brand()
     b.accent = col::peri2;
     b.ink = col::bone;
     b.label = col::label;
-    b.chipLight = col::peri1;
-    b.chipText = col::periMid;
+    b.updatePalette = {col::peri2, col::peri1, col::periMid};
     b.lamp = kPowerDot;
     b.letteringSpacing = 8.0f;
     b.veil = col::body3.withAlpha((juce::uint8)0x73);

@@ -143,6 +143,7 @@ tolvane::pedal::FacePolicy LindrowAudioProcessorEditor::policy()
     tolvane::pedal::FacePolicy p;
     p.width = 380;
     p.height = 752;
+    p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     // Nothing moves on an idle tick: the emblem and the answer lamp ask for their own areas when they change.
     p.liveArea = {};
     p.presetFields = [](tolvane::pedal::PresetStoreConfig& config)
@@ -175,8 +176,7 @@ tolvane::pedal::PedalBrand LindrowAudioProcessorEditor::brand()
     b.accent = col::viol2;
     b.ink = col::bone;
     b.label = col::label;
-    b.chipLight = col::viol1;
-    b.chipText = col::violMid;
+    b.updatePalette = {col::viol2, col::viol1, col::violMid};
     b.lamp = kPowerDot;
     b.letteringBaseline = 62.0f;
     b.letteringHeight = 30.0f;

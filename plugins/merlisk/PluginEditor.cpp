@@ -135,6 +135,7 @@ tolvane::pedal::FacePolicy MerliskAudioProcessorEditor::policy()
     tolvane::pedal::FacePolicy p;
     p.width = 380;
     p.height = 752;
+    p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     p.liveArea = {}; // the tick decides every partial repaint
     return p;
 }
@@ -146,8 +147,7 @@ tolvane::pedal::PedalBrand MerliskAudioProcessorEditor::brand()
     b.accent = col::acc2;
     b.ink = col::bone;
     b.label = col::label;
-    b.chipLight = col::acc1;
-    b.chipText = col::graph3;
+    b.updatePalette = {col::acc2, col::acc1, col::graph3};
     b.lamp = kPowerDot;
     b.letteringSpacing = 8.0f;
     b.veil = juce::Colour(0x73121417);

@@ -89,6 +89,7 @@ tolvane::pedal::FacePolicy PellwynAudioProcessorEditor::policy()
     tolvane::pedal::FacePolicy p;
     p.width = 380;
     p.height = 752;
+    p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     p.liveArea = kMotifDamage;
     // Besides the table's nine values a preset may hold the sync switch, and it marks the division order its
     // rate was saved in; either may be absent.
@@ -108,8 +109,7 @@ tolvane::pedal::PedalBrand PellwynAudioProcessorEditor::brand()
     b.accent = col::slate2;
     b.ink = col::bone;
     b.label = col::label;
-    b.chipLight = col::slate1;
-    b.chipText = col::slateMid;
+    b.updatePalette = {col::slate2, col::slate1, col::slateMid};
     b.lamp = kPowerDot;
     b.letteringSpacing = 5.0f;
     b.veil = juce::Colour(0x73121417);

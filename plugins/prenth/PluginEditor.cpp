@@ -134,6 +134,7 @@ tolvane::pedal::FacePolicy PrenthAudioProcessorEditor::policy()
     tolvane::pedal::FacePolicy p;
     p.width = 380;
     p.height = 752;
+    p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     return p;
 }
 
@@ -144,8 +145,7 @@ tolvane::pedal::PedalBrand PrenthAudioProcessorEditor::brand()
     // The update chip's palette: the brand's accent, chip light and chip text. The preset bar takes the
     // periwinkle accent from the face itself.
     b.accent = col::space2;
-    b.chipLight = col::space3;
-    b.chipText = col::space2;
+    b.updatePalette = {col::space2, col::space3, col::space2};
     b.ink = col::skyInk;
     b.label = col::chromeTxt;
     b.lamp = kPowerDot;

@@ -123,6 +123,14 @@ TEST(KestrumChipRow, TheCardTrayIsGraphiteWithATealLamp)
     EXPECT_FALSE(t.linearLamp);
 }
 
+TEST_F(KestrumFace, TheUpdateChipTakesItsOwnThreeColours)
+{
+    auto& f = open();
+    EXPECT_EQ(f.chip().palette.base, kestrum_ui::col::verd3);
+    EXPECT_EQ(f.chip().palette.hover, kestrum_ui::col::verd2);
+    EXPECT_EQ(f.chip().palette.text, kestrum_ui::col::verd3);
+}
+
 TEST_F(KestrumFace, ChipRowsSitOnTheirParametersWithLabelsThatFit)
 {
     open();
