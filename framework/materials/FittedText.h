@@ -12,7 +12,7 @@ namespace tolvane::materials
 namespace fitted
 {
 /** The narrowest share of its own width a fitted text is drawn at. */
-inline constexpr float kFitFloor = 0.7f;
+inline constexpr float kFitFloor = 0.65f;
 
 /** Whether `text` in `font` reads whole in `width`, narrowed at most to the floor. */
 bool readsWhole (const juce::String& text, const juce::Font& font, float width);

@@ -49,18 +49,19 @@ int printable (const juce::String& text)
     return text.removeCharacters (" ").length();
 }
 
-// The labels the rows' widths left too narrow, each in the width its row gives it.
+// The labels the rows' widths left too narrow, each in the room its row leaves it: the segment less a margin of
+// 1.5 either side.
 struct TightLabel
 {
     const char* text;
     float width;
 };
 constexpr TightLabel kTight[] {
-    { "CHORUS", 35.0f }, { "ROTARY", 35.0f }, { "FLANGE", 35.0f }, { "DETUNE", 35.0f },  // Frastel
-    { "DRY+WET", 31.7f }, { "SWELL", 30.3f },                                            // Fennick
-    { "DOUBLE", 34.0f },                                                                   // Zanthe
-    { "OFFBEAT", 39.7f }, { "SQUARE", 36.7f },                                           // Pellwyn
-    { "LINKED", 31.7f },                                                                   // Ombrek
+    { "CHORUS", 32.0f }, { "ROTARY", 32.0f }, { "FLANGE", 32.0f }, { "DETUNE", 32.0f },  // Frastel
+    { "DRY+WET", 28.7f }, { "SWELL", 27.3f },                                            // Fennick
+    { "DOUBLE", 31.0f },                                                                   // Zanthe
+    { "OFFBEAT", 36.7f }, { "SQUARE", 33.7f },                                           // Pellwyn
+    { "LINKED", 28.7f },                                                                   // Ombrek
 };
 
 TEST (FittedText, TheLabelsTheRowsHadCutReadWholeInsideTheirChips)
