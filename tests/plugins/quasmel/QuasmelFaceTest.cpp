@@ -182,6 +182,14 @@ TEST_F(QuasmelFace, TheUpdateChipTakesItsOwnThreeColours)
     EXPECT_EQ(f.chip().palette.base, quasmel_ui::col::verd3);
     EXPECT_EQ(f.chip().palette.hover, quasmel_ui::col::verd2);
     EXPECT_EQ(f.chip().palette.text, quasmel_ui::col::verd3);
+
+    // A picture with an update shown, for a person to look at the chip in its own colours.
+    tolvane::UpdateInfo info;
+    info.available = true;
+    info.version = "9.9.9";
+    f.onUpdateInfo(info);
+    ASSERT_TRUE(f.chip().isVisible());
+    pictures("update-chip");
 }
 
 TEST_F(QuasmelFace, TheOpeningMatchLooksAtTheFactoryRowsOnly)
