@@ -254,7 +254,15 @@ protected:
     std::unique_ptr<tolvane::widgets::SegChip>
     bindChipRow(Enum p, std::vector<juce::String> labels, Paint paint, bool marksManual = true)
     {
-        auto row = tolvane::widgets::SegChip::addTo(*this, tree, idOf(at(p)), std::move(labels), std::move(paint));
+        return bindChipRowTo(idOf(at(p)), std::move(labels), std::move(paint), marksManual);
+    }
+
+    /** The same on the parameter named `id`. */
+    template <typename Paint>
+    std::unique_ptr<tolvane::widgets::SegChip>
+    bindChipRowTo(const juce::String& id, std::vector<juce::String> labels, Paint paint, bool marksManual = true)
+    {
+        auto row = tolvane::widgets::SegChip::addTo(*this, tree, id, std::move(labels), std::move(paint));
         if (row != nullptr)
             row->onChange = chipClicked(marksManual);
         return row;

@@ -247,15 +247,8 @@ CrovantAudioProcessorEditor::CrovantAudioProcessorEditor(CrovantAudioProcessor& 
 
     // The slot row changes the slot, not the preset: the box follows the slot on the next tick. A ratio picked
     // by hand is a sound of the player's own.
-    using tolvane::widgets::SegChip;
-    abChip = SegChip::addTo(*this, tree, "ab", {"CHANNEL A", "CHANNEL B"}, {chipPalette()});
-    ratioChip = SegChip::addTo(*this, tree, "ratio", {"2:1", "4:1", "8:1", "LIM"}, {chipPalette()});
-    if (ratioChip != nullptr)
-        ratioChip->onChange = [this]
-        {
-            bar.markManual();
-            repaint();
-        };
+    abChip = bindChipRowTo("ab", {"CHANNEL A", "CHANNEL B"}, tolvane::widgets::DetailPaint{chipPalette()}, false);
+    ratioChip = bindChipRowTo("ratio", {"2:1", "4:1", "8:1", "LIM"}, tolvane::widgets::DetailPaint{chipPalette()});
 
     autoChip.setClickingTogglesState(true);
     addAndMakeVisible(autoChip);

@@ -133,16 +133,9 @@ FennickAudioProcessorEditor::FennickAudioProcessorEditor(fennick::FennickAudioPr
         knobAttachments[i] = bindKnob(knobs[i], kKnobs[i]);
     }
 
-    entryChips = tolvane::widgets::SegChip::addTo(*this, tree, "entry", {"PLUCK", "SOFT", "SWELL"}, kTray);
-    timeChips = tolvane::widgets::SegChip::addTo(*this, tree, "time", {"FREE", "SYNC", "TRIP"}, kTray);
-    blendChips = tolvane::widgets::SegChip::addTo(*this, tree, "blend", {"DRY+WET", "WET", "WIDE"}, kTray);
-    for (auto* row : {entryChips.get(), timeChips.get(), blendChips.get()})
-        if (row != nullptr)
-            row->onChange = [this]
-            {
-                bar.markManual();
-                repaint();
-            };
+    entryChips = bindChipRowTo("entry", {"PLUCK", "SOFT", "SWELL"}, kTray);
+    timeChips = bindChipRowTo("time", {"FREE", "SYNC", "TRIP"}, kTray);
+    blendChips = bindChipRowTo("blend", {"DRY+WET", "WET", "WIDE"}, kTray);
 
     tapFoot.setClickingTogglesState(false);
     tapFoot.onPress = [this]

@@ -109,14 +109,7 @@ const std::vector<juce::String>& KestrumAudioProcessorEditor::rowLabels(Param ro
 std::unique_ptr<tolvane::widgets::SegChip> KestrumAudioProcessorEditor::chipRow(Param row)
 {
     const auto& spec = kestrum::kParams[static_cast<std::size_t>(row)];
-    auto chips = tolvane::widgets::SegChip::addTo(*this, tree, tolvane::pedal::text(spec.id), rowLabels(row), kTray);
-    if (chips != nullptr)
-        chips->onChange = [this]
-        {
-            bar.markManual();
-            repaint();
-        };
-    return chips;
+    return bindChipRowTo(tolvane::pedal::text(spec.id), rowLabels(row), kTray);
 }
 
 bool KestrumAudioProcessorEditor::mixOff() const

@@ -205,7 +205,7 @@ LindrowAudioProcessorEditor::LindrowAudioProcessorEditor(lindrow::LindrowAudioPr
     // Each chip row writes its parameter and nothing else: a choice is no part of a preset, so the box keeps
     // showing the preset the knobs hold.
     for (std::size_t i = 0; i < chips.size(); ++i)
-        chips[i] = tolvane::widgets::SegChip::addTo(*this, tree, kChipPlaces[i].id, kChipPlaces[i].labels, kTray);
+        chips[i] = bindChipRowTo(kChipPlaces[i].id, kChipPlaces[i].labels, kTray, false);
 
     modeFoot.setClickingTogglesState(false);
     modeFoot.order = tolvane::widgets::FootSwitch::HookOrder::hookFirst;

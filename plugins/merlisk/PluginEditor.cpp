@@ -168,17 +168,9 @@ MerliskAudioProcessorEditor::MerliskAudioProcessorEditor(merlisk::MerliskAudioPr
         knobAttachments[i] = bindKnob(knobs[i], kSlotParam[i]);
     }
 
-    using tolvane::widgets::SegChip;
-    engineChips = SegChip::addTo(*this, tree, "engine", {"POLY", "MONO", "VINT"}, kFaceInk);
-    rangeChips = SegChip::addTo(*this, tree, "range", {"ALL", "ROOT", "12STR"}, kFaceInk);
-    attackChips = SegChip::addTo(*this, tree, "attack", {"PICK", "SWELL", "SLOW"}, kFaceInk);
-    for (auto* row : {engineChips.get(), rangeChips.get(), attackChips.get()})
-        if (row != nullptr)
-            row->onChange = [this]
-            {
-                bar.markManual();
-                repaint();
-            };
+    engineChips = bindChipRowTo("engine", {"POLY", "MONO", "VINT"}, kFaceInk);
+    rangeChips = bindChipRowTo("range", {"ALL", "ROOT", "12STR"}, kFaceInk);
+    attackChips = bindChipRowTo("attack", {"PICK", "SWELL", "SLOW"}, kFaceInk);
 
     // The second player's foot: a tap latches it, a long press plays it only while held.
     playerFoot.reservePopupClick = false;

@@ -199,20 +199,9 @@ PrenthAudioProcessorEditor::PrenthAudioProcessorEditor(prenth::PrenthAudioProces
         knobs[i].setLookAndFeel(&look);
     }
 
-    const auto addChipRow = [this](std::unique_ptr<tolvane::widgets::SegChip>& slot, const char* id,
-                                   std::vector<juce::String> labels)
-    {
-        slot = tolvane::widgets::SegChip::addTo(*this, tree, id, std::move(labels), kTray);
-        if (slot != nullptr)
-            slot->onChange = [this]
-            {
-                bar.markManual();
-                repaint();
-            };
-    };
-    addChipRow(rangeChips, "range", {"DET", "4TH", "OCT"});
-    addChipRow(secmodeChips, "secmode", {"@down", "MIRR", "@up"});
-    addChipRow(voiceChips, "voice", {"PURE", "WARM", "BRKN"});
+    rangeChips = bindChipRowTo("range", {"DET", "4TH", "OCT"}, kTray);
+    secmodeChips = bindChipRowTo("secmode", {"@down", "MIRR", "@up"}, kTray);
+    voiceChips = bindChipRowTo("voice", {"PURE", "WARM", "BRKN"}, kTray);
 
     magicFoot.setClickingTogglesState(true);
     addAndMakeVisible(magicFoot);

@@ -115,16 +115,9 @@ ZantheAudioProcessorEditor::ZantheAudioProcessorEditor(zanthe::ZantheAudioProces
         knobAttachments[i] = bindKnob(knobs[i], zanthe::kKnobs[i]);
     }
 
-    modeChips = tolvane::widgets::SegChip::addTo(*this, tree, "mode", {"SINGLE", "WEAVE", "SERIES"}, kTray);
-    paceChips = tolvane::widgets::SegChip::addTo(*this, tree, "pace", {"HALF", "WITH", "DOUBLE"}, kTray);
-    octaveChips = tolvane::widgets::SegChip::addTo(*this, tree, "octave", {"@down", "OFF", "@up"}, kTray);
-    for (auto* row : {modeChips.get(), paceChips.get(), octaveChips.get()})
-        if (row != nullptr)
-            row->onChange = [this]
-            {
-                bar.markManual();
-                repaint();
-            };
+    modeChips = bindChipRowTo("mode", {"SINGLE", "WEAVE", "SERIES"}, kTray);
+    paceChips = bindChipRowTo("pace", {"HALF", "WITH", "DOUBLE"}, kTray);
+    octaveChips = bindChipRowTo("octave", {"@down", "OFF", "@up"}, kTray);
 
     syncFoot.setClickingTogglesState(true);
     addAndMakeVisible(syncFoot);

@@ -178,15 +178,7 @@ namespace
 template <typename Paint>
 void expectLabelsInsideTheirSegments(Paint&& paint, const juce::StringArray& items, int lit, int width)
 {
-    RecordingContext context;
-    {
-        juce::Graphics g(context);
-        paint(g);
-    }
-    std::vector<DrawCall> glyphs;
-    for (const auto& call : context.calls)
-        if (call.kind == DrawCall::Glyph)
-            glyphs.push_back(call);
+    const auto glyphs = tolvane::test::glyphsDrawnBy(paint);
 
     const float s = std::max(0.0f, static_cast<float>(width) - 1.0f) / static_cast<float>(items.size());
     std::size_t next = 0;

@@ -12,23 +12,7 @@ namespace
 {
 using namespace tolvane::materials;
 using tolvane::test::DrawCall;
-using tolvane::test::RecordingContext;
-
-/** The glyphs `draw` puts down, in order. */
-template <typename Draw>
-std::vector<DrawCall> glyphsOf (Draw&& draw)
-{
-    RecordingContext context;
-    {
-        juce::Graphics g (context);
-        draw (g);
-    }
-    std::vector<DrawCall> glyphs;
-    for (const auto& call : context.calls)
-        if (call.kind == DrawCall::Glyph)
-            glyphs.push_back (call);
-    return glyphs;
-}
+using tolvane::test::glyphsDrawnBy;
 
 /** The first and one past the last column of `image` holding any ink. */
 std::pair<int, int> inkColumns (const juce::Image& image)
@@ -74,7 +58,7 @@ TEST (FittedText, TheLabelsTheRowsHadCutReadWholeInsideTheirChips)
         EXPECT_TRUE (fitted::readsWhole (text, font, c.width)) << c.text;
 
         const juce::Rectangle<float> area (6.0f, 2.0f, c.width, 14.0f);
-        const auto glyphs = glyphsOf ([&] (juce::Graphics& g) { chipdetail::label (g, text, area); });
+        const auto glyphs = glyphsDrawnBy ([&] (juce::Graphics& g) { chipdetail::label (g, text, area); });
         EXPECT_EQ ((int) glyphs.size(), printable (text)) << c.text << ": every letter, no ellipsis";
         for (const auto& glyph : glyphs)
             EXPECT_EQ (glyph.font.getHeight(), font.getHeight()) << c.text << ": narrowed, never shorter";
@@ -98,7 +82,7 @@ TEST (FittedText, PastTheFloorTheTextEndsWithAnEllipsis)
     ASSERT_GT (font.getStringWidthFloat (text) * fitted::kFitFloor, 28.0f);
     EXPECT_FALSE (fitted::readsWhole (text, font, 28.0f));
 
-    const auto glyphs = glyphsOf ([&] (juce::Graphics& g) { chipdetail::label (g, text, { 0.0f, 0.0f, 28.0f, 14.0f }); });
+    const auto glyphs = glyphsDrawnBy ([&] (juce::Graphics& g) { chipdetail::label (g, text, { 0.0f, 0.0f, 28.0f, 14.0f }); });
     ASSERT_GE (glyphs.size(), 4u);
     EXPECT_LT ((int) glyphs.size(), printable (text));
     const auto dot = glyphs.back().glyphNumber;
@@ -146,7 +130,7 @@ TEST (FittedText, ThePresetsCaptionKeepsItsArrowInANarrowBar)
     ASSERT_EQ (room, 50.0f); // 350 - 8 - 292
     ASSERT_GT (font.getStringWidthFloat (caption), room) << "the case: it does not fit as it is";
 
-    const auto glyphs = glyphsOf ([&] (juce::Graphics& g) { look.drawButtonText (g, menu, false, false); });
+    const auto glyphs = glyphsDrawnBy ([&] (juce::Graphics& g) { look.drawButtonText (g, menu, false, false); });
     EXPECT_EQ ((int) glyphs.size(), printable (caption)) << "PRESETS and the arrow";
 
     juce::Image image (juce::Image::ARGB, 78, 28, true);

@@ -3,6 +3,7 @@
 // typed clock and knob values, the clock's captions, the v2 presets file (through the real file), the opening
 // match and pictures for a person to look at.
 #include "plugins/kestrum/PluginEditor.h"
+#include "tests/pedal/ChipRowChecks.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/pedal/PresetBoxes.h"
 #include "tests/pedal/PedalRun.h"
@@ -121,6 +122,16 @@ TEST(KestrumChipRow, TheCardTrayIsGraphiteWithATealLamp)
                          Case{"label shadow", t.engraveInk, 0xccffffffu}, Case{"unlit label", t.unlitInk, 0xb82b2f33u}})
         EXPECT_EQ(c.colour.getARGB(), c.argb) << c.what;
     EXPECT_FALSE(t.linearLamp);
+}
+
+TEST_F(KestrumFace, EveryChipClickShowsManualAndEachWriteIsOneGesture)
+{
+    auto& f = open();
+    tolvane::test::checkChipRows(f, pedal->apvts,
+                                 {{"play", f.playChips.get(), "play", 3, true},
+                                  {"stack", f.stackChips.get(), "stack", 3, true},
+                                  {"route", f.routeChips.get(), "route", 3, true}},
+                                 1);
 }
 
 TEST_F(KestrumFace, TheUpdateChipTakesItsOwnThreeColours)
