@@ -49,7 +49,8 @@ struct FacePolicy
     float enclosureRadius = 26.0f;
     juce::Rectangle<int> liveArea; ///< what an idle tick repaints while the pedal runs (face pixels)
     BarGeometry bar = BarGeometry::h752;
-    /** The preset bar's plate in face pixels, which keeps the menu caption 8 in from its right end; empty: the caption may run to the menu button's own edge. The 820-high bar always has its plate
+    /** The preset bar's plate in face pixels, which keeps the menu caption 8 in from its right end; empty: the
+        caption may run to the menu button's own edge. The 820-high bar always has its plate
         (`FaceChrome::kPresetPlate`). */
     juce::Rectangle<float> barArea;
     bool enclosureShadow = true; ///< whether the ground carries the enclosure's shadow

@@ -130,7 +130,8 @@ void SegChip::paint(juce::Graphics& g)
     if (trayPaint.has_value())
     {
         const unsigned mask = lit != 0 ? lit : chosen >= 0 && chosen < 32 ? 1u << static_cast<unsigned>(chosen) : 0u;
-        paintTrayRow(g, *trayPaint, items, items.size(), mask, dimmedIndex, getWidth(), getHeight()); // no labels: the tray alone
+        // With no labels the tray is drawn alone.
+        paintTrayRow(g, *trayPaint, items, items.size(), mask, dimmedIndex, getWidth(), getHeight());
         return;
     }
     if (lit != 0)

@@ -82,8 +82,9 @@ void key (juce::Graphics& g, juce::Rectangle<float> area, const ChipPalette& pal
 void lens (juce::Graphics& g, juce::Rectangle<float> area, const ChipPalette& palette, bool lit);
 
 /** Draws `text` centred in `area` in the context's current colour, in `labelFont`, fitted when too long
-    (narrowed, and only past the floor cut with an ellipsis: `fitted::draw`); a text beginning with "@" is a glyph token ("@down", "@up", "@fwd", "@rev", "@both", "@clean",
-    "@warm", "@broken") drawn at the centre, and an unknown token draws nothing. */
+    (narrowed, and only past the floor cut with an ellipsis: `fitted::draw`); a text beginning with "@" is a
+    glyph token ("@down", "@up", "@fwd", "@rev", "@both", "@clean", "@warm", "@broken") drawn at the centre,
+    and an unknown token draws nothing. */
 void label (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area);
 
 /** The chip lettering: the default typeface, bold, height 8, extra kerning 0.06. */

@@ -82,7 +82,8 @@ TEST (FittedText, PastTheFloorTheTextEndsWithAnEllipsis)
     ASSERT_GT (font.getStringWidthFloat (text) * fitted::kFitFloor, 28.0f);
     EXPECT_FALSE (fitted::readsWhole (text, font, 28.0f));
 
-    const auto glyphs = glyphsDrawnBy ([&] (juce::Graphics& g) { chipdetail::label (g, text, { 0.0f, 0.0f, 28.0f, 14.0f }); });
+    const auto glyphs =
+        glyphsDrawnBy ([&] (juce::Graphics& g) { chipdetail::label (g, text, { 0.0f, 0.0f, 28.0f, 14.0f }); });
     ASSERT_GE (glyphs.size(), 4u);
     EXPECT_LT ((int) glyphs.size(), printable (text));
     const auto dot = glyphs.back().glyphNumber;
