@@ -49,6 +49,13 @@ protected:
     ScopedEnvironment noLearnHook{"TOLVANE_LEARN_STATE", std::nullopt};
 };
 
+TEST_F(CrovantFace, ThePresetBarKeepsItsCaptionInsideThePlate)
+{
+    auto& f = open();
+    // The caption ends 8 in from the plate, at 362.
+    EXPECT_EQ(f.presetBarLook.barArea, tolvane::pedal::FaceChrome::kPresetPlate);
+}
+
 TEST_F(CrovantFace, ChipClicksShowManualWhereTheyShouldAndEachWriteIsOneGesture)
 {
     auto& f = open();

@@ -124,6 +124,13 @@ TEST(KestrumChipRow, TheCardTrayIsGraphiteWithATealLamp)
     EXPECT_FALSE(t.linearLamp);
 }
 
+TEST_F(KestrumFace, ThePresetBarKeepsItsCaptionInsideThePlate)
+{
+    auto& f = open();
+    // The caption ends 8 in from the plate, at 362.
+    EXPECT_EQ(f.presetBarLook.barArea, tolvane::pedal::FaceChrome::kPresetPlate);
+}
+
 TEST_F(KestrumFace, EveryChipClickShowsManualAndEachWriteIsOneGesture)
 {
     auto& f = open();

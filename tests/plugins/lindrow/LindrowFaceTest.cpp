@@ -132,6 +132,13 @@ TEST(LindrowEmblem, ReadoutsAndRepaintRule)
     EXPECT_TRUE(lindrow_ui::movedSincePainted(0.01001f, 0.00999f, 0.01f)) << "across the threshold";
 }
 
+TEST_F(LindrowFace, ThePresetBarKeepsItsCaptionInsideThePlate)
+{
+    auto& f = open();
+    // The caption ends 8 in from the plate, at 362.
+    EXPECT_EQ(f.presetBarLook.barArea, tolvane::pedal::FaceChrome::kPresetPlate);
+}
+
 TEST_F(LindrowFace, ChipClicksKeepThePresetAndEachWriteIsOneGesture)
 {
     auto& f = open();

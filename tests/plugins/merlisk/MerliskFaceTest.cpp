@@ -71,6 +71,13 @@ protected:
     std::unique_ptr<MerliskAudioProcessorEditor> face;
 };
 
+TEST_F(MerliskFace, ThePresetBarKeepsItsCaptionInsideThePlate)
+{
+    auto& f = open();
+    // The caption ends 8 in from the plate, at 362.
+    EXPECT_EQ(f.presetBarLook.barArea, tolvane::pedal::FaceChrome::kPresetPlate);
+}
+
 TEST_F(MerliskFace, EveryChipClickShowsManualAndEachWriteIsOneGesture)
 {
     auto& f = open();

@@ -60,6 +60,13 @@ float luminance(juce::Colour c)
 }
 } // namespace
 
+TEST_F(PrenthFace, ThePresetBarKeepsItsCaptionInsideThePlate)
+{
+    auto& f = open();
+    // The caption ends 8 in from the plate, at 362.
+    EXPECT_EQ(f.presetBarLook.barArea, tolvane::pedal::FaceChrome::kPresetPlate);
+}
+
 TEST_F(PrenthFace, EveryChipClickShowsManualAndEachWriteIsOneGesture)
 {
     auto& f = open();

@@ -92,6 +92,13 @@ protected:
 };
 } // namespace
 
+TEST_F(QuasmelFace, ThePresetBarKeepsItsCaptionInsideThePlate)
+{
+    auto& f = open();
+    // The caption ends 8 in from the plate, at 362.
+    EXPECT_EQ(f.presetBarLook.barArea, tolvane::pedal::FaceChrome::kPresetPlate);
+}
+
 TEST_F(QuasmelFace, TapsThroughTheSwitchSetTheTempoUnlessTheHostGivesIt)
 {
     open();

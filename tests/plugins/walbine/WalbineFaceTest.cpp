@@ -104,6 +104,13 @@ protected:
     std::unique_ptr<WalbineAudioProcessorEditor> face;
 };
 
+TEST_F(WalbineFace, ThePresetBarKeepsItsCaptionInsideThePlate)
+{
+    auto& f = open();
+    // The caption ends 8 in from the plate, at 362.
+    EXPECT_EQ(f.presetBarLook.barArea, tolvane::pedal::FaceChrome::kPresetPlate);
+}
+
 TEST_F(WalbineFace, OpensOnTheMatchingFactoryRowWhateverTrimAndSwitches)
 {
     const auto atRow = [](int row, float nudge)
