@@ -72,6 +72,10 @@ void paintFootLamp(juce::Graphics& g, juce::Colour dark, juce::Colour light, std
     lamp alone must take all of it, or the halo's edge keeps the last brightness. */
 inline const juce::Rectangle<int> kFootLampArea820{173, 673, 34, 34};
 
+/** The plate under the preset bar of the 380-wide faces (face pixels), the area the bar's look keeps its menu
+    caption inside. */
+inline const juce::Rectangle<float> kPresetPlate{10.0f, 12.0f, 360.0f, 40.0f};
+
 /** The power lamp's place, left of the preset bar. */
 inline const juce::Rectangle<int> kPowerDotBounds{18, 17, 30, 30};
 } // namespace FaceChrome

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 /** Opacity steps the dark single-effect faces share: inks at a given alpha and knobs dimmed while they have
     no effect. */
@@ -42,6 +43,14 @@ inline void fadeTo(juce::Component& c, float alpha)
 {
     if (c.getAlpha() != alpha)
         c.setAlpha(alpha);
+}
+
+/** The same for a control the face may not have made (a row whose parameter is missing): nothing then. */
+template <typename C>
+void fadeTo(const std::unique_ptr<C>& c, float alpha)
+{
+    if (c != nullptr)
+        fadeTo(*c, alpha);
 }
 
 /** Which of `knobs` are dimmed now: bit i for knob i, set below 0.99 opacity. */

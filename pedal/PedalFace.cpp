@@ -67,7 +67,7 @@ PedalFace::PedalFace(PedalProcessor& processor, FacePolicy facePolicy, PedalBran
       powerDot(pedalBrand.lamp, "power"), tree(processor.apvts), pedalProcessor(processor),
       policy(std::move(facePolicy)), brand(std::move(pedalBrand)), product(brand.productId.isNotEmpty() ? brand.productId : processor.getName().toLowerCase()),
       buildVersion(processor.version()), updates(product, buildVersion),
-      updateChip({brand.accent, brand.chipLight, brand.chipText})
+      updateChip(brand.updatePalette)
 {
     quit = tolvane::snapshot::quitProgram;
     for (auto* c : std::initializer_list<juce::Component*>{&presetBox, &prevButton, &nextButton, &presetsButton})
@@ -178,7 +178,22 @@ int PedalFace::parameterIndex(const juce::String& id) const
 void PedalFace::setParameterIndex(const juce::String& id, int index)
 {
     if (auto* parameter = tree.getParameter(id))
+    {
+        // A host recording automation sees the pick as one change of its own.
+        parameter->beginChangeGesture();
         parameter->setValueNotifyingHost(parameter->convertTo0to1(static_cast<float>(index)));
+        parameter->endChangeGesture();
+    }
+}
+
+std::function<void()> PedalFace::chipClicked(bool marksManual)
+{
+    return [this, marksManual]
+    {
+        if (marksManual)
+            bar.markManual();
+        repaint();
+    };
 }
 
 void PedalFace::setSwitchParameter(const juce::String& id, bool on)
@@ -287,10 +302,14 @@ void PedalFace::resized()
     if (policy.bar == BarGeometry::h820)
     {
         FaceChrome::layoutPresetBar820(presetBox, prevButton, nextButton, presetsButton);
-        presetBarLook.barArea = {10.0f, 12.0f, 360.0f, 40.0f};
+        presetBarLook.barArea = FaceChrome::kPresetPlate;
     }
     else
+    {
         FaceChrome::layoutPresetBar(presetBox, prevButton, nextButton, presetsButton, policy.width);
+        if (!policy.barArea.isEmpty())
+            presetBarLook.barArea = policy.barArea;
+    }
     powerDot.setBounds(FaceChrome::kPowerDotBounds);
     layoutControls();
 

@@ -13,6 +13,7 @@
 #include "widgets/ChipRow.h"
 #include "widgets/FootSwitch.h"
 #include "widgets/PowerDot.h"
+#include "widgets/SegChip.h"
 #include "widgets/SpriteKnobLook.h"
 #include "widgets/TypeableSlider.h"
 
@@ -48,6 +49,10 @@ struct FacePolicy
     float enclosureRadius = 26.0f;
     juce::Rectangle<int> liveArea; ///< what an idle tick repaints while the pedal runs (face pixels)
     BarGeometry bar = BarGeometry::h752;
+    /** The preset bar's plate in face pixels, which keeps the menu caption 8 in from its right end; empty: the
+        caption may run to the menu button's own edge. The 820-high bar always has its plate
+        (`FaceChrome::kPresetPlate`). */
+    juce::Rectangle<float> barArea;
     bool enclosureShadow = true; ///< whether the ground carries the enclosure's shadow
     /** Changes the user presets' store before it reads its file (fields the table does not derive, such as one
         that may be absent, root attributes, an older layout); empty: the store the parameter table gives. */
@@ -67,11 +72,11 @@ struct FacePolicy
 struct PedalBrand
 {
     juce::String lettering; ///< the name as the face letters it ("SODRIN")
-    juce::Colour accent;    ///< the presets button, the bar's highlights, the chip
-    juce::Colour ink;       ///< the preset list's text, the lettering and the version
-    juce::Colour label;     ///< the step buttons' text
-    juce::Colour chipText;  ///< the update chip's third colour
-    juce::Colour chipLight; ///< the update chip's second colour
+    juce::Colour accent; ///< the presets button and the bar's highlights
+    juce::Colour ink;    ///< the preset list's text, the lettering and the version
+    juce::Colour label;  ///< the step buttons' text
+    /** The update chip's own three colours (base, hover, text); the face names each, none follows the accent. */
+    tolvane::UpdateChip::Palette updatePalette;
     tolvane::widgets::PowerDotStyle lamp;
     juce::String bypass = "bypass";  ///< the parameter the power lamp and the bypass foot switch drive
     float letteringBaseline = 62.0f; ///< pedal units, centred on the pedal
@@ -243,6 +248,32 @@ protected:
         bindSelectorTo(selector, idOf(at(p)));
     }
 
+    /** A chip row on choice parameter `p` (`widgets::SegChip`, drawn as `paint`, a `DetailPaint` or a
+        `TrayPaint`), added as a visible child; empty when the parameter does not exist. The row follows its
+        parameter through its attachment and writes it as one gesture; every click repaints the face and, with
+        `marksManual`, shows "- Manual -", a click on the lit chip included. */
+    template <typename Enum, typename Paint>
+    std::unique_ptr<tolvane::widgets::SegChip>
+    bindChipRow(Enum p, std::vector<juce::String> labels, Paint paint, bool marksManual = true)
+    {
+        return bindChipRowTo(idOf(at(p)), std::move(labels), std::move(paint), marksManual);
+    }
+
+    /** The same on the parameter named `id`. */
+    template <typename Paint>
+    std::unique_ptr<tolvane::widgets::SegChip>
+    bindChipRowTo(const juce::String& id, std::vector<juce::String> labels, Paint paint, bool marksManual = true)
+    {
+        auto row = tolvane::widgets::SegChip::addTo(*this, tree, id, std::move(labels), std::move(paint));
+        if (row != nullptr)
+            row->onChange = chipClicked(marksManual);
+        return row;
+    }
+
+    /** What a click on one of the face's chip rows does afterwards: shows "- Manual -" when `marksManual`, and
+        repaints the face. */
+    std::function<void()> chipClicked(bool marksManual);
+
     /** Parameter `p`'s value in its own units (0 when it does not exist). */
     template <typename Enum>
     float paramValue(Enum p) const
@@ -267,7 +298,8 @@ protected:
     /** A parameter's value rounded to a whole number; 0 when it does not exist or is not finite. */
     int parameterIndex(const juce::String& id) const;
 
-    /** Writes a choice or index parameter's value `index` (notifying the host); nothing when it does not exist. */
+    /** Writes a choice or index parameter's value `index` as one gesture (notifying the host); nothing when it
+        does not exist. */
     void setParameterIndex(const juce::String& id, int index);
 
     /** Writes a two-state parameter, 1 for `on` and 0 for off, as one gesture (notifying the host), so a host

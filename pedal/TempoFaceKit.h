@@ -59,13 +59,15 @@ inline void tapIntoTempo(TapTempo& taps, juce::RangedAudioParameter* tempo, bool
         tempo->setValueNotifyingHost(tempo->convertTo0to1(static_cast<float>(*bpm)));
 }
 
-/** Gives a chip row one chip per choice of its parameter's table row, in the table's order, so the chips and the
+/** The labels of a chip row: one per choice of its parameter's table row, in the table's order, so the chips and the
     stored index can never disagree. */
 template <typename Spec>
-void addChoiceChips(tolvane::widgets::SegSelector& row, const Spec& spec)
+std::vector<juce::String> choiceLabels(const Spec& spec)
 {
+    std::vector<juce::String> labels;
     for (std::size_t c = 0; c < spec.choiceCount; ++c)
-        row.items.add(text(spec.choices[c]));
+        labels.push_back(text(spec.choices[c]));
+    return labels;
 }
 
 /** Makes the preset bar's opening match look at the factory rows only: a user preset that happens to hold the same

@@ -5,6 +5,10 @@
 namespace tolvane::widgets
 {
 
+/** How far a chip row's label keeps from each side of its segment, so two neighbours' labels, a divider or the
+    lit key's round end never touch it; a label wider than what is left is fitted into it. */
+inline constexpr float kSegmentLabelMargin = 1.5f;
+
 /** How a `ChipToggle` is drawn: its form and the chip palette it is drawn in. */
 struct ChipToggleStyle
 {

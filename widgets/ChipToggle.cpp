@@ -1,4 +1,5 @@
 #include "widgets/ChipToggle.h"
+#include "framework/materials/FittedText.h"
 
 #include "framework/cursor/WithHandCursor.h"
 
@@ -62,8 +63,7 @@ void ChipToggle::paintButton(juce::Graphics& g, bool, bool down)
         const auto font = chip::labelFont();
         chip::qcFit(text, font, textArea);
         g.setColour(p.keyInk);
-        g.setFont(font);
-        g.drawText(text, textArea, juce::Justification::centred, true);
+        tolvane::materials::fitted::draw(g, text, font, textArea, juce::Justification::centred);
     }
     else
     {
@@ -128,7 +128,8 @@ void paintRowOfLitSegments(juce::Graphics& g,
             chip::key(g, {x + 0.8f, 2.6f, std::max(0.0f, s - 1.6f), std::max(0.0f, h - 3.2f)}, p, false);
         chip::lens(g, {x + s / 2.0f - L / 2.0f, H - 6.2f, L, 2.2f}, p, lit);
 
-        const juce::Rectangle<float> area{x, 1.5f, s, std::max(0.0f, h - 4.0f)};
+        const auto area =
+            juce::Rectangle<float>{x, 1.5f, s, std::max(0.0f, h - 4.0f)}.reduced(kSegmentLabelMargin, 0.0f);
         const auto text = items[i];
         if (lit)
         {

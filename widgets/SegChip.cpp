@@ -14,8 +14,7 @@ SegChip::SegChip(juce::RangedAudioParameter& parameter, std::vector<juce::String
                  [this](float value)
                  {
                      lastValue = value;
-                     chosen = indexForValue(value, static_cast<int>(labelList.size()));
-                     repaint();
+                     show(value);
                  })
 {
     // The house look shows the pointing hand over a component that says it takes clicks.
@@ -62,8 +61,29 @@ std::unique_ptr<SegChip> SegChip::addTo(juce::Component& owner,
 void SegChip::setLabels(std::vector<juce::String> labels)
 {
     labelList = std::move(labels);
-    chosen = indexForValue(lastValue, static_cast<int>(labelList.size()));
+    show(lastValue);
     repaint();
+}
+
+void SegChip::show(float value)
+{
+    chosen = indexForValue(value, static_cast<int>(labelList.size()));
+    repaint();
+}
+
+void SegChip::light(unsigned mask)
+{
+    if (mask == lit)
+        return;
+    lit = mask;
+    repaint();
+}
+
+bool SegChip::isLit(int index) const noexcept
+{
+    if (lit == 0)
+        return index == chosen;
+    return index >= 0 && index < 32 && ((lit >> static_cast<unsigned>(index)) & 1u) != 0;
 }
 
 int SegChip::indexForValue(float value, int labelCount) noexcept
@@ -88,7 +108,15 @@ void SegChip::mouseDown(const juce::MouseEvent& e)
 {
     if (labelList.empty())
         return;
-    attachment.setValueAsCompleteGesture(static_cast<float>(indexAt(e.position.x)));
+    const float value = valueForClick(indexAt(e.position.x));
+    if (gestureWhenUnchanged)
+    {
+        attachment.beginGesture();
+        attachment.setValueAsPartOfGesture(value);
+        attachment.endGesture();
+    }
+    else
+        attachment.setValueAsCompleteGesture(value);
     if (onChange != nullptr)
         onChange();
 }
@@ -101,11 +129,15 @@ void SegChip::paint(juce::Graphics& g)
     const int n = std::max(static_cast<int>(labelList.size()), 1);
     if (trayPaint.has_value())
     {
-        const unsigned lit = chosen >= 0 && chosen < 32 ? 1u << static_cast<unsigned>(chosen) : 0u;
-        paintTrayRow(g, *trayPaint, items, items.size(), lit, -1, getWidth(), getHeight()); // no labels: the tray alone
+        const unsigned mask = lit != 0 ? lit : chosen >= 0 && chosen < 32 ? 1u << static_cast<unsigned>(chosen) : 0u;
+        // With no labels the tray is drawn alone.
+        paintTrayRow(g, *trayPaint, items, items.size(), mask, dimmedIndex, getWidth(), getHeight());
         return;
     }
-    paintDetailRow(g, paintStyle, items, n, chosen, getWidth(), getHeight());
+    if (lit != 0)
+        paintDetailRowLit(g, paintStyle, items, n, lit, getWidth(), getHeight());
+    else
+        paintDetailRow(g, paintStyle, items, n, chosen, getWidth(), getHeight());
 }
 
 } // namespace tolvane::widgets

@@ -92,7 +92,7 @@ void paintTrayRow(juce::Graphics& g,
     for (int i = 0; i < n; ++i)
     {
         const auto x = t.segmentX(i);
-        const auto labelBox = t.labelArea(i);
+        const auto labelBox = t.labelArea(i).reduced(kSegmentLabelMargin, 0.0f);
         const auto lx = t.lamp(i).getX();
         const auto text = items[i];
         const bool dimmed = i == dimmedIndex;

@@ -1,4 +1,5 @@
 #include "framework/materials/Chips.h"
+#include "framework/materials/FittedText.h"
 #include "framework/platform/Environment.h"
 
 #include <cmath>
@@ -84,7 +85,7 @@ void drawLettering (juce::Graphics& g, const juce::String& text, juce::Rectangle
     const auto font = chipdetail::labelFont();
     g.setFont (font);
     chipdetail::qcFit (text, font, area);
-    g.drawText (text, area, juce::Justification::centred, true);
+    fitted::draw (g, text, font, area, juce::Justification::centred);
 }
 } // namespace
 
@@ -316,9 +317,9 @@ void qcFit (const juce::String& text, const juce::Font& font, juce::Rectangle<fl
     if (path.isEmpty())
         return;
 
-    const float needed = font.getStringWidthFloat (text);
-    if (needed <= area.getWidth())
+    if (fitted::readsWhole (text, font, area.getWidth()))
         return;
+    const float needed = font.getStringWidthFloat (text);
 
     // One report is one line, whatever the label holds.
     const auto flat = text.replaceCharacters ("\r\n", "  ");

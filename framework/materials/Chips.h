@@ -81,16 +81,18 @@ void key (juce::Graphics& g, juce::Rectangle<float> area, const ChipPalette& pal
 /** The indicator lens: a glow in the lamp colour when `lit`, a dark capsule with a reflection otherwise. */
 void lens (juce::Graphics& g, juce::Rectangle<float> area, const ChipPalette& palette, bool lit);
 
-/** Draws `text` centred in `area` in the context's current colour, in `labelFont` with an ellipsis when too
-    long; a text beginning with "@" is a glyph token ("@down", "@up", "@fwd", "@rev", "@both", "@clean",
-    "@warm", "@broken") drawn at the centre, and an unknown token draws nothing. */
+/** Draws `text` centred in `area` in the context's current colour, in `labelFont`, fitted when too long
+    (narrowed, and only past the floor cut with an ellipsis: `fitted::draw`); a text beginning with "@" is a
+    glyph token ("@down", "@up", "@fwd", "@rev", "@both", "@clean", "@warm", "@broken") drawn at the centre,
+    and an unknown token draws nothing. */
 void label (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area);
 
 /** The chip lettering: the default typeface, bold, height 8, extra kerning 0.06. */
 juce::Font labelFont();
 
 /** The label fit check: when the environment variable TOLVANE_QC_CHIP_FIT names a file (read once per
-    process) and `text` is wider in `font` than `area`, appends "<text> need <w> have <w>" and CR LF to it. */
+    process) and `text` in `font` does not read whole in `area` even narrowed to the fitting floor
+    (`fitted::readsWhole`), appends "<text> need <w> have <w>" (its natural width and the area's) and CR LF. */
 void qcFit (const juce::String& text, const juce::Font& font, juce::Rectangle<float> area);
 
 /** Appends `line` to the file at `path`, refusing anything that is not an absolute path to a regular file

@@ -1,6 +1,7 @@
 #include "framework/materials/PresetBarLookAndFeel.h"
 
 #include "framework/materials/Chips.h"
+#include "framework/materials/FittedText.h"
 
 #include <cmath>
 
@@ -99,9 +100,11 @@ void PresetBarLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& 
         return;
     }
 
-    g.setFont (juce::Font (9.5f, juce::Font::bold));
+    // A bar too short for the caption narrows it, and past the floor ends it with an ellipsis, so the arrow is
+    // never lost without a sign.
     g.setColour (menuInk);
-    g.drawText (menuCaption(), menuTextArea (button), juce::Justification::centredRight, false);
+    fitted::draw (g, menuCaption(), juce::Font (9.5f, juce::Font::bold), menuTextArea (button),
+                  juce::Justification::centredRight);
 }
 
 void PresetBarLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,

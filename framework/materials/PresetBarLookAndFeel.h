@@ -10,7 +10,8 @@ namespace tolvane::materials
 {
 
 /** The look of a single-effect face's preset bar: the preset box with its index chip and optional tag, the
-    "<" and ">" step pills, and the menu button, which always reads "PRESETS ▾". The face paints the bar's
+    "<" and ">" step pills, and the menu button, which always reads "PRESETS ▾" (fitted to its text area:
+    narrowed when the area is short, with an ellipsis only past the fitting floor). The face paints the bar's
     background itself and tells the look where the bar is (`barArea`).
 
     The face owns the look, sets its colours and text functions after constructing it, calls

@@ -93,6 +93,7 @@ tolvane::pedal::FacePolicy BrollenAudioProcessorEditor::policy()
     tolvane::pedal::FacePolicy p;
     p.width = 380;
     p.height = 752;
+    p.barArea = {10.0f, 12.0f, 340.0f, 40.0f}; // the band is narrower than the house plate
     return p;
 }
 
@@ -100,11 +101,10 @@ tolvane::pedal::PedalBrand BrollenAudioProcessorEditor::brand()
 {
     tolvane::pedal::PedalBrand b;
     b.lettering = "BROLLEN";
-    b.accent = col::brass2; // the update chip's first colour; the bar's accent is ice (below)
+    b.accent = col::ice;
     b.ink = col::bone;
     b.label = col::label;
-    b.chipLight = col::brass1;
-    b.chipText = col::brassMid;
+    b.updatePalette = {col::brass2, col::brass1, col::brassMid};
     b.lamp = kPowerDot;
     b.letteringHeight = 30.0f;
     b.letteringSpacing = 6.0f;
@@ -130,7 +130,6 @@ BrollenAudioProcessorEditor::BrollenAudioProcessorEditor(brollen::BrollenAudioPr
     presetsButton.setColour(juce::TextButton::textColourOffId, kKeyInk);
     presetsButton.setName("presets:menu");
     presetBarLook.palette = tolvane::pedal::derivePresetBarPalette(presetBox, prevButton, col::ice);
-    presetBarLook.barArea = {10.0f, 12.0f, 340.0f, 40.0f};
     presetBarLook.tagText = tagWhileOn("killdry", "KILL DRY");
     bar.extras = [this] { return std::vector<tolvane::pedal::PresetMenuExtra>{killDryItem()}; };
     // A name saved again from the dialog replaces the preset of that name, without a second question.

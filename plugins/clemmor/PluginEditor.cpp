@@ -91,8 +91,7 @@ tolvane::pedal::PedalBrand ClemmorAudioProcessorEditor::brand()
     b.accent = col::teal2;
     b.ink = col::bone;
     b.label = kWellText;
-    b.chipLight = col::teal1;
-    b.chipText = col::teal1;
+    b.updatePalette = {col::teal2, col::teal1, col::teal1};
     b.letteringHeight = 25.0f;
     b.letteringSpacing = 0.8f;
     b.letteringBaseline = 62.0f;

@@ -185,6 +185,7 @@ tolvane::pedal::FacePolicy CrovantAudioProcessorEditor::policy()
     tolvane::pedal::FacePolicy p;
     p.width = 380;
     p.height = 752;
+    p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     return p; // no live area: the face's own duties decide what moves
 }
 
@@ -195,8 +196,7 @@ tolvane::pedal::PedalBrand CrovantAudioProcessorEditor::brand()
     b.accent = col::accent;
     b.ink = col::ink;
     b.label = juce::Colour(0xFFD7DBE0);
-    b.chipLight = col::accentDeep;
-    b.chipText = col::ink;
+    b.updatePalette = {col::accent, col::accentDeep, col::ink};
     b.lamp = tolvane::widgets::PowerDotStyle::grey(
         {{0.0f, crovant::brightened(col::accent, 0.3f)}, {1.0f, col::accentDeep}}, withAlphaByte(col::accent, 0x59));
     b.letteringSpacing = 7.0f;
@@ -247,15 +247,8 @@ CrovantAudioProcessorEditor::CrovantAudioProcessorEditor(CrovantAudioProcessor& 
 
     // The slot row changes the slot, not the preset: the box follows the slot on the next tick. A ratio picked
     // by hand is a sound of the player's own.
-    using tolvane::widgets::SegChip;
-    abChip = SegChip::addTo(*this, tree, "ab", {"CHANNEL A", "CHANNEL B"}, {chipPalette()});
-    ratioChip = SegChip::addTo(*this, tree, "ratio", {"2:1", "4:1", "8:1", "LIM"}, {chipPalette()});
-    if (ratioChip != nullptr)
-        ratioChip->onChange = [this]
-        {
-            bar.markManual();
-            repaint();
-        };
+    abChip = bindChipRowTo("ab", {"CHANNEL A", "CHANNEL B"}, tolvane::widgets::DetailPaint{chipPalette()}, false);
+    ratioChip = bindChipRowTo("ratio", {"2:1", "4:1", "8:1", "LIM"}, tolvane::widgets::DetailPaint{chipPalette()});
 
     autoChip.setClickingTogglesState(true);
     addAndMakeVisible(autoChip);

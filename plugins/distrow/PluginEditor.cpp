@@ -119,6 +119,7 @@ tolvane::pedal::FacePolicy DistrowAudioProcessorEditor::policy()
     tolvane::pedal::FacePolicy p;
     p.width = 380;
     p.height = 752;
+    p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     p.liveArea = kStrip;
     // A player (or a test) may keep the presets elsewhere by naming the file.
     p.presetFields = [](tolvane::pedal::PresetStoreConfig& config)
@@ -133,8 +134,7 @@ tolvane::pedal::PedalBrand DistrowAudioProcessorEditor::brand()
     b.accent = col::madder2;
     b.ink = col::bone;
     b.label = col::label;
-    b.chipLight = col::madder1;
-    b.chipText = col::madderMid;
+    b.updatePalette = {col::madder2, col::madder1, col::madderMid};
     b.lamp = kPowerDot;
     b.letteringSpacing = 3.0f;
     b.veil = juce::Colour(0x73100c0a);

@@ -108,8 +108,7 @@ tolvane::pedal::PedalBrand FennickAudioProcessorEditor::brand()
     b.accent = col::peri2;
     b.ink = col::bone;
     b.label = col::label;
-    b.chipLight = col::peri1;
-    b.chipText = col::periMid;
+    b.updatePalette = {col::peri2, col::peri1, col::periMid};
     b.lamp = kPowerDot;
     b.letteringSpacing = 8.0f;
     b.veil = col::body3.withAlpha((juce::uint8)0x73);
@@ -134,16 +133,9 @@ FennickAudioProcessorEditor::FennickAudioProcessorEditor(fennick::FennickAudioPr
         knobAttachments[i] = bindKnob(knobs[i], kKnobs[i]);
     }
 
-    entryChips = tolvane::widgets::SegChip::addTo(*this, tree, "entry", {"PLUCK", "SOFT", "SWELL"}, kTray);
-    timeChips = tolvane::widgets::SegChip::addTo(*this, tree, "time", {"FREE", "SYNC", "TRIP"}, kTray);
-    blendChips = tolvane::widgets::SegChip::addTo(*this, tree, "blend", {"DRY+WET", "WET", "WIDE"}, kTray);
-    for (auto* row : {entryChips.get(), timeChips.get(), blendChips.get()})
-        if (row != nullptr)
-            row->onChange = [this]
-            {
-                bar.markManual();
-                repaint();
-            };
+    entryChips = bindChipRowTo("entry", {"PLUCK", "SOFT", "SWELL"}, kTray);
+    timeChips = bindChipRowTo("time", {"FREE", "SYNC", "TRIP"}, kTray);
+    blendChips = bindChipRowTo("blend", {"DRY+WET", "WET", "WIDE"}, kTray);
 
     tapFoot.setClickingTogglesState(false);
     tapFoot.onPress = [this]

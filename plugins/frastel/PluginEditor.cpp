@@ -145,8 +145,7 @@ tolvane::pedal::PedalBrand FrastelAudioProcessorEditor::brand()
     b.accent = col::iris2;
     b.ink = col::bone;
     b.label = col::label;
-    b.chipLight = col::iris1;
-    b.chipText = col::irisMid;
+    b.updatePalette = {col::iris2, col::iris1, col::irisMid};
     b.lamp = kPowerDot;
     b.letteringBaseline = 54.0f;
     b.letteringHeight = 30.0f;
@@ -174,9 +173,10 @@ FrastelAudioProcessorEditor::FrastelAudioProcessorEditor(frastel::FrastelAudioPr
     for (std::size_t i = 0; i < chips.size(); ++i)
     {
         const auto& place = kChipPlaces[i];
+        std::vector<juce::String> labels;
         for (int k = 0; k < place.count; ++k)
-            chips[i].items.add(place.labels[static_cast<std::size_t>(k)]);
-        bindSelector(chips[i], place.param);
+            labels.emplace_back(place.labels[static_cast<std::size_t>(k)]);
+        chips[i] = bindChipRow(place.param, std::move(labels), kTray);
     }
 
     secondFoot.setClickingTogglesState(false);
@@ -256,7 +256,8 @@ void FrastelAudioProcessorEditor::layoutControls()
     for (std::size_t i = 0; i < knobs.size(); ++i)
         knobs[i].setBounds(kKnobPlaces[i].left, kKnobPlaces[i].top, kKnobPlaces[i].size, kKnobPlaces[i].size);
     for (std::size_t i = 0; i < chips.size(); ++i)
-        chips[i].setBounds(kChipPlaces[i].bounds);
+        if (chips[i] != nullptr)
+            chips[i]->setBounds(kChipPlaces[i].bounds);
     bypassFoot.setBounds(110, 637, 46, 46);
     secondFoot.setBounds(224, 637, 46, 46);
 }
@@ -283,14 +284,15 @@ void FrastelAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
         pulse = turned ? 1.0f : (pulse * 0.72f < 0.004f ? 0.0f : pulse * 0.72f);
     }
 
-    followSelectors(); // a host, a program or the foot switch may have moved a choice
     const bool mono = processor.getTotalNumOutputChannels() < 2;
     const auto dim = Dimming::of(mode, parameterIndex(Param::character), paramValue(Param::color),
                                  paramValue(Param::bloom) > 0.5f, mono);
     knobs[kDepthKnob].setAlpha(dim.depth ? kDimmed : 1.0f);
     knobs[kWidthKnob].setAlpha(dim.width ? kDimmed : 1.0f);
-    chips[kShapeChips].setAlpha(dim.shape ? kDimmed : 1.0f);
-    chips[kVoiceChips].setAlpha(dim.colourVoice ? kDimmed : 1.0f);
+    if (chips[kShapeChips] != nullptr)
+        chips[kShapeChips]->setAlpha(dim.shape ? kDimmed : 1.0f);
+    if (chips[kVoiceChips] != nullptr)
+        chips[kVoiceChips]->setAlpha(dim.colourVoice ? kDimmed : 1.0f);
     followDimMask(tolvane::pedal::knobDimMask(knobs), plan); // the cached wells are drawn at the knobs' opacity
 
     if (mono != monoOutput)

@@ -92,10 +92,7 @@ public:
     std::array<tolvane::widgets::TypeableSlider, 6> knobs;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 6> knobAttachments;
     /** mode, colorvoice, character, shape, fsw2mode. */
-    std::array<tolvane::widgets::SegSelector, 5> chips{
-        tolvane::widgets::SegSelector{kTray}, tolvane::widgets::SegSelector{kTray},
-        tolvane::widgets::SegSelector{kTray}, tolvane::widgets::SegSelector{kTray},
-        tolvane::widgets::SegSelector{kTray}};
+    std::array<std::unique_ptr<tolvane::widgets::SegChip>, 5> chips;
     tolvane::widgets::FootSwitch secondFoot{"foot"};
 
     // Animation, advanced by the timer while the pedal runs.

@@ -94,6 +94,7 @@ tolvane::pedal::FacePolicy GaudrilAudioProcessorEditor::policy()
     tolvane::pedal::FacePolicy p;
     p.width = 380;
     p.height = 752;
+    p.barArea = {10.0f, 12.0f, 340.0f, 40.0f}; // the band is narrower than the house plate
     return p;
 }
 
@@ -104,8 +105,7 @@ tolvane::pedal::PedalBrand GaudrilAudioProcessorEditor::brand()
     b.accent = col::brass2;
     b.ink = col::bone;
     b.label = col::label;
-    b.chipLight = col::brass1;
-    b.chipText = col::brassMid;
+    b.updatePalette = {col::brass2, col::brass1, col::brassMid};
     b.lamp = kPowerDot;
     b.letteringHeight = 30.0f;
     b.letteringSpacing = 6.0f;
@@ -123,7 +123,6 @@ GaudrilAudioProcessorEditor::GaudrilAudioProcessorEditor(GaudrilAudioProcessor& 
     presetBox.setColour(juce::ComboBox::textColourId, col::bone);
     colourPresetBar(juce::Colour(0xff1a120e), juce::Colour(0xff352a24), kKeyInk);
     presetsButton.setName("presets:menu");
-    presetBarLook.barArea = {10.0f, 12.0f, 340.0f, 40.0f};
     presetBarLook.tagText = tagWhileOn("killdry", "KILL DRY");
     bar.extras = [this] { return std::vector<tolvane::pedal::PresetMenuExtra>{killDryItem()}; };
 

@@ -109,8 +109,7 @@ tolvane::pedal::PedalBrand HalvenorAudioProcessorEditor::brand()
     b.accent = col::neon2;
     b.ink = col::bone;
     b.label = col::label;
-    b.chipLight = col::neon1;
-    b.chipText = col::neonMid;
+    b.updatePalette = {col::neon2, col::neon1, col::neonMid};
     b.letteringHeight = 25.0f;
     b.letteringSpacing = 1.2f;
     b.letteringBaseline = 62.0f;

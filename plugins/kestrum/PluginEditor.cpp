@@ -44,6 +44,7 @@ tolvane::pedal::FacePolicy KestrumAudioProcessorEditor::policy()
     tolvane::pedal::FacePolicy p;
     p.width = 380;
     p.height = 752;
+    p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     // No standing live area: the timer asks for the strip and the lamp only when they move.
     p.presetFields = [](tolvane::pedal::PresetStoreConfig& config)
     {
@@ -60,8 +61,7 @@ tolvane::pedal::PedalBrand KestrumAudioProcessorEditor::brand()
     b.accent = col::verd2;
     b.ink = col::onCard;
     b.label = col::label;
-    b.chipLight = col::verd2;
-    b.chipText = col::verd3;
+    b.updatePalette = {col::verd3, col::verd2, col::verd3};
     b.lamp = kPowerDot;
     b.letteringSpacing = 3.4f;
     b.veil = juce::Colour(0x730e0b07);
@@ -109,14 +109,7 @@ const std::vector<juce::String>& KestrumAudioProcessorEditor::rowLabels(Param ro
 std::unique_ptr<tolvane::widgets::SegChip> KestrumAudioProcessorEditor::chipRow(Param row)
 {
     const auto& spec = kestrum::kParams[static_cast<std::size_t>(row)];
-    auto chips = tolvane::widgets::SegChip::addTo(*this, tree, tolvane::pedal::text(spec.id), rowLabels(row), kTray);
-    if (chips != nullptr)
-        chips->onChange = [this]
-        {
-            bar.markManual();
-            repaint();
-        };
-    return chips;
+    return bindChipRowTo(tolvane::pedal::text(spec.id), rowLabels(row), kTray);
 }
 
 bool KestrumAudioProcessorEditor::mixOff() const

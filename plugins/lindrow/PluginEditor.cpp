@@ -143,6 +143,7 @@ tolvane::pedal::FacePolicy LindrowAudioProcessorEditor::policy()
     tolvane::pedal::FacePolicy p;
     p.width = 380;
     p.height = 752;
+    p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     // Nothing moves on an idle tick: the emblem and the answer lamp ask for their own areas when they change.
     p.liveArea = {};
     p.presetFields = [](tolvane::pedal::PresetStoreConfig& config)
@@ -175,8 +176,7 @@ tolvane::pedal::PedalBrand LindrowAudioProcessorEditor::brand()
     b.accent = col::viol2;
     b.ink = col::bone;
     b.label = col::label;
-    b.chipLight = col::viol1;
-    b.chipText = col::violMid;
+    b.updatePalette = {col::viol2, col::viol1, col::violMid};
     b.lamp = kPowerDot;
     b.letteringBaseline = 62.0f;
     b.letteringHeight = 30.0f;
@@ -205,7 +205,7 @@ LindrowAudioProcessorEditor::LindrowAudioProcessorEditor(lindrow::LindrowAudioPr
     // Each chip row writes its parameter and nothing else: a choice is no part of a preset, so the box keeps
     // showing the preset the knobs hold.
     for (std::size_t i = 0; i < chips.size(); ++i)
-        chips[i] = tolvane::widgets::SegChip::addTo(*this, tree, kChipPlaces[i].id, kChipPlaces[i].labels, kTray);
+        chips[i] = bindChipRowTo(kChipPlaces[i].id, kChipPlaces[i].labels, kTray, false);
 
     modeFoot.setClickingTogglesState(false);
     modeFoot.order = tolvane::widgets::FootSwitch::HookOrder::hookFirst;

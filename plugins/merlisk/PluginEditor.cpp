@@ -135,6 +135,7 @@ tolvane::pedal::FacePolicy MerliskAudioProcessorEditor::policy()
     tolvane::pedal::FacePolicy p;
     p.width = 380;
     p.height = 752;
+    p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     p.liveArea = {}; // the tick decides every partial repaint
     return p;
 }
@@ -146,8 +147,7 @@ tolvane::pedal::PedalBrand MerliskAudioProcessorEditor::brand()
     b.accent = col::acc2;
     b.ink = col::bone;
     b.label = col::label;
-    b.chipLight = col::acc1;
-    b.chipText = col::graph3;
+    b.updatePalette = {col::acc2, col::acc1, col::graph3};
     b.lamp = kPowerDot;
     b.letteringSpacing = 8.0f;
     b.veil = juce::Colour(0x73121417);
@@ -168,17 +168,9 @@ MerliskAudioProcessorEditor::MerliskAudioProcessorEditor(merlisk::MerliskAudioPr
         knobAttachments[i] = bindKnob(knobs[i], kSlotParam[i]);
     }
 
-    using tolvane::widgets::SegChip;
-    engineChips = SegChip::addTo(*this, tree, "engine", {"POLY", "MONO", "VINT"}, kFaceInk);
-    rangeChips = SegChip::addTo(*this, tree, "range", {"ALL", "ROOT", "12STR"}, kFaceInk);
-    attackChips = SegChip::addTo(*this, tree, "attack", {"PICK", "SWELL", "SLOW"}, kFaceInk);
-    for (auto* row : {engineChips.get(), rangeChips.get(), attackChips.get()})
-        if (row != nullptr)
-            row->onChange = [this]
-            {
-                bar.markManual();
-                repaint();
-            };
+    engineChips = bindChipRowTo("engine", {"POLY", "MONO", "VINT"}, kFaceInk);
+    rangeChips = bindChipRowTo("range", {"ALL", "ROOT", "12STR"}, kFaceInk);
+    attackChips = bindChipRowTo("attack", {"PICK", "SWELL", "SLOW"}, kFaceInk);
 
     // The second player's foot: a tap latches it, a long press plays it only while held.
     playerFoot.reservePopupClick = false;

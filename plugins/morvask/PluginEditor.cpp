@@ -126,8 +126,7 @@ tolvane::pedal::PedalBrand MorvaskAudioProcessorEditor::brand()
     b.accent = col::amber2;
     b.ink = col::bone;
     b.label = col::label;
-    b.chipLight = col::amber1;
-    b.chipText = col::amberMid;
+    b.updatePalette = {col::amber2, col::amber1, col::amberMid};
     b.letteringSpacing = 3.0f;
     b.veil = juce::Colour(0x73140f08);
     return b;

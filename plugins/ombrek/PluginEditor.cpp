@@ -49,8 +49,7 @@ tolvane::pedal::PedalBrand OmbrekAudioProcessorEditor::brand()
     b.accent = col::rust2;
     b.ink = col::onCard;
     b.label = col::label;
-    b.chipLight = col::rust2;
-    b.chipText = col::rust3;
+    b.updatePalette = {col::rust3, col::rust2, col::rust3};
     b.lamp = kPowerDot;
     b.letteringSpacing = 4.0f;
     b.veil = juce::Colour(0x730e0b07);
@@ -71,12 +70,12 @@ OmbrekAudioProcessorEditor::OmbrekAudioProcessorEditor(ombrek::OmbrekAudioProces
         knobs[i].style = kTypedEntry;
         knobAttachments[i] = bindKnob(knobs[i], ombrek::kKnobs[i]);
     }
-    const std::array<tolvane::widgets::SegSelector*, 3> rows{&shiftChips, &failChips, &duckChips};
+    const std::array<std::unique_ptr<tolvane::widgets::SegChip>*, 3> rows{&shiftChips, &failChips, &duckChips};
     for (std::size_t r = 0; r < rows.size(); ++r)
-    {
-        tolvane::pedal::tempoface::addChoiceChips(*rows[r], ombrek::kParams[static_cast<std::size_t>(ombrek::kChoices[r])]);
-        bindSelector(*rows[r], ombrek::kChoices[r]);
-    }
+        *rows[r] = bindChipRow(ombrek::kChoices[r],
+                               tolvane::pedal::tempoface::choiceLabels(
+                                   ombrek::kParams[static_cast<std::size_t>(ombrek::kChoices[r])]),
+                               kTray);
 
     tapSwitch.onPress = [this] { tapAt(juce::Time::getMillisecondCounterHiRes()); };
     addAndMakeVisible(tapSwitch);
@@ -107,9 +106,11 @@ void OmbrekAudioProcessorEditor::tapAt(double nowMs)
 void OmbrekAudioProcessorEditor::layoutControls()
 {
     tolvane::pedal::tempoface::placeCardFace(*this, knobs, tapSwitch);
-    shiftChips.setBounds(36, 300, 96, 20);
-    failChips.setBounds(142, 300, 96, 20);
-    duckChips.setBounds(248, 300, 96, 20);
+    for (const auto& [row, bounds] : {std::pair{shiftChips.get(), juce::Rectangle<int>(36, 300, 96, 20)},
+                                      std::pair{failChips.get(), juce::Rectangle<int>(142, 300, 96, 20)},
+                                      std::pair{duckChips.get(), juce::Rectangle<int>(248, 300, 96, 20)}})
+        if (row != nullptr)
+            row->setBounds(bounds);
 }
 
 std::uint64_t OmbrekAudioProcessorEditor::dimmedMask() const
@@ -125,10 +126,10 @@ void OmbrekAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     const bool host = proc.hostTempo();
 
     const int splitFaded = proc.getTotalNumOutputChannels() < 2 ? kSplitChip : -1;
-    if (failChips.dimmedIndex != splitFaded)
+    if (failChips != nullptr && failChips->dimmedIndex != splitFaded)
     {
-        failChips.dimmedIndex = splitFaded;
-        failChips.repaint();
+        failChips->dimmedIndex = splitFaded;
+        failChips->repaint();
     }
 
     if (!shownValid || bypassedNow != shownBypassed || mixIsOff != shownMixOff || noFaults != shownFailNone
@@ -150,8 +151,6 @@ void OmbrekAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     }
     // The enclosure draws each knob's well and foot at its opacity, so the cached layer follows the mask.
     followDimMask(dimmedMask(), plan);
-
-    followSelectors();
 
     const float level = proc.wetLevel(), phase = proc.beatPhase(), duck = proc.duckGain();
     const bool bedMoved = std::abs(level - wetLevel) > 0.004f || std::abs(phase - beatPhase) > 0.004f

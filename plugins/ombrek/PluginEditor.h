@@ -97,7 +97,7 @@ public:
     ombrek::OmbrekAudioProcessor& proc;
     std::array<tolvane::widgets::TypeableSlider, 6> knobs;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 6> knobAttachments;
-    tolvane::widgets::SegSelector shiftChips{kTray}, failChips{kTray}, duckChips{kTray};
+    std::unique_ptr<tolvane::widgets::SegChip> shiftChips, failChips, duckChips;
     tolvane::widgets::FootSwitch tapSwitch{"foot"};
     tolvane::pedal::TapTempo tapTempo;
 

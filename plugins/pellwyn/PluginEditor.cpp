@@ -89,6 +89,7 @@ tolvane::pedal::FacePolicy PellwynAudioProcessorEditor::policy()
     tolvane::pedal::FacePolicy p;
     p.width = 380;
     p.height = 752;
+    p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     p.liveArea = kMotifDamage;
     // Besides the table's nine values a preset may hold the sync switch, and it marks the division order its
     // rate was saved in; either may be absent.
@@ -108,8 +109,7 @@ tolvane::pedal::PedalBrand PellwynAudioProcessorEditor::brand()
     b.accent = col::slate2;
     b.ink = col::bone;
     b.label = col::label;
-    b.chipLight = col::slate1;
-    b.chipText = col::slateMid;
+    b.updatePalette = {col::slate2, col::slate1, col::slateMid};
     b.lamp = kPowerDot;
     b.letteringSpacing = 5.0f;
     b.veil = juce::Colour(0x73121417);
@@ -129,9 +129,10 @@ PellwynAudioProcessorEditor::PellwynAudioProcessorEditor(pellwyn::PellwynAudioPr
     }
     for (std::size_t row = 0; row < chips.size(); ++row)
     {
+        std::vector<juce::String> labels;
         for (const char* name : *pellwyn::kChoiceNames[row])
-            chips[row].items.add(name);
-        bindSelector(chips[row], pellwyn::kChoices[row]);
+            labels.emplace_back(name);
+        chips[row] = bindChipRow(pellwyn::kChoices[row], std::move(labels), kTray);
     }
 
     syncFoot.setClickingTogglesState(true);
@@ -213,7 +214,8 @@ void PellwynAudioProcessorEditor::layoutControls()
     for (std::size_t i = 0; i < knobs.size(); ++i)
         knobs[i].setBounds(windowKnobs[i].x, windowKnobs[i].y, 64, 64);
     for (std::size_t row = 0; row < chips.size(); ++row)
-        chips[row].setBounds(kChipBounds[row][0], kChipBounds[row][1], kChipBounds[row][2], kChipBounds[row][3]);
+        if (chips[row] != nullptr)
+            chips[row]->setBounds(kChipBounds[row][0], kChipBounds[row][1], kChipBounds[row][2], kChipBounds[row][3]);
     bypassFoot.setBounds(110, 637, 46, 46);
     syncFoot.setBounds(224, 637, 46, 46);
 }
@@ -269,7 +271,6 @@ void PellwynAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     else if (bypassedNow)
         return; // the motif stands still where the bypass caught it
 
-    followSelectors();
     // The motif shows the free-running rate, also while the tremolo follows the tempo.
     lfoPhase += 0.35f * std::pow(46.0f, paramValue(Param::rate)) / 30.0f;
     while (lfoPhase >= 1.0f)

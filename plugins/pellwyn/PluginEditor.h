@@ -78,9 +78,8 @@ public:
     pellwyn::PellwynAudioProcessor& pedal;
     std::array<tolvane::widgets::TypeableSlider, 6> knobs;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 6> knobAttachments;
-    std::array<tolvane::widgets::SegSelector, 3> chips{tolvane::widgets::SegSelector{kTray},
-                                                       tolvane::widgets::SegSelector{kTray},
-                                                       tolvane::widgets::SegSelector{kTray}};
+    /** The wave, width and rhythm rows; a row is empty when its parameter does not exist. */
+    std::array<std::unique_ptr<tolvane::widgets::SegChip>, 3> chips;
     tolvane::widgets::FootSwitch syncFoot{"foot:sync"};
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> syncAttachment;
 

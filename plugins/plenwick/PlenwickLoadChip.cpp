@@ -1,4 +1,5 @@
 #include "plugins/plenwick/PlenwickLoadChip.h"
+#include "framework/materials/FittedText.h"
 
 #include "framework/materials/Chips.h"
 
@@ -112,10 +113,9 @@ void PlenwickLoadChipLookAndFeel::drawButtonBackground(
                 juce::ColourGradient(kLite1.brighter(0.9f), 11.8f, y0 + 2.3f, kLite1, 11.8f + 2.3f, y0 + 2.3f, true));
             g.fillRoundedRectangle({9.5f, y0, 4.6f, 4.6f}, 2.3f);
         }
-        g.setFont(font);
         g.setColour(juce::Colour(0xfffafaf7));
         chip::qcFit(text, font, area);
-        g.drawText(text, area, juce::Justification::centred, true);
+        tolvane::materials::fitted::draw(g, text, font, area, juce::Justification::centred);
         return;
     }
 

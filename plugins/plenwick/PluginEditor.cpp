@@ -222,8 +222,7 @@ tolvane::pedal::PedalBrand PlenwickAudioProcessorEditor::brand()
     b.accent = col::lite2;
     b.ink = col::bone;
     b.label = juce::Colour(0xffe8dfc8);
-    b.chipLight = col::lite1;
-    b.chipText = col::label;
+    b.updatePalette = {col::lite2, col::lite1, col::label};
     b.letteringHeight = 25.0f;
     b.letteringSpacing = 0.9f;
     b.letteringBaseline = 62.0f;

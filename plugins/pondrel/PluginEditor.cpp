@@ -253,6 +253,7 @@ tolvane::pedal::FacePolicy PondrelAudioProcessorEditor::policy()
     tolvane::pedal::FacePolicy p;
     p.width = 380;
     p.height = 752;
+    p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     return p;
 }
 
@@ -263,8 +264,7 @@ tolvane::pedal::PedalBrand PondrelAudioProcessorEditor::brand()
     b.accent = col::red;
     b.ink = col::ink;
     b.label = col::ink;
-    b.chipLight = col::body1;
-    b.chipText = col::redDeep;
+    b.updatePalette = {col::red, col::redDeep, col::ink};
     b.lamp = tolvane::widgets::PowerDotStyle::grey(
         {{0.0f, tolvane::materials::brighten(col::red, 0.3f)}, {1.0f, col::redDeep}}, alpha(col::red, 0x59));
     b.letteringSpacing = 7.0f;

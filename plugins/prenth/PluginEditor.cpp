@@ -134,6 +134,7 @@ tolvane::pedal::FacePolicy PrenthAudioProcessorEditor::policy()
     tolvane::pedal::FacePolicy p;
     p.width = 380;
     p.height = 752;
+    p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     return p;
 }
 
@@ -144,8 +145,7 @@ tolvane::pedal::PedalBrand PrenthAudioProcessorEditor::brand()
     // The update chip's palette: the brand's accent, chip light and chip text. The preset bar takes the
     // periwinkle accent from the face itself.
     b.accent = col::space2;
-    b.chipLight = col::space3;
-    b.chipText = col::space2;
+    b.updatePalette = {col::space2, col::space3, col::space2};
     b.ink = col::skyInk;
     b.label = col::chromeTxt;
     b.lamp = kPowerDot;
@@ -199,20 +199,9 @@ PrenthAudioProcessorEditor::PrenthAudioProcessorEditor(prenth::PrenthAudioProces
         knobs[i].setLookAndFeel(&look);
     }
 
-    const auto addChipRow = [this](std::unique_ptr<tolvane::widgets::SegChip>& slot, const char* id,
-                                   std::vector<juce::String> labels)
-    {
-        slot = tolvane::widgets::SegChip::addTo(*this, tree, id, std::move(labels), kTray);
-        if (slot != nullptr)
-            slot->onChange = [this]
-            {
-                bar.markManual();
-                repaint();
-            };
-    };
-    addChipRow(rangeChips, "range", {"DET", "4TH", "OCT"});
-    addChipRow(secmodeChips, "secmode", {"@down", "MIRR", "@up"});
-    addChipRow(voiceChips, "voice", {"PURE", "WARM", "BRKN"});
+    rangeChips = bindChipRowTo("range", {"DET", "4TH", "OCT"}, kTray);
+    secmodeChips = bindChipRowTo("secmode", {"@down", "MIRR", "@up"}, kTray);
+    voiceChips = bindChipRowTo("voice", {"PURE", "WARM", "BRKN"}, kTray);
 
     magicFoot.setClickingTogglesState(true);
     addAndMakeVisible(magicFoot);

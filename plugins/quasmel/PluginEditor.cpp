@@ -34,6 +34,7 @@ tolvane::pedal::FacePolicy QuasmelAudioProcessorEditor::policy()
     tolvane::pedal::FacePolicy p;
     p.width = 380;
     p.height = 752;
+    p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     // BED is a whole number: stored as an index, not as a knob's float. BURN, DRY and SMOKE keep the names the
     // presets file has always given them.
     p.presetFields = [](tolvane::pedal::PresetStoreConfig& config)
@@ -62,8 +63,7 @@ tolvane::pedal::PedalBrand QuasmelAudioProcessorEditor::brand()
     b.accent = col::rust2;
     b.ink = col::onCard;
     b.label = col::label;
-    b.chipLight = col::verd2;
-    b.chipText = col::verd3;
+    b.updatePalette = {col::verd3, col::verd2, col::verd3};
     b.lamp = kPowerDot;
     b.letteringSpacing = 4.0f;
     b.veil = juce::Colour(0x730e0b07);
@@ -88,13 +88,12 @@ QuasmelAudioProcessorEditor::QuasmelAudioProcessorEditor(quasmel::QuasmelAudioPr
         knobAttachments[i] = bindKnob(knobs[i], quasmel::kKnobs[i]);
     }
     knobs[kBedKnob].rawEntry = true; // BED is typed as its index, not as a share
-    const std::array<tolvane::widgets::SegSelector*, 3> rows{&shiftChips, &weightChips, &duckChips};
+    const std::array<std::unique_ptr<tolvane::widgets::SegChip>*, 3> rows{&shiftChips, &weightChips, &duckChips};
     for (std::size_t r = 0; r < rows.size(); ++r)
-    {
-        tolvane::pedal::tempoface::addChoiceChips(*rows[r],
-                                                  quasmel::kParams[static_cast<std::size_t>(quasmel::kChoices[r])]);
-        bindSelector(*rows[r], quasmel::kChoices[r]);
-    }
+        *rows[r] = bindChipRow(quasmel::kChoices[r],
+                               tolvane::pedal::tempoface::choiceLabels(
+                                   quasmel::kParams[static_cast<std::size_t>(quasmel::kChoices[r])]),
+                               kTray);
 
     tempoFoot.onPress = [this] { tapAt(clock()); };
     addAndMakeVisible(tempoFoot);
@@ -117,9 +116,12 @@ void QuasmelAudioProcessorEditor::tapAt(double nowMs)
 void QuasmelAudioProcessorEditor::layoutControls()
 {
     card::placeCardFace(*this, knobs, tempoFoot);
-    shiftChips.setBounds(36, 300, 96, 20);
-    weightChips.setBounds(144, 300, 92, 20); // narrower than its neighbours, centred under "CHAR"
-    duckChips.setBounds(248, 300, 96, 20);
+    // The weight row is narrower than its neighbours, centred under "CHAR".
+    for (const auto& [row, bounds] : {std::pair{shiftChips.get(), juce::Rectangle<int>(36, 300, 96, 20)},
+                                      std::pair{weightChips.get(), juce::Rectangle<int>(144, 300, 92, 20)},
+                                      std::pair{duckChips.get(), juce::Rectangle<int>(248, 300, 96, 20)}})
+        if (row != nullptr)
+            row->setBounds(bounds);
 }
 
 std::uint64_t QuasmelAudioProcessorEditor::dimmedMask() const
@@ -162,8 +164,6 @@ void QuasmelAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
         plan.whole = true;
     }
     followDimMask(dimmedMask(), plan);
-
-    followSelectors();
 
     const float level = proc.meter(), at = proc.pass(), duck = proc.duckGain();
     const bool bedMoved = std::abs(level - shownMeter) > 0.004f || std::abs(at - shownPhase) > 0.004f ||

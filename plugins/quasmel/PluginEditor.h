@@ -96,7 +96,7 @@ public:
     quasmel::QuasmelAudioProcessor& proc;
     std::array<tolvane::widgets::TypeableSlider, 6> knobs;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 6> knobAttachments;
-    tolvane::widgets::SegSelector shiftChips{kTray}, weightChips{kTray}, duckChips{kTray};
+    std::unique_ptr<tolvane::widgets::SegChip> shiftChips, weightChips, duckChips;
     tolvane::widgets::FootSwitch tempoFoot{"foot"};
     tolvane::pedal::TapTempo tapTempo;
 

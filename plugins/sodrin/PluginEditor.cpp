@@ -191,8 +191,7 @@ tolvane::pedal::PedalBrand SodrinAudioProcessorEditor::brand()
     b.accent = col::ember2;
     b.ink = col::bone;
     b.label = col::label;
-    b.chipLight = col::ember1;
-    b.chipText = col::emberMid;
+    b.updatePalette = {col::ember2, col::ember1, col::emberMid};
     b.lamp = kPowerDot;
     return b;
 }

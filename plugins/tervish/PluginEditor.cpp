@@ -120,6 +120,7 @@ tolvane::pedal::FacePolicy TervishAudioProcessorEditor::policy()
     tolvane::pedal::FacePolicy p;
     p.width = 380;
     p.height = 752;
+    p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     p.liveArea = kScanStrip;
     return p;
 }
@@ -131,8 +132,7 @@ tolvane::pedal::PedalBrand TervishAudioProcessorEditor::brand()
     b.accent = col::brass2;
     b.ink = col::bone;
     b.label = col::label;
-    b.chipLight = col::brass1;
-    b.chipText = col::brassMid;
+    b.updatePalette = {col::brass2, col::brass1, col::brassMid};
     b.lamp = kPowerDot;
     b.letteringHeight = 30.0f;
     b.letteringSpacing = 3.0f;

@@ -73,32 +73,26 @@ int modeValue(const std::vector<int>& selection)
     return std::clamp(selection[0], 0, 3);
 }
 
-ModeSelector::ModeSelector() : ChipRow(kRoseChips)
+ModeSelector::ModeSelector(juce::RangedAudioParameter& mode)
+    : SegChip(mode, std::vector<juce::String>(kModeSegments.begin(), kModeSegments.end()), kRoseChips)
 {
-    for (const char* name : kModeSegments)
-        items.add(name);
-    show(1.0f);
+    gestureWhenUnchanged = true;
+    follow(); // the plain row's showing ran while this one was being built
 }
 
 void ModeSelector::show(float value)
 {
     selection = modeSegments(value);
-    unsigned lit = 0;
+    unsigned mask = 0;
     for (int s : selection)
-        lit |= 1u << static_cast<unsigned>(s);
-    if (lit != litSet)
-    {
-        litSet = lit;
-        selected = selection.front();
-        repaint();
-    }
+        mask |= 1u << static_cast<unsigned>(s);
+    chosen = selection.front();
+    light(mask);
 }
 
-void ModeSelector::mouseDown(const juce::MouseEvent& e)
+float ModeSelector::valueForClick(int segment)
 {
-    const int seg =
-        std::clamp(static_cast<int>(static_cast<float>(e.x) / (static_cast<float>(getWidth()) * 0.25f)), 0, 3);
-    const auto found = std::find(selection.begin(), selection.end(), seg);
+    const auto found = std::find(selection.begin(), selection.end(), segment);
     if (found != selection.end())
     {
         if (selection.size() > 1)
@@ -106,14 +100,13 @@ void ModeSelector::mouseDown(const juce::MouseEvent& e)
     }
     else
     {
-        selection.push_back(seg);
+        selection.push_back(segment);
         if (selection.size() > 2)
             selection.erase(selection.begin());
     }
     const int value = modeValue(selection);
     show(static_cast<float>(value)); // a pair is held as (lower, higher) from here on
-    if (onChange != nullptr)
-        onChange(value);
+    return static_cast<float>(value);
 }
 
 //==============================================================================
@@ -229,6 +222,7 @@ tolvane::pedal::FacePolicy TinsmorAudioProcessorEditor::policy()
     tolvane::pedal::FacePolicy p;
     p.width = 380;
     p.height = 752;
+    p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     p.liveArea = {90, 185, 200, 44}; // the sway display
     p.presetFields = configurePresetStore;
     return p;
@@ -241,8 +235,7 @@ tolvane::pedal::PedalBrand TinsmorAudioProcessorEditor::brand()
     b.accent = col::rose2;
     b.ink = col::bone;
     b.label = col::label;
-    b.chipLight = col::rose1;
-    b.chipText = col::roseMid;
+    b.updatePalette = {col::rose2, col::rose1, col::roseMid};
     b.lamp = kPowerDot;
     b.letteringSpacing = 3.0f;
     b.veil = juce::Colour(0x73140c1c);
@@ -260,24 +253,16 @@ TinsmorAudioProcessorEditor::TinsmorAudioProcessorEditor(tinsmor::TinsmorAudioPr
     }
     knobs[2].setLookAndFeel(&divergeLook);
 
-    modeSelector.onChange = [this](int value)
+    if (auto* mode = tree.getParameter("mode"))
     {
-        if (parameterIndex(Param::mode) != value)
-            setParameterIndex(Param::mode, value);
-        bar.markManual();
-        repaint();
-    };
-    addAndMakeVisible(modeSelector);
+        modeSelector = std::make_unique<ModeSelector>(*mode);
+        modeSelector->onChange = chipClicked(true);
+        addAndMakeVisible(*modeSelector);
+    }
 
     // The rose chip rows: a cavern picked by hand is a sound of the player's own; a character is not.
-    characterChips = tolvane::widgets::SegChip::addTo(*this, tree, "character", {"DIGI", "BBD", "TAPE"}, kRoseChips);
-    cavernChips = tolvane::widgets::SegChip::addTo(*this, tree, "cavern", {"OFF", "ON", "DEEP"}, kRoseChips);
-    if (cavernChips != nullptr)
-        cavernChips->onChange = [this]
-        {
-            bar.markManual();
-            repaint();
-        };
+    characterChips = bindChipRow(Param::character, {"DIGI", "BBD", "TAPE"}, kRoseChips, false);
+    cavernChips = bindChipRow(Param::cavern, {"OFF", "ON", "DEEP"}, kRoseChips);
 
     // The bloom foot toggles "bloom" at the press, a hand edit like any other. Its hooks run before the
     // button's own press handling.
@@ -309,7 +294,6 @@ TinsmorAudioProcessorEditor::TinsmorAudioProcessorEditor(tinsmor::TinsmorAudioPr
             return tolvane::pedal::PresetBar::kManualId;
         });
 
-    modeSelector.show(paramValue(Param::mode));
     finishConstruction();
 }
 
@@ -322,7 +306,8 @@ void TinsmorAudioProcessorEditor::layoutControls()
 {
     for (std::size_t i = 0; i < knobs.size(); ++i)
         knobs[i].setBounds(kKnobPlaces[i].left, kKnobPlaces[i].top, kKnobPlaces[i].size, kKnobPlaces[i].size);
-    modeSelector.setBounds(85, 266, 210, 34);
+    if (modeSelector != nullptr)
+        modeSelector->setBounds(85, 266, 210, 34);
     if (cavernChips != nullptr)
         cavernChips->setBounds(63, 326, 110, 22);
     if (characterChips != nullptr)
@@ -344,7 +329,6 @@ void TinsmorAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
         if (swayPhase >= 6.2831855f)
             swayPhase -= 6.2831855f;
     }
-    modeSelector.show(paramValue(tinsmor::Param::mode));
     const bool mono = processor.getTotalNumOutputChannels() < 2;
     if (mono != lastMonoOut)
         plan.whole = true;

@@ -49,25 +49,22 @@ std::vector<int> modeSegments(float value);
 /** The "mode" value of a selection of one or two segments (lower and higher in any order). */
 int modeValue(const std::vector<int>& selection);
 
-/** The four-segment mode selector: one segment lit for a single mode, two for a split mode. A click on an unlit
-    segment adds it (a third one drops the lower of the lit pair), a click on a lit one of a pair removes it,
-    and the last lit segment stays. The owner writes the value and follows the parameter with `show`. */
-class ModeSelector final : public tolvane::widgets::ChipRow
+/** The four-segment mode selector on "mode": one segment lit for a single mode, two for a split mode. A click
+    on an unlit segment adds it (a third one drops the lower of the lit pair), a click on a lit one of a pair
+    removes it, and the last lit segment stays; the value that selection stands for is written as one gesture,
+    begun and ended even when it leaves the value as it was. The row follows the parameter through its
+    attachment. */
+class ModeSelector final : public tolvane::widgets::SegChip
 {
 public:
-    ModeSelector();
+    explicit ModeSelector(juce::RangedAudioParameter& mode);
 
-    /** Lights the segments of "mode" value `value`. */
-    void show(float value);
-    /** Told after every click, with the value the selection stands for (also when it did not change). */
-    std::function<void(int)> onChange;
     /** The selected segments, in the order they were selected. */
     std::vector<int> selection{1};
 
-    void mouseDown(const juce::MouseEvent& e) override;
-
 protected:
-    void segmentClicked(int, bool) override {}
+    float valueForClick(int segment) override;
+    void show(float value) override;
 };
 
 /** The DIVERGENCE knob's two needles at knob position `position` (0..1): -a and +a from twelve o'clock,
@@ -109,7 +106,8 @@ public:
     DivergeLook divergeLook;
     std::array<tolvane::widgets::TypeableSlider, 6> knobs;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 6> knobAttachments;
-    ModeSelector modeSelector;
+    /** The mode row; empty when the tree lacks "mode". */
+    std::unique_ptr<ModeSelector> modeSelector;
     /** The "cavern" and "character" chip rows; empty when the tree lacks the parameter. */
     std::unique_ptr<tolvane::widgets::SegChip> cavernChips, characterChips;
     tolvane::widgets::FootSwitch bloomFoot{"foot:bloom"};

@@ -79,8 +79,7 @@ tolvane::pedal::PedalBrand TreskAudioProcessorEditor::brand()
     b.accent = col::brass2;
     b.ink = col::bone;
     b.label = col::label;
-    b.chipLight = col::brass1;
-    b.chipText = col::brassMid;
+    b.updatePalette = {col::brass2, col::brass1, col::brassMid};
     b.letteringHeight = 25.0f;
     b.letteringSpacing = 3.0f;
     b.letteringBaseline = 62.0f;

@@ -82,8 +82,7 @@ tolvane::pedal::PedalBrand VornishAudioProcessorEditor::brand()
     b.accent = col::flame2;
     b.ink = col::ink;
     b.label = juce::Colour(0xffdfe4e9);
-    b.chipLight = col::flame3;
-    b.chipText = col::label;
+    b.updatePalette = {col::flame2, col::flame3, col::label};
     b.versionBaseline = 96.0f;
     b.veil = juce::Colour(0x2a000000);
     b.productId = "vornish";

@@ -1,5 +1,6 @@
 // The share chip's look, the knurled knob and the plain letter-spaced lettering of Vornish's face.
 #include "framework/materials/Chips.h"
+#include "framework/materials/FittedText.h"
 #include "plugins/vornish/PluginEditor.h"
 
 #include <algorithm>
@@ -133,9 +134,9 @@ void ChipButtonLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button
     }
 
     tolvane::materials::chipdetail::qcFit(text, font, l.textArea);
-    g.setFont(font);
     g.setColour(juce::Colour(0xfffafaf7));
-    g.drawText(text, l.textArea.translated(0.0f, down ? 1.0f : 0.0f), juce::Justification::centred, true);
+    tolvane::materials::fitted::draw(g, text, font, l.textArea.translated(0.0f, down ? 1.0f : 0.0f),
+                                     juce::Justification::centred);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -72,6 +72,7 @@ tolvane::pedal::FacePolicy WalbineAudioProcessorEditor::policy()
     tolvane::pedal::FacePolicy p;
     p.width = 380;
     p.height = 752;
+    p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     p.liveArea = {}; // every partial repaint is the tick's own decision
     return p;
 }
@@ -83,8 +84,7 @@ tolvane::pedal::PedalBrand WalbineAudioProcessorEditor::brand()
     b.accent = col::orch2;
     b.ink = col::bone;
     b.label = col::label;
-    b.chipLight = col::orch1;
-    b.chipText = col::orchMid;
+    b.updatePalette = {col::orch2, col::orch1, col::orchMid};
     b.lamp = kPowerDot;
     b.letteringSpacing = 5.0f;
     b.veil = juce::Colour(0x73140c1c);
@@ -105,17 +105,10 @@ WalbineAudioProcessorEditor::WalbineAudioProcessorEditor(walbine::WalbineAudioPr
         knobAttachments[i] = bindKnob(knobs[i], kKnobs[i]);
     }
 
-    voicesChips.items = {"2", "4", "6"};
-    characterChips.items = {"DIGI", "BBD", "TAPE"};
-    shapeChips.items = {"SINE", "TRI", "SWIRL"};
-    const std::array<std::pair<tolvane::widgets::SegSelector*, Param>, 3> rows{
-        {{&voicesChips, Param::voices}, {&characterChips, Param::character}, {&shapeChips, Param::shape}}};
-    for (const auto& [row, p] : rows)
-    {
-        bindSelector(*row, p);
-        // Picking a chip changes the sound's colour, not its identity: the box keeps the preset it shows.
-        row->onChange = [this, p = p](int index) { chipPicked(p, index); };
-    }
+    // Picking a chip changes the sound's colour, not its identity: the box keeps the preset it shows.
+    voicesChips = bindChipRow(Param::voices, {"2", "4", "6"}, kTray, false);
+    characterChips = bindChipRow(Param::character, {"DIGI", "BBD", "TAPE"}, kTray, false);
+    shapeChips = bindChipRow(Param::shape, {"SINE", "TRI", "SWIRL"}, kTray, false);
 
     // The flood foot flips "flood" as the mouse goes down; the button itself holds no state.
     floodFoot.setClickingTogglesState(false);
@@ -158,28 +151,14 @@ WalbineAudioProcessorEditor::WalbineAudioProcessorEditor(walbine::WalbineAudioPr
 
 WalbineAudioProcessorEditor::~WalbineAudioProcessorEditor() = default;
 
-void WalbineAudioProcessorEditor::chipPicked(Param p, int index)
-{
-    if (auto* parameter = tree.getParameter(tolvane::pedal::text(walbine::kParams[tolvane::pedal::at(p)].id)))
-    {
-        const float value = parameter->convertTo0to1(static_cast<float>(index));
-        if (parameter->getValue() != value)
-        {
-            parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost(value);
-            parameter->endChangeGesture();
-        }
-    }
-    repaint();
-}
-
 void WalbineAudioProcessorEditor::layoutControls()
 {
     for (std::size_t i = 0; i < knobs.size(); ++i)
         knobs[i].setBounds(kKnobPos[i][0] + 10, kKnobPos[i][1] + 60, 64, 64);
-    voicesChips.setBounds(39, 372, 96, 24);
-    characterChips.setBounds(142, 372, 96, 24);
-    shapeChips.setBounds(245, 372, 96, 24);
+    for (const auto& [row, x] : {std::pair{voicesChips.get(), 39}, std::pair{characterChips.get(), 142},
+                                 std::pair{shapeChips.get(), 245}})
+        if (row != nullptr)
+            row->setBounds(x, 372, 96, 24);
     bypassFoot.setBounds(110, 637, 46, 46);
     floodFoot.setBounds(224, 637, 46, 46);
 }
@@ -244,7 +223,6 @@ void WalbineAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 {
     const bool off = bypassed();
     followDisplay(off);
-    followSelectors();
 
     // A mono output has no width: its knob dims, and the cached drawing shows the knob's well dimmed too.
     const bool mono = monoOutput();

@@ -75,7 +75,7 @@ public:
     walbine::WalbineAudioProcessor& pedal;
     std::array<tolvane::widgets::TypeableSlider, 6> knobs;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 6> knobAttachments;
-    tolvane::widgets::SegSelector voicesChips{kTray}, characterChips{kTray}, shapeChips{kTray};
+    std::unique_ptr<tolvane::widgets::SegChip> voicesChips, characterChips, shapeChips;
     tolvane::widgets::FootSwitch floodFoot{"foot"};
 
     bool wasMono = false;
@@ -94,8 +94,6 @@ protected:
     std::vector<juce::Component*> otherFeet() override;
 
 private:
-    /** A chip pick: the parameter takes the index as one gesture; the preset box keeps its selection. */
-    void chipPicked(walbine::Param p, int index);
     /** The engine's readings and the switches, smoothed into the display state. */
     void followDisplay(bool off);
     /** Whether the breathing display shows something other than what it painted last. */

@@ -73,6 +73,7 @@ tolvane::pedal::FacePolicy ZantheAudioProcessorEditor::policy()
     tolvane::pedal::FacePolicy p;
     p.width = 380;
     p.height = 752;
+    p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     p.liveArea = kDisplayArea;
     // The octave is kept under a short name of its own.
     p.presetFields = [](tolvane::pedal::PresetStoreConfig& config)
@@ -94,8 +95,7 @@ tolvane::pedal::PedalBrand ZantheAudioProcessorEditor::brand()
     b.accent = col::cyan2;
     b.ink = col::bone;
     b.label = col::label;
-    b.chipLight = col::cyan1;
-    b.chipText = col::cyanMid;
+    b.updatePalette = {col::cyan2, col::cyan1, col::cyanMid};
     b.lamp = kPowerDot;
     b.letteringSpacing = 5.0f;
     b.veil = juce::Colour(0x73101417);
@@ -115,16 +115,9 @@ ZantheAudioProcessorEditor::ZantheAudioProcessorEditor(zanthe::ZantheAudioProces
         knobAttachments[i] = bindKnob(knobs[i], zanthe::kKnobs[i]);
     }
 
-    modeChips = tolvane::widgets::SegChip::addTo(*this, tree, "mode", {"SINGLE", "WEAVE", "SERIES"}, kTray);
-    paceChips = tolvane::widgets::SegChip::addTo(*this, tree, "pace", {"HALF", "WITH", "DOUBLE"}, kTray);
-    octaveChips = tolvane::widgets::SegChip::addTo(*this, tree, "octave", {"@down", "OFF", "@up"}, kTray);
-    for (auto* row : {modeChips.get(), paceChips.get(), octaveChips.get()})
-        if (row != nullptr)
-            row->onChange = [this]
-            {
-                bar.markManual();
-                repaint();
-            };
+    modeChips = bindChipRowTo("mode", {"SINGLE", "WEAVE", "SERIES"}, kTray);
+    paceChips = bindChipRowTo("pace", {"HALF", "WITH", "DOUBLE"}, kTray);
+    octaveChips = bindChipRowTo("octave", {"@down", "OFF", "@up"}, kTray);
 
     syncFoot.setClickingTogglesState(true);
     addAndMakeVisible(syncFoot);

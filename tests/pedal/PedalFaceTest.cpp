@@ -165,6 +165,38 @@ TEST_F(FaceTest, ASecondFaceKeepsTheSharedLookAlive)
     EXPECT_EQ(tolvane::cursor::HouseDefault::holders(), 0);
 }
 
+// The menu caption ends where the face's plate keeps it: 8 in from the plate's right end when the face gives
+// its plate, at the button's own edge when it gives none.
+TEST_F(FaceTest, ThePresetsCaptionEndsInsideThePlateTheFaceGives)
+{
+    const auto captionEnd = [](tolvane::pedal::PedalFace& f)
+    {
+        auto& menu = f.presetsButton;
+        juce::Image image(juce::Image::ARGB, menu.getWidth(), menu.getHeight(), true);
+        {
+            juce::Graphics g(image);
+            menu.paintEntireComponent(g, false);
+        }
+        int end = 0;
+        for (int x = 0; x < image.getWidth(); ++x)
+            for (int y = 0; y < image.getHeight(); ++y)
+                if (image.getPixelAt(x, y).getAlpha() > 0x20)
+                    end = x + 1;
+        return menu.getX() + end;
+    };
+
+    auto& plain = open();
+    EXPECT_TRUE(plain.presetBarLook.barArea.isEmpty());
+    EXPECT_GT(captionEnd(plain), 366) << "no plate: the caption runs to the button's edge at 370";
+
+    auto policy = sodrin_ui::SodrinAudioProcessorEditor::policy();
+    policy.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
+    face = std::make_unique<TestFace>(pedal, policy);
+    EXPECT_EQ(face->presetBarLook.barArea, juce::Rectangle<float>(10.0f, 12.0f, 360.0f, 40.0f));
+    EXPECT_LE(captionEnd(*face), 362) << "8 in from the plate's right end at 370";
+    EXPECT_GT(captionEnd(*face), 358);
+}
+
 TEST_F(FaceTest, PicturesOfTheFaceAndItsMenu)
 {
     auto& f = open();

@@ -23,12 +23,14 @@ public:
         : PedalFace(
               pedal, sodrin_ui::SodrinAudioProcessorEditor::policy(), sodrin_ui::SodrinAudioProcessorEditor::brand())
     {
-        for (size_t i = 0; i < knobs.size(); ++i)
-            attachments[i] = bindKnob(knobs[i], sodrin::kKnobs[i]);
-        addAndMakeVisible(doublerFoot);
-        if (rules != nullptr)
-            bar.setPolicy(rules(bar.policy()));
-        finishConstruction();
+        build(std::move(rules));
+    }
+
+    /** The same face under `policy` in place of Sodrin's. */
+    TestFace(CopyPedal& pedal, tolvane::pedal::FacePolicy policy)
+        : PedalFace(pedal, std::move(policy), sodrin_ui::SodrinAudioProcessorEditor::brand())
+    {
+        build({});
     }
 
     int dutyTicks = 0;
@@ -42,6 +44,16 @@ public:
     using PedalFace::resized;
 
 protected:
+    void build(std::function<tolvane::pedal::PresetBarPolicy(tolvane::pedal::PresetBarPolicy)> rules)
+    {
+        for (size_t i = 0; i < knobs.size(); ++i)
+            attachments[i] = bindKnob(knobs[i], sodrin::kKnobs[i]);
+        addAndMakeVisible(doublerFoot);
+        if (rules != nullptr)
+            bar.setPolicy(rules(bar.policy()));
+        finishConstruction();
+    }
+
     void layoutControls() override
     {
         static constexpr int xs[] = {23, 108, 192, 277};

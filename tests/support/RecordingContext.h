@@ -168,4 +168,20 @@ private:
     }
 };
 
+/** The glyphs `draw` puts down on a recording, in order. */
+template <typename Draw>
+std::vector<DrawCall> glyphsDrawnBy (Draw&& draw)
+{
+    RecordingContext context;
+    {
+        juce::Graphics g (context);
+        draw (g);
+    }
+    std::vector<DrawCall> glyphs;
+    for (const auto& call : context.calls)
+        if (call.kind == DrawCall::Glyph)
+            glyphs.push_back (call);
+    return glyphs;
+}
+
 } // namespace tolvane::test

@@ -169,3 +169,70 @@ TEST(SegSelector, BehaviourSwitches)
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(inert.getProperties()[tolvane::kClickable], juce::var(false));
 }
+
+namespace
+{
+/** Checks that every letter a row draws lies inside its own segment less the label margin, and that each
+    label is drawn whole (one glyph a letter, no ellipsis): the tray lights `lit` and draws an unlit label twice
+    (its engraving, then its ink). */
+template <typename Paint>
+void expectLabelsInsideTheirSegments(Paint&& paint, const juce::StringArray& items, int lit, int width)
+{
+    const auto glyphs = tolvane::test::glyphsDrawnBy(paint);
+
+    const float s = std::max(0.0f, static_cast<float>(width) - 1.0f) / static_cast<float>(items.size());
+    std::size_t next = 0;
+    for (int i = 0; i < items.size(); ++i)
+    {
+        const auto letters = items[i].removeCharacters(" ");
+        const float left = static_cast<float>(i) * s + 0.5f + kSegmentLabelMargin;
+        const float right = static_cast<float>(i + 1) * s + 0.5f - kSegmentLabelMargin;
+        for (int copy = 0; copy < (i == lit ? 1 : 2); ++copy)
+            for (int k = 0; k < letters.length(); ++k, ++next)
+            {
+                ASSERT_LT(next, glyphs.size()) << items[i] << ": a letter is missing";
+                const auto& glyph = glyphs[next];
+                const float end = glyph.x() + glyph.font.getStringWidthFloat(juce::String::charToString(letters[k]));
+                EXPECT_GE(glyph.x(), left - 0.05f) << items[i] << " letter " << k;
+                EXPECT_LE(end, right + 0.05f) << items[i] << " letter " << k;
+            }
+    }
+    EXPECT_EQ(next, glyphs.size()) << "no glyph more than the letters (an ellipsis)";
+}
+} // namespace
+
+// The rows whose labels ran into their neighbours or past their ends, each at its face's size: every label reads
+// whole and keeps its margin, with the lit chip in each place.
+TEST(ChipRowLabels, TightLabelsStayWholeInsideTheirOwnSegments)
+{
+    struct Case
+    {
+        juce::StringArray items;
+        int width, height;
+    };
+    const std::vector<Case> cases{
+        {{"CHORUS", "ROTARY", "FLANGE"}, 106, 22}, // Frastel's mode
+        {{"BRAID", "DETUNE", "HALO"}, 106, 22},    // Frastel's colour voice
+        {{"PLUCK", "SOFT", "SWELL"}, 92, 20},      // Fennick's entry
+        {{"DRY+WET", "WET", "WIDE"}, 96, 20},      // Fennick's blend
+        {{"EVEN", "GALLOP", "OFFBEAT"}, 120, 20},  // Pellwyn's rhythm
+        {{"SINE", "TRI", "SQUARE"}, 111, 20},      // Pellwyn's wave
+        {{"NONE", "LINKED", "SPLIT"}, 96, 20},     // Ombrek's fail
+        {{"ALL", "ROOT", "12STR"}, 97, 20},        // Merlisk's range
+    };
+    const auto tray = TrayPaint::ember(juce::Colours::white, juce::Colours::grey, juce::Colours::black,
+                                       juce::Colours::black, juce::Colours::white);
+    for (const auto& c : cases)
+        for (int lit = 0; lit < c.items.size(); ++lit)
+        {
+            SCOPED_TRACE(c.items.joinIntoString(" ") + " lit " + juce::String(lit));
+            expectLabelsInsideTheirSegments(
+                [&](juce::Graphics& g)
+                { paintTrayRow(g, tray, c.items, c.items.size(), 1u << lit, -1, c.width, c.height); },
+                c.items, lit, c.width);
+            expectLabelsInsideTheirSegments([&](juce::Graphics& g)
+                                            { paintDetailRow(g, DetailPaint{}, c.items, c.items.size(), lit,
+                                                             c.width, c.height); },
+                                            c.items, lit, c.width);
+        }
+}

@@ -73,6 +73,13 @@ TEST(BrollenTray, TheIceTrayHasTheColoursOfItsKey)
     EXPECT_EQ(p.unlitInk, brollen::col::label);
 }
 
+TEST_F(BrollenFace, ThePresetBarKeepsItsCaptionInsideThePlate)
+{
+    auto& f = open();
+    // The band is narrower than the house plate: the caption ends 8 in from 350.
+    EXPECT_EQ(f.presetBarLook.barArea, juce::Rectangle<float>(10.0f, 12.0f, 340.0f, 40.0f));
+}
+
 TEST_F(BrollenFace, TogglesAreIceTraysBoundToTheirChoices)
 {
     auto& f = open();

@@ -1,6 +1,7 @@
 // Crovant's face on the real processor: the learn chip, what a meter movement repaints, the A/B foot switch's
 // tap and hold, the MIDI menus, presets landing in the active slot, and pictures for a person to look at.
 #include "plugins/crovant/PluginEditor.h"
+#include "tests/pedal/ChipRowChecks.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PedalFaceFixture.h"
@@ -47,6 +48,22 @@ protected:
 
     ScopedEnvironment noLearnHook{"TOLVANE_LEARN_STATE", std::nullopt};
 };
+
+TEST_F(CrovantFace, ThePresetBarKeepsItsCaptionInsideThePlate)
+{
+    auto& f = open();
+    // The caption ends 8 in from the plate, at 362.
+    EXPECT_EQ(f.presetBarLook.barArea, tolvane::pedal::FaceChrome::kPresetPlate);
+}
+
+TEST_F(CrovantFace, ChipClicksShowManualWhereTheyShouldAndEachWriteIsOneGesture)
+{
+    auto& f = open();
+    tolvane::test::checkChipRows(f, pedal->apvts,
+                                 {{"ab", f.abChip.get(), "ab", 2, false},
+                                  {"ratio", f.ratioChip.get(), "ratio", 4, true}},
+                                 1);
+}
 
 TEST_F(CrovantFace, LearnChipTexts)
 {

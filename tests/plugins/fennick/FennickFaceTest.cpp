@@ -2,6 +2,7 @@
 // and what the timer repaints, the tap foot on the real clock, the presets file with its own attribute names
 // (through the real file), the opening match, and pictures for a person to look at.
 #include "plugins/fennick/PluginEditor.h"
+#include "tests/pedal/ChipRowChecks.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/pedal/FaceAlerts.h"
 #include "tests/pedal/FacePictures.h"
@@ -125,6 +126,16 @@ TEST(FennickReadouts, KnobTextsTempoTextAndTheAxis)
     EXPECT_FLOAT_EQ(fennick_ui::voiceX(24.0f), 180.0f);
     EXPECT_FLOAT_EQ(fennick_ui::voiceX(3000.0f), 304.0f);
     EXPECT_FLOAT_EQ(fennick_ui::voiceX(-3.0f), 56.0f);
+}
+
+TEST_F(FennickFace, EveryChipClickShowsManualAndEachWriteIsOneGesture)
+{
+    auto& f = open();
+    tolvane::test::checkChipRows(f, pedal->apvts,
+                                 {{"entry", f.entryChips.get(), "entry", 3, true},
+                                  {"time", f.timeChips.get(), "time", 3, true},
+                                  {"blend", f.blendChips.get(), "blend", 3, true}},
+                                 1);
 }
 
 TEST_F(FennickFace, TheMixDimsTheWetControlsAndRenewsTheCache)

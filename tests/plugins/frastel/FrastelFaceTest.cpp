@@ -2,6 +2,7 @@
 // effect, the preset bar (box, stepping, matching, the user file) and pictures for a person to look at.
 #include "pedal/PresetDialogs.h"
 #include "plugins/frastel/PluginEditor.h"
+#include "tests/pedal/ChipRowChecks.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PedalRun.h"
@@ -136,8 +137,8 @@ TEST_F(FrastelFace, ControlsWithoutEffectAreDimmed)
         f.tick();
         const auto dimmed = [](const juce::Component& x) { return x.getAlpha() < 0.99f; };
         EXPECT_EQ(dimmed(f.knobs[1]), c.depth) << c.mode << " " << c.character;
-        EXPECT_EQ(dimmed(f.chips[3]), c.shape) << c.mode;
-        EXPECT_EQ(dimmed(f.chips[1]), c.voice) << c.mode << " " << c.color << " " << c.bloom;
+        EXPECT_EQ(dimmed(*f.chips[3]), c.shape) << c.mode;
+        EXPECT_EQ(dimmed(*f.chips[1]), c.voice) << c.mode << " " << c.color << " " << c.bloom;
         EXPECT_FALSE(dimmed(f.knobs[3])) << "stereo output: WIDTH counts";
         EXPECT_NEAR(f.knobs[1].getAlpha(), c.depth ? 89.0f / 255.0f : 1.0f, 0.003f);
         EXPECT_EQ(f.drawnDimMask(), c.depth ? 2u : 0u);
@@ -157,6 +158,18 @@ TEST_F(FrastelFace, ControlsWithoutEffectAreDimmed)
     auto& mono = open(true);
     EXPECT_LT(mono.knobs[3].getAlpha(), 0.99f) << "WIDTH does nothing on a mono output";
     EXPECT_TRUE(mono.monoOutput);
+}
+
+TEST_F(FrastelFace, EveryChipClickShowsManualAndEachWriteIsOneGesture)
+{
+    auto& f = open();
+    checkChipRows(f, pedal->apvts,
+                  {{"mode", f.chips[0].get(), "mode", 3, true},
+                   {"colour voice", f.chips[1].get(), "colorvoice", 3, true},
+                   {"character", f.chips[2].get(), "character", 3, true},
+                   {"shape", f.chips[3].get(), "shape", 3, true},
+                   {"second switch", f.chips[4].get(), "fsw2mode", 2, true}},
+                  1);
 }
 
 TEST_F(FrastelFace, AnIdleTickRepaintsOnlyTheHaloUnlessBypassed)

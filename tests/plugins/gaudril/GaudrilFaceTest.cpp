@@ -42,6 +42,13 @@ struct GestureCount : juce::AudioProcessorParameter::Listener
     void parameterGestureChanged(int, bool starting) override { (starting ? begun : ended) += 1; }
 };
 
+TEST_F(GaudrilFace, ThePresetBarKeepsItsCaptionInsideThePlate)
+{
+    auto& f = open();
+    // The band is narrower than the house plate: the caption ends 8 in from 350.
+    EXPECT_EQ(f.presetBarLook.barArea, juce::Rectangle<float>(10.0f, 12.0f, 340.0f, 40.0f));
+}
+
 TEST_F(GaudrilFace, FreezingDimsWhatItHolds)
 {
     auto& f = open();

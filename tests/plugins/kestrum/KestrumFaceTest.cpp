@@ -4,6 +4,7 @@
 // match and pictures for a person to look at.
 #include "framework/platform/SafeXml.h"
 #include "plugins/kestrum/PluginEditor.h"
+#include "tests/pedal/ChipRowChecks.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/pedal/FaceAlerts.h"
 #include "tests/pedal/PresetBoxes.h"
@@ -125,6 +126,31 @@ TEST(KestrumChipRow, TheCardTrayIsGraphiteWithATealLamp)
                          Case{"label shadow", t.engraveInk, 0xccffffffu}, Case{"unlit label", t.unlitInk, 0xb82b2f33u}})
         EXPECT_EQ(c.colour.getARGB(), c.argb) << c.what;
     EXPECT_FALSE(t.linearLamp);
+}
+
+TEST_F(KestrumFace, ThePresetBarKeepsItsCaptionInsideThePlate)
+{
+    auto& f = open();
+    // The caption ends 8 in from the plate, at 362.
+    EXPECT_EQ(f.presetBarLook.barArea, tolvane::pedal::FaceChrome::kPresetPlate);
+}
+
+TEST_F(KestrumFace, EveryChipClickShowsManualAndEachWriteIsOneGesture)
+{
+    auto& f = open();
+    tolvane::test::checkChipRows(f, pedal->apvts,
+                                 {{"play", f.playChips.get(), "play", 3, true},
+                                  {"stack", f.stackChips.get(), "stack", 3, true},
+                                  {"route", f.routeChips.get(), "route", 3, true}},
+                                 1);
+}
+
+TEST_F(KestrumFace, TheUpdateChipTakesItsOwnThreeColours)
+{
+    auto& f = open();
+    EXPECT_EQ(f.chip().palette.base, kestrum_ui::col::verd3);
+    EXPECT_EQ(f.chip().palette.hover, kestrum_ui::col::verd2);
+    EXPECT_EQ(f.chip().palette.text, kestrum_ui::col::verd3);
 }
 
 TEST_F(KestrumFace, ChipRowsSitOnTheirParametersWithLabelsThatFit)

@@ -3,6 +3,7 @@
 // the v2 presets file and its one-time migration (through the real file), and pictures for a person to look
 // at.
 #include "plugins/lindrow/PluginEditor.h"
+#include "tests/pedal/ChipRowChecks.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/pedal/PresetBoxes.h"
 #include "tests/pedal/FacePictures.h"
@@ -129,6 +130,23 @@ TEST(LindrowEmblem, ReadoutsAndRepaintRule)
     EXPECT_FALSE(lindrow_ui::movedSincePainted(0.5f, 0.50005f, 0.01f));
     EXPECT_TRUE(lindrow_ui::movedSincePainted(0.5f, 0.5002f, 0.01f));
     EXPECT_TRUE(lindrow_ui::movedSincePainted(0.01001f, 0.00999f, 0.01f)) << "across the threshold";
+}
+
+TEST_F(LindrowFace, ThePresetBarKeepsItsCaptionInsideThePlate)
+{
+    auto& f = open();
+    // The caption ends 8 in from the plate, at 362.
+    EXPECT_EQ(f.presetBarLook.barArea, tolvane::pedal::FaceChrome::kPresetPlate);
+}
+
+TEST_F(LindrowFace, ChipClicksKeepThePresetAndEachWriteIsOneGesture)
+{
+    auto& f = open();
+    tolvane::test::checkChipRows(f, pedal->apvts,
+                                 {{"speed", f.chips[0].get(), "speed", 3, false},
+                                  {"tail", f.chips[1].get(), "tail", 2, false},
+                                  {"echo", f.chips[2].get(), "echo", 3, false}},
+                                 1);
 }
 
 TEST_F(LindrowFace, TheLampFollowsTheModeAndTheVoices)

@@ -2,6 +2,7 @@
 // cached drawing rebuilt on a change, the player foot's tap, hold and keyboard click, the chip rows, presets
 // through the real file (and a broken file moved aside), and pictures for a person to look at.
 #include "plugins/merlisk/PluginEditor.h"
+#include "tests/pedal/ChipRowChecks.h"
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PresetsFolder.h"
 #include "tests/support/MouseEvents.h"
@@ -69,6 +70,23 @@ protected:
     std::unique_ptr<MerliskAudioProcessor> pedal;
     std::unique_ptr<MerliskAudioProcessorEditor> face;
 };
+
+TEST_F(MerliskFace, ThePresetBarKeepsItsCaptionInsideThePlate)
+{
+    auto& f = open();
+    // The caption ends 8 in from the plate, at 362.
+    EXPECT_EQ(f.presetBarLook.barArea, tolvane::pedal::FaceChrome::kPresetPlate);
+}
+
+TEST_F(MerliskFace, EveryChipClickShowsManualAndEachWriteIsOneGesture)
+{
+    auto& f = open();
+    tolvane::test::checkChipRows(f, pedal->apvts,
+                                 {{"engine", f.engineChips.get(), "engine", 3, true},
+                                  {"range", f.rangeChips.get(), "range", 3, true},
+                                  {"attack", f.attackChips.get(), "attack", 3, true}},
+                                 1);
+}
 
 TEST_F(MerliskFace, OpensOnTheMatchingFactoryRowAndStepsFromManual)
 {

@@ -2,6 +2,7 @@
 // the faded SPLIT chip on a mono output, the card tray's colours, the v2 presets file and its one-time migration
 // (through the real file), and pictures for a person to look at.
 #include "plugins/ombrek/PluginEditor.h"
+#include "tests/pedal/ChipRowChecks.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/pedal/PresetBoxes.h"
 #include "tests/pedal/FacePictures.h"
@@ -142,6 +143,24 @@ TEST_F(OmbrekFace, TapsOnTheRealClockSetATempoNearTheirSpacing)
     EXPECT_LE(param("tempo"), 150.5f);
 }
 
+TEST_F(OmbrekFace, EveryChipClickShowsManualAndEachWriteIsOneGesture)
+{
+    auto& f = open();
+    tolvane::test::checkChipRows(f, pedal->apvts,
+                                 {{"shift", f.shiftChips.get(), "shift", 3, true},
+                                  {"fail", f.failChips.get(), "fail", 3, true},
+                                  {"duck", f.duckChips.get(), "duck", 3, true}},
+                                 1);
+}
+
+TEST_F(OmbrekFace, TheUpdateChipTakesItsOwnThreeColours)
+{
+    auto& f = open();
+    EXPECT_EQ(f.chip().palette.base, ombrek_ui::col::rust3);
+    EXPECT_EQ(f.chip().palette.hover, ombrek_ui::col::rust2);
+    EXPECT_EQ(f.chip().palette.text, ombrek_ui::col::rust3);
+}
+
 TEST_F(OmbrekFace, ControlsThatDoNothingDim)
 {
     // The mix moves on a grid of 0.0005: 0.0055 is the first value above 0.005 it can hold.
@@ -160,11 +179,11 @@ TEST_F(OmbrekFace, ControlsThatDoNothingDim)
         face->tick();
         for (std::size_t k = 1; k < 5; ++k)
             EXPECT_NEAR(face->knobs[k].getAlpha(), c.wetDim ? 0.35f : 1.0f, 0.01f) << c.mix << " knob " << k;
-        EXPECT_NEAR(face->shiftChips.getAlpha(), c.wetDim ? 0.35f : 1.0f, 0.01f);
-        EXPECT_NEAR(face->duckChips.getAlpha(), c.wetDim ? 0.35f : 1.0f, 0.01f);
+        EXPECT_NEAR(face->shiftChips->getAlpha(), c.wetDim ? 0.35f : 1.0f, 0.01f);
+        EXPECT_NEAR(face->duckChips->getAlpha(), c.wetDim ? 0.35f : 1.0f, 0.01f);
         EXPECT_NEAR(face->knobs[0].getAlpha(), c.faultDim ? 0.35f : 1.0f, 0.01f);
         EXPECT_EQ(face->knobs[5].getAlpha(), 1.0f) << "the mix never dims";
-        EXPECT_EQ(face->failChips.getAlpha(), 1.0f);
+        EXPECT_EQ(face->failChips->getAlpha(), 1.0f);
     }
 }
 
@@ -199,9 +218,9 @@ TEST_F(OmbrekFace, AnIdleTickRepaintsNothingAndAMovingBedOnlyItself)
 TEST_F(OmbrekFace, SplitIsFadedOnAMonoOutputButStillChosen)
 {
     open(juce::AudioChannelSet::mono());
-    EXPECT_EQ(face->failChips.dimmedIndex, 2);
+    EXPECT_EQ(face->failChips->dimmedIndex, 2);
     open();
-    EXPECT_EQ(face->failChips.dimmedIndex, -1);
+    EXPECT_EQ(face->failChips->dimmedIndex, -1);
 }
 
 TEST(OmbrekCard, TrayColoursAreTheLightCards)

@@ -2,6 +2,7 @@
 // phase, user presets that keep the sync switch and the division order (through the real file), and pictures
 // for a person to look at.
 #include "plugins/pellwyn/PluginEditor.h"
+#include "tests/pedal/ChipRowChecks.h"
 #include "tests/pedal/PresetBoxes.h"
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PedalRun.h"
@@ -249,13 +250,23 @@ TEST_F(PellwynFace, ChipsAndTheSyncFootWriteTheirParameters)
 {
     auto& f = open();
     f.presetBox.setSelectedId(2, juce::sendNotificationSync);
-    f.chips[2].mouseDown(mouseAt(f.chips[2], {100.0f, 10.0f}));
+    f.chips[2]->mouseDown(mouseAt(*f.chips[2], {100.0f, 10.0f}));
     EXPECT_EQ(param("rhythm"), 2.0f);
     EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId);
     f.syncFoot.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     EXPECT_EQ(param("sync"), 1.0f);
     EXPECT_EQ(f.syncFoot.getName(), "foot:sync");
+}
+
+TEST_F(PellwynFace, EveryChipClickShowsManualAndEachWriteIsOneGesture)
+{
+    auto& f = open();
+    tolvane::test::checkChipRows(f, pedal->apvts,
+                                 {{"wave", f.chips[0].get(), "wave", 3, true},
+                                  {"width", f.chips[1].get(), "width", 3, true},
+                                  {"rhythm", f.chips[2].get(), "rhythm", 3, true}},
+                                 2);
 }
 
 TEST_F(PellwynFace, PicturesOfTheFaceInEachState)

@@ -293,6 +293,14 @@ TEST(PondrelWidgets, TheLightChipPaletteIsTheTableOfFourteenAndTheChipsArePictur
 // ---------------------------------------------------------------------------------------------------------------
 // The face
 
+TEST_F(PondrelFace, TheUpdateChipTakesItsOwnThreeColours)
+{
+    auto& f = open();
+    EXPECT_EQ(f.chip().palette.base, pondrel::col::red);
+    EXPECT_EQ(f.chip().palette.hover, pondrel::col::redDeep);
+    EXPECT_EQ(f.chip().palette.text, pondrel::col::ink);
+}
+
 TEST_F(PondrelFace, PopupClicksOnTheFeetAndTheChipOnlyOpenTheirMenus)
 {
     auto& f = open();

@@ -2,6 +2,7 @@
 // hand-made, dimming with the mix off, typed values, the drift display's needles, the flame, the pitch
 // readout, the timer's repaint areas, a user preset through the real file, and pictures for a person to look at.
 #include "plugins/prenth/PluginEditor.h"
+#include "tests/pedal/ChipRowChecks.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/pedal/FaceAlerts.h"
 #include "tests/pedal/FacePictures.h"
@@ -58,6 +59,23 @@ float luminance(juce::Colour c)
     return 0.299f * c.getRed() + 0.587f * c.getGreen() + 0.114f * c.getBlue();
 }
 } // namespace
+
+TEST_F(PrenthFace, ThePresetBarKeepsItsCaptionInsideThePlate)
+{
+    auto& f = open();
+    // The caption ends 8 in from the plate, at 362.
+    EXPECT_EQ(f.presetBarLook.barArea, tolvane::pedal::FaceChrome::kPresetPlate);
+}
+
+TEST_F(PrenthFace, EveryChipClickShowsManualAndEachWriteIsOneGesture)
+{
+    auto& f = open();
+    tolvane::test::checkChipRows(f, pedal->apvts,
+                                 {{"range", f.rangeChips.get(), "range", 3, true},
+                                  {"secmode", f.secmodeChips.get(), "secmode", 3, true},
+                                  {"voice", f.voiceChips.get(), "voice", 3, true}},
+                                 1);
+}
 
 TEST_F(PrenthFace, OpensOnTheMatchingFactoryRowWithinItsTolerance)
 {

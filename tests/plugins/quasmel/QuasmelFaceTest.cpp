@@ -3,6 +3,7 @@
 // a user preset through the real file across a restart, a presets file that cannot be written, and pictures to
 // look at.
 #include "plugins/quasmel/PluginEditor.h"
+#include "tests/pedal/ChipRowChecks.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/pedal/FaceAlerts.h"
 #include "tests/pedal/FacePictures.h"
@@ -91,6 +92,13 @@ protected:
 };
 } // namespace
 
+TEST_F(QuasmelFace, ThePresetBarKeepsItsCaptionInsideThePlate)
+{
+    auto& f = open();
+    // The caption ends 8 in from the plate, at 362.
+    EXPECT_EQ(f.presetBarLook.barArea, tolvane::pedal::FaceChrome::kPresetPlate);
+}
+
 TEST_F(QuasmelFace, TapsThroughTheSwitchSetTheTempoUnlessTheHostGivesIt)
 {
     open();
@@ -156,15 +164,41 @@ TEST_F(QuasmelFace, TheChipRowsDimWithTheMixAndTheBurn)
         set("dryburn", c.dry);
         face->tick();
         const float wet = c.wetRowsDim ? 0.35f : 1.0f;
-        EXPECT_NEAR(face->shiftChips.getAlpha(), wet, 0.01f);
-        EXPECT_NEAR(face->duckChips.getAlpha(), wet, 0.01f);
-        EXPECT_NEAR(face->weightChips.getAlpha(), c.characterDims ? 0.35f : 1.0f, 0.01f);
+        EXPECT_NEAR(face->shiftChips->getAlpha(), wet, 0.01f);
+        EXPECT_NEAR(face->duckChips->getAlpha(), wet, 0.01f);
+        EXPECT_NEAR(face->weightChips->getAlpha(), c.characterDims ? 0.35f : 1.0f, 0.01f);
         EXPECT_EQ(face->dimmedMask(), c.wetRowsDim ? 0b011011u : 0u);
     }
 }
 
 // The preset box opens on the first factory row the values hold (knobs within 0.002, the whole-number fields
 // equal), never on a user preset, and every row leaves the dry unburnt, so any dry burn opens on "- Manual -".
+TEST_F(QuasmelFace, EveryChipClickShowsManualAndEachWriteIsOneGesture)
+{
+    auto& f = open();
+    tolvane::test::checkChipRows(f, pedal->apvts,
+                                 {{"shift", f.shiftChips.get(), "shift", 3, true},
+                                  {"weight", f.weightChips.get(), "weight", 3, true},
+                                  {"duck", f.duckChips.get(), "duck", 3, true}},
+                                 1);
+}
+
+TEST_F(QuasmelFace, TheUpdateChipTakesItsOwnThreeColours)
+{
+    auto& f = open();
+    EXPECT_EQ(f.chip().palette.base, quasmel_ui::col::verd3);
+    EXPECT_EQ(f.chip().palette.hover, quasmel_ui::col::verd2);
+    EXPECT_EQ(f.chip().palette.text, quasmel_ui::col::verd3);
+
+    // A picture with an update shown, for a person to look at the chip in its own colours.
+    tolvane::UpdateInfo info;
+    info.available = true;
+    info.version = "9.9.9";
+    f.onUpdateInfo(info);
+    ASSERT_TRUE(f.chip().isVisible());
+    pictures("update-chip");
+}
+
 TEST_F(QuasmelFace, TheOpeningMatchLooksAtTheFactoryRowsOnly)
 {
     open();
@@ -261,7 +295,7 @@ TEST_F(QuasmelFace, TheVeilLeavesHolesOnlyOverTheUndimmedControls)
         EXPECT_FALSE(veiled(knob));
     EXPECT_FALSE(veiled(face->bypassFoot));
     EXPECT_FALSE(veiled(face->tempoFoot));
-    EXPECT_TRUE(veiled(face->shiftChips)) << "the body between them is veiled";
+    EXPECT_TRUE(veiled(*face->shiftChips)) << "the body between them is veiled";
 
     set("mix", 0.0f);
     HostTempo host;

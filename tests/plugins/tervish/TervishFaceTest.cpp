@@ -39,6 +39,13 @@ protected:
     juce::File presetsFile() const { return presets.folder().getChildFile("UserPresets.xml"); }
 };
 
+TEST_F(TervishFace, ThePresetBarKeepsItsCaptionInsideThePlate)
+{
+    auto& f = open();
+    // The caption ends 8 in from the plate, at 362.
+    EXPECT_EQ(f.presetBarLook.barArea, tolvane::pedal::FaceChrome::kPresetPlate);
+}
+
 TEST_F(TervishFace, DimmingFollowsWhatHasAnEffect)
 {
     auto& f = open();

@@ -2,10 +2,12 @@
 // write and when the preset box shows "- Manual -", presets through the processor's snapshot, a user preset
 // found again by a new face, the bypass veil and the bloom lamp, and pictures for a person to look at.
 #include "plugins/tinsmor/PluginEditor.h"
+#include "tests/pedal/ChipRowChecks.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PresetsFolder.h"
 #include "tests/support/MouseEvents.h"
+#include "tests/support/NullProcessor.h"
 #include "tests/support/PngOut.h"
 #include "tests/support/RecordingContext.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -27,49 +29,71 @@ void clickSegment(juce::Component& row, int index, int segments)
     row.mouseDown(mouseAt(row, {share * (float(index) + 0.5f), 10.0f}));
 }
 
+/** "mode" on its own, with its ten choices, counting the gestures the selector begins and ends on it. */
+struct ModeParameter : juce::AudioProcessorParameter::Listener
+{
+    tolvane::test::NullProcessor host; // a gesture needs a processor to tell
+    juce::AudioParameterChoice& mode = *[this]
+    {
+        auto owned = std::make_unique<juce::AudioParameterChoice>(
+            juce::ParameterID{"mode", 1}, "Mode",
+            juce::StringArray{"Subtle", "Deep", "Vibe", "Wall", "Subtle+Deep", "Subtle+Vibe", "Subtle+Wall",
+                              "Deep+Vibe", "Deep+Wall", "Vibe+Wall"},
+            1);
+        auto* raw = owned.get();
+        host.addParameter(owned.release());
+        return raw;
+    }();
+    int begun = 0, ended = 0;
+    ModeParameter() { mode.addListener(this); }
+    ~ModeParameter() override { mode.removeListener(this); }
+    void set(float value) { mode.setValueNotifyingHost(mode.convertTo0to1(value)); }
+    int value() const { return mode.getIndex(); }
+    void parameterValueChanged(int, float) override {}
+    void parameterGestureChanged(int, bool starting) override { ++(starting ? begun : ended); }
+};
+
 TEST(TinsmorModeSelector, PairsFollowTheClicks)
 {
-    ModeSelector selector;
+    ModeParameter p;
+    ModeSelector selector(p.mode);
     selector.setSize(210, 34);
-    std::vector<int> told;
-    selector.onChange = [&](int v)
-    {
-        told.push_back(v);
-        selector.show(float(v)); // the parameter answers, as the face's binding does
-    };
-    selector.show(1.0f); // Deep
+    int told = 0;
+    selector.onChange = [&] { ++told; };
     const std::vector<std::pair<int, int>> clicks{{0, 4}, {2, 7}, {2, 1}, {1, 1}, {3, 8}, {0, 6}};
     for (const auto& [segment, value] : clicks)
     {
         clickSegment(selector, segment, 4);
-        ASSERT_FALSE(told.empty());
-        EXPECT_EQ(told.back(), value) << segment;
+        EXPECT_EQ(p.value(), value) << segment;
     }
-    EXPECT_EQ(told.size(), clicks.size()); // the click that changed nothing still told its value
+    EXPECT_EQ(told, static_cast<int>(clicks.size())); // the click that changed nothing still told
+    // Every click is one gesture, the one that left "mode" as it was included.
+    EXPECT_EQ(p.begun, static_cast<int>(clicks.size()));
+    EXPECT_EQ(p.ended, p.begun);
 
     struct Lit
     {
         float value;
         unsigned lit;
     };
-    for (const Lit& c :
-         {Lit{9.0f, 0b1100u}, Lit{12.0f, 0b1100u}, Lit{-1.0f, 0b0001u}, Lit{4.0f, 0b0011u}, Lit{2.0f, 0b0100u}})
+    for (const Lit& c : {Lit{9.0f, 0b1100u}, Lit{-1.0f, 0b0001u}, Lit{4.0f, 0b0011u}, Lit{2.0f, 0b0100u}})
     {
-        selector.show(c.value);
-        EXPECT_EQ(selector.litSet, c.lit) << c.value;
+        p.set(c.value); // a preset, the host or a restored state: the row follows through its attachment
+        EXPECT_EQ(selector.litSet(), c.lit) << c.value;
     }
     // Clicks beyond either end take the nearest segment.
-    selector.show(1.0f);
+    p.set(1.0f);
     selector.mouseDown(mouseAt(selector, {-5.0f, 10.0f}));
-    EXPECT_EQ(told.back(), 4);
-    selector.show(1.0f);
+    EXPECT_EQ(p.value(), 4);
+    p.set(1.0f);
     selector.mouseDown(mouseAt(selector, {500.0f, 10.0f}));
-    EXPECT_EQ(told.back(), 8);
+    EXPECT_EQ(p.value(), 8);
 }
 
 TEST(TinsmorModeSelector, DividersOnlyBetweenUnlitNeighbours)
 {
-    ModeSelector selector;
+    ModeParameter p;
+    ModeSelector selector(p.mode);
     const auto dividers = [&]
     {
         std::vector<int> at;
@@ -78,20 +102,21 @@ TEST(TinsmorModeSelector, DividersOnlyBetweenUnlitNeighbours)
                 at.push_back(i);
         return at;
     };
-    selector.show(1.0f); // DEEP alone: only between VIBE and WALL
+    p.set(1.0f); // DEEP alone: only between VIBE and WALL
     EXPECT_EQ(dividers(), std::vector<int>{3});
-    selector.show(6.0f); // SUBTLE and WALL: only between DEEP and VIBE
+    p.set(6.0f); // SUBTLE and WALL: only between DEEP and VIBE
     EXPECT_EQ(dividers(), std::vector<int>{2});
 }
 
 TEST(TinsmorModeSelector, ALitPairIsDrawnAsOneRunOfRoseKeys)
 {
-    ModeSelector selector;
+    ModeParameter p;
+    ModeSelector selector(p.mode);
     selector.setSize(210, 34);
     const float segment = 209.0f / 4.0f;
     const auto drawn = [&](float value)
     {
-        selector.show(value);
+        p.set(value);
         tolvane::test::RecordingContext context;
         {
             juce::Graphics g(context);
@@ -203,7 +228,8 @@ TEST_F(TinsmorFace, HandEditsShowManualAndTheBloomFootTogglesAtThePress)
     clickSegment(*f.characterChips, 2, 3); // a character chip
     EXPECT_EQ(f.presetBox.getSelectedId(), 2) << "a character is no hand edit";
     EXPECT_EQ(param("character"), 2.0f);
-    clickSegment(f.modeSelector, 3, 4);
+    ASSERT_NE(f.modeSelector, nullptr);
+    clickSegment(*f.modeSelector, 3, 4);
     EXPECT_EQ(param("mode"), 8.0f); // Deep + Wall
     EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId);
 
@@ -221,6 +247,31 @@ TEST_F(TinsmorFace, HandEditsShowManualAndTheBloomFootTogglesAtThePress)
     f.bloomFoot.mouseUp(mouseAt(f.bloomFoot, {20.0f, 20.0f}));
     EXPECT_EQ(param("bloom"), 1.0f);
     EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId);
+}
+
+TEST_F(TinsmorFace, ChipClicksShowManualWhereTheyShouldAndEachWriteIsOneGesture)
+{
+    auto& f = open();
+    tolvane::test::checkChipRows(f, pedal->apvts,
+                                 {{"cavern", f.cavernChips.get(), "cavern", 3, true},
+                                  {"character", f.characterChips.get(), "character", 3, false}},
+                                 2);
+
+    // The mode row: a click on the one lit segment leaves "mode" as it is, yet is a gesture and a hand edit.
+    ASSERT_NE(f.modeSelector, nullptr);
+    set("mode", 1.0f); // DEEP alone
+    f.presetBox.setSelectedId(2, juce::dontSendNotification);
+    tolvane::test::HeardParameter heard(*pedal->apvts.getParameter("mode"));
+    clickSegment(*f.modeSelector, 1, 4);
+    EXPECT_EQ(heard.events, (std::vector<std::string>{"begin", "end"}));
+    EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId);
+    f.presetBox.setSelectedId(2, juce::dontSendNotification);
+    heard.events.clear();
+    clickSegment(*f.modeSelector, 2, 4); // DEEP and VIBE
+    EXPECT_EQ(heard.events, (std::vector<std::string>{"begin", "set 7", "end"}));
+    EXPECT_EQ(f.presetBox.getSelectedId(), PresetBar::kManualId);
+    set("mode", 9.0f); // from elsewhere: the row follows at once
+    EXPECT_EQ(f.modeSelector->litSet(), 0b1100u);
 }
 
 TEST_F(TinsmorFace, AUserPresetIsFoundAgainByANewFace)
@@ -419,10 +470,10 @@ TEST_F(TinsmorFace, AWidgetSheetForAPersonToLookAt)
                 g.setOrigin(x, y);
                 c.paintEntireComponent(g, false);
             };
-            f.modeSelector.show(1.0f);
-            at(f.modeSelector, 10, 10);
-            f.modeSelector.show(9.0f);
-            at(f.modeSelector, 10, 54);
+            set("mode", 1.0f);
+            at(*f.modeSelector, 10, 10);
+            set("mode", 9.0f);
+            at(*f.modeSelector, 10, 54);
             at(*f.cavernChips, 240, 16);
             at(*f.characterChips, 240, 60);
             for (const bool on : {false, true})

@@ -2,6 +2,7 @@
 // the flood foot, the mono output's dimmed width, the readouts, the breathing display's repaints, presets through
 // the real file with their trim, and pictures for a person to look at.
 #include "plugins/walbine/PluginEditor.h"
+#include "tests/pedal/ChipRowChecks.h"
 #include "tests/pedal/FaceAlerts.h"
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PresetsFolder.h"
@@ -103,6 +104,13 @@ protected:
     std::unique_ptr<WalbineAudioProcessorEditor> face;
 };
 
+TEST_F(WalbineFace, ThePresetBarKeepsItsCaptionInsideThePlate)
+{
+    auto& f = open();
+    // The caption ends 8 in from the plate, at 362.
+    EXPECT_EQ(f.presetBarLook.barArea, tolvane::pedal::FaceChrome::kPresetPlate);
+}
+
 TEST_F(WalbineFace, OpensOnTheMatchingFactoryRowWhateverTrimAndSwitches)
 {
     const auto atRow = [](int row, float nudge)
@@ -143,11 +151,11 @@ TEST_F(WalbineFace, HandsOnKnobsMarkManualChipsDoNot)
     EXPECT_EQ(param("flood"), 1.0f); // a preset leaves the switches alone
     EXPECT_EQ(param("bypass"), 0.0f);
 
-    clickSegment(f.characterChips, 2, 3);
+    clickSegment(*f.characterChips, 2, 3);
     EXPECT_EQ(param("character"), 2.0f);
-    clickSegment(f.voicesChips, 1, 3);
+    clickSegment(*f.voicesChips, 1, 3);
     EXPECT_EQ(param("voices"), 1.0f);
-    clickSegment(f.shapeChips, 1, 3);
+    clickSegment(*f.shapeChips, 1, 3);
     EXPECT_EQ(param("shape"), 1.0f);
     EXPECT_EQ(f.presetBox.getSelectedId(), 9) << "a chip keeps the preset shown";
 
@@ -161,6 +169,16 @@ TEST_F(WalbineFace, HandsOnKnobsMarkManualChipsDoNot)
     f.presetBox.setSelectedId(9, juce::sendNotificationSync);
     set("mix", 0.2f);
     EXPECT_EQ(f.presetBox.getSelectedId(), 9);
+}
+
+TEST_F(WalbineFace, ChipClicksKeepThePresetAndEachWriteIsOneGesture)
+{
+    auto& f = open();
+    tolvane::test::checkChipRows(f, pedal->apvts,
+                                 {{"voices", f.voicesChips.get(), "voices", 3, false},
+                                  {"character", f.characterChips.get(), "character", 3, false},
+                                  {"shape", f.shapeChips.get(), "shape", 3, false}},
+                                 1);
 }
 
 TEST_F(WalbineFace, FloodFootFlipsOnThePress)

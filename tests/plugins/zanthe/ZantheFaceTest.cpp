@@ -2,6 +2,7 @@
 // dimming of what a mode leaves unused, the readouts, the display's pulse, presets through the real file, and
 // pictures for a person to look at.
 #include "plugins/zanthe/PluginEditor.h"
+#include "tests/pedal/ChipRowChecks.h"
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/PedalFaceFixture.h"
 #include "tests/support/MouseEvents.h"
@@ -93,6 +94,16 @@ TEST(ZantheChipRow, TrayColoursAreTheCyanPalettes)
     EXPECT_EQ(t.key[0].getARGB(), 0xff8fd9e4u);
     EXPECT_EQ(t.key[1].getARGB(), 0xff34b3c4u);
     EXPECT_EQ(t.key[2].getARGB(), 0xff1d6b78u);
+}
+
+TEST_F(ZantheFace, EveryChipClickShowsManualAndEachWriteIsOneGesture)
+{
+    auto& f = open();
+    tolvane::test::checkChipRows(f, pedal->apvts,
+                                 {{"mode", f.modeChips.get(), "mode", 3, true},
+                                  {"pace", f.paceChips.get(), "pace", 3, true},
+                                  {"octave", f.octaveChips.get(), "octave", 3, true}},
+                                 1);
 }
 
 TEST_F(ZantheFace, ChipRowsAreTrayChipsDrawingDividersOnlyBetweenUnlitChips)
