@@ -108,14 +108,24 @@ private:
     std::int64_t blocks = 0;
 };
 
+/** How long the larger block sizes run (timed time): 0.2 s is tens of seconds of playing for the dearest pedals and
+    keeps a run of every pedal at every size within a few minutes. Block 64 runs as long as the command line asks
+    (--benchmark_min_time, half a second by default) under the name it always had. */
+inline constexpr double kLargerBlockMinTime = 0.2;
+
 /** Registers one pedal benchmark at one block size as "<where>/block <block>/<mode>" (`where` names the pedal
-    and the rate, e.g. "crovant/48k"). `run(state, block)` is the benchmark; ranges and other options are set on
-    what this returns, as on `BENCHMARK`. */
+    and the rate, e.g. "crovant/48k"), run for that many blocks when `iterations` is given. `run(state, block)` is
+    the benchmark; ranges are set on what this returns, as on `BENCHMARK`. */
 template <typename Run>
-benchmark::internal::Benchmark* pedalBenchmark(const std::string& where, int block, const std::string& mode, Run run)
+benchmark::internal::Benchmark* pedalBenchmark(
+    const std::string& where, int block, const std::string& mode, Run run, benchmark::IterationCount iterations = 0)
 {
     const std::string name = where + "/block " + std::to_string(block) + "/" + mode;
-    return benchmark::RegisterBenchmark(name.c_str(), [run, block](benchmark::State& state) { run(state, block); });
+    auto* registered =
+        benchmark::RegisterBenchmark(name.c_str(), [run, block](benchmark::State& state) { run(state, block); });
+    if (iterations > 0)
+        return registered->Iterations(iterations);
+    return block == kPlayedBlocks[0] ? registered : registered->MinTime(kLargerBlockMinTime);
 }
 
 /** Calls `add(block)` for each of `kPlayedBlocks` (registering the benchmarks of one size), once, when the

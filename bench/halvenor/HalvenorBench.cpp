@@ -77,7 +77,8 @@ void playing(benchmark::State& state, int blockSize)
 [[maybe_unused]] const bool registered = tolvane::bench::eachPlayedBlock(
     [](int block)
     {
-        tolvane::bench::pedalBenchmark("halvenor/48k", block, "the dive, applause and a buzz", applauseAndBuzz)
-            ->Iterations(900 * 64 / block); // 1.2 s: while the applause lasts
+        // 1.2 s of blocks: while the applause lasts.
+        tolvane::bench::pedalBenchmark("halvenor/48k", block, "the dive, applause and a buzz", applauseAndBuzz,
+                                       900 * 64 / block);
         tolvane::bench::pedalBenchmark("halvenor/48k", block, "the dive, playing", playing);
     });
