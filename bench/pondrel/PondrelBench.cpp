@@ -2,7 +2,7 @@
 // fourteen filters, steady and while a ramp recomputes the coefficients every 32 samples; and, on its own, one
 // re-design (the least-squares solve and the level match) as a changed slot causes it. The counter "core" is
 // the time per block divided by the block's duration: the share of one core the pedal takes.
-#include "bench/BenchSupport.h"
+#include "bench/ProcessorFeed.h"
 #include "plugins/pondrel/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -21,7 +21,7 @@ void pondrelBlock(benchmark::State& state, int blockSize)
     pedal.prepareToPlay(kRate, blockSize);
 
     // A guitar-like input: a decaying 110 Hz tone with its harmonics, repeated.
-    juce::AudioBuffer<float> source(2, blockSize * 64);
+    juce::AudioBuffer<float> source(2, 64 * 64);
     for (int i = 0; i < source.getNumSamples(); ++i)
     {
         const double t = i / kRate;
@@ -30,13 +30,14 @@ void pondrelBlock(benchmark::State& state, int blockSize)
         source.setSample(0, i, s);
         source.setSample(1, i, s);
     }
-    juce::AudioBuffer<float> buffer(2, blockSize);
+    tolvane::bench::BufferFeed feed(std::move(source), blockSize);
+    juce::AudioBuffer<float> silence(2, blockSize);
+    silence.clear();
     juce::MidiBuffer midi;
-    int offset = 0;
     double far = 12.0;
     for (int i = 0; i < tolvane::bench::blocksIn(0.15, blockSize); ++i) // the Rhythm slot designed and ramped in
     {
-        pedal.processBlock(buffer, midi);
+        pedal.processBlock(silence, midi);
     }
     tolvane::bench::BlockTimer timer(state, blockSize, kRate);
     for (auto _ : state)
@@ -47,15 +48,8 @@ void pondrelBlock(benchmark::State& state, int blockSize)
             pedal.engine.targetDb.fill(far);
             pedal.engine.ramping = true;
         }
-        timer(
-            [&]
-            {
-                for (int c = 0; c < 2; ++c)
-                    buffer.copyFrom(c, 0, source, c, offset, blockSize);
-                pedal.processBlock(buffer, midi);
-            });
-        offset = (offset + blockSize) % source.getNumSamples();
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        timer([&] { feed(pedal); });
+        benchmark::DoNotOptimize(feed.output());
     }
     timer.report();
 }

@@ -1,7 +1,7 @@
 // The cost of Sodrin's whole block: the shell, the engine (two amp chains around the four-times oversampled
 // core) and, with "IR", JUCE's zero-latency convolver. The counter "core" is the time per block divided by the
 // block's duration: the share of one core the pedal takes (64 samples last 1.333 ms at 48 kHz).
-#include "bench/BenchSupport.h"
+#include "bench/ProcessorFeed.h"
 #include "plugins/sodrin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -65,7 +65,7 @@ void sodrinBlock(benchmark::State& state, int blockSize)
         set("cab", 3.0f);
 
     // A guitar-like input: a decaying 110 Hz tone with its harmonics, repeated.
-    juce::AudioBuffer<float> source(2, blockSize * 64);
+    juce::AudioBuffer<float> source(2, 64 * 64);
     for (int i = 0; i < source.getNumSamples(); ++i)
     {
         const double t = i / rate;
@@ -75,21 +75,12 @@ void sodrinBlock(benchmark::State& state, int blockSize)
         source.setSample(0, i, s);
         source.setSample(1, i, s);
     }
-    juce::AudioBuffer<float> buffer(2, blockSize);
-    juce::MidiBuffer midi;
-    int offset = 0;
+    tolvane::bench::BufferFeed feed(std::move(source), blockSize);
     tolvane::bench::BlockTimer timer(state, blockSize, rate);
     for (auto _ : state)
     {
-        timer(
-            [&]
-            {
-                for (int c = 0; c < 2; ++c)
-                    buffer.copyFrom(c, 0, source, c, offset, blockSize);
-                pedal.processBlock(buffer, midi);
-            });
-        offset = (offset + blockSize) % source.getNumSamples();
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        timer([&] { feed(pedal); });
+        benchmark::DoNotOptimize(feed.output());
     }
     if (state.range(3) != 0 && !pedal.userCabinetHeard())
         state.SkipWithError("the user cabinet was not heard");
