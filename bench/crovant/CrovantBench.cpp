@@ -64,7 +64,8 @@ void crovantBlock(benchmark::State& state, int blockSize)
         state.SkipWithError("a block did not replay");
     if (turning && (pedal.pedal.engines[0].replays() == 0 || pedal.pedal.engines[1].replays() == 0))
         state.SkipWithError("turning the knob did not replay");
-    // Replays per block, both slots together (2 when every block replays both).
+    // Replays per iteration, both slots together: about 2 x 30 ms / the block's length when the knob turns, and a
+    // little over 2 in "replay", whose untimed blocks between its two changes replay too.
     state.counters["replays"] =
         static_cast<double>(replays() - replaysBefore) / static_cast<double>(state.iterations());
     timer.report();
