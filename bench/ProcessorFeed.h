@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace tolvane::bench
@@ -34,6 +35,35 @@ private:
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
     std::size_t at = 0;
+};
+
+/** Plays a recording of the benchmark's own through a whole processor, one block a call on every channel of
+    `source`, and round again at the end (its length a whole number of blocks). */
+class BufferFeed
+{
+public:
+    BufferFeed(juce::AudioBuffer<float> source, int blockSize)
+        : block(blockSize), source(std::move(source)), buffer(this->source.getNumChannels(), blockSize)
+    {
+    }
+
+    void operator()(juce::AudioProcessor& processor)
+    {
+        for (int c = 0; c < source.getNumChannels(); ++c)
+            buffer.copyFrom(c, 0, source, c, at, block);
+        at = (at + block) % source.getNumSamples();
+        processor.processBlock(buffer, midi);
+    }
+
+    /** The block just played, for the benchmark to keep alive. */
+    const float* output() const { return buffer.getReadPointer(0); }
+
+private:
+    int block;
+    juce::AudioBuffer<float> source;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    int at = 0;
 };
 
 /** Sets a parameter of `tree` by ID to a value in its own units, as a host would. */

@@ -10,17 +10,16 @@
 namespace
 {
 constexpr double kRate = 48000.0;
-constexpr int kBlock = 64;
 
 /** range(0): 0 the defaults, idle (the dry path and the capture); 1 frozen with sustain 1 (16 grains), shimmer
     1, width Vast and motion Tide. */
-void brollenBlock(benchmark::State& state)
+void brollenBlock(benchmark::State& state, int blockSize)
 {
     brollen::BrollenAudioProcessor pedal;
-    pedal.setRateAndBufferSizeDetails(kRate, kBlock);
-    pedal.prepareToPlay(kRate, kBlock);
-    tolvane::bench::NoiseFeed block(kBlock);
-    for (int i = 0; i < 750; ++i)
+    pedal.setRateAndBufferSizeDetails(kRate, blockSize);
+    pedal.prepareToPlay(kRate, blockSize);
+    tolvane::bench::NoiseFeed block(blockSize);
+    for (int i = 0; i < tolvane::bench::blocksIn(1.0, blockSize); ++i)
         block(pedal); // a second: the ring is full
     if (state.range(0) != 0)
     {
@@ -29,19 +28,24 @@ void brollenBlock(benchmark::State& state)
         tolvane::bench::setParameter(pedal.apvts, "width", 2.0f);
         tolvane::bench::setParameter(pedal.apvts, "motion", 2.0f);
         tolvane::bench::setParameter(pedal.apvts, "freeze", 1.0f);
-        for (int i = 0; i < 750; ++i)
+        for (int i = 0; i < tolvane::bench::blocksIn(1.0, blockSize); ++i)
             block(pedal); // a second frozen: the pad has risen and the slots are full
     }
+    tolvane::bench::BlockTimer timer(state, blockSize, kRate);
     for (auto _ : state)
     {
-        block(pedal);
+        timer([&] { block(pedal); });
         benchmark::DoNotOptimize(block.output());
     }
-    state.SetItemsProcessed(state.iterations() * kBlock);
     state.counters["grains"] = pedal.engine().activeGrains();
-    tolvane::bench::countCoreShare(state, kBlock, kRate);
+    timer.report();
 }
 } // namespace
 
-BENCHMARK(brollenBlock)->Name("brollen/48k/block 64/defaults, idle")->Arg(0);
-BENCHMARK(brollenBlock)->Name("brollen/48k/block 64/frozen, sustain 1, shimmer 1, vast, tide")->Arg(1);
+[[maybe_unused]] const bool registered = tolvane::bench::eachPlayedBlock(
+    [](int block)
+    {
+        tolvane::bench::pedalBenchmark("brollen/48k", block, "defaults, idle", brollenBlock)->Arg(0);
+        tolvane::bench::pedalBenchmark("brollen/48k", block, "frozen, sustain 1, shimmer 1, vast, tide", brollenBlock)
+            ->Arg(1);
+    });

@@ -10,27 +10,28 @@
 namespace
 {
 constexpr double kRate = 48000.0;
-constexpr int kBlock = 64;
 
-void clemmorBlock(benchmark::State& state)
+void clemmorBlock(benchmark::State& state, int blockSize)
 {
     clemmor::ClemmorAudioProcessor pedal;
-    pedal.setRateAndBufferSizeDetails(kRate, kBlock);
-    pedal.prepareToPlay(kRate, kBlock);
+    pedal.setRateAndBufferSizeDetails(kRate, blockSize);
+    pedal.prepareToPlay(kRate, blockSize);
     for (const auto& [id, value] : {std::pair{"regret", 0.95f}, std::pair{"panick", 1.0f}})
         pedal.apvts.getParameter(id)->setValueNotifyingHost(value);
-    tolvane::bench::NoiseFeed feed(kBlock);
+    tolvane::bench::NoiseFeed feed(blockSize);
     // Past the first draw (one second in), so the panic shift is running.
-    for (int i = 0; i < 48000 * 2 / kBlock; ++i)
+    for (int i = 0; i < 48000 * 2 / blockSize; ++i)
         feed(pedal);
+    tolvane::bench::BlockTimer timer(state, blockSize, kRate);
     for (auto _ : state)
     {
-        feed(pedal);
+        timer([&] { feed(pedal); });
         benchmark::DoNotOptimize(feed.output());
     }
-    state.SetItemsProcessed(state.iterations() * kBlock);
-    tolvane::bench::countCoreShare(state, kBlock, kRate);
+    timer.report();
 }
 } // namespace
 
-BENCHMARK(clemmorBlock)->Name("clemmor/48k/block 64/stereo/regret 0.95/panick 1");
+[[maybe_unused]] const bool registered = tolvane::bench::eachPlayedBlock(
+    [](int block)
+    { tolvane::bench::pedalBenchmark("clemmor/48k", block, "stereo/regret 0.95/panick 1", clemmorBlock); });

@@ -4,7 +4,9 @@
 //
 // "steady" plays with the setting unchanged. "replay" changes both slots' setting before every measured block,
 // so each block starts with both engines replaying their full 15 s history (the worst block; a real setting
-// change replays at most once per 30 ms).
+// change replays at most once per 30 ms). "knob turned" moves both slots' sustain a little before every block,
+// as a player turning the knob does: the engines replay once per 30 ms, so the mean is the cost averaged over
+// the turn and "worst" is the block that replays.
 #include "bench/ProcessorFeed.h"
 #include "plugins/crovant/PluginProcessor.h"
 
@@ -13,20 +15,24 @@
 namespace
 {
 constexpr double kRate = 48000.0;
-constexpr int kBlock = 64;
 
-void crovantBlock(benchmark::State& state)
+void crovantBlock(benchmark::State& state, int blockSize)
 {
-    const bool replay = state.range(0) != 0;
+    const bool replay = state.range(0) == 1;
+    const bool turning = state.range(0) == 2;
     crovant::CrovantAudioProcessor pedal;
-    pedal.setRateAndBufferSizeDetails(kRate, kBlock);
-    pedal.prepareToPlay(kRate, kBlock);
-    tolvane::bench::NoiseFeed feed(kBlock);
+    pedal.setRateAndBufferSizeDetails(kRate, blockSize);
+    pedal.prepareToPlay(kRate, blockSize);
+    tolvane::bench::NoiseFeed feed(blockSize);
     // Fill the history: 16 s of playing.
-    for (int i = 0; i < static_cast<int>(kRate) * 16 / kBlock; ++i)
+    for (int i = 0; i < static_cast<int>(kRate) * 16 / blockSize; ++i)
         feed(pedal);
 
     float sustain = 0.3f;
+    float turn = 0.002f;
+    const auto replays = [&] { return pedal.pedal.engines[0].replays() + pedal.pedal.engines[1].replays(); };
+    const int replaysBefore = replays();
+    tolvane::bench::BlockTimer timer(state, blockSize, kRate);
     for (auto _ : state)
     {
         if (replay)
@@ -36,21 +42,40 @@ void crovantBlock(benchmark::State& state)
             pedal.slots[0].sustain.store(sustain);
             pedal.slots[1].sustain.store(sustain);
             // Past the 30 ms that a replay waits for.
-            for (int i = 0; i < 24; ++i)
+            for (int i = 0; i < tolvane::bench::blocksIn(0.032, blockSize); ++i)
                 feed(pedal);
             pedal.slots[0].sustain.store(sustain + 0.005f);
             pedal.slots[1].sustain.store(sustain + 0.005f);
             state.ResumeTiming();
         }
-        feed(pedal);
+        if (turning)
+        {
+            // Up and down between 0.3 and 0.6, a step on every block.
+            if (sustain + turn > 0.6f || sustain + turn < 0.3f)
+                turn = -turn;
+            sustain += turn;
+            pedal.slots[0].sustain.store(sustain);
+            pedal.slots[1].sustain.store(sustain);
+        }
+        timer([&] { feed(pedal); });
         benchmark::DoNotOptimize(feed.output());
     }
     if (replay && pedal.pedal.engines[0].replays() < static_cast<int>(state.iterations()))
         state.SkipWithError("a block did not replay");
-    state.SetItemsProcessed(state.iterations() * kBlock);
-    tolvane::bench::countCoreShare(state, kBlock, kRate);
+    if (turning && (pedal.pedal.engines[0].replays() == 0 || pedal.pedal.engines[1].replays() == 0))
+        state.SkipWithError("turning the knob did not replay");
+    // Replays per iteration, both slots together: about 2 x 30 ms / the block's length when the knob turns, and a
+    // little over 2 in "replay", whose untimed blocks between its two changes replay too.
+    state.counters["replays"] =
+        static_cast<double>(replays() - replaysBefore) / static_cast<double>(state.iterations());
+    timer.report();
 }
 } // namespace
 
-BENCHMARK(crovantBlock)->Name("crovant/48k/block 64/steady")->Args({0});
-BENCHMARK(crovantBlock)->Name("crovant/48k/block 64/both engines replaying 15 s")->Args({1});
+[[maybe_unused]] const bool registered = tolvane::bench::eachPlayedBlock(
+    [](int block)
+    {
+        tolvane::bench::pedalBenchmark("crovant/48k", block, "steady", crovantBlock)->Args({0});
+        tolvane::bench::pedalBenchmark("crovant/48k", block, "both engines replaying 15 s", crovantBlock)->Args({1});
+        tolvane::bench::pedalBenchmark("crovant/48k", block, "knob turned, both slots", crovantBlock)->Args({2});
+    });

@@ -1,6 +1,6 @@
-// The cost of Distrow per stereo block of 64 at 48 kHz on the factory "Distrow" sound: the whole processor fed
-// the shared second of noise, the engine alone as the processor runs it (the circuits solved and the filters
-// designed again before every block, then the block), and that per-block coefficient update alone, so its share
+// The cost of Distrow per stereo block (64, 128 and 256 samples) at 48 kHz on the factory "Distrow" sound: the whole
+// processor fed the shared second of noise, the engine alone as the processor runs it (the circuits solved and the
+// filters designed again before every block, then the block), and that per-block coefficient update alone, so its share
 // of the whole can be read off. The counter "core" is the share of one core.
 #include "bench/ProcessorFeed.h"
 #include "plugins/distrow/PluginProcessor.h"
@@ -15,12 +15,11 @@ namespace
 {
 
 constexpr double kRate = 48000.0;
-constexpr int kBlock = 64;
 
-void prepareFactory(distrow::DistrowEngine& engine)
+void prepareFactory(distrow::DistrowEngine& engine, int blockSize)
 {
     engine.params = {0.47f, 0.5f, 0.63f, 0.36f, 0.41f, 0.74f, 0, 0, 1, 1, 48000.0f};
-    engine.prepare(kRate, kBlock);
+    engine.prepare(kRate, blockSize);
 }
 
 /** A chord-like test input: two tones a fifth apart, at a playing level. */
@@ -36,57 +35,67 @@ std::vector<float> playing()
     return x;
 }
 
-void distrowBlock(benchmark::State& state)
+void distrowBlock(benchmark::State& state, int blockSize)
 {
     static const std::vector<float> input = playing();
     distrow::DistrowEngine engine;
-    prepareFactory(engine);
-    std::vector<float> left(kBlock), right(kBlock);
+    prepareFactory(engine, blockSize);
+    std::vector<float> left(blockSize), right(blockSize);
     size_t offset = 0;
+    tolvane::bench::BlockTimer timer(state, blockSize, kRate);
     for (auto _ : state)
     {
-        engine.updateCoeffs();
-        engine.process(input.data() + offset, input.data() + offset, left.data(), right.data(), kBlock);
-        offset = (offset + kBlock) % (input.size() - kBlock);
+        timer(
+            [&]
+            {
+                engine.updateCoeffs();
+                engine.process(input.data() + offset, input.data() + offset, left.data(), right.data(), blockSize);
+            });
+        offset = (offset + blockSize) % (input.size() - blockSize);
         benchmark::DoNotOptimize(left.data());
         benchmark::DoNotOptimize(right.data());
     }
-    state.SetItemsProcessed(state.iterations() * kBlock);
-    tolvane::bench::countCoreShare(state, kBlock, kRate);
+    timer.report();
 }
 
-void distrowCoefficients(benchmark::State& state)
+void distrowCoefficients(benchmark::State& state, int blockSize)
 {
     distrow::DistrowEngine engine;
-    prepareFactory(engine);
+    prepareFactory(engine, blockSize);
+    tolvane::bench::BlockTimer timer(state, blockSize, kRate);
     for (auto _ : state)
     {
-        engine.updateCoeffs();
+        timer([&] { engine.updateCoeffs(); });
         benchmark::DoNotOptimize(engine.designs);
     }
-    tolvane::bench::countCoreShare(state, kBlock, kRate);
+    timer.report();
 }
 
-void distrowProcessBlock(benchmark::State& state)
+void distrowProcessBlock(benchmark::State& state, int blockSize)
 {
     distrow::DistrowAudioProcessor pedal;
-    pedal.setRateAndBufferSizeDetails(kRate, kBlock);
-    pedal.prepareToPlay(kRate, kBlock);
+    pedal.setRateAndBufferSizeDetails(kRate, blockSize);
+    pedal.prepareToPlay(kRate, blockSize);
     pedal.setCurrentProgram(0);
-    tolvane::bench::NoiseFeed block(kBlock);
-    for (int i = 0; i < 100; ++i)
+    tolvane::bench::NoiseFeed block(blockSize);
+    for (int i = 0; i < tolvane::bench::blocksIn(0.15, blockSize); ++i)
         block(pedal); // past the trim's ramp and the tight glide
+    tolvane::bench::BlockTimer timer(state, blockSize, kRate);
     for (auto _ : state)
     {
-        block(pedal);
+        timer([&] { block(pedal); });
         benchmark::DoNotOptimize(block.output());
     }
-    state.SetItemsProcessed(state.iterations() * kBlock);
-    tolvane::bench::countCoreShare(state, kBlock, kRate);
+    timer.report();
 }
 
 } // namespace
 
-BENCHMARK(distrowProcessBlock)->Name("distrow/48k/block 64/processBlock, stereo, factory Distrow");
-BENCHMARK(distrowBlock)->Name("distrow/48k/block 64/engine alone");
-BENCHMARK(distrowCoefficients)->Name("distrow/48k/block 64/updateCoeffs alone");
+[[maybe_unused]] const bool registered = tolvane::bench::eachPlayedBlock(
+    [](int block)
+    {
+        tolvane::bench::pedalBenchmark("distrow/48k", block, "processBlock, stereo, factory Distrow",
+                                       distrowProcessBlock);
+        tolvane::bench::pedalBenchmark("distrow/48k", block, "engine alone", distrowBlock);
+        tolvane::bench::pedalBenchmark("distrow/48k", block, "updateCoeffs alone", distrowCoefficients);
+    });

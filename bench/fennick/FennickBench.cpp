@@ -14,7 +14,6 @@
 namespace
 {
 constexpr double kRate = 48000.0;
-constexpr int kBlock = 64;
 
 /** Notes of 80 ms at 220 Hz every 100 ms, one second of them, played round. */
 std::vector<float> notes()
@@ -22,45 +21,51 @@ std::vector<float> notes()
     std::vector<float> x(48000, 0.0f);
     for (std::size_t i = 0; i < x.size(); ++i)
         if (i % 4800 < 3840)
-            x[i] = 0.6f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 220.0 * static_cast<double>(i) / kRate));
+            x[i] =
+                0.6f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 220.0 * static_cast<double>(i) / kRate));
     return x;
 }
 
 /** range(0): the time mode (1 SYNC, 0 FREE); range(1): the blend (2 WIDE, 0 DRY+WET). */
-void fennickBlock(benchmark::State& state)
+void fennickBlock(benchmark::State& state, int blockSize)
 {
     fennick::FennickAudioProcessor pedal;
-    pedal.setRateAndBufferSizeDetails(kRate, kBlock);
-    pedal.prepareToPlay(kRate, kBlock);
+    pedal.setRateAndBufferSizeDetails(kRate, blockSize);
+    pedal.prepareToPlay(kRate, blockSize);
     tolvane::bench::setParameter(pedal.apvts, "time", static_cast<float>(state.range(0)));
     tolvane::bench::setParameter(pedal.apvts, "blend", static_cast<float>(state.range(1)));
     tolvane::bench::setParameter(pedal.apvts, "detune", 0.8f);
     tolvane::bench::setParameter(pedal.apvts, "orbit", 0.8f);
 
     const auto input = notes();
-    juce::AudioBuffer<float> buffer(2, kBlock);
+    juce::AudioBuffer<float> buffer(2, blockSize);
     juce::MidiBuffer midi;
     std::size_t at = 0;
     const auto play = [&]
     {
-        buffer.copyFrom(0, 0, input.data() + at, kBlock);
-        buffer.copyFrom(1, 0, input.data() + at, kBlock);
-        at = (at + kBlock) % (input.size() - kBlock);
+        buffer.copyFrom(0, 0, input.data() + at, blockSize);
+        buffer.copyFrom(1, 0, input.data() + at, blockSize);
+        at = (at + blockSize) % (input.size() - blockSize);
         pedal.processBlock(buffer, midi);
     };
-    for (int i = 0; i < 2250; ++i)
+    for (int i = 0; i < tolvane::bench::blocksIn(3.0, blockSize); ++i)
         play(); // three seconds: the slow envelope has risen and every note draws
     const auto drawsBefore = pedal.drawCounter();
+    tolvane::bench::BlockTimer timer(state, blockSize, kRate);
     for (auto _ : state)
     {
-        play();
+        timer([&] { play(); });
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
     state.counters["draws"] = static_cast<double>(pedal.drawCounter() - drawsBefore);
-    state.SetItemsProcessed(state.iterations() * kBlock);
-    tolvane::bench::countCoreShare(state, kBlock, kRate);
+    timer.report();
 }
 } // namespace
 
-BENCHMARK(fennickBlock)->Name("fennick/48k/block 64/SYNC, notes every 100 ms")->Args({1, 0});
-BENCHMARK(fennickBlock)->Name("fennick/48k/block 64/FREE, WIDE, notes every 100 ms")->Args({0, 2});
+[[maybe_unused]] const bool registered = tolvane::bench::eachPlayedBlock(
+    [](int block)
+    {
+        tolvane::bench::pedalBenchmark("fennick/48k", block, "SYNC, notes every 100 ms", fennickBlock)->Args({1, 0});
+        tolvane::bench::pedalBenchmark("fennick/48k", block, "FREE, WIDE, notes every 100 ms", fennickBlock)
+            ->Args({0, 2});
+    });

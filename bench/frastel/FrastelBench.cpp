@@ -10,7 +10,6 @@
 namespace
 {
 constexpr double kRate = 48000.0;
-constexpr int kBlock = 64;
 
 void set(frastel::FrastelAudioProcessor& pedal, const char* id, float plain)
 {
@@ -20,11 +19,11 @@ void set(frastel::FrastelAudioProcessor& pedal, const char* id, float plain)
 
 /** range(0): mode (0 Chorus, 1 Rotary, 2 Flange); range(1): colour voice (0 Braid, 1 Detune, 2 Halo); range(2): shape
     (0 Sine, 2 Swirl). */
-void frastelBlock(benchmark::State& state)
+void frastelBlock(benchmark::State& state, int blockSize)
 {
     frastel::FrastelAudioProcessor pedal;
-    pedal.setRateAndBufferSizeDetails(kRate, kBlock);
-    pedal.prepareToPlay(kRate, kBlock);
+    pedal.setRateAndBufferSizeDetails(kRate, blockSize);
+    pedal.prepareToPlay(kRate, blockSize);
     set(pedal, "mode", static_cast<float>(state.range(0)));
     set(pedal, "colorvoice", static_cast<float>(state.range(1)));
     set(pedal, "color", 1.0f);
@@ -34,26 +33,30 @@ void frastelBlock(benchmark::State& state)
     set(pedal, "tone", 0.7f);
     set(pedal, "trim", -1.0f);
 
-    tolvane::bench::NoiseFeed block(kBlock);
-    for (int i = 0; i < 400; ++i)
+    tolvane::bench::NoiseFeed block(blockSize);
+    for (int i = 0; i < tolvane::bench::blocksIn(0.6, blockSize); ++i)
         block(pedal); // the colour and the trim settled
+    tolvane::bench::BlockTimer timer(state, blockSize, kRate);
     for (auto _ : state)
     {
-        block(pedal);
+        timer([&] { block(pedal); });
         benchmark::DoNotOptimize(block.output());
     }
-    state.SetItemsProcessed(state.iterations() * kBlock);
-    tolvane::bench::countCoreShare(state, kBlock, kRate);
+    timer.report();
 }
 } // namespace
 
-BENCHMARK(frastelBlock)->Name("frastel/48k/block 64/chorus, braid")->Args({0, 0, 2});
-BENCHMARK(frastelBlock)->Name("frastel/48k/block 64/chorus, detune")->Args({0, 1, 2});
-BENCHMARK(frastelBlock)->Name("frastel/48k/block 64/chorus, halo")->Args({0, 2, 2});
-BENCHMARK(frastelBlock)->Name("frastel/48k/block 64/rotary, braid")->Args({1, 0, 2});
-BENCHMARK(frastelBlock)->Name("frastel/48k/block 64/rotary, detune")->Args({1, 1, 2});
-BENCHMARK(frastelBlock)->Name("frastel/48k/block 64/rotary, halo")->Args({1, 2, 2});
-BENCHMARK(frastelBlock)->Name("frastel/48k/block 64/flange, braid")->Args({2, 0, 2});
-BENCHMARK(frastelBlock)->Name("frastel/48k/block 64/flange, detune")->Args({2, 1, 2});
-BENCHMARK(frastelBlock)->Name("frastel/48k/block 64/flange, halo")->Args({2, 2, 2});
-BENCHMARK(frastelBlock)->Name("frastel/48k/block 64/chorus, braid, sine")->Args({0, 0, 0});
+[[maybe_unused]] const bool registered = tolvane::bench::eachPlayedBlock(
+    [](int block)
+    {
+        tolvane::bench::pedalBenchmark("frastel/48k", block, "chorus, braid", frastelBlock)->Args({0, 0, 2});
+        tolvane::bench::pedalBenchmark("frastel/48k", block, "chorus, detune", frastelBlock)->Args({0, 1, 2});
+        tolvane::bench::pedalBenchmark("frastel/48k", block, "chorus, halo", frastelBlock)->Args({0, 2, 2});
+        tolvane::bench::pedalBenchmark("frastel/48k", block, "rotary, braid", frastelBlock)->Args({1, 0, 2});
+        tolvane::bench::pedalBenchmark("frastel/48k", block, "rotary, detune", frastelBlock)->Args({1, 1, 2});
+        tolvane::bench::pedalBenchmark("frastel/48k", block, "rotary, halo", frastelBlock)->Args({1, 2, 2});
+        tolvane::bench::pedalBenchmark("frastel/48k", block, "flange, braid", frastelBlock)->Args({2, 0, 2});
+        tolvane::bench::pedalBenchmark("frastel/48k", block, "flange, detune", frastelBlock)->Args({2, 1, 2});
+        tolvane::bench::pedalBenchmark("frastel/48k", block, "flange, halo", frastelBlock)->Args({2, 2, 2});
+        tolvane::bench::pedalBenchmark("frastel/48k", block, "chorus, braid, sine", frastelBlock)->Args({0, 0, 0});
+    });

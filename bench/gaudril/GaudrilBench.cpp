@@ -10,14 +10,13 @@
 namespace
 {
 constexpr double kRate = 48000.0;
-constexpr int kBlock = 64;
 
 /** range(0): 0 the defaults; 1 the dearest settings: bloom 1 with Surge and void Full. */
-void gaudrilBlock(benchmark::State& state)
+void gaudrilBlock(benchmark::State& state, int blockSize)
 {
     gaudril::GaudrilAudioProcessor pedal;
-    pedal.setRateAndBufferSizeDetails(kRate, kBlock);
-    pedal.prepareToPlay(kRate, kBlock);
+    pedal.setRateAndBufferSizeDetails(kRate, blockSize);
+    pedal.prepareToPlay(kRate, blockSize);
     if (state.range(0) != 0)
     {
         tolvane::bench::setParameter(pedal.apvts, "bloom", 1.0f);
@@ -25,18 +24,22 @@ void gaudrilBlock(benchmark::State& state)
         tolvane::bench::setParameter(pedal.apvts, "void", 2.0f);
     }
 
-    tolvane::bench::NoiseFeed block(kBlock);
-    for (int i = 0; i < 750; ++i)
+    tolvane::bench::NoiseFeed block(blockSize);
+    for (int i = 0; i < tolvane::bench::blocksIn(1.0, blockSize); ++i)
         block(pedal); // a second: the tail is full
+    tolvane::bench::BlockTimer timer(state, blockSize, kRate);
     for (auto _ : state)
     {
-        block(pedal);
+        timer([&] { block(pedal); });
         benchmark::DoNotOptimize(block.output());
     }
-    state.SetItemsProcessed(state.iterations() * kBlock);
-    tolvane::bench::countCoreShare(state, kBlock, kRate);
+    timer.report();
 }
 } // namespace
 
-BENCHMARK(gaudrilBlock)->Name("gaudril/48k/block 64/defaults")->Arg(0);
-BENCHMARK(gaudrilBlock)->Name("gaudril/48k/block 64/bloom 1, surge, void full")->Arg(1);
+[[maybe_unused]] const bool registered = tolvane::bench::eachPlayedBlock(
+    [](int block)
+    {
+        tolvane::bench::pedalBenchmark("gaudril/48k", block, "defaults", gaudrilBlock)->Arg(0);
+        tolvane::bench::pedalBenchmark("gaudril/48k", block, "bloom 1, surge, void full", gaudrilBlock)->Arg(1);
+    });

@@ -1,6 +1,6 @@
-// The cost of Halvenor's whole block (the shell and the venue engine on the committed bank) at 48 kHz, block 64.
-// The counter "core" is the time per block divided by the block's duration: the share of one core the pedal
-// takes.
+// The cost of Halvenor's whole block (the shell and the venue engine on the committed bank) at 48 kHz, blocks of 64,
+// 128 and 256. The counter "core" is the time per block divided by the block's duration: the share of one core the
+// pedal takes.
 //
 // "the dive, applause and a buzz": attendance 0 at THE DIVE (every bar noise of the venue scheduled, the tank at
 // its longest decay there), a phrase played until 35 s so that its applause starts at about 36.5 s, and the exit
@@ -14,7 +14,6 @@
 namespace
 {
 constexpr double kRate = 48000.0;
-constexpr int kBlock = 64;
 
 void setParam(halvenor::HalvenorAudioProcessor& p, const char* id, float plain)
 {
@@ -22,58 +21,64 @@ void setParam(halvenor::HalvenorAudioProcessor& p, const char* id, float plain)
     parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
 }
 
-void prepare(halvenor::HalvenorAudioProcessor& pedal)
+void prepare(halvenor::HalvenorAudioProcessor& pedal, int blockSize)
 {
-    pedal.setRateAndBufferSizeDetails(kRate, kBlock);
-    pedal.prepareToPlay(kRate, kBlock);
+    pedal.setRateAndBufferSizeDetails(kRate, blockSize);
+    pedal.prepareToPlay(kRate, blockSize);
     setParam(pedal, "attendance", 0.0f);
     setParam(pedal, "tipped", 0.3f);
     setParam(pedal, "clap", 1.0f);
 }
 
-void applauseAndBuzz(benchmark::State& state)
+void applauseAndBuzz(benchmark::State& state, int blockSize)
 {
     halvenor::HalvenorAudioProcessor pedal;
-    prepare(pedal);
-    tolvane::bench::NoiseFeed feed(kBlock);
-    juce::AudioBuffer<float> quiet(2, kBlock);
+    prepare(pedal, blockSize);
+    tolvane::bench::NoiseFeed feed(blockSize);
+    juce::AudioBuffer<float> quiet(2, blockSize);
     juce::MidiBuffer midi;
     const auto silentBlock = [&]
     {
         quiet.clear();
         pedal.processBlock(quiet, midi);
     };
-    for (int i = 0; i < static_cast<int>(35.0 * kRate / kBlock); ++i)
+    for (int i = 0; i < static_cast<int>(35.0 * kRate / blockSize); ++i)
         feed(pedal);
-    for (int i = 0; i < static_cast<int>(2.6 * kRate / kBlock); ++i)
+    for (int i = 0; i < static_cast<int>(2.6 * kRate / blockSize); ++i)
         silentBlock();
     if (!pedal.engine.applausePlaying() || pedal.engine.signPos.load() < 0)
         state.SkipWithError("the applause and the buzz are not both sounding");
+    tolvane::bench::BlockTimer timer(state, blockSize, kRate);
     for (auto _ : state)
     {
-        silentBlock();
+        timer([&] { silentBlock(); });
         benchmark::DoNotOptimize(quiet.getReadPointer(0));
     }
-    state.SetItemsProcessed(state.iterations() * kBlock);
-    tolvane::bench::countCoreShare(state, kBlock, kRate);
+    timer.report();
 }
 
-void playing(benchmark::State& state)
+void playing(benchmark::State& state, int blockSize)
 {
     halvenor::HalvenorAudioProcessor pedal;
-    prepare(pedal);
-    tolvane::bench::NoiseFeed feed(kBlock);
-    for (int i = 0; i < static_cast<int>(2.0 * kRate / kBlock); ++i)
+    prepare(pedal, blockSize);
+    tolvane::bench::NoiseFeed feed(blockSize);
+    for (int i = 0; i < static_cast<int>(2.0 * kRate / blockSize); ++i)
         feed(pedal);
+    tolvane::bench::BlockTimer timer(state, blockSize, kRate);
     for (auto _ : state)
     {
-        feed(pedal);
+        timer([&] { feed(pedal); });
         benchmark::DoNotOptimize(feed.output());
     }
-    state.SetItemsProcessed(state.iterations() * kBlock);
-    tolvane::bench::countCoreShare(state, kBlock, kRate);
+    timer.report();
 }
 } // namespace
 
-BENCHMARK(applauseAndBuzz)->Name("halvenor/48k/block 64/the dive, applause and a buzz")->Iterations(900);
-BENCHMARK(playing)->Name("halvenor/48k/block 64/the dive, playing");
+[[maybe_unused]] const bool registered = tolvane::bench::eachPlayedBlock(
+    [](int block)
+    {
+        // 1.2 s of blocks: while the applause lasts.
+        tolvane::bench::pedalBenchmark("halvenor/48k", block, "the dive, applause and a buzz", applauseAndBuzz,
+                                       900 * 64 / block);
+        tolvane::bench::pedalBenchmark("halvenor/48k", block, "the dive, playing", playing);
+    });

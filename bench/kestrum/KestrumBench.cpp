@@ -11,13 +11,12 @@
 namespace
 {
 constexpr double kRate = 48000.0;
-constexpr int kBlock = 64;
 
-void kestrumBlock(benchmark::State& state)
+void kestrumBlock(benchmark::State& state, int blockSize)
 {
     kestrum::KestrumAudioProcessor pedal;
-    pedal.setRateAndBufferSizeDetails(kRate, kBlock);
-    pedal.prepareToPlay(kRate, kBlock);
+    pedal.setRateAndBufferSizeDetails(kRate, blockSize);
+    pedal.prepareToPlay(kRate, blockSize);
     tolvane::bench::setParameter(pedal.apvts, "density", 1.0f);
     tolvane::bench::setParameter(pedal.apvts, "clock", 0.0f);
     tolvane::bench::setParameter(pedal.apvts, "length", 1.0f);
@@ -26,8 +25,8 @@ void kestrumBlock(benchmark::State& state)
     tolvane::bench::setParameter(pedal.apvts, "mix", 0.75f);
     tolvane::bench::setParameter(pedal.apvts, "tempo", 240.0f);
 
-    tolvane::bench::NoiseFeed block(kBlock);
-    for (int i = 0; i < 3000; ++i)
+    tolvane::bench::NoiseFeed block(blockSize);
+    for (int i = 0; i < tolvane::bench::blocksIn(4.0, blockSize); ++i)
         block(pedal); // four seconds: past the first second and eight ticks, so all eight voices play
     int active = 0;
     for (const auto& v : pedal.engine.voices())
@@ -37,14 +36,16 @@ void kestrumBlock(benchmark::State& state)
         state.SkipWithError("not all eight voices are playing");
         return;
     }
+    tolvane::bench::BlockTimer timer(state, blockSize, kRate);
     for (auto _ : state)
     {
-        block(pedal);
+        timer([&] { block(pedal); });
         benchmark::DoNotOptimize(block.output());
     }
-    state.SetItemsProcessed(state.iterations() * kBlock);
-    tolvane::bench::countCoreShare(state, kBlock, kRate);
+    timer.report();
 }
 } // namespace
 
-BENCHMARK(kestrumBlock)->Name("kestrum/48k/block 64/eight voices, wear 1, route self");
+[[maybe_unused]] const bool registered = tolvane::bench::eachPlayedBlock(
+    [](int block)
+    { tolvane::bench::pedalBenchmark("kestrum/48k", block, "eight voices, wear 1, route self", kestrumBlock); });

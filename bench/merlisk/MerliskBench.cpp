@@ -11,16 +11,15 @@
 namespace
 {
 constexpr double kRate = 48000.0;
-constexpr int kBlock = 64;
 
 /** range(0): 0 the defaults (stereo); 1 the second player on at full presence, Vint, both octaves up and down;
     2 the character knob swept every block (the character banks redesigned in place); 3 Mono, which tracks the
     root and weighs every band by the root's harmonics on every bank step. */
-void merliskBlock(benchmark::State& state)
+void merliskBlock(benchmark::State& state, int blockSize)
 {
     merlisk::MerliskAudioProcessor pedal;
-    pedal.setRateAndBufferSizeDetails(kRate, kBlock);
-    pedal.prepareToPlay(kRate, kBlock);
+    pedal.setRateAndBufferSizeDetails(kRate, blockSize);
+    pedal.prepareToPlay(kRate, blockSize);
     if (state.range(0) == 1)
     {
         tolvane::bench::setParameter(pedal.apvts, "second", 1.0f);
@@ -35,23 +34,27 @@ void merliskBlock(benchmark::State& state)
         tolvane::bench::setParameter(pedal.apvts, "engine", 1.0f);
         tolvane::bench::setParameter(pedal.apvts, "second", 1.0f);
     }
-    tolvane::bench::NoiseFeed block(kBlock);
-    for (int i = 0; i < 750; ++i)
+    tolvane::bench::NoiseFeed block(blockSize);
+    for (int i = 0; i < tolvane::bench::blocksIn(1.0, blockSize); ++i)
         block(pedal);
     int step = 0;
+    tolvane::bench::BlockTimer timer(state, blockSize, kRate);
     for (auto _ : state)
     {
         if (state.range(0) == 2)
             pedal.apvts.getParameter("character")->setValue(static_cast<float>(step++ % 100) / 99.0f);
-        block(pedal);
+        timer([&] { block(pedal); });
         benchmark::DoNotOptimize(block.output());
     }
-    state.SetItemsProcessed(state.iterations() * kBlock);
-    tolvane::bench::countCoreShare(state, kBlock, kRate);
+    timer.report();
 }
 } // namespace
 
-BENCHMARK(merliskBlock)->Name("merlisk/48k/block 64/defaults")->Arg(0);
-BENCHMARK(merliskBlock)->Name("merlisk/48k/block 64/second player, vint, all octaves")->Arg(1);
-BENCHMARK(merliskBlock)->Name("merlisk/48k/block 64/character sweep")->Arg(2);
-BENCHMARK(merliskBlock)->Name("merlisk/48k/block 64/mono, second player")->Arg(3);
+[[maybe_unused]] const bool registered = tolvane::bench::eachPlayedBlock(
+    [](int block)
+    {
+        tolvane::bench::pedalBenchmark("merlisk/48k", block, "defaults", merliskBlock)->Arg(0);
+        tolvane::bench::pedalBenchmark("merlisk/48k", block, "second player, vint, all octaves", merliskBlock)->Arg(1);
+        tolvane::bench::pedalBenchmark("merlisk/48k", block, "character sweep", merliskBlock)->Arg(2);
+        tolvane::bench::pedalBenchmark("merlisk/48k", block, "mono, second player", merliskBlock)->Arg(3);
+    });

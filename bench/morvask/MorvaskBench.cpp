@@ -10,30 +10,34 @@
 namespace
 {
 constexpr double kRate = 48000.0;
-constexpr int kBlock = 64;
 
 /** range(0): the voice mode (0 "1", 1 "2", 2 "Uni"); range(1): the direction (0 Above, 1 Both, 2 Below). */
-void morvaskBlock(benchmark::State& state)
+void morvaskBlock(benchmark::State& state, int blockSize)
 {
     morvask::MorvaskAudioProcessor pedal;
-    pedal.setRateAndBufferSizeDetails(kRate, kBlock);
-    pedal.prepareToPlay(kRate, kBlock);
+    pedal.setRateAndBufferSizeDetails(kRate, blockSize);
+    pedal.prepareToPlay(kRate, blockSize);
     tolvane::bench::setParameter(pedal.apvts, "voice", static_cast<float>(state.range(0)));
     tolvane::bench::setParameter(pedal.apvts, "dir", static_cast<float>(state.range(1)));
 
-    tolvane::bench::NoiseFeed block(kBlock);
-    for (int i = 0; i < 1000; ++i)
+    tolvane::bench::NoiseFeed block(blockSize);
+    for (int i = 0; i < tolvane::bench::blocksIn(1.5, blockSize); ++i)
         block(pedal); // past the mix's glide, the ring filled
+    tolvane::bench::BlockTimer timer(state, blockSize, kRate);
     for (auto _ : state)
     {
-        block(pedal);
+        timer([&] { block(pedal); });
         benchmark::DoNotOptimize(block.output());
     }
-    state.SetItemsProcessed(state.iterations() * kBlock);
-    tolvane::bench::countCoreShare(state, kBlock, kRate);
+    timer.report();
 }
 } // namespace
 
-BENCHMARK(morvaskBlock)->Name("morvask/48k/block 64/defaults (2, Both: three voices)")->Args({1, 1});
-BENCHMARK(morvaskBlock)->Name("morvask/48k/block 64/1, Above")->Args({0, 0});
-BENCHMARK(morvaskBlock)->Name("morvask/48k/block 64/Uni, Both")->Args({2, 1});
+[[maybe_unused]] const bool registered = tolvane::bench::eachPlayedBlock(
+    [](int block)
+    {
+        tolvane::bench::pedalBenchmark("morvask/48k", block, "defaults (2, Both: three voices)", morvaskBlock)
+            ->Args({1, 1});
+        tolvane::bench::pedalBenchmark("morvask/48k", block, "1, Above", morvaskBlock)->Args({0, 0});
+        tolvane::bench::pedalBenchmark("morvask/48k", block, "Uni, Both", morvaskBlock)->Args({2, 1});
+    });

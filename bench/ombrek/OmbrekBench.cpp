@@ -10,32 +10,35 @@
 namespace
 {
 constexpr double kRate = 48000.0;
-constexpr int kBlock = 64;
 
 /** range(0): the shift mode (0 SINK, 1 LEVEL, 2 RISE). */
-void ombrekBlock(benchmark::State& state)
+void ombrekBlock(benchmark::State& state, int blockSize)
 {
     ombrek::OmbrekAudioProcessor pedal;
-    pedal.setRateAndBufferSizeDetails(kRate, kBlock);
-    pedal.prepareToPlay(kRate, kBlock);
+    pedal.setRateAndBufferSizeDetails(kRate, blockSize);
+    pedal.prepareToPlay(kRate, blockSize);
     tolvane::bench::setParameter(pedal.apvts, "fault", 1.0f);
     tolvane::bench::setParameter(pedal.apvts, "fail", 2.0f);
     tolvane::bench::setParameter(pedal.apvts, "mix", 0.75f);
     tolvane::bench::setParameter(pedal.apvts, "shift", static_cast<float>(state.range(0)));
 
-    tolvane::bench::NoiseFeed block(kBlock);
-    for (int i = 0; i < 1000; ++i)
+    tolvane::bench::NoiseFeed block(blockSize);
+    for (int i = 0; i < tolvane::bench::blocksIn(1.5, blockSize); ++i)
         block(pedal); // past the controls' glide, the line filled
+    tolvane::bench::BlockTimer timer(state, blockSize, kRate);
     for (auto _ : state)
     {
-        block(pedal);
+        timer([&] { block(pedal); });
         benchmark::DoNotOptimize(block.output());
     }
-    state.SetItemsProcessed(state.iterations() * kBlock);
-    tolvane::bench::countCoreShare(state, kBlock, kRate);
+    timer.report();
 }
 } // namespace
 
-BENCHMARK(ombrekBlock)->Name("ombrek/48k/block 64/fault 1, SPLIT, SINK")->Args({0});
-BENCHMARK(ombrekBlock)->Name("ombrek/48k/block 64/fault 1, SPLIT, LEVEL")->Args({1});
-BENCHMARK(ombrekBlock)->Name("ombrek/48k/block 64/fault 1, SPLIT, RISE")->Args({2});
+[[maybe_unused]] const bool registered = tolvane::bench::eachPlayedBlock(
+    [](int block)
+    {
+        tolvane::bench::pedalBenchmark("ombrek/48k", block, "fault 1, SPLIT, SINK", ombrekBlock)->Args({0});
+        tolvane::bench::pedalBenchmark("ombrek/48k", block, "fault 1, SPLIT, LEVEL", ombrekBlock)->Args({1});
+        tolvane::bench::pedalBenchmark("ombrek/48k", block, "fault 1, SPLIT, RISE", ombrekBlock)->Args({2});
+    });

@@ -1,5 +1,7 @@
 // The cost of the single-effect shell itself: one host block through the test pedal's copy engine, with the
-// scrub, the chunking and the safety limiter at work (the input is loud enough to be limited throughout).
+// scrub, the chunking and the safety limiter at work (the input is loud enough to be limited throughout). Beside
+// the real-time factor, "core" is the mean block's share of its period and "worst" the slowest block's.
+#include "bench/BenchSupport.h"
 #include "tests/pedal/TestPedal.h"
 
 #include <benchmark/benchmark.h>
@@ -32,15 +34,16 @@ void shellBlock(benchmark::State& state)
     juce::AudioBuffer<float> buffer(2, block);
     juce::MidiBuffer midi;
 
+    tolvane::bench::BlockTimer timer(state, block, kRate);
     for (auto _ : state)
     {
         buffer.makeCopyOf(source, true);
-        pedal->processBlock(buffer, midi);
+        timer([&] { pedal->processBlock(buffer, midi); });
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
     if (pedal->limiter.hits() == 0)
         state.SkipWithError("the limiter never worked");
-    state.SetItemsProcessed(state.iterations() * block);
+    timer.report();
     // Real-time factor: how many times faster than the audio it renders.
     state.counters["realtime"] =
         benchmark::Counter(static_cast<double>(block) / kRate, benchmark::Counter::kIsIterationInvariantRate);
@@ -49,5 +52,7 @@ void shellBlock(benchmark::State& state)
 } // namespace
 
 BENCHMARK(shellBlock)->Name("pedal_shell/48k/stereo/block 64")->Args({64, 64, 2});
+BENCHMARK(shellBlock)->Name("pedal_shell/48k/stereo/block 128")->Args({128, 128, 2});
+BENCHMARK(shellBlock)->Name("pedal_shell/48k/stereo/block 256")->Args({256, 256, 2});
 BENCHMARK(shellBlock)->Name("pedal_shell/48k/stereo/block 256, prepared 64 (4 chunks)")->Args({256, 64, 2});
 BENCHMARK(shellBlock)->Name("pedal_shell/48k/mono out/block 64")->Args({64, 64, 1});

@@ -10,7 +10,6 @@
 namespace
 {
 constexpr double kRate = 48000.0;
-constexpr int kBlock = 64;
 
 void set(pellwyn::PellwynAudioProcessor& pedal, const char* id, float plain)
 {
@@ -18,11 +17,11 @@ void set(pellwyn::PellwynAudioProcessor& pedal, const char* id, float plain)
 }
 
 /** range(0): 1 for the square wave in the gallop rhythm (the edge smoother on), else the sine. */
-void pellwynBlock(benchmark::State& state)
+void pellwynBlock(benchmark::State& state, int blockSize)
 {
     pellwyn::PellwynAudioProcessor pedal;
-    pedal.setRateAndBufferSizeDetails(kRate, kBlock);
-    pedal.prepareToPlay(kRate, kBlock);
+    pedal.setRateAndBufferSizeDetails(kRate, blockSize);
+    pedal.prepareToPlay(kRate, blockSize);
     set(pedal, "blend", 1.0f);
     set(pedal, "stereo", 1.0f);
     set(pedal, "depth", 0.8f);
@@ -32,18 +31,23 @@ void pellwynBlock(benchmark::State& state)
         set(pedal, "rhythm", 1.0f);
     }
 
-    tolvane::bench::NoiseFeed block(kBlock);
-    for (int i = 0; i < 100; ++i)
+    tolvane::bench::NoiseFeed block(blockSize);
+    for (int i = 0; i < tolvane::bench::blocksIn(0.15, blockSize); ++i)
         block(pedal); // past the controls' glide
+    tolvane::bench::BlockTimer timer(state, blockSize, kRate);
     for (auto _ : state)
     {
-        block(pedal);
+        timer([&] { block(pedal); });
         benchmark::DoNotOptimize(block.output());
     }
-    state.SetItemsProcessed(state.iterations() * kBlock);
-    tolvane::bench::countCoreShare(state, kBlock, kRate);
+    timer.report();
 }
 } // namespace
 
-BENCHMARK(pellwynBlock)->Name("pellwyn/48k/block 64/stereo, blend 1, sweep 1, sine")->Args({0});
-BENCHMARK(pellwynBlock)->Name("pellwyn/48k/block 64/stereo, blend 1, sweep 1, square gallop")->Args({1});
+[[maybe_unused]] const bool registered = tolvane::bench::eachPlayedBlock(
+    [](int block)
+    {
+        tolvane::bench::pedalBenchmark("pellwyn/48k", block, "stereo, blend 1, sweep 1, sine", pellwynBlock)->Args({0});
+        tolvane::bench::pedalBenchmark("pellwyn/48k", block, "stereo, blend 1, sweep 1, square gallop", pellwynBlock)
+            ->Args({1});
+    });

@@ -1,8 +1,8 @@
-// The cost of Pondrel's whole block at 48 kHz in blocks of 64: the shell, both band meters and the bank of
+// The cost of Pondrel's whole block at 48 kHz in blocks of 64, 128 and 256: the shell, both band meters and the bank of
 // fourteen filters, steady and while a ramp recomputes the coefficients every 32 samples; and, on its own, one
 // re-design (the least-squares solve and the level match) as a changed slot causes it. The counter "core" is
 // the time per block divided by the block's duration: the share of one core the pedal takes.
-#include "bench/BenchSupport.h"
+#include "bench/ProcessorFeed.h"
 #include "plugins/pondrel/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -11,18 +11,17 @@
 namespace
 {
 constexpr double kRate = 48000.0;
-constexpr int kBlock = 64;
 
 /** range(0): 1 keeps the bank ramping (each finished ramp starts one to the far end). */
-void pondrelBlock(benchmark::State& state)
+void pondrelBlock(benchmark::State& state, int blockSize)
 {
     const bool ramping = state.range(0) != 0;
     pondrel::PondrelAudioProcessor pedal;
-    pedal.setRateAndBufferSizeDetails(kRate, kBlock);
-    pedal.prepareToPlay(kRate, kBlock);
+    pedal.setRateAndBufferSizeDetails(kRate, blockSize);
+    pedal.prepareToPlay(kRate, blockSize);
 
     // A guitar-like input: a decaying 110 Hz tone with its harmonics, repeated.
-    juce::AudioBuffer<float> source(2, kBlock * 64);
+    juce::AudioBuffer<float> source(2, 64 * 64);
     for (int i = 0; i < source.getNumSamples(); ++i)
     {
         const double t = i / kRate;
@@ -31,14 +30,16 @@ void pondrelBlock(benchmark::State& state)
         source.setSample(0, i, s);
         source.setSample(1, i, s);
     }
-    juce::AudioBuffer<float> buffer(2, kBlock);
+    tolvane::bench::BufferFeed feed(std::move(source), blockSize);
+    juce::AudioBuffer<float> silence(2, blockSize);
+    silence.clear();
     juce::MidiBuffer midi;
-    int offset = 0;
     double far = 12.0;
-    for (int i = 0; i < 100; ++i) // the Rhythm slot designed and ramped in
+    for (int i = 0; i < tolvane::bench::blocksIn(0.15, blockSize); ++i) // the Rhythm slot designed and ramped in
     {
-        pedal.processBlock(buffer, midi);
+        pedal.processBlock(silence, midi);
     }
+    tolvane::bench::BlockTimer timer(state, blockSize, kRate);
     for (auto _ : state)
     {
         if (ramping && !pedal.engine.ramping)
@@ -47,19 +48,16 @@ void pondrelBlock(benchmark::State& state)
             pedal.engine.targetDb.fill(far);
             pedal.engine.ramping = true;
         }
-        for (int c = 0; c < 2; ++c)
-            buffer.copyFrom(c, 0, source, c, offset, kBlock);
-        offset = (offset + kBlock) % source.getNumSamples();
-        pedal.processBlock(buffer, midi);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        timer([&] { feed(pedal); });
+        benchmark::DoNotOptimize(feed.output());
     }
-    state.SetItemsProcessed(state.iterations() * kBlock);
-    tolvane::bench::countCoreShare(state, kBlock, kRate);
+    timer.report();
 }
 
 /** One re-design: `Engine::retarget` with a curve that differs from the last one (solve and level match). */
 void pondrelRedesign(benchmark::State& state)
 {
+    constexpr int kBlock = 64;
     pondrel::Engine engine;
     engine.prepare(kRate);
     pondrel::Curve curve;
@@ -77,6 +75,11 @@ void pondrelRedesign(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(pondrelBlock)->Name("pondrel/48k/block 64/steady")->Arg(0);
-BENCHMARK(pondrelBlock)->Name("pondrel/48k/block 64/ramping")->Arg(1);
 BENCHMARK(pondrelRedesign)->Name("pondrel/48k/re-design");
+
+[[maybe_unused]] const bool registered = tolvane::bench::eachPlayedBlock(
+    [](int block)
+    {
+        tolvane::bench::pedalBenchmark("pondrel/48k", block, "steady", pondrelBlock)->Arg(0);
+        tolvane::bench::pedalBenchmark("pondrel/48k", block, "ramping", pondrelBlock)->Arg(1);
+    });

@@ -11,13 +11,12 @@
 namespace
 {
 constexpr double kRate = 48000.0;
-constexpr int kBlock = 64;
 
-void prenthBlock(benchmark::State& state, float voice, float magic)
+void prenthBlock(benchmark::State& state, int blockSize, float voice, float magic)
 {
     prenth::PrenthAudioProcessor pedal;
-    pedal.setRateAndBufferSizeDetails(kRate, kBlock);
-    pedal.prepareToPlay(kRate, kBlock);
+    pedal.setRateAndBufferSizeDetails(kRate, blockSize);
+    pedal.prepareToPlay(kRate, blockSize);
     tolvane::bench::setParameter(pedal.apvts, "voice", voice);
     tolvane::bench::setParameter(pedal.apvts, "magic", magic);
     tolvane::bench::setParameter(pedal.apvts, "warp", 1.0f);
@@ -25,18 +24,24 @@ void prenthBlock(benchmark::State& state, float voice, float magic)
     tolvane::bench::setParameter(pedal.apvts, "range", 1.0f);
     tolvane::bench::setParameter(pedal.apvts, "mix", 0.7f);
 
-    tolvane::bench::NoiseFeed block(kBlock);
-    for (int i = 0; i < 750; ++i)
+    tolvane::bench::NoiseFeed block(blockSize);
+    for (int i = 0; i < tolvane::bench::blocksIn(1.0, blockSize); ++i)
         block(pedal); // one second: the rings full, the glides and the wear values settled
+    tolvane::bench::BlockTimer timer(state, blockSize, kRate);
     for (auto _ : state)
     {
-        block(pedal);
+        timer([&] { block(pedal); });
         benchmark::DoNotOptimize(block.output());
     }
-    state.SetItemsProcessed(state.iterations() * kBlock);
-    tolvane::bench::countCoreShare(state, kBlock, kRate);
+    timer.report();
 }
 } // namespace
 
-BENCHMARK_CAPTURE(prenthBlock, pure, 0.0f, 0.0f)->Name("prenth/48k/block 64/stereo, PURE");
-BENCHMARK_CAPTURE(prenthBlock, broken_magic, 2.0f, 1.0f)->Name("prenth/48k/block 64/stereo, BRKN, magic");
+[[maybe_unused]] const bool registered = tolvane::bench::eachPlayedBlock(
+    [](int block)
+    {
+        tolvane::bench::pedalBenchmark("prenth/48k", block, "stereo, PURE",
+                                       [](benchmark::State& state, int size) { prenthBlock(state, size, 0.0f, 0.0f); });
+        tolvane::bench::pedalBenchmark("prenth/48k", block, "stereo, BRKN, magic",
+                                       [](benchmark::State& state, int size) { prenthBlock(state, size, 2.0f, 1.0f); });
+    });

@@ -10,14 +10,13 @@
 namespace
 {
 constexpr double kRate = 48000.0;
-constexpr int kBlock = 64;
 
 /** range(0): 0 the defaults, 1 the worst case. */
-void quasmelBlock(benchmark::State& state)
+void quasmelBlock(benchmark::State& state, int blockSize)
 {
     quasmel::QuasmelAudioProcessor pedal;
-    pedal.setRateAndBufferSizeDetails(kRate, kBlock);
-    pedal.prepareToPlay(kRate, kBlock);
+    pedal.setRateAndBufferSizeDetails(kRate, blockSize);
+    pedal.prepareToPlay(kRate, blockSize);
     if (state.range(0) == 1)
     {
         tolvane::bench::setParameter(pedal.apvts, "bed", 2.0f);
@@ -27,18 +26,23 @@ void quasmelBlock(benchmark::State& state)
         tolvane::bench::setParameter(pedal.apvts, "wash", 1.0f);
     }
 
-    tolvane::bench::NoiseFeed block(kBlock);
-    for (int i = 0; i < 1000; ++i)
+    tolvane::bench::NoiseFeed block(blockSize);
+    for (int i = 0; i < tolvane::bench::blocksIn(1.5, blockSize); ++i)
         block(pedal); // past the controls' glide, the line filled
+    tolvane::bench::BlockTimer timer(state, blockSize, kRate);
     for (auto _ : state)
     {
-        block(pedal);
+        timer([&] { block(pedal); });
         benchmark::DoNotOptimize(block.output());
     }
-    state.SetItemsProcessed(state.iterations() * kBlock);
-    tolvane::bench::countCoreShare(state, kBlock, kRate);
+    timer.report();
 }
 } // namespace
 
-BENCHMARK(quasmelBlock)->Name("quasmel/48k/block 64/defaults")->Args({0});
-BENCHMARK(quasmelBlock)->Name("quasmel/48k/block 64/1 X 4, RISE, ASH, dry burn, smoke 1")->Args({1});
+[[maybe_unused]] const bool registered = tolvane::bench::eachPlayedBlock(
+    [](int block)
+    {
+        tolvane::bench::pedalBenchmark("quasmel/48k", block, "defaults", quasmelBlock)->Args({0});
+        tolvane::bench::pedalBenchmark("quasmel/48k", block, "1 X 4, RISE, ASH, dry burn, smoke 1", quasmelBlock)
+            ->Args({1});
+    });

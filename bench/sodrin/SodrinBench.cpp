@@ -1,7 +1,7 @@
 // The cost of Sodrin's whole block: the shell, the engine (two amp chains around the four-times oversampled
 // core) and, with "IR", JUCE's zero-latency convolver. The counter "core" is the time per block divided by the
 // block's duration: the share of one core the pedal takes (64 samples last 1.333 ms at 48 kHz).
-#include "bench/BenchSupport.h"
+#include "bench/ProcessorFeed.h"
 #include "plugins/sodrin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -43,18 +43,17 @@ juce::File cabinetResponse()
 }
 
 /** range(0): rate; range(1): dbl; range(2): dblmode; range(3): 1 for the user cabinet. */
-void sodrinBlock(benchmark::State& state)
+void sodrinBlock(benchmark::State& state, int blockSize)
 {
     const double rate = double(state.range(0));
-    constexpr int kBlock = 64;
     sodrin::SodrinAudioProcessor pedal;
     if (state.range(3) != 0 && pedal.tryLoadIR(cabinetResponse()).isNotEmpty())
     {
         state.SkipWithError("the response did not load");
         return;
     }
-    pedal.setRateAndBufferSizeDetails(rate, kBlock);
-    pedal.prepareToPlay(rate, kBlock);
+    pedal.setRateAndBufferSizeDetails(rate, blockSize);
+    pedal.prepareToPlay(rate, blockSize);
     const auto set = [&](const char* id, float plain)
     {
         auto* parameter = pedal.apvts.getParameter(id);
@@ -66,7 +65,7 @@ void sodrinBlock(benchmark::State& state)
         set("cab", 3.0f);
 
     // A guitar-like input: a decaying 110 Hz tone with its harmonics, repeated.
-    juce::AudioBuffer<float> source(2, kBlock * 64);
+    juce::AudioBuffer<float> source(2, 64 * 64);
     for (int i = 0; i < source.getNumSamples(); ++i)
     {
         const double t = i / rate;
@@ -76,28 +75,28 @@ void sodrinBlock(benchmark::State& state)
         source.setSample(0, i, s);
         source.setSample(1, i, s);
     }
-    juce::AudioBuffer<float> buffer(2, kBlock);
-    juce::MidiBuffer midi;
-    int offset = 0;
+    tolvane::bench::BufferFeed feed(std::move(source), blockSize);
+    tolvane::bench::BlockTimer timer(state, blockSize, rate);
     for (auto _ : state)
     {
-        for (int c = 0; c < 2; ++c)
-            buffer.copyFrom(c, 0, source, c, offset, kBlock);
-        offset = (offset + kBlock) % source.getNumSamples();
-        pedal.processBlock(buffer, midi);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        timer([&] { feed(pedal); });
+        benchmark::DoNotOptimize(feed.output());
     }
     if (state.range(3) != 0 && !pedal.userCabinetHeard())
         state.SkipWithError("the user cabinet was not heard");
-    state.SetItemsProcessed(state.iterations() * kBlock);
-    tolvane::bench::countCoreShare(state, kBlock, rate);
+    timer.report();
 }
 } // namespace
 
-BENCHMARK(sodrinBlock)->Name("sodrin/48k/block 64/doubler off")->Args({48000, 0, 0, 0});
-BENCHMARK(sodrinBlock)->Name("sodrin/48k/block 64/detune tight")->Args({48000, 1, 0, 0});
-BENCHMARK(sodrinBlock)->Name("sodrin/48k/block 64/classic tight")->Args({48000, 1, 1, 0});
-BENCHMARK(sodrinBlock)->Name("sodrin/48k/block 64/adt tight")->Args({48000, 1, 2, 0});
-BENCHMARK(sodrinBlock)->Name("sodrin/48k/block 64/doubler off, IR 200 ms")->Args({48000, 0, 0, 1});
-BENCHMARK(sodrinBlock)->Name("sodrin/96k/block 64/doubler off")->Args({96000, 0, 0, 0});
-BENCHMARK(sodrinBlock)->Name("sodrin/192k/block 64/doubler off")->Args({192000, 0, 0, 0});
+[[maybe_unused]] const bool registered = tolvane::bench::eachPlayedBlock(
+    [](int block)
+    {
+        tolvane::bench::pedalBenchmark("sodrin/48k", block, "doubler off", sodrinBlock)->Args({48000, 0, 0, 0});
+        tolvane::bench::pedalBenchmark("sodrin/48k", block, "detune tight", sodrinBlock)->Args({48000, 1, 0, 0});
+        tolvane::bench::pedalBenchmark("sodrin/48k", block, "classic tight", sodrinBlock)->Args({48000, 1, 1, 0});
+        tolvane::bench::pedalBenchmark("sodrin/48k", block, "adt tight", sodrinBlock)->Args({48000, 1, 2, 0});
+        tolvane::bench::pedalBenchmark("sodrin/48k", block, "doubler off, IR 200 ms", sodrinBlock)
+            ->Args({48000, 0, 0, 1});
+        tolvane::bench::pedalBenchmark("sodrin/96k", block, "doubler off", sodrinBlock)->Args({96000, 0, 0, 0});
+        tolvane::bench::pedalBenchmark("sodrin/192k", block, "doubler off", sodrinBlock)->Args({192000, 0, 0, 0});
+    });

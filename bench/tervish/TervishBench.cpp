@@ -10,14 +10,13 @@
 namespace
 {
 constexpr double kRate = 48000.0;
-constexpr int kBlock = 64;
 
 /** range(0): 0 the defaults; 1 the dearest settings: age 1 (saturation, dropouts, crackle), frozen in Swell. */
-void tervishBlock(benchmark::State& state)
+void tervishBlock(benchmark::State& state, int blockSize)
 {
     tervish::TervishAudioProcessor pedal;
-    pedal.setRateAndBufferSizeDetails(kRate, kBlock);
-    pedal.prepareToPlay(kRate, kBlock);
+    pedal.setRateAndBufferSizeDetails(kRate, blockSize);
+    pedal.prepareToPlay(kRate, blockSize);
     if (state.range(0) != 0)
     {
         tolvane::bench::setParameter(pedal.apvts, "age", 1.0f);
@@ -26,20 +25,24 @@ void tervishBlock(benchmark::State& state)
         tolvane::bench::setParameter(pedal.apvts, "hold", 2.0f);
     }
 
-    tolvane::bench::NoiseFeed block(kBlock);
-    for (int i = 0; i < 1500; ++i)
+    tolvane::bench::NoiseFeed block(blockSize);
+    for (int i = 0; i < tolvane::bench::blocksIn(2.0, blockSize); ++i)
         block(pedal); // two seconds: the loop is full
     if (state.range(0) != 0)
         tolvane::bench::setParameter(pedal.apvts, "freeze", 1.0f);
+    tolvane::bench::BlockTimer timer(state, blockSize, kRate);
     for (auto _ : state)
     {
-        block(pedal);
+        timer([&] { block(pedal); });
         benchmark::DoNotOptimize(block.output());
     }
-    state.SetItemsProcessed(state.iterations() * kBlock);
-    tolvane::bench::countCoreShare(state, kBlock, kRate);
+    timer.report();
 }
 } // namespace
 
-BENCHMARK(tervishBlock)->Name("tervish/48k/block 64/defaults")->Arg(0);
-BENCHMARK(tervishBlock)->Name("tervish/48k/block 64/age 1, frozen swell")->Arg(1);
+[[maybe_unused]] const bool registered = tolvane::bench::eachPlayedBlock(
+    [](int block)
+    {
+        tolvane::bench::pedalBenchmark("tervish/48k", block, "defaults", tervishBlock)->Arg(0);
+        tolvane::bench::pedalBenchmark("tervish/48k", block, "age 1, frozen swell", tervishBlock)->Arg(1);
+    });

@@ -10,7 +10,6 @@
 namespace
 {
 constexpr double kRate = 48000.0;
-constexpr int kBlock = 64;
 
 void set(tinsmor::TinsmorAudioProcessor& pedal, const char* id, float plain)
 {
@@ -19,11 +18,11 @@ void set(tinsmor::TinsmorAudioProcessor& pedal, const char* id, float plain)
 
 /** range(0): 1 for "Deep+Wall", Tape, cavern Deep, space 0.7 (else the defaults); range(1): 1 to keep a preset
     jump running (two choruses and two rooms in every block). */
-void tinsmorBlock(benchmark::State& state)
+void tinsmorBlock(benchmark::State& state, int blockSize)
 {
     tinsmor::TinsmorAudioProcessor pedal;
-    pedal.setRateAndBufferSizeDetails(kRate, kBlock);
-    pedal.prepareToPlay(kRate, kBlock);
+    pedal.setRateAndBufferSizeDetails(kRate, blockSize);
+    pedal.prepareToPlay(kRate, blockSize);
     if (state.range(0) != 0)
     {
         set(pedal, "mode", 8.0f);
@@ -33,11 +32,12 @@ void tinsmorBlock(benchmark::State& state)
         set(pedal, "warp", 0.8f);
     }
 
-    tolvane::bench::NoiseFeed block(kBlock);
-    for (int i = 0; i < 200; ++i)
+    tolvane::bench::NoiseFeed block(blockSize);
+    for (int i = 0; i < tolvane::bench::blocksIn(0.3, blockSize); ++i)
         block(pedal); // past the first snap, into the room's steady state
 
     const bool jumping = state.range(1) != 0;
+    tolvane::bench::BlockTimer timer(state, blockSize, kRate);
     for (auto _ : state)
     {
         if (jumping && !pedal.pedal.roomXfading)
@@ -48,16 +48,21 @@ void tinsmorBlock(benchmark::State& state)
             pedal.pedal.params.space = 0.7f;
             state.ResumeTiming();
         }
-        block(pedal);
+        timer([&] { block(pedal); });
         benchmark::DoNotOptimize(block.output());
     }
     if (jumping && !pedal.pedal.roomXfading)
         state.SkipWithError("no preset jump was running");
-    state.SetItemsProcessed(state.iterations() * kBlock);
-    tolvane::bench::countCoreShare(state, kBlock, kRate);
+    timer.report();
 }
 } // namespace
 
-BENCHMARK(tinsmorBlock)->Name("tinsmor/48k/block 64/defaults")->Args({0, 0});
-BENCHMARK(tinsmorBlock)->Name("tinsmor/48k/block 64/deep+wall, tape, cavern deep, space 0.7")->Args({1, 0});
-BENCHMARK(tinsmorBlock)->Name("tinsmor/48k/block 64/deep+wall ... during a preset jump")->Args({1, 1});
+[[maybe_unused]] const bool registered = tolvane::bench::eachPlayedBlock(
+    [](int block)
+    {
+        tolvane::bench::pedalBenchmark("tinsmor/48k", block, "defaults", tinsmorBlock)->Args({0, 0});
+        tolvane::bench::pedalBenchmark("tinsmor/48k", block, "deep+wall, tape, cavern deep, space 0.7", tinsmorBlock)
+            ->Args({1, 0});
+        tolvane::bench::pedalBenchmark("tinsmor/48k", block, "deep+wall ... during a preset jump", tinsmorBlock)
+            ->Args({1, 1});
+    });

@@ -9,24 +9,24 @@
 namespace
 {
 constexpr double kRate = 48000.0;
-constexpr int kBlock = 64;
 
-void vornishBlock(benchmark::State& state)
+void vornishBlock(benchmark::State& state, int blockSize)
 {
     vornish::VornishAudioProcessor pedal;
-    pedal.setRateAndBufferSizeDetails(kRate, kBlock);
-    pedal.prepareToPlay(kRate, kBlock);
-    tolvane::bench::NoiseFeed feed(kBlock);
-    for (int i = 0; i < 100; ++i)
+    pedal.setRateAndBufferSizeDetails(kRate, blockSize);
+    pedal.prepareToPlay(kRate, blockSize);
+    tolvane::bench::NoiseFeed feed(blockSize);
+    for (int i = 0; i < tolvane::bench::blocksIn(0.15, blockSize); ++i)
         feed(pedal);
+    tolvane::bench::BlockTimer timer(state, blockSize, kRate);
     for (auto _ : state)
     {
-        feed(pedal);
+        timer([&] { feed(pedal); });
         benchmark::DoNotOptimize(feed.output());
     }
-    state.SetItemsProcessed(state.iterations() * kBlock);
-    tolvane::bench::countCoreShare(state, kBlock, kRate);
+    timer.report();
 }
 } // namespace
 
-BENCHMARK(vornishBlock)->Name("vornish/48k/block 64/stereo");
+[[maybe_unused]] const bool registered = tolvane::bench::eachPlayedBlock(
+    [](int block) { tolvane::bench::pedalBenchmark("vornish/48k", block, "stereo", vornishBlock); });

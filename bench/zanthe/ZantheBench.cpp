@@ -10,14 +10,13 @@
 namespace
 {
 constexpr double kRate = 48000.0;
-constexpr int kBlock = 64;
 
 /** range(0): 1 for Series with the octave up and a darkened, fed-back tone; 0 the defaults (Weave, no octave). */
-void zantheBlock(benchmark::State& state)
+void zantheBlock(benchmark::State& state, int blockSize)
 {
     zanthe::ZantheAudioProcessor pedal;
-    pedal.setRateAndBufferSizeDetails(kRate, kBlock);
-    pedal.prepareToPlay(kRate, kBlock);
+    pedal.setRateAndBufferSizeDetails(kRate, blockSize);
+    pedal.prepareToPlay(kRate, blockSize);
     if (state.range(0) != 0)
     {
         tolvane::bench::setParameter(pedal.apvts, "mode", 2.0f);
@@ -27,18 +26,22 @@ void zantheBlock(benchmark::State& state)
         tolvane::bench::setParameter(pedal.apvts, "undertow", 0.7f);
     }
 
-    tolvane::bench::NoiseFeed block(kBlock);
-    for (int i = 0; i < 3000; ++i)
+    tolvane::bench::NoiseFeed block(blockSize);
+    for (int i = 0; i < tolvane::bench::blocksIn(4.0, blockSize); ++i)
         block(pedal); // four seconds: every line is full
+    tolvane::bench::BlockTimer timer(state, blockSize, kRate);
     for (auto _ : state)
     {
-        block(pedal);
+        timer([&] { block(pedal); });
         benchmark::DoNotOptimize(block.output());
     }
-    state.SetItemsProcessed(state.iterations() * kBlock);
-    tolvane::bench::countCoreShare(state, kBlock, kRate);
+    timer.report();
 }
 } // namespace
 
-BENCHMARK(zantheBlock)->Name("zanthe/48k/block 64/defaults")->Arg(0);
-BENCHMARK(zantheBlock)->Name("zanthe/48k/block 64/series, octave up")->Arg(1);
+[[maybe_unused]] const bool registered = tolvane::bench::eachPlayedBlock(
+    [](int block)
+    {
+        tolvane::bench::pedalBenchmark("zanthe/48k", block, "defaults", zantheBlock)->Arg(0);
+        tolvane::bench::pedalBenchmark("zanthe/48k", block, "series, octave up", zantheBlock)->Arg(1);
+    });
