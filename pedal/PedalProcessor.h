@@ -49,7 +49,8 @@ struct PedalDefinition
     reads the parameters once and runs the pedal's engine, a safety limiter in the stand-alone program and a
     saved state made of the parameter tree.
 
-    A block, in order: MIDI goes to `handleMidi`; every non-finite input sample becomes 0; with denormals
+    A block, in order: MIDI goes to `handleMidi`; every non-finite input sample becomes 0 and every other one is
+    clamped to +-kInputBound (30 dB over full scale); with denormals
     flushed, either the bypass copy (`dryCopy` only: a mono input feeding a stereo output is copied to the right
     channel, nothing else happens) or, when there are input and output channels, every parameter's atomic read
     once into the block's values (`blockValue`, `blockIndex`), `readBlockParams` once and the

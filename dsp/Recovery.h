@@ -1,0 +1,40 @@
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
+namespace tolvane::dsp
+{
+
+/** 12 dB over full scale: no converter delivers it and no stage makes it from real playing. A stage that takes
+    in or holds more, or a value that is not finite, has met broken input (a driver fault, a feedback loop) and is
+    reset rather than left to replay it, ring with it or hold a NaN for ever. */
+inline constexpr float kBrokenLevel = 4.0f;
+
+/** True when x is not finite or its magnitude passes `bound` (a positive number). Compares the bits, so it
+    holds under fast math and a NaN always counts. */
+inline bool beyond(float x, float bound = kBrokenLevel) noexcept
+{
+    return (std::bit_cast<std::uint32_t>(x) & 0x7fffffffu) > std::bit_cast<std::uint32_t>(bound);
+}
+
+/** The largest magnitude a stage saw over a block, kept as bits so that a NaN or an infinity is never lost in a
+    comparison. Costs one integer maximum per sample. */
+class PeakWatch
+{
+public:
+    void see(float x) noexcept { bits = std::max(bits, std::bit_cast<std::uint32_t>(x) & 0x7fffffffu); }
+    /** True when something seen was not finite or passed `bound`; the watch starts again. */
+    bool tripped(float bound = kBrokenLevel) noexcept
+    {
+        const bool over = bits > std::bit_cast<std::uint32_t>(bound);
+        bits = 0;
+        return over;
+    }
+
+private:
+    std::uint32_t bits = 0;
+};
+
+} // namespace tolvane::dsp
