@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <initializer_list>
 
 namespace tolvane::dsp
 {
@@ -12,11 +13,22 @@ namespace tolvane::dsp
     reset rather than left to replay it, ring with it or hold a NaN for ever. */
 inline constexpr float kBrokenLevel = 4.0f;
 
+/** 120 dB over full scale: no stage's state gets there from input the pedal shell has bounded (30 dB over full
+    scale) through any gain or resonance it has; a state that does, or is not finite, has run away and the stage
+    is reset. */
+inline constexpr float kRunawayLevel = 1.0e6f;
+
 /** True when x is not finite or its magnitude passes `bound` (a positive number). Compares the bits, so it
     holds under fast math and a NaN always counts. */
 inline bool beyond(float x, float bound = kBrokenLevel) noexcept
 {
     return (std::bit_cast<std::uint32_t>(x) & 0x7fffffffu) > std::bit_cast<std::uint32_t>(bound);
+}
+
+/** True when any of `values` is not finite or passes `bound`. */
+inline bool anyBeyond(std::initializer_list<float> values, float bound = kRunawayLevel) noexcept
+{
+    return std::any_of(values.begin(), values.end(), [bound](float x) { return beyond(x, bound); });
 }
 
 /** The largest magnitude a stage saw over a block, kept as bits so that a NaN or an infinity is never lost in a

@@ -1,0 +1,132 @@
+// The engines behind the shell's door: fed the absurd input directly (as a stage may meet it from an unstable
+// design or a state gone wrong), each sends the stage that left its range back to rest and plays on.
+#include "plugins/gaudril/GaudrilEngine.h"
+#include "plugins/lindrow/LindrowEngine.h"
+#include "plugins/merlisk/MerliskEngine.h"
+#include "plugins/morvask/MorvaskEngine.h"
+#include "plugins/plenwick/PlenwickEngine.h"
+#include "plugins/pondrel/PondrelEngine.h"
+#include "plugins/prenth/PrenthEngine.h"
+#include "plugins/tinsmor/TinsmorPedal.h"
+#include "tests/pedal/AbsurdBursts.h"
+#include "tests/support/AllocationGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace bursts = tolvane::test::bursts;
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 256;
+
+/** One engine as its processor drives it: prepared at 48 kHz for blocks of 256, then block by block. */
+struct Runner
+{
+    virtual ~Runner() = default;
+    virtual void block(const float* inL, const float* inR, float* outL, float* outR, int n) = 0;
+};
+
+/** An engine whose defaults play and whose `process` is the whole block. */
+template <typename E>
+struct Plain final : Runner
+{
+    std::unique_ptr<E> engine = std::make_unique<E>();
+    Plain() { engine->prepare(kRate, kBlock); }
+    void block(const float* inL, const float* inR, float* outL, float* outR, int n) override
+    {
+        engine->process(inL, inR, outL, outR, n);
+    }
+};
+
+struct Morvask final : Runner
+{
+    std::unique_ptr<tolvane::morvask::MorvaskEngine> engine = std::make_unique<tolvane::morvask::MorvaskEngine>();
+    Morvask() { engine->prepare(kRate, kBlock); }
+    void block(const float* inL, const float* inR, float* outL, float* outR, int n) override
+    {
+        engine->setUpBlock();
+        engine->process(inL, inR, outL, outR, n);
+    }
+};
+
+struct Prenth final : Runner
+{
+    std::unique_ptr<prenth::PrenthEngine> engine = std::make_unique<prenth::PrenthEngine>();
+    Prenth() { engine->prepare(kRate, kBlock); }
+    void block(const float* inL, const float* inR, float* outL, float* outR, int n) override
+    {
+        engine->setParams({});
+        engine->process(inL, inR, outL, outR, n);
+    }
+};
+
+struct Pondrel final : Runner
+{
+    std::unique_ptr<pondrel::Engine> engine = std::make_unique<pondrel::Engine>();
+    Pondrel() { engine->prepare(kRate, 4096); }
+    void block(const float* inL, const float* inR, float* outL, float* outR, int n) override
+    {
+        pondrel::Curve curve;
+        curve.bands = {4.0f, -3.0f, 2.0f, 5.0f, -4.0f, 3.0f, 6.0f};
+        engine->retarget(curve, false);
+        std::copy_n(inL, n, outL);
+        std::copy_n(inR, n, outR);
+        engine->process(outL, outR, n);
+    }
+};
+
+struct EngineCase
+{
+    const char* name;
+    std::function<std::unique_ptr<Runner>()> make;
+};
+
+const EngineCase kEngines[] = {
+    {"gaudril", [] { return std::make_unique<Plain<gaudril::GaudrilEngine>>(); }},
+    {"lindrow", [] { return std::make_unique<Plain<lindrow::LindrowEngine>>(); }},
+    {"merlisk", [] { return std::make_unique<Plain<merlisk::MerliskEngine>>(); }},
+    {"morvask", [] { return std::make_unique<Morvask>(); }},
+    {"plenwick", [] { return std::make_unique<Plain<tolvane::plenwick::PlenwickEngine>>(); }},
+    {"pondrel", [] { return std::make_unique<Pondrel>(); }},
+    {"prenth", [] { return std::make_unique<Prenth>(); }},
+    {"tinsmor", [] { return std::make_unique<Plain<tinsmor::TinsmorPedal>>(); }},
+};
+
+/** What a fresh `engine` plays over the played signal with a burst of `peak`; `allocations` counts what the
+    blocks (with every reset they set off) allocated. */
+bursts::Level after(const EngineCase& engine, float peak, std::size_t& allocations)
+{
+    const auto runner = engine.make();
+    const std::vector<float> in = bursts::playedWithBurst(kRate, peak);
+    std::vector<std::vector<float>> out(2, std::vector<float>(in.size()));
+    const tolvane::test::AllocationGuard guard;
+    for (std::size_t at = 0; at < in.size(); at += kBlock)
+    {
+        const int n = int(std::min<std::size_t>(kBlock, in.size() - at));
+        runner->block(in.data() + at, in.data() + at, out[0].data() + at, out[1].data() + at, n);
+    }
+    allocations = guard.allocations();
+    return bursts::levelAfter(out, kRate);
+}
+
+TEST(EngineRecovery, AStageDrivenOutOfRangeIsResetAndTheEnginePlaysOn)
+{
+    for (const EngineCase& engine : kEngines)
+    {
+        std::size_t allocations = 0, allocationsClean = 0;
+        const bursts::Level clean = after(engine, bursts::kFullScale, allocationsClean);
+        const bursts::Level hit = after(engine, bursts::kAbsurdPeaks[0], allocations);
+        SCOPED_TRACE(std::string(engine.name) + ": rms " + std::to_string(hit.rms) + " against " +
+                     std::to_string(clean.rms) + " after a full-scale burst");
+        bursts::expectNormal(hit, clean);
+        EXPECT_EQ(allocations, 0u) << "the resets run on the audio thread";
+    }
+}
+
+} // namespace
