@@ -338,12 +338,21 @@ void TreskEngine::process(const float* inL, const float* inR, float* outL, float
             if (empty)
                 w += synthBuffer[static_cast<std::size_t>(j)];
             w = applySpace(w);
+            wetWatch.see(w);
 
             const float wet = std::tanh(w) * 0.95f * mix;
             outL[i] = l * (1.0f - mix) + wet;
             outR[i] = r * (1.0f - mix) + wet;
         }
     }
+    // The tanh hides how far the voices and the space ran away, so they are watched before it. The tracker, the
+    // voices it starts at the pitch it found, the synthesised layer and the space feed one another: when one of
+    // them passes any level the bounded input reaches (or is not finite) they all start again, or the tracker's
+    // envelopes would hold every onset back and a voice would play at a pitch that is not a number.
+    const bool wetRanAway = wetWatch.tripped(tolvane::dsp::kRunawayLevel);
+    if (wetRanAway || tolvane::dsp::anyBeyond({tracker.fastEnv, tracker.slowEnv, tracker.peak, tracker.accumulator,
+                                               tracker.pitchMidi, strength, strengthSmoothed, glide, tone}))
+        reset();
 }
 
 } // namespace tolvane::tresk

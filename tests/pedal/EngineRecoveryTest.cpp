@@ -1,13 +1,30 @@
-// The engines behind the shell's door: fed the absurd input directly (as a stage may meet it from an unstable
-// design or a state gone wrong), each sends the stage that left its range back to rest and plays on.
+// Every pedal's engine behind the shell's door: fed the absurd input directly (as a stage may meet it from an
+// unstable design or a state gone wrong), each sends the stage that left its range back to rest and plays on.
+#include "plugins/brollen/BrollenEngine.h"
+#include "plugins/clemmor/ClemmorEngine.h"
+#include "plugins/crovant/CrovantEngine.h"
+#include "plugins/distrow/DistrowEngine.h"
+#include "plugins/fennick/FennickEngine.h"
+#include "plugins/frastel/FrastelEngine.h"
 #include "plugins/gaudril/GaudrilEngine.h"
+#include "plugins/halvenor/HalvenorEngine.h"
+#include "plugins/kestrum/KestrumEngine.h"
 #include "plugins/lindrow/LindrowEngine.h"
 #include "plugins/merlisk/MerliskEngine.h"
 #include "plugins/morvask/MorvaskEngine.h"
+#include "plugins/ombrek/OmbrekEngine.h"
+#include "plugins/pellwyn/PellwynEngine.h"
 #include "plugins/plenwick/PlenwickEngine.h"
 #include "plugins/pondrel/PondrelEngine.h"
 #include "plugins/prenth/PrenthEngine.h"
+#include "plugins/quasmel/QuasmelEngine.h"
+#include "plugins/sodrin/SodrinEngine.h"
+#include "plugins/tervish/TervishEngine.h"
 #include "plugins/tinsmor/TinsmorPedal.h"
+#include "plugins/tresk/TreskEngine.h"
+#include "plugins/vornish/VornishEngine.h"
+#include "plugins/walbine/WalbineEngine.h"
+#include "plugins/zanthe/ZantheEngine.h"
 #include "tests/pedal/AbsurdBursts.h"
 #include "tests/support/AllocationGuard.h"
 
@@ -15,6 +32,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +99,22 @@ struct Pondrel final : Runner
     }
 };
 
+struct Crovant final : Runner
+{
+    std::unique_ptr<crovant::Pedal> pedal = std::make_unique<crovant::Pedal>();
+    Crovant() { pedal->prepare(kRate, kBlock); }
+    void block(const float* inL, const float* inR, float* outL, float* outR, int n) override
+    {
+        for (auto& engine : pedal->engines)
+            engine.setSetting({}, false);
+        pedal->setTargets(0, false);
+        std::copy_n(inL, n, outL);
+        std::copy_n(inR, n, outR);
+        float* channels[2] = {outL, outR};
+        pedal->process(channels, 2, n);
+    }
+};
+
 struct EngineCase
 {
     const char* name;
@@ -88,15 +122,33 @@ struct EngineCase
 };
 
 const EngineCase kEngines[] = {
+    {"brollen", [] { return std::make_unique<Plain<brollen::BrollenEngine>>(); }},
+    {"clemmor", [] { return std::make_unique<Plain<tolvane::clemmor::ClemmorEngine>>(); }},
+    {"crovant", [] { return std::make_unique<Crovant>(); }},
+    {"distrow", [] { return std::make_unique<Plain<distrow::DistrowEngine>>(); }},
+    {"fennick", [] { return std::make_unique<Plain<fennick::FennickEngine>>(); }},
+    {"frastel", [] { return std::make_unique<Plain<frastel::FrastelEngine>>(); }},
     {"gaudril", [] { return std::make_unique<Plain<gaudril::GaudrilEngine>>(); }},
+    {"halvenor", [] { return std::make_unique<Plain<tolvane::halvenor::HalvenorEngine>>(); }},
+    {"kestrum", [] { return std::make_unique<Plain<kestrum::KestrumEngine>>(); }},
     {"lindrow", [] { return std::make_unique<Plain<lindrow::LindrowEngine>>(); }},
     {"merlisk", [] { return std::make_unique<Plain<merlisk::MerliskEngine>>(); }},
     {"morvask", [] { return std::make_unique<Morvask>(); }},
+    {"ombrek", [] { return std::make_unique<Plain<ombrek::OmbrekEngine>>(); }},
+    {"pellwyn", [] { return std::make_unique<Plain<pellwyn::PellwynEngine>>(); }},
     {"plenwick", [] { return std::make_unique<Plain<tolvane::plenwick::PlenwickEngine>>(); }},
     {"pondrel", [] { return std::make_unique<Pondrel>(); }},
     {"prenth", [] { return std::make_unique<Prenth>(); }},
+    {"quasmel", [] { return std::make_unique<Plain<quasmel::QuasmelEngine>>(); }},
+    {"sodrin", [] { return std::make_unique<Plain<sodrin::SodrinEngine>>(); }},
+    {"tervish", [] { return std::make_unique<Plain<tervish::TervishEngine>>(); }},
     {"tinsmor", [] { return std::make_unique<Plain<tinsmor::TinsmorPedal>>(); }},
+    {"tresk", [] { return std::make_unique<Plain<tolvane::tresk::TreskEngine>>(); }},
+    {"vornish", [] { return std::make_unique<Plain<vornish::VornishEngine>>(); }},
+    {"walbine", [] { return std::make_unique<Plain<walbine::WalbineEngine>>(); }},
+    {"zanthe", [] { return std::make_unique<Plain<zanthe::ZantheEngine>>(); }},
 };
+static_assert(std::size(kEngines) == 25, "one row for every pedal's engine");
 
 /** What a fresh `engine` plays over the played signal with a burst of `peak`; `allocations` counts what the
     blocks (with every reset they set off) allocated. */
