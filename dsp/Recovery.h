@@ -8,19 +8,22 @@
 namespace tolvane::dsp
 {
 
-/** 12 dB over full scale: no converter delivers it and no stage makes it from real playing. A stage that takes
-    in or holds more, or a value that is not finite, has met broken input (a driver fault, a feedback loop) and is
-    reset rather than left to replay it, ring with it or hold a NaN for ever. */
+// Two levels that tell a stage something went wrong, and the checks that find them once a block.
+
+/** 12 dB over full scale: no converter delivers it, so no playing reaches it. A stage that records its input to
+    play it again later (a delay's cycles, a phrase to answer, seconds of level history) and takes in more, or a
+    value that is not finite, has met broken input (a driver fault, a feedback loop): it forgets what it recorded
+    rather than repeat it for seconds. */
 inline constexpr float kBrokenLevel = 4.0f;
 
 /** 120 dB over full scale: no stage's state gets there from input the pedal shell has bounded (30 dB over full
     scale) through any gain or resonance it has; a state that does, or is not finite, has run away and the stage
-    is reset. */
+    is reset rather than left to ring with it or hold a NaN for good. */
 inline constexpr float kRunawayLevel = 1.0e6f;
 
 /** True when x is not finite or its magnitude passes `bound` (a positive number). Compares the bits, so it
     holds under fast math and a NaN always counts. */
-inline bool beyond(float x, float bound = kBrokenLevel) noexcept
+inline bool beyond(float x, float bound) noexcept
 {
     return (std::bit_cast<std::uint32_t>(x) & 0x7fffffffu) > std::bit_cast<std::uint32_t>(bound);
 }
@@ -38,7 +41,7 @@ class PeakWatch
 public:
     void see(float x) noexcept { bits = std::max(bits, std::bit_cast<std::uint32_t>(x) & 0x7fffffffu); }
     /** True when something seen was not finite or passed `bound`; the watch starts again. */
-    bool tripped(float bound = kBrokenLevel) noexcept
+    bool tripped(float bound) noexcept
     {
         const bool over = bits > std::bit_cast<std::uint32_t>(bound);
         bits = 0;

@@ -515,7 +515,7 @@ void FennickEngine::process(const float* inL, const float* inR, float* outL, flo
     }
     // Broken input would stay in the line for the voices to read, and hold the onset detector shut for a
     // second: both go back to rest, and the drawn scatter stays.
-    if (taken.tripped())
+    if (taken.tripped(tolvane::dsp::kBrokenLevel))
         clearHeld();
 }
 

@@ -428,11 +428,12 @@ void LindrowEngine::process(const float* inL, const float* inR, float* outL, flo
         outR[i] = std::isfinite(yR) ? yR : 0.0f;
     }
 
-    // A sample past any real level in the ring has reached every stage after it (the follower, the answers,
-    // the space stage, the loudness tracking): they all start again, or the answers would replay it and a NaN
-    // would hold the follower for good. The space stage alone starts again when it ran away by itself.
+    // Broken input in the ring (past any level a player reaches, or not finite) has reached every stage after
+    // it (the follower, the answers, the space stage, the loudness tracking): they all start again, or the
+    // answers would replay it and a NaN would hold the follower for good. The space stage alone starts again
+    // when it ran away by itself.
     const bool spaceRanAway = spaceOut.tripped(tolvane::dsp::kRunawayLevel);
-    if (taken.tripped(tolvane::dsp::kRunawayLevel))
+    if (taken.tripped(tolvane::dsp::kBrokenLevel))
         reset();
     else if (spaceRanAway)
         stage.reset();

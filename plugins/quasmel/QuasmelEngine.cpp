@@ -608,7 +608,7 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
         outR[i] = dryR * dryGain + wetR * wetGain;
     }
     // Broken input in the captured cycles would come back as repeats for seconds: they are emptied instead.
-    if (taken.tripped())
+    if (taken.tripped(tolvane::dsp::kBrokenLevel))
         clearRepeats();
 }
 
