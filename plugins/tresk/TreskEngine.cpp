@@ -347,11 +347,13 @@ void TreskEngine::process(const float* inL, const float* inR, float* outL, float
     }
     // The tanh hides how far the voices and the space ran away, so they are watched before it. The tracker, the
     // voices it starts at the pitch it found, the synthesised layer and the space feed one another: when one of
-    // them passes any level the bounded input reaches (or is not finite) they all start again, or the tracker's
-    // envelopes would hold every onset back and a voice would play at a pitch that is not a number.
+    // them runs away (or is not finite), or the tracker's envelopes follow a level no player gives, they all
+    // start again, or those envelopes would hold every onset back for seconds and a voice would play at a pitch
+    // that is not a number.
+    using tolvane::dsp::anyBeyond;
     const bool wetRanAway = wetWatch.tripped(tolvane::dsp::kRunawayLevel);
-    if (wetRanAway || tolvane::dsp::anyBeyond({tracker.fastEnv, tracker.slowEnv, tracker.peak, tracker.accumulator,
-                                               tracker.pitchMidi, strength, strengthSmoothed, glide, tone}))
+    if (wetRanAway || anyBeyond({tracker.fastEnv, tracker.slowEnv, tracker.peak}, tolvane::dsp::kBrokenLevel) ||
+        anyBeyond({tracker.accumulator, tracker.pitchMidi, strength, strengthSmoothed, glide, tone}))
         reset();
 }
 

@@ -171,13 +171,16 @@ TEST(EngineRecovery, AStageDrivenOutOfRangeIsResetAndTheEnginePlaysOn)
 {
     for (const EngineCase& engine : kEngines)
     {
-        std::size_t allocations = 0, allocationsClean = 0;
-        const bursts::Level clean = after(engine, bursts::kFullScale, allocationsClean);
-        const bursts::Level hit = after(engine, bursts::kAbsurdPeaks[0], allocations);
-        SCOPED_TRACE(std::string(engine.name) + ": rms " + std::to_string(hit.rms) + " against " +
-                     std::to_string(clean.rms) + " after a full-scale burst");
-        bursts::expectNormal(hit, clean);
-        EXPECT_EQ(allocations, 0u) << "the resets run on the audio thread";
+        std::size_t allocations = 0;
+        const bursts::Level clean = after(engine, bursts::kFullScale, allocations);
+        for (const float peak : bursts::kAbsurdPeaks)
+        {
+            const bursts::Level hit = after(engine, peak, allocations);
+            SCOPED_TRACE(std::string(engine.name) + " after a burst of " + std::to_string(peak) + ": rms " +
+                         std::to_string(hit.rms) + " against " + std::to_string(clean.rms));
+            bursts::expectNormal(hit, clean);
+            EXPECT_EQ(allocations, 0u) << "the resets run on the audio thread";
+        }
     }
 }
 
