@@ -49,8 +49,7 @@ struct PedalDefinition
     reads the parameters once and runs the pedal's engine, a safety limiter in the stand-alone program and a
     saved state made of the parameter tree.
 
-    A block, in order: MIDI goes to `handleMidi`; every non-finite input sample becomes 0 and every other one is
-    clamped to +-kInputBound (30 dB over full scale); with denormals
+    A block, in order: MIDI goes to `handleMidi`; every non-finite input sample becomes 0; with denormals
     flushed, either the bypass copy (`dryCopy` only: a mono input feeding a stereo output is copied to the right
     channel, nothing else happens) or, when there are input and output channels, every parameter's atomic read
     once into the block's values (`blockValue`, `blockIndex`), `readBlockParams` once and the
@@ -62,6 +61,9 @@ struct PedalDefinition
     a mono output, from a scratch channel into two scratch channels whose average (or, with `MonoFold::left`, the left
    one) becomes the output. The scratch is sized in `prepareToPlay`; nothing is allocated on the audio thread, whatever
    the block length.
+
+    The input is bounded where its non-finite samples become 0: every other sample is clamped to +-kInputBound
+    (30 dB over full scale), a range no real signal reaches and every engine's arithmetic stays inside.
 
     Threads: `processBlock` runs on the audio thread under the wrapper's callback lock, takes no lock and
     allocates nothing; the subclass's hooks called from it must do the same. Everything else (construction,

@@ -1,9 +1,9 @@
 // Every pedal, driven through its processor as the program drives it, comes back to its normal sound within a
 // second after a short burst of absurd input (a broken driver, a feedback loop): neither silent, nor stuck loud.
 #include "tests/pedal/AbsurdBursts.h"
+#include "tests/pedal/PedalRun.h"
 #include "tests/support/FreshHome.h"
 #include "tools/pedal-render/PedalRegistry.h"
-#include "tools/pedal-render/PedalRender.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +16,20 @@ namespace
 {
 namespace bursts = tolvane::test::bursts;
 
-/** What a fresh `entry` at `rate` plays over the played signal with a burst of `peak`. */
+/** What a fresh `entry` at `rate`, laid out in stereo and prepared as the host does, plays over the played signal
+    with a burst of `peak`. */
 bursts::Level after(const tolvane::render::PedalEntry& entry, double rate, float peak)
 {
     constexpr int kBlock = 256;
-    auto processor = entry.make();
-    tolvane::render::PedalSetup setup;
-    setup.rate = rate;
-    setup.block = kBlock;
-    const std::string problem = tolvane::render::setUpPedal(*processor, setup);
-    EXPECT_TRUE(problem.empty()) << entry.name << ": " << problem;
+    const auto processor = entry.make();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add(juce::AudioChannelSet::stereo());
+    layout.outputBuses.add(juce::AudioChannelSet::stereo());
+    EXPECT_TRUE(processor->setBusesLayout(layout)) << entry.name;
+    processor->setRateAndBufferSizeDetails(rate, kBlock);
+    processor->prepareToPlay(rate, kBlock);
     const std::vector<float> input = bursts::playedWithBurst(rate, peak);
-    return bursts::levelAfter(tolvane::render::renderPedal(*processor, {input, input}, kBlock), rate);
+    return bursts::levelAfter(tolvane::test::pedal_run::run(*processor, input, input, kBlock), rate);
 }
 
 void expectRecovers(const tolvane::render::PedalEntry& entry, double rate)
