@@ -43,6 +43,16 @@ struct Biquad
     /** True when both states are finite. */
     bool isFinite() const noexcept { return std::isfinite(z1) && std::isfinite(z2); }
 
+    /** Zeroes the state when a word of it is not finite or larger than `bound`: a filter that ran away starts
+        again instead of ringing for seconds or holding a NaN for good. True when it did. */
+    bool recover(T bound) noexcept
+    {
+        if (isFinite() && std::abs(z1) <= bound && std::abs(z2) <= bound)
+            return false;
+        reset();
+        return true;
+    }
+
     /** The angle of `f0` Hz at `sampleRate`: w0 = 2 pi f0 / rate. */
     static T angle(T sampleRate, T f0) noexcept { return T(2) * std::numbers::pi_v<T> * f0 / sampleRate; }
 

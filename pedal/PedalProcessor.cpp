@@ -74,7 +74,7 @@ void PedalProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
     const int outs = std::min(getTotalNumOutputChannels(), channels);
 
     for (int channel = 0; channel < channels; ++channel)
-        zeroNonFinite(buffer.getWritePointer(channel), n);
+        boundInput(buffer.getWritePointer(channel), n);
 
     everyBlock();
 

@@ -63,6 +63,9 @@ struct PedalDefinition
    one) becomes the output. The scratch is sized in `prepareToPlay`; nothing is allocated on the audio thread, whatever
    the block length.
 
+    The input is bounded where its non-finite samples become 0: every other sample is clamped to +-kInputBound
+    (30 dB over full scale), a range no real signal reaches and every engine's arithmetic stays inside.
+
     Threads: `processBlock` runs on the audio thread under the wrapper's callback lock, takes no lock and
     allocates nothing; the subclass's hooks called from it must do the same. Everything else (construction,
     `prepareToPlay`, state, programs) runs on the message thread. */

@@ -13,7 +13,8 @@
     - PedalParams.h      `makeLayout`, `makePrograms`, `presetStoreConfig`, `factoryPresets`: the tree, the host's
                          programs and the user presets' layout, derived from the table
     - Programs.h         `tolvane::pedal::ProgramTable` and `Program`: the factory programs
-    - NonFinite.h        `tolvane::pedal::isNonFinite` and `zeroNonFinite`: the bit test for infinities and NaNs
+    - NonFinite.h        `tolvane::pedal::isNonFinite`, `zeroNonFinite` and `boundInput`: the bit test for
+                         infinities and NaNs, and the bound of the shell's input
     - PresetTrim.h       `TrimRamp`: a preset's level trim after the engine, ramped over 20 ms (Distrow, Frastel,
                          Walbine)
     - UserAudioFile.h    `openUserAudioFile`, `UserAudioLimits`: a player's audio file (an impulse response, a

@@ -1,6 +1,7 @@
 #include "plugins/crovant/CrovantEngine.h"
 
 #include "dsp/Engine.h"
+#include "dsp/Recovery.h"
 
 #include <algorithm>
 #include <bit>
@@ -13,6 +14,9 @@ namespace
 {
 constexpr int kChunk = 32;
 constexpr float kSilentDb = -120.0f;
+// A level no playing reaches is kept out of the level records and the make-up statistics, which remember
+// seconds of playing, so a moment of broken input cannot leave the make-up set for a level nobody plays.
+constexpr float kLoudestPlayed = tolvane::dsp::kBrokenLevel;
 constexpr float kCaptureFloorDb = -54.0f;
 constexpr float kLearnLowDb = -50.0f;
 constexpr float kLearnHighDb = -3.0f;
@@ -547,9 +551,9 @@ void Engine::process(float* const* channels, int numChannels, int numSamples) no
         int count = msCount, samples = msSamples;
         for (int j = 0; j < len; ++j)
         {
-            const float x = level[j];
+            const float x = std::min(level[j], kLoudestPlayed);
             const float x2 = x * x;
-            const bool counted = levelDb[j] > gateDb;
+            const bool counted = levelDb[j] > gateDb && level[j] <= kLoudestPlayed;
             peak = std::max(peak, x);
             total += x2;
             gated += counted ? x2 : 0.0f;
@@ -602,7 +606,7 @@ void Engine::process(float* const* channels, int numChannels, int numSamples) no
             double in = powerIn, out = powerOut, weight = priorWeight;
             for (int j = 0; j < len; ++j)
             {
-                if (!(levelDb[j] > gateDb))
+                if (!(levelDb[j] > gateDb) || level[j] > kLoudestPlayed)
                     continue;
                 const double x2 = static_cast<double>(level[j]) * level[j];
                 const double powerGain = static_cast<double>(gain[j]) * gain[j]; // 10^(E/10)

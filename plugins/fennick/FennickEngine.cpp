@@ -167,6 +167,7 @@ void FennickEngine::prepare(double sampleRate, int maxBlock)
 void FennickEngine::reset() noexcept
 {
     line.reset();
+    taken = {};
     outputGain = 0.40824828f;
     lastTime = -1;
     lastTimbre = -1.0f;
@@ -339,6 +340,7 @@ void FennickEngine::process(const float* inL, const float* inR, float* outL, flo
             m = 0.0f;
         mixNow = m;
 
+        taken.see(xL);
         line0[write] = std::abs(xL) < 1.0e-20f ? 0.0f : xL;
 
         const float a = std::abs(xL);
@@ -511,6 +513,20 @@ void FennickEngine::process(const float* inL, const float* inR, float* outL, flo
         outL[i] = L * wet + xL * dry;
         outR[i] = R * wet + xR * dry;
     }
+    // Broken input would stay in the line for the voices to read, and hold the onset detector shut for a
+    // second: both go back to rest, and the drawn scatter stays.
+    if (taken.tripped(tolvane::dsp::kBrokenLevel))
+        clearHeld();
+}
+
+void FennickEngine::clearHeld() noexcept
+{
+    line.reset();
+    fastEnv = slowEnv = 0.0f;
+    above = false;
+    for (Lanes* lane : {&voices.env, &voices.slowEnv, &voices.low, &voices.hp1, &voices.hp2})
+        lane->fill(0.0f);
+    sideLow = wideLow = 0.0f;
 }
 
 } // namespace fennick

@@ -2,6 +2,7 @@
 
 #include "dsp/DelayLine.h"
 #include "dsp/Engine.h"
+#include "dsp/Recovery.h"
 
 #include <array>
 #include <cstdint>
@@ -115,6 +116,8 @@ private:
     /** One side of a voice's read: the two shifter taps at `ms` plus the modulation, windowed. */
     float tap(float ms, float mod, float wmod, float shift, float q, float g1, float g2) const noexcept;
     float read(double delaySamples) const noexcept;
+    /** Empties the line and puts every envelope and filter of the voices and the onset detector back at rest. */
+    void clearHeld() noexcept;
 
     float fs = 48000.0f;
     tolvane::dsp::DelayLine line;
@@ -138,6 +141,7 @@ private:
     std::uint32_t draws = 0;
     float mixNow = 0.7f;
     bool isPrimed = false;
+    tolvane::dsp::PeakWatch taken; ///< what the line took in this block
 };
 
 static_assert(tolvane::dsp::StereoEngine<FennickEngine>);

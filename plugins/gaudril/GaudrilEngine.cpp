@@ -81,7 +81,7 @@ void GaudrilEngine::prepare(double sampleRate, int maxBlock)
     reset();
 }
 
-void GaudrilEngine::reset() noexcept
+void GaudrilEngine::clearTail() noexcept
 {
     for (std::size_t c = 0; c < 2; ++c)
     {
@@ -93,8 +93,17 @@ void GaudrilEngine::reset() noexcept
         for (auto& ap : allpasses[c])
             ap.reset();
         toneState[c] = 0.0f;
+        voids[c].line.reset();
+    }
+    wetWatch = {};
+}
+
+void GaudrilEngine::reset() noexcept
+{
+    clearTail();
+    for (std::size_t c = 0; c < 2; ++c)
+    {
         auto& v = voids[c];
-        v.line.reset();
         v.baseDelay = fs * 0.018f;
         v.depth = fs * 0.012f;
         v.delay = {v.baseDelay, v.baseDelay};
@@ -280,8 +289,19 @@ void GaudrilEngine::process(const float* inL, const float* inR, float* outL, flo
         if (moved)
             updateGains();
 
+        wetWatch.see(wet[0]);
+        wetWatch.see(wet[1]);
         outL[i] = wet[0] * wetG + x * dryG;
         outR[i] = wet[1] * wetG + xr * dryG;
+    }
+    // A stage that ran away would ring or hold a NaN for ever: the tail starts again from silence, the
+    // followers from rest.
+    if (wetWatch.tripped(tolvane::dsp::kRunawayLevel))
+        clearTail();
+    if (tolvane::dsp::anyBeyond({envFast, envSlow, envLong, touchLvl, touchSmooth, heldLevel, latchedLevel, surge}))
+    {
+        envFast = envSlow = envLong = 0.0f;
+        latchedLevel = surge = touchLvl = touchSmooth = heldLevel = 0.0f;
     }
 }
 

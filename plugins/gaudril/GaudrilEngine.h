@@ -2,6 +2,7 @@
 
 #include "dsp/DelayLine.h"
 #include "dsp/Engine.h"
+#include "dsp/Recovery.h"
 
 #include <array>
 #include <cstdint>
@@ -81,6 +82,8 @@ private:
     };
 
     void updateGains() noexcept;
+    /** Empties the combs, all-passes, tone filters and void lines. */
+    void clearTail() noexcept;
 
     float fs = 48000.0f;
     std::array<std::array<Comb, 4>, 2> combs;
@@ -101,6 +104,7 @@ private:
     bool rampsPrimed = false;
 
     float lastDuck = 1.0f, lastG = 0.0f;
+    tolvane::dsp::PeakWatch wetWatch; ///< the reverb's output over the block
 };
 
 static_assert(tolvane::dsp::StereoEngine<GaudrilEngine>);

@@ -221,6 +221,7 @@ void LindrowEngine::process(const float* inL, const float* inR, float* outL, flo
 
         // 2. The ring.
         const float mono = (xL + xR) * 0.5f;
+        taken.see(mono);
         const int w = writeIndex;
         history[static_cast<std::size_t>(w)] = mono;
         writeIndex = w + 1 >= N ? 0 : w + 1;
@@ -374,6 +375,8 @@ void LindrowEngine::process(const float* inL, const float* inR, float* outL, flo
             wetL = out.left;
             wetR = out.right;
         }
+        spaceOut.see(wetL);
+        spaceOut.see(wetR);
 
         // 11. Loudness tracking for the Flow compensation.
         if (flow)
@@ -425,6 +428,15 @@ void LindrowEngine::process(const float* inL, const float* inR, float* outL, flo
         outR[i] = std::isfinite(yR) ? yR : 0.0f;
     }
 
+    // Broken input in the ring (past any level a player reaches, or not finite) has reached every stage after
+    // it (the follower, the answers, the space stage, the loudness tracking): they all start again, or the
+    // answers would replay it and a NaN would hold the follower for good. The space stage alone starts again
+    // when it ran away by itself.
+    const bool spaceRanAway = spaceOut.tripped(tolvane::dsp::kRunawayLevel);
+    if (taken.tripped(tolvane::dsp::kBrokenLevel))
+        reset();
+    else if (spaceRanAway)
+        stage.reset();
     publish();
 }
 

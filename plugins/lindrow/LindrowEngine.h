@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Engine.h"
+#include "dsp/Recovery.h"
 #include "plugins/lindrow/LindrowSpace.h"
 
 #include <array>
@@ -149,6 +150,7 @@ private:
     LindrowSpace::Settings space;
     LindrowSpace stage;
     Published shown;
+    tolvane::dsp::PeakWatch taken, spaceOut; ///< what the ring took in and the space stage gave, over the block
 };
 
 static_assert(tolvane::dsp::StereoEngine<LindrowEngine>);

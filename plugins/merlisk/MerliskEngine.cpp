@@ -884,6 +884,8 @@ float MerliskEngine::sample(float x, float& right) noexcept
     m0 = mainTone[1].process(mainTone[0].process(m0));
     float s0 = twoDownS * b[0] + oneDownS * b[1] + oneUpS * b[2] + twoUpS * b[3];
     s0 = secondTone[1].process(secondTone[0].process(s0));
+    voicesOut.see(m0);
+    voicesOut.see(s0);
     const float k = secondOnS * secondMix;
     const float main = (1.0f - 0.29289323f * k) * m0;
     const float second = 0.70710677f * k * s0;
@@ -928,6 +930,12 @@ void MerliskEngine::process(const float* in, float* outL, float* outR, int n, bo
         if (stereoNow)
             outR[i] = right;
     }
+    // The output's soft clip hides how far a stage ran away, so the voices are watched before it. The voices,
+    // their tone filters, the second player's line and its pick detector feed one another: a runaway in any
+    // of them (past any level the bounded input reaches, or not finite) starts them all again.
+    const bool voicesRanAway = voicesOut.tripped(tolvane::dsp::kRunawayLevel);
+    if (voicesRanAway || tolvane::dsp::anyBeyond({fastEnv, slowEnv}))
+        reset();
 }
 
 void MerliskEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept

@@ -3,6 +3,7 @@
 #include "amp/engine/second_player/SecondPlayer.h"
 #include "dsp/Biquad.h"
 #include "dsp/Engine.h"
+#include "dsp/Recovery.h"
 
 #include <array>
 #include <cstdint>
@@ -246,6 +247,7 @@ public:
     float dryGainS = 1.0f, twoDownS = 0, oneDownS = 0, oneUpS = 0, twoUpS = 0;
     float secondOnS = 0, spreadS = 0;
     float bypassMix = 0, bypassTarget = 0;
+    tolvane::dsp::PeakWatch voicesOut; ///< both players' voices after their tone filters, over the block
 
     /** Prepares for `rate` (48 kHz when not a positive finite number); `maxBlock` is not needed (no buffer
         depends on it). */

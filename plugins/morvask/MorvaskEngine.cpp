@@ -101,6 +101,7 @@ void MorvaskEngine::process(const float* inL, const float* inR, float* outL, flo
         const float xr = inR[i];
         const auto head = static_cast<std::size_t>(writePos & kRingMask);
         ring[head] = (xl + xr) * 0.5f;
+        taken.see(ring[head]);
         const float w = static_cast<float>(head);
 
         float busA = 0.0f, busB = 0.0f;
@@ -183,6 +184,12 @@ void MorvaskEngine::process(const float* inL, const float* inR, float* outL, flo
         outR[i] = (busA * gb + busB * ga) * wet + xr * dryGain;
         ++writePos;
     }
+    // A stage that ran away (past any level the bounded input reaches, or not finite) starts again: the ring
+    // would feed it to the voices until it is overwritten, and a tone filter would hold a NaN for good.
+    if (taken.tripped(tolvane::dsp::kRunawayLevel))
+        ring.fill(0.0f);
+    if (tolvane::dsp::anyBeyond({toneState[0], toneState[1], toneState[2], toneState[3]}))
+        toneState.fill(0.0f);
 }
 
 } // namespace tolvane::morvask

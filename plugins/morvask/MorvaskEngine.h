@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Engine.h"
+#include "dsp/Recovery.h"
 
 #include <array>
 #include <atomic>
@@ -58,6 +59,7 @@ public:
     float lastMix = -1.0f;
     float wetGain = 1.0f;
     float dryGain = 1.0f;
+    tolvane::dsp::PeakWatch taken; ///< what the ring took in over the block
 
     MorvaskEngine();
 

@@ -1,5 +1,6 @@
 #include "plugins/plenwick/PlenwickEngine.h"
 
+#include "dsp/Recovery.h"
 #include "pedal/UniformHash.h"
 
 #include <algorithm>
@@ -873,6 +874,22 @@ void PlenwickEngine::process(const float* inL, const float* inR, float* outL, fl
         outL[s] = finalLimit(yl);
         outR[s] = finalLimit(yr);
     }
+
+    // A stage that ran away (past any level the bounded input reaches, or not finite) starts again from rest,
+    // as the roar network does above: the level detector, the PA voice, the encore line, the crowd's levels.
+    using tolvane::dsp::anyBeyond;
+    if (anyBeyond({d.fast, d.slow, d.peak, d.level, d.presence, d.stage}))
+        d = Detector{};
+    if (anyBeyond({pa, paOutL, paOutR}))
+        pa = paOutL = paOutR = 0.0f;
+    if (anyBeyond({encoreValue}))
+    {
+        std::fill(encoreL.begin(), encoreL.end(), 0.0f);
+        std::fill(encoreR.begin(), encoreR.end(), 0.0f);
+        encoreValue = 0.0f;
+    }
+    if (anyBeyond({crowdValue, booValue}))
+        crowdValue = booValue = 0.0f;
 
     fame.store(static_cast<float>(fameValue), std::memory_order_relaxed);
     crowdLevel.store(crowdValue, std::memory_order_relaxed);

@@ -1,6 +1,7 @@
 #include "plugins/pondrel/PondrelEngine.h"
 
 #include "dsp/Engine.h"
+#include "dsp/Recovery.h"
 
 #include <algorithm>
 #include <cmath>
@@ -491,6 +492,10 @@ void Engine::process(float* left, float* right, int n) noexcept
             }
         }
     }
+    // A band that ran away (past any level the bounded input reaches, or not finite) starts again.
+    for (auto& bank : filters)
+        for (BiquadState& f : bank)
+            f.recover(tolvane::dsp::kRunawayLevel);
 }
 
 void Engine::feedMeter(BandMeter& meter, const float* left, const float* right, int n) noexcept

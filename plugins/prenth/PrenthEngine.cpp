@@ -187,7 +187,9 @@ void PrenthEngine::process(const float* inL, const float* inR, float* outL, floa
         const float h = dcBlock[1].highPass(dcBlock[0].highPass(voiceRing.readCubic(d)));
         const float fb = std::tanh(1.3f * h) * 0.7692308f;
         const float duck = 1.0f - 0.45f * (1.0f - magicBlend) * std::min(1.0f, 10.0f * envelope);
-        inputRing.push(L + feedbackGain * duck * fb);
+        const float pushed = L + feedbackGain * duck * fb;
+        taken.see(pushed);
+        inputRing.push(pushed);
 
         for (int k = 0; k < 2; ++k)
         {
@@ -219,6 +221,8 @@ void PrenthEngine::process(const float* inL, const float* inR, float* outL, floa
 
         if (!wearModel.bypassed())
             wearModel.processSample(wetL, wetR);
+        wetOut.see(wetL);
+        wetOut.see(wetR);
 
         const float before = mixSmoothed;
         mixSmoothed += (current.mix - mixSmoothed) * mixCoef;
@@ -241,6 +245,12 @@ void PrenthEngine::process(const float* inL, const float* inR, float* outL, floa
         const float g = std::fabs(G);
         levelNow += (g - levelNow) * (g > levelNow ? 0.004f : 0.0004f);
     }
+    // The grain line with its feedback, the voices' filters and the wear all feed one another: a runaway in
+    // any of them (past any level the bounded input reaches, or not finite) starts them all again.
+    const bool lineRanAway = taken.tripped(tolvane::dsp::kRunawayLevel);
+    const bool wetRanAway = wetOut.tripped(tolvane::dsp::kRunawayLevel);
+    if (lineRanAway || wetRanAway || tolvane::dsp::anyBeyond({envelope, levelNow}))
+        clearState();
 }
 
 } // namespace prenth

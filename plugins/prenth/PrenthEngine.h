@@ -2,6 +2,7 @@
 
 #include "dsp/DelayLine.h"
 #include "dsp/Engine.h"
+#include "dsp/Recovery.h"
 #include "plugins/kestrum/MediaWear.h"
 
 #include <array>
@@ -122,6 +123,7 @@ private:
     float mixSmoothed = 0.0f, mixCoef = 0.001f;
     bool mixPrimed = false;
     float levelNow = 0.0f;
+    tolvane::dsp::PeakWatch taken, wetOut; ///< what the grain line took in and the voices gave, over the block
 };
 
 static_assert(tolvane::dsp::StereoEngine<PrenthEngine>);

@@ -2,6 +2,7 @@
 
 #include "dsp/Hermite.h"
 #include "dsp/Phasor.h"
+#include "dsp/Recovery.h"
 #include "dsp/Tanh.h"
 
 #include <algorithm>
@@ -170,12 +171,27 @@ void QuasmelEngine::prepare(double rate, int maxBlock)
     reset();
 }
 
-void QuasmelEngine::reset() noexcept
+void QuasmelEngine::clearRepeats() noexcept
 {
     std::fill(line.begin(), line.end(), 0.0f);
     std::fill(sink.begin(), sink.end(), 0.0f);
     for (auto& d : diffuser)
         std::fill(d.begin(), d.end(), 0.0f);
+    for (TapLanes::Lanes* lane :
+         {&taps.s1, &taps.s2, &taps.s3, &taps.held, &taps.riseLp, &taps.riseBp, &taps.msM, &taps.msR})
+        lane->fill(0.0f);
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        chainA[k] = {.a = kChainA[k]};
+        chainB[k] = {.a = kChainB[k]};
+    }
+    delayedA = 0.0f;
+}
+
+void QuasmelEngine::reset() noexcept
+{
+    clearRepeats();
+    taken = {};
     diffuserIndex = {};
     writeIndex = sinkIndex = 0;
     sinkRamp = 0.0;
@@ -197,14 +213,6 @@ void QuasmelEngine::reset() noexcept
     dry = {};
     dryShapeAmount = -1.0f;
     gainsMix = -1.0f;
-    delayedA = 0.0f;
-    for (std::size_t k = 0; k < 4; ++k)
-    {
-        chainA[k] = {};
-        chainA[k].a = kChainA[k];
-        chainB[k] = {};
-        chainB[k].a = kChainB[k];
-    }
     firstBlock = true;
 }
 
@@ -472,6 +480,7 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
             }
         }
 
+        taken.see(xl);
         line[writeIndex] = std::abs(xl) < 1e-20f ? 0.0f : xl;
         if (++writeIndex >= line.size())
             writeIndex = 0;
@@ -598,6 +607,9 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
         outL[i] = dryL * dryGain + wetL * wetGain;
         outR[i] = dryR * dryGain + wetR * wetGain;
     }
+    // Broken input in the captured cycles would come back as repeats for seconds: they are emptied instead.
+    if (taken.tripped(tolvane::dsp::kBrokenLevel))
+        clearRepeats();
 }
 
 } // namespace quasmel

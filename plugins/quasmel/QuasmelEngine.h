@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Engine.h"
+#include "dsp/Recovery.h"
 
 #include <array>
 #include <immintrin.h>
@@ -92,6 +93,8 @@ private:
     __m128 rise(__m128 m, __m128 running, float k50) noexcept;
     __m128 burnAndHold(__m128 m, __m128 running, float k20, float shaperScale, float tanh016) noexcept;
     double targetPeriod() const noexcept;
+    /** Empties the captured cycles and everything the repeats ring in (filters, diffusion, the 90-degree network). */
+    void clearRepeats() noexcept;
 
     std::vector<float> line, sink;
     std::array<std::vector<float>, 4> diffuser;
@@ -113,6 +116,7 @@ private:
     float dryShapeAmount = -1, dryShapeNorm = 0; ///< the dry burn's drive normaliser, for the DRY amount it was made at
     float gainsMix = -1, dryGain = 1, wetGain = 0; ///< the output gains, for the smoothed mix they were made at
     bool firstBlock = true;
+    tolvane::dsp::PeakWatch taken; ///< what the captured cycles took in this block
 };
 
 static_assert(tolvane::dsp::StereoEngine<QuasmelEngine>);

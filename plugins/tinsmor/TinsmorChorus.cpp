@@ -558,6 +558,7 @@ void TinsmorChorus::process(const float* inL, const float* inR, float* outL, flo
                 }
                 o += wc * (col - o);
             }
+            ranAway.see(o);
             out[c] = std::isfinite(o) ? std::clamp(o, -4.0f, 4.0f) : 0.0f;
         }
         outL[i] = out[0];
@@ -566,6 +567,10 @@ void TinsmorChorus::process(const float* inL, const float* inR, float* outL, flo
         if (++writeIndex >= bufferLen)
             writeIndex = 0;
     }
+    // The clamp above keeps the output sane, not the state behind it: a voice that ran away (past any level the
+    // bounded input reaches, or not finite) would stay silent or pinned for good, so it starts again.
+    if (ranAway.tripped(tolvane::dsp::kRunawayLevel))
+        silence();
 }
 
 } // namespace tinsmor

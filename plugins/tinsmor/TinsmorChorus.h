@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Biquad.h"
+#include "dsp/Recovery.h"
 #include "dsp/Smoother.h"
 
 #include <array>
@@ -133,6 +134,7 @@ public:
 private:
     float draw() noexcept;
     std::vector<float> buffer;
+    tolvane::dsp::PeakWatch ranAway; ///< the voice before its output clamp, over the block
 };
 
 } // namespace tinsmor

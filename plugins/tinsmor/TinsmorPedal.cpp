@@ -198,6 +198,8 @@ void TinsmorPedal::processPiece(
         controlStep();
         tickRooms(outL[i], outR[i], nullptr, i);
     }
+    for (auto& room : rooms)
+        room.recoverIfRanAway();
 }
 
 void TinsmorPedal::controlStep() noexcept

@@ -116,6 +116,16 @@ void ModFx::clear() noexcept
     bloomXfadePos = bloomXfadeLen;
 }
 
+void ModFx::recoverIfRanAway() noexcept
+{
+    const bool fedRanAway = ranAway.tripped(tolvane::dsp::kRunawayLevel);
+    if (fedRanAway || tolvane::dsp::anyBeyond({envFast, envSlow, duck, bloomLevel}))
+    {
+        clear();
+        bloomLevel = 0.0f;
+    }
+}
+
 void ModFx::takeDynamicsFrom(const ModFx& other) noexcept
 {
     envFast = other.envFast;
@@ -342,6 +352,7 @@ void ModFx::tick(
     for (std::size_t i = 0; i < 8; ++i)
     {
         const float fed = y[i] * 0.35355338f * tank.gain[i] + 0.5f * (i % 2 == 0 ? inL : inR);
+        ranAway.see(fed);
         tank.lines[i].push(std::isfinite(fed) ? std::clamp(fed, -4.0f, 4.0f) : 0.0f);
     }
 

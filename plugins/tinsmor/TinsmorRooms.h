@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Recovery.h"
+
 #include <array>
 #include <vector>
 
@@ -90,6 +92,10 @@ public:
               float size) noexcept;
     /** Runs x through the four diffusers of one channel. */
     void diffuse(int channel, float& x) noexcept;
+    /** Clears the room (`clear`, and the bloom level) when a stage of it ran away since the last call: the tank's
+        input or a follower past any level the bounded input reaches, or not finite. The output clamps keep such a
+        room silent or pinned rather than loud, so it is asked once a block. */
+    void recoverIfRanAway() noexcept;
     /** Takes over the onset, swell, gate and bloom state of `other` (a room swap keeps a bloom going). */
     void takeDynamicsFrom(const ModFx& other) noexcept;
 
@@ -109,6 +115,7 @@ public:
     float bloomDelay = -1.0f, bloomDelayOld = 0.0f;
     int bloomXfadePos = 1, bloomXfadeLen = 1;
     float sizeSeen = -1.0f, swellSeconds = 0.05f, decaySeen = 1.5f; // the swell time and T60 of the last size
+    tolvane::dsp::PeakWatch ranAway; // what the tank was fed since the last check
     static constexpr std::array<float, 9> kLoudnessTrim{1.0f,        0.9874156f,  0.9616123f, 0.89433455f, 0.8531001f,
                                                         0.86099374f, 0.79524326f, 0.7387543f, 0.7473087f};
 };

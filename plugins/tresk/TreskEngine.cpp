@@ -343,12 +343,23 @@ void TreskEngine::process(const float* inL, const float* inR, float* outL, float
             if (empty)
                 w += synthBuffer[static_cast<std::size_t>(j)];
             w = applySpace(w);
+            wetWatch.see(w);
 
             const float wet = std::tanh(w) * 0.95f * mix;
             outL[i] = l * (1.0f - mix) + wet;
             outR[i] = r * (1.0f - mix) + wet;
         }
     }
+    // The tanh hides how far the voices and the space ran away, so they are watched before it. The tracker, the
+    // voices it starts at the pitch it found, the synthesised layer and the space feed one another: when one of
+    // them runs away (or is not finite), or the tracker's envelopes follow a level no player gives, they all
+    // start again, or those envelopes would hold every onset back for seconds and a voice would play at a pitch
+    // that is not a number.
+    using tolvane::dsp::anyBeyond;
+    const bool wetRanAway = wetWatch.tripped(tolvane::dsp::kRunawayLevel);
+    if (wetRanAway || anyBeyond({tracker.fastEnv, tracker.slowEnv, tracker.peak}, tolvane::dsp::kBrokenLevel) ||
+        anyBeyond({tracker.accumulator, tracker.pitchMidi, strength, strengthSmoothed, glide, tone}))
+        reset();
 }
 
 } // namespace tolvane::tresk

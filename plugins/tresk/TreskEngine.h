@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Engine.h"
+#include "dsp/Recovery.h"
 #include "plugins/tresk/TreskSynthLayer.h"
 #include "plugins/tresk/TreskTracker.h"
 
@@ -129,6 +130,8 @@ private:
     void controlTick(int a) noexcept;
     float renderVoices() noexcept;
     float applySpace(float w) noexcept;
+
+    tolvane::dsp::PeakWatch wetWatch; ///< the voices and space before the output's tanh, over the block
 };
 
 static_assert(tolvane::dsp::StereoEngine<TreskEngine>);
