@@ -4,6 +4,7 @@
 // - the program's own name in JACK's patchbay;
 // - the wrapper's settings file ("~/.config/<Name>.settings", where JUCE keeps it) read through the framework's
 //   door and written atomically, and set aside when it cannot be read;
+// - the window inside the display's usable area, its face shown smaller as a whole when the screen is too small;
 // - the input heard from the first start, unless it is the computer's built-in microphone;
 // - SIGTERM and SIGINT ending the program as closing its window does: state and settings saved, device closed;
 // - the device opened and closed under the lock our programs share on a running JACK server (AudioDeviceLock);
@@ -12,6 +13,7 @@
 #include "framework/platform/AudioDeviceLock.h"
 #include "framework/platform/SettingsFile.h"
 #include "framework/platform/StandaloneInput.h"
+#include "framework/platform/WindowFit.h"
 
 #include <JackClientName.h>
 
@@ -74,6 +76,11 @@ public:
                 holder.deviceManager,
                 [safe = juce::Component::SafePointer<juce::StandaloneFilterWindow>(window.get())]() -> juce::Component*
                 { return safe != nullptr ? safe->getContentComponent() : nullptr; });
+
+        // JUCE centres the window on the display whatever its size: on a small screen its title bar, with
+        // "Options" and the close button, would open above the top edge.
+        if (auto* face = holder.processor != nullptr ? holder.processor->getActiveEditor() : nullptr)
+            tolvane::fitWindowOnDisplay(*window, *face);
 
         window->setVisible(true);
     }
