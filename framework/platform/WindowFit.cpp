@@ -34,7 +34,8 @@ void fitWindowInto(juce::Component& window, juce::AudioProcessorEditor& face, ju
     const auto shown = window.getLocalArea(&face, face.getLocalBounds());
     const juce::Point<int> frame{window.getWidth() - shown.getWidth(), window.getHeight() - shown.getHeight()};
     const float scale = faceScaleToFit({face.getWidth(), face.getHeight()}, frame, area);
-    if (scale < 1.0f)
+    // Back to full size too, once what stood around the face (a notice) has gone and it fits.
+    if (!juce::approximatelyEqual(face.getTransform().mat00, scale))
         face.setScaleFactor(scale);
     window.setTopLeftPosition(
         placeInside({window.getWidth(), window.getHeight()}, area, window.getPosition(), scale < 1.0f));

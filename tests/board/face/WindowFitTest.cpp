@@ -57,6 +57,11 @@ TEST_F(WindowFitTest, QuorrelIsShownSmallerAsAWholeOnASmallScreenAndFullSizeWher
     EXPECT_EQ(shown.mat00, shown.mat11) << "scaled as a whole";
     writePicture(snapshot(window), "window-fit-1366x768");
 
+    // Where it has room again, it is back at full size.
+    tolvane::fitWindowInto(window, *face, {0, 0, 1920, 1080});
+    EXPECT_TRUE(face->getTransform().isIdentity());
+    EXPECT_EQ(window.getLocalArea(face.get(), face->getLocalBounds()).getHeight(), own.getHeight());
+
     // On a screen it fits, it is shown at full size.
     auto second = std::make_unique<board::BoardEditor>(processor);
     juce::DocumentWindow roomy("Quorrel", juce::Colours::black, juce::DocumentWindow::closeButton, false);
