@@ -46,7 +46,7 @@ class WindowExtras final : private juce::ComponentListener
 {
 public:
     explicit WindowExtras(juce::StandaloneFilterWindow& w)
-        : window(w), deviceLine(w.getDeviceManager(), nullptr)
+        : window(w), deviceLine(w.getDeviceManager())
     {
         follow();
         window.addComponentListener(this);
@@ -66,10 +66,12 @@ private:
     {
         const juce::ScopedValueSetter<bool> inside(following, true);
         auto* processor = window.getAudioProcessor();
-        if (auto* face = processor != nullptr ? processor->getActiveEditor() : nullptr)
+        auto* face = processor != nullptr ? processor->getActiveEditor() : nullptr;
+        if (face != nullptr)
             tolvane::fitWindowOnDisplay(window, *face);
         if (auto* content = window.getContentComponent(); content != nullptr && deviceLine.getParentComponent() != content)
             content->addChildComponent(deviceLine);
+        deviceLine.showOver(face);
     }
 
     juce::StandaloneFilterWindow& window;

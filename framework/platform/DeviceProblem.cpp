@@ -66,8 +66,7 @@ juce::String deviceProblemText(const juce::String& reason)
     return "No sound: " + reason + ". \"Options\" picks another device.";
 }
 
-DeviceProblemLine::DeviceProblemLine(juce::AudioDeviceManager& d, std::function<juce::String()> r)
-    : devices(d), reason(std::move(r))
+DeviceProblemLine::DeviceProblemLine(juce::AudioDeviceManager& d) : devices(d)
 {
     setInterceptsMouseClicks(false, false);
     devices.addChangeListener(this);
@@ -87,7 +86,7 @@ void DeviceProblemLine::changeListenerCallback(juce::ChangeBroadcaster*)
 void DeviceProblemLine::update()
 {
     const bool open = devices.getCurrentAudioDevice() != nullptr;
-    shown = open ? juce::String() : deviceProblemText(reason != nullptr ? reason() : deviceProblem(devices));
+    shown = open ? juce::String() : deviceProblemText(deviceProblem(devices));
     setVisible(!open);
     if (!open)
         toFront(false);
@@ -104,10 +103,21 @@ void DeviceProblemLine::parentSizeChanged()
     place();
 }
 
+void DeviceProblemLine::showOver(juce::Component* face)
+{
+    over = face;
+    place();
+}
+
 void DeviceProblemLine::place()
 {
-    if (auto* parent = getParentComponent())
-        setBounds(0, 0, parent->getWidth(), kHeight);
+    auto* parent = getParentComponent();
+    if (parent == nullptr)
+        return;
+    auto area = parent->getLocalBounds();
+    if (over != nullptr && over->getParentComponent() == parent)
+        area = parent->getLocalArea(over, over->getLocalBounds());
+    setBounds(area.withHeight(kHeight));
 }
 
 void DeviceProblemLine::paint(juce::Graphics& g)

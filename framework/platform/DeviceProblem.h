@@ -6,8 +6,6 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
-
 namespace tolvane
 {
 
@@ -23,15 +21,19 @@ juce::String deviceProblem(juce::AudioDeviceManager& devices);
 /** The line a face shows while no audio device is open: "No sound: <reason>. "Options" picks another device." */
 juce::String deviceProblemText(const juce::String& reason);
 
-/** One line across the top of its parent (the window's content, over the face) while `devices` has no device
-    open; it goes when one opens and comes back if the device is lost. `reason` is asked each time it shows. */
+/** One line across the top of the face it is shown over (or of its parent, without one) while `devices` has no
+    device open, with `deviceProblem`'s reason, asked each time it shows; it goes when one opens. */
 class DeviceProblemLine final : public juce::Component, private juce::ChangeListener
 {
 public:
     static constexpr int kHeight = 24;
 
-    DeviceProblemLine(juce::AudioDeviceManager& devices, std::function<juce::String()> reason);
+    explicit DeviceProblemLine(juce::AudioDeviceManager& devices);
     ~DeviceProblemLine() override;
+
+    /** Lies over the top of `face`, a component beside it in its parent (the stand-alone window's content holds the
+        face and, above it, the wrapper's own notices, which stay in sight). */
+    void showOver(juce::Component* face);
 
     /** What the line says; empty while a device is open. */
     const juce::String& text() const noexcept { return shown; }
@@ -46,8 +48,8 @@ private:
     void place();
 
     juce::AudioDeviceManager& devices;
-    std::function<juce::String()> reason;
     juce::String shown;
+    juce::Component::SafePointer<juce::Component> over;
 };
 
 } // namespace tolvane

@@ -30,7 +30,8 @@ bool wrapperValuesHold(juce::StringPairArray& values)
     if (values.containsKey(kWrapperStateKey) &&
         !decodeBase64Block(values[kWrapperStateKey].toStdString(), SettingsFile::kMaxStateBytes))
         return false;
-    if (values.containsKey(kWrapperDeviceKey))
+    // Empty when no device was ever chosen (JUCE writes a missing set-up so): nothing for any parser.
+    if (values.containsKey(kWrapperDeviceKey) && values[kWrapperDeviceKey].trim().isNotEmpty())
     {
         const auto xml = parseOutsideXml(values[kWrapperDeviceKey].toStdString());
         if (xml == nullptr)

@@ -66,8 +66,9 @@ int check(const juce::File& folder, const juce::File& ready)
     juce::Component content;
     content.setSize(face->getWidth(), face->getHeight());
     content.addAndMakeVisible(*face);
-    tolvane::DeviceProblemLine line(devices, nullptr);
+    tolvane::DeviceProblemLine line(devices);
     content.addChildComponent(line);
+    line.showOver(face.get());
     runFor(300);
 
     bool ok = true;
@@ -78,7 +79,8 @@ int check(const juce::File& folder, const juce::File& ready)
     };
     std::printf("without a server the line says: %s\n", line.text().toRawUTF8());
     expect(devices.getCurrentAudioDevice() == nullptr, "no device opens without a server");
-    expect(line.isVisible() && line.getWidth() == content.getWidth(), "the line shows across the face");
+    expect(line.isVisible() && line.getBounds() == face->getBounds().withHeight(line.getHeight()),
+           "the line shows across the top of the face");
     expect(line.text().contains("JACK server is not running") && line.text().contains("\"Options\""),
            "it gives JACK's reason and names \"Options\"");
     expect(writePicture(content, folder.getChildFile("device-line.png")), "its picture was written");

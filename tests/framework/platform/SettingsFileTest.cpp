@@ -178,6 +178,17 @@ TEST(SettingsFile, WrapperValuesThatDoNotHoldSetTheFileAside)
         EXPECT_EQ(settings->getFile(), file);
     }
 
+    // What the wrapper writes when no device was ever chosen, and with the state JUCE encodes, is kept.
+    {
+        const auto file = fileIn(tolvane::test::temporaryFolder(), "Stennor.settings");
+        std::ofstream(file.getFullPathName().toStdString())
+            << R"(<PROPERTIES><VALUE name="audioSetup" val=""/><VALUE name="filterState" val="3.gI1X"/></PROPERTIES>)";
+        auto settings = tolvane::SettingsFile::open(file);
+        EXPECT_TRUE(brokenBeside(file).isEmpty());
+        EXPECT_EQ(settings->getValue("filterState"), "3.gI1X");
+        EXPECT_EQ(settings->getXmlValue("audioSetup"), nullptr);
+    }
+
     // A set-up kept as text that the door reads reaches JUCE as its writer writes the tree.
     const auto file = fileIn(tolvane::test::temporaryFolder(), "Vantrel.settings");
     std::ofstream(file.getFullPathName().toStdString())
