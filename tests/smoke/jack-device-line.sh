@@ -13,13 +13,7 @@ command -v jackd >/dev/null || { echo "jackd is not installed: skipped"; exit 77
 
 work=$(mktemp -d)
 checker_pid=""
-cleanup() {
-    [ -n "$checker_pid" ] && kill -KILL "$checker_pid" 2>/dev/null
-    end_server
-    clear_jack_leftovers "${JACK_DEFAULT_SERVER:-tolvane-test-none}"
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'leave_jack_check "$work" "$checker_pid"' EXIT
 mkdir -p "$pictures" "$work/home/.config"
 
 # The server start_jack_server will start, named before it runs.

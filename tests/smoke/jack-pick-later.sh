@@ -25,13 +25,7 @@ name=$(basename "$program")
 
 work=$(mktemp -d)
 program_pid=""
-cleanup() {
-    [ -n "$program_pid" ] && kill -KILL "$program_pid" 2>/dev/null
-    end_server
-    clear_jack_leftovers "${JACK_DEFAULT_SERVER:-tolvane-test-none}"
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'leave_jack_check "$work" "$program_pid"' EXIT
 fail() { echo "$name: $*"; echo "--- program output"; cat "$work/program.log"; exit 1; }
 keep() { python3 "$here/screen-png.py" "$TOLVANE_PICK_SCREEN/Xvfb_screen0" "$pictures/$name-$1.png"; }
 # geometry TITLE: "X Y" of the program's window of that title, once it is there.
