@@ -4,14 +4,19 @@
 // - the program's own name in JACK's patchbay;
 // - the wrapper's settings file ("~/.config/<Name>.settings", where JUCE keeps it) read through the framework's
 //   door and written atomically, and set aside when it cannot be read;
+// - the window inside the display's usable area, its face shown smaller as a whole when the screen is too small,
+//   and a line over the face while no audio device is open, with the device's reason and the way to another one
+//   (WindowExtras);
 // - the input heard from the first start, unless it is the computer's built-in microphone;
 // - SIGTERM and SIGINT ending the program as closing its window does: state and settings saved, device closed;
 // - the device opened and closed under the lock our programs share on a running JACK server (AudioDeviceLock);
 // - a plain message and exit status 1 when there is no display to show the window on (JUCE's window would crash).
 #include "apps/common/StandaloneDevices.h"
 #include "framework/platform/AudioDeviceLock.h"
+#include "framework/platform/DeviceProblem.h"
 #include "framework/platform/SettingsFile.h"
 #include "framework/platform/StandaloneInput.h"
+#include "framework/platform/WindowFit.h"
 
 #include <JackClientName.h>
 
@@ -31,6 +36,48 @@ extern "C" void onQuitSignal(int)
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(quitPipe[1], &byte, 1);
 }
+
+/** What the window shows beyond JUCE's: the window fitted to its display, and the device line over the face. JUCE
+    centres the window on the display whatever its size (on a small screen its title bar, with "Options" and the
+    close button, opened above the top edge), and says nothing when no device opens (the face looked as if all
+    were well and played nothing). Both are done again whenever the window's size changes: a notice above the face
+    that comes or goes, or a new face after "Reset to default state". */
+class WindowExtras final : private juce::ComponentListener
+{
+public:
+    explicit WindowExtras(juce::StandaloneFilterWindow& w)
+        : window(w), deviceLine(w.getDeviceManager())
+    {
+        follow();
+        window.addComponentListener(this);
+    }
+
+    ~WindowExtras() override { window.removeComponentListener(this); }
+
+private:
+    void componentMovedOrResized(juce::Component&, bool, bool wasResized) override
+    {
+        // Fitting resizes the window itself; a window the player moves stays where it is put.
+        if (wasResized && !following)
+            follow();
+    }
+
+    void follow()
+    {
+        const juce::ScopedValueSetter<bool> inside(following, true);
+        auto* processor = window.getAudioProcessor();
+        auto* face = processor != nullptr ? processor->getActiveEditor() : nullptr;
+        if (face != nullptr)
+            tolvane::fitWindowOnDisplay(window, *face);
+        if (auto* content = window.getContentComponent(); content != nullptr && deviceLine.getParentComponent() != content)
+            content->addChildComponent(deviceLine);
+        deviceLine.showOver(face);
+    }
+
+    juce::StandaloneFilterWindow& window;
+    tolvane::DeviceProblemLine deviceLine;
+    bool following = false;
+};
 
 class StandaloneApp final : public juce::JUCEApplication
 {
@@ -75,12 +122,15 @@ public:
                 [safe = juce::Component::SafePointer<juce::StandaloneFilterWindow>(window.get())]() -> juce::Component*
                 { return safe != nullptr ? safe->getContentComponent() : nullptr; });
 
+        extras = std::make_unique<WindowExtras>(*window);
+
         window->setVisible(true);
     }
 
     void shutdown() override
     {
         inputMute = nullptr;
+        extras = nullptr;
         if (window != nullptr) // none when there was no display
         {
             const tolvane::AudioDeviceLock deviceLock;
@@ -149,6 +199,7 @@ private:
     std::unique_ptr<tolvane::SettingsFile> settings;
     std::unique_ptr<juce::StandaloneFilterWindow> window;
     std::unique_ptr<tolvane::StandaloneInputMute> inputMute;
+    std::unique_ptr<WindowExtras> extras;
 };
 } // namespace
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 
 namespace tolvane
 {
@@ -16,6 +17,29 @@ constexpr const char* kRootTag = "PROPERTIES";
 constexpr const char* kValueTag = "VALUE";
 constexpr const char* kNameAttribute = "name";
 constexpr const char* kValueAttribute = "val";
+
+// The values JUCE's stand-alone wrapper takes apart itself: its plug-in state, in JUCE's base-64 text, and its
+// device set-up, XML read back with JUCE's own parser.
+constexpr const char* kWrapperStateKey = "filterState";
+constexpr const char* kWrapperDeviceKey = "audioSetup";
+
+/** Whether the wrapper's values in `values` hold; a device set-up kept as text is replaced by what the door's
+    writer makes of the tree its parser read. */
+bool wrapperValuesHold(juce::StringPairArray& values)
+{
+    if (values.containsKey(kWrapperStateKey) &&
+        !decodeBase64Block(values[kWrapperStateKey].toStdString(), SettingsFile::kMaxStateBytes))
+        return false;
+    // Empty when no device was ever chosen (JUCE writes a missing set-up so): nothing for any parser.
+    if (values.containsKey(kWrapperDeviceKey) && values[kWrapperDeviceKey].trim().isNotEmpty())
+    {
+        const auto xml = parseOutsideXml(values[kWrapperDeviceKey].toStdString());
+        if (xml == nullptr)
+            return false;
+        values.set(kWrapperDeviceKey, singleLineXml(*xml));
+    }
+    return true;
+}
 
 enum class OnDisk
 {
@@ -47,7 +71,7 @@ OnDisk load(const juce::File& file, juce::StringPairArray& values)
     if (!bytes || bytes->size() > static_cast<std::size_t>(SettingsFile::kMaxBytes))
         return OnDisk::unreadable;
     const auto xml = parseOutsideXml(*bytes);
-    if (xml == nullptr || !readPropertiesXml(*xml, values))
+    if (xml == nullptr || !readPropertiesXml(*xml, values) || !wrapperValuesHold(values))
         return OnDisk::unreadable;
     return OnDisk::readable;
 }
@@ -68,6 +92,44 @@ bool readPropertiesXml(const juce::XmlElement& xml, juce::StringPairArray& value
             values.set(name, entry->getStringAttribute(kValueAttribute));
     }
     return true;
+}
+
+std::optional<juce::MemoryBlock> decodeBase64Block(std::string_view text, std::size_t maxBytes)
+{
+    if (text.empty())
+        return juce::MemoryBlock();
+    const auto dot = text.find('.');
+    if (dot == std::string_view::npos || dot == 0 || dot > 19)
+        return std::nullopt;
+    std::uint64_t size = 0;
+    for (const char c : text.substr(0, dot))
+    {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        size = size * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    const auto characters = text.substr(dot + 1);
+    if (size > maxBytes || characters.size() != (size * 8 + 5) / 6)
+        return std::nullopt;
+
+    // Six bits a character, the first in the lowest bits of the first byte, as JUCE packs them.
+    static constexpr std::string_view kAlphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    juce::MemoryBlock block(static_cast<std::size_t>(size), true);
+    auto* bytes = static_cast<std::uint8_t*>(block.getData());
+    std::uint32_t bits = 0;
+    int held = 0;
+    std::size_t written = 0;
+    for (const char c : characters)
+    {
+        const auto value = kAlphabet.find(c);
+        if (value == std::string_view::npos)
+            return std::nullopt;
+        bits |= static_cast<std::uint32_t>(value) << held;
+        held += 6;
+        for (; held >= 8 && written < size; held -= 8, bits >>= 8)
+            bytes[written++] = static_cast<std::uint8_t>(bits);
+    }
+    return block;
 }
 
 juce::XmlElement propertiesXml(const juce::StringPairArray& values)

@@ -3,7 +3,7 @@
 #   start_jack_server WORK PERIOD: takes the machine's JACK lock, starts the server (its log in WORK/jackd.log) and
 #   waits until it answers; exits the script (77 without jackd, 1 when it will not start).
 #   end_server: ends it. clear_jack_leftovers NAME-PATTERN: removes what a killed server leaves. jack_lock_file
-#   SERVER: where our programs keep their device lock for it.
+#   SERVER: where our programs keep their device lock for it. leave_jack_check WORK [PID]: all of a check's clean-up.
 # Every call into JACK is bounded (`lsp`), so a server that stops answering fails the step that met it instead of
 # holding the test until ctest's time-out.
 
@@ -41,6 +41,15 @@ end_server() {
     alive "$server_pid" && kill -KILL "$server_pid" 2>/dev/null
     wait "$server_pid" 2>/dev/null
     server_pid=""
+}
+
+# leave_jack_check WORK [PID]: a check's end, whichever way it ends: the process it ran killed, the server ended,
+# what the server left and the check's folder removed.
+leave_jack_check() {
+    [ -n "${2:-}" ] && kill -KILL "$2" 2>/dev/null
+    end_server
+    clear_jack_leftovers "${JACK_DEFAULT_SERVER:-tolvane-test-none}"
+    rm -rf "$1"
 }
 
 start_jack_server() { # start_jack_server WORK PERIOD

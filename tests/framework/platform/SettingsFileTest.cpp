@@ -40,7 +40,7 @@ TEST(SettingsFile, ValuesRoundTripInJucesLayout)
         EXPECT_EQ(settings->getFile(), file);
         EXPECT_TRUE(settings->getAllProperties().size() == 0);
         settings->setValue("shouldMuteInput", false);
-        settings->setValue("filterState", "VC2!abc+/=");
+        settings->setValue("filterState", "3.gI1X");
         juce::XmlElement setup("DEVICESETUP");
         setup.setAttribute("deviceType", "JACK");
         settings->setValue("audioSetup", &setup);
@@ -50,7 +50,7 @@ TEST(SettingsFile, ValuesRoundTripInJucesLayout)
 
     auto again = tolvane::SettingsFile::open(file);
     EXPECT_FALSE(again->getBoolValue("shouldMuteInput", true));
-    EXPECT_EQ(again->getValue("filterState"), "VC2!abc+/=");
+    EXPECT_EQ(again->getValue("filterState"), "3.gI1X");
     EXPECT_EQ(again->getValue("text"), "<not xml & \"quoted\"");
     const auto setup = again->getXmlValue("audioSetup");
     ASSERT_NE(setup, nullptr);
@@ -59,7 +59,7 @@ TEST(SettingsFile, ValuesRoundTripInJucesLayout)
     // JUCE's own reader takes the file as its own, and ours takes one JUCE wrote.
     juce::PropertiesFile::Options options;
     juce::PropertiesFile juces(file, options);
-    EXPECT_EQ(juces.getValue("filterState"), "VC2!abc+/=");
+    EXPECT_EQ(juces.getValue("filterState"), "3.gI1X");
     ASSERT_NE(juces.getXmlValue("audioSetup"), nullptr);
     const auto written = fileIn(tolvane::test::temporaryFolder(), "Written.settings");
     {
@@ -144,6 +144,80 @@ TEST(SettingsFile, WhatCannotBeReadIsSetAsideAtOnce)
         EXPECT_EQ(tolvane::SettingsFile::open(file)->getIntValue("windowX"), 7);
         EXPECT_EQ(brokenBeside(file).size(), 1);
     }
+}
+
+// The wrapper sizes its state block from the text's prefix and parses its device set-up with JUCE's recursive
+// parser: a file whose values would make either go wrong is set aside before the wrapper sees them.
+TEST(SettingsFile, WrapperValuesThatDoNotHoldSetTheFileAside)
+{
+    std::string deepSetup;
+    for (int i = 0; i < 200000; ++i)
+        deepSetup += "&lt;a&gt;";
+    const std::pair<const char*, std::string> cases[] = {
+        {"a negative state size", R"(<VALUE name="filterState" val="-1.AAAA"/>)"},
+        {"a state size of 2^32 - 1", R"(<VALUE name="filterState" val="4294967295.AAAA"/>)"},
+        {"a state size of 2^31", R"(<VALUE name="filterState" val="2147483648.AAAA"/>)"},
+        {"a state over the cap", "<VALUE name=\"filterState\" val=\"" +
+                                     std::to_string(tolvane::SettingsFile::kMaxStateBytes + 1) + ".AAAA\"/>"},
+        {"a state shorter than its size", R"(<VALUE name="filterState" val="4.AAA"/>)"},
+        {"a state with a character JUCE never writes", R"(<VALUE name="filterState" val="3.gI=X"/>)"},
+        {"a state without its size", R"(<VALUE name="filterState" val="gI1X"/>)"},
+        {"a device set-up 200,000 deep", "<VALUE name=\"audioSetup\" val=\"" + deepSetup + "\"/>"},
+        {"a device set-up that is not XML", R"(<VALUE name="audioSetup" val="&lt;DEVICESETUP"/>)"},
+    };
+    for (const auto& [what, value] : cases)
+    {
+        SCOPED_TRACE(what);
+        const auto file = fileIn(tolvane::test::temporaryFolder(), "Sodrin.settings");
+        std::ofstream(file.getFullPathName().toStdString())
+            << R"(<PROPERTIES><VALUE name="windowX" val="5"/>)" << value << "</PROPERTIES>";
+
+        auto settings = tolvane::SettingsFile::open(file);
+        EXPECT_EQ(settings->getAllProperties().size(), 0);
+        EXPECT_EQ(brokenBeside(file).size(), 1);
+        EXPECT_EQ(settings->getFile(), file);
+    }
+
+    // What the wrapper writes when no device was ever chosen, and with the state JUCE encodes, is kept.
+    {
+        const auto file = fileIn(tolvane::test::temporaryFolder(), "Stennor.settings");
+        std::ofstream(file.getFullPathName().toStdString())
+            << R"(<PROPERTIES><VALUE name="audioSetup" val=""/><VALUE name="filterState" val="3.gI1X"/></PROPERTIES>)";
+        auto settings = tolvane::SettingsFile::open(file);
+        EXPECT_TRUE(brokenBeside(file).isEmpty());
+        EXPECT_EQ(settings->getValue("filterState"), "3.gI1X");
+        EXPECT_EQ(settings->getXmlValue("audioSetup"), nullptr);
+    }
+
+    // A set-up kept as text that the door reads reaches JUCE as its writer writes the tree.
+    const auto file = fileIn(tolvane::test::temporaryFolder(), "Vantrel.settings");
+    std::ofstream(file.getFullPathName().toStdString())
+        << R"(<PROPERTIES><VALUE name="audioSetup" val="  &lt;DEVICESETUP deviceType='JACK'&gt;&lt;!-- c --&gt;)"
+        << R"(&lt;MIDIINPUT name='m'/&gt;&lt;/DEVICESETUP&gt;"/></PROPERTIES>)";
+    auto settings = tolvane::SettingsFile::open(file);
+    EXPECT_TRUE(brokenBeside(file).isEmpty());
+    EXPECT_EQ(settings->getValue("audioSetup"), R"(<DEVICESETUP deviceType="JACK"><MIDIINPUT name="m"/></DEVICESETUP>)");
+}
+
+// The state text decodes to the bytes JUCE's own decoder gives, at every length that ends a character differently.
+TEST(SettingsFile, StateTextDecodesAsJuceEncodesIt)
+{
+    juce::Random random(7);
+    for (const int size : {0, 1, 2, 3, 4, 5, 6, 7, 100, 4099})
+    {
+        SCOPED_TRACE(size);
+        juce::MemoryBlock block(static_cast<std::size_t>(size));
+        random.fillBitsRandomly(block.getData(), block.getSize());
+        const auto text = block.toBase64Encoding();
+        const auto decoded = tolvane::decodeBase64Block(text.toStdString(), tolvane::SettingsFile::kMaxStateBytes);
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(*decoded, block);
+        if (size > 0)
+        {
+            EXPECT_FALSE(tolvane::decodeBase64Block(text.toStdString(), block.getSize() - 1));
+        }
+    }
+    EXPECT_TRUE(tolvane::decodeBase64Block("", 0).has_value());
 }
 
 TEST(SettingsFile, ChangesAreWrittenOnceTheyStop)
