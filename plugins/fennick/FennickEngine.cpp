@@ -1,7 +1,7 @@
 #include "plugins/fennick/FennickEngine.h"
 
 #include "dsp/Hermite.h"
-#include "pedal/UniformHash.h"
+#include "dsp/Random.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +27,7 @@ float coefficient(float seconds, float fs) noexcept
 /** A draw from -1 to just under 1. */
 float bipolar(std::uint32_t key) noexcept
 {
-    return tolvane::pedal::uniformHash(key) * 2.0f - 1.0f;
+    return tolvane::dsp::uniformHash(key) * 2.0f - 1.0f;
 }
 
 float wrapPhase(float p) noexcept
@@ -214,7 +214,7 @@ void FennickEngine::drawScatter(std::uint32_t seed) noexcept
     voices.update.fill(true);
     voices.swellRestart.fill(swell);
 
-    const std::uint32_t key = seed * tolvane::pedal::kHashStep;
+    const std::uint32_t key = seed * tolvane::dsp::kHashStep;
     VoiceState& x = voices;
     x.detuneTarget[0] = bipolar(key - 0x3F001200u) * 16.0f * d;
     x.scoop[0] = bipolar(key - 0x4E5A1B00u) * 26.0f * d * h;
@@ -237,7 +237,7 @@ void FennickEngine::drawScatter(std::uint32_t seed) noexcept
         else
         {
             const float units =
-                std::trunc(tolvane::pedal::uniformHash(key + 0x2B1D4C98u + 145u * j) * 3.99f) + 1.0f;
+                std::trunc(tolvane::dsp::uniformHash(key + 0x2B1D4C98u + 145u * j) * 3.99f) + 1.0f;
             const float D = units * unit;
             x.target[v] = D < 1.0f ? 1.0f : std::min(D, 3960.0f);
         }
@@ -368,7 +368,7 @@ void FennickEngine::process(const float* inL, const float* inR, float* outL, flo
             ++driftDraws;
             const std::uint32_t c = driftDraws * 0xF422581Bu;
             for (std::uint32_t k = 0; k < kVoices; ++k)
-                x.driftTarget[k] = bipolar(c + 0x51ED2701u + k * tolvane::pedal::kHashStep);
+                x.driftTarget[k] = bipolar(c + 0x51ED2701u + k * tolvane::dsp::kHashStep);
         }
 
         std::array<float, 3> wobble{};

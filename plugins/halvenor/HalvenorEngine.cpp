@@ -1,6 +1,6 @@
 #include "plugins/halvenor/HalvenorEngine.h"
 
-#include "pedal/UniformHash.h"
+#include "dsp/Random.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +13,8 @@ namespace tolvane::halvenor
 namespace
 {
 
-using tolvane::pedal::kHashStep;
-using tolvane::pedal::uniformHash;
+using tolvane::dsp::kHashStep;
+using tolvane::dsp::uniformHash;
 
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 

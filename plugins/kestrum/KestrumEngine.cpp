@@ -1,6 +1,6 @@
 #include "plugins/kestrum/KestrumEngine.h"
 
-#include "pedal/UniformHash.h"
+#include "dsp/Random.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +10,8 @@ namespace kestrum
 {
 namespace
 {
-using tolvane::pedal::kHashStep;
-using tolvane::pedal::uniformHash;
+using tolvane::dsp::kHashStep;
+using tolvane::dsp::uniformHash;
 
 constexpr std::array<float, KestrumEngine::kClocks> kRatios{0.125f, 0.16666667f, 0.25f, 0.33333334f, 0.5f, 0.6666667f,
                                                              1.0f, 1.3333334f, 2.0f, 2.6666667f, 4.0f};

@@ -1,6 +1,6 @@
 #include "plugins/kestrum/MediaWear.h"
 
-#include "pedal/UniformHash.h"
+#include "dsp/Random.h"
 
 #include <algorithm>
 #include <cmath>
@@ -196,11 +196,11 @@ void Wear::processSample(float& left, float& right) noexcept
         if (before <= 1)
         {
             dropCounter += 1;
-            const std::uint32_t x = static_cast<std::uint32_t>(dropCounter) * pedal::kHashStep;
-            dropDepth = (0.35f + 0.65f * pedal::uniformHash(x + 0x2c4e10b7u)) * dropD;
-            dropLen = std::max(8, static_cast<int>((0.012 + 0.075 * pedal::uniformHash(x + 0x9c1b3e57u)) * fs));
+            const std::uint32_t x = static_cast<std::uint32_t>(dropCounter) * dsp::kHashStep;
+            dropDepth = (0.35f + 0.65f * dsp::uniformHash(x + 0x2c4e10b7u)) * dropD;
+            dropLen = std::max(8, static_cast<int>((0.012 + 0.075 * dsp::uniformHash(x + 0x9c1b3e57u)) * fs));
             countdown = std::max(dropLen + 8,
-                                 static_cast<int>(((0.45 + 1.1 * pedal::uniformHash(x + 0x51ed2701u)) / std::max(dropJ, 0.05f)) * fs));
+                                 static_cast<int>(((0.45 + 1.1 * dsp::uniformHash(x + 0x51ed2701u)) / std::max(dropJ, 0.05f)) * fs));
             dropPos = 0;
         }
         if (dropPos < dropLen)

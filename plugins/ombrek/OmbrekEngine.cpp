@@ -4,7 +4,7 @@
 #include "dsp/Phasor.h"
 #include "dsp/Tanh.h"
 #include "dsp/Smoother.h"
-#include "pedal/UniformHash.h"
+#include "dsp/Random.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +14,8 @@ namespace ombrek
 {
 namespace
 {
-using tolvane::pedal::kHashStep;
-using tolvane::pedal::uniformHash;
+using tolvane::dsp::kHashStep;
+using tolvane::dsp::uniformHash;
 
 constexpr float kPi = std::numbers::pi_v<float>;
 

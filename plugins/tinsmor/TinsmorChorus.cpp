@@ -1,4 +1,5 @@
 #include "plugins/tinsmor/TinsmorChorus.h"
+#include "dsp/Random.h"
 
 #include <algorithm>
 #include <cmath>
@@ -139,10 +140,8 @@ void TinsmorChorus::copyFrom(const TinsmorChorus& other) noexcept
 
 float TinsmorChorus::draw() noexcept
 {
-    rng ^= rng << 13;
-    rng ^= rng >> 17;
-    rng ^= rng << 5;
-    return static_cast<float>(rng >> 8) * (1.0f / 16777216.0f);
+    rng = tolvane::dsp::xorshift32(rng);
+    return tolvane::dsp::top24(rng);
 }
 
 void TinsmorChorus::derive(int mode, float blend, float spread) noexcept

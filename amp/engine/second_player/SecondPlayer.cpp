@@ -1,4 +1,5 @@
 #include "amp/engine/second_player/SecondPlayer.h"
+#include "dsp/Random.h"
 
 #include <algorithm>
 #include <bit>
@@ -52,11 +53,10 @@ constexpr double kPickupQ = 1.5;
 constexpr double kHighestResonanceShare = 0.45; // of the sample rate
 constexpr int kRedesignEvery = 16;
 
+/** Advances the stream `x` one xorshift step and returns the new state. */
 std::uint32_t xorshift(std::uint32_t& x) noexcept
 {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
+    x = tolvane::dsp::xorshift32(x);
     return x;
 }
 
