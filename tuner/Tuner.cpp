@@ -1,4 +1,5 @@
 #include "tuner/Tuner.h"
+#include "dsp/Engine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -123,7 +124,7 @@ Tuner::~Tuner() = default;
 
 void Tuner::prepare (double rate)
 {
-    const double fs = std::isfinite (rate) && rate > 0.0 ? rate : 48000.0;
+    const double fs = tolvane::dsp::usableRate (rate);
     sampleRate = fs;
     decimation = std::max (1, (int) std::floor (fs / 10500.0));
     decimatedRate = fs / decimation;

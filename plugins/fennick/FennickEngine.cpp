@@ -1,4 +1,5 @@
 #include "plugins/fennick/FennickEngine.h"
+#include "dsp/Engine.h"
 
 #include "dsp/Hermite.h"
 #include "dsp/Random.h"
@@ -152,7 +153,7 @@ float FennickEngine::shownDelay(int v) const noexcept
 void FennickEngine::prepare(double sampleRate, int maxBlock)
 {
     (void)maxBlock;
-    fs = sampleRate > 0.0 ? static_cast<float>(sampleRate) : 48000.0f;
+    fs = static_cast<float>(tolvane::dsp::usableRate(sampleRate));
     length = static_cast<int>(std::max(std::ceil(4.0f * fs), 960.0f)) + 64;
     line.resize(length);
     for (std::size_t v = 0; v < kEnvelopeSeconds.size(); ++v)

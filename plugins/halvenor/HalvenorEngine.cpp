@@ -1,4 +1,5 @@
 #include "plugins/halvenor/HalvenorEngine.h"
+#include "dsp/Engine.h"
 
 #include "dsp/Random.h"
 
@@ -99,7 +100,7 @@ void HalvenorEngine::Line::clear() noexcept
 void HalvenorEngine::prepare(double sampleRate, int maxBlock)
 {
     (void)maxBlock;
-    fs = sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : 48000.0;
+    fs = tolvane::dsp::usableRate(sampleRate);
     const double r = fs / 48000.0;
 
     const auto diffuser = [r](int n)

@@ -1,4 +1,5 @@
 #include "plugins/kestrum/KestrumEngine.h"
+#include "dsp/Engine.h"
 
 #include "dsp/Random.h"
 
@@ -68,7 +69,7 @@ float KestrumEngine::memoryAt(int index) const noexcept
 
 void KestrumEngine::prepare(double sampleRate, int)
 {
-    fs = sampleRate > 0.0 ? static_cast<float>(sampleRate) : 48000.0f;
+    fs = static_cast<float>(tolvane::dsp::usableRate(sampleRate));
     memorySize = std::max(static_cast<int>(std::ceil(32.0 * static_cast<double>(fs))), 1016) + 8;
     memory.assign(static_cast<std::size_t>(memorySize), 0.0f);
     wearFilter.reset();

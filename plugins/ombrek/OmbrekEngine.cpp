@@ -1,4 +1,5 @@
 #include "plugins/ombrek/OmbrekEngine.h"
+#include "dsp/Engine.h"
 
 #include "dsp/OnePole.h"
 #include "dsp/Phasor.h"
@@ -120,7 +121,7 @@ float OmbrekEngine::SRCrush::process(float x, float hold, float bits, float dith
 
 void OmbrekEngine::FailEngine::prepare(float sampleRate)
 {
-    fs = sampleRate > 0.0f ? sampleRate : 48000.0f;
+    fs = static_cast<float>(tolvane::dsp::usableRate(sampleRate));
     longHistory.assign(static_cast<std::size_t>(static_cast<int>(0.35f * fs) + 8), 0.0f);
     shortHistory.assign(static_cast<std::size_t>(static_cast<int>(0.075f * fs) + 8), 0.0f);
     attack = 1.0f - std::exp(-1.0f / (0.002f * fs));

@@ -1,4 +1,5 @@
 #include "plugins/tinsmor/TinsmorChorus.h"
+#include "dsp/Engine.h"
 #include "dsp/Random.h"
 
 #include <algorithm>
@@ -76,7 +77,7 @@ bool ChorusState::Params::Legacy::operator!=(const Legacy& other) const noexcept
 
 void TinsmorChorus::prepare(float sampleRate)
 {
-    fs = sampleRate > 0.0f && std::isfinite(sampleRate) ? sampleRate : 48000.0f;
+    fs = static_cast<float>(tolvane::dsp::usableRate(sampleRate));
     const int needed = static_cast<int>(std::ceil(0.3f * fs));
     bufferLen = needed <= 55 ? 64 : needed + 8;
     buffer.assign(static_cast<std::size_t>(bufferLen), 0.0f);

@@ -1,4 +1,5 @@
 #include "plugins/tinsmor/TinsmorRooms.h"
+#include "dsp/Engine.h"
 
 #include <algorithm>
 #include <bit>
@@ -58,7 +59,7 @@ void Tank::clear() noexcept
 
 void ModFx::prepare(double sampleRate)
 {
-    fs = sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : 48000.0;
+    fs = tolvane::dsp::usableRate(sampleRate);
     tank.fs = fs;
     for (std::size_t i = 0; i < tank.lines.size(); ++i)
     {

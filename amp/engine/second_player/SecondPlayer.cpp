@@ -1,4 +1,5 @@
 #include "amp/engine/second_player/SecondPlayer.h"
+#include "dsp/Engine.h"
 #include "dsp/Random.h"
 
 #include <algorithm>
@@ -142,7 +143,7 @@ float SecondPlayer::WanderUnit::value() const noexcept
 
 float SecondPlayer::rate() const noexcept
 {
-    return sampleRate > 0.0f && std::isfinite(sampleRate) ? sampleRate : 48000.0f;
+    return static_cast<float>(tolvane::dsp::usableRate(sampleRate));
 }
 
 void SecondPlayer::resetWander() noexcept
