@@ -1,6 +1,7 @@
 #include "plugins/kestrum/KestrumEngine.h"
 #include "dsp/Engine.h"
 
+#include "dsp/Hermite.h"
 #include "dsp/Random.h"
 
 #include <algorithm>
@@ -251,12 +252,7 @@ void KestrumEngine::process(const float* inL, const float* inR, float* outL, flo
             const float x0 = memory[static_cast<std::size_t>(i0)];
             const float x1 = memory[static_cast<std::size_t>(i1)];
             const float x2 = memory[static_cast<std::size_t>(i2)];
-            const float c1 = 0.5f * (x1 - xm);
-            const float w1 = x0 - x1;
-            const float vv = c1 + w1;
-            const float a = vv + w1 + 0.5f * (x2 - x0);
-            const float b = vv + a;
-            const float s = ((a * t - b) * t + c1) * t + x0;
+            const float s = tolvane::dsp::hermite4(xm, x0, x1, x2, t);
 
             float window = 1.0f;
             if (v.duration < 1)

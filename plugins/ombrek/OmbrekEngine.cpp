@@ -1,5 +1,6 @@
 #include "plugins/ombrek/OmbrekEngine.h"
 #include "dsp/Engine.h"
+#include "dsp/Hermite.h"
 
 #include "dsp/OnePole.h"
 #include "dsp/Phasor.h"
@@ -19,17 +20,6 @@ using tolvane::dsp::kHashStep;
 using tolvane::dsp::uniformHash;
 
 constexpr float kPi = std::numbers::pi_v<float>;
-
-/** 4-point third-order Hermite over x-1, x0, x1, x2 at fraction t. */
-inline float hermite(float xm1, float x0, float x1, float x2, float t) noexcept
-{
-    const float c = (x1 - xm1) * 0.5f;
-    const float v = x0 - x1;
-    const float w = c + v;
-    const float a = w + v + (x2 - x0) * 0.5f;
-    const float b = w + a;
-    return ((a * t - b) * t + c) * t + x0;
-}
 
 inline int wrap(int i, int n) noexcept
 {
@@ -52,7 +42,7 @@ inline float readHermite(const float* buffer, int n, double at) noexcept
     const int im1 = i == 0 ? n - 1 : i - 1;
     const int i1 = i + 1 < n ? i + 1 : 0;
     const int i2 = i1 + 1 < n ? i1 + 1 : 0;
-    return hermite(buffer[im1], buffer[i], buffer[i1], buffer[i2], t);
+    return tolvane::dsp::hermite4(buffer[im1], buffer[i], buffer[i1], buffer[i2], t);
 }
 
 /** sin(pi x) for x in [0, 1], the shifter's and the events' half-sine windows. */
@@ -577,7 +567,7 @@ float OmbrekEngine::readBehind(const float* buffer, int i, float back) const noe
     const int im1 = at == 0 ? n - 1 : at - 1;
     const int i1 = at + 1 < n ? at + 1 : 0;
     const int i2 = i1 + 1 < n ? i1 + 1 : 0;
-    return hermite(buffer[im1], buffer[at], buffer[i1], buffer[i2], t);
+    return tolvane::dsp::hermite4(buffer[im1], buffer[at], buffer[i1], buffer[i2], t);
 }
 
 float OmbrekEngine::shiftTick(float* buffer, int i, float& phase, float rate, float input) const noexcept
