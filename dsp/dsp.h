@@ -5,7 +5,7 @@
 #include "dsp/DcBlocker.h" // one-pole DC blocker
 #include "dsp/DelayLine.h" // circular line with fixed, linearly and Catmull-Rom interpolated reads
 #include "dsp/Engine.h"    // the stereo engine concept, rate and knob sanitising, the stereo block loop
-#include "dsp/Hermite.h"   // the four-point cubic Hermite kernel
+#include "dsp/Hermite.h"   // the four-point cubic Hermite (Catmull-Rom) kernel, used by every cubic read
 #include "dsp/Oversampling.h" // the 32-tap half-band prototype, 2x up- and downsamplers, four-times oversampling
 #include "dsp/OnePole.h"   // one-pole low-pass and the envelope follower
 #include "dsp/Phasor.h"    // oscillator phase in 0..1, its sine and a polynomial sine
