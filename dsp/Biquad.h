@@ -23,11 +23,15 @@ struct Biquad
     T z1 = 0, z2 = 0;
 
     /** Filters one sample. */
-    T process(T x) noexcept
+    T process(T x) noexcept { return processWith(x, z1, z2); }
+
+    /** Filters one sample with these coefficients and the states `s1`, `s2` kept elsewhere: one design shared by
+        several signals (the channels of a stereo stage, two signals in a cross-fade), each with its own states. */
+    T processWith(T x, T& s1, T& s2) const noexcept
     {
-        const T y = b0 * x + z1;
-        z1 = b1 * x - a1 * y + z2;
-        z2 = b2 * x - a2 * y;
+        const T y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
         return y;
     }
 

@@ -539,11 +539,7 @@ void TinsmorChorus::process(const float* inL, const float* inR, float* outL, flo
                 float col;
                 if (character == 1)
                 {
-                    float& z1 = bumpState[2 * cc];
-                    float& z2 = bumpState[2 * cc + 1];
-                    const float b = bump.b0 * o + z1;
-                    z1 = bump.b1 * o - bump.a1 * b + z2;
-                    z2 = bump.b2 * o - bump.a2 * b;
+                    const float b = bump.processWith(o, bumpState[2 * cc], bumpState[2 * cc + 1]);
                     float& z = colour[cc];
                     z += (b - z) * coef9k;
                     col = 0.422f * saturate(2.0f * z);

@@ -118,6 +118,22 @@ TEST(Biquad, DesignsFromKeptAnglesAreTheSameSections)
         }
 }
 
+TEST(Biquad, OneDesignRunsSeveralSignalsWithTheirOwnStates)
+{
+    const auto design = Biquad<float>::peaking(48000.0f, 90.0f, 0.8f, 1.33f);
+    Biquad<float> left = design, right = design;
+    float l1 = 0.0f, l2 = 0.0f, r1 = 0.0f, r2 = 0.0f;
+    for (int i = 0; i < 500; ++i)
+    {
+        const float x = std::sin(0.05f * static_cast<float>(i)), y = i % 7 == 0 ? 1.0f : 0.0f;
+        EXPECT_EQ(design.processWith(x, l1, l2), left.process(x)) << i;
+        EXPECT_EQ(design.processWith(y, r1, r2), right.process(y)) << i;
+    }
+    EXPECT_EQ(l1, left.z1);
+    EXPECT_EQ(r2, right.z2);
+    EXPECT_EQ(design.z1, 0.0f); // the shared design's own states are untouched
+}
+
 TEST(Biquad, NewCoefficientsKeepTheStateAndResetClearsIt)
 {
     auto filter = Biquad<float>::lowPass(48000.0f, 500.0f, 0.7071f);

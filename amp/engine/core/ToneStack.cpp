@@ -100,14 +100,14 @@ void ToneStack::filter(int band, float* x, int n, Memory& m) const noexcept
 {
     if (bandIsFlat(band, m))
         return;
-    // The band's coefficients with this memory's states: both signals share the one design.
-    Section f = coefficients[band];
-    f.z1 = m.s1[band];
-    f.z2 = m.s2[band];
+    // Both signals share the band's design, each with its own memory.
+    const Section& k = coefficients[band];
+    double s1 = m.s1[band];
+    double s2 = m.s2[band];
     for (int i = 0; i < n; ++i)
-        x[i] = static_cast<float>(f.process(x[i]));
-    m.s1[band] = f.z1;
-    m.s2[band] = f.z2;
+        x[i] = static_cast<float>(k.processWith(x[i], s1, s2));
+    m.s1[band] = s1;
+    m.s2[band] = s2;
 }
 
 void ToneStack::run(float* a, float* b, int n) noexcept

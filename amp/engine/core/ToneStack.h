@@ -85,7 +85,7 @@ public:
     const Memory& secondMemory() const noexcept { return memory2; }
 
 private:
-    /** A band's design; its states stay unused here, as each memory keeps its own. */
+    /** A band's design; its own states stay unused, as each memory keeps its own. */
     using Section = tolvane::dsp::Biquad<double>;
 
     void design(int band) noexcept;
