@@ -1,4 +1,5 @@
 #include "tuner/Tuner.h"
+
 #include "dsp/Engine.h"
 
 #include <algorithm>

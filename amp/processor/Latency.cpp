@@ -1,4 +1,5 @@
 #include "amp/processor/Latency.h"
+
 #include "dsp/Engine.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 // The audio path: preparation, the block (scrub, gap rule, parameter hand-over, dry delay, bypass blend, meter),
 // the rig parameter record and the latency rule.
 #include "amp/processor/VantrelPlugin.h"
-#include "dsp/Engine.h"
 
 #include "amp/engine/core/AudioThread.h"
+#include "dsp/Engine.h"
 
 #include <algorithm>
 #include <bit>

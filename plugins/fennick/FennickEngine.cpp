@@ -1,6 +1,6 @@
 #include "plugins/fennick/FennickEngine.h"
-#include "dsp/Engine.h"
 
+#include "dsp/Engine.h"
 #include "dsp/Hermite.h"
 #include "dsp/Random.h"
 

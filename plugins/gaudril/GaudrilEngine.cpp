@@ -1,4 +1,5 @@
 #include "plugins/gaudril/GaudrilEngine.h"
+
 #include "dsp/Random.h"
 
 #include <algorithm>

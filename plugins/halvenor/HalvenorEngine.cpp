@@ -1,6 +1,6 @@
 #include "plugins/halvenor/HalvenorEngine.h"
-#include "dsp/Engine.h"
 
+#include "dsp/Engine.h"
 #include "dsp/Random.h"
 
 #include <algorithm>

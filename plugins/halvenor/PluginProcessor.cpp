@@ -1,6 +1,6 @@
 #include "plugins/halvenor/PluginProcessor.h"
-#include "dsp/Engine.h"
 
+#include "dsp/Engine.h"
 #include "pedal/PedalParams.h"
 #include "plugins/halvenor/PluginEditor.h"
 

@@ -1,6 +1,6 @@
 #include "plugins/kestrum/PluginProcessor.h"
-#include "dsp/Engine.h"
 
+#include "dsp/Engine.h"
 #include "pedal/HostTempo.h"
 #include "pedal/PedalParams.h"
 

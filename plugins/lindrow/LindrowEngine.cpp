@@ -1,4 +1,5 @@
 #include "plugins/lindrow/LindrowEngine.h"
+
 #include "dsp/Engine.h"
 
 #include <algorithm>

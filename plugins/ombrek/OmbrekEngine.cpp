@@ -1,12 +1,12 @@
 #include "plugins/ombrek/OmbrekEngine.h"
+
 #include "dsp/Engine.h"
 #include "dsp/Hermite.h"
-
 #include "dsp/OnePole.h"
 #include "dsp/Phasor.h"
-#include "dsp/Tanh.h"
-#include "dsp/Smoother.h"
 #include "dsp/Random.h"
+#include "dsp/Smoother.h"
+#include "dsp/Tanh.h"
 
 #include <algorithm>
 #include <cmath>

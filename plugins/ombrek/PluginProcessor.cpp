@@ -1,6 +1,6 @@
 #include "plugins/ombrek/PluginProcessor.h"
-#include "dsp/Engine.h"
 
+#include "dsp/Engine.h"
 #include "pedal/HostTempo.h"
 #include "pedal/MixLawHooks.h"
 #include "pedal/PedalParams.h"

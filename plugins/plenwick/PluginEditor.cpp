@@ -1,6 +1,6 @@
 #include "plugins/plenwick/PluginEditor.h"
-#include "dsp/Engine.h"
 
+#include "dsp/Engine.h"
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "pedal/FaceRecipes.h"

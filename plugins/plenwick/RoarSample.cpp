@@ -1,4 +1,5 @@
 #include "plugins/plenwick/RoarSample.h"
+
 #include "dsp/Engine.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "plugins/sodrin/PluginProcessor.h"
-#include "dsp/Engine.h"
 
+#include "dsp/Engine.h"
 #include "pedal/PedalParams.h"
 #include "pedal/UserAudioFile.h"
 #include "plugins/sodrin/PluginEditor.h"

@@ -1,6 +1,6 @@
 #include "plugins/tinsmor/PluginProcessor.h"
-#include "dsp/Engine.h"
 
+#include "dsp/Engine.h"
 #include "framework/text/EnvironmentVariable.h"
 #include "pedal/PedalParams.h"
 

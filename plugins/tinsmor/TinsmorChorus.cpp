@@ -1,4 +1,5 @@
 #include "plugins/tinsmor/TinsmorChorus.h"
+
 #include "dsp/Engine.h"
 #include "dsp/Random.h"
 

@@ -1,4 +1,5 @@
 #include "plugins/tinsmor/TinsmorPedal.h"
+
 #include "dsp/Engine.h"
 
 #include <algorithm>

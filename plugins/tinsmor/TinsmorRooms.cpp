@@ -1,4 +1,5 @@
 #include "plugins/tinsmor/TinsmorRooms.h"
+
 #include "dsp/Engine.h"
 
 #include <algorithm>

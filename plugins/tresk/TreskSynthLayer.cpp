@@ -1,4 +1,5 @@
 #include "plugins/tresk/TreskSynthLayer.h"
+
 #include "dsp/Engine.h"
 
 #include <algorithm>

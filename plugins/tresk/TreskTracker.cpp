@@ -1,4 +1,5 @@
 #include "plugins/tresk/TreskTracker.h"
+
 #include "dsp/Engine.h"
 
 #include <algorithm>

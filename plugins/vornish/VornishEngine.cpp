@@ -1,4 +1,5 @@
 #include "plugins/vornish/VornishEngine.h"
+
 #include "dsp/Engine.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 #include "amp/engine/core/VantrelEngine.h"
+
 #include "dsp/Engine.h"
 
 #include <algorithm>

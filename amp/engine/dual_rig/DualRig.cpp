@@ -1,4 +1,5 @@
 #include "amp/engine/dual_rig/DualRig.h"
+
 #include "dsp/Engine.h"
 
 #include <algorithm>

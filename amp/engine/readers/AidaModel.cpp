@@ -1,8 +1,8 @@
 #include "amp/engine/readers/AidaModel.h"
-#include "dsp/Engine.h"
 
 #include "amp/engine/knobs/Knobs.h"
 #include "amp/engine/readers/ReaderSupport.h"
+#include "dsp/Engine.h"
 
 #include "neural/keras/ModelError.h"
 #include "neural/keras/Network.h"

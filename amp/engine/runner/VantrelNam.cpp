@@ -1,6 +1,6 @@
 #include "amp/engine/runner/VantrelNam.h"
-#include "dsp/Engine.h"
 
+#include "dsp/Engine.h"
 #include "neural/audio/Denormals.h"
 #include "neural/nam/Dsp.h"
 #include "neural/nam/Slimmable.h"

@@ -1,4 +1,5 @@
 #include "amp/engine/second_player/SecondPlayer.h"
+
 #include "dsp/Engine.h"
 #include "dsp/Random.h"
 
