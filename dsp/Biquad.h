@@ -23,11 +23,15 @@ struct Biquad
     T z1 = 0, z2 = 0;
 
     /** Filters one sample. */
-    T process(T x) noexcept
+    T process(T x) noexcept { return processWith(x, z1, z2); }
+
+    /** Filters one sample with these coefficients and the states `s1`, `s2` kept elsewhere: one design shared by
+        several signals (the channels of a stereo stage, two signals in a cross-fade), each with its own states. */
+    T processWith(T x, T& s1, T& s2) const noexcept
     {
-        const T y = b0 * x + z1;
-        z1 = b1 * x - a1 * y + z2;
-        z2 = b2 * x - a2 * y;
+        const T y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
         return y;
     }
 
@@ -64,12 +68,32 @@ struct Biquad
     /** Second-order high pass. */
     static Biquad highPass(T sampleRate, T f0, T q) noexcept { return pass(sampleRate, f0, q, true); }
 
+    /** Band pass of constant 0 dB peak at `f0` (b1 = 0). Scales by 1 / a0 computed once, the form the tuner's
+        refining passes were measured with. */
+    static Biquad bandPass(T sampleRate, T f0, T q) noexcept
+    {
+        const T w = angle(sampleRate, f0);
+        const T alpha = std::sin(w) / (T(2) * q);
+        const T norm = T(1) / (T(1) + alpha);
+        Biquad f;
+        f.b0 = alpha * norm;
+        f.b1 = 0;
+        f.b2 = -alpha * norm;
+        f.a1 = T(-2) * std::cos(w) * norm;
+        f.a2 = (T(1) - alpha) * norm;
+        return f;
+    }
+
     /** Peaking section; `amplitude` is the cookbook's A = 10^(gain dB / 40). */
     static Biquad peaking(T sampleRate, T f0, T q, T amplitude) noexcept
     {
         const T w = angle(sampleRate, f0);
-        const T cosw = std::cos(w);
-        const T alpha = std::sin(w) / (T(2) * q);
+        return peakingAt(std::cos(w), std::sin(w) / (T(2) * q), amplitude);
+    }
+
+    /** The peaking section from cos(w0) and alpha, for a caller that keeps them per band and redesigns often. */
+    static Biquad peakingAt(T cosw, T alpha, T amplitude) noexcept
+    {
         const T a = amplitude;
         const T a0 = T(1) + alpha / a;
         Biquad f;
@@ -90,10 +114,26 @@ struct Biquad
         return shelf(sampleRate, f0, gainDb, q, T(-1));
     }
 
+    /** Either shelf from the cookbook's A (10^(gain dB / 40)), cos(w0) and the term 2 sqrt(A) alpha, for a caller
+        that keeps cos(w0) and sin(w0) per band; `s` is 1 for the low shelf and -1 for the high one. */
+    static Biquad shelfAt(T a, T cosOfW, T twoSqrtAAlpha, T s) noexcept
+    {
+        const T cosw = s * cosOfW;
+        const T a0 = (a + T(1)) + (a - T(1)) * cosw + twoSqrtAAlpha;
+        Biquad f;
+        f.b0 = a * ((a + T(1)) - (a - T(1)) * cosw + twoSqrtAAlpha) / a0;
+        f.b1 = s * T(2) * a * ((a - T(1)) - (a + T(1)) * cosw) / a0;
+        f.b2 = a * ((a + T(1)) - (a - T(1)) * cosw - twoSqrtAAlpha) / a0;
+        f.a1 = s * T(-2) * ((a - T(1)) + (a + T(1)) * cosw) / a0;
+        f.a2 = ((a + T(1)) + (a - T(1)) * cosw - twoSqrtAAlpha) / a0;
+        return f;
+    }
+
     /** The analog section N(s)/D(s), N = nq s^2 + nl s + nc and D likewise, through the bilinear transform
-        s = k (z - 1) / (z + 1); k = 2 x rate, or 2 pi fc / tan(pi fc / rate) to match the response at fc. Computed
-        in double precision whatever `T` is. */
-    static Biquad bilinear(double nq, double nl, double nc, double dq, double dl, double dc, double k) noexcept
+        s = k (z - 1) / (z + 1); k = 2 x rate, or 2 pi fc / tan(pi fc / rate) to match the response at fc. `gain`
+        scales the whole numerator (applied before the division by a0). Computed in double precision whatever `T` is. */
+    static Biquad
+    bilinear(double nq, double nl, double nc, double dq, double dl, double dc, double k, double gain = 1.0) noexcept
     {
         const double k2 = k * k;
         const double b0 = nq * k2 + nl * k + nc;
@@ -103,9 +143,9 @@ struct Biquad
         const double a1 = 2.0 * (dc - dq * k2);
         const double a2 = dq * k2 - dl * k + dc;
         Biquad f;
-        f.b0 = static_cast<T>(b0 / a0);
-        f.b1 = static_cast<T>(b1 / a0);
-        f.b2 = static_cast<T>(b2 / a0);
+        f.b0 = static_cast<T>(gain * b0 / a0);
+        f.b1 = static_cast<T>(gain * b1 / a0);
+        f.b2 = static_cast<T>(gain * b2 / a0);
         f.a1 = static_cast<T>(a1 / a0);
         f.a2 = static_cast<T>(a2 / a0);
         return f;
@@ -134,17 +174,9 @@ private:
     {
         const T a = std::pow(T(10), gainDb / T(40));
         const T w = angle(sampleRate, f0);
-        const T cosw = s * std::cos(w);
-        const T twoSqrtAAlpha = T(2) * std::sqrt(a) * (std::sin(w) / (T(2) * q));
-        const T a0 = (a + T(1)) + (a - T(1)) * cosw + twoSqrtAAlpha;
-        Biquad f;
-        f.b0 = a * ((a + T(1)) - (a - T(1)) * cosw + twoSqrtAAlpha) / a0;
-        f.b1 = s * T(2) * a * ((a - T(1)) - (a + T(1)) * cosw) / a0;
-        f.b2 = a * ((a + T(1)) - (a - T(1)) * cosw - twoSqrtAAlpha) / a0;
-        f.a1 = s * T(-2) * ((a - T(1)) + (a + T(1)) * cosw) / a0;
-        f.a2 = ((a + T(1)) + (a - T(1)) * cosw - twoSqrtAAlpha) / a0;
-        return f;
+        return shelfAt(a, std::cos(w), T(2) * std::sqrt(a) * (std::sin(w) / (T(2) * q)), s);
     }
+
 };
 
 } // namespace tolvane::dsp

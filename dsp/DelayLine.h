@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Hermite.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -175,13 +177,10 @@ private:
         p2 = wrapped(i + 2);
     }
 
-    /** The Catmull-Rom curve through p0 and p1 at fraction f, shaped by their outer neighbours. */
+    /** The Catmull-Rom curve through p0 and p1 at fraction f, shaped by their outer neighbours (the shared kernel). */
     static float cubic(float before, float p0, float p1, float p2, float f) noexcept
     {
-        const float c1 = 0.5f * (p1 - before);
-        const float c2 = before - 2.5f * p0 + 2.0f * p1 - 0.5f * p2;
-        const float c3 = 0.5f * (p2 - before) + 1.5f * (p0 - p1);
-        return p0 + f * (c1 + f * (c2 + f * c3));
+        return hermite4(before, p0, p1, p2, f);
     }
 
     std::vector<float> line;

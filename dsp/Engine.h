@@ -31,11 +31,17 @@ concept StereoEngine = requires(E& engine, const float* in, float* out, double s
     noexcept;
 };
 
+/** True when `sampleRate` is a positive finite number, a rate coefficients may be divided by. */
+inline bool isUsableRate(double sampleRate) noexcept
+{
+    return sampleRate > 0.0 && std::isfinite(sampleRate);
+}
+
 /** The rate an engine works at: `sampleRate`, or 48000 when it is not a positive finite number (an engine that was
     never prepared may be given 0, and every coefficient divides by the rate). */
 inline double usableRate(double sampleRate) noexcept
 {
-    return sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : 48000.0;
+    return isUsableRate(sampleRate) ? sampleRate : 48000.0;
 }
 
 /** A knob value limited to 0..1; a value that is not finite counts as 0 (clamping alone would keep a NaN). */

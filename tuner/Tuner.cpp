@@ -1,5 +1,7 @@
 #include "tuner/Tuner.h"
 
+#include "dsp/Engine.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -123,7 +125,7 @@ Tuner::~Tuner() = default;
 
 void Tuner::prepare (double rate)
 {
-    const double fs = std::isfinite (rate) && rate > 0.0 ? rate : 48000.0;
+    const double fs = tolvane::dsp::usableRate (rate);
     sampleRate = fs;
     decimation = std::max (1, (int) std::floor (fs / 10500.0));
     decimatedRate = fs / decimation;
@@ -358,13 +360,11 @@ detail::McLeod::Result Tuner::refine (const detail::Ring& ring, double period, d
     ring.copyLast (x, n);
 
     // Two constant-peak band-passes (Q = 2) centred on the estimate.
-    const double w0 = 2.0 * std::numbers::pi * f0 / rate;
-    const double alpha = std::sin (w0) / 4.0;
-    const double norm = 1.0 / (1.0 + alpha);
-    const double b0 = alpha * norm, b2 = -alpha * norm;
-    const double a1 = -2.0 * std::cos (w0) * norm, a2 = (1.0 - alpha) * norm;
+    const auto band = tolvane::dsp::Biquad<double>::bandPass (rate, f0, 2.0);
+    const double b0 = band.b0, b2 = band.b2, a1 = band.a1, a2 = band.a2;
     // Both passes in one sweep, the first pass's output rounded to float as if it had been stored in between:
-    // the two recursions do not wait on each other, so the processor overlaps them.
+    // the two recursions do not wait on each other, so the processor overlaps them. The section's own step is
+    // not used here: b1 is zero, and the states are flushed of tiny values as they go.
     double s1 = 0.0, s2 = 0.0, t1 = 0.0, t2 = 0.0;
     for (int i = 0; i < n; ++i)
     {

@@ -1,5 +1,7 @@
 #include "amp/processor/Latency.h"
 
+#include "dsp/Engine.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,9 +16,7 @@ constexpr std::int32_t kMaxDryLatency = 2048; // the dual rig follows rig A's la
 
 std::int32_t alignmentMargin(double sampleRate) noexcept
 {
-    if (!(sampleRate > 0.0) || !std::isfinite(sampleRate))
-        sampleRate = 48000.0;
-    return static_cast<std::int32_t>(std::ceil(kMarginSeconds * sampleRate));
+    return static_cast<std::int32_t>(std::ceil(kMarginSeconds * tolvane::dsp::usableRate(sampleRate)));
 }
 
 std::int32_t maxLead(const LatencyInputs& in) noexcept

@@ -3,6 +3,7 @@
 #include "amp/processor/VantrelPlugin.h"
 
 #include "amp/engine/core/AudioThread.h"
+#include "dsp/Engine.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,7 +13,6 @@ namespace vantrel
 {
 namespace
 {
-constexpr double kFallbackRate = 48000.0; // when the host gives no usable sample rate
 constexpr int kMaxDryDelay = 8190;        // the dry rings hold 8192 samples
 constexpr double kBypassSeconds = 0.005;  // time constant of the bypass blend
 constexpr double kDryFadeSeconds = 0.005; // cross-fade between two dry delays
@@ -24,11 +24,6 @@ constexpr float kDefaultFeel = 4.0f;
 constexpr float kDefaultTune = 5.0f;
 constexpr float kDefaultAttack = 1.2f;
 constexpr float kNearlyZero = 1e-4f; // tone and level values this small read as exactly 0
-
-double usableRate(double rate) noexcept
-{
-    return rate > 0.0 && std::isfinite(rate) ? rate : kFallbackRate;
-}
 
 float valueOf(const std::atomic<float>* parameter) noexcept
 {
@@ -121,7 +116,7 @@ void VantrelProcessor::prepareToPlay(double rate, int block)
     dryFadeLeft = 0;
     dryFadeLength = rate > 0.0 ? std::max(1, static_cast<int>(std::lround(kDryFadeSeconds * rate))) : 1;
 
-    bypassCoeff = static_cast<float>(1.0 - std::exp(-1.0 / (kBypassSeconds * usableRate(rate))));
+    bypassCoeff = static_cast<float>(1.0 - std::exp(-1.0 / (kBypassSeconds * tolvane::dsp::usableRate(rate))));
     bypassGain = engagedNow() ? 1.0f : 0.0f;
 }
 
@@ -146,7 +141,7 @@ void VantrelProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
         scrub(buffer.getWritePointer(channel), numSamples);
 
     // A pause in the stream: the next block starts from the current models, settings and alignment at once.
-    const double blockNanos = static_cast<double>(numSamples) * 1e9 / usableRate(sampleRate);
+    const double blockNanos = static_cast<double>(numSamples) * 1e9 / tolvane::dsp::usableRate(sampleRate);
     if (lastBlockNanos != 0 && static_cast<double>(clockNanos() - lastBlockNanos) > 3.0 * blockNanos + kGapSlackNanos)
         rig.markNotStarted();
 
@@ -185,7 +180,7 @@ void VantrelProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
     float peak = 0.0f;
     for (int i = 0; i < numSamples; ++i)
         peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
-    const double decay = std::exp(-numSamples / (kMeterSeconds * usableRate(sampleRate) + 1.0));
+    const double decay = std::exp(-numSamples / (kMeterSeconds * tolvane::dsp::usableRate(sampleRate) + 1.0));
     outputPeak.store(std::max(peak, static_cast<float>(outputPeak.load(std::memory_order_relaxed) * decay)));
 
     lastBlockNanos = clockNanos();

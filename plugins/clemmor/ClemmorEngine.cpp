@@ -1,7 +1,7 @@
 #include "plugins/clemmor/ClemmorEngine.h"
 
 #include "dsp/Hermite.h"
-#include "pedal/UniformHash.h"
+#include "dsp/Random.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +35,7 @@ float wrapInto(float x, float window) noexcept
 
 float ClemmorEngine::noise(std::uint32_t i, std::uint32_t k) noexcept
 {
-    return pedal::uniformHash(i * pedal::kHashStep + k);
+    return dsp::uniformHash(i * dsp::kHashStep + k);
 }
 
 void ClemmorEngine::prepare(double sampleRate, int maxBlock)

@@ -1,7 +1,8 @@
 #include "plugins/fennick/FennickEngine.h"
 
+#include "dsp/Engine.h"
 #include "dsp/Hermite.h"
-#include "pedal/UniformHash.h"
+#include "dsp/Random.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +28,7 @@ float coefficient(float seconds, float fs) noexcept
 /** A draw from -1 to just under 1. */
 float bipolar(std::uint32_t key) noexcept
 {
-    return tolvane::pedal::uniformHash(key) * 2.0f - 1.0f;
+    return tolvane::dsp::uniformHash(key) * 2.0f - 1.0f;
 }
 
 float wrapPhase(float p) noexcept
@@ -152,7 +153,7 @@ float FennickEngine::shownDelay(int v) const noexcept
 void FennickEngine::prepare(double sampleRate, int maxBlock)
 {
     (void)maxBlock;
-    fs = sampleRate > 0.0 ? static_cast<float>(sampleRate) : 48000.0f;
+    fs = static_cast<float>(tolvane::dsp::usableRate(sampleRate));
     length = static_cast<int>(std::max(std::ceil(4.0f * fs), 960.0f)) + 64;
     line.resize(length);
     for (std::size_t v = 0; v < kEnvelopeSeconds.size(); ++v)
@@ -215,7 +216,7 @@ void FennickEngine::drawScatter(std::uint32_t seed) noexcept
     voices.update.fill(true);
     voices.swellRestart.fill(swell);
 
-    const std::uint32_t key = seed * tolvane::pedal::kHashStep;
+    const std::uint32_t key = seed * tolvane::dsp::kHashStep;
     VoiceState& x = voices;
     x.detuneTarget[0] = bipolar(key - 0x3F001200u) * 16.0f * d;
     x.scoop[0] = bipolar(key - 0x4E5A1B00u) * 26.0f * d * h;
@@ -238,7 +239,7 @@ void FennickEngine::drawScatter(std::uint32_t seed) noexcept
         else
         {
             const float units =
-                std::trunc(tolvane::pedal::uniformHash(key + 0x2B1D4C98u + 145u * j) * 3.99f) + 1.0f;
+                std::trunc(tolvane::dsp::uniformHash(key + 0x2B1D4C98u + 145u * j) * 3.99f) + 1.0f;
             const float D = units * unit;
             x.target[v] = D < 1.0f ? 1.0f : std::min(D, 3960.0f);
         }
@@ -370,7 +371,7 @@ void FennickEngine::process(const float* inL, const float* inR, float* outL, flo
             ++driftDraws;
             const std::uint32_t c = driftDraws * 0xF422581Bu;
             for (std::uint32_t k = 0; k < kVoices; ++k)
-                x.driftTarget[k] = bipolar(c + 0x51ED2701u + k * tolvane::pedal::kHashStep);
+                x.driftTarget[k] = bipolar(c + 0x51ED2701u + k * tolvane::dsp::kHashStep);
         }
 
         std::array<float, 3> wobble{};

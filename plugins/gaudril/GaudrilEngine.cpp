@@ -1,5 +1,7 @@
 #include "plugins/gaudril/GaudrilEngine.h"
 
+#include "dsp/Random.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -44,8 +46,8 @@ float softLimit(float y) noexcept
 /** Two steps of the 32-bit LCG, as two numbers in 0..1. */
 void draw(std::uint32_t& seed, float& r1, float& r2) noexcept
 {
-    const std::uint32_t s1 = 1664525u * seed + 1013904223u;
-    const std::uint32_t s2 = 1664525u * s1 + 1013904223u;
+    const std::uint32_t s1 = tolvane::dsp::lcg32(seed);
+    const std::uint32_t s2 = tolvane::dsp::lcg32(s1);
     r1 = static_cast<float>(s1 >> 9) * (1.0f / 8388608.0f);
     r2 = static_cast<float>(s2 >> 9) * (1.0f / 8388608.0f);
     seed = s2;

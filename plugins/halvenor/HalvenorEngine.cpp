@@ -1,6 +1,7 @@
 #include "plugins/halvenor/HalvenorEngine.h"
 
-#include "pedal/UniformHash.h"
+#include "dsp/Engine.h"
+#include "dsp/Random.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +14,8 @@ namespace tolvane::halvenor
 namespace
 {
 
-using tolvane::pedal::kHashStep;
-using tolvane::pedal::uniformHash;
+using tolvane::dsp::kHashStep;
+using tolvane::dsp::uniformHash;
 
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 
@@ -99,7 +100,7 @@ void HalvenorEngine::Line::clear() noexcept
 void HalvenorEngine::prepare(double sampleRate, int maxBlock)
 {
     (void)maxBlock;
-    fs = sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : 48000.0;
+    fs = tolvane::dsp::usableRate(sampleRate);
     const double r = fs / 48000.0;
 
     const auto diffuser = [r](int n)

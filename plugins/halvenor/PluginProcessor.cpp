@@ -1,5 +1,6 @@
 #include "plugins/halvenor/PluginProcessor.h"
 
+#include "dsp/Engine.h"
 #include "pedal/PedalParams.h"
 #include "plugins/halvenor/PluginEditor.h"
 
@@ -23,7 +24,7 @@ juce::AudioProcessorEditor* HalvenorAudioProcessor::createEditor()
 
 void HalvenorAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
 {
-    engine.prepare(sampleRate > 0.0 ? sampleRate : 48000.0, maxBlock);
+    engine.prepare(tolvane::dsp::usableRate(sampleRate), maxBlock);
 }
 
 void HalvenorAudioProcessor::readBlockParams() noexcept

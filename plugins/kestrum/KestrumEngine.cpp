@@ -1,6 +1,8 @@
 #include "plugins/kestrum/KestrumEngine.h"
 
-#include "pedal/UniformHash.h"
+#include "dsp/Engine.h"
+#include "dsp/Hermite.h"
+#include "dsp/Random.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +12,8 @@ namespace kestrum
 {
 namespace
 {
-using tolvane::pedal::kHashStep;
-using tolvane::pedal::uniformHash;
+using tolvane::dsp::kHashStep;
+using tolvane::dsp::uniformHash;
 
 constexpr std::array<float, KestrumEngine::kClocks> kRatios{0.125f, 0.16666667f, 0.25f, 0.33333334f, 0.5f, 0.6666667f,
                                                              1.0f, 1.3333334f, 2.0f, 2.6666667f, 4.0f};
@@ -68,7 +70,7 @@ float KestrumEngine::memoryAt(int index) const noexcept
 
 void KestrumEngine::prepare(double sampleRate, int)
 {
-    fs = sampleRate > 0.0 ? static_cast<float>(sampleRate) : 48000.0f;
+    fs = static_cast<float>(tolvane::dsp::usableRate(sampleRate));
     memorySize = std::max(static_cast<int>(std::ceil(32.0 * static_cast<double>(fs))), 1016) + 8;
     memory.assign(static_cast<std::size_t>(memorySize), 0.0f);
     wearFilter.reset();
@@ -250,12 +252,7 @@ void KestrumEngine::process(const float* inL, const float* inR, float* outL, flo
             const float x0 = memory[static_cast<std::size_t>(i0)];
             const float x1 = memory[static_cast<std::size_t>(i1)];
             const float x2 = memory[static_cast<std::size_t>(i2)];
-            const float c1 = 0.5f * (x1 - xm);
-            const float w1 = x0 - x1;
-            const float vv = c1 + w1;
-            const float a = vv + w1 + 0.5f * (x2 - x0);
-            const float b = vv + a;
-            const float s = ((a * t - b) * t + c1) * t + x0;
+            const float s = tolvane::dsp::hermite4(xm, x0, x1, x2, t);
 
             float window = 1.0f;
             if (v.duration < 1)

@@ -1,6 +1,7 @@
 #include "plugins/kestrum/MediaWear.h"
 
-#include "pedal/UniformHash.h"
+#include "dsp/Hermite.h"
+#include "dsp/Random.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,16 +34,6 @@ float onePoleCoefficient(double hz, double fs) noexcept
     if (hz / fs >= 0.45)
         return 0.0f;
     return static_cast<float>(std::exp(-2.0 * 3.14159265358979323846 * hz / fs));
-}
-
-float cubic(float xm, float x0, float x1, float x2, float t) noexcept
-{
-    const float c1 = 0.5f * (x1 - xm);
-    const float w1 = x0 - x1;
-    const float v = c1 + w1;
-    const float a = v + w1 + 0.5f * (x2 - x0);
-    const float b = v + a;
-    return ((a * t - b) * t + c1) * t + x0;
 }
 
 constexpr std::array<float, 6> kRatesHz{0.371f, 0.5247f, 0.6426f, 6.83f, 9.6592f, 11.8299f};
@@ -196,11 +187,11 @@ void Wear::processSample(float& left, float& right) noexcept
         if (before <= 1)
         {
             dropCounter += 1;
-            const std::uint32_t x = static_cast<std::uint32_t>(dropCounter) * pedal::kHashStep;
-            dropDepth = (0.35f + 0.65f * pedal::uniformHash(x + 0x2c4e10b7u)) * dropD;
-            dropLen = std::max(8, static_cast<int>((0.012 + 0.075 * pedal::uniformHash(x + 0x9c1b3e57u)) * fs));
+            const std::uint32_t x = static_cast<std::uint32_t>(dropCounter) * dsp::kHashStep;
+            dropDepth = (0.35f + 0.65f * dsp::uniformHash(x + 0x2c4e10b7u)) * dropD;
+            dropLen = std::max(8, static_cast<int>((0.012 + 0.075 * dsp::uniformHash(x + 0x9c1b3e57u)) * fs));
             countdown = std::max(dropLen + 8,
-                                 static_cast<int>(((0.45 + 1.1 * pedal::uniformHash(x + 0x51ed2701u)) / std::max(dropJ, 0.05f)) * fs));
+                                 static_cast<int>(((0.45 + 1.1 * dsp::uniformHash(x + 0x51ed2701u)) / std::max(dropJ, 0.05f)) * fs));
             dropPos = 0;
         }
         if (dropPos < dropLen)
@@ -272,7 +263,7 @@ void Wear::processSample(float& left, float& right) noexcept
             const int i = static_cast<int>(fl);
             const auto& line = ring[static_cast<std::size_t>(ch)];
             constexpr int mask = kRing - 1;
-            y[ch] = cubic(line[static_cast<std::size_t>((i - 1) & mask)], line[static_cast<std::size_t>(i & mask)],
+            y[ch] = tolvane::dsp::hermite4(line[static_cast<std::size_t>((i - 1) & mask)], line[static_cast<std::size_t>(i & mask)],
                           line[static_cast<std::size_t>((i + 1) & mask)], line[static_cast<std::size_t>((i + 2) & mask)], t);
         }
     }

@@ -1,5 +1,6 @@
 #include "plugins/kestrum/PluginProcessor.h"
 
+#include "dsp/Engine.h"
 #include "pedal/HostTempo.h"
 #include "pedal/PedalParams.h"
 
@@ -58,7 +59,7 @@ void KestrumAudioProcessor::pushParams(double bpm) noexcept
 void KestrumAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
 {
     pushParams(static_cast<double>(rawValue(Param::tempo).load()));
-    engine.prepare(sampleRate > 0.0 ? sampleRate : 48000.0, maxBlock);
+    engine.prepare(tolvane::dsp::usableRate(sampleRate), maxBlock);
 }
 
 void KestrumAudioProcessor::readBlockParams() noexcept

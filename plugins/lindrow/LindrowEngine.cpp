@@ -1,5 +1,7 @@
 #include "plugins/lindrow/LindrowEngine.h"
 
+#include "dsp/Engine.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -34,7 +36,7 @@ void LindrowEngine::mixGains(float m, float& dry, float& wet) noexcept
 
 void LindrowEngine::prepare(double rate, int)
 {
-    const float fs = rate > 0.0 && std::isfinite(rate) ? static_cast<float>(rate) : 48000.0f;
+    const float fs = static_cast<float>(tolvane::dsp::usableRate(rate));
     sampleRate = fs;
     historySize = static_cast<int>(std::max(12.0f * fs, 2.0f * fs));
     history.assign(static_cast<std::size_t>(historySize), 0.0f);

@@ -1,5 +1,6 @@
 #include "plugins/merlisk/MerliskEngine.h"
 
+#include "dsp/Hermite.h"
 #include "dsp/Tanh.h"
 #include "dsp/Xorshift.h"
 
@@ -69,10 +70,7 @@ float catmullRom(const std::array<float, N>& ring, double position) noexcept
     const float x0 = ring[static_cast<std::size_t>(n & mask)];
     const float x1 = ring[static_cast<std::size_t>((n + 1) & mask)];
     const float x2 = ring[static_cast<std::size_t>((n + 2) & mask)];
-    return ((((x2 - xm) * 0.5f + 1.5f * (x0 - x1)) * t + (xm - 2.5f * x0 + 2.0f * x1 - x2 * 0.5f)) * t
-            + (x1 - xm) * 0.5f)
-               * t
-           + x0;
+    return tolvane::dsp::hermite4(xm, x0, x1, x2, t);
 }
 
 /** max(x, 0) as a select the vectoriser takes. */

@@ -1,10 +1,12 @@
 #include "plugins/ombrek/OmbrekEngine.h"
 
+#include "dsp/Engine.h"
+#include "dsp/Hermite.h"
 #include "dsp/OnePole.h"
 #include "dsp/Phasor.h"
-#include "dsp/Tanh.h"
+#include "dsp/Random.h"
 #include "dsp/Smoother.h"
-#include "pedal/UniformHash.h"
+#include "dsp/Tanh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,21 +16,10 @@ namespace ombrek
 {
 namespace
 {
-using tolvane::pedal::kHashStep;
-using tolvane::pedal::uniformHash;
+using tolvane::dsp::kHashStep;
+using tolvane::dsp::uniformHash;
 
 constexpr float kPi = std::numbers::pi_v<float>;
-
-/** 4-point third-order Hermite over x-1, x0, x1, x2 at fraction t. */
-inline float hermite(float xm1, float x0, float x1, float x2, float t) noexcept
-{
-    const float c = (x1 - xm1) * 0.5f;
-    const float v = x0 - x1;
-    const float w = c + v;
-    const float a = w + v + (x2 - x0) * 0.5f;
-    const float b = w + a;
-    return ((a * t - b) * t + c) * t + x0;
-}
 
 inline int wrap(int i, int n) noexcept
 {
@@ -51,7 +42,7 @@ inline float readHermite(const float* buffer, int n, double at) noexcept
     const int im1 = i == 0 ? n - 1 : i - 1;
     const int i1 = i + 1 < n ? i + 1 : 0;
     const int i2 = i1 + 1 < n ? i1 + 1 : 0;
-    return hermite(buffer[im1], buffer[i], buffer[i1], buffer[i2], t);
+    return tolvane::dsp::hermite4(buffer[im1], buffer[i], buffer[i1], buffer[i2], t);
 }
 
 /** sin(pi x) for x in [0, 1], the shifter's and the events' half-sine windows. */
@@ -120,7 +111,7 @@ float OmbrekEngine::SRCrush::process(float x, float hold, float bits, float dith
 
 void OmbrekEngine::FailEngine::prepare(float sampleRate)
 {
-    fs = sampleRate > 0.0f ? sampleRate : 48000.0f;
+    fs = static_cast<float>(tolvane::dsp::usableRate(sampleRate));
     longHistory.assign(static_cast<std::size_t>(static_cast<int>(0.35f * fs) + 8), 0.0f);
     shortHistory.assign(static_cast<std::size_t>(static_cast<int>(0.075f * fs) + 8), 0.0f);
     attack = 1.0f - std::exp(-1.0f / (0.002f * fs));
@@ -576,7 +567,7 @@ float OmbrekEngine::readBehind(const float* buffer, int i, float back) const noe
     const int im1 = at == 0 ? n - 1 : at - 1;
     const int i1 = at + 1 < n ? at + 1 : 0;
     const int i2 = i1 + 1 < n ? i1 + 1 : 0;
-    return hermite(buffer[im1], buffer[at], buffer[i1], buffer[i2], t);
+    return tolvane::dsp::hermite4(buffer[im1], buffer[at], buffer[i1], buffer[i2], t);
 }
 
 float OmbrekEngine::shiftTick(float* buffer, int i, float& phase, float rate, float input) const noexcept

@@ -1,5 +1,6 @@
 #include "plugins/ombrek/PluginProcessor.h"
 
+#include "dsp/Engine.h"
 #include "pedal/HostTempo.h"
 #include "pedal/MixLawHooks.h"
 #include "pedal/PedalParams.h"
@@ -30,7 +31,7 @@ void OmbrekAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
 {
     engine.params.mix = rawValue(Param::mix).load();
     engine.params.wash = rawValue(Param::wash).load();
-    engine.prepare(sampleRate > 0.0 ? sampleRate : 48000.0, maxBlock);
+    engine.prepare(tolvane::dsp::usableRate(sampleRate), maxBlock);
 }
 
 void OmbrekAudioProcessor::readBlockParams() noexcept

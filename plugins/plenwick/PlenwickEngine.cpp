@@ -1,7 +1,7 @@
 #include "plugins/plenwick/PlenwickEngine.h"
 
+#include "dsp/Random.h"
 #include "dsp/Recovery.h"
-#include "pedal/UniformHash.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +13,8 @@ namespace tolvane::plenwick
 namespace
 {
 
-using tolvane::pedal::kHashStep;
-using tolvane::pedal::uniformHash;
+using tolvane::dsp::kHashStep;
+using tolvane::dsp::uniformHash;
 
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 
@@ -272,8 +272,8 @@ void PlenwickEngine::clearRoar() noexcept
 
 float PlenwickEngine::nextRandom() noexcept
 {
-    generator = generator * 1664525u + 1013904223u;
-    return static_cast<float>(generator >> 8) * (1.0f / 16777216.0f);
+    generator = tolvane::dsp::lcg32(generator);
+    return tolvane::dsp::top24(generator);
 }
 
 void PlenwickEngine::startOneShot(int k, float gain, float pan, int delay) noexcept
@@ -623,7 +623,7 @@ void PlenwickEngine::process(const float* inL, const float* inR, float* outL, fl
                         c.envelope = amp;
                         if (clap.present())
                         {
-                            generator = generator * 1664525u + 1013904223u;
+                            generator = tolvane::dsp::lcg32(generator);
                             const auto slice = static_cast<float>((generator >> 8) % 6u);
                             c.position = slice * 0.6f * clap.rate;
                             c.end = c.position + 0.3f * clap.rate;
@@ -644,7 +644,7 @@ void PlenwickEngine::process(const float* inL, const float* inR, float* outL, fl
                     }
                     else
                     {
-                        generator = generator * 1664525u + 1013904223u;
+                        generator = tolvane::dsp::lcg32(generator);
                         const float w = static_cast<float>(generator >> 8) * (1.0f / 8388608.0f) - 1.0f;
                         const float y =
                             clapperCos[static_cast<size_t>(i)] * c.y1 - 0.9216f * c.y2 + 0.04000002f * c.envelope * w;

@@ -1,5 +1,6 @@
 #include "plugins/plenwick/PluginEditor.h"
 
+#include "dsp/Engine.h"
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "pedal/FaceRecipes.h"
@@ -49,7 +50,7 @@ juce::Colour alpha(juce::Colour c, float a)
 RoarFile mixFirstSixSeconds(juce::AudioFormatReader& reader, int channelCount, std::uint64_t frames, double rate)
 {
     RoarFile out;
-    out.rate = rate > 0.0 ? rate : 48000.0;
+    out.rate = tolvane::dsp::usableRate(rate);
     const int channels = std::max(1, channelCount);
     const auto length = static_cast<int>(std::min<std::uint64_t>(frames, static_cast<std::uint64_t>(6.0 * out.rate)));
 

@@ -1,5 +1,7 @@
 #include "plugins/plenwick/RoarSample.h"
 
+#include "dsp/Engine.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,7 +12,7 @@ std::vector<float> makeRoarSample(const float* samples, int count, double rate)
 {
     if (samples == nullptr || count <= 8)
         return {};
-    const double sr = rate > 0.0 && std::isfinite(rate) ? rate : 48000.0;
+    const double sr = tolvane::dsp::usableRate(rate);
     const int kept = static_cast<int>(std::min(std::trunc(6.0 * sr), static_cast<double>(count)));
     const auto n = static_cast<long long>(std::floor(static_cast<double>(kept) * kRoarRate / sr));
     if (n <= 8)

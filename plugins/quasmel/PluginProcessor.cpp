@@ -1,5 +1,6 @@
 #include "plugins/quasmel/PluginProcessor.h"
 
+#include "dsp/Engine.h"
 #include "pedal/HostTempo.h"
 #include "pedal/PedalParams.h"
 
@@ -25,7 +26,7 @@ void QuasmelAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
     engine.wash = rawValue(Param::wash).load();
     const float burn = std::clamp(rawValue(Param::burnw).load(), 0.0f, 1.0f);
     engine.burnMix = std::pow(burn, 0.8f);
-    engine.prepare(sampleRate > 0.0 ? sampleRate : 48000.0, maxBlock);
+    engine.prepare(tolvane::dsp::usableRate(sampleRate), maxBlock);
 }
 
 void QuasmelAudioProcessor::readBlockParams() noexcept

@@ -1,5 +1,6 @@
 #include "plugins/sodrin/PluginProcessor.h"
 
+#include "dsp/Engine.h"
 #include "pedal/PedalParams.h"
 #include "pedal/UserAudioFile.h"
 #include "plugins/sodrin/PluginEditor.h"
@@ -88,7 +89,7 @@ void SodrinAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
 
     const int outs = std::max(1, getTotalNumOutputChannels());
     const int convolverChannels = std::min(2, outs);
-    preparedRate = sampleRate > 0.0 ? sampleRate : 48000.0;
+    preparedRate = tolvane::dsp::usableRate(sampleRate);
     preparedBlock = std::max(1, maxBlock);
     preparedChannels = convolverChannels;
     const juce::dsp::ProcessSpec spec{preparedRate, static_cast<juce::uint32>(preparedBlock),

@@ -1,5 +1,6 @@
 #include "plugins/tinsmor/PluginProcessor.h"
 
+#include "dsp/Engine.h"
 #include "framework/text/EnvironmentVariable.h"
 #include "pedal/PedalParams.h"
 
@@ -358,7 +359,7 @@ tolvane::pedal::StateHooks TinsmorAudioProcessor::stateHooks()
 
 void TinsmorAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
 {
-    pedal.prepare(sampleRate > 0.0 ? sampleRate : 48000.0, maxBlock);
+    pedal.prepare(tolvane::dsp::usableRate(sampleRate), maxBlock);
     // Set at all, even empty, counts.
     parkImageFlag = tolvane::environmentVariable("TOLVANE_QC_PARK_IMAGE").has_value();
 }

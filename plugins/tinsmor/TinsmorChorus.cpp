@@ -1,5 +1,8 @@
 #include "plugins/tinsmor/TinsmorChorus.h"
 
+#include "dsp/Engine.h"
+#include "dsp/Random.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -75,7 +78,7 @@ bool ChorusState::Params::Legacy::operator!=(const Legacy& other) const noexcept
 
 void TinsmorChorus::prepare(float sampleRate)
 {
-    fs = sampleRate > 0.0f && std::isfinite(sampleRate) ? sampleRate : 48000.0f;
+    fs = static_cast<float>(tolvane::dsp::usableRate(sampleRate));
     const int needed = static_cast<int>(std::ceil(0.3f * fs));
     bufferLen = needed <= 55 ? 64 : needed + 8;
     buffer.assign(static_cast<std::size_t>(bufferLen), 0.0f);
@@ -139,10 +142,8 @@ void TinsmorChorus::copyFrom(const TinsmorChorus& other) noexcept
 
 float TinsmorChorus::draw() noexcept
 {
-    rng ^= rng << 13;
-    rng ^= rng >> 17;
-    rng ^= rng << 5;
-    return static_cast<float>(rng >> 8) * (1.0f / 16777216.0f);
+    rng = tolvane::dsp::xorshift32(rng);
+    return tolvane::dsp::top24(rng);
 }
 
 void TinsmorChorus::derive(int mode, float blend, float spread) noexcept
@@ -539,11 +540,7 @@ void TinsmorChorus::process(const float* inL, const float* inR, float* outL, flo
                 float col;
                 if (character == 1)
                 {
-                    float& z1 = bumpState[2 * cc];
-                    float& z2 = bumpState[2 * cc + 1];
-                    const float b = bump.b0 * o + z1;
-                    z1 = bump.b1 * o - bump.a1 * b + z2;
-                    z2 = bump.b2 * o - bump.a2 * b;
+                    const float b = bump.processWith(o, bumpState[2 * cc], bumpState[2 * cc + 1]);
                     float& z = colour[cc];
                     z += (b - z) * coef9k;
                     col = 0.422f * saturate(2.0f * z);

@@ -1,5 +1,7 @@
 #include "plugins/tinsmor/TinsmorPedal.h"
 
+#include "dsp/Engine.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -50,7 +52,7 @@ void glide(float& value, float target, float coef, float tolerance) noexcept
 
 void TinsmorPedal::prepare(double sampleRate, int maxBlock)
 {
-    fs = sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : 48000.0;
+    fs = tolvane::dsp::usableRate(sampleRate);
     chorus.prepare(static_cast<float>(fs));
     chorusOut.prepare(static_cast<float>(fs));
     chorusXfadeLen = std::max(1, static_cast<int>(std::lround(0.025 * fs)));

@@ -1,5 +1,7 @@
 #include "plugins/tinsmor/TinsmorRooms.h"
 
+#include "dsp/Engine.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -58,7 +60,7 @@ void Tank::clear() noexcept
 
 void ModFx::prepare(double sampleRate)
 {
-    fs = sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : 48000.0;
+    fs = tolvane::dsp::usableRate(sampleRate);
     tank.fs = fs;
     for (std::size_t i = 0; i < tank.lines.size(); ++i)
     {

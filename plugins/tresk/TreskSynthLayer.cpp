@@ -1,5 +1,7 @@
 #include "plugins/tresk/TreskSynthLayer.h"
 
+#include "dsp/Engine.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -36,7 +38,7 @@ enum Model
 
 void TreskSynthLayer::prepare(double rate) noexcept
 {
-    sampleRate = rate > 0.0 && std::isfinite(rate) ? rate : 48000.0;
+    sampleRate = tolvane::dsp::usableRate(rate);
     invSampleRate = static_cast<float>(1.0 / sampleRate);
     tracker.prepare(sampleRate);
     releaseTime = segmentTime = 0.0f;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/Random.h"
 #include "plugins/tresk/TreskTracker.h"
 
 #include <array>
@@ -94,8 +95,8 @@ public:
     /** The generator's next value in -1..1. */
     float draw() noexcept
     {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<float>(seed >> 8) * (1.0f / 16777216.0f) * 2.0f - 1.0f;
+        seed = tolvane::dsp::lcg32(seed);
+        return tolvane::dsp::top24(seed) * 2.0f - 1.0f;
     }
 
 private:

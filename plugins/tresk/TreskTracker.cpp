@@ -1,5 +1,7 @@
 #include "plugins/tresk/TreskTracker.h"
 
+#include "dsp/Engine.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,7 +22,7 @@ PitchTracker::PitchTracker()
 
 void PitchTracker::prepare(double sampleRate) noexcept
 {
-    const double fs = sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : 48000.0;
+    const double fs = tolvane::dsp::usableRate(sampleRate);
     decimation = std::clamp(static_cast<int>(std::lround(fs / 12000.0)), 1, 16);
     decimatedRate = static_cast<float>(fs / decimation);
     minLag = std::max(4, static_cast<int>(std::floor(decimatedRate / 700.0f)));

@@ -1,5 +1,7 @@
 #include "plugins/vornish/VornishEngine.h"
 
+#include "dsp/Engine.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,7 +10,7 @@ namespace vornish
 
 void VornishEngine::prepare(double sampleRate, int)
 {
-    const double fs = sampleRate > 0.0 ? static_cast<double>(static_cast<float>(sampleRate)) : 48000.0;
+    const double fs = static_cast<double>(static_cast<float>(tolvane::dsp::usableRate(sampleRate)));
     // 1 - exp(-x) for a small x: formed without the cancellation a float subtraction from 1 would cost.
     meterAttack = static_cast<float>(-std::expm1(-1.0 / (static_cast<double>(kAttackSeconds) * fs)));
     meterRelease = static_cast<float>(-std::expm1(-1.0 / (static_cast<double>(kReleaseSeconds) * fs)));

@@ -1,6 +1,6 @@
 // The flame in Vornish's meter window: its size follows the meter, its colour, opacity, sway, width and flicker
 // follow the five knobs, and its motion comes from value noise on the face's tick count.
-#include "pedal/UniformHash.h"
+#include "dsp/Random.h"
 #include "plugins/vornish/PluginEditor.h"
 
 #include <algorithm>
@@ -15,8 +15,8 @@ float valueNoise(float x, std::uint32_t seed) noexcept
     const float f = x - cell;
     const float w = 0.5f - 0.5f * std::cos(juce::MathConstants<float>::pi * f);
     const auto i = static_cast<std::uint32_t>(static_cast<std::int32_t>(cell));
-    const float a = tolvane::pedal::uniformHash(i * tolvane::pedal::kHashStep + seed);
-    const float b = tolvane::pedal::uniformHash((i + 1u) * tolvane::pedal::kHashStep + seed);
+    const float a = tolvane::dsp::uniformHash(i * tolvane::dsp::kHashStep + seed);
+    const float b = tolvane::dsp::uniformHash((i + 1u) * tolvane::dsp::kHashStep + seed);
     return a * (1.0f - w) + b * w;
 }
 

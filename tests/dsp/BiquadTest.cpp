@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -69,6 +70,12 @@ void expectResponses(double tolerance)
          Biquad<T>::bilinear(0.0, 0.0, 1.0, 0.0, 1.0 / (2.0 * std::numbers::pi * 1000.0), 1.0,
                              2.0 * std::numbers::pi * 1000.0 / std::tan(std::numbers::pi * 1000.0 / kRate)),
          1000.0, -3.0103},
+        {"bilinear RC with half the gain, pass band",
+         Biquad<T>::bilinear(0.0, 0.0, 1.0, 0.0, 1.0 / (2.0 * std::numbers::pi * 1000.0), 1.0, 2.0 * kRate, 0.5), 50.0,
+         -6.0314},
+        // A constant-peak band pass: 0 dB at its centre, (1/Q) / |1 - 1/4 + j/(2Q)| an octave below.
+        {"band pass at the centre", Biquad<T>::bandPass(T(kRate), T(440), T(2)), 440.0, 0.0},
+        {"band pass, an octave below the centre", Biquad<T>::bandPass(T(kRate), T(440), T(2)), 220.0, -10.0},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(measuredDb(c.filter, c.hz), c.db, c.what.find("octave") != std::string::npos ? 0.1 : tolerance)
@@ -83,6 +90,48 @@ TEST(Biquad, DesignsGiveTheirPromisedGainsInDouble)
 TEST(Biquad, DesignsGiveTheirPromisedGainsInFloat)
 {
     expectResponses<float>(0.03);
+}
+
+TEST(Biquad, DesignsFromKeptAnglesAreTheSameSections)
+{
+    // A caller that keeps cos and sin of each band's angle gets the coefficients of the full design (up to the
+    // last bit, which the compiler's fused multiply-adds may place differently in each caller).
+    const auto same = [](const Biquad<double>& a, const Biquad<double>& b)
+    {
+        const auto near = [](double x, double y) { return std::fabs(x - y) <= 1e-14 * std::max(1.0, std::fabs(x)); };
+        return near(a.b0, b.b0) && near(a.b1, b.b1) && near(a.b2, b.b2) && near(a.a1, b.a1) && near(a.a2, b.a2);
+    };
+    for (const double hz : {120.0, 700.0, 3200.0, 19000.0})
+        for (const double db : {-12.0, -0.5, 3.0, 12.0})
+        {
+            const double w = Biquad<double>::angle(kRate, hz);
+            const double a = std::pow(10.0, db / 40.0);
+            const double q = 0.7;
+            EXPECT_TRUE(same(Biquad<double>::peakingAt(std::cos(w), std::sin(w) / (2.0 * q), a),
+                             Biquad<double>::peaking(kRate, hz, q, a)))
+                << hz << " Hz " << db << " dB";
+            const double twoSqrtAAlpha = 2.0 * std::sqrt(a) * (std::sin(w) / (2.0 * q));
+            EXPECT_TRUE(same(Biquad<double>::shelfAt(a, std::cos(w), twoSqrtAAlpha, 1.0),
+                             Biquad<double>::lowShelf(kRate, hz, db, q)));
+            EXPECT_TRUE(same(Biquad<double>::shelfAt(a, std::cos(w), twoSqrtAAlpha, -1.0),
+                             Biquad<double>::highShelf(kRate, hz, db, q)));
+        }
+}
+
+TEST(Biquad, OneDesignRunsSeveralSignalsWithTheirOwnStates)
+{
+    const auto design = Biquad<float>::peaking(48000.0f, 90.0f, 0.8f, 1.33f);
+    Biquad<float> left = design, right = design;
+    float l1 = 0.0f, l2 = 0.0f, r1 = 0.0f, r2 = 0.0f;
+    for (int i = 0; i < 500; ++i)
+    {
+        const float x = std::sin(0.05f * static_cast<float>(i)), y = i % 7 == 0 ? 1.0f : 0.0f;
+        EXPECT_EQ(design.processWith(x, l1, l2), left.process(x)) << i;
+        EXPECT_EQ(design.processWith(y, r1, r2), right.process(y)) << i;
+    }
+    EXPECT_EQ(l1, left.z1);
+    EXPECT_EQ(r2, right.z2);
+    EXPECT_EQ(design.z1, 0.0f); // the shared design's own states are untouched
 }
 
 TEST(Biquad, NewCoefficientsKeepTheStateAndResetClearsIt)

@@ -18,8 +18,12 @@ namespace
 TEST(DspBlocks, RateAndKnobSanitising)
 {
     EXPECT_EQ(usableRate(44100.0), 44100.0);
+    EXPECT_TRUE(isUsableRate(44100.0));
     for (double bad : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+    {
         EXPECT_EQ(usableRate(bad), 48000.0) << bad;
+        EXPECT_FALSE(isUsableRate(bad)) << bad;
+    }
 
     const struct
     {

@@ -75,37 +75,19 @@ void ToneStack::snapToTargets() noexcept
 void ToneStack::design(int band) noexcept
 {
     const double a = std::pow(10.0, appliedGain[band] / 40.0);
-    const double c = cosW[band];
-    const double s = sinW[band];
-    double b0, b1, b2, a0, a1, a2;
-
+    Section k;
     if (band == Mid)
     {
-        const double alpha = s / kPeakAlphaDivisor;
-        b0 = 1.0 + alpha * a;
-        b1 = -2.0 * c;
-        b2 = 1.0 - alpha * a;
-        a0 = 1.0 + alpha / a;
-        a1 = -2.0 * c;
-        a2 = 1.0 - alpha / a;
+        k = Section::peakingAt(cosW[band], sinW[band] / kPeakAlphaDivisor, a);
     }
     else
     {
-        const double twoSqrtAAlpha = 2.0 * std::sqrt(a) * s * kShelfAlphaScale;
-        // The two shelves mirror each other: the high shelf flips the sign of the cosine terms.
-        const double sign = band == Low ? 1.0 : -1.0;
-        b0 = a * ((a + 1.0) - sign * (a - 1.0) * c + twoSqrtAAlpha);
-        b1 = sign * 2.0 * a * ((a - 1.0) - sign * (a + 1.0) * c);
-        b2 = a * ((a + 1.0) - sign * (a - 1.0) * c - twoSqrtAAlpha);
-        a0 = (a + 1.0) + sign * (a - 1.0) * c + twoSqrtAAlpha;
-        a1 = -sign * 2.0 * ((a - 1.0) + sign * (a + 1.0) * c);
-        a2 = (a + 1.0) + sign * (a - 1.0) * c - twoSqrtAAlpha;
+        const double twoSqrtAAlpha = 2.0 * std::sqrt(a) * sinW[band] * kShelfAlphaScale;
+        k = Section::shelfAt(a, cosW[band], twoSqrtAAlpha, band == Low ? 1.0 : -1.0);
     }
-
-    Coefficients k{b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
     if (!(std::isfinite(k.b0) && std::isfinite(k.b1) && std::isfinite(k.b2) && std::isfinite(k.a1) &&
           std::isfinite(k.a2)))
-        k = Coefficients{};
+        k = Section{};
     coefficients[band] = k;
 }
 
@@ -118,17 +100,12 @@ void ToneStack::filter(int band, float* x, int n, Memory& m) const noexcept
 {
     if (bandIsFlat(band, m))
         return;
-    const Coefficients& k = coefficients[band];
+    // Both signals share the band's design, each with its own memory.
+    const Section& k = coefficients[band];
     double s1 = m.s1[band];
     double s2 = m.s2[band];
     for (int i = 0; i < n; ++i)
-    {
-        const double in = x[i];
-        const double y = k.b0 * in + s1;
-        s1 = k.b1 * in - k.a1 * y + s2;
-        s2 = k.b2 * in - k.a2 * y;
-        x[i] = static_cast<float>(y);
-    }
+        x[i] = static_cast<float>(k.processWith(x[i], s1, s2));
     m.s1[band] = s1;
     m.s2[band] = s2;
 }

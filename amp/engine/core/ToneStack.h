@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Biquad.h"
+
 #include <array>
 
 namespace vantrel
@@ -83,10 +85,8 @@ public:
     const Memory& secondMemory() const noexcept { return memory2; }
 
 private:
-    struct Coefficients
-    {
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    };
+    /** A band's design; its own states stay unused, as each memory keeps its own. */
+    using Section = tolvane::dsp::Biquad<double>;
 
     void design(int band) noexcept;
     void filter(int band, float* x, int n, Memory& m) const noexcept;
@@ -96,7 +96,7 @@ private:
     std::array<double, 3> centre{};
     std::array<double, 3> cosW{};
     std::array<double, 3> sinW{};
-    std::array<Coefficients, 3> coefficients{};
+    std::array<Section, 3> coefficients{};
     std::array<float, 3> appliedGain{};
     std::array<float, 3> targetGain{};
     float glide = 0.0f;

@@ -1,5 +1,7 @@
 #include "amp/engine/core/VantrelEngine.h"
 
+#include "dsp/Engine.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -57,7 +59,7 @@ VantrelEngine::~VantrelEngine()
 void VantrelEngine::prepare(const pimmet::EngineConfig& config)
 {
     // A rate the engine cannot divide by plays as 48 kHz, so that every time constant stays meaningful.
-    rate = config.sampleRate > 0.0 && std::isfinite(config.sampleRate) ? config.sampleRate : 48000.0;
+    rate = tolvane::dsp::usableRate(config.sampleRate);
     blockSize = config.maxBlockSize >= 1 ? config.maxBlockSize : 4096;
 
     for (Smoother* s : {&inputGain, &outputGain, &mixAmount, &loudness})

@@ -1,5 +1,7 @@
 #include "amp/engine/dual_rig/DualRig.h"
 
+#include "dsp/Engine.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -111,7 +113,7 @@ DualRig::DualRig() = default;
 
 void DualRig::prepare(const pimmet::EngineConfig& host)
 {
-    config.sampleRate = host.sampleRate > 0.0 && std::isfinite(host.sampleRate) ? host.sampleRate : 48000.0;
+    config.sampleRate = tolvane::dsp::usableRate(host.sampleRate);
     config.maxBlockSize = host.maxBlockSize >= 1 ? host.maxBlockSize : 4096;
     engineA.prepare(host);
     engineB.prepare(host);

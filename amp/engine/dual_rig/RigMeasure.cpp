@@ -2,6 +2,7 @@
 
 #include "amp/engine/dual_rig/DualRig.h"
 #include "dsp/Engine.h"
+#include "dsp/Random.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +55,7 @@ struct TestSignalMaker
         std::vector<float> table(period);
         for (float& v : table)
         {
-            state = state * 1664525u + 1013904223u;
+            state = tolvane::dsp::lcg32(state);
             v = static_cast<float>((state >> 8) & 0xFFFFu) * 0x1p-15f - 1.0f;
         }
         const auto length = static_cast<std::size_t>(seconds * rate);

@@ -2,6 +2,7 @@
 
 #include "amp/engine/knobs/Knobs.h"
 #include "amp/engine/readers/ReaderSupport.h"
+#include "dsp/Engine.h"
 
 #include "neural/keras/ModelError.h"
 #include "neural/keras/Network.h"
@@ -32,10 +33,6 @@ constexpr int kProbeLimitSeconds = 5;
 /** AIDA-X knobs run from 0 to 10; the network sees value / 10. */
 constexpr float kKnobTop = 10.0f;
 
-bool usableRate(double rate) noexcept
-{
-    return std::isfinite(rate) && rate > 0.0;
-}
 
 /** The network's input count from "in_shape": its last element when a JSON integer, else 1. */
 long long inputCountOf(const json& document)
@@ -115,7 +112,7 @@ void AidaModel::reset(double hostRate, int maxBlockSize)
     if (probe == nullptr)
         return;
     const double r = trained > 0.0 ? trained : kAssumedRate;
-    const double followRate = usableRate(modelRate) ? modelRate : kAssumedRate;
+    const double followRate = tolvane::dsp::usableRate(modelRate);
     probe->reset();
     probeInput.fill(0.0f);
     startTracking(generation, std::max(1, static_cast<int>(kProbeWarmupSeconds * r)),
@@ -161,7 +158,7 @@ LoadResult loadAidaFile(const std::filesystem::path& path, const AidaMeta& meta)
         const float inputGain = gainOf(document, "in_gain");
         const float outputGain = gainOf(document, "out_gain");
 
-        const double trained = usableRate(meta.sampleRate) ? meta.sampleRate : -1.0;
+        const double trained = tolvane::dsp::isUsableRate(meta.sampleRate) ? meta.sampleRate : -1.0;
         if (trained > 0.0 && trained < kLowestTrainedRate)
         {
             LoadResult result = refusal(LoadResult::kUnsupported, "", trainedRateDetail(trained));

@@ -3,6 +3,7 @@
 #include "amp/engine/core/KnobBank.h"
 #include "amp/engine/core/Model.h"
 #include "amp/engine/resampling/StreamResampler.h"
+#include "dsp/Engine.h"
 
 #include "neural/audio/Denormals.h"
 
@@ -186,7 +187,7 @@ protected:
         maxBlock = std::max(1, maxBlockSize);
         modelInfo.sampleRate = hostRate;
         // A host rate that is not a positive number is taken as 48 kHz.
-        const double host = std::isfinite(hostRate) && hostRate > 0.0 ? hostRate : 48000.0;
+        const double host = tolvane::dsp::usableRate(hostRate);
         const bool resample = renderRate > 0.0 && std::abs(renderRate - host) >= 1.0;
         modelInfo.resampled = resample;
         latency = detail::prepareResampler(resampler, resample, renderRate, host, maxBlock);

@@ -1,5 +1,6 @@
 #include "amp/engine/runner/VantrelNam.h"
 
+#include "dsp/Engine.h"
 #include "neural/audio/Denormals.h"
 #include "neural/nam/Dsp.h"
 #include "neural/nam/Slimmable.h"
@@ -12,9 +13,6 @@ namespace vantrel
 {
 namespace
 {
-/** The rate assumed where none is known. */
-constexpr double kFallbackRate = 48000.0;
-
 /** Room beyond the longest block, as the resampler's render-rate blocks may run a few samples over. */
 constexpr int kScratchMargin = 8;
 
@@ -30,10 +28,6 @@ constexpr double kOffsetGlideSeconds = 0.2;
 /** Samples per piece of `renderNative`. */
 constexpr int kRenderPiece = 2048;
 
-bool isUsableRate(double rate) noexcept
-{
-    return std::isfinite(rate) && rate > 0.0;
-}
 } // namespace
 
 void VantrelNam::Channels::prepare(const neural::nam::Dsp& network, int knobCount, int samples)
@@ -90,8 +84,8 @@ void VantrelNam::reset(double hostRate, int maxBlockSize)
     modelInfo.sampleRate = hostRate;
 
     // A host rate that is not a positive number is taken as 48 kHz.
-    const double host = isUsableRate(hostRate) ? hostRate : kFallbackRate;
-    const double trained = isUsableRate(dsp->expectedSampleRate()) ? dsp->expectedSampleRate() : -1.0;
+    const double host = tolvane::dsp::usableRate(hostRate);
+    const double trained = tolvane::dsp::isUsableRate(dsp->expectedSampleRate()) ? dsp->expectedSampleRate() : -1.0;
     const bool resample = trained > 0.0 && std::abs(trained - host) >= 1.0 && !dsp->supportsArbitrarySampleRate();
     modelInfo.resampled = resample;
 
@@ -290,7 +284,7 @@ std::vector<double> VantrelNam::qualityBreakpoints() const
 
 bool VantrelNam::renderNative(const float* in, float* out, int numSamples)
 {
-    const double rate = isUsableRate(dsp->expectedSampleRate()) ? dsp->expectedSampleRate() : kFallbackRate;
+    const double rate = tolvane::dsp::usableRate(dsp->expectedSampleRate());
     dsp->reset(rate, kRenderPiece);
 
     Channels channels;

@@ -1,5 +1,8 @@
 #include "amp/engine/second_player/SecondPlayer.h"
 
+#include "dsp/Engine.h"
+#include "dsp/Random.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -52,11 +55,10 @@ constexpr double kPickupQ = 1.5;
 constexpr double kHighestResonanceShare = 0.45; // of the sample rate
 constexpr int kRedesignEvery = 16;
 
+/** Advances the stream `x` one xorshift step and returns the new state. */
 std::uint32_t xorshift(std::uint32_t& x) noexcept
 {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
+    x = tolvane::dsp::xorshift32(x);
     return x;
 }
 
@@ -103,18 +105,20 @@ float reach(const Reach& r, float amount, float z) noexcept
     return r.centre + amount * z * (z >= 0.0f ? r.up : r.down);
 }
 
-/** The pick detector's coefficients: its high pass, then the rise and fall of its fast and slow envelopes. */
+/** The rise and fall of the pick detector's fast and slow envelopes. */
 struct DetectorCoefficients
 {
-    float b0, b1, b2, a1, a2, fastRise, fastFall, slowRise, slowFall;
+    float fastRise, fastFall, slowRise, slowFall;
 };
 
 /** One sample through the detector: the high pass, then a fast envelope against a slow one. */
-inline void detect(const DetectorCoefficients& c, float x, float& s1, float& s2, float& fast, float& slow) noexcept
+inline void detect(const DetectorCoefficients& c,
+                   tolvane::dsp::Biquad<float>& highPass,
+                   float x,
+                   float& fast,
+                   float& slow) noexcept
 {
-    const float y = c.b0 * x + s1;
-    s1 = c.b1 * x - c.a1 * y + s2;
-    s2 = c.b2 * x - c.a2 * y;
+    const float y = highPass.process(x);
     const float level = std::fabs(y);
     fast = level + (fast - level) * (level > fast ? c.fastRise : c.fastFall);
     slow = fast + (slow - fast) * (fast > slow ? c.slowRise : c.slowFall);
@@ -140,7 +144,7 @@ float SecondPlayer::WanderUnit::value() const noexcept
 
 float SecondPlayer::rate() const noexcept
 {
-    return sampleRate > 0.0f && std::isfinite(sampleRate) ? sampleRate : 48000.0f;
+    return static_cast<float>(tolvane::dsp::usableRate(sampleRate));
 }
 
 void SecondPlayer::resetWander() noexcept
@@ -212,11 +216,11 @@ void SecondPlayer::prepare()
 
     // Audio-EQ-cookbook high pass with alpha = sin(w) / 1.4142137 (Q just under 1/sqrt 2).
     const Biquad hp = Biquad::highPass(fs, highPassHz, 1.4142137 / 2.0);
-    hpB0 = static_cast<float>(hp.b0);
-    hpB1 = static_cast<float>(hp.b1);
-    hpB2 = static_cast<float>(hp.b2);
-    hpA1 = static_cast<float>(hp.a1);
-    hpA2 = static_cast<float>(hp.a2);
+    detectorHighPass.b0 = static_cast<float>(hp.b0);
+    detectorHighPass.b1 = static_cast<float>(hp.b1);
+    detectorHighPass.b2 = static_cast<float>(hp.b2);
+    detectorHighPass.a1 = static_cast<float>(hp.a1);
+    detectorHighPass.a2 = static_cast<float>(hp.a2);
 
     rateGlide = 1.0f - std::exp(-1.0f / (0.03f * fs));
     pinkRows = kPinkStart;
@@ -243,7 +247,7 @@ void SecondPlayer::prepare()
 
 void SecondPlayer::resetDetector() noexcept
 {
-    hpS1 = hpS2 = 0.0f;
+    detectorHighPass.reset();
     fastEnv = slowEnv = 0.0f;
     holdOff = 0;
     std::fill(history.begin(), history.end(), 0.0f);
@@ -369,9 +373,10 @@ void SecondPlayer::runBlock(const float* x, float* out, int n) noexcept
     // The detector and the heads run on copies: a store into the delay line, the history or the output could
     // otherwise be taken to change their state or coefficients, and reloads them every sample. A pick sees the
     // state written back, and the heads it sets are taken up again.
-    const DetectorCoefficients c{hpB0, hpB1, hpB2, hpA1, hpA2, fastRise, fastFall, slowRise, slowFall};
+    const DetectorCoefficients c{fastRise, fastFall, slowRise, slowFall};
     const float ratio = onsetRatio, floorAt = floorLevel, glideBy = rateGlide;
-    float s1 = hpS1, s2 = hpS2, fast = fastEnv, slow = slowEnv;
+    tolvane::dsp::Biquad<float> highPass = detectorHighPass;
+    float fast = fastEnv, slow = slowEnv;
     Voice playing = voices[static_cast<std::size_t>(current)];
     Voice leaving = voices[static_cast<std::size_t>(current ^ 1)];
     std::int32_t fading = fadeRemaining;
@@ -405,7 +410,7 @@ void SecondPlayer::runBlock(const float* x, float* out, int n) noexcept
         const float in = x[i];
         const std::uint64_t w = written;
         line[w & kDelayMask] = in;
-        detect(c, in, s1, s2, fast, slow);
+        detect(c, highPass, in, fast, slow);
         recent[w & kHistoryMask] = fast;
         if (holdOff > 0)
         {
@@ -415,8 +420,7 @@ void SecondPlayer::runBlock(const float* x, float* out, int n) noexcept
         {
             skipWander(uncounted);
             uncounted = 0;
-            hpS1 = s1;
-            hpS2 = s2;
+            detectorHighPass = highPass;
             fastEnv = fast;
             slowEnv = slow;
             keepHeads();
@@ -432,8 +436,7 @@ void SecondPlayer::runBlock(const float* x, float* out, int n) noexcept
             out[i] = y;
     }
     skipWander(uncounted);
-    hpS1 = s1;
-    hpS2 = s2;
+    detectorHighPass = highPass;
     fastEnv = fast;
     slowEnv = slow;
     keepHeads();
@@ -557,9 +560,7 @@ void SecondPlayer::restPickup(PickupFilter& filter) noexcept
     filter.active = false;
     filter.designedFor = 0.0f;
     filter.counter = 0;
-    filter.b0 = 1.0f;
-    filter.b1 = filter.b2 = filter.a1 = filter.a2 = 0.0f;
-    filter.s1 = filter.s2 = 0.0f;
+    filter.section = {};
     filter.dryWeighting.clear();
     filter.wetWeighting.clear();
     filter.dryPower = filter.wetPower = 0.0;
@@ -571,8 +572,7 @@ void SecondPlayer::designPickup(PickupFilter& filter, float setting) const noexc
     filter.designedFor = setting;
     if (setting == 0.0f)
     {
-        filter.b0 = 1.0f;
-        filter.b1 = filter.b2 = filter.a1 = filter.a2 = 0.0f;
+        filter.section.setCoefficients({});
         return;
     }
 
@@ -585,15 +585,9 @@ void SecondPlayer::designPickup(PickupFilter& filter, float setting) const noexc
     const double highest = kHighestResonanceShare * fs;
     const double w0 = 2.0 * fs * std::tan(std::numbers::pi * std::min(kPickupHz, highest) / fs);
     const double w1 = 2.0 * fs * std::tan(std::numbers::pi * std::min(fc, highest) / fs);
-    const double c = 2.0 * fs;
-    const double c2 = c * c;
-    const double a0 = c2 + (w1 / q) * c + w1 * w1;
     const double g = (w1 * w1) / (w0 * w0);
-    filter.b0 = static_cast<float>(g * (c2 + (w0 / kPickupQ) * c + w0 * w0) / a0);
-    filter.b1 = static_cast<float>(g * (2.0 * w0 * w0 - 2.0 * c2) / a0);
-    filter.b2 = static_cast<float>(g * (c2 - (w0 / kPickupQ) * c + w0 * w0) / a0);
-    filter.a1 = static_cast<float>((2.0 * w1 * w1 - 2.0 * c2) / a0);
-    filter.a2 = static_cast<float>((c2 - (w1 / q) * c + w1 * w1) / a0);
+    filter.section.setCoefficients(tolvane::dsp::Biquad<float>::bilinear(
+        1.0, w0 / kPickupQ, w0 * w0, 1.0, w1 / q, w1 * w1, 2.0 * fs, g));
 }
 
 void SecondPlayer::jumpPickup() noexcept
@@ -635,9 +629,7 @@ inline float SecondPlayer::pickupStep(PickupFilter& t, float target, float p) co
             designPickup(t, t.smoothed);
     }
 
-    const float q = t.b0 * p + t.s1;
-    t.s1 = t.b1 * p - t.a1 * q + t.s2;
-    t.s2 = t.b2 * p - t.a2 * q;
+    const float q = t.section.process(p);
 
     // Loudness compensation: the pickup changes the tone, not the K-weighted loudness.
     const double kp = t.dryWeighting.process(p);
@@ -652,7 +644,7 @@ inline float SecondPlayer::pickupStep(PickupFilter& t, float target, float p) co
     glide(t.gain, gainTarget, t.gainCoefficient, 0.0f);
 
     const float out = q * t.gain;
-    if (!std::isfinite(out) || !std::isfinite(t.s1) || !std::isfinite(t.s2) || !std::isfinite(t.dryPower) ||
+    if (!std::isfinite(out) || !t.section.isFinite() || !std::isfinite(t.dryPower) ||
         !std::isfinite(t.wetPower) || !std::isfinite(t.gain) || !t.dryWeighting.isFinite() ||
         !t.wetWeighting.isFinite())
     {
@@ -686,7 +678,7 @@ void SecondPlayer::pickupToneBlock(float* samples, int n) noexcept
 
 void SecondPlayer::recoverNonFinite() noexcept
 {
-    if (!std::isfinite(hpS1) || !std::isfinite(hpS2) || !std::isfinite(fastEnv) || !std::isfinite(slowEnv))
+    if (!detectorHighPass.isFinite() || !std::isfinite(fastEnv) || !std::isfinite(slowEnv))
         resetDetector();
 
     bool voicesFinite = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "amp/engine/core/KWeighting.h"
+#include "dsp/Biquad.h"
 
 #include <array>
 #include <cstdint>
@@ -171,7 +172,11 @@ public:
     int currentVoice() const noexcept { return current; }
 
     /** The pickup filter's present coefficients (b0, b1, b2, a1, a2; a0 = 1) and whether it runs. */
-    std::array<float, 5> pickupCoefficients() const noexcept { return {tone.b0, tone.b1, tone.b2, tone.a1, tone.a2}; }
+    std::array<float, 5> pickupCoefficients() const noexcept
+    {
+        const auto& f = tone.section;
+        return {f.b0, f.b1, f.b2, f.a1, f.a2};
+    }
     bool pickupActive() const noexcept { return tone.active; }
 
 private:
@@ -182,8 +187,7 @@ private:
         float smoothing = 1.0f;
         float designedFor = 0.0f;
         int counter = 0;
-        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-        float s1 = 0.0f, s2 = 0.0f;
+        tolvane::dsp::Biquad<float> section;
         KWeighting dryWeighting, wetWeighting;
         double dryPower = 0.0, wetPower = 0.0, powerCoefficient = 1.0;
         float gain = 1.0f;
@@ -232,8 +236,7 @@ private:
     float effHand = 0.0f;
     float effPickup = 0.0f;
 
-    float hpB0 = 1.0f, hpB1 = 0.0f, hpB2 = 0.0f, hpA1 = 0.0f, hpA2 = 0.0f;
-    float hpS1 = 0.0f, hpS2 = 0.0f;
+    tolvane::dsp::Biquad<float> detectorHighPass;
     float fastEnv = 0.0f, slowEnv = 0.0f;
     float fastRise = 0.0f, fastFall = 0.0f, slowRise = 0.0f, slowFall = 0.0f;
     float floorLevel = 0.0f;

@@ -1,5 +1,5 @@
 #include "plugins/plenwick/PlenwickEngine.h"
-#include "pedal/UniformHash.h"
+#include "dsp/Random.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +109,7 @@ TEST(PlenwickEngine, UniformHashAndBooSqrtAgreeWithAnIndependentEvaluation)
     for (const auto key : keys)
     {
         SCOPED_TRACE(key);
-        const double v = tolvane::pedal::uniformHash(key);
+        const double v = tolvane::dsp::uniformHash(key);
         EXPECT_EQ(v, independent(key));
         EXPECT_GE(v, 0.0);
         EXPECT_LT(v, 1.0);
@@ -117,7 +117,7 @@ TEST(PlenwickEngine, UniformHashAndBooSqrtAgreeWithAnIndependentEvaluation)
     // Spread: a thousand counters fill [0, 1) evenly.
     int low = 0;
     for (std::uint32_t n = 0; n < 1000; ++n)
-        low += tolvane::pedal::uniformHash(n * tolvane::pedal::kHashStep + 0xC0000001u) < 0.5f ? 1 : 0;
+        low += tolvane::dsp::uniformHash(n * tolvane::dsp::kHashStep + 0xC0000001u) < 0.5f ? 1 : 0;
     EXPECT_NEAR(low, 500, 60);
 
     EXPECT_EQ(tolvane::plenwick::booSqrt(0.0f), 0.0f);

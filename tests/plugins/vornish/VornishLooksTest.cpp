@@ -1,7 +1,7 @@
 // The pieces of Vornish's face that are pure drawing or arithmetic: the share chip's layout and its text-fit
 // report, the knob's radii, the derived steel colours, and the flame's frame (size, colours, opacity, tongue).
 #include "framework/materials/Chips.h"
-#include "pedal/UniformHash.h"
+#include "dsp/Random.h"
 #include "plugins/vornish/PluginEditor.h"
 #include "tests/support/ScopedEnvironment.h"
 
@@ -181,7 +181,7 @@ TEST(VornishFlame, OpacityTongueAndTheFirstFrame)
     EXPECT_FLOAT_EQ(full.tongueStrength, 1.0f);
 
     // Frame 0 is a function of the knobs alone: every noise sits on cell 0.
-    EXPECT_FLOAT_EQ(valueNoise(0.0f, 0x51f0u), tolvane::pedal::uniformHash(0x51f0u));
+    EXPECT_FLOAT_EQ(valueNoise(0.0f, 0x51f0u), tolvane::dsp::uniformHash(0x51f0u));
     const auto a = flameFrame(at(0.4f)), b = flameFrame(at(0.4f));
     EXPECT_EQ(a.flick, b.flick);
     EXPECT_EQ(a.width, b.width);
