@@ -27,7 +27,10 @@ inline constexpr std::array kEchoParams{
     knob(Echo::level, "level", "Level", 0.5f),
     toggle(Echo::bypass, "bypass", "Bypass", false).notInPresets(),
 };
-constexpr ParamList tableOf(Echo) { return kEchoParams; }
+constexpr ParamList tableOf(Echo)
+{
+    return kEchoParams;
+}
 static_assert(keyedInOrder<Echo>());
 static_assert(wellFormed(kEchoParams));
 
@@ -75,10 +78,22 @@ inline constexpr std::array kPair{knob(Pair::a, "a", "A", 0.5f), knob(Pair::b, "
 inline constexpr std::array kSwapped{knob(Swapped::b, "b", "B", 0.5f), knob(Swapped::a, "a", "A", 0.5f)};
 inline constexpr std::array kShort{knob(Short::a, "a", "A", 0.5f)};
 inline constexpr std::array kUnkeyed{knob(Unkeyed::a, "a", "A", 0.5f), knob("b", "B", 0.5f)};
-constexpr ParamList tableOf(Pair) { return kPair; }
-constexpr ParamList tableOf(Swapped) { return kSwapped; }
-constexpr ParamList tableOf(Short) { return kShort; }
-constexpr ParamList tableOf(Unkeyed) { return kUnkeyed; }
+constexpr ParamList tableOf(Pair)
+{
+    return kPair;
+}
+constexpr ParamList tableOf(Swapped)
+{
+    return kSwapped;
+}
+constexpr ParamList tableOf(Short)
+{
+    return kShort;
+}
+constexpr ParamList tableOf(Unkeyed)
+{
+    return kUnkeyed;
+}
 static_assert(keyedInOrder<Pair>());
 static_assert(!keyedInOrder<Swapped>() && !keyedInOrder<Short>() && !keyedInOrder<Unkeyed>());
 
