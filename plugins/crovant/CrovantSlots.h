@@ -1,6 +1,10 @@
 #pragma once
 
 #include "plugins/crovant/CrovantEngine.h"
+#include "plugins/crovant/CrovantParams.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include <array>
 #include <atomic>
@@ -24,6 +28,63 @@ struct Slot
         constexpr auto relaxed = std::memory_order_relaxed;
         return {sustain.load(relaxed), attack.load(relaxed), release.load(relaxed), blend.load(relaxed),
                 tone.load(relaxed),    level.load(relaxed),  ratio.load(relaxed),   autoMakeup.load(relaxed)};
+    }
+
+    /** Writes parameter `p` (one of `kSlotParams`) at `value`, in its own units: a ratio rounded and clamped
+        to its four choices, auto make-up on above 0.5. */
+    void enter(Param p, float value) noexcept
+    {
+        switch (p)
+        {
+        case Param::sustain:
+            sustain.store(value);
+            break;
+        case Param::attack:
+            attack.store(value);
+            break;
+        case Param::release:
+            release.store(value);
+            break;
+        case Param::blend:
+            blend.store(value);
+            break;
+        case Param::tone:
+            tone.store(value);
+            break;
+        case Param::level:
+            level.store(value);
+            break;
+        case Param::ratio:
+            ratio.store(std::clamp(static_cast<int>(std::lround(value)), 0, 3));
+            break;
+        default:
+            autoMakeup.store(value > 0.5f);
+            break;
+        }
+    }
+
+    /** Parameter `p`'s value (one of `kSlotParams`), in its own units. */
+    float value(Param p) const noexcept
+    {
+        switch (p)
+        {
+        case Param::sustain:
+            return sustain.load();
+        case Param::attack:
+            return attack.load();
+        case Param::release:
+            return release.load();
+        case Param::blend:
+            return blend.load();
+        case Param::tone:
+            return tone.load();
+        case Param::level:
+            return level.load();
+        case Param::ratio:
+            return static_cast<float>(ratio.load());
+        default:
+            return autoMakeup.load() ? 1.0f : 0.0f;
+        }
     }
 
     void store(const Setting& s) noexcept
