@@ -34,57 +34,22 @@ struct Slot
         to its four choices, auto make-up on above 0.5. */
     void enter(Param p, float value) noexcept
     {
-        switch (p)
-        {
-        case Param::sustain:
-            sustain.store(value);
-            break;
-        case Param::attack:
-            attack.store(value);
-            break;
-        case Param::release:
-            release.store(value);
-            break;
-        case Param::blend:
-            blend.store(value);
-            break;
-        case Param::tone:
-            tone.store(value);
-            break;
-        case Param::level:
-            level.store(value);
-            break;
-        case Param::ratio:
+        if (auto* field = knobField(*this, p))
+            field->store(value);
+        else if (p == Param::ratio)
             ratio.store(std::clamp(static_cast<int>(std::lround(value)), 0, 3));
-            break;
-        default:
+        else
             autoMakeup.store(value > 0.5f);
-            break;
-        }
     }
 
     /** Parameter `p`'s value (one of `kSlotParams`), in its own units. */
     float value(Param p) const noexcept
     {
-        switch (p)
-        {
-        case Param::sustain:
-            return sustain.load();
-        case Param::attack:
-            return attack.load();
-        case Param::release:
-            return release.load();
-        case Param::blend:
-            return blend.load();
-        case Param::tone:
-            return tone.load();
-        case Param::level:
-            return level.load();
-        case Param::ratio:
+        if (const auto* field = knobField(*this, p))
+            return field->load();
+        if (p == Param::ratio)
             return static_cast<float>(ratio.load());
-        default:
-            return autoMakeup.load() ? 1.0f : 0.0f;
-        }
+        return autoMakeup.load() ? 1.0f : 0.0f;
     }
 
     void store(const Setting& s) noexcept
@@ -97,6 +62,30 @@ struct Slot
         level.store(s.level);
         ratio.store(s.ratio);
         autoMakeup.store(s.autoMakeup);
+    }
+
+private:
+    /** The field of knob `p`; none for the ratio and auto make-up. */
+    template <typename Self>
+    static auto knobField(Self& slot, Param p) noexcept -> decltype(&slot.sustain)
+    {
+        switch (p)
+        {
+        case Param::sustain:
+            return &slot.sustain;
+        case Param::attack:
+            return &slot.attack;
+        case Param::release:
+            return &slot.release;
+        case Param::blend:
+            return &slot.blend;
+        case Param::tone:
+            return &slot.tone;
+        case Param::level:
+            return &slot.level;
+        default:
+            return nullptr;
+        }
     }
 };
 
