@@ -199,9 +199,9 @@ PrenthAudioProcessorEditor::PrenthAudioProcessorEditor(prenth::PrenthAudioProces
         knobs[i].setLookAndFeel(&look);
     }
 
-    rangeChips = bindChipRowTo("range", {"DET", "4TH", "OCT"}, kTray);
-    secmodeChips = bindChipRowTo("secmode", {"@down", "MIRR", "@up"}, kTray);
-    voiceChips = bindChipRowTo("voice", {"PURE", "WARM", "BRKN"}, kTray);
+    rangeChips = bindChipRow(Param::range, {"DET", "4TH", "OCT"}, kTray);
+    secmodeChips = bindChipRow(Param::secmode, {"@down", "MIRR", "@up"}, kTray);
+    voiceChips = bindChipRow(Param::voice, {"PURE", "WARM", "BRKN"}, kTray);
 
     magicFoot.setClickingTogglesState(true);
     addAndMakeVisible(magicFoot);

@@ -115,9 +115,9 @@ ZantheAudioProcessorEditor::ZantheAudioProcessorEditor(zanthe::ZantheAudioProces
         knobAttachments[i] = bindKnob(knobs[i], zanthe::kKnobs[i]);
     }
 
-    modeChips = bindChipRowTo("mode", {"SINGLE", "WEAVE", "SERIES"}, kTray);
-    paceChips = bindChipRowTo("pace", {"HALF", "WITH", "DOUBLE"}, kTray);
-    octaveChips = bindChipRowTo("octave", {"@down", "OFF", "@up"}, kTray);
+    modeChips = bindChipRow(Param::mode, {"SINGLE", "WEAVE", "SERIES"}, kTray);
+    paceChips = bindChipRow(Param::pace, {"HALF", "WITH", "DOUBLE"}, kTray);
+    octaveChips = bindChipRow(Param::octave, {"@down", "OFF", "@up"}, kTray);
 
     syncFoot.setClickingTogglesState(true);
     addAndMakeVisible(syncFoot);
