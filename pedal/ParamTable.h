@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 namespace tolvane::pedal
 {
@@ -48,6 +49,8 @@ struct ParamSpec
         written into `buffer` of `size` bytes; called with `formatIndex`. None: the tree's usual text. */
     void (*formatter)(int formatIndex, float value, char* buffer, std::size_t size) = nullptr;
     int formatIndex = 0;
+    /** The position of the enumerator the row is keyed by (`keyedInOrder` checks it); -1: not keyed. */
+    int key = -1;
 
     /** A copy with another range and step. */
     constexpr ParamSpec range(float lo, float hi, float stepSize = 0.0f) const
@@ -134,6 +137,28 @@ constexpr ParamSpec toggle(std::string_view id, std::string_view name, bool on)
     return p;
 }
 
+/** A row keyed by enumerator `p` of the pedal's parameter enum. */
+template <typename Enum>
+    requires std::is_enum_v<Enum>
+constexpr ParamSpec knob(Enum p, std::string_view id, std::string_view name, float defaultValue)
+{
+    return knob(id, name, defaultValue).with(&ParamSpec::key, static_cast<int>(p));
+}
+
+template <typename Enum, typename... Items>
+    requires std::is_enum_v<Enum>
+constexpr ParamSpec choice(Enum p, std::string_view id, std::string_view name, int defaultIndex, Items... items)
+{
+    return choice(id, name, defaultIndex, items...).with(&ParamSpec::key, static_cast<int>(p));
+}
+
+template <typename Enum>
+    requires std::is_enum_v<Enum>
+constexpr ParamSpec toggle(Enum p, std::string_view id, std::string_view name, bool on)
+{
+    return toggle(id, name, on).with(&ParamSpec::key, static_cast<int>(p));
+}
+
 /** A pedal's parameters, in tree order. */
 using ParamList = std::span<const ParamSpec>;
 
@@ -142,6 +167,46 @@ template <typename Enum>
 constexpr std::size_t at(Enum p) noexcept
 {
     return static_cast<std::size_t>(p);
+}
+
+/** A pedal's enum `Param` (with a last enumerator `count`) finds its table through `tableOf(Param)`, declared
+    beside the table in the enum's namespace; the shell's calls that name a parameter by its enumerator look
+    its id up there. */
+template <typename Enum>
+constexpr ParamList paramsOf() noexcept
+{
+    return tableOf(Enum{});
+}
+
+/** The id of enumerator `p`. */
+template <typename Enum>
+    requires std::is_enum_v<Enum>
+constexpr std::string_view idOf(Enum p) noexcept
+{
+    return paramsOf<Enum>()[at(p)].id;
+}
+
+/** The row of enumerator `p`. */
+template <typename Enum>
+    requires std::is_enum_v<Enum>
+constexpr const ParamSpec& specOf(Enum p) noexcept
+{
+    return paramsOf<Enum>()[at(p)];
+}
+
+/** Whether the table of `Enum` has one row for each enumerator before `count`, each keyed by its own, in
+    enum order (so every enumerator appears once and names the row at its position). Pedals check theirs with
+    a `static_assert`. */
+template <typename Enum>
+constexpr bool keyedInOrder() noexcept
+{
+    const ParamList params = paramsOf<Enum>();
+    if (params.size() != at(Enum::count))
+        return false;
+    for (std::size_t i = 0; i < params.size(); ++i)
+        if (params[i].key != static_cast<int>(i))
+            return false;
+    return true;
 }
 
 /** Whether a table is well formed: ids present and unique, every default and fallback inside its range, ranges

@@ -291,6 +291,40 @@ protected:
         setParameterIndex(idOf(at(p)), index);
     }
 
+    /** Binds `button` (a foot, a chip or a toggle) to two-state parameter `p` through an attachment. */
+    template <typename Enum>
+        requires std::is_enum_v<Enum>
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bindButton(Enum p, juce::Button& button)
+    {
+        return std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, idOf(at(p)), button);
+    }
+
+    /** `setSwitchParameter`, `menuSwitch`, `tagWhileOn` and `followTag` on parameter `p`. */
+    template <typename Enum>
+        requires std::is_enum_v<Enum>
+    void setSwitchParameter(Enum p, bool on)
+    {
+        setSwitchParameter(idOf(at(p)), on);
+    }
+    template <typename Enum>
+        requires std::is_enum_v<Enum>
+    PresetMenuExtra menuSwitch(const juce::String& text, Enum p)
+    {
+        return menuSwitch(text, idOf(at(p)));
+    }
+    template <typename Enum>
+        requires std::is_enum_v<Enum>
+    std::function<juce::String(juce::ComboBox&)> tagWhileOn(Enum p, const juce::String& tag)
+    {
+        return tagWhileOn(idOf(at(p)), tag);
+    }
+    template <typename Enum>
+        requires std::is_enum_v<Enum>
+    bool followTag(Enum p, bool& shown)
+    {
+        return followTag(idOf(at(p)), shown);
+    }
+
     /** Every bound selector shows its parameter's index, rounded and clamped to its segments (0 when the
         parameter does not exist); those that change repaint. True when one changed. */
     bool followSelectors();

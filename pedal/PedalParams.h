@@ -17,6 +17,25 @@ inline juce::String text(std::string_view s)
     return juce::String::fromUTF8(s.data(), static_cast<int>(s.size()));
 }
 
+/** The id of enumerator `p` (`idOf`) as JUCE text: a tree's parameter, a state's or a preset's key. */
+template <typename Enum>
+    requires std::is_enum_v<Enum>
+juce::String idText(Enum p)
+{
+    return text(idOf(p));
+}
+
+/** The ids of `params`, in their order. */
+template <typename Enum, std::size_t N>
+std::vector<juce::String> idTexts(const std::array<Enum, N>& params)
+{
+    std::vector<juce::String> ids;
+    ids.reserve(N);
+    for (const Enum p : params)
+        ids.push_back(idText(p));
+    return ids;
+}
+
 /** The parameter tree's layout for `params`, in table order, every ID with `versionHint`: a knob is an
     `AudioParameterFloat` over its range and step (skew 1), a choice an `AudioParameterChoice`, a toggle an
     `AudioParameterBool`. No label and no text conversion of our own, except for a knob shown in

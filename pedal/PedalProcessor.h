@@ -115,6 +115,15 @@ public:
         return *rawValues[at(p)];
     }
 
+    /** Parameter `p` of the tree (message thread). */
+    template <typename Enum>
+        requires std::is_enum_v<Enum>
+    juce::RangedAudioParameter* parameter(Enum p) const
+    {
+        const std::string_view id = table[at(p)].id;
+        return apvts.getParameter(juce::String::fromUTF8(id.data(), static_cast<int>(id.size())));
+    }
+
     /** The parameter tree (state type "PARAMS", no undo manager). */
     juce::AudioProcessorValueTreeState apvts;
     /** The stand-alone program's output limiter. */

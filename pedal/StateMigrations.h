@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pedal/ParamTable.h"
+
 #include <juce_core/juce_core.h>
 
 #include <span>
@@ -19,6 +21,15 @@ bool remapChoiceOnce(juce::XmlElement& root,
                      const juce::Identifier& marker,
                      juce::StringRef paramId,
                      std::span<const int> table);
+
+/** The same on choice parameter `p`. */
+template <typename Enum>
+    requires std::is_enum_v<Enum>
+bool remapChoiceOnce(juce::XmlElement& root, const juce::Identifier& marker, Enum p, std::span<const int> table)
+{
+    const std::string_view id = idOf(p);
+    return remapChoiceOnce(root, marker, juce::String::fromUTF8(id.data(), static_cast<int>(id.size())), table);
+}
 
 /** The tempo division a 0..1 knob picks when it steps through eleven divisions in tenths: its value times 10,
     rounded with halves away from zero and clamped to 0..10 (a value that is not finite picks 0). */

@@ -22,12 +22,13 @@ enum class Echo
 };
 
 inline constexpr std::array kEchoParams{
-    knob("time", "Time", 250.0f).range(1.0f, 1000.0f, 1.0f).shownAs(ValueText::whole),
-    choice("feel", "Feel", 0, "Tape", "Digital", "Reverse"),
-    knob("level", "Level", 0.5f),
-    toggle("bypass", "Bypass", false).notInPresets(),
+    knob(Echo::time, "time", "Time", 250.0f).range(1.0f, 1000.0f, 1.0f).shownAs(ValueText::whole),
+    choice(Echo::feel, "feel", "Feel", 0, "Tape", "Digital", "Reverse"),
+    knob(Echo::level, "level", "Level", 0.5f),
+    toggle(Echo::bypass, "bypass", "Bypass", false).notInPresets(),
 };
-static_assert(kEchoParams.size() == static_cast<std::size_t>(Echo::count));
+constexpr ParamList tableOf(Echo) { return kEchoParams; }
+static_assert(keyedInOrder<Echo>());
 static_assert(wellFormed(kEchoParams));
 
 inline constexpr ProgramSheet<Echo, 2, 2> kEchoPrograms{
@@ -42,6 +43,44 @@ static_assert(!ProgramSheet<Echo, 1, 1>{{Echo::feel}, {{{"Between", {0.5f}}}}}.f
 static_assert(!ProgramSheet<Echo, 1, 1>{{Echo::bypass}, {{{"Off", {1.0f}}}}}.fits(kEchoParams));
 static_assert(!wellFormed(std::array{knob("a", "A", 0.5f), knob("a", "B", 0.5f)}));
 static_assert(!wellFormed(std::array{knob("a", "A", 2.0f)}));
+static_assert(idOf(Echo::feel) == "feel" && specOf(Echo::time).maximum == 1000.0f);
+
+// A table whose rows are not keyed by every enumerator in enum order is refused: two rows swapped, a row
+// missing, a row left unkeyed.
+enum class Pair
+{
+    a,
+    b,
+    count
+};
+enum class Swapped
+{
+    a,
+    b,
+    count
+};
+enum class Short
+{
+    a,
+    b,
+    count
+};
+enum class Unkeyed
+{
+    a,
+    b,
+    count
+};
+inline constexpr std::array kPair{knob(Pair::a, "a", "A", 0.5f), knob(Pair::b, "b", "B", 0.5f)};
+inline constexpr std::array kSwapped{knob(Swapped::b, "b", "B", 0.5f), knob(Swapped::a, "a", "A", 0.5f)};
+inline constexpr std::array kShort{knob(Short::a, "a", "A", 0.5f)};
+inline constexpr std::array kUnkeyed{knob(Unkeyed::a, "a", "A", 0.5f), knob("b", "B", 0.5f)};
+constexpr ParamList tableOf(Pair) { return kPair; }
+constexpr ParamList tableOf(Swapped) { return kSwapped; }
+constexpr ParamList tableOf(Short) { return kShort; }
+constexpr ParamList tableOf(Unkeyed) { return kUnkeyed; }
+static_assert(keyedInOrder<Pair>());
+static_assert(!keyedInOrder<Swapped>() && !keyedInOrder<Short>() && !keyedInOrder<Unkeyed>());
 
 class EchoPedal final : public PedalProcessor
 {
@@ -104,6 +143,16 @@ public:
     tolvane::widgets::SegSelector feel{tolvane::widgets::TrayPaint::ember(
         juce::Colours::orange, juce::Colours::red, juce::Colours::brown, juce::Colours::black, juce::Colours::grey)};
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> timeAttachment;
+
+    /** The two-state calls by enumerator, on the bypass. */
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachToBypass(juce::Button& b)
+    {
+        return bindButton(Echo::bypass, b);
+    }
+    void switchBypass(bool on) { setSwitchParameter(Echo::bypass, on); }
+    juce::String bypassTag() { return tagWhileOn(Echo::bypass, "BYPASSED")(presetBox); }
+    bool followBypassTag(bool& shown) { return followTag(Echo::bypass, shown); }
+    PresetMenuExtra bypassItem() { return menuSwitch("Bypass", Echo::bypass); }
 
 protected:
     void layoutControls() override
@@ -213,6 +262,28 @@ TEST_F(OwnUnits, TheBlockReadsEachParameterOnceInItsOwnUnits)
     pedal.processBlock(buffer, midi);
     EXPECT_EQ(pedal.timeSeen, 333.0f);
     EXPECT_EQ(pedal.feelSeen, 2);
+}
+
+TEST_F(OwnUnits, TheTwoStateCallsByEnumeratorDriveTheirOwnParameter)
+{
+    auto& f = open();
+    juce::ToggleButton chip;
+    const auto attachment = f.attachToBypass(chip);
+    chip.setToggleState(true, juce::sendNotificationSync);
+    EXPECT_EQ(pedal.get(Echo::bypass), 1.0f) << "the attached button writes the parameter";
+    EXPECT_EQ(f.bypassTag(), "BYPASSED");
+    EXPECT_TRUE(f.bypassItem().ticked);
+    bool shown = false;
+    EXPECT_TRUE(f.followBypassTag(shown));
+    EXPECT_TRUE(shown);
+
+    f.switchBypass(false);
+    EXPECT_EQ(pedal.get(Echo::bypass), 0.0f);
+    EXPECT_FALSE(chip.getToggleState()) << "and follows it back";
+    EXPECT_EQ(f.bypassTag(), "");
+    EXPECT_TRUE(f.followBypassTag(shown));
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(pedal.get(Echo::time), 250.0f) << "no other parameter moves";
 }
 
 } // namespace
