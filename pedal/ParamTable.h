@@ -194,6 +194,17 @@ constexpr const ParamSpec& specOf(Enum p) noexcept
     return paramsOf<Enum>()[at(p)];
 }
 
+/** The ids of `params`, in their order: a list of ids (a face's knobs, say) made from the enum, not spelled again. */
+template <typename Enum, std::size_t N>
+    requires std::is_enum_v<Enum>
+constexpr std::array<std::string_view, N> idsOf(const std::array<Enum, N>& params) noexcept
+{
+    std::array<std::string_view, N> ids{};
+    for (std::size_t i = 0; i < N; ++i)
+        ids[i] = idOf(params[i]);
+    return ids;
+}
+
 /** Whether the table of `Enum` has one row for each enumerator before `count`, each keyed by its own, in
     enum order (so every enumerator appears once and names the row at its position). Pedals check theirs with
     a `static_assert`. */
