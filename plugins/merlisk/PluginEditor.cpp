@@ -177,7 +177,7 @@ MerliskAudioProcessorEditor::MerliskAudioProcessorEditor(merlisk::MerliskAudioPr
     playerFoot.isOn = [this] { return secondOn(); };
     playerFoot.setOn = [this](bool on)
     {
-        setSwitchParameter("second", on);
+        setSwitchParameter(Param::second, on);
         repaint();
     };
     addAndMakeVisible(playerFoot);

@@ -95,12 +95,12 @@ bool OmbrekAudioProcessorEditor::mixOff() const
 
 bool OmbrekAudioProcessorEditor::failNone() const
 {
-    return tree.getParameter("fail") == nullptr || static_cast<int>(paramValue(Param::fail)) == 0;
+    return pedalProcessor.parameter(Param::fail) == nullptr || static_cast<int>(paramValue(Param::fail)) == 0;
 }
 
 void OmbrekAudioProcessorEditor::tapAt(double nowMs)
 {
-    tolvane::pedal::tempoface::tapIntoTempo(tapTempo, tree.getParameter("tempo"), proc.hostTempo(), nowMs);
+    tolvane::pedal::tempoface::tapIntoTempo(tapTempo, pedalProcessor.parameter(Param::tempo), proc.hostTempo(), nowMs);
 }
 
 void OmbrekAudioProcessorEditor::layoutControls()

@@ -205,8 +205,8 @@ PrenthAudioProcessorEditor::PrenthAudioProcessorEditor(prenth::PrenthAudioProces
 
     magicFoot.setClickingTogglesState(true);
     addAndMakeVisible(magicFoot);
-    if (tree.getParameter("magic") != nullptr)
-        magicAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "magic", magicFoot);
+    if (pedalProcessor.parameter(Param::magic) != nullptr)
+        magicAttachment = bindButton(Param::magic, magicFoot);
 
     shownBypassed = bypassed();
     shownDry = dry();

@@ -39,17 +39,17 @@ tolvane::pedal::FacePolicy QuasmelAudioProcessorEditor::policy()
     // presets file has always given them.
     p.presetFields = [](tolvane::pedal::PresetStoreConfig& config)
     {
-        static const std::pair<const char*, const char*> kStoredAs[]{
-            {"burnw", "settle"}, {"dryburn", "erode"}, {"wash", "blur"}};
+        static const std::pair<Param, const char*> kStoredAs[]{
+            {Param::burnw, "settle"}, {Param::dryburn, "erode"}, {Param::wash, "blur"}};
         for (auto& field : config.fields)
         {
-            if (field.attr == juce::Identifier("bed"))
+            if (field.attr == juce::Identifier(tolvane::pedal::idText(Param::bed)))
                 field.kind = tolvane::pedal::PresetField::i32;
             for (const auto& [parameter, stored] : kStoredAs)
-                if (field.attr == juce::Identifier(parameter))
+                if (field.attr == juce::Identifier(tolvane::pedal::idText(parameter)))
                 {
                     field.attr = stored;
-                    field.parameter = parameter;
+                    field.parameter = tolvane::pedal::idText(parameter);
                 }
         }
     };
@@ -110,7 +110,7 @@ bool QuasmelAudioProcessorEditor::mixOff() const
 
 void QuasmelAudioProcessorEditor::tapAt(double nowMs)
 {
-    tolvane::pedal::tempoface::tapIntoTempo(tapTempo, tree.getParameter("tempo"), proc.hostTempo(), nowMs);
+    tolvane::pedal::tempoface::tapIntoTempo(tapTempo, pedalProcessor.parameter(Param::tempo), proc.hostTempo(), nowMs);
 }
 
 void QuasmelAudioProcessorEditor::layoutControls()

@@ -25,15 +25,8 @@ constexpr std::array kListened{Param::blend, Param::rate, Param::spread, Param::
 /** The controls the older pedal lacked; an older state gets each at its default, which sounds as that pedal did. */
 constexpr std::array kNewSinceOlder{Param::rate, Param::warp, Param::cavern, Param::space, Param::mix, Param::bloom};
 
-const tolvane::pedal::ParamSpec& spec(Param p) noexcept
-{
-    return kParams[tolvane::pedal::at(p)];
-}
-
-juce::String idOf(Param p)
-{
-    return tolvane::pedal::text(spec(p).id);
-}
+using tolvane::pedal::idText;
+using tolvane::pedal::specOf;
 
 // The legacy word: width and wear as knob-grid steps plus one (0 = none) in 11 bits each, the three flags, and
 // the restore generation in the upper 32 bits.
@@ -100,7 +93,7 @@ void migrateOlder(juce::XmlElement& root)
         return child != nullptr ? child->getDoubleAttribute("value", fallback) : fallback;
     };
     // A control the older state lacks reads its default; the removed ones read what the older pedal started at.
-    const auto current = [&value](Param p) { return value(idOf(p), static_cast<double>(spec(p).defaultValue)); };
+    const auto current = [&value](Param p) { return value(idText(p), static_cast<double>(specOf(p).defaultValue)); };
     const float blend = TinsmorAudioProcessor::snapped(static_cast<float>(current(Param::blend)));
     const float width = TinsmorAudioProcessor::snapped(static_cast<float>(value("width", 0.5)));
     const float spread = TinsmorAudioProcessor::snapped(static_cast<float>(current(Param::spread)));
@@ -114,13 +107,13 @@ void migrateOlder(juce::XmlElement& root)
             root.removeChildElement(child, true);
     for (const Param p : kNewSinceOlder)
     {
-        juce::XmlElement* child = paramChild(root, idOf(p));
+        juce::XmlElement* child = paramChild(root, idText(p));
         if (child == nullptr)
         {
             child = root.createNewChildElement("PARAM");
-            child->setAttribute("id", idOf(p));
+            child->setAttribute("id", idText(p));
         }
-        child->setAttribute("value", static_cast<double>(spec(p).defaultValue));
+        child->setAttribute("value", static_cast<double>(specOf(p).defaultValue));
     }
 
     root.setAttribute(kStateVersion, 2);
@@ -149,13 +142,13 @@ TinsmorAudioProcessor::TinsmorAudioProcessor()
                      tolvane::pedal::MonoFold::left)
 {
     for (const Param p : kListened)
-        apvts.addParameterListener(idOf(p), this);
+        apvts.addParameterListener(idText(p), this);
 }
 
 TinsmorAudioProcessor::~TinsmorAudioProcessor()
 {
     for (const Param p : kListened)
-        apvts.removeParameterListener(idOf(p), this);
+        apvts.removeParameterListener(idText(p), this);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -225,8 +218,8 @@ void TinsmorAudioProcessor::applyValues(const tinsmor_state::V05& values)
     restoreDepth.fetch_add(1);
     const auto set = [this](Param p, float plain)
     {
-        auto* parameter = apvts.getParameter(idOf(p));
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
+        auto* target = parameter(p);
+        target->setValueNotifyingHost(target->convertTo0to1(plain));
     };
     const auto unit = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
     set(Param::blend, unit(values.blend));

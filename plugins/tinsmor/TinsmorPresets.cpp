@@ -28,12 +28,6 @@ int integer(const juce::XmlElement& e, const juce::String& name, int fallback)
     return e.hasAttribute(name) ? e.getStringAttribute(name).getIntValue() : fallback;
 }
 
-/** The attribute a preset keeps parameter `p` under: its id. */
-juce::String keyOf(tinsmor::Param p)
-{
-    return tolvane::pedal::text(tinsmor::kParams[tolvane::pedal::at(p)].id);
-}
-
 double presentIfSet(bool set)
 {
     return set ? 1.0 : kAbsent;
@@ -118,12 +112,12 @@ std::vector<double> readOlderPreset(const juce::XmlElement& e)
     // The older pedal had width and wear where the room and warp are now, and its voice and blend-rate coupling
     // came from the character and the blend; the snapshot keeps them as legacy values.
     tinsmor_state::V05 v;
-    v.blend = decimal(e, keyOf(Param::blend), 0.5f);
+    v.blend = decimal(e, tolvane::pedal::idText(Param::blend), 0.5f);
     const float width = decimal(e, "width", 0.5f);
-    v.spread = decimal(e, keyOf(Param::spread), 0.5f);
+    v.spread = decimal(e, tolvane::pedal::idText(Param::spread), 0.5f);
     const float wear = decimal(e, "wear", 0.35f);
-    v.mode = integer(e, keyOf(Param::mode), 0);
-    v.character = integer(e, keyOf(Param::character), 0);
+    v.mode = integer(e, tolvane::pedal::idText(Param::mode), 0);
+    v.character = integer(e, tolvane::pedal::idText(Param::character), 0);
     v.rate = 0.5f;
     v.warp = 0.5f;
     v.space = 0.0f;

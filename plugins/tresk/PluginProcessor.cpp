@@ -29,8 +29,8 @@ tolvane::pedal::PresetStoreConfig presetStoreConfig()
     // A preset keeps the values in the factory rows' order, the switches written as indices like the choices.
     for (const Param p : kFactoryPresets.columns)
     {
-        const tolvane::pedal::ParamSpec& spec = kParams[tolvane::pedal::at(p)];
-        config.fields.push_back({juce::Identifier(tolvane::pedal::text(spec.id)),
+        const tolvane::pedal::ParamSpec& spec = tolvane::pedal::specOf(p);
+        config.fields.push_back({juce::Identifier(tolvane::pedal::idText(p)),
                                  spec.kind == tolvane::pedal::ParamKind::knob ? PresetField::f32 : PresetField::i32,
                                  static_cast<double>(spec.presetFallback), static_cast<double>(spec.bottom()),
                                  static_cast<double>(spec.top())});
