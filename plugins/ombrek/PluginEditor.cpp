@@ -72,10 +72,9 @@ OmbrekAudioProcessorEditor::OmbrekAudioProcessorEditor(ombrek::OmbrekAudioProces
     }
     const std::array<std::unique_ptr<tolvane::widgets::SegChip>*, 3> rows{&shiftChips, &failChips, &duckChips};
     for (std::size_t r = 0; r < rows.size(); ++r)
-        *rows[r] = bindChipRow(ombrek::kChoices[r],
-                               tolvane::pedal::tempoface::choiceLabels(
-                                   ombrek::kParams[static_cast<std::size_t>(ombrek::kChoices[r])]),
-                               kTray);
+        *rows[r] =
+            bindChipRow(ombrek::kChoices[r],
+                        tolvane::pedal::tempoface::choiceLabels(tolvane::pedal::specOf(ombrek::kChoices[r])), kTray);
 
     tapSwitch.onPress = [this] { tapAt(juce::Time::getMillisecondCounterHiRes()); };
     addAndMakeVisible(tapSwitch);

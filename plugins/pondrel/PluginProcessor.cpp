@@ -257,9 +257,9 @@ void PondrelAudioProcessor::writeExtra(juce::XmlElement& root) const
         const Curve curve = pair.slots[s].load();
         auto* slot = extra->createNewChildElement(kSlotTags[s]);
         // A slot keeps each value under its parameter's id.
-        for (std::size_t i = 0; i < kBandIDs.size(); ++i)
-            slot->setAttribute(tolvane::pedal::text(kBandIDs[i]), static_cast<double>(curve.bands[i]));
-        slot->setAttribute(tolvane::pedal::text(kLevelID), static_cast<double>(curve.level));
+        for (std::size_t i = 0; i < kBandParams.size(); ++i)
+            slot->setAttribute(tolvane::pedal::idText(kBandParams[i]), static_cast<double>(curve.bands[i]));
+        slot->setAttribute(tolvane::pedal::idText(Param::level), static_cast<double>(curve.level));
         slot->setAttribute(tolvane::pedal::idText(Param::match), curve.match ? "1" : "0");
         slot->setAttribute("name", pair.names[s]);
     }
@@ -283,9 +283,10 @@ void PondrelAudioProcessor::readExtra(const juce::XmlElement& extra)
         if (const auto* slot = extra.getChildByName(kSlotTags[s]))
         {
             Curve curve;
-            for (std::size_t i = 0; i < kBandIDs.size(); ++i)
-                curve.bands[i] = static_cast<float>(slot->getDoubleAttribute(tolvane::pedal::text(kBandIDs[i]), 0.0));
-            curve.level = static_cast<float>(slot->getDoubleAttribute(tolvane::pedal::text(kLevelID), 0.0));
+            for (std::size_t i = 0; i < kBandParams.size(); ++i)
+                curve.bands[i] =
+                    static_cast<float>(slot->getDoubleAttribute(tolvane::pedal::idText(kBandParams[i]), 0.0));
+            curve.level = static_cast<float>(slot->getDoubleAttribute(tolvane::pedal::idText(Param::level), 0.0));
             curve.match = slot->getBoolAttribute(tolvane::pedal::idText(Param::match), true);
             // A number that is not finite would reach the design: it reads as 0 dB.
             for (float& band : curve.bands)

@@ -90,10 +90,9 @@ QuasmelAudioProcessorEditor::QuasmelAudioProcessorEditor(quasmel::QuasmelAudioPr
     knobs[kBedKnob].rawEntry = true; // BED is typed as its index, not as a share
     const std::array<std::unique_ptr<tolvane::widgets::SegChip>*, 3> rows{&shiftChips, &weightChips, &duckChips};
     for (std::size_t r = 0; r < rows.size(); ++r)
-        *rows[r] = bindChipRow(quasmel::kChoices[r],
-                               tolvane::pedal::tempoface::choiceLabels(
-                                   quasmel::kParams[static_cast<std::size_t>(quasmel::kChoices[r])]),
-                               kTray);
+        *rows[r] =
+            bindChipRow(quasmel::kChoices[r],
+                        tolvane::pedal::tempoface::choiceLabels(tolvane::pedal::specOf(quasmel::kChoices[r])), kTray);
 
     tempoFoot.onPress = [this] { tapAt(clock()); };
     addAndMakeVisible(tempoFoot);
