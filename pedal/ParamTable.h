@@ -137,23 +137,24 @@ constexpr ParamSpec toggle(std::string_view id, std::string_view name, bool on)
     return p;
 }
 
+/** A pedal's parameter enum (its enumerators name the table's rows, in order, and end with `count`). */
+template <typename E>
+concept ParamEnum = std::is_enum_v<E>;
+
 /** A row keyed by enumerator `p` of the pedal's parameter enum. */
-template <typename Enum>
-    requires std::is_enum_v<Enum>
+template <ParamEnum Enum>
 constexpr ParamSpec knob(Enum p, std::string_view id, std::string_view name, float defaultValue)
 {
     return knob(id, name, defaultValue).with(&ParamSpec::key, static_cast<int>(p));
 }
 
-template <typename Enum, typename... Items>
-    requires std::is_enum_v<Enum>
+template <ParamEnum Enum, typename... Items>
 constexpr ParamSpec choice(Enum p, std::string_view id, std::string_view name, int defaultIndex, Items... items)
 {
     return choice(id, name, defaultIndex, items...).with(&ParamSpec::key, static_cast<int>(p));
 }
 
-template <typename Enum>
-    requires std::is_enum_v<Enum>
+template <ParamEnum Enum>
 constexpr ParamSpec toggle(Enum p, std::string_view id, std::string_view name, bool on)
 {
     return toggle(id, name, on).with(&ParamSpec::key, static_cast<int>(p));
@@ -179,29 +180,27 @@ constexpr ParamList paramsOf() noexcept
 }
 
 /** The id of enumerator `p`. */
-template <typename Enum>
-    requires std::is_enum_v<Enum>
+template <ParamEnum Enum>
 constexpr std::string_view idOf(Enum p) noexcept
 {
     return paramsOf<Enum>()[at(p)].id;
 }
 
 /** The row of enumerator `p`. */
-template <typename Enum>
-    requires std::is_enum_v<Enum>
+template <ParamEnum Enum>
 constexpr const ParamSpec& specOf(Enum p) noexcept
 {
     return paramsOf<Enum>()[at(p)];
 }
 
-/** The ids of `params`, in their order: a list of ids (a face's knobs, say) made from the enum, not spelled again. */
+/** The ids of `params`, in their order, as C texts (a table's ids are written as string literals, so each ends
+    in a nul). */
 template <typename Enum, std::size_t N>
-    requires std::is_enum_v<Enum>
-constexpr std::array<std::string_view, N> idsOf(const std::array<Enum, N>& params) noexcept
+constexpr std::array<const char*, N> idsOf(const std::array<Enum, N>& params) noexcept
 {
-    std::array<std::string_view, N> ids{};
+    std::array<const char*, N> ids{};
     for (std::size_t i = 0; i < N; ++i)
-        ids[i] = idOf(params[i]);
+        ids[i] = idOf(params[i]).data();
     return ids;
 }
 

@@ -7,6 +7,7 @@
 #include "framework/updates/UpdateChip.h"
 #include "pedal/FaceChrome.h"
 #include "pedal/FaceRecipes.h"
+#include "pedal/PedalParams.h"
 #include "pedal/PedalProcessor.h"
 #include "pedal/PresetBar.h"
 #include "pedal/UserPresetStore.h"
@@ -292,34 +293,29 @@ protected:
     }
 
     /** Binds `button` (a foot, a chip or a toggle) to two-state parameter `p` through an attachment. */
-    template <typename Enum>
-        requires std::is_enum_v<Enum>
+    template <ParamEnum Enum>
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bindButton(Enum p, juce::Button& button)
     {
         return std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, idOf(at(p)), button);
     }
 
     /** `setSwitchParameter`, `menuSwitch`, `tagWhileOn` and `followTag` on parameter `p`. */
-    template <typename Enum>
-        requires std::is_enum_v<Enum>
+    template <ParamEnum Enum>
     void setSwitchParameter(Enum p, bool on)
     {
         setSwitchParameter(idOf(at(p)), on);
     }
-    template <typename Enum>
-        requires std::is_enum_v<Enum>
+    template <ParamEnum Enum>
     PresetMenuExtra menuSwitch(const juce::String& text, Enum p)
     {
         return menuSwitch(text, idOf(at(p)));
     }
-    template <typename Enum>
-        requires std::is_enum_v<Enum>
+    template <ParamEnum Enum>
     std::function<juce::String(juce::ComboBox&)> tagWhileOn(Enum p, const juce::String& tag)
     {
         return tagWhileOn(idOf(at(p)), tag);
     }
-    template <typename Enum>
-        requires std::is_enum_v<Enum>
+    template <ParamEnum Enum>
     bool followTag(Enum p, bool& shown)
     {
         return followTag(idOf(at(p)), shown);

@@ -18,8 +18,7 @@ inline juce::String text(std::string_view s)
 }
 
 /** The id of enumerator `p` (`idOf`) as JUCE text: a tree's parameter, a state's or a preset's key. */
-template <typename Enum>
-    requires std::is_enum_v<Enum>
+template <ParamEnum Enum>
 juce::String idText(Enum p)
 {
     return text(idOf(p));

@@ -116,8 +116,7 @@ public:
     }
 
     /** Parameter `p` of the tree (message thread). */
-    template <typename Enum>
-        requires std::is_enum_v<Enum>
+    template <ParamEnum Enum>
     juce::RangedAudioParameter* parameter(Enum p) const
     {
         const std::string_view id = table[at(p)].id;

@@ -23,8 +23,7 @@ bool remapChoiceOnce(juce::XmlElement& root,
                      std::span<const int> table);
 
 /** The same on choice parameter `p`. */
-template <typename Enum>
-    requires std::is_enum_v<Enum>
+template <ParamEnum Enum>
 bool remapChoiceOnce(juce::XmlElement& root, const juce::Identifier& marker, Enum p, std::span<const int> table)
 {
     const std::string_view id = idOf(p);

@@ -34,21 +34,25 @@ using tolvane::pedal::toggle;
 /** The twelve parameters (version hint 1). A user preset stores the six knobs only, a missing one reading 0;
     freeze, bypass, the three toggles and kill dry stay as the player set them. */
 inline constexpr std::array kParams{
-    knob("rise", "Rise", 0.25f).fallback(0.0f),
-    knob("sustain", "Sustain", 0.92f).fallback(0.0f),
-    knob("tone", "Tone", 0.55f).fallback(0.0f),
-    knob("shimmer", "Shimmer", 0.0f).fallback(0.0f),
-    knob("blend", "Blend", 0.75f).fallback(0.0f),
-    knob("mix", "Mix", 1.0f).fallback(0.0f),
-    toggle("freeze", "Freeze", false).notInPresets(),
-    toggle("bypass", "Bypass", false).notInPresets(),
-    choice("release", "Release", 0, "Secco", "Calando", "Niente").notInPresets(),
-    choice("width", "Width", 0, "Mono", "Wide", "Vast").notInPresets(),
-    choice("motion", "Motion", 0, "Still", "Drift", "Tide").notInPresets(),
-    toggle("killdry", "Kill Dry", false).notInPresets(),
+    knob(Param::rise, "rise", "Rise", 0.25f).fallback(0.0f),
+    knob(Param::sustain, "sustain", "Sustain", 0.92f).fallback(0.0f),
+    knob(Param::tone, "tone", "Tone", 0.55f).fallback(0.0f),
+    knob(Param::shimmer, "shimmer", "Shimmer", 0.0f).fallback(0.0f),
+    knob(Param::blend, "blend", "Blend", 0.75f).fallback(0.0f),
+    knob(Param::mix, "mix", "Mix", 1.0f).fallback(0.0f),
+    toggle(Param::freeze, "freeze", "Freeze", false).notInPresets(),
+    toggle(Param::bypass, "bypass", "Bypass", false).notInPresets(),
+    choice(Param::release, "release", "Release", 0, "Secco", "Calando", "Niente").notInPresets(),
+    choice(Param::width, "width", "Width", 0, "Mono", "Wide", "Vast").notInPresets(),
+    choice(Param::motion, "motion", "Motion", 0, "Still", "Drift", "Tide").notInPresets(),
+    toggle(Param::killdry, "killdry", "Kill Dry", false).notInPresets(),
 };
 // clang-format on
-static_assert(kParams.size() == static_cast<std::size_t>(Param::count), "one enumerator per parameter");
+constexpr tolvane::pedal::ParamList tableOf(Param)
+{
+    return kParams;
+}
+static_assert(tolvane::pedal::keyedInOrder<Param>(), "one row per enumerator, each keyed by its own, in enum order");
 static_assert(tolvane::pedal::wellFormed(kParams));
 
 /** The six knobs, in the face's order. */
@@ -56,7 +60,7 @@ inline constexpr std::array<Param, 6> kKnobs{Param::rise, Param::sustain, Param:
                                              Param::shimmer, Param::blend, Param::mix};
 
 /** The six knobs' parameter IDs, in the same order. */
-inline constexpr std::array<const char*, 6> kParamIDs{"rise", "sustain", "tone", "shimmer", "blend", "mix"};
+inline constexpr std::array kParamIDs = tolvane::pedal::idsOf(kKnobs);
 
 // clang-format off
 /** The seven factory programs: the knobs only. */

@@ -130,7 +130,7 @@ BrollenAudioProcessorEditor::BrollenAudioProcessorEditor(brollen::BrollenAudioPr
     presetsButton.setColour(juce::TextButton::textColourOffId, kKeyInk);
     presetsButton.setName("presets:menu");
     presetBarLook.palette = tolvane::pedal::derivePresetBarPalette(presetBox, prevButton, col::ice);
-    presetBarLook.tagText = tagWhileOn("killdry", "KILL DRY");
+    presetBarLook.tagText = tagWhileOn(Param::killdry, "KILL DRY");
     bar.extras = [this] { return std::vector<tolvane::pedal::PresetMenuExtra>{killDryItem()}; };
     // A name saved again from the dialog replaces the preset of that name, without a second question.
     auto rules = bar.policy();
@@ -147,11 +147,11 @@ BrollenAudioProcessorEditor::BrollenAudioProcessorEditor(brollen::BrollenAudioPr
     releaseToggle.items = {"SECCO", "CALANDO", "NIENTE"};
     widthToggle.items = {"MONO", "WIDE", "VAST"};
     motionToggle.items = {"STILL", "DRIFT", "TIDE"};
-    for (auto [toggle, id] : {std::pair{&releaseToggle, "release"}, std::pair{&widthToggle, "width"},
-                              std::pair{&motionToggle, "motion"}})
+    for (auto [toggle, p] : {std::pair{&releaseToggle, Param::release}, std::pair{&widthToggle, Param::width},
+                             std::pair{&motionToggle, Param::motion}})
     {
-        toggle->setName("release");
-        if (auto* parameter = tree.getParameter(id))
+        toggle->setName(tolvane::pedal::idText(Param::release));
+        if (auto* parameter = pedalProcessor.parameter(p))
             toggle->bind(*parameter);
         toggle->onParameterChange = [this] { repaint(); };
         addAndMakeVisible(*toggle);
@@ -160,8 +160,7 @@ BrollenAudioProcessorEditor::BrollenAudioProcessorEditor(brollen::BrollenAudioPr
     freezeFoot.setClickingTogglesState(true);
     freezeFoot.onPress = [this] { repaint(); };
     addAndMakeVisible(freezeFoot);
-    freezeAttachment =
-        std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "freeze", freezeFoot);
+    freezeAttachment = bindButton(Param::freeze, freezeFoot);
 
     finishConstruction();
 }
@@ -170,7 +169,7 @@ BrollenAudioProcessorEditor::~BrollenAudioProcessorEditor() = default;
 
 tolvane::pedal::PresetMenuExtra BrollenAudioProcessorEditor::killDryItem()
 {
-    return menuSwitch("Kill dry (100% wet, for a send/bus)", "killdry");
+    return menuSwitch("Kill dry (100% wet, for a send/bus)", Param::killdry);
 }
 
 void BrollenAudioProcessorEditor::layoutControls()
@@ -191,7 +190,7 @@ std::vector<juce::Component*> BrollenAudioProcessorEditor::otherFeet()
 
 void BrollenAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 {
-    followTag("killdry", killDryShown);
+    followTag(Param::killdry, killDryShown);
 
     // Frozen and running, the glow breathes (a period of 1.571 s, between 0.1 and 1); let go, it fades out in
     // about half a second; frozen but bypassed, it holds.

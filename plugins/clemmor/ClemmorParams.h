@@ -23,11 +23,15 @@ using tolvane::pedal::toggle;
 
 /** The three parameters (version hint 1; knobs 0..1 in steps of 0.001, a user preset lacking one reads 0). */
 inline constexpr std::array kParams{
-    knob("regret", "Regret", 0.45f).fallback(0.0f),
-    knob("panick", "Panick", 0.2f).fallback(0.0f),
-    toggle("bypass", "Bypass", false).notInPresets(),
+    knob(Param::regret, "regret", "Regret", 0.45f).fallback(0.0f),
+    knob(Param::panick, "panick", "Panick", 0.2f).fallback(0.0f),
+    toggle(Param::bypass, "bypass", "Bypass", false).notInPresets(),
 };
-static_assert(kParams.size() == static_cast<std::size_t>(Param::count), "one enumerator per parameter");
+constexpr tolvane::pedal::ParamList tableOf(Param)
+{
+    return kParams;
+}
+static_assert(tolvane::pedal::keyedInOrder<Param>(), "one row per enumerator, each keyed by its own, in enum order");
 static_assert(tolvane::pedal::wellFormed(kParams));
 
 /** The two knobs, left to right on the face. */

@@ -43,23 +43,32 @@ void slotLetter(int, float value, char* buffer, std::size_t size);
     user preset stores the six knobs, the ratio and auto make-up; a knob it lacks reads 0.5 and a missing ratio
     4:1. */
 inline constexpr std::array kParams{
-    knob("sustain", "Sustain", 0.35f).fallback(0.5f).textBy(formatValue, 0),
-    knob("attack", "Attack", 0.55f).fallback(0.5f).textBy(formatValue, 1),
-    knob("release", "Release", 0.45f).fallback(0.5f).textBy(formatValue, 2),
-    knob("blend", "Blend", 1.0f).fallback(0.5f).textBy(formatValue, 3),
-    knob("tone", "Tone", 0.5f).textBy(formatValue, 4),
-    knob("level", "Level", 0.5f).textBy(formatValue, 5),
-    choice("ratio", "Ratio", 0, "2:1", "4:1", "8:1", "LIM").fallback(1.0f),
-    toggle("auto", "Auto Make-up", true),
-    toggle("ab", "A/B", false).notInPresets().textBy(slotLetter),
-    toggle("bypass", "Bypass", false).notInPresets(),
+    knob(Param::sustain, "sustain", "Sustain", 0.35f).fallback(0.5f).textBy(formatValue, 0),
+    knob(Param::attack, "attack", "Attack", 0.55f).fallback(0.5f).textBy(formatValue, 1),
+    knob(Param::release, "release", "Release", 0.45f).fallback(0.5f).textBy(formatValue, 2),
+    knob(Param::blend, "blend", "Blend", 1.0f).fallback(0.5f).textBy(formatValue, 3),
+    knob(Param::tone, "tone", "Tone", 0.5f).textBy(formatValue, 4),
+    knob(Param::level, "level", "Level", 0.5f).textBy(formatValue, 5),
+    choice(Param::ratio, "ratio", "Ratio", 0, "2:1", "4:1", "8:1", "LIM").fallback(1.0f),
+    toggle(Param::autoMakeup, "auto", "Auto Make-up", true),
+    toggle(Param::ab, "ab", "A/B", false).notInPresets().textBy(slotLetter),
+    toggle(Param::bypass, "bypass", "Bypass", false).notInPresets(),
 };
-static_assert(kParams.size() == static_cast<std::size_t>(Param::count), "one enumerator per parameter");
+constexpr tolvane::pedal::ParamList tableOf(Param)
+{
+    return kParams;
+}
+static_assert(tolvane::pedal::keyedInOrder<Param>(), "one row per enumerator, each keyed by its own, in enum order");
 static_assert(tolvane::pedal::wellFormed(kParams));
 
 /** The six knobs, in the order the face binds them and the slot stores them. */
 inline constexpr std::array kKnobs{Param::sustain, Param::attack, Param::release,
                                    Param::blend,   Param::tone,   Param::level};
+
+/** What a slot mirrors, in the order it stores them: the knobs, the ratio and auto make-up (not "ab" or
+    "bypass"). */
+inline constexpr std::array kSlotParams{Param::sustain, Param::attack, Param::release, Param::blend,
+                                        Param::tone,    Param::level,  Param::ratio,   Param::autoMakeup};
 
 // clang-format off
 /** The factory programs: every one sets level 0.5 and auto make-up on. */

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "plugins/crovant/CrovantEngine.h"
+#include "plugins/crovant/CrovantParams.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include <array>
 #include <atomic>
@@ -26,6 +30,28 @@ struct Slot
                 tone.load(relaxed),    level.load(relaxed),  ratio.load(relaxed),   autoMakeup.load(relaxed)};
     }
 
+    /** Writes parameter `p` (one of `kSlotParams`) at `value`, in its own units: a ratio rounded and clamped
+        to its four choices, auto make-up on above 0.5. */
+    void enter(Param p, float value) noexcept
+    {
+        if (auto* field = knobField(*this, p))
+            field->store(value);
+        else if (p == Param::ratio)
+            ratio.store(std::clamp(static_cast<int>(std::lround(value)), 0, 3));
+        else
+            autoMakeup.store(value > 0.5f);
+    }
+
+    /** Parameter `p`'s value (one of `kSlotParams`), in its own units. */
+    float value(Param p) const noexcept
+    {
+        if (const auto* field = knobField(*this, p))
+            return field->load();
+        if (p == Param::ratio)
+            return static_cast<float>(ratio.load());
+        return autoMakeup.load() ? 1.0f : 0.0f;
+    }
+
     void store(const Setting& s) noexcept
     {
         sustain.store(s.sustain);
@@ -36,6 +62,30 @@ struct Slot
         level.store(s.level);
         ratio.store(s.ratio);
         autoMakeup.store(s.autoMakeup);
+    }
+
+private:
+    /** The field of knob `p`; none for the ratio and auto make-up. */
+    template <typename Self>
+    static auto knobField(Self& slot, Param p) noexcept -> decltype(&slot.sustain)
+    {
+        switch (p)
+        {
+        case Param::sustain:
+            return &slot.sustain;
+        case Param::attack:
+            return &slot.attack;
+        case Param::release:
+            return &slot.release;
+        case Param::blend:
+            return &slot.blend;
+        case Param::tone:
+            return &slot.tone;
+        case Param::level:
+            return &slot.level;
+        default:
+            return nullptr;
+        }
     }
 };
 

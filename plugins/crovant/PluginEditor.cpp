@@ -247,12 +247,12 @@ CrovantAudioProcessorEditor::CrovantAudioProcessorEditor(CrovantAudioProcessor& 
 
     // The slot row changes the slot, not the preset: the box follows the slot on the next tick. A ratio picked
     // by hand is a sound of the player's own.
-    abChip = bindChipRowTo("ab", {"CHANNEL A", "CHANNEL B"}, tolvane::widgets::DetailPaint{chipPalette()}, false);
-    ratioChip = bindChipRowTo("ratio", {"2:1", "4:1", "8:1", "LIM"}, tolvane::widgets::DetailPaint{chipPalette()});
+    abChip = bindChipRow(Param::ab, {"CHANNEL A", "CHANNEL B"}, tolvane::widgets::DetailPaint{chipPalette()}, false);
+    ratioChip = bindChipRow(Param::ratio, {"2:1", "4:1", "8:1", "LIM"}, tolvane::widgets::DetailPaint{chipPalette()});
 
     autoChip.setClickingTogglesState(true);
     addAndMakeVisible(autoChip);
-    autoAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "auto", autoChip);
+    autoAttachment = bindButton(Param::autoMakeup, autoChip);
     autoChip.onClick = [this]
     {
         bar.markManual();
@@ -271,7 +271,7 @@ CrovantAudioProcessorEditor::CrovantAudioProcessorEditor(CrovantAudioProcessor& 
     abFoot.isOn = [this] { return paramValue(Param::ab) > 0.5f; };
     abFoot.setOn = [this](bool on)
     {
-        setSwitchParameter("ab", on);
+        setSwitchParameter(Param::ab, on);
         repaint();
     };
     abFoot.onContextMenu = [this] { showMidiMenu(1, abFoot); };

@@ -16,13 +16,13 @@ constexpr std::array<const char*, 2> kSlotTags{"slotA", "slotB"};
 constexpr std::array<const char*, 2> kMidiPrefixes{"bypass_", "ab_"};
 
 /** A float attribute; a missing one, or one that does not read as a finite float, gives `fallback`. */
-float finiteAttribute(const juce::XmlElement& e, const char* name, float fallback)
+float finiteAttribute(const juce::XmlElement& e, const juce::String& name, float fallback)
 {
     const auto value = static_cast<float>(e.getDoubleAttribute(name, fallback));
     return std::isfinite(value) ? value : fallback;
 }
 
-float rawOrZero(const juce::AudioProcessorValueTreeState& tree, const char* id)
+float rawOrZero(const juce::AudioProcessorValueTreeState& tree, const juce::String& id)
 {
     const auto* value = tree.getRawParameterValue(id);
     return value != nullptr ? value->load(std::memory_order_relaxed) : 0.0f;
@@ -53,59 +53,10 @@ juce::AudioProcessorEditor* CrovantAudioProcessor::createEditor()
 tolvane::pedal::SlotBinding<Slot> CrovantAudioProcessor::binding()
 {
     tolvane::pedal::SlotBinding<Slot> b;
-    b.ids = {"sustain", "attack", "release", "blend", "tone", "level", "ratio", "auto"};
+    b.ids = tolvane::pedal::idTexts(kSlotParams);
     b.enter = [](Slot& slot, int index, float value)
-    {
-        switch (index)
-        {
-        case 0:
-            slot.sustain.store(value);
-            break;
-        case 1:
-            slot.attack.store(value);
-            break;
-        case 2:
-            slot.release.store(value);
-            break;
-        case 3:
-            slot.blend.store(value);
-            break;
-        case 4:
-            slot.tone.store(value);
-            break;
-        case 5:
-            slot.level.store(value);
-            break;
-        case 6:
-            slot.ratio.store(std::clamp(static_cast<int>(std::lround(value)), 0, 3));
-            break;
-        default:
-            slot.autoMakeup.store(value > 0.5f);
-            break;
-        }
-    };
-    b.value = [](const Slot& slot, int index)
-    {
-        switch (index)
-        {
-        case 0:
-            return slot.sustain.load();
-        case 1:
-            return slot.attack.load();
-        case 2:
-            return slot.release.load();
-        case 3:
-            return slot.blend.load();
-        case 4:
-            return slot.tone.load();
-        case 5:
-            return slot.level.load();
-        case 6:
-            return static_cast<float>(slot.ratio.load());
-        default:
-            return slot.autoMakeup.load() ? 1.0f : 0.0f;
-        }
-    };
+    { slot.enter(kSlotParams[static_cast<std::size_t>(index)], value); };
+    b.value = [](const Slot& slot, int index) { return slot.value(kSlotParams[static_cast<std::size_t>(index)]); };
     // The update's first step: a level the audio thread found is taken over.
     b.step = [this] { adoptLearnedLevel(); };
     return b;
@@ -123,16 +74,10 @@ void CrovantAudioProcessor::adoptLearnedLevel()
 
 Setting CrovantAudioProcessor::currentSetting() const
 {
-    Setting s;
-    s.sustain = rawOrZero(apvts, "sustain");
-    s.attack = rawOrZero(apvts, "attack");
-    s.release = rawOrZero(apvts, "release");
-    s.blend = rawOrZero(apvts, "blend");
-    s.tone = rawOrZero(apvts, "tone");
-    s.level = rawOrZero(apvts, "level");
-    s.ratio = std::clamp(static_cast<int>(std::lround(rawOrZero(apvts, "ratio"))), 0, 3);
-    s.autoMakeup = rawOrZero(apvts, "auto") > 0.5f;
-    return s;
+    Slot s;
+    for (const Param p : kSlotParams)
+        s.enter(p, rawOrZero(apvts, tolvane::pedal::idText(p)));
+    return s.load();
 }
 
 juce::String CrovantAudioProcessor::mapDescription(int index) const
@@ -237,15 +182,15 @@ std::unique_ptr<juce::XmlElement> CrovantAudioProcessor::extraState() const
     for (std::size_t i = 0; i < 2; ++i)
     {
         auto* slot = block->createNewChildElement(kSlotTags[i]);
-        const Setting s = slots[i].load();
-        slot->setAttribute("sustain", static_cast<double>(s.sustain));
-        slot->setAttribute("attack", static_cast<double>(s.attack));
-        slot->setAttribute("release", static_cast<double>(s.release));
-        slot->setAttribute("blend", static_cast<double>(s.blend));
-        slot->setAttribute("tone", static_cast<double>(s.tone));
-        slot->setAttribute("level", static_cast<double>(s.level));
-        slot->setAttribute("ratio", s.ratio);
-        slot->setAttribute("auto", s.autoMakeup ? 1 : 0);
+        for (const Param p : kSlotParams)
+        {
+            // Knobs as numbers, the ratio and auto make-up as whole numbers.
+            const float value = slots[i].value(p);
+            if (tolvane::pedal::specOf(p).kind == tolvane::pedal::ParamKind::knob)
+                slot->setAttribute(tolvane::pedal::idText(p), static_cast<double>(value));
+            else
+                slot->setAttribute(tolvane::pedal::idText(p), static_cast<int>(value));
+        }
         slot->setAttribute("name", slotNames[i]);
     }
     auto* mappings = block->createNewChildElement("midi");
@@ -262,23 +207,28 @@ std::unique_ptr<juce::XmlElement> CrovantAudioProcessor::extraState() const
 
 void CrovantAudioProcessor::restoreExtraState(const juce::XmlElement& block)
 {
-    const Setting defaults;
     for (std::size_t i = 0; i < 2; ++i)
     {
         const auto* e = block.getChildByName(kSlotTags[i]);
         if (e == nullptr)
             continue;
-        // Each field on its own: a value that is not a finite number takes the field's default, so neither
-        // engine is ever handed a NaN threshold.
+        // Each field on its own, as the table keeps it: a missing field, or a value that is not a finite number,
+        // reads as the parameter's preset fallback, so neither engine is ever handed a NaN threshold.
         Slot& slot = slots[i];
-        slot.sustain.store(finiteAttribute(*e, "sustain", 0.5f));
-        slot.attack.store(finiteAttribute(*e, "attack", 0.5f));
-        slot.release.store(finiteAttribute(*e, "release", 0.5f));
-        slot.blend.store(finiteAttribute(*e, "blend", 0.5f));
-        slot.tone.store(finiteAttribute(*e, "tone", 0.5f));
-        slot.level.store(finiteAttribute(*e, "level", 0.5f));
-        slot.ratio.store(std::clamp(e->getIntAttribute("ratio", defaults.ratio), 0, 3));
-        slot.autoMakeup.store(e->getBoolAttribute("auto", true));
+        for (const Param p : kSlotParams)
+        {
+            const auto& spec = tolvane::pedal::specOf(p);
+            const juce::String id = tolvane::pedal::idText(p);
+            const auto fallback = spec.presetFallback;
+            if (spec.kind == tolvane::pedal::ParamKind::knob)
+                slot.enter(p, finiteAttribute(*e, id, fallback));
+            else if (spec.kind == tolvane::pedal::ParamKind::choice)
+                slot.enter(
+                    p, static_cast<float>(std::clamp(e->getIntAttribute(id, static_cast<int>(fallback)),
+                                                     static_cast<int>(spec.bottom()), static_cast<int>(spec.top()))));
+            else
+                slot.enter(p, e->getBoolAttribute(id, fallback > 0.5f) ? 1.0f : 0.0f);
+        }
         slotNames[i] = e->getStringAttribute("name");
     }
     if (const auto* e = block.getChildByName("midi"))

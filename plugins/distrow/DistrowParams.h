@@ -33,25 +33,30 @@ using tolvane::pedal::toggle;
 /** The twelve parameters. A user preset without a knob reads 0.5 (tight 0), without a choice its first entry
     (the gate "Soft"), without a trim 0 dB. */
 inline constexpr std::array kParams{
-    knob("fuzz", "Fuzz", 0.47f).fallback(0.5f),
-    knob("tone", "Tone", 0.5f).fallback(0.5f),
-    knob("high", "High", 0.63f).fallback(0.5f),
-    knob("body", "Body", 0.36f).fallback(0.5f),
-    knob("level", "Level", 0.54f).fallback(0.5f),
-    knob("tight", "Tight", 0.74f).fallback(0.0f),
-    choice("diode", "Diode", 0, "Si", "Open", "Ge").fallback(0.0f),
-    choice("pad", "Input", 0, "Hi", "Lo").fallback(0.0f),
-    choice("ghost", "Ghost", 1, "Off", "Ghost", "Full").fallback(0.0f),
-    choice("gate", "Gate", 1, "Off", "Soft", "Tight").fallback(1.0f),
-    toggle("bypass", "Bypass", false).notInPresets(),
-    knob("trim", "Preset Trim", 0.0f).range(-12.0f, 12.0f, 0.1f).shownAs(tolvane::pedal::ValueText::decibels),
+    knob(Param::fuzz, "fuzz", "Fuzz", 0.47f).fallback(0.5f),
+    knob(Param::tone, "tone", "Tone", 0.5f).fallback(0.5f),
+    knob(Param::high, "high", "High", 0.63f).fallback(0.5f),
+    knob(Param::body, "body", "Body", 0.36f).fallback(0.5f),
+    knob(Param::level, "level", "Level", 0.54f).fallback(0.5f),
+    knob(Param::tight, "tight", "Tight", 0.74f).fallback(0.0f),
+    choice(Param::diode, "diode", "Diode", 0, "Si", "Open", "Ge").fallback(0.0f),
+    choice(Param::pad, "pad", "Input", 0, "Hi", "Lo").fallback(0.0f),
+    choice(Param::ghost, "ghost", "Ghost", 1, "Off", "Ghost", "Full").fallback(0.0f),
+    choice(Param::gate, "gate", "Gate", 1, "Off", "Soft", "Tight").fallback(1.0f),
+    toggle(Param::bypass, "bypass", "Bypass", false).notInPresets(),
+    knob(Param::trim, "trim", "Preset Trim", 0.0f)
+        .range(-12.0f, 12.0f, 0.1f)
+        .shownAs(tolvane::pedal::ValueText::decibels),
 };
-static_assert(kParams.size() == static_cast<std::size_t>(Param::count), "one enumerator per parameter");
+constexpr tolvane::pedal::ParamList tableOf(Param)
+{
+    return kParams;
+}
+static_assert(tolvane::pedal::keyedInOrder<Param>(), "one row per enumerator, each keyed by its own, in enum order");
 static_assert(tolvane::pedal::wellFormed(kParams));
 
 /** The six knobs in the face's order, their ids and labels. */
 inline constexpr std::array kKnobs{Param::fuzz, Param::tone, Param::high, Param::body, Param::level, Param::tight};
-inline constexpr std::array<const char*, 6> kParamIDs{"fuzz", "tone", "high", "body", "level", "tight"};
 
 // clang-format off
 /** The eleven factory programs; "trim" is written last. */

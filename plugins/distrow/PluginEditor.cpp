@@ -35,7 +35,7 @@ juce::Font plain(float height)
 
 using Xorshift = tolvane::dsp::Xorshift32;
 
-std::size_t fieldIndex(const tolvane::pedal::PresetStoreConfig& config, const char* attr)
+std::size_t fieldIndex(const tolvane::pedal::PresetStoreConfig& config, const juce::String& attr)
 {
     for (std::size_t i = 0; i < config.fields.size(); ++i)
         if (config.fields[i].attr == juce::Identifier(attr))
@@ -161,13 +161,13 @@ DistrowAudioProcessorEditor::DistrowAudioProcessorEditor(distrow::DistrowAudioPr
     }
 
     // The trim is stored in dB and written first; it is no part of what makes a preset the one that sounds.
-    const std::size_t trimField = fieldIndex(presets.config(), "trim");
+    const std::size_t trimField = fieldIndex(presets.config(), tolvane::pedal::idText(Param::trim));
     const auto callbacks = tolvane::pedal::parameterCallbacks(tree, presets.config(), pedal.programTable());
     bar.setApplyUser(
         [this, trimField, write = callbacks.applyUser](const tolvane::pedal::UserPreset& preset)
         {
             if (trimField < preset.values.size() && std::isfinite(preset.values[trimField]))
-                if (auto* trim = tree.getParameter("trim"))
+                if (auto* trim = pedalProcessor.parameter(Param::trim))
                     trim->setValueNotifyingHost(
                         trim->convertTo0to1(static_cast<float>(preset.values[trimField])));
             write(preset);

@@ -57,10 +57,10 @@ tolvane::pedal::StateHooks DistrowAudioProcessor::stateHooks()
     hooks.migrate = [](juce::XmlElement& root)
     {
         for (auto* child : root.getChildIterator())
-            if (child->getStringAttribute("id") == "tight")
+            if (child->getStringAttribute("id") == tolvane::pedal::idText(Param::tight))
                 return;
         auto* tight = root.createNewChildElement("PARAM");
-        tight->setAttribute("id", "tight");
+        tight->setAttribute("id", tolvane::pedal::idText(Param::tight));
         tight->setAttribute("value", 0.0);
     };
     return hooks;

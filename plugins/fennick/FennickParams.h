@@ -33,19 +33,23 @@ using tolvane::pedal::toggle;
     the names "voices", "decay" and "blend"); a knob it lacks reads 0.5 and a choice 1. Bypass is not in a
     preset. */
 inline constexpr std::array kParams{
-    knob("scatter", "Scatter", 0.42f).fallback(0.5f),
-    knob("detune", "Detune", 0.4f).fallback(0.5f),
-    knob("orbit", "Orbit", 0.45f).fallback(0.5f),
-    knob("timbre", "Timbre", 0.45f).fallback(0.5f),
-    knob("width", "Width", 0.55f).fallback(0.5f),
-    knob("mix", "Mix", 0.7f).fallback(0.5f),
-    choice("entry", "Entry", 1, "PLUCK", "SOFT", "SWELL").fallback(1.0f),
-    choice("time", "Time", 0, "FREE", "SYNC", "TRIP").fallback(1.0f),
-    choice("blend", "Blend", 0, "DRY+WET", "WET", "WIDE").fallback(1.0f),
-    toggle("bypass", "Bypass", false).notInPresets(),
+    knob(Param::scatter, "scatter", "Scatter", 0.42f).fallback(0.5f),
+    knob(Param::detune, "detune", "Detune", 0.4f).fallback(0.5f),
+    knob(Param::orbit, "orbit", "Orbit", 0.45f).fallback(0.5f),
+    knob(Param::timbre, "timbre", "Timbre", 0.45f).fallback(0.5f),
+    knob(Param::width, "width", "Width", 0.55f).fallback(0.5f),
+    knob(Param::mix, "mix", "Mix", 0.7f).fallback(0.5f),
+    choice(Param::entry, "entry", "Entry", 1, "PLUCK", "SOFT", "SWELL").fallback(1.0f),
+    choice(Param::time, "time", "Time", 0, "FREE", "SYNC", "TRIP").fallback(1.0f),
+    choice(Param::blend, "blend", "Blend", 0, "DRY+WET", "WET", "WIDE").fallback(1.0f),
+    toggle(Param::bypass, "bypass", "Bypass", false).notInPresets(),
 };
 // clang-format on
-static_assert(kParams.size() == static_cast<std::size_t>(Param::count), "one enumerator per parameter");
+constexpr tolvane::pedal::ParamList tableOf(Param)
+{
+    return kParams;
+}
+static_assert(tolvane::pedal::keyedInOrder<Param>(), "one row per enumerator, each keyed by its own, in enum order");
 static_assert(tolvane::pedal::wellFormed(kParams));
 
 /** The tempo synced time follows until the host gives one or the player taps one. */
@@ -58,7 +62,6 @@ namespace fennick_ui
 using fennick::Param;
 
 /** The six knobs, in the face's order. */
-inline constexpr std::array<const char*, 6> kParamIDs{"scatter", "detune", "orbit", "timbre", "width", "mix"};
 inline constexpr std::array<const char*, 6> kParamLabels{"SCATTER", "DETUNE", "ORBIT", "TIMBRE", "WIDTH", "MIX"};
 inline constexpr std::array<Param, 6> kKnobs{Param::scatter, Param::detune, Param::orbit,
                                              Param::timbre,  Param::width,  Param::mix};

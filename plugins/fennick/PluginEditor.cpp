@@ -60,10 +60,11 @@ void renameChoiceFields(tolvane::pedal::PresetStoreConfig& config)
     for (auto& field : config.fields)
     {
         const auto id = field.attr.toString();
-        if (id == "entry" || id == "time")
+        const bool entry = id == tolvane::pedal::idText(Param::entry);
+        if (entry || id == tolvane::pedal::idText(Param::time))
         {
             field.parameter = id;
-            field.attr = id == "entry" ? "voices" : "decay";
+            field.attr = entry ? "voices" : "decay";
         }
     }
 }
@@ -133,9 +134,9 @@ FennickAudioProcessorEditor::FennickAudioProcessorEditor(fennick::FennickAudioPr
         knobAttachments[i] = bindKnob(knobs[i], kKnobs[i]);
     }
 
-    entryChips = bindChipRowTo("entry", {"PLUCK", "SOFT", "SWELL"}, kTray);
-    timeChips = bindChipRowTo("time", {"FREE", "SYNC", "TRIP"}, kTray);
-    blendChips = bindChipRowTo("blend", {"DRY+WET", "WET", "WIDE"}, kTray);
+    entryChips = bindChipRow(Param::entry, {"PLUCK", "SOFT", "SWELL"}, kTray);
+    timeChips = bindChipRow(Param::time, {"FREE", "SYNC", "TRIP"}, kTray);
+    blendChips = bindChipRow(Param::blend, {"DRY+WET", "WET", "WIDE"}, kTray);
 
     tapFoot.setClickingTogglesState(false);
     tapFoot.onPress = [this]

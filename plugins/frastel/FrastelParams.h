@@ -39,23 +39,29 @@ using tolvane::pedal::toggle;
     trim 0 dB. "fsw2mode" only tells the face what the second foot switch does; "trim" is applied after the
     engine. */
 inline constexpr std::array kParams{
-    knob("rate", "Rate", 0.35f).fallback(0.5f),
-    knob("depth", "Depth", 0.45f).fallback(0.5f),
-    knob("color", "Color", 0.5f),
-    knob("width", "Width", 0.5f),
-    knob("tone", "Tone", 0.5f),
-    knob("mix", "Mix", 0.5f),
-    choice("mode", "Mode", 0, "Chorus", "Rotary", "Flange"),
-    choice("colorvoice", "Color Voice", 0, "Braid", "Detune", "Halo"),
-    choice("character", "Character", 1, "Digital", "BBD", "Tape").fallback(0.0f),
-    choice("shape", "Shape", 0, "Sine", "Triangle", "Swirl"),
-    choice("fsw2mode", "Tap / Hold", 1, "Ramp", "Bloom").fallback(0.0f),
-    toggle("ramp", "Ramp", false).notInPresets(),
-    toggle("bloom", "Bloom", false).notInPresets(),
-    toggle("bypass", "Bypass", false).notInPresets(),
-    knob("trim", "Preset Trim", 0.0f).range(-12.0f, 12.0f, 0.1f).shownAs(tolvane::pedal::ValueText::decibels),
+    knob(Param::rate, "rate", "Rate", 0.35f).fallback(0.5f),
+    knob(Param::depth, "depth", "Depth", 0.45f).fallback(0.5f),
+    knob(Param::color, "color", "Color", 0.5f),
+    knob(Param::width, "width", "Width", 0.5f),
+    knob(Param::tone, "tone", "Tone", 0.5f),
+    knob(Param::mix, "mix", "Mix", 0.5f),
+    choice(Param::mode, "mode", "Mode", 0, "Chorus", "Rotary", "Flange"),
+    choice(Param::colorvoice, "colorvoice", "Color Voice", 0, "Braid", "Detune", "Halo"),
+    choice(Param::character, "character", "Character", 1, "Digital", "BBD", "Tape").fallback(0.0f),
+    choice(Param::shape, "shape", "Shape", 0, "Sine", "Triangle", "Swirl"),
+    choice(Param::fsw2mode, "fsw2mode", "Tap / Hold", 1, "Ramp", "Bloom").fallback(0.0f),
+    toggle(Param::ramp, "ramp", "Ramp", false).notInPresets(),
+    toggle(Param::bloom, "bloom", "Bloom", false).notInPresets(),
+    toggle(Param::bypass, "bypass", "Bypass", false).notInPresets(),
+    knob(Param::trim, "trim", "Preset Trim", 0.0f)
+        .range(-12.0f, 12.0f, 0.1f)
+        .shownAs(tolvane::pedal::ValueText::decibels),
 };
-static_assert(kParams.size() == static_cast<std::size_t>(Param::count), "one enumerator per parameter");
+constexpr tolvane::pedal::ParamList tableOf(Param)
+{
+    return kParams;
+}
+static_assert(tolvane::pedal::keyedInOrder<Param>(), "one row per enumerator, each keyed by its own, in enum order");
 static_assert(tolvane::pedal::wellFormed(kParams));
 
 /** The six knobs, in the order the face places them. */

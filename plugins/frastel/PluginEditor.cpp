@@ -83,8 +83,9 @@ constexpr float kDimmed = 89.0f / 255.0f;
 void addVoicesField(tolvane::pedal::PresetStoreConfig& config)
 {
     auto& fields = config.fields;
-    const auto character = std::find_if(fields.begin(), fields.end(), [](const tolvane::pedal::PresetField& f)
-                                        { return f.attr.toString() == "character"; });
+    const auto character = std::find_if(fields.begin(), fields.end(),
+                                        [](const tolvane::pedal::PresetField& f)
+                                        { return f.attr.toString() == tolvane::pedal::idText(Param::character); });
     fields.insert(character == fields.end() ? fields.end() : character + 1,
                   {juce::Identifier("voices"), tolvane::pedal::PresetField::i32, 0.0,
                    static_cast<double>(std::numeric_limits<int>::min()),
@@ -195,11 +196,11 @@ void FrastelAudioProcessorEditor::pressSecondFoot()
 {
     if (parameterIndex(Param::fsw2mode) == 1)
     {
-        setSwitchParameter("bloom", true);
+        setSwitchParameter(Param::bloom, true);
         bloomHeld = true;
     }
     else
-        setSwitchParameter("ramp", !(paramValue(Param::ramp) > 0.5f));
+        setSwitchParameter(Param::ramp, !(paramValue(Param::ramp) > 0.5f));
     repaint();
 }
 
@@ -208,7 +209,7 @@ void FrastelAudioProcessorEditor::releaseSecondFoot()
     // Whatever the switch's mode is now: a bloom the press began ends with the release.
     if (bloomHeld)
     {
-        setSwitchParameter("bloom", false);
+        setSwitchParameter(Param::bloom, false);
         bloomHeld = false;
     }
     repaint();
@@ -228,7 +229,7 @@ int FrastelAudioProcessorEditor::matchingPresetId() const
         for (std::size_t i = 0; i < fields.size(); ++i)
         {
             const auto id = fields[i].attr.toString();
-            if (id == "trim" || id == "voices")
+            if (id == tolvane::pedal::idText(Param::trim) || id == "voices")
                 continue;
             const double want = i < stored.values.size() ? stored.values[i] : fields[i].fallback;
             if (fields[i].kind == tolvane::pedal::PresetField::f32)

@@ -34,21 +34,25 @@ using tolvane::pedal::toggle;
 /** The twelve parameters (version hint 1). A user preset stores the six knobs only, a missing one reading 0;
     the switches stay as the player set them. */
 inline constexpr std::array kParams{
-    knob("decay", "Decay", 0.72f).fallback(0.0f),
-    knob("damp", "Damp", 0.38f).fallback(0.0f),
-    knob("bloom", "Bloom", 0.0f).fallback(0.0f),
-    knob("diffusion", "Diffuse", 0.68f).fallback(0.0f),
-    knob("tone", "Tone", 0.45f).fallback(0.0f),
-    knob("mix", "Mix", 0.42f).fallback(0.0f),
-    toggle("bypass", "Bypass", false).notInPresets(),
-    toggle("freeze", "Freeze", false).notInPresets(),
-    choice("hold", "Hold", 0, "Freeze", "Inf", "Fade").notInPresets(),
-    choice("touch", "Response", 0, "Off", "Duck", "Surge").notInPresets(),
-    choice("void", "Void", 0, "Flat", "Hint", "Full").notInPresets(),
-    toggle("killdry", "Kill Dry", false).notInPresets(),
+    knob(Param::decay, "decay", "Decay", 0.72f).fallback(0.0f),
+    knob(Param::damp, "damp", "Damp", 0.38f).fallback(0.0f),
+    knob(Param::bloom, "bloom", "Bloom", 0.0f).fallback(0.0f),
+    knob(Param::diffusion, "diffusion", "Diffuse", 0.68f).fallback(0.0f),
+    knob(Param::tone, "tone", "Tone", 0.45f).fallback(0.0f),
+    knob(Param::mix, "mix", "Mix", 0.42f).fallback(0.0f),
+    toggle(Param::bypass, "bypass", "Bypass", false).notInPresets(),
+    toggle(Param::freeze, "freeze", "Freeze", false).notInPresets(),
+    choice(Param::hold, "hold", "Hold", 0, "Freeze", "Inf", "Fade").notInPresets(),
+    choice(Param::touch, "touch", "Response", 0, "Off", "Duck", "Surge").notInPresets(),
+    choice(Param::voidMode, "void", "Void", 0, "Flat", "Hint", "Full").notInPresets(),
+    toggle(Param::killdry, "killdry", "Kill Dry", false).notInPresets(),
 };
 // clang-format on
-static_assert(kParams.size() == static_cast<std::size_t>(Param::count), "one enumerator per parameter");
+constexpr tolvane::pedal::ParamList tableOf(Param)
+{
+    return kParams;
+}
+static_assert(tolvane::pedal::keyedInOrder<Param>(), "one row per enumerator, each keyed by its own, in enum order");
 static_assert(tolvane::pedal::wellFormed(kParams));
 
 /** The six knobs, in the face's order. */

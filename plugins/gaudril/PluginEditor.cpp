@@ -123,7 +123,7 @@ GaudrilAudioProcessorEditor::GaudrilAudioProcessorEditor(GaudrilAudioProcessor& 
     presetBox.setColour(juce::ComboBox::textColourId, col::bone);
     colourPresetBar(juce::Colour(0xff1a120e), juce::Colour(0xff352a24), kKeyInk);
     presetsButton.setName("presets:menu");
-    presetBarLook.tagText = tagWhileOn("killdry", "KILL DRY");
+    presetBarLook.tagText = tagWhileOn(Param::killdry, "KILL DRY");
     bar.extras = [this] { return std::vector<tolvane::pedal::PresetMenuExtra>{killDryItem()}; };
 
     for (std::size_t i = 0; i < knobs.size(); ++i)
@@ -138,10 +138,10 @@ GaudrilAudioProcessorEditor::GaudrilAudioProcessorEditor(GaudrilAudioProcessor& 
     holdSwitch.items = {"FREEZE", "INF", "FADE"};
     touchSwitch.thirdSegmentPalette = emberChips();
     voidSwitch.thirdSegmentPalette = emberChips();
-    for (auto [toggle, id] : {std::pair{&touchSwitch, "touch"}, std::pair{&voidSwitch, "void"},
-                              std::pair{&holdSwitch, "hold"}})
+    for (auto [toggle, p] : {std::pair{&touchSwitch, Param::touch}, std::pair{&voidSwitch, Param::voidMode},
+                             std::pair{&holdSwitch, Param::hold}})
     {
-        if (auto* parameter = tree.getParameter(id))
+        if (auto* parameter = pedalProcessor.parameter(p))
             toggle->bind(*parameter);
         toggle->onParameterChange = [this] { repaint(); };
         addAndMakeVisible(*toggle);
@@ -150,8 +150,7 @@ GaudrilAudioProcessorEditor::GaudrilAudioProcessorEditor(GaudrilAudioProcessor& 
     // Freezing holds the sound a preset made; it is no part of the preset, so the box keeps naming it.
     freezeFoot.setClickingTogglesState(true);
     addAndMakeVisible(freezeFoot);
-    freezeAttachment =
-        std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "freeze", freezeFoot);
+    freezeAttachment = bindButton(Param::freeze, freezeFoot);
 
     finishConstruction();
 }
@@ -160,7 +159,7 @@ GaudrilAudioProcessorEditor::~GaudrilAudioProcessorEditor() = default;
 
 tolvane::pedal::PresetMenuExtra GaudrilAudioProcessorEditor::killDryItem()
 {
-    return menuSwitch("Kill dry (100% wet, for a send/bus)", "killdry");
+    return menuSwitch("Kill dry (100% wet, for a send/bus)", Param::killdry);
 }
 
 void GaudrilAudioProcessorEditor::layoutControls()
@@ -181,7 +180,7 @@ std::vector<juce::Component*> GaudrilAudioProcessorEditor::otherFeet()
 
 void GaudrilAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 {
-    if (followTag("killdry", killDryTagShown))
+    if (followTag(Param::killdry, killDryTagShown))
         plan.whole = true;
 
     const bool frozen = paramValue(Param::freeze) > 0.5f;

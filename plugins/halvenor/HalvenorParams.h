@@ -29,14 +29,18 @@ using tolvane::pedal::toggle;
 /** The six parameters (version hint 1; knobs 0..1 in steps of 0.001). A user preset stores all but "bypass";
     one without "clap" reads it as on. */
 inline constexpr std::array kParams{
-    knob("attendance", "Attendance", 0.15f),
-    knob("tipped", "Tipped", 0.3f),
-    knob("mix", "Mix", 0.45f),
-    toggle("clap", "Clap", true),
-    toggle("bypass", "Bypass", false).notInPresets(),
-    choice("scene", "Scene", 0, "None", "Rain", "Dog Park"),
+    knob(Param::attendance, "attendance", "Attendance", 0.15f),
+    knob(Param::tipped, "tipped", "Tipped", 0.3f),
+    knob(Param::mix, "mix", "Mix", 0.45f),
+    toggle(Param::clap, "clap", "Clap", true),
+    toggle(Param::bypass, "bypass", "Bypass", false).notInPresets(),
+    choice(Param::scene, "scene", "Scene", 0, "None", "Rain", "Dog Park"),
 };
-static_assert(kParams.size() == static_cast<std::size_t>(Param::count), "one enumerator per parameter");
+constexpr tolvane::pedal::ParamList tableOf(Param)
+{
+    return kParams;
+}
+static_assert(tolvane::pedal::keyedInOrder<Param>(), "one row per enumerator, each keyed by its own, in enum order");
 static_assert(tolvane::pedal::wellFormed(kParams));
 
 /** The three knobs, in the order the face places them. */

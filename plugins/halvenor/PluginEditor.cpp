@@ -128,7 +128,7 @@ tolvane::pedal::PresetStoreConfig HalvenorAudioProcessorEditor::presetConfig()
     {
         if (field.kind == tolvane::pedal::PresetField::f32)
             field.fallback = 0.0;
-        if (field.attr == juce::Identifier("clap"))
+        if (field.attr == juce::Identifier(tolvane::pedal::idText(halvenor::Param::clap)))
         {
             field.kind = tolvane::pedal::PresetField::i32;
             field.fallback = 1.0;
@@ -155,7 +155,7 @@ HalvenorAudioProcessorEditor::HalvenorAudioProcessorEditor(halvenor::HalvenorAud
         repaint();
     };
     addAndMakeVisible(clapChip);
-    clapAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "clap", clapChip);
+    clapAttachment = bindButton(halvenor::Param::clap, clapChip);
 
     sceneSelector.items = {"NONE", "RAIN", "DOG PARK"};
     bindSelector(sceneSelector, Param::scene);

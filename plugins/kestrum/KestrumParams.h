@@ -32,19 +32,23 @@ using tolvane::pedal::toggle;
     the mix moves in half steps of the other knobs; the tempo is the tapped one, used whenever the host gives
     none in range. */
 inline constexpr std::array kParams{
-    knob("clock", "Clock", 4.0f).range(0.0f, 10.0f, 1.0f).shownAs(tolvane::pedal::ValueText::whole),
-    knob("density", "Density", 0.5f),
-    knob("length", "Length", 0.5f),
-    knob("reach", "Reach", 0.4f).fallback(0.5f),
-    knob("wear", "Wear", 0.25f).fallback(0.5f),
-    knob("mix", "Mix", 0.25f).range(0.0f, 1.0f, 0.0005f),
-    choice("play", "Play", 0, "FWD", "REV", "BOTH"),
-    choice("stack", "Stack", 0, "ONE", "OCTAVES", "FIFTHS"),
-    choice("route", "Route", 0, "IN", "SOAK", "SELF"),
-    knob("tempo", "Tempo", 100.0f).range(40.0f, 240.0f, 1.0f).notInPresets(),
-    toggle("bypass", "Bypass", false).notInPresets(),
+    knob(Param::clock, "clock", "Clock", 4.0f).range(0.0f, 10.0f, 1.0f).shownAs(tolvane::pedal::ValueText::whole),
+    knob(Param::density, "density", "Density", 0.5f),
+    knob(Param::length, "length", "Length", 0.5f),
+    knob(Param::reach, "reach", "Reach", 0.4f).fallback(0.5f),
+    knob(Param::wear, "wear", "Wear", 0.25f).fallback(0.5f),
+    knob(Param::mix, "mix", "Mix", 0.25f).range(0.0f, 1.0f, 0.0005f),
+    choice(Param::play, "play", "Play", 0, "FWD", "REV", "BOTH"),
+    choice(Param::stack, "stack", "Stack", 0, "ONE", "OCTAVES", "FIFTHS"),
+    choice(Param::route, "route", "Route", 0, "IN", "SOAK", "SELF"),
+    knob(Param::tempo, "tempo", "Tempo", 100.0f).range(40.0f, 240.0f, 1.0f).notInPresets(),
+    toggle(Param::bypass, "bypass", "Bypass", false).notInPresets(),
 };
-static_assert(kParams.size() == static_cast<std::size_t>(Param::count), "one enumerator per parameter");
+constexpr tolvane::pedal::ParamList tableOf(Param)
+{
+    return kParams;
+}
+static_assert(tolvane::pedal::keyedInOrder<Param>(), "one row per enumerator, each keyed by its own, in enum order");
 static_assert(tolvane::pedal::wellFormed(kParams));
 
 inline constexpr std::array kKnobs{Param::clock, Param::density, Param::length, Param::reach, Param::wear, Param::mix};
@@ -75,6 +79,5 @@ static_assert(kFactoryPresets.fits(kParams), "every program value names a parame
 
 namespace kestrum_ui
 {
-inline constexpr std::array<const char*, 6> kParamIDs{"clock", "density", "length", "reach", "wear", "mix"};
 inline constexpr std::array<const char*, 6> kParamLabels{"CLOCK", "DENSITY", "LENGTH", "REACH", "WEAR", "MIX"};
 } // namespace kestrum_ui

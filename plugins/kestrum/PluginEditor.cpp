@@ -108,8 +108,7 @@ const std::vector<juce::String>& KestrumAudioProcessorEditor::rowLabels(Param ro
 
 std::unique_ptr<tolvane::widgets::SegChip> KestrumAudioProcessorEditor::chipRow(Param row)
 {
-    const auto& spec = kestrum::kParams[static_cast<std::size_t>(row)];
-    return bindChipRowTo(tolvane::pedal::text(spec.id), rowLabels(row), kTray);
+    return bindChipRow(row, rowLabels(row), kTray);
 }
 
 bool KestrumAudioProcessorEditor::mixOff() const
@@ -119,7 +118,7 @@ bool KestrumAudioProcessorEditor::mixOff() const
 
 void KestrumAudioProcessorEditor::tapAt(double nowMs)
 {
-    tolvane::pedal::tempoface::tapIntoTempo(tapTempo, tree.getParameter("tempo"), proc.hostTempo(), nowMs);
+    tolvane::pedal::tempoface::tapIntoTempo(tapTempo, pedalProcessor.parameter(Param::tempo), proc.hostTempo(), nowMs);
 }
 
 void KestrumAudioProcessorEditor::layoutControls()

@@ -31,24 +31,28 @@ using tolvane::pedal::toggle;
 
 /** The eleven parameters; the mix knob moves in half steps of the others. */
 inline constexpr std::array kParams{
-    knob("listen", "Listen", 0.55f),
-    knob("answer", "Answer", 0.5f),
-    knob("swell", "Swell", 0.35f),
-    knob("space", "Space", 0.3f),
-    knob("duck", "Duck", 0.65f),
-    knob("mix", "Mix", 0.25f).range(0.0f, 1.0f, 0.0005f),
-    choice("mode", "Mode", 0, "Gap", "Flow"),
-    choice("speed", "Speed", 0, "Full", "Half", "Double"),
-    choice("tail", "Tail", 0, "Tape", "Inhale"),
-    choice("echo", "Echo", 0, "Off", "Echo", "Palin"),
-    toggle("bypass", "Bypass", false).notInPresets(),
+    knob(Param::listen, "listen", "Listen", 0.55f),
+    knob(Param::answer, "answer", "Answer", 0.5f),
+    knob(Param::swell, "swell", "Swell", 0.35f),
+    knob(Param::space, "space", "Space", 0.3f),
+    knob(Param::duck, "duck", "Duck", 0.65f),
+    knob(Param::mix, "mix", "Mix", 0.25f).range(0.0f, 1.0f, 0.0005f),
+    choice(Param::mode, "mode", "Mode", 0, "Gap", "Flow"),
+    choice(Param::speed, "speed", "Speed", 0, "Full", "Half", "Double"),
+    choice(Param::tail, "tail", "Tail", 0, "Tape", "Inhale"),
+    choice(Param::echo, "echo", "Echo", 0, "Off", "Echo", "Palin"),
+    toggle(Param::bypass, "bypass", "Bypass", false).notInPresets(),
 };
-static_assert(kParams.size() == static_cast<std::size_t>(Param::count), "one enumerator per parameter");
+constexpr tolvane::pedal::ParamList tableOf(Param)
+{
+    return kParams;
+}
+static_assert(tolvane::pedal::keyedInOrder<Param>(), "one row per enumerator, each keyed by its own, in enum order");
 static_assert(tolvane::pedal::wellFormed(kParams));
 
 /** The six knobs in the face's order, their ids and labels. */
 inline constexpr std::array kKnobs{Param::listen, Param::answer, Param::swell, Param::space, Param::duck, Param::mix};
-inline constexpr std::array<const char*, 6> kParamIDs{"listen", "answer", "swell", "space", "duck", "mix"};
+inline constexpr std::array kParamIDs = tolvane::pedal::idsOf(kKnobs);
 inline constexpr std::array<const char*, 6> kParamLabels{"LISTEN", "ANSWER", "SWELL", "SPACE", "DUCK", "MIX"};
 
 // clang-format off

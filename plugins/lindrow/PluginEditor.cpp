@@ -22,14 +22,14 @@ constexpr std::array<juce::Point<int>, 6> kKnobPos{{{45, 342}, {158, 342}, {271,
 
 struct ChipPlace
 {
-    const char* id;
+    Param param;
     juce::Rectangle<int> bounds;
     std::vector<juce::String> labels;
 };
 const std::array<ChipPlace, 3> kChipPlaces{{
-    {"speed", {39, 296, 96, 24}, {"FULL", "HALF", "DOUB"}},
-    {"tail", {151, 296, 78, 24}, {"TAPE", "INHALE"}},
-    {"echo", {245, 296, 96, 24}, {"OFF", "ECHO", "PALIN"}},
+    {Param::speed, {39, 296, 96, 24}, {"FULL", "HALF", "DOUB"}},
+    {Param::tail, {151, 296, 78, 24}, {"TAPE", "INHALE"}},
+    {Param::echo, {245, 296, 96, 24}, {"OFF", "ECHO", "PALIN"}},
 }};
 
 juce::Font plain(float height)
@@ -205,7 +205,7 @@ LindrowAudioProcessorEditor::LindrowAudioProcessorEditor(lindrow::LindrowAudioPr
     // Each chip row writes its parameter and nothing else: a choice is no part of a preset, so the box keeps
     // showing the preset the knobs hold.
     for (std::size_t i = 0; i < chips.size(); ++i)
-        chips[i] = bindChipRowTo(kChipPlaces[i].id, kChipPlaces[i].labels, kTray, false);
+        chips[i] = bindChipRow(kChipPlaces[i].param, kChipPlaces[i].labels, kTray, false);
 
     modeFoot.setClickingTogglesState(false);
     modeFoot.order = tolvane::widgets::FootSwitch::HookOrder::hookFirst;
@@ -224,13 +224,7 @@ bool LindrowAudioProcessorEditor::flowMode() const
 
 void LindrowAudioProcessorEditor::flipMode()
 {
-    if (auto* p = tree.getParameter("mode"))
-    {
-        const float next = paramValue(Param::mode) > 0.5f ? 0.0f : 1.0f;
-        p->beginChangeGesture();
-        p->setValueNotifyingHost(next);
-        p->endChangeGesture();
-    }
+    setSwitchParameter(Param::mode, !(paramValue(Param::mode) > 0.5f));
     repaint();
 }
 

@@ -18,7 +18,7 @@ LindrowAudioProcessor::~LindrowAudioProcessor() = default;
 
 const tolvane::pedal::migrations::MixLaw& LindrowAudioProcessor::mixLaw()
 {
-    static const tolvane::pedal::migrations::MixLaw law{{"mix"}, 0.0};
+    static const tolvane::pedal::migrations::MixLaw law{{tolvane::pedal::idText(Param::mix)}, 0.0};
     return law;
 }
 

@@ -27,7 +27,10 @@ inline constexpr std::array kEchoParams{
     knob(Echo::level, "level", "Level", 0.5f),
     toggle(Echo::bypass, "bypass", "Bypass", false).notInPresets(),
 };
-constexpr ParamList tableOf(Echo) { return kEchoParams; }
+constexpr ParamList tableOf(Echo)
+{
+    return kEchoParams;
+}
 static_assert(keyedInOrder<Echo>());
 static_assert(wellFormed(kEchoParams));
 
@@ -44,7 +47,8 @@ static_assert(!ProgramSheet<Echo, 1, 1>{{Echo::bypass}, {{{"Off", {1.0f}}}}}.fit
 static_assert(!wellFormed(std::array{knob("a", "A", 0.5f), knob("a", "B", 0.5f)}));
 static_assert(!wellFormed(std::array{knob("a", "A", 2.0f)}));
 static_assert(idOf(Echo::feel) == "feel" && specOf(Echo::time).maximum == 1000.0f);
-static_assert(idsOf(std::array{Echo::level, Echo::time}) == std::array<std::string_view, 2>{"level", "time"});
+static_assert(std::string_view(idsOf(std::array{Echo::level, Echo::time})[0]) == "level" &&
+              std::string_view(idsOf(std::array{Echo::level, Echo::time})[1]) == "time");
 
 // A table whose rows are not keyed by every enumerator in enum order is refused: two rows swapped, a row
 // missing, a row left unkeyed.
@@ -76,10 +80,22 @@ inline constexpr std::array kPair{knob(Pair::a, "a", "A", 0.5f), knob(Pair::b, "
 inline constexpr std::array kSwapped{knob(Swapped::b, "b", "B", 0.5f), knob(Swapped::a, "a", "A", 0.5f)};
 inline constexpr std::array kShort{knob(Short::a, "a", "A", 0.5f)};
 inline constexpr std::array kUnkeyed{knob(Unkeyed::a, "a", "A", 0.5f), knob("b", "B", 0.5f)};
-constexpr ParamList tableOf(Pair) { return kPair; }
-constexpr ParamList tableOf(Swapped) { return kSwapped; }
-constexpr ParamList tableOf(Short) { return kShort; }
-constexpr ParamList tableOf(Unkeyed) { return kUnkeyed; }
+constexpr ParamList tableOf(Pair)
+{
+    return kPair;
+}
+constexpr ParamList tableOf(Swapped)
+{
+    return kSwapped;
+}
+constexpr ParamList tableOf(Short)
+{
+    return kShort;
+}
+constexpr ParamList tableOf(Unkeyed)
+{
+    return kUnkeyed;
+}
 static_assert(keyedInOrder<Pair>());
 static_assert(!keyedInOrder<Swapped>() && !keyedInOrder<Short>() && !keyedInOrder<Unkeyed>());
 
