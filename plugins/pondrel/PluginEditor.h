@@ -2,7 +2,6 @@
 
 #include "framework/cursor/WithHandCursor.h"
 #include "pedal/PedalFace.h"
-#include "pedal/PedalParams.h"
 #include "plugins/pondrel/PluginProcessor.h"
 #include "widgets/widgets.h"
 
