@@ -33,17 +33,17 @@ using tolvane::pedal::toggle;
 /** The eleven parameters (version hint 1). A user preset holds the six knobs and the three choices; neither
     switch is part of a preset or a program. */
 inline constexpr std::array kParams{
-    knob("dry", "Dry", 0.71f),
-    knob("down", "Down", 0.5f),
-    knob("up", "Up", 0.0f),
-    knob("character", "Character", 0.0f),
-    knob("tone", "Tone", 0.5f),
-    knob("player", "Player", 0.5f),
-    choice("engine", "Engine", 0, "Poly", "Mono", "Vint"),
-    choice("range", "Range", 0, "All", "Root", "12 String"),
-    choice("attack", "Attack", 0, "Pick", "Swell", "Slow"),
-    toggle("bypass", "Bypass", false).notInPresets(),
-    toggle("second", "Player On", false).notInPresets(),
+    knob(Param::dry, "dry", "Dry", 0.71f),
+    knob(Param::down, "down", "Down", 0.5f),
+    knob(Param::up, "up", "Up", 0.0f),
+    knob(Param::character, "character", "Character", 0.0f),
+    knob(Param::tone, "tone", "Tone", 0.5f),
+    knob(Param::player, "player", "Player", 0.5f),
+    choice(Param::engine, "engine", "Engine", 0, "Poly", "Mono", "Vint"),
+    choice(Param::range, "range", "Range", 0, "All", "Root", "12 String"),
+    choice(Param::attack, "attack", "Attack", 0, "Pick", "Swell", "Slow"),
+    toggle(Param::bypass, "bypass", "Bypass", false).notInPresets(),
+    toggle(Param::second, "second", "Player On", false).notInPresets(),
 };
 
 /** The fourteen factory programs: six knobs, then the engine, range and attack indices. */
@@ -68,7 +68,11 @@ inline constexpr tolvane::pedal::ProgramSheet<Param, 9, 14> kFactoryPresets{
         {"Blown Speaker",  {0.61f, 0.26f, 0.93f, 1.00f, 0.35f, 1.00f, 2,  1,  0}},
     }}};
 // clang-format on
-static_assert(kParams.size() == static_cast<std::size_t>(Param::count), "one enumerator per parameter");
+constexpr tolvane::pedal::ParamList tableOf(Param)
+{
+    return kParams;
+}
+static_assert(tolvane::pedal::keyedInOrder<Param>(), "every enumerator keys its own row, in table order");
 static_assert(tolvane::pedal::wellFormed(kParams));
 static_assert(kFactoryPresets.fits(kParams), "every program value names a parameter and lies in its range");
 

@@ -168,16 +168,16 @@ MerliskAudioProcessorEditor::MerliskAudioProcessorEditor(merlisk::MerliskAudioPr
         knobAttachments[i] = bindKnob(knobs[i], kSlotParam[i]);
     }
 
-    engineChips = bindChipRowTo("engine", {"POLY", "MONO", "VINT"}, kFaceInk);
-    rangeChips = bindChipRowTo("range", {"ALL", "ROOT", "12STR"}, kFaceInk);
-    attackChips = bindChipRowTo("attack", {"PICK", "SWELL", "SLOW"}, kFaceInk);
+    engineChips = bindChipRow(Param::engine, {"POLY", "MONO", "VINT"}, kFaceInk);
+    rangeChips = bindChipRow(Param::range, {"ALL", "ROOT", "12STR"}, kFaceInk);
+    attackChips = bindChipRow(Param::attack, {"PICK", "SWELL", "SLOW"}, kFaceInk);
 
     // The second player's foot: a tap latches it, a long press plays it only while held.
     playerFoot.reservePopupClick = false;
     playerFoot.isOn = [this] { return secondOn(); };
     playerFoot.setOn = [this](bool on)
     {
-        setSwitchParameter("second", on);
+        setSwitchParameter(Param::second, on);
         repaint();
     };
     addAndMakeVisible(playerFoot);

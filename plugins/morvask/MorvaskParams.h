@@ -33,22 +33,32 @@ using tolvane::pedal::toggle;
     missing there reads as 0 of that share: the bottom of the range (an octave down, -20 cents); the choices
     read their first entry. */
 inline constexpr std::array kParams{
-    knob("interval", "Interval", 7.0f).range(-12.0f, 12.0f, 1.0f).shownAs(tolvane::pedal::ValueText::whole).fallback(-12.0f),
-    knob("glide", "Glide", 0.0f).fallback(0.0f),
-    knob("detune", "Detune", 0.0f).range(-20.0f, 20.0f, 0.1f).shownAs(tolvane::pedal::ValueText::twoDecimals).fallback(-20.0f),
-    knob("filter", "Filter", 0.5f).fallback(0.0f),
-    knob("spread", "Spread", 0.0f).fallback(0.0f),
-    knob("mix", "Mix", 0.5f).range(0.0f, 1.0f, 0.0005f).fallback(0.0f),
-    choice("voice", "Voice", 1, "1", "2", "Uni").fallback(0.0f),
-    choice("dir", "Dir", 1, "Above", "Both", "Below").fallback(0.0f),
-    toggle("bypass", "Bypass", false).notInPresets(),
+    knob(Param::interval, "interval", "Interval", 7.0f)
+        .range(-12.0f, 12.0f, 1.0f)
+        .shownAs(tolvane::pedal::ValueText::whole)
+        .fallback(-12.0f),
+    knob(Param::glide, "glide", "Glide", 0.0f).fallback(0.0f),
+    knob(Param::detune, "detune", "Detune", 0.0f)
+        .range(-20.0f, 20.0f, 0.1f)
+        .shownAs(tolvane::pedal::ValueText::twoDecimals)
+        .fallback(-20.0f),
+    knob(Param::filter, "filter", "Filter", 0.5f).fallback(0.0f),
+    knob(Param::spread, "spread", "Spread", 0.0f).fallback(0.0f),
+    knob(Param::mix, "mix", "Mix", 0.5f).range(0.0f, 1.0f, 0.0005f).fallback(0.0f),
+    choice(Param::voice, "voice", "Voice", 1, "1", "2", "Uni").fallback(0.0f),
+    choice(Param::dir, "dir", "Dir", 1, "Above", "Both", "Below").fallback(0.0f),
+    toggle(Param::bypass, "bypass", "Bypass", false).notInPresets(),
 };
-static_assert(kParams.size() == static_cast<std::size_t>(Param::count), "one enumerator per parameter");
+constexpr tolvane::pedal::ParamList tableOf(Param)
+{
+    return kParams;
+}
+static_assert(tolvane::pedal::keyedInOrder<Param>(), "every enumerator keys its own row, in table order");
 static_assert(tolvane::pedal::wellFormed(kParams));
 
-/** The six knobs in the face's order, their ids and printed labels. */
-inline constexpr std::array kKnobs{Param::interval, Param::glide, Param::detune, Param::filter, Param::spread, Param::mix};
-inline constexpr std::array<const char*, 6> kParamIDs{"interval", "glide", "detune", "filter", "spread", "mix"};
+/** The six knobs in the face's order and their printed labels. */
+inline constexpr std::array kKnobs{Param::interval, Param::glide,  Param::detune,
+                                   Param::filter,   Param::spread, Param::mix};
 inline constexpr std::array<const char*, 6> kParamLabels{"INTERVAL", "GLIDE", "DETUNE", "FILTER", "SPREAD", "MIX"};
 
 /** The interval's names, from an octave down to an octave up (index interval + 12). */

@@ -113,7 +113,8 @@ tolvane::pedal::FacePolicy MorvaskAudioProcessorEditor::policy()
         key.maximum = 1000.0;
         key.carried = true;
         const auto voice = std::find_if(config.fields.begin(), config.fields.end(),
-                                        [](const auto& f) { return f.attr == juce::Identifier("voice"); });
+                                        [](const auto& f)
+                                        { return f.attr == juce::Identifier(tolvane::pedal::idText(Param::voice)); });
         config.fields.insert(voice, key);
     };
     return p;
@@ -188,7 +189,7 @@ MorvaskAudioProcessorEditor::~MorvaskAudioProcessorEditor()
 
 bool MorvaskAudioProcessorEditor::unison() const
 {
-    return tree.getParameter("voice") != nullptr && parameterIndex(Param::voice) == 2;
+    return pedalProcessor.parameter(Param::voice) != nullptr && parameterIndex(Param::voice) == 2;
 }
 
 bool MorvaskAudioProcessorEditor::monoOutput() const

@@ -20,7 +20,7 @@ MorvaskAudioProcessor::~MorvaskAudioProcessor() = default;
 
 const tolvane::pedal::migrations::MixLaw& MorvaskAudioProcessor::mixLaw()
 {
-    static const tolvane::pedal::migrations::MixLaw law{{"mix"}, 0.0};
+    static const tolvane::pedal::migrations::MixLaw law{{tolvane::pedal::idText(Param::mix)}, 0.0};
     return law;
 }
 

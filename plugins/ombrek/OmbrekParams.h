@@ -32,24 +32,28 @@ using tolvane::pedal::toggle;
 /** The eleven parameters. The mix knob moves in half steps of the others; the tempo is the tapped one, used
     whenever the host gives none in range. */
 inline constexpr std::array kParams{
-    knob("fault", "Fault", 0.55f),
-    knob("settle", "Settle", 0.6f),
-    knob("erode", "Erode", 0.35f),
-    knob("wash", "Wash", 0.7f),
-    knob("feed", "Feed", 0.8f),
-    knob("mix", "Mix", 0.25f).range(0.0f, 1.0f, 0.0005f),
-    choice("shift", "Shift", 1, "SINK", "LEVEL", "RISE"),
-    choice("fail", "Fail", 1, "NONE", "LINKED", "SPLIT").fallback(0.0f),
-    choice("duck", "Duck", 1, "OFF", "SOFT", "DEEP"),
-    knob("tempo", "Tempo", 100.0f).range(40.0f, 240.0f, 1.0f).notInPresets(),
-    toggle("bypass", "Bypass", false).notInPresets(),
+    knob(Param::fault, "fault", "Fault", 0.55f),
+    knob(Param::settle, "settle", "Settle", 0.6f),
+    knob(Param::erode, "erode", "Erode", 0.35f),
+    knob(Param::wash, "wash", "Wash", 0.7f),
+    knob(Param::feed, "feed", "Feed", 0.8f),
+    knob(Param::mix, "mix", "Mix", 0.25f).range(0.0f, 1.0f, 0.0005f),
+    choice(Param::shift, "shift", "Shift", 1, "SINK", "LEVEL", "RISE"),
+    choice(Param::fail, "fail", "Fail", 1, "NONE", "LINKED", "SPLIT").fallback(0.0f),
+    choice(Param::duck, "duck", "Duck", 1, "OFF", "SOFT", "DEEP"),
+    knob(Param::tempo, "tempo", "Tempo", 100.0f).range(40.0f, 240.0f, 1.0f).notInPresets(),
+    toggle(Param::bypass, "bypass", "Bypass", false).notInPresets(),
 };
-static_assert(kParams.size() == static_cast<std::size_t>(Param::count), "one enumerator per parameter");
+constexpr tolvane::pedal::ParamList tableOf(Param)
+{
+    return kParams;
+}
+static_assert(tolvane::pedal::keyedInOrder<Param>(), "every enumerator keys its own row, in table order");
 static_assert(tolvane::pedal::wellFormed(kParams));
 
 /** The six knobs in the face's order, their ids and labels; the three chip rows. */
 inline constexpr std::array kKnobs{Param::fault, Param::settle, Param::erode, Param::wash, Param::feed, Param::mix};
-inline constexpr std::array<const char*, 6> kParamIDs{"fault", "settle", "erode", "wash", "feed", "mix"};
+inline constexpr std::array kParamIDs = tolvane::pedal::idsOf(kKnobs);
 inline constexpr std::array<const char*, 6> kParamLabels{"FAULT", "SETTLE", "ERODE", "WASH", "FEED", "MIX"};
 inline constexpr std::array kChoices{Param::shift, Param::fail, Param::duck};
 

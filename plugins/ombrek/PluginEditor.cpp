@@ -72,10 +72,9 @@ OmbrekAudioProcessorEditor::OmbrekAudioProcessorEditor(ombrek::OmbrekAudioProces
     }
     const std::array<std::unique_ptr<tolvane::widgets::SegChip>*, 3> rows{&shiftChips, &failChips, &duckChips};
     for (std::size_t r = 0; r < rows.size(); ++r)
-        *rows[r] = bindChipRow(ombrek::kChoices[r],
-                               tolvane::pedal::tempoface::choiceLabels(
-                                   ombrek::kParams[static_cast<std::size_t>(ombrek::kChoices[r])]),
-                               kTray);
+        *rows[r] =
+            bindChipRow(ombrek::kChoices[r],
+                        tolvane::pedal::tempoface::choiceLabels(tolvane::pedal::specOf(ombrek::kChoices[r])), kTray);
 
     tapSwitch.onPress = [this] { tapAt(juce::Time::getMillisecondCounterHiRes()); };
     addAndMakeVisible(tapSwitch);
@@ -95,12 +94,12 @@ bool OmbrekAudioProcessorEditor::mixOff() const
 
 bool OmbrekAudioProcessorEditor::failNone() const
 {
-    return tree.getParameter("fail") == nullptr || static_cast<int>(paramValue(Param::fail)) == 0;
+    return pedalProcessor.parameter(Param::fail) == nullptr || static_cast<int>(paramValue(Param::fail)) == 0;
 }
 
 void OmbrekAudioProcessorEditor::tapAt(double nowMs)
 {
-    tolvane::pedal::tempoface::tapIntoTempo(tapTempo, tree.getParameter("tempo"), proc.hostTempo(), nowMs);
+    tolvane::pedal::tempoface::tapIntoTempo(tapTempo, pedalProcessor.parameter(Param::tempo), proc.hostTempo(), nowMs);
 }
 
 void OmbrekAudioProcessorEditor::layoutControls()

@@ -35,19 +35,23 @@ using tolvane::pedal::toggle;
 /** The eleven parameters. "sync" is kept in the user presets by the face, as an entry that may be absent; a user
     preset without a knob's value reads that knob as 0. */
 inline constexpr std::array kParams{
-    knob("rate", "Rate", 0.5f).fallback(0.0f),
-    knob("depth", "Depth", 0.7f).fallback(0.0f),
-    knob("blend", "Blend", 0.0f),
-    knob("crossover", "Crossover", 0.45f).fallback(0.0f),
-    knob("stereo", "Sweep", 0.3f).fallback(0.0f),
-    knob("mix", "Mix", 1.0f).fallback(0.0f),
-    toggle("bypass", "Bypass", false).notInPresets(),
-    toggle("sync", "Tempo Sync", false).notInPresets(),
-    choice("wave", "Wave", 0, "Sine", "Triangle", "Square"),
-    choice("width", "Width", 1, "25%", "50%", "75%"),
-    choice("rhythm", "Rhythm", 0, "Even", "Gallop", "Offbeat"),
+    knob(Param::rate, "rate", "Rate", 0.5f).fallback(0.0f),
+    knob(Param::depth, "depth", "Depth", 0.7f).fallback(0.0f),
+    knob(Param::blend, "blend", "Blend", 0.0f),
+    knob(Param::crossover, "crossover", "Crossover", 0.45f).fallback(0.0f),
+    knob(Param::stereo, "stereo", "Sweep", 0.3f).fallback(0.0f),
+    knob(Param::mix, "mix", "Mix", 1.0f).fallback(0.0f),
+    toggle(Param::bypass, "bypass", "Bypass", false).notInPresets(),
+    toggle(Param::sync, "sync", "Tempo Sync", false).notInPresets(),
+    choice(Param::wave, "wave", "Wave", 0, "Sine", "Triangle", "Square"),
+    choice(Param::width, "width", "Width", 1, "25%", "50%", "75%"),
+    choice(Param::rhythm, "rhythm", "Rhythm", 0, "Even", "Gallop", "Offbeat"),
 };
-static_assert(kParams.size() == static_cast<std::size_t>(Param::count), "one enumerator per parameter");
+constexpr tolvane::pedal::ParamList tableOf(Param)
+{
+    return kParams;
+}
+static_assert(tolvane::pedal::keyedInOrder<Param>(), "every enumerator keys its own row, in table order");
 static_assert(tolvane::pedal::wellFormed(kParams));
 
 /** One tempo division: its name and how many oscillator cycles it makes per quarter note. */
@@ -95,12 +99,12 @@ inline bool blendIsZero(float blend) noexcept
 
 /** The six knobs, in the face's order. */
 inline constexpr std::array kKnobs{Param::rate, Param::depth, Param::blend, Param::crossover, Param::stereo, Param::mix};
-inline constexpr std::array<const char*, 6> kParamIDs{"rate", "depth", "blend", "crossover", "stereo", "mix"};
+inline constexpr std::array kParamIDs = tolvane::pedal::idsOf(kKnobs);
 inline constexpr std::array<const char*, 6> kParamLabels{"RATE", "DEPTH", "BLEND", "CROSS", "SWEEP", "MIX"};
 
 /** The three chip rows: their parameters and the face's labels. */
 inline constexpr std::array kChoices{Param::wave, Param::width, Param::rhythm};
-inline constexpr std::array<const char*, 3> kChoiceIDs{"wave", "width", "rhythm"};
+inline constexpr std::array kChoiceIDs = tolvane::pedal::idsOf(kChoices);
 inline constexpr std::array<const char*, 3> kWaveNames{"SINE", "TRI", "SQUARE"};
 inline constexpr std::array<const char*, 3> kWidthNames{"25", "50", "75"};
 inline constexpr std::array<const char*, 3> kRhythmNames{"EVEN", "GALLOP", "OFFBEAT"};

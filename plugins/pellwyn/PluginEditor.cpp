@@ -48,7 +48,7 @@ ExtraFields extraFields(const tolvane::pedal::PresetStoreConfig& config)
     ExtraFields f{config.fields.size(), config.fields.size()};
     for (std::size_t i = 0; i < config.fields.size(); ++i)
     {
-        if (config.fields[i].attr == juce::Identifier("sync"))
+        if (config.fields[i].attr == juce::Identifier(tolvane::pedal::idText(Param::sync)))
             f.sync = i;
         else if (config.fields[i].attr == juce::Identifier("divOrder"))
             f.divOrder = i;
@@ -96,7 +96,8 @@ tolvane::pedal::FacePolicy PellwynAudioProcessorEditor::policy()
     p.presetFields = [](tolvane::pedal::PresetStoreConfig& config)
     {
         using tolvane::pedal::PresetField;
-        config.fields.push_back({juce::Identifier("sync"), PresetField::optionalInt, kAbsent, 0.0, 1.0});
+        config.fields.push_back(
+            {juce::Identifier(tolvane::pedal::idText(Param::sync)), PresetField::optionalInt, kAbsent, 0.0, 1.0});
         config.fields.push_back({juce::Identifier("divOrder"), PresetField::optionalInt, kAbsent, 0.0, 2.0});
     };
     return p;
@@ -138,8 +139,8 @@ PellwynAudioProcessorEditor::PellwynAudioProcessorEditor(pellwyn::PellwynAudioPr
     syncFoot.setClickingTogglesState(true);
     syncFoot.onClick = [this] { repaint(); };
     addAndMakeVisible(syncFoot);
-    if (tree.getParameter("sync") != nullptr)
-        syncAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "sync", syncFoot);
+    if (pedalProcessor.parameter(Param::sync) != nullptr)
+        syncAttachment = bindButton(Param::sync, syncFoot);
 
     const auto extra = extraFields(presets.config());
 
@@ -162,7 +163,7 @@ PellwynAudioProcessorEditor::PellwynAudioProcessorEditor(pellwyn::PellwynAudioPr
             auto copy = preset;
             const double sync = fieldValue(copy, extra.sync);
             if (std::isfinite(sync))
-                if (auto* parameter = tree.getParameter("sync"))
+                if (auto* parameter = pedalProcessor.parameter(Param::sync))
                     parameter->setValueNotifyingHost(std::lround(sync) != 0 ? 1.0f : 0.0f);
             const auto rate = static_cast<std::size_t>(pellwyn::Param::rate);
             if (std::isnan(fieldValue(copy, extra.divOrder)) && paramValue(Param::sync) > 0.5f && rate < copy.values.size())

@@ -25,13 +25,17 @@ using tolvane::pedal::toggle;
 /** The five parameters (version hint 1; knobs 0..1 in steps of 0.001). A user preset stores the three crowd
     knobs only: the feedback and the bypass stay where the player left them. */
 inline constexpr std::array kParams{
-    knob("adulation", "Adulation", 0.7f),
-    knob("heckle", "Heckle", 0.2f),
-    knob("encore", "Encore", 0.55f),
-    knob("feedback", "Feedback", 0.0f).notInPresets(),
-    toggle("bypass", "Bypass", false).notInPresets(),
+    knob(Param::adulation, "adulation", "Adulation", 0.7f),
+    knob(Param::heckle, "heckle", "Heckle", 0.2f),
+    knob(Param::encore, "encore", "Encore", 0.55f),
+    knob(Param::feedback, "feedback", "Feedback", 0.0f).notInPresets(),
+    toggle(Param::bypass, "bypass", "Bypass", false).notInPresets(),
 };
-static_assert(kParams.size() == static_cast<std::size_t>(Param::count), "one enumerator per parameter");
+constexpr tolvane::pedal::ParamList tableOf(Param)
+{
+    return kParams;
+}
+static_assert(tolvane::pedal::keyedInOrder<Param>(), "every enumerator keys its own row, in table order");
 static_assert(tolvane::pedal::wellFormed(kParams));
 
 /** The four knobs, in the order the face lays them out. */

@@ -65,11 +65,6 @@ juce::String percent(float progress)
     return juce::String(static_cast<int>(std::nearbyint(static_cast<double>(progress) * 100.0)));
 }
 
-bool paramOn(const juce::AudioProcessorValueTreeState& tree, const char* id)
-{
-    const auto* value = tree.getRawParameterValue(id);
-    return value != nullptr && value->load() > 0.5f;
-}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -299,10 +294,11 @@ PondrelAudioProcessorEditor::PondrelAudioProcessorEditor(PondrelAudioProcessor& 
     matchChip.setButtonText("MATCH");
     matchChip.setClickingTogglesState(true);
     addAndMakeVisible(matchChip);
-    matchAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "match", matchChip);
+    matchAttachment = bindButton(Param::match, matchChip);
 
-    abChip = tolvane::widgets::SegChip::addTo(*this, tree, "ab", {"CHANNEL A", "CHANNEL B"},
-                                              {tolvane::materials::lightCoatChips(col::ink, col::red)});
+    abChip =
+        tolvane::widgets::SegChip::addTo(*this, tree, tolvane::pedal::idText(Param::ab), {"CHANNEL A", "CHANNEL B"},
+                                         {tolvane::materials::lightCoatChips(col::ink, col::red)});
 
     addAndMakeVisible(learnChip);
     learnChip.style.palette = tolvane::materials::lightCoatChips(col::ink, col::red);
@@ -315,10 +311,10 @@ PondrelAudioProcessorEditor::PondrelAudioProcessorEditor(PondrelAudioProcessor& 
     bypassFoot.onContextMenu = [this] { showMidiMenu(0, bypassFoot); };
     abFoot.reservePopupClick = true;
     abFoot.onContextMenu = [this] { showMidiMenu(1, abFoot); };
-    abFoot.isOn = [this] { return paramOn(tree, "ab"); };
+    abFoot.isOn = [this] { return paramValue(Param::ab) > 0.5f; };
     abFoot.setOn = [this](bool on)
     {
-        setSwitchParameter("ab", on);
+        setSwitchParameter(Param::ab, on);
         repaint();
     };
     addAndMakeVisible(abFoot);
@@ -539,7 +535,7 @@ void PondrelAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
         const auto* value = tree.getRawParameterValue(id);
         curve[i] = value != nullptr ? std::lround((20.0f + value->load()) * 10.0f) : 0;
     }
-    curve[static_cast<std::size_t>(kBands) + 1] = paramOn(tree, "match") ? 1 : 0;
+    curve[static_cast<std::size_t>(kBands) + 1] = paramValue(Param::match) > 0.5f ? 1 : 0;
     if (stage != lastStage || status != lastStatus || version != lastVersion || slot != lastSlot ||
         statusShown != lastStatusShown || hasRef != lastHasRef || (stage != 0 && progressStep != lastProgressStep) ||
         curve != lastCurve)
@@ -650,9 +646,10 @@ void PondrelAudioProcessorEditor::paintLive(juce::Graphics& g)
         }
     }
 
-    tolvane::pedal::FaceChrome::FootLamp::drawRimmed(g, {123.0f, 564.0f}, !paramOn(tree, "bypass"), col::ledOn,
+    tolvane::pedal::FaceChrome::FootLamp::drawRimmed(g, {123.0f, 564.0f}, !(paramValue(Param::bypass) > 0.5f),
+                                                     col::ledOn, col::ledOff);
+    tolvane::pedal::FaceChrome::FootLamp::drawRimmed(g, {237.0f, 564.0f}, paramValue(Param::ab) > 0.5f, col::ledOn,
                                                      col::ledOff);
-    tolvane::pedal::FaceChrome::FootLamp::drawRimmed(g, {237.0f, 564.0f}, paramOn(tree, "ab"), col::ledOn, col::ledOff);
 }
 
 void PondrelAudioProcessorEditor::paintDisplay(juce::Graphics& g)

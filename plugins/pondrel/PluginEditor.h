@@ -124,7 +124,7 @@ public:
     /** MATCH: a latching chip that lights red while on. */
     tolvane::widgets::ChipToggle matchChip{
         {tolvane::materials::lightCoatChips(col::ink, col::red), tolvane::widgets::ChipToggleStyle::Form::chipButton},
-        "match"};
+        tolvane::pedal::idText(Param::match)};
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> matchAttachment;
     tolvane::widgets::LearnChip learnChip;
     tolvane::widgets::HoldFoot abFoot{"foot:ab"};

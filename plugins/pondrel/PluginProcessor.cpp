@@ -12,7 +12,6 @@ namespace pondrel
 namespace
 {
 const juce::Identifier kExtraTag{"PONDREL"};
-const std::array<const char*, kBands> kBandAttributes{"band1", "band2", "band3", "band4", "band5", "band6", "band7"};
 const std::array<const char*, 2> kSlotTags{"slotA", "slotB"};
 const std::array<const char*, 2> kMapPrefixes{"bypass_", "ab_"};
 
@@ -20,7 +19,7 @@ tolvane::pedal::SlotBinding<SlotState> slotBinding(std::function<void()> step)
 {
     tolvane::pedal::SlotBinding<SlotState> binding;
     for (const Param p : kSlotParams)
-        binding.ids.push_back(tolvane::pedal::text(kParams[tolvane::pedal::at(p)].id));
+        binding.ids.push_back(tolvane::pedal::idText(p));
     binding.enter = [](SlotState& slot, int index, float value)
     {
         if (index < kBands)
@@ -257,10 +256,11 @@ void PondrelAudioProcessor::writeExtra(juce::XmlElement& root) const
     {
         const Curve curve = pair.slots[s].load();
         auto* slot = extra->createNewChildElement(kSlotTags[s]);
-        for (std::size_t i = 0; i < kBandAttributes.size(); ++i)
-            slot->setAttribute(kBandAttributes[i], static_cast<double>(curve.bands[i]));
-        slot->setAttribute("level", static_cast<double>(curve.level));
-        slot->setAttribute("match", curve.match ? "1" : "0");
+        // A slot keeps each value under its parameter's id.
+        for (std::size_t i = 0; i < kBandParams.size(); ++i)
+            slot->setAttribute(tolvane::pedal::idText(kBandParams[i]), static_cast<double>(curve.bands[i]));
+        slot->setAttribute(tolvane::pedal::idText(Param::level), static_cast<double>(curve.level));
+        slot->setAttribute(tolvane::pedal::idText(Param::match), curve.match ? "1" : "0");
         slot->setAttribute("name", pair.names[s]);
     }
     auto* learn = extra->createNewChildElement("learn");
@@ -283,10 +283,11 @@ void PondrelAudioProcessor::readExtra(const juce::XmlElement& extra)
         if (const auto* slot = extra.getChildByName(kSlotTags[s]))
         {
             Curve curve;
-            for (std::size_t i = 0; i < kBandAttributes.size(); ++i)
-                curve.bands[i] = static_cast<float>(slot->getDoubleAttribute(kBandAttributes[i], 0.0));
-            curve.level = static_cast<float>(slot->getDoubleAttribute("level", 0.0));
-            curve.match = slot->getBoolAttribute("match", true);
+            for (std::size_t i = 0; i < kBandParams.size(); ++i)
+                curve.bands[i] =
+                    static_cast<float>(slot->getDoubleAttribute(tolvane::pedal::idText(kBandParams[i]), 0.0));
+            curve.level = static_cast<float>(slot->getDoubleAttribute(tolvane::pedal::idText(Param::level), 0.0));
+            curve.match = slot->getBoolAttribute(tolvane::pedal::idText(Param::match), true);
             // A number that is not finite would reach the design: it reads as 0 dB.
             for (float& band : curve.bands)
                 band = std::isfinite(band) ? band : 0.0f;

@@ -26,35 +26,45 @@ enum class Param
     count
 };
 
+using tolvane::pedal::choice;
+using tolvane::pedal::knob;
+using tolvane::pedal::toggle;
+
 /** A band or level slider: -12..+12 dB in steps of 0.1, 0 by default, read as "3.0 dB". */
-constexpr tolvane::pedal::ParamSpec decibels(std::string_view id, std::string_view name)
+constexpr tolvane::pedal::ParamSpec decibels(const tolvane::pedal::ParamSpec& p)
 {
-    return tolvane::pedal::knob(id, name, 0.0f).range(-12.0f, 12.0f, 0.1f).shownAs(tolvane::pedal::ValueText::decibels);
+    return p.range(-12.0f, 12.0f, 0.1f).shownAs(tolvane::pedal::ValueText::decibels);
 }
 
 // clang-format off
 /** The eleven parameters (version hint 1). "ab" reads "A" or "B"; neither it nor "bypass" is in a preset. */
 inline constexpr std::array kParams{
-    decibels("band1", "100 Hz"),
-    decibels("band2", "200 Hz"),
-    decibels("band3", "400 Hz"),
-    decibels("band4", "800 Hz"),
-    decibels("band5", "1.6 kHz"),
-    decibels("band6", "3.2 kHz"),
-    decibels("band7", "6.4 kHz"),
-    decibels("level", "Level"),
-    tolvane::pedal::toggle("match", "Level Match", true),
-    tolvane::pedal::choice("ab", "A/B", 0, "A", "B").notInPresets(),
-    tolvane::pedal::toggle("bypass", "Bypass", false).notInPresets(),
+    decibels(knob(Param::band1, "band1", "100 Hz", 0.0f)),
+    decibels(knob(Param::band2, "band2", "200 Hz", 0.0f)),
+    decibels(knob(Param::band3, "band3", "400 Hz", 0.0f)),
+    decibels(knob(Param::band4, "band4", "800 Hz", 0.0f)),
+    decibels(knob(Param::band5, "band5", "1.6 kHz", 0.0f)),
+    decibels(knob(Param::band6, "band6", "3.2 kHz", 0.0f)),
+    decibels(knob(Param::band7, "band7", "6.4 kHz", 0.0f)),
+    decibels(knob(Param::level, "level", "Level", 0.0f)),
+    toggle(Param::match, "match", "Level Match", true),
+    choice(Param::ab, "ab", "A/B", 0, "A", "B").notInPresets(),
+    toggle(Param::bypass, "bypass", "Bypass", false).notInPresets(),
 };
 // clang-format on
-static_assert(kParams.size() == static_cast<std::size_t>(Param::count), "one enumerator per parameter");
+constexpr tolvane::pedal::ParamList tableOf(Param)
+{
+    return kParams;
+}
+static_assert(tolvane::pedal::keyedInOrder<Param>(), "every enumerator keys its own row, in table order");
 static_assert(tolvane::pedal::wellFormed(kParams));
 
-/** The band sliders' parameter IDs, in band order, and the level's. */
-inline constexpr std::array<std::string_view, kBands> kBandIDs{"band1", "band2", "band3", "band4",
-                                                               "band5", "band6", "band7"};
-inline constexpr std::string_view kLevelID{"level"};
+/** The band sliders' parameters and IDs, in band order, and the level's ID. */
+inline constexpr std::array kBandParams{Param::band1, Param::band2, Param::band3, Param::band4,
+                                        Param::band5, Param::band6, Param::band7};
+static_assert(kBandParams.size() == static_cast<std::size_t>(kBands));
+inline constexpr std::array kBandIDs = tolvane::pedal::idsOf(kBandParams);
+inline constexpr std::string_view kLevelID = tolvane::pedal::idOf(Param::level);
 
 /** The parameters a slot mirrors, in the order a slot is pushed into them. */
 inline constexpr std::array kSlotParams{Param::band1, Param::band2, Param::band3, Param::band4, Param::band5,

@@ -199,14 +199,14 @@ PrenthAudioProcessorEditor::PrenthAudioProcessorEditor(prenth::PrenthAudioProces
         knobs[i].setLookAndFeel(&look);
     }
 
-    rangeChips = bindChipRowTo("range", {"DET", "4TH", "OCT"}, kTray);
-    secmodeChips = bindChipRowTo("secmode", {"@down", "MIRR", "@up"}, kTray);
-    voiceChips = bindChipRowTo("voice", {"PURE", "WARM", "BRKN"}, kTray);
+    rangeChips = bindChipRow(Param::range, {"DET", "4TH", "OCT"}, kTray);
+    secmodeChips = bindChipRow(Param::secmode, {"@down", "MIRR", "@up"}, kTray);
+    voiceChips = bindChipRow(Param::voice, {"PURE", "WARM", "BRKN"}, kTray);
 
     magicFoot.setClickingTogglesState(true);
     addAndMakeVisible(magicFoot);
-    if (tree.getParameter("magic") != nullptr)
-        magicAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "magic", magicFoot);
+    if (pedalProcessor.parameter(Param::magic) != nullptr)
+        magicAttachment = bindButton(Param::magic, magicFoot);
 
     shownBypassed = bypassed();
     shownDry = dry();

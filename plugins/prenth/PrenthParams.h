@@ -31,19 +31,23 @@ using tolvane::pedal::toggle;
 /** The eleven parameters. A user preset that lacks a knob reads it as the middle of its travel and a lacking
     choice as its first entry; "magic" and "bypass" belong to no preset. */
 inline constexpr std::array kParams{
-    knob("pitch", "Pitch", 0.66f).fallback(0.5f),
-    knob("second", "Second", 0.55f).fallback(0.5f),
-    knob("track", "Track", 0.3f).fallback(0.5f),
-    knob("warp", "Warp", 0.1f).fallback(0.5f),
-    knob("warmth", "Warmth", 0.4f).fallback(0.5f),
-    knob("mix", "Mix", 0.5f).fallback(0.5f),
-    choice("range", "Range", 0, "DET", "4TH", "OCT").fallback(0.0f),
-    choice("secmode", "Second Mode", 1, "DOWN", "MIRR", "UP").fallback(0.0f),
-    choice("voice", "Voice", 1, "PURE", "WARM", "BRKN").fallback(0.0f),
-    toggle("magic", "Magic", false).notInPresets(),
-    toggle("bypass", "Bypass", false).notInPresets(),
+    knob(Param::pitch, "pitch", "Pitch", 0.66f).fallback(0.5f),
+    knob(Param::second, "second", "Second", 0.55f).fallback(0.5f),
+    knob(Param::track, "track", "Track", 0.3f).fallback(0.5f),
+    knob(Param::warp, "warp", "Warp", 0.1f).fallback(0.5f),
+    knob(Param::warmth, "warmth", "Warmth", 0.4f).fallback(0.5f),
+    knob(Param::mix, "mix", "Mix", 0.5f).fallback(0.5f),
+    choice(Param::range, "range", "Range", 0, "DET", "4TH", "OCT").fallback(0.0f),
+    choice(Param::secmode, "secmode", "Second Mode", 1, "DOWN", "MIRR", "UP").fallback(0.0f),
+    choice(Param::voice, "voice", "Voice", 1, "PURE", "WARM", "BRKN").fallback(0.0f),
+    toggle(Param::magic, "magic", "Magic", false).notInPresets(),
+    toggle(Param::bypass, "bypass", "Bypass", false).notInPresets(),
 };
-static_assert(kParams.size() == static_cast<std::size_t>(Param::count), "one enumerator per parameter");
+constexpr tolvane::pedal::ParamList tableOf(Param)
+{
+    return kParams;
+}
+static_assert(tolvane::pedal::keyedInOrder<Param>(), "every enumerator keys its own row, in table order");
 static_assert(tolvane::pedal::wellFormed(kParams));
 
 inline constexpr std::array kKnobs{Param::pitch, Param::second, Param::track, Param::warp, Param::warmth, Param::mix};
@@ -75,6 +79,6 @@ static_assert(kFactoryPresets.fits(kParams), "every program value names a parame
 
 namespace prenth_ui
 {
-inline constexpr std::array<const char*, 6> kParamIDs{"pitch", "second", "track", "warp", "warmth", "mix"};
+inline constexpr std::array kParamIDs = tolvane::pedal::idsOf(prenth::kKnobs);
 inline constexpr std::array<const char*, 6> kParamLabels{"PITCH", "SECOND", "TRACK", "WARP", "WARMTH", "MIX"};
 } // namespace prenth_ui

@@ -39,17 +39,17 @@ tolvane::pedal::FacePolicy QuasmelAudioProcessorEditor::policy()
     // presets file has always given them.
     p.presetFields = [](tolvane::pedal::PresetStoreConfig& config)
     {
-        static const std::pair<const char*, const char*> kStoredAs[]{
-            {"burnw", "settle"}, {"dryburn", "erode"}, {"wash", "blur"}};
+        static const std::pair<Param, const char*> kStoredAs[]{
+            {Param::burnw, "settle"}, {Param::dryburn, "erode"}, {Param::wash, "blur"}};
         for (auto& field : config.fields)
         {
-            if (field.attr == juce::Identifier("bed"))
+            if (field.attr == juce::Identifier(tolvane::pedal::idText(Param::bed)))
                 field.kind = tolvane::pedal::PresetField::i32;
             for (const auto& [parameter, stored] : kStoredAs)
-                if (field.attr == juce::Identifier(parameter))
+                if (field.attr == juce::Identifier(tolvane::pedal::idText(parameter)))
                 {
                     field.attr = stored;
-                    field.parameter = parameter;
+                    field.parameter = tolvane::pedal::idText(parameter);
                 }
         }
     };
@@ -90,10 +90,9 @@ QuasmelAudioProcessorEditor::QuasmelAudioProcessorEditor(quasmel::QuasmelAudioPr
     knobs[kBedKnob].rawEntry = true; // BED is typed as its index, not as a share
     const std::array<std::unique_ptr<tolvane::widgets::SegChip>*, 3> rows{&shiftChips, &weightChips, &duckChips};
     for (std::size_t r = 0; r < rows.size(); ++r)
-        *rows[r] = bindChipRow(quasmel::kChoices[r],
-                               tolvane::pedal::tempoface::choiceLabels(
-                                   quasmel::kParams[static_cast<std::size_t>(quasmel::kChoices[r])]),
-                               kTray);
+        *rows[r] =
+            bindChipRow(quasmel::kChoices[r],
+                        tolvane::pedal::tempoface::choiceLabels(tolvane::pedal::specOf(quasmel::kChoices[r])), kTray);
 
     tempoFoot.onPress = [this] { tapAt(clock()); };
     addAndMakeVisible(tempoFoot);
@@ -110,7 +109,7 @@ bool QuasmelAudioProcessorEditor::mixOff() const
 
 void QuasmelAudioProcessorEditor::tapAt(double nowMs)
 {
-    tolvane::pedal::tempoface::tapIntoTempo(tapTempo, tree.getParameter("tempo"), proc.hostTempo(), nowMs);
+    tolvane::pedal::tempoface::tapIntoTempo(tapTempo, pedalProcessor.parameter(Param::tempo), proc.hostTempo(), nowMs);
 }
 
 void QuasmelAudioProcessorEditor::layoutControls()

@@ -32,24 +32,28 @@ using tolvane::pedal::toggle;
 /** The eleven parameters (a user preset missing a value reads bed 3, 0.5 for a knob, HOLD/FIRE/SOFT). "bed" is a whole number 0..7 (its text is the engine's bed label); the tempo is the
     tapped one, used whenever the host gives none in range. */
 inline constexpr std::array kParams{
-    knob("bed", "Bed", 2.0f).range(0.0f, 7.0f, 1.0f).fallback(3.0f),
-    knob("burnw", "Burn", 0.55f).fallback(0.5f),
-    knob("dryburn", "Dry", 0.0f).fallback(0.5f),
-    knob("wash", "Smoke", 0.25f).fallback(0.5f),
-    knob("feed", "Stoke", 0.75f).fallback(0.5f),
-    knob("mix", "Mix", 0.4f).fallback(0.5f),
-    choice("shift", "Drift", 2, "SINK", "HOLD", "RISE").fallback(1.0f),
-    choice("weight", "Char", 1, "COAL", "FIRE", "ASH"),
-    choice("duck", "Duck", 1, "OFF", "SOFT", "DEEP"),
-    knob("tempo", "Tempo", 100.0f).range(40.0f, 240.0f, 1.0f).notInPresets(),
-    toggle("bypass", "Bypass", false).notInPresets(),
+    knob(Param::bed, "bed", "Bed", 2.0f).range(0.0f, 7.0f, 1.0f).fallback(3.0f),
+    knob(Param::burnw, "burnw", "Burn", 0.55f).fallback(0.5f),
+    knob(Param::dryburn, "dryburn", "Dry", 0.0f).fallback(0.5f),
+    knob(Param::wash, "wash", "Smoke", 0.25f).fallback(0.5f),
+    knob(Param::feed, "feed", "Stoke", 0.75f).fallback(0.5f),
+    knob(Param::mix, "mix", "Mix", 0.4f).fallback(0.5f),
+    choice(Param::shift, "shift", "Drift", 2, "SINK", "HOLD", "RISE").fallback(1.0f),
+    choice(Param::weight, "weight", "Char", 1, "COAL", "FIRE", "ASH"),
+    choice(Param::duck, "duck", "Duck", 1, "OFF", "SOFT", "DEEP"),
+    knob(Param::tempo, "tempo", "Tempo", 100.0f).range(40.0f, 240.0f, 1.0f).notInPresets(),
+    toggle(Param::bypass, "bypass", "Bypass", false).notInPresets(),
 };
-static_assert(kParams.size() == static_cast<std::size_t>(Param::count), "one enumerator per parameter");
+constexpr tolvane::pedal::ParamList tableOf(Param)
+{
+    return kParams;
+}
+static_assert(tolvane::pedal::keyedInOrder<Param>(), "every enumerator keys its own row, in table order");
 static_assert(tolvane::pedal::wellFormed(kParams));
 
 /** The six knobs in the face's order, their ids and labels; the three chip rows. */
 inline constexpr std::array kKnobs{Param::bed, Param::burnw, Param::dryburn, Param::wash, Param::feed, Param::mix};
-inline constexpr std::array<const char*, 6> kParamIDs{"bed", "burnw", "dryburn", "wash", "feed", "mix"};
+inline constexpr std::array kParamIDs = tolvane::pedal::idsOf(kKnobs);
 inline constexpr std::array<const char*, 6> kParamLabels{"BED", "BURN", "DRY", "SMOKE", "STOKE", "MIX"};
 inline constexpr std::array kChoices{Param::shift, Param::weight, Param::duck};
 

@@ -20,7 +20,7 @@ tolvane::pedal::StateHooks stateHooks(std::function<juce::String()> currentIrPat
         root.setAttribute(kDoublerModeMarker, "1");
     };
     hooks.migrate = [](juce::XmlElement& root)
-    { tolvane::pedal::migrations::remapChoiceOnce(root, kDoublerModeMarker, "dblmode", kDoublerModeRemap); };
+    { tolvane::pedal::migrations::remapChoiceOnce(root, kDoublerModeMarker, Param::dblmode, kDoublerModeRemap); };
     hooks.afterReplace = [restoreIrPath](const juce::XmlElement& root)
     {
         if (restoreIrPath)

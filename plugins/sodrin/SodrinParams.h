@@ -41,22 +41,26 @@ using tolvane::pedal::toggle;
     "dblmode" and "bypass"; a knob it lacks reads 0.5, and a missing "cab" reads "Brit 4x12" (2), not the
     tree's default "Twin Clean" (1): files written before keep loading as they did. */
 inline constexpr std::array kParams{
-    knob("drive", "Drive", 0.55f).fallback(0.5f),
-    knob("low", "Low", 0.5f),
-    knob("mid", "Mid", 0.5f),
-    knob("high", "High", 0.5f),
-    knob("weight", "Weight", 0.55f).fallback(0.5f),
-    knob("presence", "Presence", 0.5f),
-    knob("depth", "Depth", 0.5f),
-    knob("mix", "Mix", 1.0f).fallback(0.5f),
-    choice("mode", "Mode", 1, "Lite", "Heavy", "Heavier", "Solo"),
-    choice("gate", "Gate", 1, "Off", "Soft", "Tight"),
-    choice("cab", "Cab", 1, "Off", "Twin Clean", "Brit 4x12", "IR").fallback(2.0f),
-    choice("dbl", "Double", 0, "Off", "Tight", "Wide"),
-    choice("dblmode", "Double Mode", 0, "Detune", "Classic", "ADT").notInPresets(),
-    toggle("bypass", "Bypass", false).notInPresets(),
+    knob(Param::drive, "drive", "Drive", 0.55f).fallback(0.5f),
+    knob(Param::low, "low", "Low", 0.5f),
+    knob(Param::mid, "mid", "Mid", 0.5f),
+    knob(Param::high, "high", "High", 0.5f),
+    knob(Param::weight, "weight", "Weight", 0.55f).fallback(0.5f),
+    knob(Param::presence, "presence", "Presence", 0.5f),
+    knob(Param::depth, "depth", "Depth", 0.5f),
+    knob(Param::mix, "mix", "Mix", 1.0f).fallback(0.5f),
+    choice(Param::mode, "mode", "Mode", 1, "Lite", "Heavy", "Heavier", "Solo"),
+    choice(Param::gate, "gate", "Gate", 1, "Off", "Soft", "Tight"),
+    choice(Param::cab, "cab", "Cab", 1, "Off", "Twin Clean", "Brit 4x12", "IR").fallback(2.0f),
+    choice(Param::dbl, "dbl", "Double", 0, "Off", "Tight", "Wide"),
+    choice(Param::dblmode, "dblmode", "Double Mode", 0, "Detune", "Classic", "ADT").notInPresets(),
+    toggle(Param::bypass, "bypass", "Bypass", false).notInPresets(),
 };
-static_assert(kParams.size() == static_cast<std::size_t>(Param::count), "one enumerator per parameter");
+constexpr tolvane::pedal::ParamList tableOf(Param)
+{
+    return kParams;
+}
+static_assert(tolvane::pedal::keyedInOrder<Param>(), "every enumerator keys its own row, in table order");
 static_assert(tolvane::pedal::wellFormed(kParams));
 
 /** The eight knobs, in the order the face binds them. */

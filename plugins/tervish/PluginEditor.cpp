@@ -167,9 +167,9 @@ TervishAudioProcessorEditor::TervishAudioProcessorEditor(tervish::TervishAudioPr
     // The toggles and the SYNC chip change how the echo holds and counts, not the preset: the box keeps it.
     holdToggle.items = {"FREEZE", "INF", "SWELL"};
     swellToggle.items = {"2S", "4S", "6S"};
-    for (auto [toggle, id] : {std::pair{&holdToggle, "hold"}, std::pair{&swellToggle, "swelltime"}})
+    for (auto [toggle, id] : {std::pair{&holdToggle, Param::hold}, std::pair{&swellToggle, Param::swelltime}})
     {
-        if (auto* parameter = tree.getParameter(id))
+        if (auto* parameter = pedalProcessor.parameter(id))
             toggle->bind(*parameter);
         toggle->onParameterChange = [this] { repaint(); };
         addAndMakeVisible(*toggle);
@@ -179,7 +179,7 @@ TervishAudioProcessorEditor::TervishAudioProcessorEditor(tervish::TervishAudioPr
     syncChip.setClickingTogglesState(true);
     syncChip.onUserToggle = [this] { repaint(); };
     addAndMakeVisible(syncChip);
-    syncAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "sync", syncChip);
+    syncAttachment = bindButton(Param::sync, syncChip);
 
     // The freeze foot is played by hand: a press shows "- Manual -" (its attachment also clicks it when a
     // preset sets "freeze", which must not).
@@ -190,8 +190,7 @@ TervishAudioProcessorEditor::TervishAudioProcessorEditor(tervish::TervishAudioPr
         repaint();
     };
     addAndMakeVisible(freezeFoot);
-    freezeAttachment =
-        std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "freeze", freezeFoot);
+    freezeAttachment = bindButton(Param::freeze, freezeFoot);
 
     finishConstruction();
 }

@@ -65,7 +65,7 @@ tolvane::pedal::StateHooks TervishAudioProcessor::stateHooks()
     // States from before sync had its own parameter kept it in the foot-switch entry "fsw".
     hooks.afterReplace = [this](const juce::XmlElement& root)
     {
-        if (auto* sync = apvts.getParameter("sync"))
+        if (auto* sync = parameter(Param::sync))
             sync->setValueNotifyingHost(tolvane::pedal::migrations::syncFromLegacyFsw(root) ? 1.0f : 0.0f);
     };
     return hooks;

@@ -35,20 +35,24 @@ using tolvane::pedal::toggle;
 /** The eleven parameters (version hint 1). A user preset stores the six knobs (a missing one reads 0.5) and
     "freeze" (missing: off); the hold mode, swell time, sync and bypass stay as the player set them. */
 inline constexpr std::array kParams{
-    knob("time", "Time", 0.42f).fallback(0.5f),
-    knob("repeats", "Repeats", 0.5f),
-    knob("age", "Age", 0.0f).fallback(0.5f),
-    knob("flutter", "Flutter", 0.5f),
-    knob("tone", "Tone", 0.5f),
-    knob("mix", "Mix", 0.5f),
-    choice("hold", "Hold", 0, "Freeze", "Inf", "Swell").notInPresets(),
-    choice("swelltime", "Swell Time", 1, "2 s", "4 s", "6 s").notInPresets(),
-    toggle("sync", "Tempo Sync", false).notInPresets(),
-    toggle("freeze", "Freeze", false),
-    toggle("bypass", "Bypass", false).notInPresets(),
+    knob(Param::time, "time", "Time", 0.42f).fallback(0.5f),
+    knob(Param::repeats, "repeats", "Repeats", 0.5f),
+    knob(Param::age, "age", "Age", 0.0f).fallback(0.5f),
+    knob(Param::flutter, "flutter", "Flutter", 0.5f),
+    knob(Param::tone, "tone", "Tone", 0.5f),
+    knob(Param::mix, "mix", "Mix", 0.5f),
+    choice(Param::hold, "hold", "Hold", 0, "Freeze", "Inf", "Swell").notInPresets(),
+    choice(Param::swelltime, "swelltime", "Swell Time", 1, "2 s", "4 s", "6 s").notInPresets(),
+    toggle(Param::sync, "sync", "Tempo Sync", false).notInPresets(),
+    toggle(Param::freeze, "freeze", "Freeze", false),
+    toggle(Param::bypass, "bypass", "Bypass", false).notInPresets(),
 };
 // clang-format on
-static_assert(kParams.size() == static_cast<std::size_t>(Param::count), "one enumerator per parameter");
+constexpr tolvane::pedal::ParamList tableOf(Param)
+{
+    return kParams;
+}
+static_assert(tolvane::pedal::keyedInOrder<Param>(), "every enumerator keys its own row, in table order");
 static_assert(tolvane::pedal::wellFormed(kParams));
 
 } // namespace tervish
@@ -58,9 +62,9 @@ namespace tervish_ui
 using tervish::Param;
 
 /** The six knobs, in the face's order. */
-inline constexpr std::array<const char*, 6> kParamIDs{"time", "repeats", "age", "flutter", "tone", "mix"};
 inline constexpr std::array<Param, 6> kKnobs{Param::time, Param::repeats, Param::age,
                                              Param::flutter, Param::tone, Param::mix};
+inline constexpr std::array kParamIDs = tolvane::pedal::idsOf(kKnobs);
 
 using tolvane::pedal::kSyncDivs;
 using tolvane::pedal::SyncDiv;

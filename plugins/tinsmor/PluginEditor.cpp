@@ -253,7 +253,7 @@ TinsmorAudioProcessorEditor::TinsmorAudioProcessorEditor(tinsmor::TinsmorAudioPr
     }
     knobs[2].setLookAndFeel(&divergeLook);
 
-    if (auto* mode = tree.getParameter("mode"))
+    if (auto* mode = pedalProcessor.parameter(Param::mode))
     {
         modeSelector = std::make_unique<ModeSelector>(*mode);
         modeSelector->onChange = chipClicked(true);

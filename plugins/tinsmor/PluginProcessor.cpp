@@ -21,7 +21,13 @@ const juce::Identifier kLegacyVoice{"legacyVoice"};
 const juce::Identifier kLegacyBlendRate{"legacyBlendRate"};
 
 /** The six controls the legacy values are tied to: a change of any of them may drop one. */
-constexpr std::array<const char*, 6> kListened{"blend", "rate", "spread", "warp", "character", "cavern"};
+constexpr std::array kListened{Param::blend, Param::rate, Param::spread, Param::warp, Param::character, Param::cavern};
+
+/** The controls the older pedal lacked; an older state gets each at its default, which sounds as that pedal did. */
+constexpr std::array kNewSinceOlder{Param::rate, Param::warp, Param::cavern, Param::space, Param::mix, Param::bloom};
+
+using tolvane::pedal::idText;
+using tolvane::pedal::specOf;
 
 // The legacy word: width and wear as knob-grid steps plus one (0 = none) in 11 bits each, the three flags, and
 // the restore generation in the upper 32 bits.
@@ -70,7 +76,7 @@ float legacyKnob(double value) noexcept
     return value >= 0.0 ? TinsmorAudioProcessor::snapped(static_cast<float>(value)) : -1.0f;
 }
 
-juce::XmlElement* paramChild(juce::XmlElement& root, const char* id)
+juce::XmlElement* paramChild(juce::XmlElement& root, const juce::String& id)
 {
     for (auto* child : root.getChildWithTagNameIterator("PARAM"))
         if (child->getStringAttribute("id") == id)
@@ -82,32 +88,33 @@ juce::XmlElement* paramChild(juce::XmlElement& root, const char* id)
     controls get the values that sound as the older pedal did. */
 void migrateOlder(juce::XmlElement& root)
 {
-    const auto value = [&root](const char* id, double fallback)
+    const auto value = [&root](const juce::String& id, double fallback)
     {
         const juce::XmlElement* child = paramChild(root, id);
         return child != nullptr ? child->getDoubleAttribute("value", fallback) : fallback;
     };
-    const float blend = TinsmorAudioProcessor::snapped(static_cast<float>(value("blend", 0.5)));
+    // A control the older state lacks reads its default; the removed ones read what the older pedal started at.
+    const auto current = [&value](Param p) { return value(idText(p), static_cast<double>(specOf(p).defaultValue)); };
+    const float blend = TinsmorAudioProcessor::snapped(static_cast<float>(current(Param::blend)));
     const float width = TinsmorAudioProcessor::snapped(static_cast<float>(value("width", 0.5)));
-    const float spread = TinsmorAudioProcessor::snapped(static_cast<float>(value("spread", 0.5)));
+    const float spread = TinsmorAudioProcessor::snapped(static_cast<float>(current(Param::spread)));
     const float wear = TinsmorAudioProcessor::snapped(static_cast<float>(value("wear", 0.35)));
-    const double characterValue = value("character", 1.0);
+    const double characterValue = current(Param::character);
     const long character = std::isfinite(characterValue) ? std::lround(std::clamp(characterValue, -1e6, 1e6)) : 1;
     const double rock = value("rock", 0.0);
 
     for (const char* gone : {"width", "wear", "rock"})
         while (juce::XmlElement* child = paramChild(root, gone))
             root.removeChildElement(child, true);
-    for (const auto& [id, v] : {std::pair{"rate", 0.5}, std::pair{"warp", 0.5}, std::pair{"cavern", 0.0},
-                                std::pair{"space", 0.0}, std::pair{"mix", 0.5}, std::pair{"bloom", 0.0}})
+    for (const Param p : kNewSinceOlder)
     {
-        juce::XmlElement* child = paramChild(root, id);
+        juce::XmlElement* child = paramChild(root, idText(p));
         if (child == nullptr)
         {
             child = root.createNewChildElement("PARAM");
-            child->setAttribute("id", id);
+            child->setAttribute("id", idText(p));
         }
-        child->setAttribute("value", v);
+        child->setAttribute("value", static_cast<double>(specOf(p).defaultValue));
     }
 
     root.setAttribute(kStateVersion, 2);
@@ -135,14 +142,14 @@ TinsmorAudioProcessor::TinsmorAudioProcessor()
                       tolvane::pedal::BypassMode::engine, 12.0},
                      tolvane::pedal::MonoFold::left)
 {
-    for (const char* id : kListened)
-        apvts.addParameterListener(id, this);
+    for (const Param p : kListened)
+        apvts.addParameterListener(idText(p), this);
 }
 
 TinsmorAudioProcessor::~TinsmorAudioProcessor()
 {
-    for (const char* id : kListened)
-        apvts.removeParameterListener(id, this);
+    for (const Param p : kListened)
+        apvts.removeParameterListener(idText(p), this);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -212,8 +219,8 @@ void TinsmorAudioProcessor::applyValues(const tinsmor_state::V05& values)
     restoreDepth.fetch_add(1);
     const auto set = [this](Param p, float plain)
     {
-        auto* parameter = apvts.getParameter(tolvane::pedal::text(kParams[tolvane::pedal::at(p)].id));
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
+        auto* target = parameter(p);
+        target->setValueNotifyingHost(target->convertTo0to1(plain));
     };
     const auto unit = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
     set(Param::blend, unit(values.blend));

@@ -35,21 +35,25 @@ using tolvane::pedal::toggle;
 // clang-format off
 /** The eleven parameters (version hint 1; knobs 0..1 in steps of 0.001). */
 inline constexpr std::array kParams{
-    knob("blend", "Blend", 0.5f),
-    knob("rate", "Rate", 0.5f),
-    knob("spread", "Divergence", 0.5f),
-    knob("warp", "Warp", 0.5f),
-    knob("space", "Space", 0.0f),
-    knob("mix", "Mix", 0.5f),
-    choice("mode", "Mode", 1, "Subtle", "Deep", "Vibe", "Wall", "Subtle+Deep", "Subtle+Vibe", "Subtle+Wall",
-           "Deep+Vibe", "Deep+Wall", "Vibe+Wall"),
-    choice("character", "Character", 1, "Digital", "BBD", "Tape"),
-    choice("cavern", "Cavern", 0, "Off", "On", "Deep"),
-    toggle("bypass", "Bypass", false).notInPresets(),
-    toggle("bloom", "Bloom", false),
+    knob(Param::blend, "blend", "Blend", 0.5f),
+    knob(Param::rate, "rate", "Rate", 0.5f),
+    knob(Param::spread, "spread", "Divergence", 0.5f),
+    knob(Param::warp, "warp", "Warp", 0.5f),
+    knob(Param::space, "space", "Space", 0.0f),
+    knob(Param::mix, "mix", "Mix", 0.5f),
+    choice(Param::mode, "mode", "Mode", 1, "Subtle", "Deep", "Vibe", "Wall", "Subtle+Deep", "Subtle+Vibe",
+           "Subtle+Wall", "Deep+Vibe", "Deep+Wall", "Vibe+Wall"),
+    choice(Param::character, "character", "Character", 1, "Digital", "BBD", "Tape"),
+    choice(Param::cavern, "cavern", "Cavern", 0, "Off", "On", "Deep"),
+    toggle(Param::bypass, "bypass", "Bypass", false).notInPresets(),
+    toggle(Param::bloom, "bloom", "Bloom", false),
 };
 // clang-format on
-static_assert(kParams.size() == static_cast<std::size_t>(Param::count), "one enumerator per parameter");
+constexpr tolvane::pedal::ParamList tableOf(Param)
+{
+    return kParams;
+}
+static_assert(tolvane::pedal::keyedInOrder<Param>(), "every enumerator keys its own row, in table order");
 static_assert(tolvane::pedal::wellFormed(kParams));
 
 /** Where the "SYNC" zone of the rate knob starts. */
@@ -63,11 +67,17 @@ using tinsmor::Param;
 
 /** The six knobs: identifiers, defaults and the face's labels, indexed 0..5 (the index is also the kind given
     to `valueText`). */
-inline constexpr std::array<const char*, 6> kParamIDs{"blend", "rate", "spread", "warp", "space", "mix"};
-inline constexpr std::array<float, 6> kDefaults{0.5f, 0.5f, 0.5f, 0.5f, 0.0f, 0.5f};
-inline constexpr std::array<const char*, 6> kParamLabels{"BLEND", "RATE", "DIVERGENCE", "WARP", "SPACE", "MIX"};
 inline constexpr std::array<Param, 6> kKnobs{Param::blend, Param::rate,  Param::spread,
                                              Param::warp,  Param::space, Param::mix};
+inline constexpr std::array kParamIDs = tolvane::pedal::idsOf(kKnobs);
+inline constexpr std::array kDefaults = []
+{
+    std::array<float, kKnobs.size()> defaults{};
+    for (std::size_t k = 0; k < kKnobs.size(); ++k)
+        defaults[k] = tolvane::pedal::specOf(kKnobs[k]).defaultValue;
+    return defaults;
+}();
+inline constexpr std::array<const char*, 6> kParamLabels{"BLEND", "RATE", "DIVERGENCE", "WARP", "SPACE", "MIX"};
 
 /** The text shown for knob `kind` (0..5) at `value`: the rate as a multiplier or "SYNC", the warp as "CHOP n",
     "OFF" or "TAPE n", the space as a room time or "OFF", the mix as a number or "WET", the others as a number. */

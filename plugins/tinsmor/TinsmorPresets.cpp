@@ -1,6 +1,7 @@
 #include "plugins/tinsmor/TinsmorPresets.h"
 
 #include "framework/text/TypedNumber.h"
+#include "pedal/PedalParams.h"
 
 #include <cmath>
 #include <limits>
@@ -9,10 +10,12 @@ namespace tinsmor_ui
 {
 namespace
 {
+using tinsmor::Param;
+
 constexpr double kAbsent = std::numeric_limits<double>::quiet_NaN();
 
 /** A decimal attribute narrowed to float: text that is no number reads 0, a missing attribute `fallback`. */
-float decimal(const juce::XmlElement& e, const char* name, float fallback)
+float decimal(const juce::XmlElement& e, const juce::String& name, float fallback)
 {
     if (!e.hasAttribute(name))
         return fallback;
@@ -20,7 +23,7 @@ float decimal(const juce::XmlElement& e, const char* name, float fallback)
     return value ? static_cast<float>(*value) : fallback;
 }
 
-int integer(const juce::XmlElement& e, const char* name, int fallback)
+int integer(const juce::XmlElement& e, const juce::String& name, int fallback)
 {
     return e.hasAttribute(name) ? e.getStringAttribute(name).getIntValue() : fallback;
 }
@@ -109,12 +112,12 @@ std::vector<double> readOlderPreset(const juce::XmlElement& e)
     // The older pedal had width and wear where the room and warp are now, and its voice and blend-rate coupling
     // came from the character and the blend; the snapshot keeps them as legacy values.
     tinsmor_state::V05 v;
-    v.blend = decimal(e, "blend", 0.5f);
+    v.blend = decimal(e, tolvane::pedal::idText(Param::blend), 0.5f);
     const float width = decimal(e, "width", 0.5f);
-    v.spread = decimal(e, "spread", 0.5f);
+    v.spread = decimal(e, tolvane::pedal::idText(Param::spread), 0.5f);
     const float wear = decimal(e, "wear", 0.35f);
-    v.mode = integer(e, "mode", 0);
-    v.character = integer(e, "character", 0);
+    v.mode = integer(e, tolvane::pedal::idText(Param::mode), 0);
+    v.character = integer(e, tolvane::pedal::idText(Param::character), 0);
     v.rate = 0.5f;
     v.warp = 0.5f;
     v.space = 0.0f;

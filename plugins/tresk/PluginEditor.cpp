@@ -125,9 +125,8 @@ TreskAudioProcessorEditor::TreskAudioProcessorEditor(tresk::TreskAudioProcessor&
         };
         addAndMakeVisible(chip);
     }
-    reverseAttachment =
-        std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "reverse", reverseChip);
-    herdAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "herd", herdChip);
+    reverseAttachment = bindButton(Param::reverse, reverseChip);
+    herdAttachment = bindButton(Param::herd, herdChip);
 
     // A factory pick is the processor's program change, as the host's is.
     bar.setApplyFactory([this](int row) { pedal.setCurrentProgram(row); });

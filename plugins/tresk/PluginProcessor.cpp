@@ -26,12 +26,15 @@ tolvane::pedal::PresetStoreConfig presetStoreConfig()
     tolvane::pedal::PresetStoreConfig config;
     config.folder = "TheTresk";
     config.rootTag = "TheTreskUserPresets";
-    config.fields = {
-        {"character", PresetField::f32, 0.0, 0.0, 1.0}, {"size", PresetField::f32, 0.0, 0.0, 1.0},
-        {"blend", PresetField::f32, 0.0, 0.0, 1.0},     {"animal", PresetField::i32, 0.0, 0.0, 7.0},
-        {"space", PresetField::i32, 0.0, 0.0, 2.0},     {"reverse", PresetField::i32, 0.0, 0.0, 1.0},
-        {"herd", PresetField::i32, 0.0, 0.0, 1.0},
-    };
+    // A preset keeps the values in the factory rows' order, the switches written as indices like the choices.
+    for (const Param p : kFactoryPresets.columns)
+    {
+        const tolvane::pedal::ParamSpec& spec = tolvane::pedal::specOf(p);
+        config.fields.push_back({juce::Identifier(tolvane::pedal::idText(p)),
+                                 spec.kind == tolvane::pedal::ParamKind::knob ? PresetField::f32 : PresetField::i32,
+                                 static_cast<double>(spec.presetFallback), static_cast<double>(spec.bottom()),
+                                 static_cast<double>(spec.top())});
+    }
     return config;
 }
 

@@ -29,17 +29,22 @@ using tolvane::pedal::toggle;
 // clang-format off
 /** The eight parameters (version hint 1; knobs 0..1 in steps of 0.001). A user preset without a value reads 0. */
 inline constexpr std::array kParams{
-    choice("animal", "Animal", 0, "Goat", "Horse", "Dog", "Cow", "Pig", "Cat", "Crow", "Donkey").fallback(0.0f),
-    knob("character", "Character", 0.55f).fallback(0.0f),
-    knob("size", "Size", 0.5f).fallback(0.0f),
-    knob("blend", "Blend", 1.0f).fallback(0.0f),
-    choice("space", "Space", 0, "Dry", "Reverb", "Delay").fallback(0.0f),
-    toggle("reverse", "Reverse", false).fallback(0.0f),
-    toggle("herd", "Herd", false).fallback(0.0f),
-    toggle("bypass", "Bypass", false).notInPresets(),
+    choice(Param::animal, "animal", "Animal", 0, "Goat", "Horse", "Dog", "Cow", "Pig", "Cat", "Crow", "Donkey")
+        .fallback(0.0f),
+    knob(Param::character, "character", "Character", 0.55f).fallback(0.0f),
+    knob(Param::size, "size", "Size", 0.5f).fallback(0.0f),
+    knob(Param::blend, "blend", "Blend", 1.0f).fallback(0.0f),
+    choice(Param::space, "space", "Space", 0, "Dry", "Reverb", "Delay").fallback(0.0f),
+    toggle(Param::reverse, "reverse", "Reverse", false).fallback(0.0f),
+    toggle(Param::herd, "herd", "Herd", false).fallback(0.0f),
+    toggle(Param::bypass, "bypass", "Bypass", false).notInPresets(),
 };
 // clang-format on
-static_assert(kParams.size() == static_cast<std::size_t>(Param::count), "one enumerator per parameter");
+constexpr tolvane::pedal::ParamList tableOf(Param)
+{
+    return kParams;
+}
+static_assert(tolvane::pedal::keyedInOrder<Param>(), "every enumerator keys its own row, in table order");
 static_assert(tolvane::pedal::wellFormed(kParams));
 
 // clang-format off

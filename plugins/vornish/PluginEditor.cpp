@@ -239,7 +239,7 @@ FlameInputs VornishAudioProcessorEditor::flameInputs() const
 {
     const auto knob = [this](Param p)
     {
-        const auto* value = tree.getRawParameterValue(tolvane::pedal::text(vornish::kParams[tolvane::pedal::at(p)].id));
+        const auto* value = tree.getRawParameterValue(tolvane::pedal::idText(p));
         return value != nullptr ? std::clamp(value->load(), 0.0f, 1.0f) : 0.5f;
     };
     FlameInputs in;

@@ -27,14 +27,18 @@ using tolvane::pedal::toggle;
 
 /** The six parameters (version hint 1; knobs 0..1 in steps of 0.001, a user preset lacking one reads 0.5). */
 inline constexpr std::array kParams{
-    knob("sweetener", "Sweetener", 0.5f),
-    knob("transparency", "Transparency", 0.5f),
-    knob("sponginess", "Sponginess", 0.5f),
-    knob("creaminess", "Creaminess", 0.5f),
-    knob("chewiness", "Chewiness", 0.5f),
-    toggle("bypass", "Bypass", false).notInPresets(),
+    knob(Param::sweetener, "sweetener", "Sweetener", 0.5f),
+    knob(Param::transparency, "transparency", "Transparency", 0.5f),
+    knob(Param::sponginess, "sponginess", "Sponginess", 0.5f),
+    knob(Param::creaminess, "creaminess", "Creaminess", 0.5f),
+    knob(Param::chewiness, "chewiness", "Chewiness", 0.5f),
+    toggle(Param::bypass, "bypass", "Bypass", false).notInPresets(),
 };
-static_assert(kParams.size() == static_cast<std::size_t>(Param::count), "one enumerator per parameter");
+constexpr tolvane::pedal::ParamList tableOf(Param)
+{
+    return kParams;
+}
+static_assert(tolvane::pedal::keyedInOrder<Param>(), "every enumerator keys its own row, in table order");
 static_assert(tolvane::pedal::wellFormed(kParams));
 
 /** The five knobs, in the order the face places them. */

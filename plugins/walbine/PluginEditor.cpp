@@ -115,9 +115,9 @@ WalbineAudioProcessorEditor::WalbineAudioProcessorEditor(walbine::WalbineAudioPr
     floodFoot.order = tolvane::widgets::FootSwitch::HookOrder::hookFirst;
     floodFoot.onPress = [this]
     {
-        if (tree.getParameter("flood") == nullptr)
+        if (pedalProcessor.parameter(Param::flood) == nullptr)
             return;
-        setSwitchParameter("flood", paramValue(Param::flood) <= 0.5f);
+        setSwitchParameter(Param::flood, paramValue(Param::flood) <= 0.5f);
         repaint();
     };
     floodFoot.onRelease = [] {};

@@ -35,22 +35,27 @@ using tolvane::pedal::toggle;
 /** The thirteen parameters (version hint 1). A user preset stores the six knobs, the four choices and the trim
     (in dB); a knob it lacks reads 0.5, a choice 0 and the trim 0 dB. Neither switch is in a preset. */
 inline constexpr std::array kParams{
-    knob("rate", "Rate", 0.383f).fallback(0.5f),
-    knob("depth", "Depth", 0.5f),
-    knob("breath", "Breath", 0.5f),
-    knob("width", "Width", 0.5f),
-    knob("tone", "Tone", 0.5f),
-    knob("mix", "Mix", 0.4f).fallback(0.5f),
-    choice("voices", "Voices", 1, "2", "4", "6").fallback(0.0f),
-    choice("character", "Character", 0, "Digital", "BBD", "Tape"),
-    choice("shape", "Shape", 0, "Sine", "Tri", "Swirl"),
-    choice("btime", "Breath Time", 1, "Fast", "Med", "Slow").fallback(0.0f),
-    toggle("bypass", "Bypass", false).notInPresets(),
-    toggle("flood", "Flood", false).notInPresets(),
-    knob("trim", "Preset Trim", 0.0f).range(-12.0f, 12.0f, 0.1f).shownAs(tolvane::pedal::ValueText::decibels),
+    knob(Param::rate, "rate", "Rate", 0.383f).fallback(0.5f),
+    knob(Param::depth, "depth", "Depth", 0.5f),
+    knob(Param::breath, "breath", "Breath", 0.5f),
+    knob(Param::width, "width", "Width", 0.5f),
+    knob(Param::tone, "tone", "Tone", 0.5f),
+    knob(Param::mix, "mix", "Mix", 0.4f).fallback(0.5f),
+    choice(Param::voices, "voices", "Voices", 1, "2", "4", "6").fallback(0.0f),
+    choice(Param::character, "character", "Character", 0, "Digital", "BBD", "Tape"),
+    choice(Param::shape, "shape", "Shape", 0, "Sine", "Tri", "Swirl"),
+    choice(Param::btime, "btime", "Breath Time", 1, "Fast", "Med", "Slow").fallback(0.0f),
+    toggle(Param::bypass, "bypass", "Bypass", false).notInPresets(),
+    toggle(Param::flood, "flood", "Flood", false).notInPresets(),
+    knob(Param::trim, "trim", "Preset Trim", 0.0f).range(-12.0f, 12.0f, 0.1f)
+        .shownAs(tolvane::pedal::ValueText::decibels),
 };
 // clang-format on
-static_assert(kParams.size() == static_cast<std::size_t>(Param::count), "one enumerator per parameter");
+constexpr tolvane::pedal::ParamList tableOf(Param)
+{
+    return kParams;
+}
+static_assert(tolvane::pedal::keyedInOrder<Param>(), "every enumerator keys its own row, in table order");
 static_assert(tolvane::pedal::wellFormed(kParams));
 
 } // namespace walbine
@@ -60,9 +65,9 @@ namespace walbine_ui
 using walbine::Param;
 
 /** The six knobs, in the face's order. */
-inline constexpr std::array<const char*, 6> kParamIDs{"rate", "depth", "breath", "width", "tone", "mix"};
 inline constexpr std::array<Param, 6> kKnobs{Param::rate, Param::depth, Param::breath,
                                              Param::width, Param::tone, Param::mix};
+inline constexpr std::array kParamIDs = tolvane::pedal::idsOf(kKnobs);
 /** The four choices a factory row sets, in row order. */
 inline constexpr std::array<Param, 4> kChoices{Param::voices, Param::character, Param::shape, Param::btime};
 

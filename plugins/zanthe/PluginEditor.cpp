@@ -79,10 +79,10 @@ tolvane::pedal::FacePolicy ZantheAudioProcessorEditor::policy()
     p.presetFields = [](tolvane::pedal::PresetStoreConfig& config)
     {
         for (auto& field : config.fields)
-            if (field.attr == juce::Identifier("octave"))
+            if (field.attr == juce::Identifier(tolvane::pedal::idText(Param::octave)))
             {
                 field.attr = "oct";
-                field.parameter = "octave";
+                field.parameter = tolvane::pedal::idText(Param::octave);
             }
     };
     return p;
@@ -115,14 +115,14 @@ ZantheAudioProcessorEditor::ZantheAudioProcessorEditor(zanthe::ZantheAudioProces
         knobAttachments[i] = bindKnob(knobs[i], zanthe::kKnobs[i]);
     }
 
-    modeChips = bindChipRowTo("mode", {"SINGLE", "WEAVE", "SERIES"}, kTray);
-    paceChips = bindChipRowTo("pace", {"HALF", "WITH", "DOUBLE"}, kTray);
-    octaveChips = bindChipRowTo("octave", {"@down", "OFF", "@up"}, kTray);
+    modeChips = bindChipRow(Param::mode, {"SINGLE", "WEAVE", "SERIES"}, kTray);
+    paceChips = bindChipRow(Param::pace, {"HALF", "WITH", "DOUBLE"}, kTray);
+    octaveChips = bindChipRow(Param::octave, {"@down", "OFF", "@up"}, kTray);
 
     syncFoot.setClickingTogglesState(true);
     addAndMakeVisible(syncFoot);
-    if (tree.getParameter("sync") != nullptr)
-        syncAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "sync", syncFoot);
+    if (pedalProcessor.parameter(Param::sync) != nullptr)
+        syncAttachment = bindButton(Param::sync, syncFoot);
     syncFoot.setName("foot:sync");
 
     finishConstruction();
@@ -136,7 +136,7 @@ ZantheAudioProcessorEditor::~ZantheAudioProcessorEditor()
 Dimming ZantheAudioProcessorEditor::dimming() const
 {
     const int mode = static_cast<int>(std::lround(paramValue(Param::mode)));
-    const bool quiet = tree.getParameter("undertow") == nullptr || paramValue(Param::undertow) <= 0.001f;
+    const bool quiet = pedalProcessor.parameter(Param::undertow) == nullptr || paramValue(Param::undertow) <= 0.001f;
     return Dimming::of(mode, quiet);
 }
 

@@ -36,20 +36,24 @@ using tolvane::pedal::toggle;
 /** The eleven parameters. A user preset stores the six knobs and the three choices (the octave as "oct"); a
     knob it lacks reads 0 and a choice 1. Neither switch is in a preset. */
 inline constexpr std::array kParams{
-    knob("time", "Time", 0.45f).fallback(0.0f),
-    knob("ratio", "Ratio", 0.4f).fallback(0.0f),
-    knob("undertow", "Undertow", 0.45f).fallback(0.0f),
-    knob("feedback", "Feedback", 0.5f).fallback(0.0f),
-    knob("filter", "Filter", 0.5f).fallback(0.0f),
-    knob("mix", "Mix", 0.5f).fallback(0.0f),
-    toggle("bypass", "Bypass", false).notInPresets(),
-    toggle("sync", "Tempo Sync", false).notInPresets(),
-    choice("mode", "Mode", 1, "Single", "Weave", "Series").fallback(1.0f),
-    choice("pace", "Pace", 1, "Half", "With", "Double").fallback(1.0f),
-    choice("octave", "Octave", 1, "Down", "Off", "Up").fallback(1.0f),
+    knob(Param::time, "time", "Time", 0.45f).fallback(0.0f),
+    knob(Param::ratio, "ratio", "Ratio", 0.4f).fallback(0.0f),
+    knob(Param::undertow, "undertow", "Undertow", 0.45f).fallback(0.0f),
+    knob(Param::feedback, "feedback", "Feedback", 0.5f).fallback(0.0f),
+    knob(Param::filter, "filter", "Filter", 0.5f).fallback(0.0f),
+    knob(Param::mix, "mix", "Mix", 0.5f).fallback(0.0f),
+    toggle(Param::bypass, "bypass", "Bypass", false).notInPresets(),
+    toggle(Param::sync, "sync", "Tempo Sync", false).notInPresets(),
+    choice(Param::mode, "mode", "Mode", 1, "Single", "Weave", "Series").fallback(1.0f),
+    choice(Param::pace, "pace", "Pace", 1, "Half", "With", "Double").fallback(1.0f),
+    choice(Param::octave, "octave", "Octave", 1, "Down", "Off", "Up").fallback(1.0f),
 };
 // clang-format on
-static_assert(kParams.size() == static_cast<std::size_t>(Param::count), "one enumerator per parameter");
+constexpr tolvane::pedal::ParamList tableOf(Param)
+{
+    return kParams;
+}
+static_assert(tolvane::pedal::keyedInOrder<Param>(), "every enumerator keys its own row, in table order");
 static_assert(tolvane::pedal::wellFormed(kParams));
 
 using tolvane::pedal::kSyncDivs;
@@ -68,7 +72,7 @@ inline constexpr double kDefaultBpm = 120.0;
 /** The six knobs, in the face's order. */
 inline constexpr std::array<Param, 6> kKnobs{Param::time, Param::ratio, Param::undertow,
                                              Param::feedback, Param::filter, Param::mix};
-inline constexpr std::array<const char*, 6> kParamIDs{"time", "ratio", "undertow", "feedback", "filter", "mix"};
+inline constexpr std::array kParamIDs = tolvane::pedal::idsOf(kKnobs);
 inline constexpr std::array<const char*, 6> kParamLabels{"TIME", "RATIO", "UNDERTOW", "FEEDBACK", "FILTER", "MIX"};
 
 // clang-format off

@@ -47,6 +47,8 @@ static_assert(!ProgramSheet<Echo, 1, 1>{{Echo::bypass}, {{{"Off", {1.0f}}}}}.fit
 static_assert(!wellFormed(std::array{knob("a", "A", 0.5f), knob("a", "B", 0.5f)}));
 static_assert(!wellFormed(std::array{knob("a", "A", 2.0f)}));
 static_assert(idOf(Echo::feel) == "feel" && specOf(Echo::time).maximum == 1000.0f);
+static_assert(std::string_view(idsOf(std::array{Echo::level, Echo::time})[0]) == "level" &&
+              std::string_view(idsOf(std::array{Echo::level, Echo::time})[1]) == "time");
 
 // A table whose rows are not keyed by every enumerator in enum order is refused: two rows swapped, a row
 // missing, a row left unkeyed.
