@@ -1,6 +1,7 @@
 // The board's audio side: preparing, the block, the chain passes and the stage switching.
 #include "board/BoardProcessor.h"
 #include "dsp/Engine.h"
+#include "dsp/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -256,7 +257,7 @@ void BoardProcessor::processPiece(juce::AudioBuffer<float>& buffer, int start, i
     {
         for (int j = 0; j < n; ++j)
         {
-            masterGain += (target - masterGain) * kMasterGlide;
+            tolvane::dsp::glide(masterGain, target, kMasterGlide);
             L[j] *= masterGain;
             R[j] *= masterGain;
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/OnePole.h"
+
 #include <cmath>
 
 namespace tolvane::dsp
@@ -35,18 +37,15 @@ struct Smoother
     void setTimeConstant(double seconds, double rate) noexcept { coefficient = smoothingCoefficient(seconds, rate); }
 
     /** Advances one sample toward `t` and returns the new value. */
-    float next(float t) noexcept
-    {
-        value += (t - value) * coefficient;
-        return value;
-    }
+    float next(float t) noexcept { return glide(value, t, coefficient); }
 
     /** Advances one sample toward `target`, landing on it, and returns the new value. */
     float step() noexcept
     {
         if (value != target)
         {
-            const float moved = value + (target - value) * coefficient;
+            float moved = value;
+            glide(moved, target, coefficient);
             value = (moved == value || std::fabs(target - moved) < tolerance) ? target : moved;
         }
         return value;

@@ -7,7 +7,7 @@
 #include "dsp/Engine.h"    // the stereo engine concept, rate and knob sanitising, the stereo block loop
 #include "dsp/Hermite.h"   // the four-point cubic Hermite kernel
 #include "dsp/Oversampling.h" // the 32-tap half-band prototype, 2x up- and downsamplers, four-times oversampling
-#include "dsp/OnePole.h"   // one-pole low-pass and the envelope follower
+#include "dsp/OnePole.h"   // the one-pole glide step, the one-pole low-pass and the envelope follower
 #include "dsp/Phasor.h"    // oscillator phase in 0..1, its sine and a polynomial sine
 #include "dsp/Smoother.h"  // smoothed value: plain glide or landing on its target
 #include "dsp/Tanh.h"      // a tanh without the library's cost

@@ -1,5 +1,7 @@
 #include "tuner/Tuner.h"
 
+#include "dsp/OnePole.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -564,7 +566,7 @@ Tuner::HopState Tuner::track (double noteIn, double hopMs) noexcept
             if (previousCount >= 2)
                 value = std::max (std::min (history[0], history[1]),
                                   std::min (std::max (history[0], history[1]), history[2]));
-            smoothed += (1.0 - std::exp (-hopMs / std::max ((double) smoothingMs, 1.0))) * (value - smoothed);
+            dsp::glide(smoothed, value, (1.0 - std::exp(-hopMs / std::max((double)smoothingMs, 1.0))));
         }
     }
 

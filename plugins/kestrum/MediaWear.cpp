@@ -1,5 +1,6 @@
 #include "plugins/kestrum/MediaWear.h"
 
+#include "dsp/OnePole.h"
 #include "pedal/UniformHash.h"
 
 #include <algorithm>
@@ -178,7 +179,7 @@ void Wear::processSample(float& left, float& right) noexcept
         for (int i = 0; i < kShaped; ++i)
         {
             const float before = current[i];
-            current[i] += (target[i] - current[i]) * c20;
+            dsp::glide(current[i], target[i], c20);
             if (current[i] == before || std::fabs(target[i] - current[i]) < 1e-6f)
                 current[i] = target[i];
             still = still || current[i] != target[i];
@@ -279,7 +280,7 @@ void Wear::processSample(float& left, float& right) noexcept
 
     writeIndex = (writeIndex + 1) & (kRing - 1);
 
-    makeupNow += (makeupGoal - makeupNow) * c20;
+    dsp::glide(makeupNow, makeupGoal, c20);
     y[0] *= makeupNow;
     y[1] *= makeupNow;
 
@@ -296,12 +297,12 @@ void Wear::processSample(float& left, float& right) noexcept
         y[1] *= dip;
     }
 
-    powerIn += c350 * (0.5f * (inL * inL + inR * inR) - powerIn);
-    powerOut += c350 * (0.5f * (y[0] * y[0] + y[1] * y[1]) - powerOut);
+    dsp::glide(powerIn, 0.5f * (inL * inL + inR * inR), c350);
+    dsp::glide(powerOut, 0.5f * (y[0] * y[0] + y[1] * y[1]), c350);
     if (powerIn > 1e-9f && powerOut > 1e-12f)
     {
         const float r = std::clamp(std::sqrt(powerIn / powerOut), 0.5f, 4.0f);
-        followGain += (r - followGain) * c350;
+        dsp::glide(followGain, r, c350);
     }
     left = y[0] * followGain;
     right = y[1] * followGain;

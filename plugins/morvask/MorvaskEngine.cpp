@@ -1,5 +1,7 @@
 #include "plugins/morvask/MorvaskEngine.h"
 
+#include "dsp/OnePole.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -108,7 +110,7 @@ void MorvaskEngine::process(const float* inL, const float* inR, float* outL, flo
         {
             Voice& voice = voices[v];
             float ratio = voice.ratio.load(std::memory_order_relaxed);
-            ratio += (voice.targetRatio - ratio) * glideCoeff;
+            dsp::glide(ratio, voice.targetRatio, glideCoeff);
             voice.ratio.store(ratio, std::memory_order_relaxed);
             if (voice.gain <= kSilent)
                 continue;
@@ -137,10 +139,10 @@ void MorvaskEngine::process(const float* inL, const float* inR, float* outL, flo
                 busB += out;
         }
 
-        toneState[0] += (busA - toneState[0]) * k3000;
-        toneState[1] += (busA - toneState[1]) * k250;
-        toneState[2] += (busB - toneState[2]) * k3000;
-        toneState[3] += (busB - toneState[3]) * k250;
+        dsp::glide(toneState[0], busA, k3000);
+        dsp::glide(toneState[1], busA, k250);
+        dsp::glide(toneState[2], busB, k3000);
+        dsp::glide(toneState[3], busB, k250);
         if (c <= 0.5f)
         {
             busA = toneState[0] + (busA - toneState[0]) * 2.0f * c;
@@ -152,8 +154,8 @@ void MorvaskEngine::process(const float* inL, const float* inR, float* outL, flo
             busB -= (2.0f * c - 1.0f) * toneState[3];
         }
 
-        mixSmoothed += (mixTarget - mixSmoothed) * 0.001f;
-        spreadSmoothed += (spreadTarget - spreadSmoothed) * 0.001f;
+        dsp::glide(mixSmoothed, mixTarget, 0.001f);
+        dsp::glide(spreadSmoothed, spreadTarget, 0.001f);
         // Above the middle the mix lands exactly, so a full mix leaves no trace of the dry signal.
         if (mixTarget > 0.5f && std::abs(mixTarget - mixSmoothed) < 0.0001f)
             mixSmoothed = mixTarget;

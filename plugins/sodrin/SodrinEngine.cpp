@@ -1,6 +1,7 @@
 #include "plugins/sodrin/SodrinEngine.h"
 
 #include "dsp/DcBlocker.h"
+#include "dsp/OnePole.h"
 #include "dsp/Xorshift.h"
 
 #include <algorithm>
@@ -648,10 +649,10 @@ SodrinEngine::Front SodrinEngine::front(State& s, float x, float inGain, float b
 {
     // Input conditioning and the weight network.
     const float u = x * 5.0f * pad;
-    s.inLp += (u - s.inLp) * s.inLpCoeff;
+    tolvane::dsp::glide(s.inLp, u, s.inLpCoeff);
     const float q = (u - s.inLp) * 2.7727301f;
     const float y1 = s.weightHp.process(q);
-    s.weightLp += (y1 - s.weightLp) * s.weightLpCoeff;
+    tolvane::dsp::glide(s.weightLp, y1, s.weightLpCoeff);
     const float v = weightGain * s.weightLp;
 
     // Sag envelope.
@@ -662,8 +663,8 @@ SodrinEngine::Front SodrinEngine::front(State& s, float x, float inGain, float b
     // Slow random drift of the bias.
     s.noiseState = tolvane::dsp::xorshift32(s.noiseState);
     const float r = uniform(s.noiseState);
-    s.noise1 += (r - s.noise1) * noiseCoeff;
-    s.noise2 += (s.noise1 - s.noise2) * noiseCoeff;
+    tolvane::dsp::glide(s.noise1, r, noiseCoeff);
+    tolvane::dsp::glide(s.noise2, s.noise1, noiseCoeff);
     s.drift = s.drift - 0.0006f * s.drift + driftGain * s.noise2;
     const float bias = (0.15f * s.drift + 0.03f) * biasAmount * biasScale;
 
@@ -817,8 +818,8 @@ void SodrinEngine::renderDetuneOrAdt(const float* inL, float* outL, float* outR,
             const float r1 = uniform(adtRandom);
             adtRandom = tolvane::dsp::xorshift32(adtRandom);
             const float r2 = uniform(adtRandom);
-            walkL += (r1 - walkL) * 0.02f;
-            walkR += (r2 - walkR) * 0.02f;
+            tolvane::dsp::glide(walkL, r1, 0.02f);
+            tolvane::dsp::glide(walkR, r2, 0.02f);
             const float tapL = std::tanh(adtDrive * readRing(ampRing, p, 12.0f * walkL + adtBaseL + wow));
             const float tapR = std::tanh(adtDrive * readRing(ampRing, p, 12.0f * walkR + adtBaseR - wow));
             outL[i] = (y + tapL) * 0.66f;

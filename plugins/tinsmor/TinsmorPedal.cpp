@@ -1,5 +1,7 @@
 #include "plugins/tinsmor/TinsmorPedal.h"
 
+#include "dsp/OnePole.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -254,7 +256,7 @@ bool TinsmorPedal::runSplit(const float* inL,
             else
             {
                 gIn = fadeOutPos < fadeLen ? fallingCosine(fadeOutPos++, fadeLen) : 0.0f;
-                level += (0.0f - level) * coef;
+                tolvane::dsp::glide(level, 0.0f, coef);
                 gWet = level;
             }
             inputLevel = gIn;

@@ -1,5 +1,7 @@
 #include "plugins/tinsmor/TinsmorRooms.h"
 
+#include "dsp/OnePole.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -163,8 +165,8 @@ void ModFx::tick(
     const float rate = static_cast<float>(fs);
 
     const float a = std::fabs(sL) + std::fabs(sR);
-    envFast += (a - envFast) * (a > envFast ? fastAttack : fastRelease);
-    envSlow += (a - envSlow) * (a > envSlow ? slowAttack : slowRelease);
+    tolvane::dsp::followEnvelope(envFast, a, fastAttack, fastRelease);
+    tolvane::dsp::followEnvelope(envSlow, a, slowAttack, slowRelease);
 
     if (armed && envFast > 2.0f * envSlow + 0.0001f)
     {
@@ -252,7 +254,7 @@ void ModFx::tick(
         duck = duckTarget;
     else
     {
-        duck += (duckTarget - duck) * duckCoef;
+        tolvane::dsp::glide(duck, duckTarget, duckCoef);
         if (std::fabs(duckTarget - duck) < 0.00001f)
             duck = duckTarget;
     }
@@ -323,7 +325,7 @@ void ModFx::tick(
             const float old = tank.lines[i].read(std::max(2.0f, tank.oldLen[i] + m));
             value = old + (value - old) * hx;
         }
-        tank.damp[i] += (value - tank.damp[i]) * tank.dampCoef;
+        tolvane::dsp::glide(tank.damp[i], value, tank.dampCoef);
         s[i] = tank.damp[i];
     }
     if (tank.xfadePos < tank.xfadeLen)

@@ -1,5 +1,7 @@
 #include "amp/engine/dual_rig/DualRig.h"
 
+#include "dsp/OnePole.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -47,7 +49,7 @@ void trackPeak(double& gain, double peak, double release) noexcept
         gain = target;
         return;
     }
-    gain += (target - gain) * release;
+    tolvane::dsp::glide(gain, target, release);
     if (gain > 0.99999)
         gain = 1.0;
 }
@@ -387,7 +389,7 @@ void DualRig::matchHandLoudness(int n) noexcept
     const auto follow = [this](double& power, double k)
     {
         const double square = k * k;
-        power += (square - power) * (square > power ? powerRise : powerFall);
+        tolvane::dsp::followEnvelope(power, square, powerRise, powerFall);
     };
     // The smoother glides on a copy: every store into rig B's output could otherwise be taken to change it.
     Smoother match = handMatch;

@@ -1,5 +1,7 @@
 #include "amp/engine/second_player/SecondPlayer.h"
 
+#include "dsp/OnePole.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -268,7 +270,7 @@ void SecondPlayer::blockStep(int numSamples) noexcept
         effTime = target;
         return;
     }
-    effTime += (target - effTime) * (1.0f - std::exp(-static_cast<float>(numSamples) / (0.25f * rate())));
+    tolvane::dsp::glide(effTime, target, 1.0f - std::exp(-static_cast<float>(numSamples) / (0.25f * rate())));
     timeGliding = true;
     if (!automaticMode && std::fabs(target - effTime) < 0.01f)
     {
@@ -642,8 +644,8 @@ inline float SecondPlayer::pickupStep(PickupFilter& t, float target, float p) co
     // Loudness compensation: the pickup changes the tone, not the K-weighted loudness.
     const double kp = t.dryWeighting.process(p);
     const double kq = t.wetWeighting.process(q);
-    t.dryPower += (kp * kp - t.dryPower) * t.powerCoefficient;
-    t.wetPower += (kq * kq - t.wetPower) * t.powerCoefficient;
+    tolvane::dsp::glide(t.dryPower, kp * kp, t.powerCoefficient);
+    tolvane::dsp::glide(t.wetPower, kq * kq, t.powerCoefficient);
     float gainTarget = t.gain;
     if (target == 0.0f && t.smoothed == 0.0f)
         gainTarget = 1.0f;
