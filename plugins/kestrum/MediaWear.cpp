@@ -146,7 +146,7 @@ void Wear::reset() noexcept
     for (auto& ch : hpState)
         ch.fill(0.0f);
     for (auto& ch : ring)
-        ch.fill(0.0f);
+        ch.clear();
     writeIndex = 0;
     phase.fill(0.0f);
     countdown = 1;
@@ -249,8 +249,8 @@ void Wear::processSample(float& left, float& right) noexcept
             phase[i] -= 1.0f;
     }
 
-    ring[0][static_cast<std::size_t>(writeIndex)] = y[0];
-    ring[1][static_cast<std::size_t>(writeIndex)] = y[1];
+    ring[0][writeIndex] = y[0];
+    ring[1][writeIndex] = y[1];
 
     if (wowG > 1e-5f)
     {
@@ -272,13 +272,11 @@ void Wear::processSample(float& left, float& right) noexcept
             const float t = r - fl;
             const int i = static_cast<int>(fl);
             const auto& line = ring[static_cast<std::size_t>(ch)];
-            constexpr int mask = kRing - 1;
-            y[ch] = cubic(line[static_cast<std::size_t>((i - 1) & mask)], line[static_cast<std::size_t>(i & mask)],
-                          line[static_cast<std::size_t>((i + 1) & mask)], line[static_cast<std::size_t>((i + 2) & mask)], t);
+            y[ch] = cubic(line[i - 1], line[i], line[i + 1], line[i + 2], t);
         }
     }
 
-    writeIndex = (writeIndex + 1) & (kRing - 1);
+    writeIndex = static_cast<int>(ring[0].wrap(writeIndex + 1));
 
     dsp::glide(makeupNow, makeupGoal, c20);
     y[0] *= makeupNow;

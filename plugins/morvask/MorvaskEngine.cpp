@@ -13,13 +13,10 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kTwo = 0.7071f;   // the level of each of two voices
 constexpr float kThree = 0.5957f; // the level of each of three voices
 
-float tap(const std::array<float, MorvaskEngine::kRingSize>& ring, float pos) noexcept
+float tap(const tolvane::dsp::PowerOfTwoLine<MorvaskEngine::kRingSize>& ring, float pos) noexcept
 {
     const float k = std::floor(pos);
-    const auto cell = static_cast<std::int64_t>(k);
-    const float r0 = ring[static_cast<std::size_t>(cell & MorvaskEngine::kRingMask)];
-    const float r1 = ring[static_cast<std::size_t>((cell + 1) & MorvaskEngine::kRingMask)];
-    return r0 + (r1 - r0) * (pos - k);
+    return ring.read<tolvane::dsp::Interpolation::linear>(static_cast<std::int64_t>(k), pos - k);
 }
 } // namespace
 
@@ -101,7 +98,7 @@ void MorvaskEngine::process(const float* inL, const float* inR, float* outL, flo
     {
         const float xl = inL[i];
         const float xr = inR[i];
-        const auto head = static_cast<std::size_t>(writePos & kRingMask);
+        const auto head = ring.wrap(writePos);
         ring[head] = (xl + xr) * 0.5f;
         const float w = static_cast<float>(head);
 
