@@ -2,6 +2,7 @@
 #include "board/BoardProcessor.h"
 #include "dsp/Engine.h"
 #include "dsp/OnePole.h"
+#include "dsp/Smoother.h"
 
 #include <algorithm>
 #include <cmath>
@@ -269,12 +270,9 @@ void BoardProcessor::processPiece(juce::AudioBuffer<float>& buffer, int start, i
         const float c = static_cast<float>(1.0 - std::exp(-1.0 / (0.005 * std::max(r, 1.0))));
         for (int j = 0; j < n; ++j)
         {
-            float next = tunerMute + (muteTarget - tunerMute) * c;
-            if (next == tunerMute || std::fabs(next - muteTarget) < 0.0001f)
-                next = muteTarget;
+            const float next = tolvane::dsp::glideAndLand(tunerMute, muteTarget, c, 0.0001f);
             L[j] *= next;
             R[j] *= next;
-            tunerMute = next;
         }
     }
 

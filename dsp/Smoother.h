@@ -13,6 +13,16 @@ inline float smoothingCoefficient(double seconds, double rate) noexcept
     return static_cast<float>(1.0 - std::exp(-1.0 / (seconds * rate)));
 }
 
+/** One glide step of `value` toward `target` that lands on the target once the step makes no progress (in single
+    precision a slow glide would otherwise stall short of it) or comes within `tolerance`. Returns the new value. */
+inline float glideAndLand(float& value, float target, float coefficient, float tolerance) noexcept
+{
+    float moved = value;
+    glide(moved, target, coefficient);
+    value = (moved == value || std::fabs(target - moved) < tolerance) ? target : moved;
+    return value;
+}
+
 /** A value gliding toward a target: per sample v = v + (t - v) x c.
 
     Two ways to run it: `next(t)` glides toward a target given each sample and never snaps (its resting value may
@@ -40,16 +50,7 @@ struct Smoother
     float next(float t) noexcept { return glide(value, t, coefficient); }
 
     /** Advances one sample toward `target`, landing on it, and returns the new value. */
-    float step() noexcept
-    {
-        if (value != target)
-        {
-            float moved = value;
-            glide(moved, target, coefficient);
-            value = (moved == value || std::fabs(target - moved) < tolerance) ? target : moved;
-        }
-        return value;
-    }
+    float step() noexcept { return value != target ? glideAndLand(value, target, coefficient, tolerance) : value; }
 
     /** Jumps the value to the target. */
     void jump() noexcept { value = target; }

@@ -3,6 +3,7 @@
 #include "amp/processor/VantrelPlugin.h"
 
 #include "amp/engine/core/AudioThread.h"
+#include "dsp/Smoother.h"
 
 #include <algorithm>
 #include <bit>
@@ -228,10 +229,7 @@ void VantrelProcessor::renderChunk(float* left, float* right, int numSamples, fl
         float gain = bypassGain;
         for (int i = 0; i < numSamples; ++i)
         {
-            float next = gain + (target - gain) * bypassCoeff;
-            if (next == gain || std::fabs(target - next) < kSnap)
-                next = target;
-            gain = next;
+            tolvane::dsp::glideAndLand(gain, target, bypassCoeff, kSnap);
             left[i] = dryLeft[i] + gain * (left[i] - dryLeft[i]);
             if (!mono)
                 right[i] = dryRight[i] + gain * (right[i] - dryRight[i]);

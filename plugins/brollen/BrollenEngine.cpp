@@ -2,6 +2,7 @@
 
 #include "dsp/OnePole.h"
 #include "dsp/Phasor.h"
+#include "dsp/Smoother.h"
 #include "dsp/Tanh.h"
 #include "dsp/Xorshift.h"
 
@@ -333,8 +334,7 @@ void BrollenEngine::process(const float* inL, const float* inR, float* outL, flo
             for (auto& s : slots)
                 s.active = false;
 
-        const float y = mixCurrent + (mixTarget - mixCurrent) * mixCoeff;
-        mixCurrent = (y == mixCurrent || std::fabs(mixTarget - y) < 0.0001f) ? mixTarget : y;
+        tolvane::dsp::glideAndLand(mixCurrent, mixTarget, mixCoeff, 0.0001f);
 
         bool moved = false;
         if (killCurrent < killTarget)

@@ -1,6 +1,7 @@
 #include "plugins/gaudril/GaudrilEngine.h"
 
 #include "dsp/OnePole.h"
+#include "dsp/Smoother.h"
 
 #include <algorithm>
 #include <cmath>
@@ -269,8 +270,7 @@ void GaudrilEngine::process(const float* inL, const float* inR, float* outL, flo
         bool moved = false;
         if (mixCurrent != mixTarget)
         {
-            const float next = mixCurrent + (mixTarget - mixCurrent) * rampCoeff;
-            mixCurrent = (next == mixCurrent || std::fabs(mixTarget - next) < 0.0001f) ? mixTarget : next;
+            tolvane::dsp::glideAndLand(mixCurrent, mixTarget, rampCoeff, 0.0001f);
             moved = true;
         }
         if (killCurrent != killTarget)

@@ -1,6 +1,7 @@
 #include "plugins/tinsmor/TinsmorChorus.h"
 
 #include "dsp/OnePole.h"
+#include "dsp/Smoother.h"
 
 #include <algorithm>
 #include <cmath>
@@ -390,10 +391,7 @@ void TinsmorChorus::process(const float* inL, const float* inR, float* outL, flo
         }
 
         if (dropGain != dropTarget)
-        {
-            const float moved = dropGain + (dropTarget - dropGain) * dropCoef;
-            dropGain = (moved == dropGain || std::fabs(dropTarget - moved) < 0.0001f) ? dropTarget : moved;
-        }
+            tolvane::dsp::glideAndLand(dropGain, dropTarget, dropCoef, 0.0001f);
 
         const float ch = ws < 0.5f ? 2.0f * (0.5f - ws) : 0.0f;
         const float chopGain = 1.0f + 7.0f * ch * ch;

@@ -104,6 +104,13 @@ TEST(DspBlocks, GlideStepsInTheTypesItIsGiven)
     float e = 0.5f;
     EXPECT_EQ(followEnvelope(e, 0.5f, 1.0f, 0.0f), 0.5f);
     EXPECT_EQ(followEnvelope(e, 0.25f, 1.0f, 0.5f), 0.375f);
+
+    // The landing form takes the target within its tolerance, and with none once a step stalls short of it.
+    float v = 0.0f;
+    EXPECT_EQ(glideAndLand(v, 1.0f, 0.5f, 0.3f), 0.5f);
+    EXPECT_EQ(glideAndLand(v, 1.0f, 0.5f, 0.3f), 1.0f);
+    float slow = 1.0f - 1e-7f;
+    EXPECT_EQ(glideAndLand(slow, 1.0f, 1e-3f, 0.0f), 1.0f) << "a step too small to move lands";
 }
 
 TEST(DelayLine, ReadsStayInsideAndPushesWrap)

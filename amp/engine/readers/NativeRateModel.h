@@ -4,6 +4,7 @@
 #include "amp/engine/core/Model.h"
 #include "amp/engine/resampling/StreamResampler.h"
 
+#include "dsp/Smoother.h"
 #include "neural/audio/Denormals.h"
 
 #include <algorithm>
@@ -85,8 +86,7 @@ public:
         }
         if (current != target)
         {
-            const float moved = current + (target - current) * coefficient;
-            current = (moved == current || std::fabs(target - moved) < 1e-9f) ? target : moved;
+            tolvane::dsp::glideAndLand(current, target, coefficient, 1e-9f);
         }
         return current;
     }

@@ -1,6 +1,7 @@
 #include "amp/engine/second_player/SecondPlayer.h"
 
 #include "dsp/OnePole.h"
+#include "dsp/Smoother.h"
 
 #include <algorithm>
 #include <bit>
@@ -72,14 +73,6 @@ float uniformSigned(std::uint32_t x) noexcept
 float uniformUnit(std::uint32_t x) noexcept
 {
     return static_cast<float>((static_cast<double>(x >> 8) + 0.5) * 0x1p-24);
-}
-
-/** One step of a smoothed value toward its target; it takes the target once a step makes no progress (in
-    single precision a slow glide would otherwise stall short of it) or comes within `tolerance`. */
-void glide(float& value, float target, float coefficient, float tolerance) noexcept
-{
-    const float next = value + (target - value) * coefficient;
-    value = next == value || std::fabs(target - next) < tolerance ? target : next;
 }
 
 float gaussian(std::uint32_t& state) noexcept
@@ -341,7 +334,7 @@ inline void SecondPlayer::moveHead(Voice& v, float glideBy, const HeadLimits& li
     const bool tooShort = v.targetRate > 1.0f && delay < limits.stopSpeedingUp;
     const bool tooLong = v.targetRate < 1.0f && delay > limits.stopSlowingDown;
     const float wanted = tooShort || tooLong ? 1.0f : v.targetRate;
-    glide(v.rate, wanted, glideBy, 0.0f);
+    tolvane::dsp::glideAndLand(v.rate, wanted, glideBy, 0.0f);
     v.offset = std::clamp(v.offset + v.rate - 1.0f, limits.longest, limits.shortest);
 }
 
@@ -619,7 +612,7 @@ inline float SecondPlayer::pickupStep(PickupFilter& t, float target, float p) co
     bool reached = false;
     if (t.smoothed != target)
     {
-        glide(t.smoothed, target, t.smoothing, 1e-4f);
+        tolvane::dsp::glideAndLand(t.smoothed, target, t.smoothing, 1e-4f);
         reached = t.smoothed == target;
     }
 
@@ -651,7 +644,7 @@ inline float SecondPlayer::pickupStep(PickupFilter& t, float target, float p) co
         gainTarget = 1.0f;
     else if (t.dryPower > 1e-9 && t.wetPower > 1e-12)
         gainTarget = std::clamp(static_cast<float>(std::sqrt(t.dryPower / t.wetPower)), 0.5f, 2.0f);
-    glide(t.gain, gainTarget, t.gainCoefficient, 0.0f);
+    tolvane::dsp::glideAndLand(t.gain, gainTarget, t.gainCoefficient, 0.0f);
 
     const float out = q * t.gain;
     if (!std::isfinite(out) || !std::isfinite(t.s1) || !std::isfinite(t.s2) || !std::isfinite(t.dryPower) ||
