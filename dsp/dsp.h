@@ -9,7 +9,7 @@
 #include "dsp/Oversampling.h" // the 32-tap half-band prototype, 2x up- and downsamplers, four-times oversampling
 #include "dsp/OnePole.h"   // the one-pole glide step, the one-pole low-pass and the envelope follower
 #include "dsp/Phasor.h"    // oscillator phase in 0..1, its sine and a polynomial sine
-#include "dsp/PowerOfTwoLine.h" // the power-of-two delay line and the interpolation policy of its reads
+#include "dsp/PowerOfTwoLine.h" // power-of-two delay lines (fixed or prepared length), the interpolation of their reads
 #include "dsp/Smoother.h"  // smoothed value: plain glide or landing on its target
 #include "dsp/Tanh.h"      // a tanh without the library's cost
 #include "dsp/Xorshift.h"  // the 32-bit xorshift step and a generator of uniform draws

@@ -206,7 +206,7 @@ Tuner::Sizes Tuner::sizes() const noexcept
 //==============================================================================
 void Tuner::feed (const float* mono, int count) noexcept
 {
-    if (mono == nullptr || count <= 0 || full.storage.empty())
+    if (mono == nullptr || count <= 0 || full.storage.size() == 0)
         return;
 
     for (int i = 0; i < count; ++i)

@@ -3,7 +3,6 @@
 #include "dsp/OnePole.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -12,11 +11,6 @@ namespace tinsmor::tinsmod
 namespace
 {
 constexpr double kPi = std::numbers::pi;
-
-int powerOfTwoAtLeast(int n)
-{
-    return static_cast<int>(std::bit_ceil(static_cast<unsigned>(std::max(1, n))));
-}
 
 // Diffuser delays in seconds (left; the right ones are 1.07 times longer) and coefficients.
 constexpr std::array<std::array<float, 2>, 4> kDiffuserSeconds{
@@ -37,14 +31,13 @@ float softLimit(float w) noexcept
 
 void Ring::resize(int samples)
 {
-    buffer.assign(static_cast<std::size_t>(powerOfTwoAtLeast(samples)), 0.0f);
-    mask = static_cast<int>(buffer.size()) - 1;
+    buffer.resize(samples);
     write = 0;
 }
 
 void Ring::reset() noexcept
 {
-    std::fill(buffer.begin(), buffer.end(), 0.0f);
+    buffer.clear();
     write = 0;
 }
 
@@ -148,7 +141,7 @@ void ModFx::diffuse(int channel, float& x) noexcept
 void ModFx::tick(
     float& left, float& right, float space, float mix, float inputGain, bool bloom, float* taps, float size) noexcept
 {
-    if (!(space > 0.0f) || tank.lines[0].buffer.empty()) // no room, or not prepared
+    if (!(space > 0.0f) || tank.lines[0].buffer.size() == 0) // no room, or not prepared
     {
         if (taps != nullptr)
         {
