@@ -23,15 +23,31 @@ enum class Interpolation
 
 namespace detail
 {
-/** The reads both power-of-two lines share, made from the line's own wrapped `operator[]`. */
+/** What both power-of-two lines share: the sample at a wrapped count and the reads between samples, made from
+    the line's own `wrap` and `data`. */
 template <typename Line>
 struct PowerOfTwoReads
 {
+    /** The sample at count `i`. */
+    template <std::integral Count>
+    float& operator[](Count i) noexcept
+    {
+        Line& line = static_cast<Line&>(*this);
+        return line.data()[line.wrap(i)];
+    }
+
+    template <std::integral Count>
+    float operator[](Count i) const noexcept
+    {
+        const Line& line = static_cast<const Line&>(*this);
+        return line.data()[line.wrap(i)];
+    }
+
     /** The sample at count `i` plus `fraction`, made as `How` says. */
     template <Interpolation How, std::integral Count>
     float read(Count i, float fraction) const noexcept
     {
-        const Line& line = static_cast<const Line&>(*this);
+        const PowerOfTwoReads& line = *this;
         if constexpr (How == Interpolation::none)
             return line[i];
         else if constexpr (How == Interpolation::linear)
@@ -58,6 +74,7 @@ template <int Size>
 class PowerOfTwoLine : public detail::PowerOfTwoReads<PowerOfTwoLine<Size>>
 {
 public:
+
     static_assert(Size > 0 && (Size & (Size - 1)) == 0, "the line's length is a power of two");
 
     /** Number of samples the line holds. */
@@ -73,21 +90,12 @@ public:
         return static_cast<std::size_t>(i & static_cast<Count>(kMask));
     }
 
-    /** The sample at count `i`. */
-    template <std::integral Count>
-    float& operator[](Count i) noexcept
-    {
-        return line[wrap(i)];
-    }
-
-    template <std::integral Count>
-    float operator[](Count i) const noexcept
-    {
-        return line[wrap(i)];
-    }
-
     /** Zeroes every sample. */
     void clear() noexcept { line.fill(0.0f); }
+
+    /** The storage itself. */
+    float* data() noexcept { return line.data(); }
+    const float* data() const noexcept { return line.data(); }
 
     /** The samples in storage order (tests and measuring tools look inside). */
     const std::array<float, Size>& samples() const noexcept { return line; }
@@ -127,20 +135,8 @@ public:
         return static_cast<std::size_t>(i & static_cast<Count>(mask));
     }
 
-    /** The sample at count `i`. */
-    template <std::integral Count>
-    float& operator[](Count i) noexcept
-    {
-        return line[wrap(i)];
-    }
-
-    template <std::integral Count>
-    float operator[](Count i) const noexcept
-    {
-        return line[wrap(i)];
-    }
-
-    /** The storage, for copying runs of samples out in one go. */
+    /** The storage itself, for copying runs of samples out in one go. */
+    float* data() noexcept { return line.data(); }
     const float* data() const noexcept { return line.data(); }
 
     /** The samples in storage order (tests and measuring tools look inside). */
