@@ -74,7 +74,6 @@ template <int Size>
 class PowerOfTwoLine : public detail::PowerOfTwoReads<PowerOfTwoLine<Size>>
 {
 public:
-
     static_assert(Size > 0 && (Size & (Size - 1)) == 0, "the line's length is a power of two");
 
     /** Number of samples the line holds. */
