@@ -218,8 +218,9 @@ void SecondPlayer::prepare()
     rngC = kPickStreamStart;
     onsetCount = 0;
     pickDelayMs = 0.0f;
-    history.assign(kHistoryMask + 1, 0.0f);
-    delayLine.assign(kDelayMask + 1, 0.0f);
+    history.clear();
+    delayLine.clear();
+    prepared = true;
     resetDetector();
     written = 0;
 
@@ -241,7 +242,7 @@ void SecondPlayer::resetDetector() noexcept
     hpS1 = hpS2 = 0.0f;
     fastEnv = slowEnv = 0.0f;
     holdOff = 0;
-    std::fill(history.begin(), history.end(), 0.0f);
+    history.clear();
 }
 
 void SecondPlayer::resetVoices() noexcept
@@ -345,7 +346,7 @@ void SecondPlayer::listenBlock(const float* x, int n) noexcept
 
 void SecondPlayer::playBlock(const float* x, float* out, int n) noexcept
 {
-    if (delayLine.empty())
+    if (!prepared)
     {
         std::fill_n(out, std::max(0, n), 0.0f);
         return;
@@ -356,7 +357,7 @@ void SecondPlayer::playBlock(const float* x, float* out, int n) noexcept
 template <bool Heard>
 void SecondPlayer::runBlock(const float* x, float* out, int n) noexcept
 {
-    if (delayLine.empty())
+    if (!prepared)
         return;
     const float fs = rate();
     const HeadLimits limits = headLimits(fs);
@@ -376,8 +377,8 @@ void SecondPlayer::runBlock(const float* x, float* out, int n) noexcept
         voices[static_cast<std::size_t>(current ^ 1)] = leaving;
         fadeRemaining = fading;
     };
-    float* const line = delayLine.data();
-    float* const recent = history.data();
+    auto& line = delayLine;
+    auto& recent = history;
 
     // Between the wander's segment ends its counters only count: they are moved on in one go when a segment
     // ends, a pick reads them, or the block is over.
@@ -399,9 +400,9 @@ void SecondPlayer::runBlock(const float* x, float* out, int n) noexcept
         }
         const float in = x[i];
         const std::uint64_t w = written;
-        line[w & kDelayMask] = in;
+        line[w] = in;
         detect(c, in, s1, s2, fast, slow);
-        recent[w & kHistoryMask] = fast;
+        recent[w] = fast;
         if (holdOff > 0)
         {
             --holdOff;
@@ -474,8 +475,7 @@ void SecondPlayer::onPick(float fast, float slow) noexcept
     const float base = std::min(fast, slow);
     const float threshold = base + kOnsetShare * (fast - base);
     int since = 0;
-    while (since < static_cast<int>(kHistoryMask) &&
-           history[(written - static_cast<std::uint64_t>(since)) & kHistoryMask] > threshold)
+    while (since < history.kMask && history[written - static_cast<std::uint64_t>(since)] > threshold)
         ++since;
 
     const float k = static_cast<float>(since);
@@ -511,11 +511,11 @@ inline float SecondPlayer::render(std::uint64_t w, const HeadLimits& limits, flo
             const float whole = std::floor(v.offset);
             const float f = v.offset - whole;
             const std::uint64_t i = w + static_cast<std::uint64_t>(static_cast<std::int64_t>(whole));
-            const float* const line = delayLine.data();
-            const float ym1 = line[(i - 1) & kDelayMask];
-            const float y0 = line[i & kDelayMask];
-            const float y1 = line[(i + 1) & kDelayMask];
-            const float y2 = line[(i + 2) & kDelayMask];
+            const auto& line = delayLine;
+            const float ym1 = line[i - 1];
+            const float y0 = line[i];
+            const float y1 = line[i + 1];
+            const float y2 = line[i + 2];
             const float c1 = 0.5f * (y1 - ym1);
             const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
             const float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
@@ -697,8 +697,8 @@ void SecondPlayer::restartAfterNonFiniteVoice() noexcept
     fastEnv = slowEnv = 0.0f;
     holdOff = 0;
     onsetCount = 0;
-    std::fill(history.begin(), history.end(), 0.0f);
-    std::fill(delayLine.begin(), delayLine.end(), 0.0f);
+    history.clear();
+    delayLine.clear();
     written = 0;
     resetWander();
     resetVoices();
