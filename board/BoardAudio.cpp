@@ -1,6 +1,8 @@
 // The board's audio side: preparing, the block, the chain passes and the stage switching.
 #include "board/BoardProcessor.h"
 #include "dsp/Engine.h"
+#include "dsp/OnePole.h"
+#include "dsp/Smoother.h"
 
 #include <algorithm>
 #include <cmath>
@@ -256,7 +258,7 @@ void BoardProcessor::processPiece(juce::AudioBuffer<float>& buffer, int start, i
     {
         for (int j = 0; j < n; ++j)
         {
-            masterGain += (target - masterGain) * kMasterGlide;
+            tolvane::dsp::glide(masterGain, target, kMasterGlide);
             L[j] *= masterGain;
             R[j] *= masterGain;
         }
@@ -268,12 +270,9 @@ void BoardProcessor::processPiece(juce::AudioBuffer<float>& buffer, int start, i
         const float c = static_cast<float>(1.0 - std::exp(-1.0 / (0.005 * std::max(r, 1.0))));
         for (int j = 0; j < n; ++j)
         {
-            float next = tunerMute + (muteTarget - tunerMute) * c;
-            if (next == tunerMute || std::fabs(next - muteTarget) < 0.0001f)
-                next = muteTarget;
+            const float next = tolvane::dsp::glideAndLand(tunerMute, muteTarget, c, 0.0001f);
             L[j] *= next;
             R[j] *= next;
-            tunerMute = next;
         }
     }
 

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "dsp/PowerOfTwoLine.h"
+
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace tolvane::boardstage
@@ -13,11 +14,10 @@ namespace tolvane::boardstage
 struct LatencyDelay
 {
     static constexpr int kRingSize = 8192;
-    static constexpr int kRingMask = kRingSize - 1;
     static constexpr int kMaxDelay = 8190;
 
-    std::array<float, kRingSize> left{};
-    std::array<float, kRingSize> right{};
+    tolvane::dsp::PowerOfTwoLine<kRingSize> left;
+    tolvane::dsp::PowerOfTwoLine<kRingSize> right;
     int writeIndex = 0;
     int delay = 0;
     int previousDelay = 0;
@@ -27,8 +27,8 @@ struct LatencyDelay
     /** Empties the rings and starts at `latency` (clamped) with no crossfade running. */
     void start(double rate, int latency) noexcept
     {
-        left.fill(0.0f);
-        right.fill(0.0f);
+        left.clear();
+        right.clear();
         writeIndex = 0;
         crossfadeLength = std::max(1, static_cast<int>(std::lround(0.005 * rate)));
         delay = previousDelay = std::clamp(latency, 0, kMaxDelay);
@@ -52,22 +52,21 @@ struct LatencyDelay
     {
         for (int j = 0; j < n; ++j)
         {
-            left[static_cast<std::size_t>(writeIndex)] = l[j];
-            right[static_cast<std::size_t>(writeIndex)] = r[j];
-            const auto now = static_cast<std::size_t>((writeIndex - delay) & kRingMask);
-            float outL = left[now];
-            float outR = right[now];
+            left[writeIndex] = l[j];
+            right[writeIndex] = r[j];
+            float outL = left[writeIndex - delay];
+            float outR = right[writeIndex - delay];
             if (crossfadeLeft > 0)
             {
                 const float w = 1.0f - static_cast<float>(crossfadeLeft) / static_cast<float>(crossfadeLength);
                 --crossfadeLeft;
-                const auto old = static_cast<std::size_t>((writeIndex - previousDelay) & kRingMask);
+                const int old = writeIndex - previousDelay;
                 outL = left[old] + (outL - left[old]) * w;
                 outR = right[old] + (outR - right[old]) * w;
             }
             l[j] = outL;
             r[j] = outR;
-            writeIndex = (writeIndex + 1) & kRingMask;
+            writeIndex = static_cast<int>(left.wrap(writeIndex + 1));
         }
     }
 };

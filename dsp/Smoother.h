@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/OnePole.h"
+
 #include <cmath>
 
 namespace tolvane::dsp
@@ -9,6 +11,16 @@ namespace tolvane::dsp
 inline float smoothingCoefficient(double seconds, double rate) noexcept
 {
     return static_cast<float>(1.0 - std::exp(-1.0 / (seconds * rate)));
+}
+
+/** One glide step of `value` toward `target` that lands on the target once the step makes no progress (in single
+    precision a slow glide would otherwise stall short of it) or comes within `tolerance`. Returns the new value. */
+inline float glideAndLand(float& value, float target, float coefficient, float tolerance) noexcept
+{
+    float moved = value;
+    glide(moved, target, coefficient);
+    value = (moved == value || std::fabs(target - moved) < tolerance) ? target : moved;
+    return value;
 }
 
 /** A value gliding toward a target: per sample v = v + (t - v) x c.
@@ -35,22 +47,10 @@ struct Smoother
     void setTimeConstant(double seconds, double rate) noexcept { coefficient = smoothingCoefficient(seconds, rate); }
 
     /** Advances one sample toward `t` and returns the new value. */
-    float next(float t) noexcept
-    {
-        value += (t - value) * coefficient;
-        return value;
-    }
+    float next(float t) noexcept { return glide(value, t, coefficient); }
 
     /** Advances one sample toward `target`, landing on it, and returns the new value. */
-    float step() noexcept
-    {
-        if (value != target)
-        {
-            const float moved = value + (target - value) * coefficient;
-            value = (moved == value || std::fabs(target - moved) < tolerance) ? target : moved;
-        }
-        return value;
-    }
+    float step() noexcept { return value != target ? glideAndLand(value, target, coefficient, tolerance) : value; }
 
     /** Jumps the value to the target. */
     void jump() noexcept { value = target; }

@@ -7,8 +7,9 @@
 #include "dsp/Engine.h"    // the stereo engine concept, rate and knob sanitising, the stereo block loop
 #include "dsp/Hermite.h"   // the four-point cubic Hermite (Catmull-Rom) kernel, used by every cubic read
 #include "dsp/Oversampling.h" // the 32-tap half-band prototype, 2x up- and downsamplers, four-times oversampling
-#include "dsp/OnePole.h"   // one-pole low-pass and the envelope follower
+#include "dsp/OnePole.h"   // the one-pole glide step, the one-pole low-pass and the envelope follower
 #include "dsp/Phasor.h"    // oscillator phase in 0..1, its sine and a polynomial sine
+#include "dsp/PowerOfTwoLine.h" // power-of-two delay lines (fixed or prepared length), the interpolation of their reads
 #include "dsp/Random.h"    // the random family: xorshift and linear congruential steps, the uniform hash
 #include "dsp/Recovery.h"  // the level no playing reaches, and the checks that send a stage back to rest
 #include "dsp/Smoother.h"  // smoothed value: plain glide or landing on its target

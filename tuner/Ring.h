@@ -1,9 +1,10 @@
 #pragma once
 
+#include "dsp/PowerOfTwoLine.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 namespace tolvane::tuner::detail
 {
@@ -15,31 +16,29 @@ namespace tolvane::tuner::detail
     safe and belongs to the audio thread. */
 struct Ring
 {
-    std::vector<float> storage;
-    int mask = 0;
+    tolvane::dsp::PowerOfTwoRing storage;
     /** Samples ever written. */
     std::int64_t written = 0;
 
     /** Sizes the ring to `size` samples (a power of two) and clears it. Allocates. */
     void prepare (int size)
     {
-        storage.assign ((std::size_t) size, 0.0f);
-        mask = size - 1;
+        storage.resize (size);
         written = 0;
     }
 
     /** Zeroes the contents and forgets how much was written. */
     void clear() noexcept
     {
-        std::fill (storage.begin(), storage.end(), 0.0f);
+        storage.clear();
         written = 0;
     }
 
-    int size() const noexcept { return (int) storage.size(); }
+    int size() const noexcept { return storage.size(); }
 
     void push (float x) noexcept
     {
-        storage[(std::size_t) (written & mask)] = x;
+        storage[written] = x;
         ++written;
     }
 
@@ -56,7 +55,7 @@ struct Ring
         }
         while (out < n)
         {
-            const int index = (int) ((start + out) & mask);
+            const int index = (int) storage.wrap (start + out);
             const int run = std::min (n - out, size() - index);
             std::memcpy (dest + out, storage.data() + index, sizeof (float) * (std::size_t) run);
             out += run;
@@ -70,7 +69,7 @@ struct Ring
         double sum = 0.0;
         for (std::int64_t i = first; i < written; ++i)
         {
-            const double x = storage[(std::size_t) (i & mask)];
+            const double x = storage[i];
             sum += x * x;
         }
         return sum;

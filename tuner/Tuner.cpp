@@ -1,6 +1,7 @@
 #include "tuner/Tuner.h"
 
 #include "dsp/Engine.h"
+#include "dsp/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -206,7 +207,7 @@ Tuner::Sizes Tuner::sizes() const noexcept
 //==============================================================================
 void Tuner::feed (const float* mono, int count) noexcept
 {
-    if (mono == nullptr || count <= 0 || full.storage.empty())
+    if (mono == nullptr || count <= 0 || full.storage.size() == 0)
         return;
 
     for (int i = 0; i < count; ++i)
@@ -564,7 +565,7 @@ Tuner::HopState Tuner::track (double noteIn, double hopMs) noexcept
             if (previousCount >= 2)
                 value = std::max (std::min (history[0], history[1]),
                                   std::min (std::max (history[0], history[1]), history[2]));
-            smoothed += (1.0 - std::exp (-hopMs / std::max ((double) smoothingMs, 1.0))) * (value - smoothed);
+            dsp::glide(smoothed, value, (1.0 - std::exp(-hopMs / std::max((double)smoothingMs, 1.0))));
         }
     }
 

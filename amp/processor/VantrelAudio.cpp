@@ -4,6 +4,7 @@
 
 #include "amp/engine/core/AudioThread.h"
 #include "dsp/Engine.h"
+#include "dsp/Smoother.h"
 
 #include <algorithm>
 #include <bit>
@@ -109,8 +110,9 @@ void VantrelProcessor::prepareToPlay(double rate, int block)
     dry.setSize(2, capacity, false, true, true);
     dry.clear();
 
-    dryDelayLeft.assign(kDryRingSize, 0.0f);
-    dryDelayRight.assign(kDryRingSize, 0.0f);
+    dryDelayLeft.clear();
+    dryDelayRight.clear();
+    dryDelayReady = true;
     dryWritePos = 0;
     dryDelay = dryPrevDelay = std::clamp(currentLatency.load(), 0, kMaxDryDelay);
     dryFadeLeft = 0;
@@ -206,7 +208,7 @@ void VantrelProcessor::renderChunk(float* left, float* right, int numSamples, fl
             dryDelay = delay;
             dryFadeLeft = dryFadeLength;
         }
-        if (dryDelayLeft.empty())
+        if (!dryDelayReady)
             copyDry();
         else
             delayDryInto(left, right, dryLeft, dryRight, numSamples);
@@ -222,10 +224,7 @@ void VantrelProcessor::renderChunk(float* left, float* right, int numSamples, fl
         float gain = bypassGain;
         for (int i = 0; i < numSamples; ++i)
         {
-            float next = gain + (target - gain) * bypassCoeff;
-            if (next == gain || std::fabs(target - next) < kSnap)
-                next = target;
-            gain = next;
+            tolvane::dsp::glideAndLand(gain, target, bypassCoeff, kSnap);
             left[i] = dryLeft[i] + gain * (left[i] - dryLeft[i]);
             if (!mono)
                 right[i] = dryRight[i] + gain * (right[i] - dryRight[i]);
@@ -251,14 +250,13 @@ void VantrelProcessor::delayDryInto(
     int write = dryWritePos;
     for (int i = 0; i < numSamples; ++i)
     {
-        dryDelayLeft[static_cast<std::size_t>(write)] = left[i];
-        dryDelayRight[static_cast<std::size_t>(write)] = right[i];
-        const auto now = static_cast<std::size_t>((write - dryDelay) & kDryRingMask);
-        float l = dryDelayLeft[now];
-        float r = dryDelayRight[now];
+        dryDelayLeft[write] = left[i];
+        dryDelayRight[write] = right[i];
+        float l = dryDelayLeft[write - dryDelay];
+        float r = dryDelayRight[write - dryDelay];
         if (dryFadeLeft > 0)
         {
-            const auto before = static_cast<std::size_t>((write - dryPrevDelay) & kDryRingMask);
+            const int before = write - dryPrevDelay;
             const float share = 1.0f - static_cast<float>(dryFadeLeft) / static_cast<float>(dryFadeLength);
             l = dryDelayLeft[before] + share * (l - dryDelayLeft[before]);
             r = dryDelayRight[before] + share * (r - dryDelayRight[before]);
@@ -266,7 +264,7 @@ void VantrelProcessor::delayDryInto(
         }
         dryLeft[i] = l;
         dryRight[i] = r;
-        write = (write + 1) & kDryRingMask;
+        write = static_cast<int>(dryDelayLeft.wrap(write + 1));
     }
     dryWritePos = write;
 }

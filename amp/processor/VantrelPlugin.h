@@ -7,6 +7,7 @@
 #include "amp/processor/FaceState.h"
 #include "amp/processor/Latency.h"
 #include "amp/processor/PresetStore.h"
+#include "dsp/PowerOfTwoLine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -394,13 +395,13 @@ private:
     };
 
     static constexpr int kDryRingSize = 8192;
-    static constexpr int kDryRingMask = kDryRingSize - 1;
 
     RawParameters raw;
 
     // Dry path and bypass blend (audio thread, sized in prepareToPlay).
     juce::AudioBuffer<float> dry;
-    std::vector<float> dryDelayLeft, dryDelayRight;
+    tolvane::dsp::PowerOfTwoLine<kDryRingSize> dryDelayLeft, dryDelayRight;
+    bool dryDelayReady = false; ///< the rings are cleared for the prepared rate
     int dryWritePos = 0;
     int dryDelay = 0;
     int dryPrevDelay = 0;

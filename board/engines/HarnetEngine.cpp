@@ -1,5 +1,6 @@
 #include "board/engines/HarnetEngine.h"
 
+#include "dsp/OnePole.h"
 #include "dsp/Tanh.h"
 
 #include <algorithm>
@@ -108,8 +109,8 @@ void HarnetEngine::process(const float* inL, const float* inR, float* outL, floa
         {
             for (int i = 0; i < count; ++i)
             {
-                gain += (target - gain) * gainCoefficient;
-                smoothedLevel += (levelTarget - smoothedLevel) * levelCoefficient;
+                tolvane::dsp::glide(gain, target, gainCoefficient);
+                tolvane::dsp::glide(smoothedLevel, levelTarget, levelCoefficient);
                 pass.gain[i] = gain;
                 pass.level[i] = smoothedLevel;
             }

@@ -1,5 +1,7 @@
 #include "board/engines/NembleEngine.h"
 
+#include "dsp/OnePole.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -93,7 +95,7 @@ void NembleEngine::process(const float* inL, const float* inR, float* outL, floa
             double gliding = smoothedDelay;
             for (int i = 0; i < count; ++i)
             {
-                gliding += (target - gliding) * delayCoefficient;
+                tolvane::dsp::glide(gliding, target, delayCoefficient);
                 pass.delay[i] = gliding;
             }
             smoothedDelay = gliding;

@@ -1,5 +1,7 @@
 #include "board/engines/PherrinAdapter.h"
 
+#include "dsp/OnePole.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -100,11 +102,11 @@ void PherrinAdapter::process(const float* inL, const float* inR, float* outL, fl
         float poleFor = std::numeric_limits<float>::quiet_NaN();
         for (int i = 0; i < count; ++i)
         {
-            preGain += (t.preGain - preGain) * c;
-            highPassHz += (t.highPassHz - highPassHz) * c;
-            tone += (t.toneCoefficient - tone) * c;
-            trim += (t.outputTrim - trim) * c;
-            level += (t.level - level) * c;
+            tolvane::dsp::glide(preGain, t.preGain, c);
+            tolvane::dsp::glide(highPassHz, t.highPassHz, c);
+            tolvane::dsp::glide(tone, t.toneCoefficient, c);
+            tolvane::dsp::glide(trim, t.outputTrim, c);
+            tolvane::dsp::glide(level, t.level, c);
             if (!(highPassHz == poleFor))
             {
                 pole = (float)std::exp(radiansPerHz * (double)highPassHz);

@@ -1,5 +1,7 @@
 #include "board/engines/PherrinEngine.h"
 
+#include "dsp/OnePole.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -110,7 +112,7 @@ PherrinEngine::finish(Channel& c, float shaped, float toneCoefficient, float tri
     // Second DC blocker: removes what the offset left behind.
     tolvane::dsp::dcBlock(dcPole, c.dc2, c.previousShaped, shaped);
 
-    c.tone += (c.dc2 - c.tone) * toneCoefficient;
+    dsp::glide(c.tone, c.dc2, toneCoefficient);
     return (c.tone + 0.16f * (c.dc2 - c.tone)) * trim * level;
 }
 

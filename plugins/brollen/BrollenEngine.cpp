@@ -1,6 +1,8 @@
 #include "plugins/brollen/BrollenEngine.h"
 
+#include "dsp/OnePole.h"
 #include "dsp/Phasor.h"
+#include "dsp/Smoother.h"
 #include "dsp/Tanh.h"
 #include "dsp/Xorshift.h"
 
@@ -298,7 +300,7 @@ void BrollenEngine::process(const float* inL, const float* inR, float* outL, flo
             ++filled;
 
         if (frozen)
-            env += (1.0f - env) * riseCoeff;
+            tolvane::dsp::glide(env, 1.0f, riseCoeff);
         else if (releasing)
         {
             env *= releaseCoeff;
@@ -319,7 +321,7 @@ void BrollenEngine::process(const float* inL, const float* inR, float* outL, flo
             float sums[4];
             renderGrains(sums[0], sums[1], sums[2], sums[3]);
             for (std::size_t v = 0; v < 4; ++v)
-                toneState[v] += toneCoeff * (sums[v] - toneState[v]);
+                tolvane::dsp::glide(toneState[v], sums[v], toneCoeff);
             const float padL = tolvane::dsp::fastTanh(toneState[0] + k * toneState[2]);
             const float padR = tolvane::dsp::fastTanh(toneState[1] + k * toneState[3]);
             float g = level * env;
@@ -332,8 +334,7 @@ void BrollenEngine::process(const float* inL, const float* inR, float* outL, flo
             for (auto& s : slots)
                 s.active = false;
 
-        const float y = mixCurrent + (mixTarget - mixCurrent) * mixCoeff;
-        mixCurrent = (y == mixCurrent || std::fabs(mixTarget - y) < 0.0001f) ? mixTarget : y;
+        tolvane::dsp::glideAndLand(mixCurrent, mixTarget, mixCoeff, 0.0001f);
 
         bool moved = false;
         if (killCurrent < killTarget)

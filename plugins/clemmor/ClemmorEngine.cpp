@@ -1,6 +1,7 @@
 #include "plugins/clemmor/ClemmorEngine.h"
 
 #include "dsp/Hermite.h"
+#include "dsp/OnePole.h"
 #include "dsp/Random.h"
 
 #include <algorithm>
@@ -155,7 +156,7 @@ void ClemmorEngine::process(const float* inLeft, const float* inRight, float* ou
             stageLocal = (stageLocal + 1) % 3;
         }
         for (int s = 0; s < 3; ++s)
-            weights[s] += ((s == stageLocal ? 1.0f : 0.0f) - weights[s]) * kStage;
+            dsp::glide(weights[s], (s == stageLocal ? 1.0f : 0.0f), kStage);
 
         // The tap one cycle back lies on a whole sample: no interpolation needed.
         int tapAt = loopWrite - cycle;
@@ -197,9 +198,9 @@ void ClemmorEngine::process(const float* inLeft, const float* inRight, float* ou
 
         const float t = weights[bitcrush] * held + (0.5f * weights[chorus] * chorused + weights[pitch] * shifted);
 
-        meanSquareLocal += (t * t - meanSquareLocal) * kLevel;
+        dsp::glide(meanSquareLocal, t * t, kLevel);
         const float g = meanSquareLocal > 0.1024f ? 0.32f / std::sqrt(meanSquareLocal) : 1.0f;
-        gain += (std::max(0.25f, g) - gain) * kGain;
+        dsp::glide(gain, std::max(0.25f, g), kGain);
 
         float m = gain * fb * t + x;
         if (m > 1.0f)
@@ -212,7 +213,7 @@ void ClemmorEngine::process(const float* inLeft, const float* inRight, float* ou
         if (++loopWrite >= loopSize)
             loopWrite = 0;
 
-        guessGain += (guessTarget - guessGain) * kGuess;
+        dsp::glide(guessGain, guessTarget, kGuess);
         if (guessing && guessGain < 1e-7f)
             guessGain = 0.0f;
         const double j = static_cast<double>(loopWrite);
@@ -238,7 +239,7 @@ void ClemmorEngine::process(const float* inLeft, const float* inRight, float* ou
             --eventLeftLocal;
             eventTarget = 1.0f;
         }
-        envelope += (eventTarget - envelope) * kEvent;
+        dsp::glide(envelope, eventTarget, kEvent);
 
         outLData[outWrite] = yL;
         outRData[outWrite] = yR;

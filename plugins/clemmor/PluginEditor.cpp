@@ -1,5 +1,6 @@
 #include "plugins/clemmor/PluginEditor.h"
 
+#include "dsp/OnePole.h"
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "pedal/PedalParams.h"
@@ -229,7 +230,7 @@ void ClemmorAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
             animPhase -= 4.0f;
     }
     const float m = clemmorProcessor.levelMeanSquare();
-    lampLevel += (std::min(1.0f, 4.0f * std::sqrt(std::max(0.0f, m))) - lampLevel) * 0.15f;
+    tolvane::dsp::glide(lampLevel, std::min(1.0f, 4.0f * std::sqrt(std::max(0.0f, m))), 0.15f);
 
     for (std::size_t i = 0; i < knobs.size(); ++i)
     {

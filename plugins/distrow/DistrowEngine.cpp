@@ -185,13 +185,13 @@ float DistrowEngine::osChain(State& s, float x) const noexcept
     x = static_cast<float>(s.stages[0].step(x));
     x = clip::hard(x, p[0], 3.311744f, 5.1671176f);
 
-    s.couplingLp += (x - s.couplingLp) * couplingCoeff;
+    tolvane::dsp::glide(s.couplingLp, x, couplingCoeff);
     x = (x - s.couplingLp) * alpha;
 
     if (ghostMix > 0.0f)
     {
         const float r = std::abs(x);
-        s.ghostLp += (r - s.ghostLp) * ghostCoeff;
+        tolvane::dsp::glide(s.ghostLp, r, ghostCoeff);
         x = (r - s.ghostLp) * (2.2f * ghostMix) + (1.0f - ghostMix) * x;
     }
 
@@ -203,14 +203,14 @@ float DistrowEngine::osChain(State& s, float x) const noexcept
     s.biasEnvelope = (s.biasEnvelope - e) * coef + e;
     x += fuzzBias * std::min(1.0f, s.biasEnvelope);
 
-    s.softLp += (x - s.softLp) * blendCoeff;
+    tolvane::dsp::glide(s.softLp, x, blendCoeff);
     x = 0.071f * s.softLp + (1.0f - 0.071f) * clip::soft(x, p[1], 0.25f, 0.245f);
     x = clip::hard(x, p[2], 4.610211f, 4.144473f);
 
     x = static_cast<float>(s.stages[2].step(x));
     if (diodeOn)
     {
-        s.diodeLp += (x - s.diodeLp) * blendCoeff;
+        tolvane::dsp::glide(s.diodeLp, x, blendCoeff);
         x = diodeBlend * s.diodeLp + (1.0f - diodeBlend) * clip::soft(x, p[3], diodeKneeUp, diodeKneeDown);
     }
     x = clip::hard(x, p[4], 3.8f, 4.4f);
@@ -238,7 +238,7 @@ float DistrowEngine::processSample(State& s, float x) noexcept
         s.tightCoeff = 1.0f - std::exp(-6.2831855f * fc / params.sampleRate);
         s.tightCoeffCorner = s.tightCorner;
     }
-    s.tightLp += (u - s.tightLp) * s.tightCoeff;
+    tolvane::dsp::glide(s.tightLp, u, s.tightCoeff);
     const float v = u - s.tightWeight * s.tightLp;
 
     // The four core samples run in time order on the one state.
@@ -249,7 +249,7 @@ float DistrowEngine::processSample(State& s, float x) noexcept
     const float y = s.oversampling.down(four);
 
     const float z = levelGain * diodeTrim * y;
-    s.outputLp += (z - s.outputLp) * outputCoeff;
+    tolvane::dsp::glide(s.outputLp, z, outputCoeff);
     const float h = z - s.outputLp;
     s.dcOut = 0.9995f * s.dcOut + h - s.hpPrevious;
     s.hpPrevious = h;

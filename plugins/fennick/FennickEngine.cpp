@@ -2,6 +2,7 @@
 
 #include "dsp/Engine.h"
 #include "dsp/Hermite.h"
+#include "dsp/OnePole.h"
 #include "dsp/Random.h"
 
 #include <algorithm>
@@ -345,7 +346,7 @@ void FennickEngine::process(const float* inL, const float* inR, float* outL, flo
         line0[write] = std::abs(xL) < 1.0e-20f ? 0.0f : xL;
 
         const float a = std::abs(xL);
-        fastEnv += (a - fastEnv) * (fastEnv < a ? attackCoef : releaseCoef);
+        tolvane::dsp::followEnvelope(fastEnv, a, attackCoef, releaseCoef);
         slowEnv += (a - slowEnv) * releaseCoef * 0.25f;
         const bool now = fastEnv > slowEnv * 1.7f + 0.0001f;
         if (now && !above && sinceDraw >= drawGap)
@@ -494,11 +495,11 @@ void FennickEngine::process(const float* inL, const float* inR, float* outL, flo
         sumR *= sumGain;
         const float mid = (sumL + sumR) * 0.5f;
         const float side = sumL - mid;
-        sideLow += (side - sideLow) * 0.02f;
+        tolvane::dsp::glide(sideLow, side, 0.02f);
         float s2 = (side + (side - sideLow) * w2) * sideNorm;
         if (wide)
         {
-            wideLow += (s2 - wideLow) * 0.02f;
+            tolvane::dsp::glide(wideLow, s2, 0.02f);
             s2 = (s2 - wideLow) * 2.0f + wideLow;
         }
         float L = mid + s2, R = mid - s2;

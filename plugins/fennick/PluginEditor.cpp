@@ -1,5 +1,6 @@
 #include "plugins/fennick/PluginEditor.h"
 
+#include "dsp/OnePole.h"
 #include "framework/light/Light.h"
 #include "pedal/FaceRecipes.h"
 #include "pedal/PedalParams.h"
@@ -213,7 +214,7 @@ void FennickAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
         const float before = shown;
         const float target = proc.displayDelay(i);
         if (std::isfinite(target))
-            shown += 0.4f * (target - shown);
+            tolvane::dsp::glide(shown, target, 0.4f);
         voicesMoved = voicesMoved || std::abs(shown - before) > 0.01f;
     }
 

@@ -1,5 +1,7 @@
 #include "plugins/frastel/FrastelEngine.h"
 
+#include "dsp/OnePole.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -426,6 +428,8 @@ void FrastelEngine::chorus(const Block& b, float tapeOffset, float& L, float& R)
 
 void FrastelEngine::rotary(const Block& b, float x, float tapeOffset, float& L, float& R) noexcept
 {
+    // Written out rather than through the shared glide: only in this form does GCC pair this step with the
+    // crossover's one-pole into one fused multiply-add, and the other rounding would move the rotor.
     rotorRate += (b.rotorTarget - rotorRate) * b.rotorGlide;
     const float low = crossoverLow.process(x);
     write(rotorHighLine, x - low);
@@ -533,12 +537,12 @@ void FrastelEngine::braid(const Block& b, float m, float k, float& L, float& R) 
             freezeCaptured = true;
             freezePosition = 0.0f;
         }
-        freezeLevel += (1.0f - freezeLevel) * b.freezeIn;
+        tolvane::dsp::glide(freezeLevel, 1.0f, b.freezeIn);
     }
     else
     {
         freezeCaptured = false;
-        freezeLevel += (0.0f - freezeLevel) * b.freezeOut;
+        tolvane::dsp::glide(freezeLevel, 0.0f, b.freezeOut);
     }
 
     float s = m;
@@ -568,7 +572,7 @@ void FrastelEngine::braid(const Block& b, float m, float k, float& L, float& R) 
             freezePosition -= span;
     }
 
-    braidRate += (std::max(1.3f * (1.0f + 4.5f * bloomAmount), b.braidFloor) - braidRate) * b.rotorGlide;
+    tolvane::dsp::glide(braidRate, std::max(1.3f * (1.0f + 4.5f * bloomAmount), b.braidFloor), b.rotorGlide);
 
     float vl = 0.0f, vr = 0.0f;
     if (b.mode == kChorus)

@@ -1,6 +1,8 @@
 #include "plugins/gaudril/GaudrilEngine.h"
 
+#include "dsp/OnePole.h"
 #include "dsp/Random.h"
+#include "dsp/Smoother.h"
 
 #include <algorithm>
 #include <cmath>
@@ -160,16 +162,16 @@ void GaudrilEngine::process(const float* inL, const float* inR, float* outL, flo
         const float xr = inR[i];
 
         for (std::size_t p = 0; p < smoothed.size(); ++p)
-            smoothed[p] += (targets[p] - smoothed[p]) * 0.0025f;
+            tolvane::dsp::glide(smoothed[p], targets[p], 0.0025f);
 
         float g = loopGainFor(smoothed[0]);
         if (surgeMode)
-            g += (1.04f - g) * surge;
+            tolvane::dsp::glide(g, 1.04f, surge);
         if (freeze)
             g = holdMode == holdFade ? 0.965f : 1.0f;
         lastG = g;
 
-        freezeAmt += ((holding ? 1.0f : 0.0f) - freezeAmt) * freezeCoeff;
+        tolvane::dsp::glide(freezeAmt, (holding ? 1.0f : 0.0f), freezeCoeff);
         if (freezeAmt < 1.0e-6f)
             freezeAmt = 0.0f;
         const float e = (0.05f + 0.85f * clamp01(smoothed[1])) * (1.0f - freezeAmt);
@@ -177,15 +179,15 @@ void GaudrilEngine::process(const float* inL, const float* inR, float* outL, flo
 
         // Level followers: fast, slow, and a long-term level the fast one is compared against.
         const float mag = std::fabs(x);
-        envFast += (mag - envFast) * (mag > envFast ? 0.01f : 0.0008f);
-        envSlow += (envFast - envSlow) * 0.0006f;
-        envLong += (envFast - envLong) * (envFast > envLong ? 0.00008f : 0.000015f);
+        tolvane::dsp::followEnvelope(envFast, mag, 0.01f, 0.0008f);
+        tolvane::dsp::glide(envSlow, envFast, 0.0006f);
+        tolvane::dsp::followEnvelope(envLong, envFast, 0.00008f, 0.000015f);
         const float level = clamp01((envFast / std::max(0.0003f, envLong) - 0.7f) * 0.6f);
-        touchLvl += (level - touchLvl) * 0.03f;
+        tolvane::dsp::glide(touchLvl, level, 0.03f);
         const bool onset = envFast > 1.5f * envSlow && envFast > 0.02f;
         if (onset)
             heldLevel = touchLvl;
-        touchSmooth += (heldLevel - touchSmooth) * 0.01f;
+        tolvane::dsp::glide(touchSmooth, heldLevel, 0.01f);
 
         const float f = 0.95f - 0.9f * clamp01(smoothed[4]);
 
@@ -207,7 +209,7 @@ void GaudrilEngine::process(const float* inL, const float* inR, float* outL, flo
             if (surgeMode)
                 b = clamp01((b + 0.35f) * (0.6f + 1.6f * latchedLevel));
             const float seconds = std::max(0.00001f, 0.025f + 2.475f * b * b);
-            bloomGain += (1.0f - bloomGain) * (1.0f - std::exp(-1.0f / (seconds * fs)));
+            tolvane::dsp::glide(bloomGain, 1.0f, 1.0f - std::exp(-1.0f / (seconds * fs)));
         }
         surge *= 0.99985f;
         if (surge < 1.0e-6f)
@@ -248,7 +250,7 @@ void GaudrilEngine::process(const float* inL, const float* inR, float* outL, flo
                 ap.push(flush(held * a + s));
                 s = held - s;
             }
-            toneState[c] += (s - toneState[c]) * f;
+            tolvane::dsp::glide(toneState[c], s, f);
             float w = toneState[c];
             if (voidMode != voidFlat)
             {
@@ -265,7 +267,7 @@ void GaudrilEngine::process(const float* inL, const float* inR, float* outL, flo
                         line.countdown[j] = kTapHold[j] + kTapRange[j] * r1;
                         line.target[j] = line.baseDelay + (2.0f * r2 - 1.0f) * line.depth * voidDepth;
                     }
-                    line.delay[j] += (line.target[j] - line.delay[j]) * 0.0009f;
+                    tolvane::dsp::glide(line.delay[j], line.target[j], 0.0009f);
                     // A delay of 0 is the sample just written, which the line counts as 1 back.
                     taps += line.line.read(static_cast<double>(line.delay[j]) + 1.0);
                 }
@@ -278,8 +280,7 @@ void GaudrilEngine::process(const float* inL, const float* inR, float* outL, flo
         bool moved = false;
         if (mixCurrent != mixTarget)
         {
-            const float next = mixCurrent + (mixTarget - mixCurrent) * rampCoeff;
-            mixCurrent = (next == mixCurrent || std::fabs(mixTarget - next) < 0.0001f) ? mixTarget : next;
+            tolvane::dsp::glideAndLand(mixCurrent, mixTarget, rampCoeff, 0.0001f);
             moved = true;
         }
         if (killCurrent != killTarget)

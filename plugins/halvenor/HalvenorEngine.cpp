@@ -1,6 +1,7 @@
 #include "plugins/halvenor/HalvenorEngine.h"
 
 #include "dsp/Engine.h"
+#include "dsp/OnePole.h"
 #include "dsp/Random.h"
 
 #include <algorithm>
@@ -279,8 +280,8 @@ float HalvenorEngine::playNoise(Slot& s, const SampleView& view) noexcept
         float value = interpolate(view, s.position);
         if (s.lowpass > 0.0f)
         {
-            s.s1 += (value - s.s1) * s.lowpass;
-            s.s2 += (s.s1 - s.s2) * s.lowpass;
+            dsp::glide(s.s1, value, s.lowpass);
+            dsp::glide(s.s2, s.s1, s.lowpass);
             value = s.s2;
         }
         out = value * s.level * static_cast<float>(std::min(fadeOut, fadeIn));
@@ -561,13 +562,13 @@ void HalvenorEngine::process(const float* inL, const float* inR, float* outL, fl
         const float x = std::isfinite(inL[i]) ? inL[i] : 0.0f;
         const float xr = std::isfinite(inR[i]) ? inR[i] : 0.0f;
 
-        mixSmoothed += (mixTarget - mixSmoothed) * c30ms;
+        dsp::glide(mixSmoothed, mixTarget, c30ms);
         if (mixTarget == 0.0 && mixSmoothed < 1e-7)
             mixSmoothed = 0.0;
-        size += (sizeTarget - size) * c35;
-        preDelay += (preTarget - preDelay) * c35;
+        dsp::glide(size, sizeTarget, c35);
+        dsp::glide(preDelay, preTarget, c35);
 
-        envelope += (std::fabs(x) - envelope) * c20ms;
+        dsp::glide(envelope, std::fabs(x), c20ms);
 
         if (envelope > 0.01f)
         {
@@ -659,7 +660,7 @@ void HalvenorEngine::process(const float* inL, const float* inR, float* outL, fl
         for (std::size_t k = 0; k < 3; ++k)
         {
             Bed& bed = beds[k];
-            bed.gain += (bedTargets[k] - bed.gain) * c45;
+            dsp::glide(bed.gain, bedTargets[k], c45);
             const SampleView& view = *bedViews[k];
             if (bed.gain < 1e-4 || !view.present())
                 continue;
@@ -673,15 +674,15 @@ void HalvenorEngine::process(const float* inL, const float* inR, float* outL, fl
                 sum += value;
             else if (k == 1)
             {
-                q1 += (value - q1) * rainCoefficient;
-                q2 += (value - q1 - q2) * rainCoefficient;
+                dsp::glide(q1, value, rainCoefficient);
+                dsp::glide(q2, value - q1, rainCoefficient);
                 sum += (value - q1 - q2) * 2.8f;
             }
             else
                 murmur = value;
         }
 
-        hum.gain += (humTarget - hum.gain) * c45;
+        dsp::glide(hum.gain, humTarget, c45);
         if (hum.gain > 1e-4)
         {
             hum.phase += 120.0 / fs;
@@ -689,7 +690,7 @@ void HalvenorEngine::process(const float* inL, const float* inR, float* outL, fl
                 hum.phase -= 1.0;
             const float noise = 2.0f * uniformHash(key(hum.counter, 0x88A5E301u)) - 1.0f;
             hum.counter += 1;
-            hum.smooth += (noise - hum.smooth) * 0.02f;
+            dsp::glide(hum.smooth, noise, 0.02f);
             sum += (0.35f * std::sin(kTwoPi * static_cast<float>(hum.phase)) + 0.9f * hum.smooth) *
                    static_cast<float>(hum.gain);
         }
@@ -718,7 +719,7 @@ void HalvenorEngine::process(const float* inL, const float* inR, float* outL, fl
             a1.put(flushed(in - 0.7f * y));
             l1.put(y);
             const float z = l1.read(at(l1));
-            dampL += (z - dampL) * cd;
+            dsp::glide(dampL, z, cd);
             l2.put(flushed(softLimit(dampL * g)));
         }
         {
@@ -727,7 +728,7 @@ void HalvenorEngine::process(const float* inL, const float* inR, float* outL, fl
             a2.put(flushed(in - 0.7f * y));
             r1.put(y);
             const float z = r1.read(at(r1));
-            dampR += (z - dampR) * cd;
+            dsp::glide(dampR, z, cd);
             r2.put(flushed(softLimit(dampR * g)));
         }
         for (Line* line : {&a1, &l1, &l2, &a2, &r1, &r2})
@@ -736,7 +737,7 @@ void HalvenorEngine::process(const float* inL, const float* inR, float* outL, fl
         const auto tap = [s](const Line& line, float f) { return line.read(std::max(4.0f, f * line.nominal * s)); };
         const float tankL = 0.6f * (tap(r2, 0.89f) + tap(l2, 0.71f) + tap(l1, 0.23f) - tap(r1, 0.41f));
         const float tankR = 0.6f * (tap(l2, 0.89f) + tap(r2, 0.71f) + tap(r1, 0.23f) - tap(l1, 0.41f));
-        tail += ((tankL * tankL + tankR * tankR) * 0.5f - tail) * c25;
+        dsp::glide(tail, (tankL * tankL + tankR * tankR) * 0.5f, c25);
 
         const float noises = murmur + sum * ng;
         const float wetL = softClipWet(wg * 1.55f * tankL + noises);

@@ -1,5 +1,6 @@
 #include "plugins/halvenor/PluginEditor.h"
 
+#include "dsp/OnePole.h"
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "pedal/FaceDimming.h"
@@ -250,7 +251,7 @@ void HalvenorAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 
     const float energy = std::max(engine.tailEnergy.load(std::memory_order_relaxed), 0.0f);
     const float level = std::isfinite(energy) ? std::min(1.0f, 6.0f * std::sqrt(energy)) : 0.0f;
-    tailGlow += 0.12f * (level - tailGlow);
+    tolvane::dsp::glide(tailGlow, level, 0.12f);
     signLight = engine.signPos.load(std::memory_order_relaxed) >= 0 ? engine.signLight.load(std::memory_order_relaxed)
                                                                       : 0.0f;
     if (!bypassed())

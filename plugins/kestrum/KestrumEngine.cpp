@@ -2,6 +2,7 @@
 
 #include "dsp/Engine.h"
 #include "dsp/Hermite.h"
+#include "dsp/OnePole.h"
 #include "dsp/Random.h"
 
 #include <algorithm>
@@ -205,7 +206,7 @@ void KestrumEngine::process(const float* inL, const float* inR, float* outL, flo
         const float y = inR[i];
 
         const float mBefore = mixNow;
-        mixNow += (mixTarget - mixNow) * a30;
+        tolvane::dsp::glide(mixNow, mixTarget, a30);
         if (mixTarget == 0.0f && mixNow < 5e-8f)
             mixNow = 0.0f;
         if (mixNow > 0.5f && (mixNow == mBefore || std::fabs(mixTarget - mixNow) < 1e-4f))
@@ -276,7 +277,7 @@ void KestrumEngine::process(const float* inL, const float* inR, float* outL, flo
                 v.active = false;
         }
 
-        voiceCount += (static_cast<float>(activeCount) - voiceCount) * a220;
+        tolvane::dsp::glide(voiceCount, static_cast<float>(activeCount), a220);
         const float norm = 1.0f / std::sqrt(std::max(voiceCount, 1.0f));
         L *= norm;
         R *= norm;
@@ -306,7 +307,7 @@ void KestrumEngine::process(const float* inL, const float* inR, float* outL, flo
 
         flashValue -= flashValue * a120;
         const float gBefore = route2;
-        route2 += (route2Target - route2) * a30;
+        tolvane::dsp::glide(route2, route2Target, a30);
         if (route2 == gBefore || std::fabs(route2Target - route2) < 1e-4f)
             route2 = route2Target;
 
@@ -320,8 +321,8 @@ void KestrumEngine::process(const float* inL, const float* inR, float* outL, flo
         const float dry = lawDry;
 
         const float W = kWetTrim * wetL;
-        emphIn += ce * (x - emphIn);
-        emphWet += ce * (W - emphWet);
+        tolvane::dsp::glide(emphIn, x, ce);
+        tolvane::dsp::glide(emphWet, W, ce);
         const float eIn = x + 0.585f * (x - emphIn);
         const float eW = W + 0.585f * (W - emphWet);
         accIn += eIn * eIn;
@@ -331,8 +332,8 @@ void KestrumEngine::process(const float* inL, const float* inR, float* outL, flo
         {
             if (accRaw / 64.0f > 1e-6f)
             {
-                pIn += cp * (accIn / 64.0f - pIn);
-                pWet += cp * (accWet / 64.0f - pWet);
+                tolvane::dsp::glide(pIn, accIn / 64.0f, cp);
+                tolvane::dsp::glide(pWet, accWet / 64.0f, cp);
             }
             accIn = accWet = accRaw = 0.0f;
             counter = 0;
@@ -346,7 +347,7 @@ void KestrumEngine::process(const float* inL, const float* inR, float* outL, flo
             autoGainNow = 1.0f;
         else
         {
-            autoGainNow += (autoTarget - autoGainNow) * ca;
+            tolvane::dsp::glide(autoGainNow, autoTarget, ca);
             if (route2 > 0.0f)
                 wet = route2 < 1.0f ? wet + (autoGainNow - wet) * route2 : autoGainNow;
         }

@@ -1,6 +1,7 @@
 #include "plugins/kestrum/MediaWear.h"
 
 #include "dsp/Hermite.h"
+#include "dsp/OnePole.h"
 #include "dsp/Random.h"
 
 #include <algorithm>
@@ -136,7 +137,7 @@ void Wear::reset() noexcept
     for (auto& ch : hpState)
         ch.fill(0.0f);
     for (auto& ch : ring)
-        ch.fill(0.0f);
+        ch.clear();
     writeIndex = 0;
     phase.fill(0.0f);
     countdown = 1;
@@ -169,7 +170,7 @@ void Wear::processSample(float& left, float& right) noexcept
         for (int i = 0; i < kShaped; ++i)
         {
             const float before = current[i];
-            current[i] += (target[i] - current[i]) * c20;
+            dsp::glide(current[i], target[i], c20);
             if (current[i] == before || std::fabs(target[i] - current[i]) < 1e-6f)
                 current[i] = target[i];
             still = still || current[i] != target[i];
@@ -239,8 +240,8 @@ void Wear::processSample(float& left, float& right) noexcept
             phase[i] -= 1.0f;
     }
 
-    ring[0][static_cast<std::size_t>(writeIndex)] = y[0];
-    ring[1][static_cast<std::size_t>(writeIndex)] = y[1];
+    ring[0][writeIndex] = y[0];
+    ring[1][writeIndex] = y[1];
 
     if (wowG > 1e-5f)
     {
@@ -262,15 +263,13 @@ void Wear::processSample(float& left, float& right) noexcept
             const float t = r - fl;
             const int i = static_cast<int>(fl);
             const auto& line = ring[static_cast<std::size_t>(ch)];
-            constexpr int mask = kRing - 1;
-            y[ch] = tolvane::dsp::hermite4(line[static_cast<std::size_t>((i - 1) & mask)], line[static_cast<std::size_t>(i & mask)],
-                          line[static_cast<std::size_t>((i + 1) & mask)], line[static_cast<std::size_t>((i + 2) & mask)], t);
+            y[ch] = tolvane::dsp::hermite4(line[i - 1], line[i], line[i + 1], line[i + 2], t);
         }
     }
 
-    writeIndex = (writeIndex + 1) & (kRing - 1);
+    writeIndex = static_cast<int>(ring[0].wrap(writeIndex + 1));
 
-    makeupNow += (makeupGoal - makeupNow) * c20;
+    dsp::glide(makeupNow, makeupGoal, c20);
     y[0] *= makeupNow;
     y[1] *= makeupNow;
 
@@ -287,12 +286,12 @@ void Wear::processSample(float& left, float& right) noexcept
         y[1] *= dip;
     }
 
-    powerIn += c350 * (0.5f * (inL * inL + inR * inR) - powerIn);
-    powerOut += c350 * (0.5f * (y[0] * y[0] + y[1] * y[1]) - powerOut);
+    dsp::glide(powerIn, 0.5f * (inL * inL + inR * inR), c350);
+    dsp::glide(powerOut, 0.5f * (y[0] * y[0] + y[1] * y[1]), c350);
     if (powerIn > 1e-9f && powerOut > 1e-12f)
     {
         const float r = std::clamp(std::sqrt(powerIn / powerOut), 0.5f, 4.0f);
-        followGain += (r - followGain) * c350;
+        dsp::glide(followGain, r, c350);
     }
     left = y[0] * followGain;
     right = y[1] * followGain;

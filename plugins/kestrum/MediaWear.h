@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/PowerOfTwoLine.h"
+
 #include <array>
 #include <cstdint>
 
@@ -88,7 +90,7 @@ private:
     float cNormal = 0.0f, cDark = 0.0f;
     bool bent = false;
 
-    std::array<std::array<float, kRing>, 2> ring{};
+    std::array<tolvane::dsp::PowerOfTwoLine<kRing>, 2> ring;
     int writeIndex = 0;
     std::array<float, 6> phase{}, increment{};
 

@@ -1,5 +1,6 @@
 #include "plugins/kestrum/PluginEditor.h"
 
+#include "dsp/OnePole.h"
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "pedal/PedalParams.h"
@@ -176,7 +177,7 @@ void KestrumAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     const float before = lampLevel;
     const float flash = proc.flash();
     const float target = bypassedNow || !(flash > 0.0f) ? 0.0f : std::min(flash, 1.0f);
-    lampLevel += (target - lampLevel) * 0.4f;
+    tolvane::dsp::glide(lampLevel, target, 0.4f);
 
     if (plan.whole)
         return;

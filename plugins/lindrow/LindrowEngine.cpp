@@ -1,6 +1,7 @@
 #include "plugins/lindrow/LindrowEngine.h"
 
 #include "dsp/Engine.h"
+#include "dsp/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -230,7 +231,7 @@ void LindrowEngine::process(const float* inL, const float* inR, float* outL, flo
 
         // 3. The follower.
         const float a = std::fabs(mono);
-        inputLevel += (a - inputLevel) * (a > inputLevel ? levelAttack : levelRelease);
+        tolvane::dsp::followEnvelope(inputLevel, a, levelAttack, levelRelease);
 
         // 4. Gate and phrase.
         if (inputLevel > openLevel)
@@ -262,7 +263,7 @@ void LindrowEngine::process(const float* inL, const float* inR, float* outL, flo
         // 5. Ducking.
         duckAmount = std::clamp((inputLevel - closeLevel) / gateSpan, 0.0f, 1.0f);
         const float duckTarget = 1.0f - duckDepth * duckAmount;
-        duckGain += (duckTarget - duckGain) * (duckGain > duckTarget ? duckDown : duckUp);
+        tolvane::dsp::followEnvelope(duckGain, duckTarget, duckUp, duckDown);
         if (duckCuts && duckAmount > 0.6f)
             for (auto& v : voices)
                 if (v.active)
@@ -296,7 +297,7 @@ void LindrowEngine::process(const float* inL, const float* inR, float* outL, flo
                 }
                 const float s = readRing(source, i0, i1, frac);
                 float e = v.swellGain;
-                v.swellGain += (1.0f - v.swellGain) * swellStep;
+                tolvane::dsp::glide(v.swellGain, 1.0f, swellStep);
                 const int left = v.duration - v.age;
                 if (left < fadeLength)
                     e *= static_cast<float>(left) / static_cast<float>(fadeLength);
@@ -359,7 +360,7 @@ void LindrowEngine::process(const float* inL, const float* inR, float* outL, flo
                 if (swellKnob > 0.36f)
                 {
                     window *= flowSwell[r];
-                    flowSwell[r] += (1.0f - flowSwell[r]) * swellStep;
+                    tolvane::dsp::glide(flowSwell[r], 1.0f, swellStep);
                 }
                 wet += s * window;
                 flowPos[r] = p + static_cast<double>(rate);
@@ -386,7 +387,7 @@ void LindrowEngine::process(const float* inL, const float* inR, float* outL, flo
             const std::array<float, 2> path{xL, 2.0f * wetL};
             for (std::size_t p = 0; p < 2; ++p)
             {
-                presenceLow[p] += (path[p] - presenceLow[p]) * presenceCoeff;
+                tolvane::dsp::glide(presenceLow[p], path[p], presenceCoeff);
                 const float weighted = path[p] + 0.585f * (path[p] - presenceLow[p]);
                 weightedSum[p] += weighted * weighted;
             }
@@ -395,8 +396,8 @@ void LindrowEngine::process(const float* inL, const float* inR, float* outL, flo
             {
                 if (rawSum / 64.0f > 1e-6f)
                 {
-                    dryPower += (weightedSum[0] / 64.0f - dryPower) * powerSmoothing;
-                    wetPower += (weightedSum[1] / 64.0f - wetPower) * powerSmoothing;
+                    tolvane::dsp::glide(dryPower, weightedSum[0] / 64.0f, powerSmoothing);
+                    tolvane::dsp::glide(wetPower, weightedSum[1] / 64.0f, powerSmoothing);
                 }
                 weightedSum = {};
                 rawSum = 0.0f;
@@ -410,7 +411,7 @@ void LindrowEngine::process(const float* inL, const float* inR, float* outL, flo
         float g;
         if (smoothedMix > 0.5f && smoothedFlow > 0.0f)
         {
-            flowGain += (flowGainTarget - flowGain) * flowGainSmoothing;
+            tolvane::dsp::glide(flowGain, flowGainTarget, flowGainSmoothing);
             g = 2.0f * (smoothedFlow < 1.0f ? 1.0f + (flowGain - 1.0f) * smoothedFlow : flowGain);
         }
         else if (smoothedMix > 0.5f)

@@ -1,5 +1,6 @@
 #include "plugins/lindrow/PluginEditor.h"
 
+#include "dsp/OnePole.h"
 #include "framework/light/Light.h"
 #include "pedal/FaceChrome.h"
 #include "pedal/PedalParams.h"
@@ -253,7 +254,7 @@ void LindrowAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
         for (const auto& v : shown.voices)
             if (v.active.load(relaxed))
                 target = shown.duckAmount.load(relaxed) > 0.5f ? 0.45f : 1.0f;
-    lampLevel += (target - lampLevel) * 0.35f;
+    tolvane::dsp::glide(lampLevel, target, 0.35f);
 
     const bool off = bypassed();
     float capture = 0.0f, progress = 0.0f;
@@ -289,7 +290,7 @@ void LindrowAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
                 progress = std::clamp(static_cast<float>(youngestAge) / static_cast<float>(youngestDuration), 0.0f, 1.0f);
         }
     }
-    captureLevel += (capture - captureLevel) * 0.3f;
+    tolvane::dsp::glide(captureLevel, capture, 0.3f);
     answerProgress = progress;
 
     if (const int count = shown.answerCount.load(relaxed); count != lastAnswerCount)

@@ -1,6 +1,7 @@
 #include "plugins/merlisk/MerliskEngine.h"
 
 #include "dsp/Hermite.h"
+#include "dsp/OnePole.h"
 #include "dsp/Tanh.h"
 #include "dsp/Xorshift.h"
 
@@ -234,7 +235,7 @@ void PolyBank::updateWeights(bool tracking, const VoiceSettings& settings) noexc
             }
         }
         for (std::size_t i = 0; i < kBands; ++i)
-            harmonicWeight[i] += (target[i] - harmonicWeight[i]) * weightCoef;
+            tolvane::dsp::glide(harmonicWeight[i], target[i], weightCoef);
         weightsSettled = false;
     }
     // Once a step of the glides below leaves every value where it was, every later one would too, until a
@@ -309,7 +310,7 @@ void PolyBank::step(float v, const VoiceSettings& settings) noexcept
         const float p = yr * yr + yi * yi + 1e-20f;
         const float m = std::sqrt(p);
         const float inv = 1.0f / m;
-        b.env[k] += (m - b.env[k]) * envCoef;
+        tolvane::dsp::glide(b.env[k], m, envCoef);
 
         const float half = 0.5f * yr * inv;
         const float cosHalf = std::sqrt(positive(0.5f + half));
@@ -371,7 +372,7 @@ void PolyBank::step(float v, const VoiceSettings& settings) noexcept
         const float zi = yi * rootPrevR - yr * rootPrevI;
         const float f = static_cast<float>(bankRate) * std::atan2(zi, zr) / (2.0f * std::numbers::pi_v<float>);
         if (f > 20.0f)
-            rootHz += (f - rootHz) * rootGlide;
+            tolvane::dsp::glide(rootHz, f, rootGlide);
     }
 }
 
@@ -427,10 +428,10 @@ void MonoOct::follow(float x) noexcept
     const float hp = x - prevIn + 0.999f * dcState;
     prevIn = x;
     dcState = hp;
-    lp1 += (hp - lp1) * lowpassCoef;
-    lp2 += (lp1 - lp2) * lowpassCoef;
+    tolvane::dsp::glide(lp1, hp, lowpassCoef);
+    tolvane::dsp::glide(lp2, lp1, lowpassCoef);
     const float a = std::abs(lp2);
-    level += (a - level) * (a > level ? levelAttack : levelRelease);
+    tolvane::dsp::followEnvelope(level, a, levelAttack, levelRelease);
 }
 
 void OctaveVoices::prepare(double rate) noexcept
@@ -505,8 +506,8 @@ Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
     {
         for (std::size_t i = 0; i < 4; ++i)
         {
-            refPower[i] += (r[i] * r[i] - refPower[i]) * matchCoef;
-            charPower[i] += (cv[i] * cv[i] - charPower[i]) * matchCoef;
+            tolvane::dsp::glide(refPower[i], r[i] * r[i], matchCoef);
+            tolvane::dsp::glide(charPower[i], cv[i] * cv[i], matchCoef);
             const float g = std::clamp(std::sqrt((refPower[i] + 1e-12f) / (charPower[i] + 1e-12f)), 0.1f, 4.0f);
             p[i] = cv[i] * g;
         }
@@ -548,9 +549,9 @@ Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
     }
 
     // 7.
-    polyWeight += ((s.engine == 0 ? 1.0f : 0.0f) - polyWeight) * weightCoef;
-    monoWeight += ((s.engine == 1 ? 1.0f : 0.0f) - monoWeight) * weightCoef;
-    vintWeight += ((s.engine == 2 ? 1.0f : 0.0f) - vintWeight) * weightCoef;
+    tolvane::dsp::glide(polyWeight, (s.engine == 0 ? 1.0f : 0.0f), weightCoef);
+    tolvane::dsp::glide(monoWeight, (s.engine == 1 ? 1.0f : 0.0f), weightCoef);
+    tolvane::dsp::glide(vintWeight, (s.engine == 2 ? 1.0f : 0.0f), weightCoef);
 
     // 8. The lanes.
     Voices out{};
@@ -573,7 +574,7 @@ Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
         Lane& lane = lanes[i];
         const float v = p[i];
         const float av = std::abs(v);
-        lane.level += (av - lane.level) * (av > lane.level ? laneAttack : laneRelease);
+        tolvane::dsp::followEnvelope(lane.level, av, laneAttack, laneRelease);
         const float amp = std::max(1e-6f, 1.4f * lane.level);
 
         float m = v;
@@ -584,12 +585,12 @@ Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
                 const float shaped = cs > 0.0f ? amp * tolvane::dsp::fastTanh(monoK * v / amp) / monoNorm : v;
                 const float mult = i == 0 ? 0.25f : 0.5f;
                 const float target = std::clamp(mult * refBank.rootHz * (10.2f * cs + 1.8f), 30.0f, 6000.0f);
-                lane.toneHz += (target - lane.toneHz) * 0.02f;
+                tolvane::dsp::glide(lane.toneHz, target, 0.02f);
                 const float a = 1.0f - std::exp(-2.0f * std::numbers::pi_v<float> * lane.toneHz / sampleRate);
-                lane.toneLp1 += (shaped - lane.toneLp1) * a;
-                lane.toneLp2 += (lane.toneLp1 - lane.toneLp2) * a;
-                lane.monoPowerIn += (v * v - lane.monoPowerIn) * laneMatchCoef;
-                lane.monoPowerOut += (lane.toneLp2 * lane.toneLp2 - lane.monoPowerOut) * laneMatchCoef;
+                tolvane::dsp::glide(lane.toneLp1, shaped, a);
+                tolvane::dsp::glide(lane.toneLp2, lane.toneLp1, a);
+                tolvane::dsp::glide(lane.monoPowerIn, v * v, laneMatchCoef);
+                tolvane::dsp::glide(lane.monoPowerOut, lane.toneLp2 * lane.toneLp2, laneMatchCoef);
                 const float g =
                     std::clamp(std::sqrt((lane.monoPowerIn + 1e-12f) / (lane.monoPowerOut + 1e-12f)), 0.5f, 2.5f);
                 m = g * lane.toneLp2;
@@ -600,9 +601,9 @@ Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
 
         const float drive = i < 2 ? downDrive : upDrive;
         const float sat = amp * tolvane::dsp::fastTanh(drive * v / amp) / (i < 2 ? downNorm : upNorm);
-        lane.vintPowerIn += (v * v - lane.vintPowerIn) * laneMatchCoef;
-        lane.vintPowerOut += (sat * sat - lane.vintPowerOut) * laneMatchCoef;
-        lane.vintGate += (gateOpen - lane.vintGate) * 0.05f;
+        tolvane::dsp::glide(lane.vintPowerIn, v * v, laneMatchCoef);
+        tolvane::dsp::glide(lane.vintPowerOut, sat * sat, laneMatchCoef);
+        tolvane::dsp::glide(lane.vintGate, gateOpen, 0.05f);
         const float vint = lane.vintLowpass.process(
             std::sqrt((lane.vintPowerIn + 1e-12f) / (lane.vintPowerOut + 1e-12f)) * sat * lane.vintGate);
 
@@ -800,15 +801,15 @@ void MerliskEngine::onPick() noexcept
 float MerliskEngine::sample(float x, float& right) noexcept
 {
     const float fs = sampleRate;
-    bypassMix += (bypassTarget - bypassMix) * 0.002f;
-    dryGainS += (dryGain - dryGainS) * levelCoef;
-    twoDownS += (twoDownLevel - twoDownS) * levelCoef;
-    oneDownS += (oneDownLevel - oneDownS) * levelCoef;
-    oneUpS += (oneUpLevel - oneUpS) * levelCoef;
-    twoUpS += (twoUpLevel - twoUpS) * levelCoef;
-    secondMix += (secondMixTarget - secondMix) * switchCoef;
-    secondOnS += ((secondOn ? 1.0f : 0.0f) - secondOnS) * switchCoef;
-    spreadS += (spreadTarget - spreadS) * switchCoef;
+    tolvane::dsp::glide(bypassMix, bypassTarget, 0.002f);
+    tolvane::dsp::glide(dryGainS, dryGain, levelCoef);
+    tolvane::dsp::glide(twoDownS, twoDownLevel, levelCoef);
+    tolvane::dsp::glide(oneDownS, oneDownLevel, levelCoef);
+    tolvane::dsp::glide(oneUpS, oneUpLevel, levelCoef);
+    tolvane::dsp::glide(twoUpS, twoUpLevel, levelCoef);
+    tolvane::dsp::glide(secondMix, secondMixTarget, switchCoef);
+    tolvane::dsp::glide(secondOnS, (secondOn ? 1.0f : 0.0f), switchCoef);
+    tolvane::dsp::glide(spreadS, spreadTarget, switchCoef);
 
     const Voices a = mainVoices.process(x, settings);
     history[static_cast<std::size_t>(writeIndex & (kHistory - 1))] = x;
@@ -842,7 +843,7 @@ float MerliskEngine::sample(float x, float& right) noexcept
         if ((target > 1.0f && delay < 0.003f * fs) || (target < 1.0f && delay > 0.078f * fs))
             target = 1.0f;
         const float y = catmullRom(history, static_cast<double>(writeIndex) + r.offset);
-        r.speed += (target - r.speed) * glideCoef;
+        tolvane::dsp::glide(r.speed, target, glideCoef);
         r.offset = std::clamp(r.offset + r.speed - 1.0f, -longest, -shortest);
         const float share = fadeCount > 0 ? static_cast<float>(fadeCount) / static_cast<float>(fadeLength) : 0.0f;
         p += y * r.gain * (isActive ? 1.0f - share : share);

@@ -1,5 +1,6 @@
 #include "plugins/merlisk/PluginEditor.h"
 
+#include "dsp/OnePole.h"
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "pedal/FaceChrome.h"
@@ -256,7 +257,7 @@ void MerliskAudioProcessorEditor::followPlaying()
         constexpr float tick = 1.0f / 30.0f;
         phase += tick;
         const float target = std::clamp((20.0f * std::log10(peak) + 55.0f) / 40.0f, 0.0f, 1.0f);
-        meter += (target - meter) * (target > meter ? 0.6f : 0.15f);
+        tolvane::dsp::followEnvelope(meter, target, 0.6f, 0.15f);
         if (onsets == lastOnset)
             sinceOnset += tick;
         else

@@ -1,5 +1,6 @@
 #include "plugins/merlisk/PluginProcessor.h"
 
+#include "dsp/OnePole.h"
 #include "pedal/PedalParams.h"
 
 #include <algorithm>
@@ -88,7 +89,7 @@ void MerliskAudioProcessor::meter(const float* in, int n) noexcept
     }
     else
         hold = std::max(hold, 0);
-    slowAverage += (p - slowAverage) * static_cast<float>(1.0 - std::exp(-n / (0.12 * fs)));
+    tolvane::dsp::glide(slowAverage, p, static_cast<float>(1.0 - std::exp(-n / (0.12 * fs))));
 }
 
 void MerliskAudioProcessor::renderStereo(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept

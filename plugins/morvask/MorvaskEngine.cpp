@@ -1,5 +1,7 @@
 #include "plugins/morvask/MorvaskEngine.h"
 
+#include "dsp/OnePole.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,13 +13,10 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kTwo = 0.7071f;   // the level of each of two voices
 constexpr float kThree = 0.5957f; // the level of each of three voices
 
-float tap(const std::array<float, MorvaskEngine::kRingSize>& ring, float pos) noexcept
+float tap(const tolvane::dsp::PowerOfTwoLine<MorvaskEngine::kRingSize>& ring, float pos) noexcept
 {
     const float k = std::floor(pos);
-    const auto cell = static_cast<std::int64_t>(k);
-    const float r0 = ring[static_cast<std::size_t>(cell & MorvaskEngine::kRingMask)];
-    const float r1 = ring[static_cast<std::size_t>((cell + 1) & MorvaskEngine::kRingMask)];
-    return r0 + (r1 - r0) * (pos - k);
+    return ring.read<tolvane::dsp::Interpolation::linear>(static_cast<std::int64_t>(k), pos - k);
 }
 } // namespace
 
@@ -99,7 +98,7 @@ void MorvaskEngine::process(const float* inL, const float* inR, float* outL, flo
     {
         const float xl = inL[i];
         const float xr = inR[i];
-        const auto head = static_cast<std::size_t>(writePos & kRingMask);
+        const auto head = ring.wrap(writePos);
         ring[head] = (xl + xr) * 0.5f;
         taken.see(ring[head]);
         const float w = static_cast<float>(head);
@@ -109,7 +108,7 @@ void MorvaskEngine::process(const float* inL, const float* inR, float* outL, flo
         {
             Voice& voice = voices[v];
             float ratio = voice.ratio.load(std::memory_order_relaxed);
-            ratio += (voice.targetRatio - ratio) * glideCoeff;
+            dsp::glide(ratio, voice.targetRatio, glideCoeff);
             voice.ratio.store(ratio, std::memory_order_relaxed);
             if (voice.gain <= kSilent)
                 continue;
@@ -138,10 +137,10 @@ void MorvaskEngine::process(const float* inL, const float* inR, float* outL, flo
                 busB += out;
         }
 
-        toneState[0] += (busA - toneState[0]) * k3000;
-        toneState[1] += (busA - toneState[1]) * k250;
-        toneState[2] += (busB - toneState[2]) * k3000;
-        toneState[3] += (busB - toneState[3]) * k250;
+        dsp::glide(toneState[0], busA, k3000);
+        dsp::glide(toneState[1], busA, k250);
+        dsp::glide(toneState[2], busB, k3000);
+        dsp::glide(toneState[3], busB, k250);
         if (c <= 0.5f)
         {
             busA = toneState[0] + (busA - toneState[0]) * 2.0f * c;
@@ -153,8 +152,8 @@ void MorvaskEngine::process(const float* inL, const float* inR, float* outL, flo
             busB -= (2.0f * c - 1.0f) * toneState[3];
         }
 
-        mixSmoothed += (mixTarget - mixSmoothed) * 0.001f;
-        spreadSmoothed += (spreadTarget - spreadSmoothed) * 0.001f;
+        dsp::glide(mixSmoothed, mixTarget, 0.001f);
+        dsp::glide(spreadSmoothed, spreadTarget, 0.001f);
         // Above the middle the mix lands exactly, so a full mix leaves no trace of the dry signal.
         if (mixTarget > 0.5f && std::abs(mixTarget - mixSmoothed) < 0.0001f)
             mixSmoothed = mixTarget;

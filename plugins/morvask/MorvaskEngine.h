@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Engine.h"
+#include "dsp/PowerOfTwoLine.h"
 #include "dsp/Recovery.h"
 
 #include <array>
@@ -23,7 +24,6 @@ class MorvaskEngine
 {
 public:
     static constexpr int kRingSize = 4096;
-    static constexpr int kRingMask = kRingSize - 1;
     static constexpr float kWindow = 1536.0f;   ///< the tap window, samples
     static constexpr float kMinDelay = 64.0f;   ///< the shortest tap delay, samples
     static constexpr float kSilent = 0.0001f;   ///< a voice at or below this level is not rendered
@@ -48,7 +48,7 @@ public:
     };
     std::array<Voice, 4> voices;
 
-    std::array<float, kRingSize> ring{};
+    tolvane::dsp::PowerOfTwoLine<kRingSize> ring;
     std::uint64_t writePos = 0;
     float glideCoeff = 1.0f;
     std::array<float, 4> toneState{}; ///< A at 3 kHz, A at 250 Hz, B at 3 kHz, B at 250 Hz

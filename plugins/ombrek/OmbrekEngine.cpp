@@ -58,7 +58,7 @@ inline float clamp01(float v) noexcept
 
 inline float follow(float& state, float target, float coefficient) noexcept
 {
-    state += (target - state) * coefficient;
+    tolvane::dsp::glide(state, target, coefficient);
     return state;
 }
 
@@ -219,7 +219,7 @@ float OmbrekEngine::FailEngine::shape(float x, std::uint32_t seed) noexcept
         y = x * std::max(0.0f, 1.0f - std::min(3.0f * g, 1.0f) * depth);
         break;
     case 1:
-        dullState += (x - dullState) * (0.55f - 0.49f * g);
+        tolvane::dsp::glide(dullState, x, 0.55f - 0.49f * g);
         y = (x + (dullState - x) * g * depth) * (1.0f - 0.75f * depth * g);
         break;
     case 2:
@@ -294,7 +294,7 @@ float OmbrekEngine::FailEngine::shape(float x, std::uint32_t seed) noexcept
     default:
         if (gateLeft-- <= 1)
             drawGate(seed, t);
-        gateGain += (gateTarget - gateGain) * gateSmooth;
+        tolvane::dsp::glide(gateGain, gateTarget, gateSmooth);
         y = x * gateGain;
         break;
     }
@@ -318,7 +318,7 @@ float OmbrekEngine::FailEngine::process(float x, float p, std::uint32_t seed) no
         return x;
     }
     const float mag = std::fabs(x);
-    envelope += (mag - envelope) * (mag > envelope ? attack : release);
+    tolvane::dsp::followEnvelope(envelope, mag, attack, release);
 
     float y = x;
     bool running = eventKind >= 0;
@@ -593,8 +593,8 @@ float OmbrekEngine::shiftPath(ShiftPath& path, float in, float twoOctaveLevel) n
 {
     const int i = path.index;
     const float a = shiftTick(path.buffers[0].data(), i, path.phases[0], 0.5f, in);
-    path.split1 += (a - path.split1) * splitCoef;
-    path.split2 += (path.split1 - path.split2) * splitCoef;
+    tolvane::dsp::glide(path.split1, a, splitCoef);
+    tolvane::dsp::glide(path.split2, path.split1, splitCoef);
     const float low = path.split2;
     const float sink = (a - low) + twoOctaveLevel * shiftTick(path.buffers[1].data(), i, path.phases[1], 4.0f, low);
     const float rise = shiftTick(path.buffers[2].data(), i, path.phases[2], 2.0f, in);
@@ -638,7 +638,7 @@ void OmbrekEngine::process(const float* inL, const float* inR, float* outL, floa
 
         // Smoothed controls.
         const float before = mixSmoothed;
-        mixSmoothed += (mixTarget - mixSmoothed) * c30ms;
+        tolvane::dsp::glide(mixSmoothed, mixTarget, c30ms);
         if (mixTarget == 0.0f && mixSmoothed < 5.0e-8f)
             mixSmoothed = 0.0f;
         if (mixSmoothed > 0.5f && (mixSmoothed == before || std::fabs(mixSmoothed - mixTarget) < 0.0001f))
@@ -654,7 +654,7 @@ void OmbrekEngine::process(const float* inL, const float* inR, float* outL, floa
         if (fadePhase < 1.0)
             fadePhase = std::min(1.0, fadePhase + fadeStep);
         else
-            delay += (targetDelay - delay) * static_cast<double>(c80ms);
+            tolvane::dsp::glide(delay, targetDelay, static_cast<double>(c80ms));
         beatCount += 1.0f;
         if (delay > 1.0 && beatCount >= static_cast<float>(delay))
         {
@@ -710,8 +710,8 @@ void OmbrekEngine::process(const float* inL, const float* inR, float* outL, floa
             for (std::size_t b = 0; b < 16; ++b)
             {
                 const float band = bands[b];
-                bandEnv[b] += (band * band - bandEnv[b]) * c12ms;
-                bandGain[b] += (bandMask[b] - bandGain[b]) * c8ms;
+                tolvane::dsp::glide(bandEnv[b], band * band, c12ms);
+                tolvane::dsp::glide(bandGain[b], bandMask[b], c8ms);
                 const float step = (std::sqrt(bandEnv[b]) + 0.000001f) * q;
                 y += std::floor(bandGain[b] * band / step + 0.5f) * step;
             }
@@ -721,8 +721,8 @@ void OmbrekEngine::process(const float* inL, const float* inR, float* outL, floa
             for (std::size_t b = 0; b < 16; ++b)
             {
                 const float band = bands[b];
-                bandEnv[b] += (band * band - bandEnv[b]) * c12ms;
-                bandGain[b] += (bandMask[b] - bandGain[b]) * c8ms;
+                tolvane::dsp::glide(bandEnv[b], band * band, c12ms);
+                tolvane::dsp::glide(bandGain[b], bandMask[b], c8ms);
                 y += bandGain[b] * band;
             }
         }
@@ -740,7 +740,7 @@ void OmbrekEngine::process(const float* inL, const float* inR, float* outL, floa
         float diffused = lineIn;
         for (AllPass& a : feedbackDiffusion)
             diffused = a.tick(diffused, 0.55f);
-        lineIn += (diffused - lineIn) * wash;
+        tolvane::dsp::glide(lineIn, diffused, wash);
         if (lineIn > 1.0f)
             lineIn = 1.0f + 0.5f * std::tanh(lineIn - 1.0f);
         else if (lineIn < -1.0f)

@@ -1,5 +1,6 @@
 #include "plugins/ombrek/PluginEditor.h"
 
+#include "dsp/OnePole.h"
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "pedal/PedalParams.h"
@@ -160,7 +161,7 @@ void OmbrekAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 
     const float target = bypassedNow ? 0.0f : std::clamp(proc.beatPulse(), 0.0f, 1.0f);
     const float before = beatPulse;
-    beatPulse += (target - beatPulse) * 0.4f;
+    tolvane::dsp::glide(beatPulse, target, 0.4f);
 
     if (plan.whole)
         return;

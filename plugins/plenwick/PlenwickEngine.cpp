@@ -1,5 +1,6 @@
 #include "plugins/plenwick/PlenwickEngine.h"
 
+#include "dsp/OnePole.h"
 #include "dsp/Random.h"
 #include "dsp/Recovery.h"
 
@@ -580,7 +581,7 @@ void PlenwickEngine::process(const float* inL, const float* inR, float* outL, fl
         }
 
         // 6. PA voice.
-        pa += (x - pa) * cPaBand;
+        dsp::glide(pa, x, cPaBand);
         const float voice = 0.62f * tanhByExp(2.4f * (tanhByExp(34.0f * pa + 0.35f) - 0.336f));
 
         // 7. Cheer.
@@ -611,7 +612,7 @@ void PlenwickEngine::process(const float* inL, const float* inR, float* outL, fl
                     const auto& spec = kClapperSpecs[static_cast<size_t>(i)];
                     const float target =
                         withTargets ? std::clamp(clapperCount - static_cast<float>(i), 0.0f, 1.0f) : 0.0f;
-                    c.activity += (target - c.activity) * cActivity;
+                    dsp::glide(c.activity, target, cActivity);
                     if (c.activity < 0.001f && c.envelope < 0.0001f)
                         continue;
                     c.phase += spec.rate * clapperPace;
@@ -670,7 +671,7 @@ void PlenwickEngine::process(const float* inL, const float* inR, float* outL, fl
         else
         {
             const float target = enabled && p.hasPlayed && a >= 0.35f && p.silence > murmurWait ? 0.3f * a : 0.0f;
-            murmurGain += (target - murmurGain) * cMurmur;
+            dsp::glide(murmurGain, target, cMurmur);
             if (murmurGain > 1e-5f)
             {
                 const float v = 0.9f * murmurGain * readLooped(views.murmur, murmurPosition);
@@ -732,8 +733,8 @@ void PlenwickEngine::process(const float* inL, const float* inR, float* outL, fl
             {
                 booState.left = advanceLooped(booState.left, 0.53f * cheer.rate / fs, cheer.length);
                 booState.right = advanceLooped(booState.right, 0.53f * cheer.rate / fs, cheer.length);
-                booState.filterL += (readLooped(cheer, booState.left) - booState.filterL) * cBooFilter;
-                booState.filterR += (readLooped(cheer, booState.right) - booState.filterR) * cBooFilter;
+                dsp::glide(booState.filterL, readLooped(cheer, booState.left), cBooFilter);
+                dsp::glide(booState.filterR, readLooped(cheer, booState.right), cBooFilter);
                 mixL = 0.85f * env * booState.filterL;
                 mixR = 0.85f * env * booState.filterR;
             }
@@ -794,7 +795,7 @@ void PlenwickEngine::process(const float* inL, const float* inR, float* outL, fl
             }
             roar.loopGain = toward(roar.loopGain, f3 > 0.0f ? roar.limiter * loopTarget : 0.8f, cLoopGain);
             const float gateTarget = crowdValue > 0.02f ? 1.0f : 0.0f;
-            roar.gate += (gateTarget - roar.gate) * (gateTarget > roar.gate ? roarGateRise : cGateFall);
+            dsp::followEnvelope(roar.gate, gateTarget, roarGateRise, cGateFall);
             const float injection = injectionScale * roar.gate * source;
 
             const int lenA = static_cast<int>(roar.a.size()), lenB = static_cast<int>(roar.b.size());
@@ -810,8 +811,8 @@ void PlenwickEngine::process(const float* inL, const float* inR, float* outL, fl
                 roar.wp = 0;
             if (++roar.wq == static_cast<int>(roar.q.size()))
                 roar.wq = 0;
-            roar.dampL += (ap1 - roar.dampL) * cDamp;
-            roar.dampR += (ap2 - roar.dampR) * cDamp;
+            dsp::glide(roar.dampL, ap1, cDamp);
+            dsp::glide(roar.dampR, ap2, cDamp);
             const auto tap = [](const std::vector<float>& line, int write, int offset, int length)
             {
                 const int at = write + offset;
@@ -830,7 +831,7 @@ void PlenwickEngine::process(const float* inL, const float* inR, float* outL, fl
             const float left = tA1 - tB1, right = tB2 - tA2;
             roar.energy = toward(roar.energy, 0.5f * (left * left + right * right), cEnergy);
             const float limitTarget = roar.energy / 0.0225f > 1.0f ? 0.0225f / roar.energy : 1.0f;
-            roar.limiter += (limitTarget - roar.limiter) * (limitTarget < roar.limiter ? cLimitFall : cLimitRise);
+            dsp::followEnvelope(roar.limiter, limitTarget, cLimitRise, cLimitFall);
             roarL = std::isfinite(left) ? 0.9f * left : 0.0f;
             roarR = std::isfinite(right) ? 0.9f * right : 0.0f;
             if (!std::isfinite(roar.energy) || !std::isfinite(roar.dampL) || !std::isfinite(roar.dampR))
@@ -848,8 +849,8 @@ void PlenwickEngine::process(const float* inL, const float* inR, float* outL, fl
         {
             const float duck = std::max(booDuck, d.stage * crowdValue * (0.35f + 0.65f * frenzy));
             const float dg = std::exp(-2.7631032f * duck);
-            paOutL += (voice - paOutL) * cPaOut;
-            paOutR += (voice - paOutR) * cPaOut;
+            dsp::glide(paOutL, voice, cPaOut);
+            dsp::glide(paOutR, voice, cPaOut);
             mixL = dg * d.presence * paOutL + 0.9f * d.stage * (bedL + booOutL);
             mixR = dg * d.presence * paOutR + 0.9f * d.stage * (bedR + booOutR);
             encoreIn = d.presence * paOutL;

@@ -1,6 +1,7 @@
 #include "plugins/plenwick/PluginEditor.h"
 
 #include "dsp/Engine.h"
+#include "dsp/OnePole.h"
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "pedal/FaceRecipes.h"
@@ -439,14 +440,14 @@ int PlenwickAudioProcessorEditor::currentStatus() const
 void PlenwickAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 {
     const auto& crowd = pedal.crowd();
-    crowdMeter += (std::min(crowd.crowdLevel.load(std::memory_order_relaxed) * 1.6f, 1.0f) - crowdMeter) * 0.15f;
-    booMeter += (std::min(crowd.booLevel.load(std::memory_order_relaxed) * 3.0f, 1.0f) - booMeter) * 0.2f;
+    tolvane::dsp::glide(crowdMeter, std::min(crowd.crowdLevel.load(std::memory_order_relaxed) * 1.6f, 1.0f), 0.15f);
+    tolvane::dsp::glide(booMeter, std::min(crowd.booLevel.load(std::memory_order_relaxed) * 3.0f, 1.0f), 0.2f);
     refreshLoadBtn();
 
     const float fame = crowd.fame.load(std::memory_order_relaxed);
     const bool on = !bypassed();
     const float target = on && (crowdMeter > 0.02f || fame > 0.004f) ? 1.0f : 0.0f;
-    spin += (target - spin) * (target > spin ? 0.055f : 0.018f);
+    tolvane::dsp::followEnvelope(spin, target, 0.055f, 0.018f);
     spinPhase += static_cast<double>(spin) * 0.1164;
     if (spinPhase > kTwoPi)
         spinPhase -= kTwoPi;

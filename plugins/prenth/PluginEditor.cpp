@@ -1,5 +1,6 @@
 #include "plugins/prenth/PluginEditor.h"
 
+#include "dsp/OnePole.h"
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "pedal/FaceChrome.h"
@@ -267,7 +268,7 @@ void PrenthAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     const bool moved = std::abs(shownCentsA - beforeA) > 1.5f || std::abs(shownCentsB - beforeB) > 1.5f;
     const float target = bypassedNow ? 0.0f : std::clamp(proc.level(), 0.0f, 1.0f);
     const float beforeLevel = shownLevel;
-    shownLevel += 0.4f * (target - shownLevel);
+    tolvane::dsp::glide(shownLevel, target, 0.4f);
     const float step = std::abs(shownLevel - beforeLevel);
 
     if (plan.whole)

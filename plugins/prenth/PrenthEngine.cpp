@@ -1,5 +1,7 @@
 #include "plugins/prenth/PrenthEngine.h"
 
+#include "dsp/OnePole.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -178,9 +180,9 @@ void PrenthEngine::process(const float* inL, const float* inR, float* outL, floa
         const float L = inL[i];
         const float R = inR[i];
 
-        magicBlend += (magicTarget - magicBlend) * 0.0007f;
-        envelope += (std::fabs(L) - envelope) * (std::fabs(L) > envelope ? envAttack : envRelease);
-        tapNow += 0.0008f * (tapTarget - tapNow);
+        tolvane::dsp::glide(magicBlend, magicTarget, 0.0007f);
+        tolvane::dsp::followEnvelope(envelope, std::fabs(L), envAttack, envRelease);
+        tolvane::dsp::glide(tapNow, tapTarget, 0.0008f);
 
         // The feedback tap, its lows taken out and softly limited; a loud input ducks it unless magic is on.
         const float d = tapNow < 2.0f ? 2.0f : std::min(tapNow, lastTap);
@@ -199,8 +201,8 @@ void PrenthEngine::process(const float* inL, const float* inR, float* outL, floa
         }
         driftNow = driftDepth * 0.625f * (Wear::fastSine(lfoPhase[0]) + 0.6f * Wear::fastSine(lfoPhase[1]));
 
-        centsNow += (centsTarget - centsNow) * glideCoef;
-        secondNow += (secondTarget - secondNow) * glideCoef;
+        tolvane::dsp::glide(centsNow, centsTarget, glideCoef);
+        tolvane::dsp::glide(secondNow, secondTarget, glideCoef);
         const float rA = std::exp2((centsNow + driftNow) * kCentsToOctaves);
         const float rB = std::exp2((secondNow - driftNow) * kCentsToOctaves);
 
@@ -225,7 +227,7 @@ void PrenthEngine::process(const float* inL, const float* inR, float* outL, floa
         wetOut.see(wetR);
 
         const float before = mixSmoothed;
-        mixSmoothed += (current.mix - mixSmoothed) * mixCoef;
+        tolvane::dsp::glide(mixSmoothed, current.mix, mixCoef);
         if (mixSmoothed == before || std::fabs(mixSmoothed - current.mix) < 1.0e-4f)
             mixSmoothed = current.mix;
         if (mixSmoothed <= 0.0f)
@@ -243,7 +245,7 @@ void PrenthEngine::process(const float* inL, const float* inR, float* outL, floa
         }
 
         const float g = std::fabs(G);
-        levelNow += (g - levelNow) * (g > levelNow ? 0.004f : 0.0004f);
+        tolvane::dsp::followEnvelope(levelNow, g, 0.004f, 0.0004f);
     }
     // The grain line with its feedback, the voices' filters and the wear all feed one another: a runaway in
     // any of them (past any level the bounded input reaches, or not finite) starts them all again.

@@ -1,5 +1,6 @@
 #include "plugins/quasmel/PluginEditor.h"
 
+#include "dsp/OnePole.h"
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "pedal/PedalParams.h"
@@ -173,7 +174,7 @@ void QuasmelAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 
     const float target = bypassedNow ? 0.0f : std::clamp(proc.flash(), 0.0f, 1.0f);
     const float before = shownLed;
-    shownLed += 0.4f * (target - shownLed);
+    tolvane::dsp::glide(shownLed, target, 0.4f);
 
     if (plan.whole)
         return;

@@ -1,6 +1,7 @@
 #include "plugins/quasmel/QuasmelEngine.h"
 
 #include "dsp/Hermite.h"
+#include "dsp/OnePole.h"
 #include "dsp/Phasor.h"
 #include "dsp/Recovery.h"
 #include "dsp/Tanh.h"
@@ -442,13 +443,13 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
         const float xl = inL[i];
         const float xr = inR[i];
 
-        mixS += (mixT - mixS) * k30;
+        tolvane::dsp::glide(mixS, mixT, k30);
         if (mix == 0.0f && mixS < 1e-7f)
             mixS = 0.0f;
-        smokeS += (smokeT - smokeS) * k30;
-        burnS += (burnT - burnS) * k30;
-        sinkW += (sinkT - sinkW) * k25;
-        riseW += (riseT - riseW) * k25;
+        tolvane::dsp::glide(smokeS, smokeT, k30);
+        tolvane::dsp::glide(burnS, burnT, k30);
+        tolvane::dsp::glide(sinkW, sinkT, k25);
+        tolvane::dsp::glide(riseW, riseT, k25);
         if (P > 1.0)
         {
             rho += riseW * 0.25f / static_cast<float>(P);
@@ -458,7 +459,7 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
         if (xfade < 1.0)
             xfade = std::min(1.0, xfade + xfadeStep);
         else
-            P += (target - P) * k80;
+            tolvane::dsp::glide(P, target, k80);
 
         phase += 1.0;
         if (phase >= P && P > 1.0)
@@ -468,7 +469,7 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
             flashLevel = 1.0f;
             computeTapTargets();
         }
-        flashLevel += (0.0f - flashLevel) * k120;
+        tolvane::dsp::glide(flashLevel, 0.0f, k120);
         if (rot)
         {
             const double f = P > 1.0 ? phase / P : 0.0;
@@ -532,7 +533,7 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
         _mm_store_ps(parts.data(), part);
         const float sum = ((parts[0] + parts[1]) + parts[2]) + parts[3];
 
-        norm += (normT - norm) * k20;
+        tolvane::dsp::glide(norm, normT, k20);
         const float wet = sum * norm;
         dc = (dc - wet) * 0.99707f + wet;
         const float v = wet - dc;
@@ -572,14 +573,14 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
         const float smoked = y + clamp01(smokeS) * (diffused - y);
 
         const float level = std::abs(xl);
-        follower += (level - follower) * (level > follower ? attack : release);
+        tolvane::dsp::followEnvelope(follower, level, attack, release);
         const float duckTarget = 1.0f + follower / (follower + 0.06f) * depth;
-        duckSmoothed += (duckTarget - duckSmoothed) * k30;
+        tolvane::dsp::glide(duckSmoothed, duckTarget, k30);
         float wetV = smoked * duckSmoothed;
         if (!std::isfinite(wetV))
             wetV = 0.0f;
         const float W = std::clamp(wetV, -4.0f, 4.0f);
-        meterMs += (W * W - meterMs) * k400;
+        tolvane::dsp::glide(meterMs, W * W, k400);
 
         float a = W, b = W;
         for (std::size_t k = 0; k < 4; ++k)
@@ -591,7 +592,7 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
         delayedA = a;
         const float wetR = b;
 
-        dryS += (dryT - dryS) * k30;
+        tolvane::dsp::glide(dryS, dryT, k30);
         float dryL = xl, dryR = xr;
         if (dryS > 1e-5f)
         {

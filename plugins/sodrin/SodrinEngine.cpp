@@ -1,6 +1,7 @@
 #include "plugins/sodrin/SodrinEngine.h"
 
 #include "dsp/DcBlocker.h"
+#include "dsp/OnePole.h"
 #include "dsp/Xorshift.h"
 
 #include <algorithm>
@@ -320,15 +321,13 @@ FloatLanes<C> coreLanes(
 
 /** Linear interpolation in a ring at `p − delay`, p a whole write position and delay ≥ 0 in samples. The delay's
     whole and fractional parts are taken apart first, so the fraction keeps its precision whatever p is. */
-float readRing(const std::array<float, SodrinEngine::kRingSize>& ring, std::int32_t p, float delay) noexcept
+float readRing(const SodrinEngine::Ring& ring, std::int32_t p, float delay) noexcept
 {
     const float whole = std::floor(delay);
     const float frac = delay - whole;
     // p − delay = (p − whole − 1) + (1 − frac)
     const std::int32_t i = p - static_cast<std::int32_t>(whole) - 1;
-    const float a = ring[static_cast<std::size_t>(i & SodrinEngine::kRingMask)];
-    const float b = ring[static_cast<std::size_t>((i + 1) & SodrinEngine::kRingMask)];
-    return a + (b - a) * (1.0f - frac);
+    return ring.read<tolvane::dsp::Interpolation::linear>(i, 1.0f - frac);
 }
 } // namespace
 
@@ -345,7 +344,7 @@ void SodrinEngine::State::resetRunning() noexcept
         bq.reset();
     oversampling.reset();
     prevSoft1 = prevSoft2 = prevClip1 = prevClip2 = prevClip3 = prevSoft3 = 0.0f;
-    dryRing.fill(0.0f);
+    dryRing.clear();
     dryPos = 0;
     envFast = envSlow = 0.0f;
     gateGain = 1.0f;
@@ -371,8 +370,8 @@ void SodrinEngine::resetDoubler() noexcept
     detunePhaseUp = detunePhaseDown = 0.0f;
     adtPhase = 0.0f;
     walkL = walkR = 0.0f;
-    inRing.fill(0.0f);
-    ampRing.fill(0.0f);
+    inRing.clear();
+    ampRing.clear();
     inPos = ampPos = 0;
     onsetRandom = 0x2545F491u;
 }
@@ -423,8 +422,8 @@ void SodrinEngine::reset() noexcept
     detunePhaseUp = keptUp, detunePhaseDown = keptDown, adtPhase = keptAdt, walkL = keptWalkL, walkR = keptWalkR;
     left.noiseState = keptNoiseL;
     right.noiseState = keptNoiseR;
-    inRing.fill(0.0f);
-    ampRing.fill(0.0f);
+    inRing.clear();
+    ampRing.clear();
     inPos = ampPos = 0;
 }
 
@@ -648,10 +647,10 @@ SodrinEngine::Front SodrinEngine::front(State& s, float x, float inGain, float b
 {
     // Input conditioning and the weight network.
     const float u = x * 5.0f * pad;
-    s.inLp += (u - s.inLp) * s.inLpCoeff;
+    tolvane::dsp::glide(s.inLp, u, s.inLpCoeff);
     const float q = (u - s.inLp) * 2.7727301f;
     const float y1 = s.weightHp.process(q);
-    s.weightLp += (y1 - s.weightLp) * s.weightLpCoeff;
+    tolvane::dsp::glide(s.weightLp, y1, s.weightLpCoeff);
     const float v = weightGain * s.weightLp;
 
     // Sag envelope.
@@ -662,8 +661,8 @@ SodrinEngine::Front SodrinEngine::front(State& s, float x, float inGain, float b
     // Slow random drift of the bias.
     s.noiseState = tolvane::dsp::xorshift32(s.noiseState);
     const float r = uniform(s.noiseState);
-    s.noise1 += (r - s.noise1) * noiseCoeff;
-    s.noise2 += (s.noise1 - s.noise2) * noiseCoeff;
+    tolvane::dsp::glide(s.noise1, r, noiseCoeff);
+    tolvane::dsp::glide(s.noise2, s.noise1, noiseCoeff);
     s.drift = s.drift - 0.0006f * s.drift + driftGain * s.noise2;
     const float bias = (0.15f * s.drift + 0.03f) * biasAmount * biasScale;
 
@@ -720,9 +719,9 @@ float SodrinEngine::back(State& s, float x, const float* core, bool cabOn) noexc
     }
 
     // Dry/wet mix against the input of 23 samples earlier (the core's latency).
-    s.dryRing[static_cast<std::size_t>(s.dryPos)] = x;
-    const float dry = s.dryRing[static_cast<std::size_t>((s.dryPos + 32 - kDryDelay) & 31)];
-    s.dryPos = (s.dryPos + 1) & 31;
+    s.dryRing[s.dryPos] = x;
+    const float dry = s.dryRing[s.dryPos + 32 - kDryDelay];
+    s.dryPos = static_cast<std::int32_t>(s.dryRing.wrap(s.dryPos + 1));
     const float result = dry + (o - dry) * params.mix;
 
     if (isNonFinite(result))
@@ -774,7 +773,7 @@ void SodrinEngine::process(const float* inL, const float* inR, float* outL, floa
 void SodrinEngine::renderDetuneOrAdt(const float* inL, float* outL, float* outR, int n, bool cabOn) noexcept
 {
     const std::int32_t p0 = ampPos;
-    ampPos = (p0 + n) & kRingMask;
+    ampPos = static_cast<std::int32_t>(Ring::wrap(p0 + n));
     const bool detune = params.dblmode == 0;
     const float window = detuneWindow;
     const float half = 0.5f * window;
@@ -799,7 +798,7 @@ void SodrinEngine::renderDetuneOrAdt(const float* inL, float* outL, float* outR,
     {
         const std::int32_t p = p0 + i;
         const float y = ampSample(left, inL[i], 1.0f, 1.0f, stageGainL, cabOn);
-        ampRing[static_cast<std::size_t>(p & kRingMask)] = y;
+        ampRing[p] = y;
         if (detune)
         {
             detunePhaseUp = wrap(detunePhaseUp + detuneIncUp);
@@ -817,8 +816,8 @@ void SodrinEngine::renderDetuneOrAdt(const float* inL, float* outL, float* outR,
             const float r1 = uniform(adtRandom);
             adtRandom = tolvane::dsp::xorshift32(adtRandom);
             const float r2 = uniform(adtRandom);
-            walkL += (r1 - walkL) * 0.02f;
-            walkR += (r2 - walkR) * 0.02f;
+            tolvane::dsp::glide(walkL, r1, 0.02f);
+            tolvane::dsp::glide(walkR, r2, 0.02f);
             const float tapL = std::tanh(adtDrive * readRing(ampRing, p, 12.0f * walkL + adtBaseL + wow));
             const float tapR = std::tanh(adtDrive * readRing(ampRing, p, 12.0f * walkR + adtBaseR - wow));
             outL[i] = (y + tapL) * 0.66f;
@@ -830,9 +829,9 @@ void SodrinEngine::renderDetuneOrAdt(const float* inL, float* outL, float* outR,
 void SodrinEngine::renderSplit(const float* inL, const float* inR, float* outL, float* outR, int n, bool cabOn) noexcept
 {
     const std::int32_t q0 = inPos;
-    inPos = (q0 + n) & kRingMask;
+    inPos = static_cast<std::int32_t>(Ring::wrap(q0 + n));
     for (int i = 0; i < n; ++i)
-        inRing[static_cast<std::size_t>((q0 + i) & kRingMask)] = inL[i];
+        inRing[q0 + i] = inL[i];
 
     // The two chains share nothing: they run side by side, each reading its input before its output is written.
     if (params.dbl == 0)
@@ -846,7 +845,7 @@ void SodrinEngine::renderSplit(const float* inL, const float* inR, float* outL, 
     for (int i = 0; i < n; ++i)
     {
         const std::int32_t p = q0 + i;
-        const float a = std::abs(inRing[static_cast<std::size_t>(p & kRingMask)]);
+        const float a = std::abs(inRing[p]);
         onsetFast = a + (onsetFast - a) * (a <= onsetFast ? onsetRelease : onsetAttack);
         if (onsetHold > 0)
             --onsetHold;

@@ -3,6 +3,7 @@
 #include "dsp/Biquad.h"
 #include "dsp/Engine.h"
 #include "dsp/Oversampling.h"
+#include "dsp/PowerOfTwoLine.h"
 
 #include <array>
 #include <cstdint>
@@ -55,7 +56,7 @@ public:
         tolvane::dsp::FourTimes oversampling;
         float prevSoft1 = 0.0f, prevSoft2 = 0.0f, prevClip1 = 0.0f, prevClip2 = 0.0f, prevClip3 = 0.0f,
               prevSoft3 = 0.0f;
-        std::array<float, 32> dryRing{};
+        tolvane::dsp::PowerOfTwoLine<32> dryRing;
         std::int32_t dryPos = 0;
         float envFast = 0.0f, envSlow = 0.0f;
         float gateGain = 1.0f;
@@ -72,7 +73,7 @@ public:
     };
 
     static constexpr int kRingSize = 16384;
-    static constexpr int kRingMask = kRingSize - 1;
+    using Ring = tolvane::dsp::PowerOfTwoLine<kRingSize>;
     /** The dry path's delay in samples: the latency of the oversampled core. */
     static constexpr int kDryDelay = 23;
 
@@ -135,8 +136,8 @@ public:
     float driftGain = 0.0012f;
 
     // ---- doubler
-    std::array<float, kRingSize> inRing{};
-    std::array<float, kRingSize> ampRing{};
+    Ring inRing;
+    Ring ampRing;
     std::int32_t inPos = 0, ampPos = 0;
     float onsetAttack = 0.0f, onsetRelease = 0.0f, slowCoeff = 0.0f;
     float wobble = 0.0f, wobbleTarget = 0.0f;

@@ -1,5 +1,6 @@
 #include "plugins/tervish/TervishEngine.h"
 
+#include "dsp/OnePole.h"
 #include "dsp/Phasor.h"
 #include "dsp/Tanh.h"
 #include "dsp/Xorshift.h"
@@ -21,7 +22,8 @@ float clamp01(float v) noexcept
     return std::clamp(v, 0.0f, 1.0f);
 }
 
-/** A one-pole step of `s` toward `v` with coefficient k (the pole). */
+/** A one-pole step of `s` toward `v` with coefficient k (the pole). Written out rather than through the shared
+    glide: GCC then pairs the two channels' followers into one fused multiply-add, which rounds differently. */
 void toward(float& s, float v, float k) noexcept
 {
     s += (v - s) * (1.0f - k);
@@ -253,7 +255,7 @@ void TervishEngine::process(const float* inL, const float* inR, float* outL, flo
             flutterJitter = (draw() - 0.5f) * 0.3f;
         }
 
-        delayNow += (delayTarget - delayNow) * glide;
+        tolvane::dsp::glide(delayNow, delayTarget, glide);
         const float dl = delayNow + sine(wowPhase) * wowDepth * (0.8f + 0.2f * sine(driftPhase))
                          + sine(flutterPhase) * flutterDepth;
         const float dr = 1.0065f * delayNow + 3.0f
@@ -269,7 +271,7 @@ void TervishEngine::process(const float* inL, const float* inR, float* outL, flo
             toward(bandHigh[c], bandLow[c], kHigh);
             e[c] = bandLow[c] - bandHigh[c];
             if (a > 0.0005f)
-                e[c] += (tolvane::dsp::fastTanh(drive * e[c]) / drive - e[c]) * a;
+                tolvane::dsp::glide(e[c], tolvane::dsp::fastTanh(drive * e[c]) / drive, a);
         }
 
         // A dropout is one dip shared by both channels.
@@ -340,7 +342,7 @@ void TervishEngine::process(const float* inL, const float* inR, float* outL, flo
             wet[c] = e2 - toneLow2[c] * bright;
         }
 
-        swellGs += (swellTarget - swellGs) * 0.001f;
+        tolvane::dsp::glide(swellGs, swellTarget, 0.001f);
         if (swellTarget == 1.0f && swellGs > 0.9999f)
             swellGs = 1.0f;
 

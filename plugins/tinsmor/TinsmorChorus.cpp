@@ -1,7 +1,9 @@
 #include "plugins/tinsmor/TinsmorChorus.h"
 
 #include "dsp/Engine.h"
+#include "dsp/OnePole.h"
 #include "dsp/Random.h"
+#include "dsp/Smoother.h"
 
 #include <algorithm>
 #include <cmath>
@@ -368,7 +370,7 @@ void TinsmorChorus::process(const float* inL, const float* inR, float* outL, flo
                 }
             }
             --wowCount;
-            wow += (wowTarget - wow) * wowCoef;
+            tolvane::dsp::glide(wow, wowTarget, wowCoef);
             if (flutterCount <= 0)
             {
                 const float u7 = draw();
@@ -377,7 +379,7 @@ void TinsmorChorus::process(const float* inL, const float* inR, float* outL, flo
                 flutterCount = segment;
             }
             --flutterCount;
-            flutter += (flutterTarget - flutter) * flutterCoef;
+            tolvane::dsp::glide(flutter, flutterTarget, flutterCoef);
             if (dropCount > 0 && --dropCount == 0)
                 dropTarget = 1.0f;
             tapeMs = 8.0f * std::pow(t, 1.25f) * (0.75f * wow + 0.25f * flutter);
@@ -389,10 +391,7 @@ void TinsmorChorus::process(const float* inL, const float* inR, float* outL, flo
         }
 
         if (dropGain != dropTarget)
-        {
-            const float moved = dropGain + (dropTarget - dropGain) * dropCoef;
-            dropGain = (moved == dropGain || std::fabs(dropTarget - moved) < 0.0001f) ? dropTarget : moved;
-        }
+            tolvane::dsp::glideAndLand(dropGain, dropTarget, dropCoef, 0.0001f);
 
         const float ch = ws < 0.5f ? 2.0f * (0.5f - ws) : 0.0f;
         const float chopGain = 1.0f + 7.0f * ch * ch;
@@ -494,15 +493,15 @@ void TinsmorChorus::process(const float* inL, const float* inR, float* outL, flo
         {
             float& s1 = lowpass[static_cast<std::size_t>(c)];
             float& s2 = lowpass[static_cast<std::size_t>(c + 2)];
-            s1 += (wet[c] - s1) * (1.0f - aLP);
-            s2 += (s1 - s2) * (1.0f - aLP);
+            tolvane::dsp::glide(s1, wet[c], 1.0f - aLP);
+            tolvane::dsp::glide(s2, s1, 1.0f - aLP);
             s4[c] = 0.0f;
             if (character == 1)
             {
                 float& s3 = bbdLowpass[static_cast<std::size_t>(c)];
                 float& s4state = bbdLowpass[static_cast<std::size_t>(c + 2)];
-                s3 += (s2 - s3) * (1.0f - aLP);
-                s4state += (s3 - s4state) * (1.0f - aLP);
+                tolvane::dsp::glide(s3, s2, 1.0f - aLP);
+                tolvane::dsp::glide(s4state, s3, 1.0f - aLP);
                 s4[c] = s4state;
             }
         }
@@ -510,8 +509,8 @@ void TinsmorChorus::process(const float* inL, const float* inR, float* outL, flo
         if (character == 1)
         {
             const float peak = std::max(std::fabs(s4[0]), std::fabs(s4[1]));
-            compFast += (peak - compFast) * cF;
-            compSlow += (peak - compSlow) * cS;
+            tolvane::dsp::glide(compFast, peak, cF);
+            tolvane::dsp::glide(compSlow, peak, cS);
             compGain = 1.35f * std::clamp(std::pow((compSlow + 0.0001f) / (compFast + 0.0001f), 0.3f), 0.85f, 1.35f);
         }
         const bool colourStage = character != 0 && !legacy.voice;
@@ -542,15 +541,15 @@ void TinsmorChorus::process(const float* inL, const float* inR, float* outL, flo
                 {
                     const float b = bump.processWith(o, bumpState[2 * cc], bumpState[2 * cc + 1]);
                     float& z = colour[cc];
-                    z += (b - z) * coef9k;
+                    tolvane::dsp::glide(z, b, coef9k);
                     col = 0.422f * saturate(2.0f * z);
                 }
                 else
                 {
                     float& c1 = colour[cc];
                     float& c2 = colour[cc + 2];
-                    c1 += (o - c1) * coef4k;
-                    c2 += (c1 - c2) * coef4k;
+                    tolvane::dsp::glide(c1, o, coef4k);
+                    tolvane::dsp::glide(c2, c1, coef4k);
                     col = 0.955f * c2;
                 }
                 o += wc * (col - o);

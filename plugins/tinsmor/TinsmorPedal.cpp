@@ -1,6 +1,8 @@
 #include "plugins/tinsmor/TinsmorPedal.h"
 
 #include "dsp/Engine.h"
+#include "dsp/OnePole.h"
+#include "dsp/Smoother.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,12 +43,6 @@ bool structureDiffers(const TinsmorChorus::Params& a, const TinsmorChorus::Param
 {
     return modeRow(a.mode) != modeRow(b.mode) || characterClass(a.character) != characterClass(b.character) ||
            a.parkImage != b.parkImage || a.legacy != b.legacy;
-}
-
-void glide(float& value, float target, float coef, float tolerance) noexcept
-{
-    const float moved = value + (target - value) * coef;
-    value = (moved == value || std::fabs(target - moved) < tolerance) ? target : moved;
 }
 } // namespace
 
@@ -216,10 +212,10 @@ void TinsmorPedal::controlStep() noexcept
                         d = 0.0f;
     }
     const float s = clamp01(params.space);
-    glide(spaceSmoothed, s, spaceCoef, 0.00001f);
+    tolvane::dsp::glideAndLand(spaceSmoothed, s, spaceCoef, 0.00001f);
     if (!holdRoomSpace)
-        glide(roomSpace, s, spaceCoef, 0.00001f);
-    glide(mixSmoothed, clamp01(params.mix), mixCoef, 0.0001f);
+        tolvane::dsp::glideAndLand(roomSpace, s, spaceCoef, 0.00001f);
+    tolvane::dsp::glideAndLand(mixSmoothed, clamp01(params.mix), mixCoef, 0.0001f);
 }
 
 bool TinsmorPedal::runSplit(const float* inL,
@@ -258,7 +254,7 @@ bool TinsmorPedal::runSplit(const float* inL,
             else
             {
                 gIn = fadeOutPos < fadeLen ? fallingCosine(fadeOutPos++, fadeLen) : 0.0f;
-                level += (0.0f - level) * coef;
+                tolvane::dsp::glide(level, 0.0f, coef);
                 gWet = level;
             }
             inputLevel = gIn;

@@ -1,9 +1,9 @@
 #include "plugins/tinsmor/TinsmorRooms.h"
 
 #include "dsp/Engine.h"
+#include "dsp/OnePole.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -12,11 +12,6 @@ namespace tinsmor::tinsmod
 namespace
 {
 constexpr double kPi = std::numbers::pi;
-
-int powerOfTwoAtLeast(int n)
-{
-    return static_cast<int>(std::bit_ceil(static_cast<unsigned>(std::max(1, n))));
-}
 
 // Diffuser delays in seconds (left; the right ones are 1.07 times longer) and coefficients.
 constexpr std::array<std::array<float, 2>, 4> kDiffuserSeconds{
@@ -37,14 +32,13 @@ float softLimit(float w) noexcept
 
 void Ring::resize(int samples)
 {
-    buffer.assign(static_cast<std::size_t>(powerOfTwoAtLeast(samples)), 0.0f);
-    mask = static_cast<int>(buffer.size()) - 1;
+    buffer.resize(samples);
     write = 0;
 }
 
 void Ring::reset() noexcept
 {
-    std::fill(buffer.begin(), buffer.end(), 0.0f);
+    buffer.clear();
     write = 0;
 }
 
@@ -158,7 +152,7 @@ void ModFx::diffuse(int channel, float& x) noexcept
 void ModFx::tick(
     float& left, float& right, float space, float mix, float inputGain, bool bloom, float* taps, float size) noexcept
 {
-    if (!(space > 0.0f) || tank.lines[0].buffer.empty()) // no room, or not prepared
+    if (!(space > 0.0f) || tank.lines[0].buffer.size() == 0) // no room, or not prepared
     {
         if (taps != nullptr)
         {
@@ -175,8 +169,8 @@ void ModFx::tick(
     const float rate = static_cast<float>(fs);
 
     const float a = std::fabs(sL) + std::fabs(sR);
-    envFast += (a - envFast) * (a > envFast ? fastAttack : fastRelease);
-    envSlow += (a - envSlow) * (a > envSlow ? slowAttack : slowRelease);
+    tolvane::dsp::followEnvelope(envFast, a, fastAttack, fastRelease);
+    tolvane::dsp::followEnvelope(envSlow, a, slowAttack, slowRelease);
 
     if (armed && envFast > 2.0f * envSlow + 0.0001f)
     {
@@ -264,7 +258,7 @@ void ModFx::tick(
         duck = duckTarget;
     else
     {
-        duck += (duckTarget - duck) * duckCoef;
+        tolvane::dsp::glide(duck, duckTarget, duckCoef);
         if (std::fabs(duckTarget - duck) < 0.00001f)
             duck = duckTarget;
     }
@@ -335,7 +329,7 @@ void ModFx::tick(
             const float old = tank.lines[i].read(std::max(2.0f, tank.oldLen[i] + m));
             value = old + (value - old) * hx;
         }
-        tank.damp[i] += (value - tank.damp[i]) * tank.dampCoef;
+        tolvane::dsp::glide(tank.damp[i], value, tank.dampCoef);
         s[i] = tank.damp[i];
     }
     if (tank.xfadePos < tank.xfadeLen)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/PowerOfTwoLine.h"
 #include "dsp/Recovery.h"
 
 #include <array>
@@ -12,8 +13,7 @@ namespace tinsmor::tinsmod
     writes back (1 is the newest), linearly interpolated; `resize` allocates (the preparing thread only). */
 struct Ring
 {
-    std::vector<float> buffer;
-    int mask = 0;
+    tolvane::dsp::PowerOfTwoRing buffer;
     int write = 0;
 
     /** Sizes the ring to the smallest power of two of at least `samples`, zeroed. */
@@ -25,14 +25,14 @@ struct Ring
     {
         const int i = static_cast<int>(d);
         const float f = d - static_cast<float>(i);
-        const float a = buffer[static_cast<std::size_t>((write - i) & mask)];
-        const float b = buffer[static_cast<std::size_t>((write - i - 1) & mask)];
+        const float a = buffer[write - i];
+        const float b = buffer[write - i - 1];
         return a + f * (b - a);
     }
     void push(float x) noexcept
     {
-        buffer[static_cast<std::size_t>(write)] = x;
-        write = (write + 1) & mask;
+        buffer[write] = x;
+        write = static_cast<int>(buffer.wrap(write + 1));
     }
 };
 

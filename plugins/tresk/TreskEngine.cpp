@@ -1,5 +1,7 @@
 #include "plugins/tresk/TreskEngine.h"
 
+#include "dsp/OnePole.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -172,7 +174,7 @@ void TreskEngine::onset(int a) noexcept
 
 void TreskEngine::controlTick(int a) noexcept
 {
-    strengthSmoothed += (strength - strengthSmoothed) * strengthCoef;
+    dsp::glide(strengthSmoothed, strength, strengthCoef);
 
     Voice& lead = voices[static_cast<std::size_t>(lastVoice)];
     const Sample& slot = samples[static_cast<std::size_t>(a)];
@@ -192,7 +194,7 @@ void TreskEngine::controlTick(int a) noexcept
         if (std::fabs(t - lead.semitones) > 4.0f)
             lead.semitones = t;
         else
-            lead.semitones += (t - lead.semitones) * glide;
+            dsp::glide(lead.semitones, t, glide);
         lead.rate = std::exp2(static_cast<double>(lead.semitones) / 12.0) * lead.baseRate * lead.direction;
     }
     tone = toneFor(character);
@@ -216,7 +218,7 @@ float TreskEngine::renderVoices() noexcept
         const float s = (1.0f - f) * v.data[i] + f * v.data[i + 1] + antiDenormal;
         antiDenormal = -antiDenormal;
         v.position += v.rate;
-        v.lowState += (s - v.lowState) * toneSplitCoef;
+        dsp::glide(v.lowState, s, toneSplitCoef);
         const float y = v.lowState + (s - v.lowState) * tone;
         if (v.releaseStep > 0.0f)
         {

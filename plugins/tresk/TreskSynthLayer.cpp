@@ -1,6 +1,7 @@
 #include "plugins/tresk/TreskSynthLayer.h"
 
 #include "dsp/Engine.h"
+#include "dsp/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,16 +108,16 @@ float TreskSynthLayer::sample(float x) noexcept
     --controlCountdown;
 
     // Smoothing toward the targets.
-    current[fundamental] += (target[fundamental] - current[fundamental]) * smoothCoefs[0];
-    current[voicedGain] += (target[voicedGain] - current[voicedGain]) * smoothCoefs[1];
-    current[noiseGain] += (target[noiseGain] - current[noiseGain]) * smoothCoefs[1];
+    dsp::glide(current[fundamental], target[fundamental], smoothCoefs[0]);
+    dsp::glide(current[voicedGain], target[voicedGain], smoothCoefs[1]);
+    dsp::glide(current[noiseGain], target[noiseGain], smoothCoefs[1]);
     for (int s : {pulseMix, jitterDepth, doublingDepth, damping})
         current[static_cast<std::size_t>(s)] +=
             (target[static_cast<std::size_t>(s)] - current[static_cast<std::size_t>(s)]) * smoothCoefs[3];
     for (std::size_t k = 0; k < 4; ++k)
     {
-        formantFreq[k] += (formantFreqTarget[k] - formantFreq[k]) * smoothCoefs[2];
-        formantGain[k] += (formantGainTarget[k] - formantGain[k]) * smoothCoefs[2];
+        dsp::glide(formantFreq[k], formantFreqTarget[k], smoothCoefs[2]);
+        dsp::glide(formantGain[k], formantGainTarget[k], smoothCoefs[2]);
     }
 
     // Source: a glottal-like pulse blended with a sine, with period jitter and every other period weaker.
@@ -133,7 +134,7 @@ float TreskSynthLayer::sample(float x) noexcept
     const float open = 0.85f - 0.55f * p;
     const float pulse = phase < open ? (1.0f - std::cos(kTwoPi * phase / open)) * 0.5f : 0.0f;
     const float voiced = ((1.0f - p) * std::sin(kTwoPi * phase) * 0.7f + pulse * p * 1.6f) * periodGain;
-    noiseState += (draw() - noiseState) * 0.25f;
+    dsp::glide(noiseState, draw(), 0.25f);
     const float e = current[voicedGain] * voiced + current[noiseGain] * 2.2f * noiseState + noiseAntiDenormal;
     noiseAntiDenormal = -noiseAntiDenormal;
 

@@ -1,6 +1,7 @@
 #include "plugins/tresk/TreskTracker.h"
 
 #include "dsp/Engine.h"
+#include "dsp/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,10 +53,10 @@ void PitchTracker::prepare(double sampleRate) noexcept
 bool PitchTracker::follow(float x) noexcept
 {
     const float r = std::fabs(x);
-    fastEnv += (r - fastEnv) * (r > fastEnv ? attackCoef : releaseCoef);
-    slowEnv += (r - slowEnv) * slowCoef;
+    dsp::followEnvelope(fastEnv, r, attackCoef, releaseCoef);
+    dsp::glide(slowEnv, r, slowCoef);
     float level = inputLevel.load(std::memory_order_relaxed);
-    level += (r - level) * levelCoef;
+    dsp::glide(level, r, levelCoef);
     inputLevel.store(level, std::memory_order_relaxed);
 
     bool allowed = true;
@@ -163,7 +164,7 @@ void PitchTracker::analyse() noexcept
             refined += shift;
     }
     const float midi = 69.0f + 12.0f * std::log2(decimatedRate / (refined * 440.0f));
-    pitchMidi += (midi - pitchMidi) * 0.6f;
+    dsp::glide(pitchMidi, midi, 0.6f);
 }
 
 } // namespace tolvane::tresk

@@ -1,5 +1,6 @@
 #include "plugins/vornish/PluginEditor.h"
 
+#include "dsp/OnePole.h"
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "framework/materials/Chips.h"
@@ -206,7 +207,7 @@ void VornishAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 {
     const bool off = bypassed();
     const float target = off ? 0.0f : vornishProcessor.meterLevel.load(std::memory_order_relaxed) * 0.82f + 0.18f;
-    meterShown += (target - meterShown) * 0.35f;
+    tolvane::dsp::glide(meterShown, target, 0.35f);
     animTicks += 1.0f;
 
     for (std::size_t i = 0; i < knobs.size(); ++i)

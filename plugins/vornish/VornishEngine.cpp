@@ -1,6 +1,7 @@
 #include "plugins/vornish/VornishEngine.h"
 
 #include "dsp/Engine.h"
+#include "dsp/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +37,7 @@ void VornishEngine::process(const float* inLeft, const float* inRight, float* ou
     for (int i = 0; i < n; ++i)
     {
         const float x = std::max(std::fabs(inLeft[i]), std::fabs(inRight[i]));
-        e += (x - e) * (x > e ? meterAttack : meterRelease);
+        tolvane::dsp::followEnvelope(e, x, meterAttack, meterRelease);
     }
     meterEnvelope = e;
     // Only the last sample's reading is ever seen: one square root a block is enough.

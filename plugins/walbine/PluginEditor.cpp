@@ -1,5 +1,6 @@
 #include "plugins/walbine/PluginEditor.h"
 
+#include "dsp/OnePole.h"
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "pedal/FaceChrome.h"
@@ -179,12 +180,12 @@ bool WalbineAudioProcessorEditor::monoOutput() const
 void WalbineAudioProcessorEditor::followDisplay(bool off)
 {
     const auto r = pedal.engine().readings();
-    shownBreath += 0.3f * ((off ? 0.0f : r.breathGain) - shownBreath);
+    tolvane::dsp::glide(shownBreath, off ? 0.0f : r.breathGain, 0.3f);
     const bool centred = std::abs(paramValue(Param::breath) - 0.5f) * 2.0f < 0.03f;
-    shownCentre += 0.18f * ((centred ? 1.0f : 0.0f) - shownCentre);
+    tolvane::dsp::glide(shownCentre, centred ? 1.0f : 0.0f, 0.18f);
     const float s = std::clamp(r.rateSmoothed, 0.0f, 5.0f) / 30.0f; // cycles per tick, about 30 ticks a second
     lfoPhase = frac(lfoPhase + s);
-    shownFlood += 0.22f * ((paramValue(Param::flood) > 0.5f ? 1.0f : 0.0f) - shownFlood);
+    tolvane::dsp::glide(shownFlood, paramValue(Param::flood) > 0.5f ? 1.0f : 0.0f, 0.22f);
     floodGlow = clamp01(shownFlood * (0.55f + 0.45f * (0.5f - 0.5f * std::cos(2.0f * kPi * lfoPhase))));
     float w = 0.0f;
     if (!off)
@@ -192,7 +193,7 @@ void WalbineAudioProcessorEditor::followDisplay(bool off)
         const float f = std::max(r.floodAmount, 0.0f);
         w = std::max(std::min(f + (1.0f - f) * r.swell, 1.0f), 0.0f);
     }
-    shownBloom += (w > shownBloom ? 0.16f : 0.07f) * (w - shownBloom);
+    tolvane::dsp::followEnvelope(shownBloom, w, 0.16f, 0.07f);
     ripplePhase = frac(ripplePhase + 0.5f * s);
     sparkPhase = frac(sparkPhase + (0.42f * shownBloom + 0.3f) / 30.0f);
 }

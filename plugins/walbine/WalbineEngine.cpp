@@ -36,7 +36,7 @@ float stored(float x) noexcept
 /** A one-pole step toward x with coefficient c. */
 void toward(float& y, float x, float c) noexcept
 {
-    y += (x - y) * c;
+    tolvane::dsp::glide(y, x, c);
 }
 
 int allPassLength(double seconds, double fs)
@@ -258,7 +258,7 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
             holdCount = 0;
             recovery = 0.0f;
             if (floodValue > 0.5f)
-                kick += (1.0f - kick) * 0.28f;
+                tolvane::dsp::glide(kick, 1.0f, 0.28f);
         }
         recovery = std::min(recovery + recoveryStep, 1.0f);
         kick *= kickDecay;
@@ -268,14 +268,14 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
         float wash = 0.0f, wet = plainWet, dry = plainDry;
         if (washActive)
         {
-            floodNow += (floodValue - floodNow) * (floodValue > floodNow ? floodRise : floodFall);
+            tolvane::dsp::followEnvelope(floodNow, floodValue, floodRise, floodFall);
             const auto f = static_cast<float>(floodNow);
             wash = std::min(f + (1.0f - f) * swellNow, 1.0f);
             const float share = m + 0.8f * wash * (1.0f - m);
             wet = std::min(2.0f * share, 1.0f);
             dry = std::min(2.0f * (1.0f - share), 1.0f);
         }
-        rateNow += (r - rateNow) * rateGlide;
+        tolvane::dsp::glide(rateNow, r, rateGlide);
 
         // 5. Breathing: positive breath ducks on the attack, negative breath is deepest there.
         const float c = b >= 0.0f ? std::max(recovery, 1.0f - q) : std::min(q, 1.0f - recovery);

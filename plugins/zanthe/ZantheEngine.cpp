@@ -1,5 +1,6 @@
 #include "plugins/zanthe/ZantheEngine.h"
 
+#include "dsp/Smoother.h"
 #include "dsp/Xorshift.h"
 
 #include <algorithm>
@@ -229,12 +230,9 @@ void ZantheEngine::process(const float* inL, const float* inR, float* outL, floa
         const float xR = inR[i];
 
         if (!synced && d1 != L)
-        {
-            const float next = d1 + (L - d1) * glide;
-            d1 = (next == d1 || std::abs(L - next) < 0.001f) ? L : next;
-        }
+            tolvane::dsp::glideAndLand(d1, L, glide, 0.001f);
         const float K = std::clamp(d1 + 0.013f * d1 + 5.0f, 2.0f, most);
-        d2 = d2 + (M - d2) * glide;
+        tolvane::dsp::glide(d2, M, glide);
         const float Q = std::clamp(d2 + 0.017f * d2 + 9.0f, 2.0f, most);
 
         const float y1L = tone(lowPass[0], lowCut[0], l1L.read(d1));

@@ -94,6 +94,29 @@ TEST(DspBlocks, OnePoleDcBlockerAndEnvelope)
     EXPECT_FLOAT_EQ(followEnvelope(envelope, 0.0f, 0.5f, 0.1f), 0.45f); // falling: release
 }
 
+TEST(DspBlocks, GlideStepsInTheTypesItIsGiven)
+{
+    // A float state with a double share steps in double and rounds once, as the written-out step does; the
+    // envelope follower picks its share by direction and an equal value stays put.
+    float x = 0.1f;
+    const double share = 1.0 / 3.0;
+    const float expected = static_cast<float>(0.1f + (0.7 - static_cast<double>(0.1f)) * share);
+    EXPECT_EQ(glide(x, 0.7, share), expected);
+    EXPECT_EQ(x, expected);
+    EXPECT_NE(expected, 0.1f + (0.7f - 0.1f) * static_cast<float>(share)) << "the case must tell the two apart";
+
+    float e = 0.5f;
+    EXPECT_EQ(followEnvelope(e, 0.5f, 1.0f, 0.0f), 0.5f);
+    EXPECT_EQ(followEnvelope(e, 0.25f, 1.0f, 0.5f), 0.375f);
+
+    // The landing form takes the target within its tolerance, and with none once a step stalls short of it.
+    float v = 0.0f;
+    EXPECT_EQ(glideAndLand(v, 1.0f, 0.5f, 0.3f), 0.5f);
+    EXPECT_EQ(glideAndLand(v, 1.0f, 0.5f, 0.3f), 1.0f);
+    float slow = 1.0f - 1e-7f;
+    EXPECT_EQ(glideAndLand(slow, 1.0f, 1e-3f, 0.0f), 1.0f) << "a step too small to move lands";
+}
+
 TEST(DelayLine, ReadsStayInsideAndPushesWrap)
 {
     // The sample pushed k pushes ago holds k; a read never reaches beyond n - 2 samples back.

@@ -1,4 +1,5 @@
 #include "amp/engine/core/KnobBank.h"
+#include "dsp/Smoother.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,11 +56,9 @@ void KnobBank::smooth() noexcept
     for (int i = 0; i < count; ++i)
     {
         const float t = target[i].load();
-        float c = current[i];
-        if (c == t)
+        if (current[i] == t)
             continue;
-        const float next = c + (t - c) * coefficient;
-        current[i] = (next == c || std::fabs(t - next) < 1e-7f) ? t : next;
+        tolvane::dsp::glideAndLand(current[i], t, coefficient, 1e-7f);
     }
 }
 

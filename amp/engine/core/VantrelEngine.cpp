@@ -68,7 +68,7 @@ void VantrelEngine::prepare(const pimmet::EngineConfig& config)
     for (std::vector<float>* buffer :
          {&dry, &work, &stageOut, &incomingOut, &chainOld, &chainNew, &detector, &presence, &around})
         buffer->assign(static_cast<std::size_t>(blockSize), 0.0f);
-    ring.assign(kRingSize, 0.0f);
+    ring.clear();
     ringWrite = 0;
     crossfade = std::max(1, static_cast<int>(std::lround(kMeasureSeconds * rate)));
     switchFade = std::max(1, static_cast<int>(std::lround(kSwitchFadeSeconds * rate)));
@@ -105,8 +105,9 @@ void VantrelEngine::reset() noexcept
     toneDual = false;
 
     for (std::vector<float>* buffer :
-         {&dry, &work, &stageOut, &incomingOut, &chainOld, &chainNew, &detector, &presence, &around, &ring})
+         {&dry, &work, &stageOut, &incomingOut, &chainOld, &chainNew, &detector, &presence, &around})
         std::fill(buffer->begin(), buffer->end(), 0.0f);
+    ring.clear();
     ringWrite = 0;
 
     noiseGate.restart();
@@ -371,13 +372,12 @@ void VantrelEngine::processChunk(
 
     // The ring keeps the input so that the signal passing around a switched-off amp can keep the amp's
     // latency; written sample by sample so that chunks longer than the ring work as well.
-    const int mask = kRingSize - 1;
     for (int i = 0; i < n; ++i)
     {
         ring[ringWrite] = work[i];
         if (delay > 0)
-            around[i] = ring[(ringWrite - delay) & mask];
-        ringWrite = (ringWrite + 1) & mask;
+            around[i] = ring[ringWrite - delay];
+        ringWrite = static_cast<int>(ring.wrap(ringWrite + 1));
     }
     const float* const aroundAmp = delay > 0 ? around.data() : work.data();
 

@@ -4,6 +4,7 @@
 #include "amp/engine/core/Model.h"
 #include "amp/engine/core/NoiseGate.h"
 #include "amp/engine/core/ToneStack.h"
+#include "dsp/PowerOfTwoLine.h"
 #include "dsp/Smoother.h"
 
 #include <atomic>
@@ -267,7 +268,7 @@ private:
     NoiseGate noiseGate;
 
     std::vector<float> dry, work, stageOut, incomingOut, chainOld, chainNew, detector, presence, around;
-    std::vector<float> ring;
+    tolvane::dsp::PowerOfTwoLine<kRingSize> ring;
     int ringWrite = 0;
 };
 

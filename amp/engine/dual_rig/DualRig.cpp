@@ -1,6 +1,7 @@
 #include "amp/engine/dual_rig/DualRig.h"
 
 #include "dsp/Engine.h"
+#include "dsp/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +50,7 @@ void trackPeak(double& gain, double peak, double release) noexcept
         gain = target;
         return;
     }
-    gain += (target - gain) * release;
+    tolvane::dsp::glide(gain, target, release);
     if (gain > 0.99999)
         gain = 1.0;
 }
@@ -156,8 +157,8 @@ void DualRig::prepare(const pimmet::EngineConfig& host)
     twinSamples = 0;
     started = false;
 
-    for (std::vector<float>* ring : {&ringA, &ringB, &ringDry})
-        ring->assign(kRingSize, 0.0f);
+    for (auto* ring : {&ringA, &ringB, &ringDry})
+        ring->clear();
     ringWrite = 0;
     limiter.reset();
     tracker.prepare(fs);
@@ -389,7 +390,7 @@ void DualRig::matchHandLoudness(int n) noexcept
     const auto follow = [this](double& power, double k)
     {
         const double square = k * k;
-        power += (square - power) * (square > power ? powerRise : powerFall);
+        tolvane::dsp::followEnvelope(power, square, powerRise, powerFall);
     };
     // The smoother glides on a copy: every store into rig B's output could otherwise be taken to change it.
     Smoother match = handMatch;
@@ -413,7 +414,7 @@ void DualRig::matchHandLoudness(int n) noexcept
 DualRig::Taps DualRig::taps(int delayA, int delayB, int i) const noexcept
 {
     const int w = ringWrite;
-    Taps t{ringA[(w - delayA) & kRingMask], ringB[(w - delayB) & kRingMask], ringDry[(w - delayA) & kRingMask]};
+    Taps t{ringA[w - delayA], ringB[w - delayB], ringDry[w - delayA]};
 
     // The dry signal keeps time with rig A's amp model: fully when the host compensates latency, otherwise as
     // far as the amp is heard.
@@ -422,7 +423,7 @@ DualRig::Taps DualRig::taps(int delayA, int delayB, int i) const noexcept
         const float u = blockCompensated ? 1.0f : engineA.ampPresence()[i];
         if (u > 0.0f)
         {
-            const float late = ringDry[(w - delayA - blockDryLatency) & kRingMask];
+            const float late = ringDry[w - delayA - blockDryLatency];
             t.dry = u >= 1.0f ? late : t.dry + (late - t.dry) * u;
         }
     }
@@ -540,7 +541,7 @@ void DualRig::twoRigOutput(float* outLeft, float* outRight, int n, const BlockFl
         splitBuffer[i] = s;
         outLeft[i] = out.left;
         right[i] = out.right;
-        ringWrite = (w + 1) & kRingMask;
+        ringWrite = static_cast<int>(ringA.wrap(w + 1));
     }
     activity = activityNow;
     spread = spreadNow;
@@ -583,7 +584,7 @@ void DualRig::oneRigOutput(float* outLeft, float* outRight, int n, const BlockFl
         splitBuffer[i] = s;
         outLeft[i] = out;
         right[i] = s > 0.0f ? out * (1.0f - std::min(s, 1.0f)) : out;
-        ringWrite = (w + 1) & kRingMask;
+        ringWrite = static_cast<int>(ringA.wrap(w + 1));
     }
     mix = mixNow;
     outputGain = gainNow;

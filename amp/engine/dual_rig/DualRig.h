@@ -4,6 +4,7 @@
 #include "amp/engine/dual_rig/RigAlign.h"
 #include "amp/engine/dual_rig/RigLevelTracker.h"
 #include "amp/engine/second_player/SecondPlayer.h"
+#include "dsp/PowerOfTwoLine.h"
 #include "dsp/Smoother.h"
 #include "amp/engine/core/VantrelEngine.h"
 
@@ -304,14 +305,13 @@ private:
 
     static constexpr float kIdleActivity = 1e-4f; // rig B activity at or below this counts as silent
     static constexpr int kRingSize = 4096;
-    static constexpr int kRingMask = kRingSize - 1;
     static constexpr int kMaxDryLatency = 2048;
 
     // Scratch of one chunk.
     std::vector<float> mono, rigA, rigB, rigBInput, modeBuffer, twinInput, twinOutput, splitBuffer, rightBuffer;
 
     // Aligned output delay lines.
-    std::vector<float> ringA, ringB, ringDry;
+    tolvane::dsp::PowerOfTwoLine<kRingSize> ringA, ringB, ringDry;
     int ringWrite = 0;
 
     // The recent input for the alignment analysis.

@@ -1,5 +1,6 @@
 #include "amp/engine/dual_rig/RigLevelTracker.h"
 #include "dsp/Engine.h"
+#include "dsp/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -172,7 +173,7 @@ void RigLevelTracker::evaluate(float gainB) noexcept
         if (reference == 0.0)
             reference = dryPower;
         else
-            reference += (dryPower - reference) * (dryPower > reference ? kReferenceRise : kReferenceFall);
+            tolvane::dsp::followEnvelope(reference, dryPower, kReferenceRise, kReferenceFall);
 
         if (dryPower > kRestingShare * reference)
         {
@@ -183,8 +184,8 @@ void RigLevelTracker::evaluate(float gainB) noexcept
             }
             else
             {
-                smoothed.a += (now.a - smoothed.a) * kPairSmoothing;
-                smoothed.b += (now.b - smoothed.b) * kPairSmoothing;
+                tolvane::dsp::glide(smoothed.a, now.a, kPairSmoothing);
+                tolvane::dsp::glide(smoothed.b, now.b, kPairSmoothing);
             }
             confidence += kConfidenceStep;
         }

@@ -5,6 +5,7 @@
 #include "amp/engine/resampling/StreamResampler.h"
 #include "dsp/Engine.h"
 
+#include "dsp/Smoother.h"
 #include "neural/audio/Denormals.h"
 
 #include <algorithm>
@@ -86,8 +87,7 @@ public:
         }
         if (current != target)
         {
-            const float moved = current + (target - current) * coefficient;
-            current = (moved == current || std::fabs(target - moved) < 1e-9f) ? target : moved;
+            tolvane::dsp::glideAndLand(current, target, coefficient, 1e-9f);
         }
         return current;
     }

@@ -1,6 +1,7 @@
 #include "amp/engine/runner/VantrelNam.h"
 
 #include "dsp/Engine.h"
+#include "dsp/Smoother.h"
 #include "neural/audio/Denormals.h"
 #include "neural/nam/Dsp.h"
 #include "neural/nam/Slimmable.h"
@@ -229,8 +230,7 @@ void VantrelNam::trackOffset(float* out, int n) noexcept
     {
         if (currentOffset != targetOffset)
         {
-            const float next = currentOffset + (targetOffset - currentOffset) * offsetCoefficient;
-            currentOffset = (next == currentOffset || std::fabs(targetOffset - next) < 1e-9f) ? targetOffset : next;
+            tolvane::dsp::glideAndLand(currentOffset, targetOffset, offsetCoefficient, 1e-9f);
         }
         out[s] -= currentOffset;
     }

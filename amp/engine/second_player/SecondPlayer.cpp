@@ -1,7 +1,9 @@
 #include "amp/engine/second_player/SecondPlayer.h"
 
 #include "dsp/Engine.h"
+#include "dsp/OnePole.h"
 #include "dsp/Random.h"
+#include "dsp/Smoother.h"
 
 #include <algorithm>
 #include <bit>
@@ -72,14 +74,6 @@ float uniformSigned(std::uint32_t x) noexcept
 float uniformUnit(std::uint32_t x) noexcept
 {
     return static_cast<float>((static_cast<double>(x >> 8) + 0.5) * 0x1p-24);
-}
-
-/** One step of a smoothed value toward its target; it takes the target once a step makes no progress (in
-    single precision a slow glide would otherwise stall short of it) or comes within `tolerance`. */
-void glide(float& value, float target, float coefficient, float tolerance) noexcept
-{
-    const float next = value + (target - value) * coefficient;
-    value = next == value || std::fabs(target - next) < tolerance ? target : next;
 }
 
 float gaussian(std::uint32_t& state) noexcept
@@ -227,8 +221,9 @@ void SecondPlayer::prepare()
     rngC = kPickStreamStart;
     onsetCount = 0;
     pickDelayMs = 0.0f;
-    history.assign(kHistoryMask + 1, 0.0f);
-    delayLine.assign(kDelayMask + 1, 0.0f);
+    history.clear();
+    delayLine.clear();
+    prepared = true;
     resetDetector();
     written = 0;
 
@@ -250,7 +245,7 @@ void SecondPlayer::resetDetector() noexcept
     detectorHighPass.reset();
     fastEnv = slowEnv = 0.0f;
     holdOff = 0;
-    std::fill(history.begin(), history.end(), 0.0f);
+    history.clear();
 }
 
 void SecondPlayer::resetVoices() noexcept
@@ -272,7 +267,7 @@ void SecondPlayer::blockStep(int numSamples) noexcept
         effTime = target;
         return;
     }
-    effTime += (target - effTime) * (1.0f - std::exp(-static_cast<float>(numSamples) / (0.25f * rate())));
+    tolvane::dsp::glide(effTime, target, 1.0f - std::exp(-static_cast<float>(numSamples) / (0.25f * rate())));
     timeGliding = true;
     if (!automaticMode && std::fabs(target - effTime) < 0.01f)
     {
@@ -343,7 +338,7 @@ inline void SecondPlayer::moveHead(Voice& v, float glideBy, const HeadLimits& li
     const bool tooShort = v.targetRate > 1.0f && delay < limits.stopSpeedingUp;
     const bool tooLong = v.targetRate < 1.0f && delay > limits.stopSlowingDown;
     const float wanted = tooShort || tooLong ? 1.0f : v.targetRate;
-    glide(v.rate, wanted, glideBy, 0.0f);
+    tolvane::dsp::glideAndLand(v.rate, wanted, glideBy, 0.0f);
     v.offset = std::clamp(v.offset + v.rate - 1.0f, limits.longest, limits.shortest);
 }
 
@@ -354,7 +349,7 @@ void SecondPlayer::listenBlock(const float* x, int n) noexcept
 
 void SecondPlayer::playBlock(const float* x, float* out, int n) noexcept
 {
-    if (delayLine.empty())
+    if (!prepared)
     {
         std::fill_n(out, std::max(0, n), 0.0f);
         return;
@@ -365,7 +360,7 @@ void SecondPlayer::playBlock(const float* x, float* out, int n) noexcept
 template <bool Heard>
 void SecondPlayer::runBlock(const float* x, float* out, int n) noexcept
 {
-    if (delayLine.empty())
+    if (!prepared)
         return;
     const float fs = rate();
     const HeadLimits limits = headLimits(fs);
@@ -386,8 +381,8 @@ void SecondPlayer::runBlock(const float* x, float* out, int n) noexcept
         voices[static_cast<std::size_t>(current ^ 1)] = leaving;
         fadeRemaining = fading;
     };
-    float* const line = delayLine.data();
-    float* const recent = history.data();
+    auto& line = delayLine;
+    auto& recent = history;
 
     // Between the wander's segment ends its counters only count: they are moved on in one go when a segment
     // ends, a pick reads them, or the block is over.
@@ -409,9 +404,9 @@ void SecondPlayer::runBlock(const float* x, float* out, int n) noexcept
         }
         const float in = x[i];
         const std::uint64_t w = written;
-        line[w & kDelayMask] = in;
+        line[w] = in;
         detect(c, highPass, in, fast, slow);
-        recent[w & kHistoryMask] = fast;
+        recent[w] = fast;
         if (holdOff > 0)
         {
             --holdOff;
@@ -482,8 +477,7 @@ void SecondPlayer::onPick(float fast, float slow) noexcept
     const float base = std::min(fast, slow);
     const float threshold = base + kOnsetShare * (fast - base);
     int since = 0;
-    while (since < static_cast<int>(kHistoryMask) &&
-           history[(written - static_cast<std::uint64_t>(since)) & kHistoryMask] > threshold)
+    while (since < history.kMask && history[written - static_cast<std::uint64_t>(since)] > threshold)
         ++since;
 
     const float k = static_cast<float>(since);
@@ -519,11 +513,11 @@ inline float SecondPlayer::render(std::uint64_t w, const HeadLimits& limits, flo
             const float whole = std::floor(v.offset);
             const float f = v.offset - whole;
             const std::uint64_t i = w + static_cast<std::uint64_t>(static_cast<std::int64_t>(whole));
-            const float* const line = delayLine.data();
-            const float ym1 = line[(i - 1) & kDelayMask];
-            const float y0 = line[i & kDelayMask];
-            const float y1 = line[(i + 1) & kDelayMask];
-            const float y2 = line[(i + 2) & kDelayMask];
+            const auto& line = delayLine;
+            const float ym1 = line[i - 1];
+            const float y0 = line[i];
+            const float y1 = line[i + 1];
+            const float y2 = line[i + 2];
             const float c1 = 0.5f * (y1 - ym1);
             const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
             const float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
@@ -611,7 +605,7 @@ inline float SecondPlayer::pickupStep(PickupFilter& t, float target, float p) co
     bool reached = false;
     if (t.smoothed != target)
     {
-        glide(t.smoothed, target, t.smoothing, 1e-4f);
+        tolvane::dsp::glideAndLand(t.smoothed, target, t.smoothing, 1e-4f);
         reached = t.smoothed == target;
     }
 
@@ -634,14 +628,14 @@ inline float SecondPlayer::pickupStep(PickupFilter& t, float target, float p) co
     // Loudness compensation: the pickup changes the tone, not the K-weighted loudness.
     const double kp = t.dryWeighting.process(p);
     const double kq = t.wetWeighting.process(q);
-    t.dryPower += (kp * kp - t.dryPower) * t.powerCoefficient;
-    t.wetPower += (kq * kq - t.wetPower) * t.powerCoefficient;
+    tolvane::dsp::glide(t.dryPower, kp * kp, t.powerCoefficient);
+    tolvane::dsp::glide(t.wetPower, kq * kq, t.powerCoefficient);
     float gainTarget = t.gain;
     if (target == 0.0f && t.smoothed == 0.0f)
         gainTarget = 1.0f;
     else if (t.dryPower > 1e-9 && t.wetPower > 1e-12)
         gainTarget = std::clamp(static_cast<float>(std::sqrt(t.dryPower / t.wetPower)), 0.5f, 2.0f);
-    glide(t.gain, gainTarget, t.gainCoefficient, 0.0f);
+    tolvane::dsp::glideAndLand(t.gain, gainTarget, t.gainCoefficient, 0.0f);
 
     const float out = q * t.gain;
     if (!std::isfinite(out) || !t.section.isFinite() || !std::isfinite(t.dryPower) ||
@@ -694,8 +688,8 @@ void SecondPlayer::restartAfterNonFiniteVoice() noexcept
     fastEnv = slowEnv = 0.0f;
     holdOff = 0;
     onsetCount = 0;
-    std::fill(history.begin(), history.end(), 0.0f);
-    std::fill(delayLine.begin(), delayLine.end(), 0.0f);
+    history.clear();
+    delayLine.clear();
     written = 0;
     resetWander();
     resetVoices();

@@ -2,6 +2,7 @@
 
 #include "amp/engine/core/KWeighting.h"
 #include "dsp/Biquad.h"
+#include "dsp/PowerOfTwoLine.h"
 
 #include <array>
 #include <cstdint>
@@ -111,7 +112,7 @@ public:
     void prepare();
 
     /** True once `prepare` has sized the delay line. */
-    bool isPrepared() const noexcept { return !delayLine.empty(); }
+    bool isPrepared() const noexcept { return prepared; }
 
     /** Once per block of `numSamples`: moves the effective timing offset (a change by hand applies at once; the
         automatic offset, and the return from it, glide with a 250 ms time constant). */
@@ -226,8 +227,6 @@ private:
     static void restPickup(PickupFilter& filter) noexcept;
 
     static constexpr int kUnits = 7;
-    static constexpr std::uint32_t kDelayMask = 16383;
-    static constexpr std::uint32_t kHistoryMask = 511;
 
     std::array<WanderUnit, kUnits> units{};
     std::uint32_t rngA = 1, rngB = 1, rngC = 1;
@@ -251,8 +250,9 @@ private:
     std::int32_t fadeLength = 1;
     float rateGlide = 1.0f;
 
-    std::vector<float> history;
-    std::vector<float> delayLine;
+    tolvane::dsp::PowerOfTwoLine<512> history;
+    tolvane::dsp::PowerOfTwoLine<16384> delayLine;
+    bool prepared = false;
     std::uint64_t written = 0;
 
     PickupFilter tone;
