@@ -186,7 +186,7 @@ void MorvaskEngine::process(const float* inL, const float* inR, float* outL, flo
     // A stage that ran away (past any level the bounded input reaches, or not finite) starts again: the ring
     // would feed it to the voices until it is overwritten, and a tone filter would hold a NaN for good.
     if (taken.tripped(tolvane::dsp::kRunawayLevel))
-        ring.fill(0.0f);
+        ring.clear();
     if (tolvane::dsp::anyBeyond({toneState[0], toneState[1], toneState[2], toneState[3]}))
         toneState.fill(0.0f);
 }
