@@ -332,6 +332,15 @@ protected:
         does not exist. */
     void setParameterIndex(const juce::String& id, int index);
 
+
+    juce::AudioProcessorValueTreeState& tree;
+    PedalProcessor& pedalProcessor;
+
+    void paint(juce::Graphics& g) final;
+    void resized() final;
+
+private:
+    // The id forms behind the enum calls above: pedals name their parameters by enumerator.
     /** Writes a two-state parameter, 1 for `on` and 0 for off, as one gesture (notifying the host), so a host
         records a foot's flip as one change; nothing when it does not exist. */
     void setSwitchParameter(const juce::String& id, bool on);
@@ -347,13 +356,6 @@ protected:
         it changed. */
     bool followTag(const juce::String& id, bool& shown);
 
-    juce::AudioProcessorValueTreeState& tree;
-    PedalProcessor& pedalProcessor;
-
-    void paint(juce::Graphics& g) final;
-    void resized() final;
-
-private:
     juce::String idOf(std::size_t position) const;
     float valueOf(const juce::String& id) const;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
