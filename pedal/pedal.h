@@ -19,6 +19,16 @@
                          Walbine)
     - UserAudioFile.h    `openUserAudioFile`, `UserAudioLimits`: a player's audio file (an impulse response, a
                          sample), its header judged by our own readers before JUCE's reader sees it
+    - ResourceTable.h    `ResourceTable`, `Resource`: a pedal's embedded files, found by name through their hash
+    - RecordingDecoder.h `RecordingDecoder`, `DecodedRecording`: a sample bank's embedded recordings decoded into
+                         one channel each
+    - MixLawHooks.h      `mixLawHooks`: the state hooks that stamp and bring up to date a changed mix law
+    - SlotPair.h         `SlotPair`, `SlotBinding`: two slots of settings, A and B, kept in step with the
+                         parameters
+    - MidiSwitches.h     `MidiSwitches`, `MidiMap`: the bypass and A/B foot switches taught from a MIDI controller
+    - HostTempo.h        `trustedHostBpm`: the host's tempo, when it reports one a synced pedal can trust
+    - TapTempo.h         `TapTempo`: a tempo tapped on a foot switch
+    - SyncDivisions.h    `SyncDiv`, `kSyncDivs`: the tempo divisions a synced time knob steps through
 
     The face half (links `tolvane_widgets`):
     - UserPresetStore.h  `UserPresetStore`, `PresetStoreConfig`, `PresetField`, `UserPreset`: a pedal's own presets file
@@ -31,6 +41,14 @@
                          `derivePresetBarPalette`
     - FaceChrome.h       `FaceChrome`: ground, shadow, preset well, bypass veil, foot lamp, chip and bar placement
     - FaceRecipes.h      `FaceRecipes`: the dark pedals' body gradient and the title's hairline
+    - FaceDimming.h      `alphaByte`, `alphaStep`, `alphaOf`, `fadeTo`, `knobDimMask`: the dark faces' opacity steps
+                         and dimmed knobs
+    - TempoFaceKit.h     `tempoface::dimmedMask`, `tapIntoTempo`, `choiceLabels`, `matchFactoryRowsOnly`,
+                         `bodyGradient`, `paintBody`: the pieces the tap-tempo faces share
+    - TempoCardFace.h    `tempoface::placeCardFace`, `cardEnclosure`, `CardPrint`, `paintCardPrint`: the light-card
+                         tempo faces' layout and print
+    - PresetsMenuPicture.h `menu_picture::takeIfAsked`, `check`: a picture of the open presets menu, when one is
+                         asked for
 
     Library `tolvane_pedal` (JUCE, the framework, the widgets and the audio file headers of `neural_audio`). The audio half includes no face header: this
     header includes only the audio half, and a face includes the face headers it uses. */
