@@ -71,8 +71,8 @@ float loadingBarWidth(float phase) noexcept
 tolvane::pedal::FacePolicy ClemmorAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 820;
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
     p.enclosure = {10.0f, 60.0f, 360.0f, 750.0f};
     p.enclosureRadius = kBodyCorner;
     p.bar = tolvane::pedal::BarGeometry::h820;

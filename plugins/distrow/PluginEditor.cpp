@@ -117,8 +117,8 @@ std::vector<Spark> sparks(const CrackLine& line, float fuzz)
 tolvane::pedal::FacePolicy DistrowAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 752;
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
     p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     p.liveArea = kStrip;
     // A player (or a test) may keep the presets elsewhere by naming the file.

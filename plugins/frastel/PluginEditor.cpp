@@ -131,8 +131,8 @@ std::uint64_t Dimming::knobMask() const noexcept
 tolvane::pedal::FacePolicy FrastelAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 752;
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
     p.enclosureRadius = 24.0f;
     p.liveArea = kHaloArea;
     p.presetFields = addVoicesField;

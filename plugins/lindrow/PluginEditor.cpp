@@ -142,8 +142,8 @@ juce::String readout(float value)
 tolvane::pedal::FacePolicy LindrowAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 752;
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
     p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     // Nothing moves on an idle tick: the emblem and the answer lamp ask for their own areas when they change.
     p.liveArea = {};

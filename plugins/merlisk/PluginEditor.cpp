@@ -134,8 +134,8 @@ bool slotDim(int slot, float down, float up, bool secondOn) noexcept
 tolvane::pedal::FacePolicy MerliskAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 752;
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
     p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     p.liveArea = {}; // the tick decides every partial repaint
     return p;

@@ -91,8 +91,8 @@ ThirdLamps thirdLamps(float interval, bool isUnison) noexcept
 tolvane::pedal::FacePolicy MorvaskAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 752;
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
     p.timerMs = 41;
     p.bar = tolvane::pedal::BarGeometry::h820;
     // The mix law changed: the presets move to a v2 file, made once from the older one with the mix halved.

@@ -133,8 +133,8 @@ void LookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, i
 tolvane::pedal::FacePolicy PrenthAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 752;
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
     p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     return p;
 }

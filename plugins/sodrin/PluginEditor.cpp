@@ -178,8 +178,8 @@ juce::String readoutText(float value)
 tolvane::pedal::FacePolicy SodrinAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 752;
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
     p.liveArea = {93, 180, 194, 60}; // the animated wave
     return p;
 }

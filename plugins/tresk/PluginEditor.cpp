@@ -64,8 +64,8 @@ juce::String readout(double value)
 tolvane::pedal::FacePolicy TreskAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 820;
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
     p.enclosure = {10.0f, 60.0f, 360.0f, 750.0f};
     p.bar = tolvane::pedal::BarGeometry::h820;
     p.presetFields = [](tolvane::pedal::PresetStoreConfig& config) { config = tresk::presetStoreConfig(); };

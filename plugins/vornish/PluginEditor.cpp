@@ -68,8 +68,8 @@ constexpr float kBodyCorner = 22.0f;
 tolvane::pedal::FacePolicy VornishAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 820;
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
     p.enclosure = {10.0f, 60.0f, 360.0f, 750.0f};
     p.enclosureRadius = kBodyCorner;
     p.bar = tolvane::pedal::BarGeometry::h820;

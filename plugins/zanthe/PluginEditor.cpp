@@ -71,8 +71,8 @@ Dimming Dimming::of(int mode, bool quiet) noexcept
 tolvane::pedal::FacePolicy ZantheAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 752;
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
     p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     p.liveArea = kDisplayArea;
     // The octave is kept under a short name of its own.
