@@ -13,6 +13,8 @@
 #   <name>          both, for programs and tests
 #   <Name>_Standalone, its smoke test and its snapshot test (the face written at twice FACE_SIZE, default
 #                   380 x 752), and registers the pedal with tools/pedal-render.
+# FACE_SIZE is the face's one statement of its size: the face's sources see it as TOLVANE_FACE_WIDTH and
+# TOLVANE_FACE_HEIGHT.
 # OWN_SOUND: the pedal sounds without any input (its JACK first-start check then asks a muted input only to be
 # well below the live one, not silence).
 # JACK_ENVIRONMENT is what the JACK first-start check (smoke.jack.<Name>) starts the program with, for a pedal
@@ -53,6 +55,10 @@ function(tolvane_add_pedal name)
     add_library(${lower}_face STATIC ${ARG_FACE})
     target_link_libraries(${lower}_face PUBLIC ${lower}_plugin tolvane_pedal tolvane_widgets tolvane_framework)
     target_link_libraries(${lower}_plugin INTERFACE ${lower}_face)
+    # The face's policy takes its size from here, so the snapshot test checks the size the face was built with.
+    list(GET ARG_FACE_SIZE 0 width)
+    list(GET ARG_FACE_SIZE 1 height)
+    target_compile_definitions(${lower}_face PRIVATE TOLVANE_FACE_WIDTH=${width} TOLVANE_FACE_HEIGHT=${height})
 
     add_library(${lower} INTERFACE)
     target_link_libraries(${lower} INTERFACE ${lower}_face ${lower}_plugin)
@@ -69,8 +75,6 @@ function(tolvane_add_pedal name)
     configure_file("${PROJECT_SOURCE_DIR}/cmake/PedalApp.cpp.in" "${entry}" @ONLY)
     tolvane_add_standalone(${name} PRODUCT_NAME "${ARG_PRODUCT_NAME}" PLUGIN_CODE "${ARG_PLUGIN_CODE}" VERSION "${ARG_VERSION}" SOURCES "${entry}" LIBS ${lower})
     tolvane_add_smoke_test(${name})
-    list(GET ARG_FACE_SIZE 0 width)
-    list(GET ARG_FACE_SIZE 1 height)
     math(EXPR width "${width} * 2")
     math(EXPR height "${height} * 2")
     tolvane_add_snapshot_test(${name} NAME ${lower} WIDTH ${width} HEIGHT ${height}

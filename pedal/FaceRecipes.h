@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/materials/Enclosure.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
@@ -12,7 +14,8 @@ namespace tolvane::pedal::FaceRecipes
 /** The body's fill: `top` at the top-left corner, `mid` at 0.55 of the way, `bottom` at the bottom-right one. */
 inline juce::ColourGradient darkBody(juce::Colour top, juce::Colour mid, juce::Colour bottom)
 {
-    juce::ColourGradient body(top, 0.0f, 0.0f, bottom, 360.0f, 686.0f, false);
+    juce::ColourGradient body(top, 0.0f, 0.0f, bottom, tolvane::materials::kBodyWidth, tolvane::materials::kBodyHeight,
+                              false);
     body.addColour(0.55, mid);
     return body;
 }

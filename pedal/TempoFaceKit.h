@@ -83,7 +83,8 @@ inline void matchFactoryRowsOnly(PresetBar& bar)
     the bottom right. */
 inline juce::ColourGradient bodyGradient(juce::Colour light, juce::Colour mid, juce::Colour dark)
 {
-    juce::ColourGradient body(light, 0.0f, 0.0f, dark, 360.0f, 686.0f, false);
+    juce::ColourGradient body(light, 0.0f, 0.0f, dark, tolvane::materials::kBodyWidth, tolvane::materials::kBodyHeight,
+                              false);
     body.addColour(0.55, mid);
     return body;
 }
@@ -94,12 +95,12 @@ inline void
 paintBody(juce::Graphics& g, const juce::ColourGradient& body, std::initializer_list<juce::ColourGradient> blooms)
 {
     juce::Path outline;
-    outline.addRoundedRectangle(0.0f, 0.0f, 360.0f, 686.0f, 26.0f);
+    outline.addRoundedRectangle(0.0f, 0.0f, tolvane::materials::kBodyWidth, tolvane::materials::kBodyHeight, 26.0f);
     g.setGradientFill(body);
     g.fillPath(outline);
     juce::Graphics::ScopedSaveState saved(g);
     g.reduceClipRegion(outline);
-    const juce::Rectangle<float> all{0.0f, 0.0f, 360.0f, 686.0f};
+    const juce::Rectangle<float> all{0.0f, 0.0f, tolvane::materials::kBodyWidth, tolvane::materials::kBodyHeight};
     for (const auto& bloom : blooms)
     {
         g.setGradientFill(bloom);

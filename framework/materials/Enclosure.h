@@ -23,10 +23,15 @@ struct FaceKnob
     float alpha = 1.0f;                 // opacity of well, ring and scale (the knob component's opacity)
 };
 
+/** The pedal body's size in face units; the faces 820 units high have the taller body. */
+inline constexpr float kBodyWidth = 360.0f;
+inline constexpr float kBodyHeight = 686.0f;
+inline constexpr float kTallBodyHeight = 750.0f;
+
 /** The enclosure description a face fills in for every render and hands to drawPedalChrome. */
 struct Face
 {
-    juce::Rectangle<float> bounds { 0, 0, 360, 686 }; // body; 820-unit editors use a height of 750
+    juce::Rectangle<float> bounds { 0, 0, kBodyWidth, kBodyHeight }; // body; 820-unit editors use kTallBodyHeight
     float radius = 26.0f;                             // corner radius of the body
     juce::ColourGradient body;                        // fill; its colour at 0.5 decides light or dark
     juce::Colour scaleInk;                            // colour of the knob scales (the face's accent)

@@ -91,8 +91,8 @@ juce::String readout(double value)
 tolvane::pedal::FacePolicy BrollenAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 752;
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
     p.barArea = {10.0f, 12.0f, 340.0f, 40.0f}; // the band is narrower than the house plate
     return p;
 }

@@ -32,7 +32,7 @@ juce::Font mono(float height)
     return juce::Font("Courier New", height, juce::Font::bold);
 }
 
-const juce::Rectangle<float> kBody{0.0f, 0.0f, 360.0f, 750.0f};
+const juce::Rectangle<float> kBody{0.0f, 0.0f, tolvane::materials::kBodyWidth, tolvane::materials::kTallBodyHeight};
 constexpr float kBodyCorner = 26.0f;
 constexpr float kPi = 3.14159265f;
 
@@ -71,9 +71,9 @@ float loadingBarWidth(float phase) noexcept
 tolvane::pedal::FacePolicy ClemmorAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 820;
-    p.enclosure = {10.0f, 60.0f, 360.0f, 750.0f};
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
+    p.enclosure = {10.0f, 60.0f, tolvane::materials::kBodyWidth, tolvane::materials::kTallBodyHeight};
     p.enclosureRadius = kBodyCorner;
     p.bar = tolvane::pedal::BarGeometry::h820;
     // The user presets live in a folder of the product's name without its blanks.
@@ -166,7 +166,8 @@ tolvane::materials::Face ClemmorAudioProcessorEditor::enclosure() const
     tolvane::materials::Face face;
     face.bounds = kBody;
     face.radius = kBodyCorner;
-    juce::ColourGradient body(col::body1, 0.0f, 0.0f, col::body3, 360.0f, 686.0f, false);
+    juce::ColourGradient body(col::body1, 0.0f, 0.0f, col::body3, tolvane::materials::kBodyWidth,
+                              tolvane::materials::kBodyHeight, false);
     body.addColour(0.55, col::body2);
     face.body = body;
     face.scaleInk = accent();

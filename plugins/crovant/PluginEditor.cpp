@@ -183,8 +183,8 @@ juce::Path transferCurvePath(const crovant::Setting& s, float refDb, float makeu
 tolvane::pedal::FacePolicy CrovantAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 752;
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
     p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     return p; // no live area: the face's own duties decide what moves
 }

@@ -117,8 +117,8 @@ std::vector<Spark> sparks(const CrackLine& line, float fuzz)
 tolvane::pedal::FacePolicy DistrowAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 752;
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
     p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     p.liveArea = kStrip;
     // A player (or a test) may keep the presets elsewhere by naming the file.
@@ -228,10 +228,11 @@ void DistrowAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 
 tolvane::materials::Face DistrowAudioProcessorEditor::enclosure() const
 {
-    juce::ColourGradient body(col::body1, 0.0f, 0.0f, col::body3, 360.0f, 686.0f, false);
+    juce::ColourGradient body(col::body1, 0.0f, 0.0f, col::body3, tolvane::materials::kBodyWidth,
+                              tolvane::materials::kBodyHeight, false);
     body.addColour(0.55, col::body2);
     tolvane::materials::Face face;
-    face.bounds = {0.0f, 0.0f, 360.0f, 686.0f};
+    face.bounds = {0.0f, 0.0f, tolvane::materials::kBodyWidth, tolvane::materials::kBodyHeight};
     face.radius = 26.0f;
     face.body = body;
     face.scaleInk = col::madder2;

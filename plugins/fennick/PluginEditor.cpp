@@ -97,8 +97,8 @@ float voiceX(float delayMs)
 tolvane::pedal::FacePolicy FennickAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 752;
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
     p.presetFields = renameChoiceFields; // the display repaints only when its voices move (`tickDuties`)
     return p;
 }

@@ -131,8 +131,8 @@ std::uint64_t Dimming::knobMask() const noexcept
 tolvane::pedal::FacePolicy FrastelAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 752;
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
     p.enclosureRadius = 24.0f;
     p.liveArea = kHaloArea;
     p.presetFields = addVoicesField;
@@ -315,10 +315,11 @@ void FrastelAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 
 tolvane::materials::Face FrastelAudioProcessorEditor::enclosure() const
 {
-    juce::ColourGradient body(col::body1, 0.0f, 0.0f, col::body3, 360.0f, 686.0f, false);
+    juce::ColourGradient body(col::body1, 0.0f, 0.0f, col::body3, tolvane::materials::kBodyWidth,
+                              tolvane::materials::kBodyHeight, false);
     body.addColour(0.55, col::body2);
     tolvane::materials::Face face;
-    face.bounds = {0.0f, 0.0f, 360.0f, 686.0f};
+    face.bounds = {0.0f, 0.0f, tolvane::materials::kBodyWidth, tolvane::materials::kBodyHeight};
     face.radius = 24.0f;
     face.body = body;
     face.scaleInk = col::iris2;

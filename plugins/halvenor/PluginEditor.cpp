@@ -93,9 +93,9 @@ int chainLinks(float topX, float bottomX, float bottomY)
 tolvane::pedal::FacePolicy HalvenorAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 820;
-    p.enclosure = {10.0f, 60.0f, 360.0f, 750.0f};
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
+    p.enclosure = {10.0f, 60.0f, tolvane::materials::kBodyWidth, tolvane::materials::kTallBodyHeight};
     p.bar = tolvane::pedal::BarGeometry::h820;
     p.liveArea = {}; // the tick asks for the animated band itself
     // The user presets live in the pedal's own folder, not the one named after the processor.
@@ -266,10 +266,11 @@ void HalvenorAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 
 tolvane::materials::Face HalvenorAudioProcessorEditor::enclosure() const
 {
-    juce::ColourGradient body(col::body1, 0.0f, 0.0f, col::body3, 360.0f, 686.0f, false);
+    juce::ColourGradient body(col::body1, 0.0f, 0.0f, col::body3, tolvane::materials::kBodyWidth,
+                              tolvane::materials::kBodyHeight, false);
     body.addColour(0.55, col::body2);
     tolvane::materials::Face face;
-    face.bounds = {0.0f, 0.0f, 360.0f, 750.0f};
+    face.bounds = {0.0f, 0.0f, tolvane::materials::kBodyWidth, tolvane::materials::kTallBodyHeight};
     face.radius = 26.0f;
     face.body = body;
     face.scaleInk = col::neon2;

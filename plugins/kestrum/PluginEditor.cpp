@@ -43,8 +43,8 @@ const char* clockCaption(float value)
 tolvane::pedal::FacePolicy KestrumAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 752;
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
     p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     // No standing live area: the timer asks for the strip and the lamp only when they move.
     p.presetFields = [](tolvane::pedal::PresetStoreConfig& config)

@@ -142,8 +142,8 @@ juce::String readout(float value)
 tolvane::pedal::FacePolicy LindrowAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 752;
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
     p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     // Nothing moves on an idle tick: the emblem and the answer lamp ask for their own areas when they change.
     p.liveArea = {};
@@ -336,7 +336,8 @@ void LindrowAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 tolvane::materials::Face LindrowAudioProcessorEditor::enclosure() const
 {
     tolvane::materials::Face face;
-    juce::ColourGradient body(col::body1, 0.0f, 0.0f, col::body3, 360.0f, 686.0f, false);
+    juce::ColourGradient body(col::body1, 0.0f, 0.0f, col::body3, tolvane::materials::kBodyWidth,
+                              tolvane::materials::kBodyHeight, false);
     body.addColour(0.55, col::body2);
     face.body = body;
     face.scaleInk = col::viol2;

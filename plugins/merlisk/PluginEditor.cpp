@@ -134,8 +134,8 @@ bool slotDim(int slot, float down, float up, bool secondOn) noexcept
 tolvane::pedal::FacePolicy MerliskAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 752;
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
     p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     p.liveArea = {}; // the tick decides every partial repaint
     return p;
@@ -346,7 +346,7 @@ tolvane::materials::Face MerliskAudioProcessorEditor::enclosure() const
 void MerliskAudioProcessorEditor::paintStatic(juce::Graphics& g)
 {
     using tolvane::light::drawSpaced;
-    const juce::Rectangle<float> body{0.0f, 0.0f, 360.0f, 686.0f};
+    const juce::Rectangle<float> body{0.0f, 0.0f, tolvane::materials::kBodyWidth, tolvane::materials::kBodyHeight};
     constexpr float corner = 26.0f;
     g.setGradientFill(tolvane::pedal::FaceRecipes::darkBody(col::graph1, col::graph2, col::graph3));
     g.fillRoundedRectangle(body, corner);
@@ -369,8 +369,11 @@ void MerliskAudioProcessorEditor::paintStatic(juce::Graphics& g)
 
     // The chrome reads light or dark from the body colour: the mean of graphite and terracotta.
     const auto blend = col::graph2.interpolatedWith(col::terra2, 0.5f);
-    tolvane::materials::drawPedalChrome(g, makeFace(juce::ColourGradient(blend, 0.0f, 0.0f, blend, 360.0f, 686.0f, false)),
-                                        g.getInternalContext().getPhysicalPixelScaleFactor());
+    tolvane::materials::drawPedalChrome(
+        g,
+        makeFace(juce::ColourGradient(blend, 0.0f, 0.0f, blend, tolvane::materials::kBodyWidth,
+                                      tolvane::materials::kBodyHeight, false)),
+        g.getInternalContext().getPhysicalPixelScaleFactor());
 
     tolvane::pedal::FaceRecipes::paintTitleRule(g, col::acc2, 90.0f);
     drawSpaced(g, "POLY OCTAVE", plainFont(8.5f), col::accMid, 180.0f, 92.0f, 1.9f);

@@ -91,8 +91,8 @@ ThirdLamps thirdLamps(float interval, bool isUnison) noexcept
 tolvane::pedal::FacePolicy MorvaskAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 752;
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
     p.timerMs = 41;
     p.bar = tolvane::pedal::BarGeometry::h820;
     // The mix law changed: the presets move to a v2 file, made once from the older one with the mix halved.
@@ -262,7 +262,8 @@ void MorvaskAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 tolvane::materials::Face MorvaskAudioProcessorEditor::enclosure() const
 {
     tolvane::materials::Face face;
-    juce::ColourGradient coat(col::body1, 0.0f, 0.0f, col::body3, 360.0f, 686.0f, false);
+    juce::ColourGradient coat(col::body1, 0.0f, 0.0f, col::body3, tolvane::materials::kBodyWidth,
+                              tolvane::materials::kBodyHeight, false);
     coat.addColour(0.55, col::body2);
     face.body = coat;
     face.scaleInk = col::amber2;

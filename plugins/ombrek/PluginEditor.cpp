@@ -31,8 +31,8 @@ using tolvane::pedal::tempoface::fadeTo;
 tolvane::pedal::FacePolicy OmbrekAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 752;
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
     p.liveArea = {}; // the tick repaints the bed itself, and only when it moved
     // The mix law changed: the presets move to a v2 file, made once from the older one with the mix halved.
     p.presetFields = [](tolvane::pedal::PresetStoreConfig& config)

@@ -87,8 +87,8 @@ juce::String knobValueText(int index, float v, bool synced)
 tolvane::pedal::FacePolicy PellwynAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 752;
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
     p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     p.liveArea = kMotifDamage;
     // Besides the table's nine values a preset may hold the sync switch, and it marks the division order its

@@ -203,9 +203,9 @@ juce::String PlenwickAudioProcessorEditor::statusText(int index)
 tolvane::pedal::FacePolicy PlenwickAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 820;
-    p.enclosure = {10.0f, 60.0f, 360.0f, 750.0f};
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
+    p.enclosure = {10.0f, 60.0f, tolvane::materials::kBodyWidth, tolvane::materials::kTallBodyHeight};
     p.bar = tolvane::pedal::BarGeometry::h820;
     p.enclosureShadow = false;
     // The presets live apart from the program's name.
@@ -513,7 +513,7 @@ void PlenwickAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 tolvane::materials::Face PlenwickAudioProcessorEditor::makeFace(const juce::ColourGradient& body) const
 {
     tolvane::materials::Face face;
-    face.bounds = {0.0f, 0.0f, 360.0f, 750.0f};
+    face.bounds = {0.0f, 0.0f, tolvane::materials::kBodyWidth, tolvane::materials::kTallBodyHeight};
     face.radius = 26.0f;
     face.body = body;
     face.scaleInk = col::label;
@@ -536,8 +536,9 @@ void PlenwickAudioProcessorEditor::paintStatic(juce::Graphics& g)
 {
     using tolvane::light::drawSpaced;
     juce::Path shape;
-    shape.addRoundedRectangle(0.0f, 0.0f, 360.0f, 750.0f, 26.0f);
-    juce::ColourGradient body(col::body1, 0.0f, 0.0f, col::body3, 360.0f, 686.0f, false);
+    shape.addRoundedRectangle(0.0f, 0.0f, tolvane::materials::kBodyWidth, tolvane::materials::kTallBodyHeight, 26.0f);
+    juce::ColourGradient body(col::body1, 0.0f, 0.0f, col::body3, tolvane::materials::kBodyWidth,
+                              tolvane::materials::kBodyHeight, false);
     body.addColour(0.55, col::body2);
     g.setGradientFill(body);
     g.fillPath(shape);
@@ -545,11 +546,12 @@ void PlenwickAudioProcessorEditor::paintStatic(juce::Graphics& g)
         juce::Graphics::ScopedSaveState saved(g);
         g.reduceClipRegion(shape);
         juce::ColourGradient sheen(juce::Colours::white.withAlpha(0.0f), 0.0f, 0.0f,
-                                   juce::Colours::white.withAlpha(0.0f), 360.0f, 750.0f, false);
+                                   juce::Colours::white.withAlpha(0.0f), tolvane::materials::kBodyWidth,
+                                   tolvane::materials::kTallBodyHeight, false);
         sheen.addColour(0.32, juce::Colour(0x33fff7dd));
         sheen.addColour(0.40, juce::Colour(0x0dffffff));
         g.setGradientFill(sheen);
-        g.fillRect(0.0f, 0.0f, 360.0f, 750.0f);
+        g.fillRect(0.0f, 0.0f, tolvane::materials::kBodyWidth, tolvane::materials::kTallBodyHeight);
         g.setColour(juce::Colour(0x08000000));
         for (int x = -750; x <= 357; x += 3)
             g.drawLine(static_cast<float>(x), 750.0f, static_cast<float>(x + 750), 0.0f, 1.0f);

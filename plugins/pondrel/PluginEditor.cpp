@@ -246,8 +246,8 @@ int LookAndFeel::getSliderThumbRadius(juce::Slider&)
 tolvane::pedal::FacePolicy PondrelAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 752;
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
     p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     return p;
 }

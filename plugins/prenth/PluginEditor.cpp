@@ -133,8 +133,8 @@ void LookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, i
 tolvane::pedal::FacePolicy PrenthAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 752;
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
     p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     return p;
 }
@@ -309,7 +309,7 @@ void PrenthAudioProcessorEditor::paintStatic(juce::Graphics& g)
     using tolvane::light::drawSpaced;
     const auto face = enclosure();
     juce::Path body;
-    body.addRoundedRectangle(0.0f, 0.0f, 360.0f, 686.0f, 26.0f);
+    body.addRoundedRectangle(0.0f, 0.0f, tolvane::materials::kBodyWidth, tolvane::materials::kBodyHeight, 26.0f);
     g.setGradientFill(face.body);
     g.fillPath(body);
 
@@ -331,10 +331,10 @@ void PrenthAudioProcessorEditor::paintStatic(juce::Graphics& g)
         g.fillRect(0.0f, 0.0f, 360.0f, 175.0f);
         g.setGradientFill(juce::ColourGradient(alphaByte(col::space2, 0x9e), 0.0f, 0.0f, alphaByte(col::space2, 0),
                                                190.0f, 205.0f, true));
-        g.fillRect(0.0f, 0.0f, 360.0f, 686.0f);
+        g.fillRect(0.0f, 0.0f, tolvane::materials::kBodyWidth, tolvane::materials::kBodyHeight);
         g.setGradientFill(juce::ColourGradient(alphaByte(col::space1, 0x8c), 360.0f, 0.0f, alphaByte(col::space1, 0),
                                                175.0f, 165.0f, true));
-        g.fillRect(0.0f, 0.0f, 360.0f, 686.0f);
+        g.fillRect(0.0f, 0.0f, tolvane::materials::kBodyWidth, tolvane::materials::kBodyHeight);
         g.setGradientFill(juce::ColourGradient(juce::Colours::white.withAlpha((juce::uint8)0x22), 0.0f, 0.0f,
                                                juce::Colours::white.withAlpha((juce::uint8)0), 0.0f, 10.0f, false));
         g.fillRect(0.0f, 0.0f, 360.0f, 10.0f);

@@ -33,8 +33,8 @@ using card::plain;
 tolvane::pedal::FacePolicy QuasmelAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 752;
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
     p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     // BED is a whole number: stored as an index, not as a knob's float. BURN, DRY and SMOKE keep the names the
     // presets file has always given them.

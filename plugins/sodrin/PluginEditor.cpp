@@ -178,8 +178,8 @@ juce::String readoutText(float value)
 tolvane::pedal::FacePolicy SodrinAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 752;
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
     p.liveArea = {93, 180, 194, 60}; // the animated wave
     return p;
 }
@@ -442,7 +442,7 @@ tolvane::materials::Face SodrinAudioProcessorEditor::enclosure() const
 tolvane::materials::Face SodrinAudioProcessorEditor::makeFace(const juce::ColourGradient& body) const
 {
     tolvane::materials::Face face;
-    face.bounds = {0.0f, 0.0f, 360.0f, 686.0f};
+    face.bounds = {0.0f, 0.0f, tolvane::materials::kBodyWidth, tolvane::materials::kBodyHeight};
     face.radius = 26.0f;
     face.body = body;
     face.scaleInk = col::ember2;

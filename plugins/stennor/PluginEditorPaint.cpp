@@ -127,16 +127,18 @@ void StennorAudioProcessorEditor::renderChrome(float scale)
     juce::Graphics g(chromeCache);
     g.addTransform(juce::AffineTransform::scale(scale));
 
-    tolvane::materials::drawEnclosureShadow(g, {10.0f, 60.0f, 360.0f, 686.0f}, 26.0f);
+    tolvane::materials::drawEnclosureShadow(
+        g, {10.0f, 60.0f, tolvane::materials::kBodyWidth, tolvane::materials::kBodyHeight}, 26.0f);
 
     juce::Graphics::ScopedSaveState body(g);
     g.addTransform(juce::AffineTransform::translation(10.0f, 60.0f));
 
     // The enclosure, from the shared pedal materials.
     tolvane::materials::Face enclosure;
-    enclosure.bounds = {0.0f, 0.0f, 360.0f, 686.0f};
+    enclosure.bounds = {0.0f, 0.0f, tolvane::materials::kBodyWidth, tolvane::materials::kBodyHeight};
     enclosure.radius = 26.0f;
-    enclosure.body = juce::ColourGradient(col::body1, 0.0f, 0.0f, col::body3, 360.0f, 686.0f, false);
+    enclosure.body = juce::ColourGradient(col::body1, 0.0f, 0.0f, col::body3, tolvane::materials::kBodyWidth,
+                                          tolvane::materials::kBodyHeight, false);
     enclosure.body.addColour(0.55, col::body2);
     enclosure.scaleInk = col::steel2;
     tolvane::materials::addFoot(enclosure, *this, foot);

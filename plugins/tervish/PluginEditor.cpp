@@ -118,8 +118,8 @@ EchoPicture EchoPicture::of(float repeats, float age, bool frozen)
 tolvane::pedal::FacePolicy TervishAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 752;
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
     p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     p.liveArea = kScanStrip;
     return p;

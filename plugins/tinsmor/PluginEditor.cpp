@@ -220,8 +220,8 @@ void DivergeLook::drawRotarySlider(
 tolvane::pedal::FacePolicy TinsmorAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 752;
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
     p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     p.liveArea = {90, 185, 200, 44}; // the sway display
     p.presetFields = configurePresetStore;

@@ -64,9 +64,9 @@ juce::String readout(double value)
 tolvane::pedal::FacePolicy TreskAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 820;
-    p.enclosure = {10.0f, 60.0f, 360.0f, 750.0f};
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
+    p.enclosure = {10.0f, 60.0f, tolvane::materials::kBodyWidth, tolvane::materials::kTallBodyHeight};
     p.bar = tolvane::pedal::BarGeometry::h820;
     p.presetFields = [](tolvane::pedal::PresetStoreConfig& config) { config = tresk::presetStoreConfig(); };
     return p;
@@ -200,10 +200,11 @@ void TreskAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 
 tolvane::materials::Face TreskAudioProcessorEditor::enclosure() const
 {
-    juce::ColourGradient body(col::body1, 0.0f, 0.0f, col::body3, 360.0f, 686.0f, false);
+    juce::ColourGradient body(col::body1, 0.0f, 0.0f, col::body3, tolvane::materials::kBodyWidth,
+                              tolvane::materials::kBodyHeight, false);
     body.addColour(0.55, col::body2);
     tolvane::materials::Face face;
-    face.bounds = {0.0f, 0.0f, 360.0f, 750.0f};
+    face.bounds = {0.0f, 0.0f, tolvane::materials::kBodyWidth, tolvane::materials::kTallBodyHeight};
     face.radius = 26.0f;
     face.body = body;
     face.scaleInk = col::brass2;

@@ -52,13 +52,14 @@ const std::array<KnobPlace, 5> kKnobPlaces{{
 
 juce::ColourGradient bodyGradient()
 {
-    juce::ColourGradient body(col::steel1, 0.0f, 0.0f, col::steel3, 360.0f, 750.0f, false);
+    juce::ColourGradient body(col::steel1, 0.0f, 0.0f, col::steel3, tolvane::materials::kBodyWidth,
+                              tolvane::materials::kTallBodyHeight, false);
     body.addColour(0.38, col::steel2);
     body.addColour(0.78, tolvane::materials::darken(col::steel2, 0.08f));
     return body;
 }
 
-const juce::Rectangle<float> kBody{0.0f, 0.0f, 360.0f, 750.0f};
+const juce::Rectangle<float> kBody{0.0f, 0.0f, tolvane::materials::kBodyWidth, tolvane::materials::kTallBodyHeight};
 constexpr float kBodyCorner = 22.0f;
 } // namespace
 
@@ -68,9 +69,9 @@ constexpr float kBodyCorner = 22.0f;
 tolvane::pedal::FacePolicy VornishAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 820;
-    p.enclosure = {10.0f, 60.0f, 360.0f, 750.0f};
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
+    p.enclosure = {10.0f, 60.0f, tolvane::materials::kBodyWidth, tolvane::materials::kTallBodyHeight};
     p.enclosureRadius = kBodyCorner;
     p.bar = tolvane::pedal::BarGeometry::h820;
     return p; // no live area: the tick decides what moves

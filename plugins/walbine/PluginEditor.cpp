@@ -71,8 +71,8 @@ int breathBand(float value) noexcept
 tolvane::pedal::FacePolicy WalbineAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 752;
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
     p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     p.liveArea = {}; // every partial repaint is the tick's own decision
     return p;

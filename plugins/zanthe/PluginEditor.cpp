@@ -71,8 +71,8 @@ Dimming Dimming::of(int mode, bool quiet) noexcept
 tolvane::pedal::FacePolicy ZantheAudioProcessorEditor::policy()
 {
     tolvane::pedal::FacePolicy p;
-    p.width = 380;
-    p.height = 752;
+    p.width = TOLVANE_FACE_WIDTH;
+    p.height = TOLVANE_FACE_HEIGHT;
     p.barArea = tolvane::pedal::FaceChrome::kPresetPlate;
     p.liveArea = kDisplayArea;
     // The octave is kept under a short name of its own.
@@ -192,7 +192,8 @@ void ZantheAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 tolvane::materials::Face ZantheAudioProcessorEditor::enclosure() const
 {
     tolvane::materials::Face face; // the whole body, every finish on
-    juce::ColourGradient body(col::graph1, 0.0f, 0.0f, col::graph3, 360.0f, 686.0f, false);
+    juce::ColourGradient body(col::graph1, 0.0f, 0.0f, col::graph3, tolvane::materials::kBodyWidth,
+                              tolvane::materials::kBodyHeight, false);
     body.addColour(0.52, col::graph2);
     face.body = body;
     face.scaleInk = col::cyan2;
