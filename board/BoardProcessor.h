@@ -5,7 +5,7 @@
 #include "board/LatencyDelay.h"
 #include "board/StageSwitch.h"
 #include "board/engines/EngineAdapter.h"
-#include "pedal/SafetyLimiter.h"
+#include "pedal/processor/SafetyLimiter.h"
 #include "tuner/Tuner.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -5,7 +5,7 @@
 #include "framework/platform/SafeFiles.h"
 #include "framework/platform/SafeXml.h"
 #include "framework/platform/DoorPropertiesFile.h"
-#include "pedal/StateCodec.h"
+#include "pedal/state/StateCodec.h"
 #include "tuner/Tunings.h"
 
 #include <sys/stat.h>

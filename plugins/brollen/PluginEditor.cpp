@@ -1,8 +1,8 @@
 #include "plugins/brollen/PluginEditor.h"
 
 #include "framework/light/Light.h"
-#include "pedal/FaceChrome.h"
-#include "pedal/FaceRecipes.h"
+#include "pedal/face/FaceChrome.h"
+#include "pedal/face/FaceRecipes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pedal/PedalProcessor.h"
+#include "pedal/processor/PedalProcessor.h"
 #include "plugins/brollen/BrollenEngine.h"
 #include "plugins/brollen/BrollenParams.h"
 

@@ -3,7 +3,7 @@
 #include "dsp/OnePole.h"
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
-#include "pedal/PedalParams.h"
+#include "pedal/state/PedalParams.h"
 
 #include <algorithm>
 #include <cmath>

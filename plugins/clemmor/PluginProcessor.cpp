@@ -1,6 +1,6 @@
 #include "plugins/clemmor/PluginProcessor.h"
 
-#include "pedal/PedalParams.h"
+#include "pedal/state/PedalParams.h"
 #include "plugins/clemmor/PluginEditor.h"
 
 namespace clemmor

@@ -3,7 +3,7 @@
 #include "framework/cursor/WithHandCursor.h"
 #include "framework/materials/Chips.h"
 #include "framework/materials/Enclosure.h"
-#include "pedal/PedalFace.h"
+#include "pedal/face/PedalFace.h"
 #include "plugins/crovant/PluginProcessor.h"
 #include "widgets/widgets.h"
 

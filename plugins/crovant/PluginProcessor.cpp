@@ -1,6 +1,6 @@
 #include "plugins/crovant/PluginProcessor.h"
 
-#include "pedal/PedalParams.h"
+#include "pedal/state/PedalParams.h"
 #include "plugins/crovant/PluginEditor.h"
 
 #include <algorithm>

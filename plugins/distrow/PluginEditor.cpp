@@ -3,8 +3,8 @@
 #include "dsp/Xorshift.h"
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
-#include "pedal/FaceChrome.h"
-#include "pedal/PedalParams.h"
+#include "pedal/face/FaceChrome.h"
+#include "pedal/state/PedalParams.h"
 
 #include <algorithm>
 #include <cmath>

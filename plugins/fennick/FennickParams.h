@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pedal/ParamTable.h"
+#include "pedal/state/ParamTable.h"
 
 #include <array>
 

@@ -2,10 +2,10 @@
 
 #include "dsp/OnePole.h"
 #include "framework/light/Light.h"
-#include "pedal/FaceRecipes.h"
-#include "pedal/PedalParams.h"
-#include "pedal/TempoCardFace.h"
-#include "pedal/TempoFaceKit.h"
+#include "pedal/face/FaceRecipes.h"
+#include "pedal/state/PedalParams.h"
+#include "pedal/face/TempoCardFace.h"
+#include "pedal/face/TempoFaceKit.h"
 
 #include <algorithm>
 #include <cmath>

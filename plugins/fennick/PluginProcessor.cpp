@@ -1,7 +1,7 @@
 #include "plugins/fennick/PluginProcessor.h"
 
-#include "pedal/HostTempo.h"
-#include "pedal/PedalParams.h"
+#include "pedal/processor/HostTempo.h"
+#include "pedal/state/PedalParams.h"
 
 namespace fennick
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pedal/PedalProcessor.h"
-#include "pedal/TapTempo.h"
+#include "pedal/processor/PedalProcessor.h"
+#include "pedal/processor/TapTempo.h"
 #include "plugins/fennick/FennickEngine.h"
 #include "plugins/fennick/FennickParams.h"
 

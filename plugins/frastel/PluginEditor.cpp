@@ -2,9 +2,9 @@
 
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
-#include "pedal/FaceChrome.h"
-#include "pedal/FaceDimming.h"
-#include "pedal/PedalParams.h"
+#include "pedal/face/FaceChrome.h"
+#include "pedal/face/FaceDimming.h"
+#include "pedal/state/PedalParams.h"
 
 #include <algorithm>
 #include <cmath>

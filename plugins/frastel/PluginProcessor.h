@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pedal/PedalProcessor.h"
-#include "pedal/PresetTrim.h"
+#include "pedal/processor/PedalProcessor.h"
+#include "pedal/processor/PresetTrim.h"
 #include "plugins/frastel/FrastelEngine.h"
 #include "plugins/frastel/FrastelParams.h"
 

@@ -1,9 +1,9 @@
 #include "plugins/gaudril/PluginEditor.h"
 
 #include "framework/light/Light.h"
-#include "pedal/FaceChrome.h"
-#include "pedal/FaceDimming.h"
-#include "pedal/FaceRecipes.h"
+#include "pedal/face/FaceChrome.h"
+#include "pedal/face/FaceDimming.h"
+#include "pedal/face/FaceRecipes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "plugins/gaudril/PluginProcessor.h"
 
-#include "pedal/PedalParams.h"
+#include "pedal/state/PedalParams.h"
 
 namespace gaudril
 {

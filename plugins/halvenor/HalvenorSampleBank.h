@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pedal/RecordingDecoder.h"
+#include "pedal/processor/RecordingDecoder.h"
 #include "plugins/halvenor/HalvenorEngine.h"
 #include "resources/halvenor/HalvenorSamples.h"
 

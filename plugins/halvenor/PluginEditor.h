@@ -2,7 +2,7 @@
 
 #include "framework/materials/Chips.h"
 #include "framework/materials/Enclosure.h"
-#include "pedal/PedalFace.h"
+#include "pedal/face/PedalFace.h"
 #include "plugins/halvenor/PluginProcessor.h"
 #include "widgets/widgets.h"
 

@@ -1,7 +1,7 @@
 #include "plugins/halvenor/PluginProcessor.h"
 
 #include "dsp/Engine.h"
-#include "pedal/PedalParams.h"
+#include "pedal/state/PedalParams.h"
 #include "plugins/halvenor/PluginEditor.h"
 
 namespace halvenor

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pedal/PedalProcessor.h"
+#include "pedal/processor/PedalProcessor.h"
 #include "plugins/halvenor/HalvenorEngine.h"
 #include "plugins/halvenor/HalvenorParams.h"
 #include "plugins/halvenor/HalvenorSampleBank.h"

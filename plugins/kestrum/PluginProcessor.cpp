@@ -1,8 +1,8 @@
 #include "plugins/kestrum/PluginProcessor.h"
 
 #include "dsp/Engine.h"
-#include "pedal/HostTempo.h"
-#include "pedal/PedalParams.h"
+#include "pedal/processor/HostTempo.h"
+#include "pedal/state/PedalParams.h"
 
 #include <algorithm>
 #include <cmath>

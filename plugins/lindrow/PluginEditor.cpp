@@ -2,8 +2,8 @@
 
 #include "dsp/OnePole.h"
 #include "framework/light/Light.h"
-#include "pedal/FaceChrome.h"
-#include "pedal/PedalParams.h"
+#include "pedal/face/FaceChrome.h"
+#include "pedal/state/PedalParams.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "plugins/merlisk/PluginProcessor.h"
 
 #include "dsp/OnePole.h"
-#include "pedal/PedalParams.h"
+#include "pedal/state/PedalParams.h"
 
 #include <algorithm>
 #include <cmath>

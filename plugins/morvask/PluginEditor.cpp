@@ -2,8 +2,8 @@
 
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
-#include "pedal/FaceDimming.h"
-#include "pedal/PedalParams.h"
+#include "pedal/face/FaceDimming.h"
+#include "pedal/state/PedalParams.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "plugins/morvask/PluginProcessor.h"
 
-#include "pedal/MixLawHooks.h"
-#include "pedal/PedalParams.h"
+#include "pedal/state/MixLawHooks.h"
+#include "pedal/state/PedalParams.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pedal/PedalProcessor.h"
-#include "pedal/StateMigrations.h"
+#include "pedal/processor/PedalProcessor.h"
+#include "pedal/state/StateMigrations.h"
 #include "plugins/morvask/MorvaskEngine.h"
 #include "plugins/morvask/MorvaskParams.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "framework/materials/Enclosure.h"
-#include "pedal/PedalFace.h"
-#include "pedal/TapTempo.h"
-#include "pedal/TempoCardFace.h"
+#include "pedal/face/PedalFace.h"
+#include "pedal/processor/TapTempo.h"
+#include "pedal/face/TempoCardFace.h"
 #include "plugins/ombrek/PluginProcessor.h"
 #include "widgets/widgets.h"
 

@@ -1,9 +1,9 @@
 #include "plugins/ombrek/PluginProcessor.h"
 
 #include "dsp/Engine.h"
-#include "pedal/HostTempo.h"
-#include "pedal/MixLawHooks.h"
-#include "pedal/PedalParams.h"
+#include "pedal/processor/HostTempo.h"
+#include "pedal/state/MixLawHooks.h"
+#include "pedal/state/PedalParams.h"
 
 #include <algorithm>
 #include <cmath>

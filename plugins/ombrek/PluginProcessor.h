@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pedal/PedalProcessor.h"
-#include "pedal/StateMigrations.h"
+#include "pedal/processor/PedalProcessor.h"
+#include "pedal/state/StateMigrations.h"
 #include "plugins/ombrek/OmbrekEngine.h"
 #include "plugins/ombrek/OmbrekParams.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pedal/ParamTable.h"
-#include "pedal/StateMigrations.h"
+#include "pedal/state/ParamTable.h"
+#include "pedal/state/StateMigrations.h"
 
 #include <array>
 #include <cmath>

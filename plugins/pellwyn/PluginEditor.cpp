@@ -1,11 +1,11 @@
 #include "plugins/pellwyn/PluginEditor.h"
 
 #include "framework/light/Light.h"
-#include "pedal/FaceChrome.h"
-#include "pedal/FaceDimming.h"
-#include "pedal/FaceRecipes.h"
-#include "pedal/PedalParams.h"
-#include "pedal/StateMigrations.h"
+#include "pedal/face/FaceChrome.h"
+#include "pedal/face/FaceDimming.h"
+#include "pedal/face/FaceRecipes.h"
+#include "pedal/state/PedalParams.h"
+#include "pedal/state/StateMigrations.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "plugins/pellwyn/PluginProcessor.h"
 
-#include "pedal/PedalParams.h"
-#include "pedal/StateMigrations.h"
+#include "pedal/state/PedalParams.h"
+#include "pedal/state/StateMigrations.h"
 
 #include <cmath>
 

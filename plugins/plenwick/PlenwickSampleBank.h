@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pedal/RecordingDecoder.h"
+#include "pedal/processor/RecordingDecoder.h"
 #include "plugins/plenwick/PlenwickEngine.h"
 #include "resources/plenwick/PlenwickSamples.h"
 

@@ -4,9 +4,9 @@
 #include "dsp/OnePole.h"
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
-#include "pedal/FaceRecipes.h"
-#include "pedal/FileChoice.h"
-#include "pedal/UserAudioFile.h"
+#include "pedal/face/FaceRecipes.h"
+#include "pedal/face/FileChoice.h"
+#include "pedal/processor/UserAudioFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

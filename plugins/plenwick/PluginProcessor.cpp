@@ -1,6 +1,6 @@
 #include "plugins/plenwick/PluginProcessor.h"
 
-#include "pedal/PedalParams.h"
+#include "pedal/state/PedalParams.h"
 #include "plugins/plenwick/RoarSample.h"
 
 #include <algorithm>

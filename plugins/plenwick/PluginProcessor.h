@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pedal/PedalProcessor.h"
+#include "pedal/processor/PedalProcessor.h"
 #include "plugins/plenwick/PlenwickEngine.h"
 #include "plugins/plenwick/PlenwickParams.h"
 #include "plugins/plenwick/PlenwickSampleBank.h"

@@ -3,9 +3,9 @@
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "framework/materials/Enclosure.h"
-#include "pedal/FaceChrome.h"
-#include "pedal/FaceRecipes.h"
-#include "pedal/PedalParams.h"
+#include "pedal/face/FaceChrome.h"
+#include "pedal/face/FaceRecipes.h"
+#include "pedal/state/PedalParams.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/cursor/WithHandCursor.h"
-#include "pedal/PedalFace.h"
+#include "pedal/face/PedalFace.h"
 #include "plugins/pondrel/PluginProcessor.h"
 #include "widgets/widgets.h"
 

@@ -1,7 +1,7 @@
 #include "plugins/pondrel/PluginProcessor.h"
 
 #include "dsp/Engine.h"
-#include "pedal/PedalParams.h"
+#include "pedal/state/PedalParams.h"
 #include "plugins/pondrel/PluginEditor.h"
 
 #include <algorithm>

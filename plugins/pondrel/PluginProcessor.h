@@ -1,8 +1,8 @@
 #pragma once
 
-#include "pedal/MidiSwitches.h"
-#include "pedal/PedalProcessor.h"
-#include "pedal/SlotPair.h"
+#include "pedal/processor/MidiSwitches.h"
+#include "pedal/processor/PedalProcessor.h"
+#include "pedal/processor/SlotPair.h"
 #include "plugins/pondrel/PondrelEngine.h"
 #include "plugins/pondrel/PondrelParams.h"
 

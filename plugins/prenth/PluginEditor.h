@@ -2,7 +2,7 @@
 
 #include "framework/cursor/WithHandCursor.h"
 #include "framework/materials/Enclosure.h"
-#include "pedal/PedalFace.h"
+#include "pedal/face/PedalFace.h"
 #include "plugins/prenth/PluginProcessor.h"
 #include "widgets/widgets.h"
 

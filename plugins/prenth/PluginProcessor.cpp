@@ -1,6 +1,6 @@
 #include "plugins/prenth/PluginProcessor.h"
 
-#include "pedal/PedalParams.h"
+#include "pedal/state/PedalParams.h"
 
 #include <algorithm>
 

@@ -3,9 +3,9 @@
 #include "dsp/OnePole.h"
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
-#include "pedal/PedalParams.h"
-#include "pedal/TempoCardFace.h"
-#include "pedal/TempoFaceKit.h"
+#include "pedal/state/PedalParams.h"
+#include "pedal/face/TempoCardFace.h"
+#include "pedal/face/TempoFaceKit.h"
 
 #include <algorithm>
 #include <cmath>

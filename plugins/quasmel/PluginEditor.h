@@ -1,8 +1,8 @@
 #pragma once
 
 #include "framework/materials/Enclosure.h"
-#include "pedal/PedalFace.h"
-#include "pedal/TapTempo.h"
+#include "pedal/face/PedalFace.h"
+#include "pedal/processor/TapTempo.h"
 #include "plugins/quasmel/PluginProcessor.h"
 #include "widgets/widgets.h"
 

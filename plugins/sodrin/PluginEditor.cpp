@@ -3,9 +3,9 @@
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "framework/platform/SafeFiles.h"
-#include "pedal/FaceChrome.h"
-#include "pedal/FaceRecipes.h"
-#include "pedal/FileChoice.h"
+#include "pedal/face/FaceChrome.h"
+#include "pedal/face/FaceRecipes.h"
+#include "pedal/face/FileChoice.h"
 
 #include <algorithm>
 #include <cmath>

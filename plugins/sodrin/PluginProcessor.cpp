@@ -1,8 +1,8 @@
 #include "plugins/sodrin/PluginProcessor.h"
 
 #include "dsp/Engine.h"
-#include "pedal/PedalParams.h"
-#include "pedal/UserAudioFile.h"
+#include "pedal/state/PedalParams.h"
+#include "pedal/processor/UserAudioFile.h"
 #include "plugins/sodrin/PluginEditor.h"
 
 #include "neural/audio/ResponseBounds.h"

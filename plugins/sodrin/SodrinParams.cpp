@@ -1,6 +1,6 @@
 #include "plugins/sodrin/SodrinParams.h"
 
-#include "pedal/StateMigrations.h"
+#include "pedal/state/StateMigrations.h"
 
 namespace sodrin
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pedal/ParamTable.h"
-#include "pedal/StateCodec.h"
+#include "pedal/state/ParamTable.h"
+#include "pedal/state/StateCodec.h"
 
 #include <array>
 #include <functional>

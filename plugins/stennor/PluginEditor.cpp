@@ -4,7 +4,7 @@
 #include "framework/snapshot/Snapshot.h"
 
 #include "framework/platform/InputDevice.h"
-#include "pedal/PedalFace.h"
+#include "pedal/face/PedalFace.h"
 #include "tuner/Needle.h"
 
 #include <algorithm>

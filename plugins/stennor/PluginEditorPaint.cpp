@@ -3,7 +3,7 @@
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "framework/materials/Enclosure.h"
-#include "pedal/FaceChrome.h"
+#include "pedal/face/FaceChrome.h"
 #include "plugins/stennor/PluginEditor.h"
 
 #include <algorithm>

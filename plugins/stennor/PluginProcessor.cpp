@@ -2,8 +2,8 @@
 
 #include "dsp/Engine.h"
 #include "framework/platform/ParameterDump.h"
-#include "pedal/NonFinite.h"
-#include "pedal/StateCodec.h"
+#include "pedal/processor/NonFinite.h"
+#include "pedal/state/StateCodec.h"
 #include "plugins/stennor/PluginEditor.h"
 #include "tuner/Tunings.h"
 

@@ -3,8 +3,8 @@
 
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
-#include "pedal/FaceChrome.h"
-#include "pedal/FaceRecipes.h"
+#include "pedal/face/FaceChrome.h"
+#include "pedal/face/FaceRecipes.h"
 
 #include <algorithm>
 #include <cmath>

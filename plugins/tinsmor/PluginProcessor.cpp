@@ -2,7 +2,7 @@
 
 #include "dsp/Engine.h"
 #include "framework/text/EnvironmentVariable.h"
-#include "pedal/PedalParams.h"
+#include "pedal/state/PedalParams.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "plugins/tinsmor/TinsmorPresets.h"
 
 #include "framework/text/TypedNumber.h"
-#include "pedal/PedalParams.h"
+#include "pedal/state/PedalParams.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pedal/UserPresetStore.h"
+#include "pedal/state/UserPresetStore.h"
 #include "plugins/tinsmor/TinsmorParams.h"
 
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pedal/PedalFace.h"
+#include "pedal/face/PedalFace.h"
 #include "plugins/tresk/PluginProcessor.h"
 #include "widgets/widgets.h"
 

@@ -1,6 +1,6 @@
 #include "plugins/tresk/PluginProcessor.h"
 
-#include "pedal/PedalParams.h"
+#include "pedal/state/PedalParams.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pedal/PedalProcessor.h"
-#include "pedal/UserPresetStore.h"
+#include "pedal/processor/PedalProcessor.h"
+#include "pedal/state/UserPresetStore.h"
 #include "plugins/tresk/TreskEngine.h"
 #include "plugins/tresk/TreskParams.h"
 #include "resources/tresk/TreskSamples.h"

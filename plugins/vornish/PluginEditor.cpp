@@ -6,7 +6,7 @@
 #include "framework/materials/Chips.h"
 #include "framework/platform/Environment.h"
 #include "framework/platform/ExternalOpen.h"
-#include "pedal/PedalParams.h"
+#include "pedal/state/PedalParams.h"
 
 #include <algorithm>
 #include <cmath>

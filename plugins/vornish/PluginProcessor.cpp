@@ -1,6 +1,6 @@
 #include "plugins/vornish/PluginProcessor.h"
 
-#include "pedal/PedalParams.h"
+#include "pedal/state/PedalParams.h"
 #include "plugins/vornish/PluginEditor.h"
 
 namespace vornish

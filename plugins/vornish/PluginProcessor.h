@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pedal/PedalProcessor.h"
+#include "pedal/processor/PedalProcessor.h"
 #include "plugins/vornish/VornishEngine.h"
 #include "plugins/vornish/VornishParams.h"
 

@@ -3,10 +3,10 @@
 #include "dsp/OnePole.h"
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
-#include "pedal/FaceChrome.h"
-#include "pedal/FaceDimming.h"
-#include "pedal/FaceRecipes.h"
-#include "pedal/PedalParams.h"
+#include "pedal/face/FaceChrome.h"
+#include "pedal/face/FaceDimming.h"
+#include "pedal/face/FaceRecipes.h"
+#include "pedal/state/PedalParams.h"
 
 #include <algorithm>
 #include <cmath>

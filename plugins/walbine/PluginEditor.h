@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/materials/Enclosure.h"
-#include "pedal/PedalFace.h"
+#include "pedal/face/PedalFace.h"
 #include "plugins/walbine/PluginProcessor.h"
 #include "widgets/widgets.h"
 

@@ -1,10 +1,10 @@
 #include "plugins/zanthe/PluginEditor.h"
 
 #include "framework/light/Light.h"
-#include "pedal/FaceChrome.h"
-#include "pedal/FaceDimming.h"
-#include "pedal/PedalParams.h"
-#include "pedal/PresetBar.h"
+#include "pedal/face/FaceChrome.h"
+#include "pedal/face/FaceDimming.h"
+#include "pedal/state/PedalParams.h"
+#include "pedal/face/PresetBar.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "plugins/zanthe/PluginProcessor.h"
 
-#include "pedal/PedalParams.h"
+#include "pedal/state/PedalParams.h"
 
 #include <cmath>
 

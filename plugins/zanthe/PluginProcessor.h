@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pedal/PedalProcessor.h"
+#include "pedal/processor/PedalProcessor.h"
 #include "plugins/zanthe/ZantheEngine.h"
 #include "plugins/zanthe/ZantheParams.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pedal/ParamTable.h"
-#include "pedal/SyncDivisions.h"
+#include "pedal/state/ParamTable.h"
+#include "pedal/processor/SyncDivisions.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 // Halvenor's bar noises, beds and claps, embedded by the library `halvenor_samples`, found by resource name
 // ("glasses_ogg").
 
-#include "pedal/ResourceTable.h"
+#include "pedal/processor/ResourceTable.h"
 
 #include <cstddef>
 

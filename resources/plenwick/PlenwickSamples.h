@@ -2,7 +2,7 @@
 
 // Plenwick's crowd, embedded by the library `plenwick_samples`, found by resource name ("cheer_ogg").
 
-#include "pedal/ResourceTable.h"
+#include "pedal/processor/ResourceTable.h"
 
 #include <cstddef>
 

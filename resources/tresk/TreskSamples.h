@@ -2,7 +2,7 @@
 
 // Tresk's animal calls, embedded by the library `tresk_samples`, found by resource name ("goat_wav").
 
-#include "pedal/ResourceTable.h"
+#include "pedal/processor/ResourceTable.h"
 
 #include <cstddef>
 

@@ -3,7 +3,7 @@
 // What a click on a face's chip row does to its parameter and to the preset box: the events a host hears (each
 // write inside one begin and end), and whether the box turns to "- Manual -", a click on the lit chip included.
 
-#include "pedal/PedalFace.h"
+#include "pedal/face/PedalFace.h"
 #include "tests/support/MouseEvents.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pedal/PedalFace.h"
+#include "pedal/face/PedalFace.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/support/PngOut.h"
 

@@ -1,8 +1,8 @@
 // Presets in the parameters' own units, on a pedal whose knob is not 0..1: a delay time of 1..1000 ms and a
 // choice of three. Capturing, storing, applying, matching and the factory rows (from the bar and from the host)
 // must all keep the time in milliseconds, and a picked preset moves the selector at once.
-#include "pedal/PedalFace.h"
-#include "pedal/PedalParams.h"
+#include "pedal/face/PedalFace.h"
+#include "pedal/state/PedalParams.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/support/TestData.h"
 

@@ -1,4 +1,4 @@
-#include "pedal/PresetDialogs.h"
+#include "pedal/face/PresetDialogs.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/pedal/FaceSupport.h"
 #include "tests/support/MouseEvents.h"

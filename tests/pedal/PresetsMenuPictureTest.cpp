@@ -1,7 +1,7 @@
 // The picture of the open presets menu that TOLVANE_PRESETS_MENU_PNG asks for: written at scale 2 with the menu
 // inside for an absolute path to a file or a new file in an existing folder; a relative path, a folder, a link
 // and a missing folder write nothing and say why.
-#include "pedal/PresetsMenuPicture.h"
+#include "pedal/face/PresetsMenuPicture.h"
 #include "tests/pedal/FacePictures.h"
 #include "tests/pedal/FaceSupport.h"
 

@@ -3,8 +3,8 @@
 // A small face on the shell for the tests: Sodrin's parameters and brand through the copy pedal, eight knobs
 // bound to the knob parameters and two feet, drawn with the shell's chrome only.
 
-#include "pedal/FaceChrome.h"
-#include "pedal/PedalFace.h"
+#include "pedal/face/FaceChrome.h"
+#include "pedal/face/PedalFace.h"
 #include "plugins/sodrin/PluginEditor.h"
 #include "tests/pedal/TestPedal.h"
 

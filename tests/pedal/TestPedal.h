@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pedal/PedalParams.h"
+#include "pedal/state/PedalParams.h"
 #include "pedal/pedal.h"
 #include "plugins/sodrin/SodrinParams.h"
 

@@ -1,7 +1,7 @@
 // The checked door for a player's audio files: real recordings of every kind open and read as written; crafted
 // headers (frames too large for JUCE's readers, compressed or odd formats, wild rates, no file at all) are refused
 // from the header with one sentence before JUCE's reader is made.
-#include "pedal/UserAudioFile.h"
+#include "pedal/processor/UserAudioFile.h"
 #include "tests/support/FileTraps.h"
 #include "tests/support/TestData.h"
 

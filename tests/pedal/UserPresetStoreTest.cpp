@@ -1,6 +1,6 @@
 #include "framework/platform/SafeFiles.h"
 #include "framework/platform/SafeXml.h"
-#include "pedal/PedalParams.h"
+#include "pedal/state/PedalParams.h"
 #include "plugins/sodrin/SodrinParams.h"
 #include "tests/support/AsOrdinaryUser.h"
 #include "tests/support/TestData.h"

@@ -1,6 +1,6 @@
 // Frastel's face on the real processor: the second foot switch in both modes, the dimming of controls without
 // effect, the preset bar (box, stepping, matching, the user file) and pictures for a person to look at.
-#include "pedal/PresetDialogs.h"
+#include "pedal/face/PresetDialogs.h"
 #include "plugins/frastel/PluginEditor.h"
 #include "tests/pedal/ChipRowChecks.h"
 #include "tests/framework/common/TestHelpers.h"

@@ -1,6 +1,6 @@
 // Halvenor's processor on the committed bank: defaults and programs, bypass and the mono paths, the shared bank,
 // the saved state, no allocation in a block, and the engine playing the real recordings.
-#include "pedal/RecordingDecoder.h"
+#include "pedal/processor/RecordingDecoder.h"
 #include "plugins/halvenor/PluginProcessor.h"
 #include "tests/support/AllocationGuard.h"
 

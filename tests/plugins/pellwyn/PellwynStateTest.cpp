@@ -1,6 +1,6 @@
 // The saved state: the round trip with its division-order marker, and the one-time migration of older states
 // whose synced rate was saved in the older order of the tempo divisions.
-#include "pedal/StateMigrations.h"
+#include "pedal/state/StateMigrations.h"
 #include "tests/plugins/pellwyn/ProcessorSupport.h"
 
 #include <gtest/gtest.h>

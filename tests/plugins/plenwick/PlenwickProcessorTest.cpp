@@ -1,6 +1,6 @@
 // Plenwick's processor: the roar sample as the processor keeps it and as the saved state carries it, the factory
 // programs, the layouts, the mono fold, the bypass, and an audio thread that allocates nothing.
-#include "pedal/StateCodec.h"
+#include "pedal/state/StateCodec.h"
 #include "plugins/plenwick/PluginProcessor.h"
 #include "tests/pedal/PedalRun.h"
 #include "tests/pedal/PedalSuite.h"

@@ -5,9 +5,9 @@
 //
 // The fixtures were written by this suite itself with TOLVANE_SODRIN_KEEP_WRITE=<folder> set, on the build
 // before the parameter table replaced the hand-written layout; they are never rewritten by a normal run.
-#include "pedal/PedalParams.h"
-#include "pedal/PresetBar.h"
-#include "pedal/UserPresetStore.h"
+#include "pedal/state/PedalParams.h"
+#include "pedal/face/PresetBar.h"
+#include "pedal/state/UserPresetStore.h"
 #include "plugins/sodrin/PluginProcessor.h"
 #include "tests/plugins/sodrin/KeepInput.h"
 #include "tests/support/TestData.h"

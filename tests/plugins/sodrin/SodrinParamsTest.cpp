@@ -1,6 +1,6 @@
 // Sodrin's parameter layout and factory table as the host and the face see them.
 #include "plugins/sodrin/SodrinParams.h"
-#include "pedal/PedalParams.h"
+#include "pedal/state/PedalParams.h"
 #include "tests/support/NullProcessor.h"
 
 #include <gtest/gtest.h>

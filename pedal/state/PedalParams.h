@@ -1,8 +1,8 @@
 #pragma once
 
-#include "pedal/ParamTable.h"
-#include "pedal/Programs.h"
-#include "pedal/UserPresetStore.h"
+#include "pedal/state/ParamTable.h"
+#include "pedal/state/Programs.h"
+#include "pedal/state/UserPresetStore.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

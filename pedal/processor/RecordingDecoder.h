@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pedal/ResourceTable.h"
+#include "pedal/processor/ResourceTable.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

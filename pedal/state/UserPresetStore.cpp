@@ -1,4 +1,4 @@
-#include "pedal/UserPresetStore.h"
+#include "pedal/state/UserPresetStore.h"
 #include "framework/text/EnvironmentVariable.h"
 
 #include "framework/platform/SafeFiles.h"

@@ -1,11 +1,11 @@
-#include "pedal/PedalFace.h"
+#include "pedal/face/PedalFace.h"
 #include "framework/platform/Environment.h"
 
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "framework/snapshot/Snapshot.h"
-#include "pedal/FaceChrome.h"
-#include "pedal/PedalParams.h"
+#include "pedal/face/FaceChrome.h"
+#include "pedal/state/PedalParams.h"
 
 #include <algorithm>
 #include <cmath>

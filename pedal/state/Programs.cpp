@@ -1,4 +1,4 @@
-#include "pedal/Programs.h"
+#include "pedal/state/Programs.h"
 
 namespace tolvane::pedal
 {

@@ -1,8 +1,8 @@
-#include "pedal/PresetBar.h"
+#include "pedal/face/PresetBar.h"
 
-#include "pedal/PedalParams.h"
-#include "pedal/PresetDialogs.h"
-#include "pedal/PresetsMenuPicture.h"
+#include "pedal/state/PedalParams.h"
+#include "pedal/face/PresetDialogs.h"
+#include "pedal/face/PresetsMenuPicture.h"
 
 #include <cmath>
 #include <utility>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "pedal/FaceDimming.h"
-#include "pedal/PedalFace.h"
-#include "pedal/PedalParams.h"
-#include "pedal/TapTempo.h"
+#include "pedal/face/FaceDimming.h"
+#include "pedal/face/PedalFace.h"
+#include "pedal/state/PedalParams.h"
+#include "pedal/processor/TapTempo.h"
 
 #include "widgets/ChipRow.h"
 

@@ -1,4 +1,4 @@
-#include "pedal/PresetDialogs.h"
+#include "pedal/face/PresetDialogs.h"
 
 namespace tolvane::pedal::PresetDialogs
 {

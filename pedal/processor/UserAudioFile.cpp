@@ -1,4 +1,4 @@
-#include "pedal/UserAudioFile.h"
+#include "pedal/processor/UserAudioFile.h"
 
 #include "framework/text/RegularFile.h"
 #include "neural/audio/AiffFile.h"

@@ -1,4 +1,4 @@
-#include "pedal/PedalParams.h"
+#include "pedal/state/PedalParams.h"
 
 #include <algorithm>
 #include <cmath>

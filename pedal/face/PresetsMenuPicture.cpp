@@ -1,4 +1,4 @@
-#include "pedal/PresetsMenuPicture.h"
+#include "pedal/face/PresetsMenuPicture.h"
 
 #include "framework/snapshot/Snapshot.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pedal/StateMigrations.h"
+#include "pedal/state/StateMigrations.h"
 
 #include <optional>
 

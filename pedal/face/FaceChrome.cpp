@@ -1,4 +1,4 @@
-#include "pedal/FaceChrome.h"
+#include "pedal/face/FaceChrome.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "pedal/PedalProcessor.h"
+#include "pedal/processor/PedalProcessor.h"
 
-#include "pedal/NonFinite.h"
-#include "pedal/PedalParams.h"
+#include "pedal/processor/NonFinite.h"
+#include "pedal/state/PedalParams.h"
 
 #include <algorithm>
 

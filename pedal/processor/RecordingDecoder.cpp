@@ -1,4 +1,4 @@
-#include "pedal/RecordingDecoder.h"
+#include "pedal/processor/RecordingDecoder.h"
 
 #include <limits>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "pedal/StateMigrations.h"
+#include "pedal/state/StateMigrations.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "pedal/ParamTable.h"
-#include "pedal/Programs.h"
-#include "pedal/SafetyLimiter.h"
-#include "pedal/StateCodec.h"
+#include "pedal/state/ParamTable.h"
+#include "pedal/state/Programs.h"
+#include "pedal/processor/SafetyLimiter.h"
+#include "pedal/state/StateCodec.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,4 +1,4 @@
-#include "pedal/StateCodec.h"
+#include "pedal/state/StateCodec.h"
 
 #include "framework/platform/SafeXml.h"
 

@@ -1,6 +1,6 @@
-#include "pedal/SafetyLimiter.h"
+#include "pedal/processor/SafetyLimiter.h"
 
-#include "pedal/NonFinite.h"
+#include "pedal/processor/NonFinite.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,9 @@
 
 #include "framework/light/Light.h"
 #include "framework/materials/Enclosure.h"
-#include "pedal/FaceRecipes.h"
-#include "pedal/PedalFace.h"
-#include "pedal/TempoFaceKit.h"
+#include "pedal/face/FaceRecipes.h"
+#include "pedal/face/PedalFace.h"
+#include "pedal/face/TempoFaceKit.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pedal/StateCodec.h"
-#include "pedal/StateMigrations.h"
+#include "pedal/state/StateCodec.h"
+#include "pedal/state/StateMigrations.h"
 
 namespace tolvane::pedal
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pedal/Programs.h"
-#include "pedal/UserPresetStore.h"
+#include "pedal/state/Programs.h"
+#include "pedal/state/UserPresetStore.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
