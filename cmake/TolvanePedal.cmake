@@ -9,7 +9,7 @@
 #   <name>_engine   the engine (JUCE-free: it is built in the core-only builds too, so its CORE suites run
 #                   under ThreadSanitizer and AddressSanitizer + UndefinedBehaviorSanitizer)
 #   <name>_plugin   the parameter table and the processor (`<name>::<Name>AudioProcessor` in PluginProcessor.h)
-#   <name>_face     the face (PluginEditor)
+#   <name>_face     the face (PluginEditor; `<name>::Face` names its class), on the processor
 #   <name>          both, for programs and tests
 #   <Name>_Standalone, its smoke test and its snapshot test (the face written at twice FACE_SIZE, default
 #                   380 x 752), and registers the pedal with tools/pedal-render.
@@ -50,11 +50,10 @@ function(tolvane_add_pedal name)
     endif()
     target_compile_definitions(${lower}_plugin PRIVATE TOLVANE_PEDAL_VERSION="${ARG_VERSION}")
 
-    # The processor's createEditor makes the face, and the face observes the processor: the two static
-    # libraries name each other, which the linker resolves by listing them twice.
+    # The face observes the processor; the processor never names the face (the program's entry hands it the
+    # face maker), so the libraries depend one way.
     add_library(${lower}_face STATIC ${ARG_FACE})
     target_link_libraries(${lower}_face PUBLIC ${lower}_plugin tolvane_pedal tolvane_widgets tolvane_framework)
-    target_link_libraries(${lower}_plugin INTERFACE ${lower}_face)
     # The face's policy takes its size from here, so the snapshot test checks the size the face was built with.
     list(GET ARG_FACE_SIZE 0 width)
     list(GET ARG_FACE_SIZE 1 height)

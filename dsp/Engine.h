@@ -15,8 +15,7 @@ namespace tolvane::dsp
     - `process(inLeft, inRight, outLeft, outRight, n) noexcept`: renders n samples of both channels; the outputs
       may be the inputs. No allocation, no lock, no exception.
 
-    How the knobs reach an engine is the engine's own (a record, a `set` call); a `static_assert` next to each
-    engine proves the shape. */
+    A pedal's engine is also a `PedalEngine` (below); the pedal shell checks both where it holds the engine. */
 template <typename E>
 concept StereoEngine = requires(E& engine, const float* in, float* out, double sampleRate, int n)
 {
@@ -27,6 +26,19 @@ concept StereoEngine = requires(E& engine, const float* in, float* out, double s
     noexcept;
     {
         engine.process(in, in, out, out, n)
+    }
+    noexcept;
+};
+
+/** A pedal's engine: a `StereoEngine` whose knob values arrive in one record, `Params` (choices as whole numbers
+    or enums, knobs in their own units), handed over once per block by `setParams` before the block renders.
+    `setParams` may update coefficients; it allocates nothing and takes no lock. */
+template <typename E>
+concept PedalEngine = StereoEngine<E> && std::default_initializable<typename E::Params> &&
+                      std::copyable<typename E::Params> && requires(E& engine, const typename E::Params& record)
+{
+    {
+        engine.setParams(record)
     }
     noexcept;
 };

@@ -93,8 +93,7 @@ void PedalProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
         }
         else if (ins > 0 && outs > 0 && n > 0)
         {
-            for (std::size_t i = 0; i < rawValues.size(); ++i)
-                blockValues[i] = rawValues[i]->load(std::memory_order_relaxed);
+            readValuesNow();
             readBlockParams();
             renderChunks(buffer, ins, outs, n);
             rendered = true;
@@ -111,6 +110,12 @@ void PedalProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
     if (rendered)
         for (int channel = 0; channel < outs; ++channel)
             zeroNonFinite(buffer.getWritePointer(channel), n);
+}
+
+void PedalProcessor::readValuesNow() noexcept
+{
+    for (std::size_t i = 0; i < rawValues.size(); ++i)
+        blockValues[i] = rawValues[i]->load(std::memory_order_relaxed);
 }
 
 void PedalProcessor::renderChunks(juce::AudioBuffer<float>& buffer, int ins, int outs, int n) noexcept

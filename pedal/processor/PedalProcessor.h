@@ -44,6 +44,15 @@ struct PedalDefinition
     double tailSeconds = 0.0;
 };
 
+class PedalProcessor;
+
+/** The face maker of a pedal whose face `Face` is built on its processor `Processor`. */
+template <typename Face, typename Processor>
+juce::AudioProcessorEditor* makeFace(PedalProcessor& processor)
+{
+    return new Face(static_cast<Processor&>(processor));
+}
+
 /** The processor every single-effect pedal runs on: one input and one output bus (mono or stereo each), a
     parameter tree with state type "PARAMS", the factory programs as the host's programs, a block callback that
     reads the parameters once and runs the pedal's engine, a safety limiter in the stand-alone program and a
@@ -86,6 +95,14 @@ public:
 
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) final;
     using juce::AudioProcessor::processBlock;
+
+    /** Makes the pedal's face; the program that holds both (the stand-alone program's entry) gives it. */
+    using FaceMaker = juce::AudioProcessorEditor* (*)(PedalProcessor&);
+    void setFaceMaker(FaceMaker maker) noexcept { faceMaker = maker; }
+    /** True once a face maker was given. */
+    bool hasEditor() const final { return faceMaker != nullptr; }
+    /** A new face from the face maker, or none without one. */
+    juce::AudioProcessorEditor* createEditor() final { return faceMaker != nullptr ? faceMaker(*this) : nullptr; }
 
     double getTailLengthSeconds() const override { return tailSeconds; }
     bool acceptsMidi() const override { return false; }
@@ -161,6 +178,10 @@ protected:
         const int truncated = std::isfinite(v) ? static_cast<int>(std::clamp(v, -1.0e6f, 1.0e6f)) : lo;
         return std::clamp(truncated, lo, hi);
     }
+    /** Reads every parameter's atomic into the block's values now, as a block does first (for a pedal that hands
+        its engine the knobs as they stand before the first block). */
+    void readValuesNow() noexcept;
+
     /** Runs after each rendered chunk over the buffer's samples start..start + n - 1 of its first `channels`
         output channels (a user cabinet, for one). */
     virtual void afterRender(juce::AudioBuffer<float>& buffer, int channels, int start, int n) noexcept
@@ -199,6 +220,7 @@ private:
     int currentProgram = 0;
     int preparedBlock = 0; // 0 until prepareToPlay: the engine does not run before
     juce::AudioBuffer<float> monoScratch;
+    FaceMaker faceMaker = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PedalProcessor)
 };

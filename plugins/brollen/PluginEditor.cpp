@@ -7,11 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-juce::AudioProcessorEditor* brollen::BrollenAudioProcessor::createEditor()
-{
-    return new brollen_ui::BrollenAudioProcessorEditor(*this);
-}
-
 namespace brollen_ui
 {
 namespace

@@ -85,3 +85,9 @@ private:
 };
 
 } // namespace brollen_ui
+
+namespace brollen
+{
+/** The pedal's face, as the stand-alone program's entry makes it. */
+using Face = ::brollen_ui::BrollenAudioProcessorEditor;
+} // namespace brollen

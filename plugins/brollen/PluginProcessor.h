@@ -19,9 +19,6 @@ public:
     BrollenAudioProcessor();
     ~BrollenAudioProcessor() override;
 
-    bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override;
-
     /** The engine, for the tests. */
     const BrollenEngine& engine() const noexcept { return pad; }
 

@@ -105,3 +105,9 @@ private:
 };
 
 } // namespace clemmor_ui
+
+namespace clemmor
+{
+/** The pedal's face, as the stand-alone program's entry makes it. */
+using Face = ::clemmor_ui::ClemmorAudioProcessorEditor;
+} // namespace clemmor

@@ -1,7 +1,6 @@
 #include "plugins/clemmor/PluginProcessor.h"
 
 #include "pedal/state/PedalParams.h"
-#include "plugins/clemmor/PluginEditor.h"
 
 namespace clemmor
 {
@@ -14,11 +13,6 @@ ClemmorAudioProcessor::ClemmorAudioProcessor()
 }
 
 ClemmorAudioProcessor::~ClemmorAudioProcessor() = default;
-
-juce::AudioProcessorEditor* ClemmorAudioProcessor::createEditor()
-{
-    return new clemmor_ui::ClemmorAudioProcessorEditor(*this);
-}
 
 void ClemmorAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
 {

@@ -18,9 +18,6 @@ public:
     ClemmorAudioProcessor();
     ~ClemmorAudioProcessor() override;
 
-    bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override;
-
     /** The treatment the loop is in now (0 CHORUS, 1 PITCH, 2 BITCRUSH). */
     int stage() const noexcept { return engine.stage(); }
     /** Samples left in the running panic event; negative when none runs. */

@@ -174,3 +174,9 @@ private:
 };
 
 } // namespace crovant_ui
+
+namespace crovant
+{
+/** The pedal's face, as the stand-alone program's entry makes it. */
+using Face = ::crovant_ui::CrovantAudioProcessorEditor;
+} // namespace crovant

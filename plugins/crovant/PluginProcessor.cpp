@@ -1,7 +1,6 @@
 #include "plugins/crovant/PluginProcessor.h"
 
 #include "pedal/state/PedalParams.h"
-#include "plugins/crovant/PluginEditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,11 +40,6 @@ CrovantAudioProcessor::CrovantAudioProcessor()
 }
 
 CrovantAudioProcessor::~CrovantAudioProcessor() = default;
-
-juce::AudioProcessorEditor* CrovantAudioProcessor::createEditor()
-{
-    return new crovant_ui::CrovantAudioProcessorEditor(*this);
-}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Slots and parameters (message thread, or whichever thread changed a parameter)

@@ -41,8 +41,6 @@ public:
     CrovantAudioProcessor();
     ~CrovantAudioProcessor() override;
 
-    bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override;
     bool acceptsMidi() const override { return true; }
 
     /** Writes slot `slot` (0 = A, any other = B) into the eight parameters without writing them back. Message

@@ -10,11 +10,6 @@
 #include <cmath>
 #include <limits>
 
-juce::AudioProcessorEditor* distrow::DistrowAudioProcessor::createEditor()
-{
-    return new distrow_ui::DistrowAudioProcessorEditor(*this);
-}
-
 namespace distrow_ui
 {
 namespace

@@ -114,3 +114,9 @@ private:
 };
 
 } // namespace distrow_ui
+
+namespace distrow
+{
+/** The pedal's face, as the stand-alone program's entry makes it. */
+using Face = ::distrow_ui::DistrowAudioProcessorEditor;
+} // namespace distrow

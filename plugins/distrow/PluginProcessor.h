@@ -23,9 +23,6 @@ public:
     DistrowAudioProcessor();
     ~DistrowAudioProcessor() override;
 
-    bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override;
-
     /** The trim's gain now and the one it ramps to (audio thread's values; for tests and the face). */
     float trimGain() const noexcept { return trim.current; }
     float trimTarget() const noexcept { return trim.target; }

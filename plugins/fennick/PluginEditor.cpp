@@ -10,11 +10,6 @@
 #include <algorithm>
 #include <cmath>
 
-juce::AudioProcessorEditor* fennick::FennickAudioProcessor::createEditor()
-{
-    return new fennick_ui::FennickAudioProcessorEditor(*this);
-}
-
 namespace fennick_ui
 {
 namespace

@@ -123,3 +123,9 @@ private:
 };
 
 } // namespace fennick_ui
+
+namespace fennick
+{
+/** The pedal's face, as the stand-alone program's entry makes it. */
+using Face = ::fennick_ui::FennickAudioProcessorEditor;
+} // namespace fennick

@@ -29,9 +29,6 @@ public:
     FennickAudioProcessor();
     ~FennickAudioProcessor() override;
 
-    bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override;
-
     /** A tap of the tempo foot at `nowMs` (a steady millisecond clock): from the second tap of a run on, the
         manual tempo becomes the run's tempo, 20..300 BPM. A tap under 200 ms or over 3000 ms after the last
         starts a new run. Message thread. */

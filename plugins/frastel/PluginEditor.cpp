@@ -10,11 +10,6 @@
 #include <cmath>
 #include <limits>
 
-juce::AudioProcessorEditor* frastel::FrastelAudioProcessor::createEditor()
-{
-    return new frastel_ui::FrastelAudioProcessorEditor(*this);
-}
-
 namespace frastel_ui
 {
 namespace

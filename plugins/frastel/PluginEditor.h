@@ -120,3 +120,9 @@ private:
 };
 
 } // namespace frastel_ui
+
+namespace frastel
+{
+/** The pedal's face, as the stand-alone program's entry makes it. */
+using Face = ::frastel_ui::FrastelAudioProcessorEditor;
+} // namespace frastel

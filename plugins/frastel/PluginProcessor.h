@@ -31,9 +31,6 @@ public:
     FrastelAudioProcessor();
     ~FrastelAudioProcessor() override;
 
-    bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override;
-
     /** The engine's values for the face, as the last block left them (any thread). */
     FaceReadings faceReadings() const noexcept;
 

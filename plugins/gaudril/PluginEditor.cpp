@@ -8,11 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-juce::AudioProcessorEditor* gaudril::GaudrilAudioProcessor::createEditor()
-{
-    return new gaudril::GaudrilAudioProcessorEditor(*this);
-}
-
 namespace gaudril
 {
 namespace

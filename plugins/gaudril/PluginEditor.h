@@ -86,3 +86,9 @@ private:
 };
 
 } // namespace gaudril
+
+namespace gaudril
+{
+/** The pedal's face, as the stand-alone program's entry makes it. */
+using Face = ::gaudril::GaudrilAudioProcessorEditor;
+} // namespace gaudril

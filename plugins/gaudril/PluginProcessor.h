@@ -19,9 +19,6 @@ public:
     GaudrilAudioProcessor();
     ~GaudrilAudioProcessor() override;
 
-    bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override;
-
     /** The engine, for the tests. */
     const GaudrilEngine& engine() const noexcept { return reverb; }
 

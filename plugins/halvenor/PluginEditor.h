@@ -100,3 +100,9 @@ private:
 };
 
 } // namespace halvenor_ui
+
+namespace halvenor
+{
+/** The pedal's face, as the stand-alone program's entry makes it. */
+using Face = ::halvenor_ui::HalvenorAudioProcessorEditor;
+} // namespace halvenor

@@ -2,7 +2,6 @@
 
 #include "dsp/Engine.h"
 #include "pedal/state/PedalParams.h"
-#include "plugins/halvenor/PluginEditor.h"
 
 namespace halvenor
 {
@@ -16,11 +15,6 @@ HalvenorAudioProcessor::HalvenorAudioProcessor()
 }
 
 HalvenorAudioProcessor::~HalvenorAudioProcessor() = default;
-
-juce::AudioProcessorEditor* HalvenorAudioProcessor::createEditor()
-{
-    return new halvenor_ui::HalvenorAudioProcessorEditor(*this);
-}
 
 void HalvenorAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
 {

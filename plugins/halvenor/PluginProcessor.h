@@ -22,9 +22,7 @@ public:
     HalvenorAudioProcessor();
     ~HalvenorAudioProcessor() override;
 
-    bool hasEditor() const override { return true; }
     const juce::String getName() const override { return "The Halvenor"; }
-    juce::AudioProcessorEditor* createEditor() override;
 
     /** The bank every processor of the process shares; declared before the engine, which reads it. */
     juce::SharedResourcePointer<HalvenorSampleBank> bank;

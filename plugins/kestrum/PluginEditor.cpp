@@ -9,11 +9,6 @@
 #include <algorithm>
 #include <cmath>
 
-juce::AudioProcessorEditor* kestrum::KestrumAudioProcessor::createEditor()
-{
-    return new kestrum_ui::KestrumAudioProcessorEditor(*this);
-}
-
 namespace kestrum_ui
 {
 namespace

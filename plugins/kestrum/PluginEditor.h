@@ -114,3 +114,9 @@ private:
 };
 
 } // namespace kestrum_ui
+
+namespace kestrum
+{
+/** The pedal's face, as the stand-alone program's entry makes it. */
+using Face = ::kestrum_ui::KestrumAudioProcessorEditor;
+} // namespace kestrum

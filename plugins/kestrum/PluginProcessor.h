@@ -28,9 +28,6 @@ public:
     KestrumAudioProcessor();
     ~KestrumAudioProcessor() override;
 
-    bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override;
-
     static const tolvane::pedal::migrations::MixLaw& mixLaw();
 
     /** Copies the parameters into the engine's record, with `bpm` as its tempo. */

@@ -8,11 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-juce::AudioProcessorEditor* lindrow::LindrowAudioProcessor::createEditor()
-{
-    return new lindrow_ui::LindrowAudioProcessorEditor(*this);
-}
-
 namespace lindrow_ui
 {
 namespace

@@ -109,3 +109,9 @@ private:
 };
 
 } // namespace lindrow_ui
+
+namespace lindrow
+{
+/** The pedal's face, as the stand-alone program's entry makes it. */
+using Face = ::lindrow_ui::LindrowAudioProcessorEditor;
+} // namespace lindrow

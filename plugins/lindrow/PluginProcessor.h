@@ -22,9 +22,6 @@ public:
     LindrowAudioProcessor();
     ~LindrowAudioProcessor() override;
 
-    bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override;
-
     /** The saved state's mix law: "mix" halved once in an unmarked state, an absent value read as 0. */
     static const tolvane::pedal::migrations::MixLaw& mixLaw();
 

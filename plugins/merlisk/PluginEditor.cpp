@@ -11,11 +11,6 @@
 #include <algorithm>
 #include <cmath>
 
-juce::AudioProcessorEditor* merlisk::MerliskAudioProcessor::createEditor()
-{
-    return new merlisk_ui::MerliskAudioProcessorEditor(*this);
-}
-
 namespace merlisk_ui
 {
 namespace

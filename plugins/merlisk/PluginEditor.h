@@ -116,3 +116,9 @@ private:
 };
 
 } // namespace merlisk_ui
+
+namespace merlisk
+{
+/** The pedal's face, as the stand-alone program's entry makes it. */
+using Face = ::merlisk_ui::MerliskAudioProcessorEditor;
+} // namespace merlisk

@@ -21,9 +21,6 @@ public:
     MerliskAudioProcessor();
     ~MerliskAudioProcessor() override;
 
-    bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override;
-
     const MerliskEngine& engine() const noexcept { return *octaves; }
 
     /** Decaying peak of the input (about 0.3 s), stored once per chunk. */

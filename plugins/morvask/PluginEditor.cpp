@@ -8,11 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-juce::AudioProcessorEditor* morvask::MorvaskAudioProcessor::createEditor()
-{
-    return new morvask_ui::MorvaskAudioProcessorEditor(*this);
-}
-
 namespace morvask_ui
 {
 namespace

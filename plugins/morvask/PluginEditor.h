@@ -128,3 +128,9 @@ private:
 };
 
 } // namespace morvask_ui
+
+namespace morvask
+{
+/** The pedal's face, as the stand-alone program's entry makes it. */
+using Face = ::morvask_ui::MorvaskAudioProcessorEditor;
+} // namespace morvask

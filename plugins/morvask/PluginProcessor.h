@@ -21,9 +21,6 @@ public:
     MorvaskAudioProcessor();
     ~MorvaskAudioProcessor() override;
 
-    bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override;
-
     /** The parameters whose law changed ("mix"), halved once in an unmarked state or preset file; an absent
         value counts as 0. */
     static const tolvane::pedal::migrations::MixLaw& mixLaw();

@@ -9,11 +9,6 @@
 #include <algorithm>
 #include <cmath>
 
-juce::AudioProcessorEditor* ombrek::OmbrekAudioProcessor::createEditor()
-{
-    return new ombrek_ui::OmbrekAudioProcessorEditor(*this);
-}
-
 namespace ombrek_ui
 {
 namespace

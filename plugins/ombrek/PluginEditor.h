@@ -118,3 +118,9 @@ private:
 };
 
 } // namespace ombrek_ui
+
+namespace ombrek
+{
+/** The pedal's face, as the stand-alone program's entry makes it. */
+using Face = ::ombrek_ui::OmbrekAudioProcessorEditor;
+} // namespace ombrek

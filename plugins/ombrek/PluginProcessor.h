@@ -25,9 +25,6 @@ public:
     OmbrekAudioProcessor();
     ~OmbrekAudioProcessor() override;
 
-    bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override;
-
     /** The parameters whose law changed, halved once in an unmarked state or preset file. */
     static const tolvane::pedal::migrations::MixLaw& mixLaw();
 

@@ -11,11 +11,6 @@
 #include <cmath>
 #include <limits>
 
-juce::AudioProcessorEditor* pellwyn::PellwynAudioProcessor::createEditor()
-{
-    return new pellwyn_ui::PellwynAudioProcessorEditor(*this);
-}
-
 namespace pellwyn_ui
 {
 namespace

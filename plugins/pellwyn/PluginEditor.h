@@ -102,3 +102,9 @@ private:
 };
 
 } // namespace pellwyn_ui
+
+namespace pellwyn
+{
+/** The pedal's face, as the stand-alone program's entry makes it. */
+using Face = ::pellwyn_ui::PellwynAudioProcessorEditor;
+} // namespace pellwyn

@@ -23,9 +23,6 @@ public:
     PellwynAudioProcessor();
     ~PellwynAudioProcessor() override;
 
-    bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override;
-
     /** The tempo the last synced block used, in beats per minute. */
     double lastTempo() const noexcept { return tempo; }
     /** The phase and cycle the last block took from the host's position (-1: none). */

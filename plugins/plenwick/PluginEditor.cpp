@@ -15,11 +15,6 @@
 #include <algorithm>
 #include <cmath>
 
-juce::AudioProcessorEditor* plenwick::PlenwickAudioProcessor::createEditor()
-{
-    return new plenwick_ui::PlenwickAudioProcessorEditor(*this);
-}
-
 namespace plenwick_ui
 {
 namespace

@@ -129,3 +129,9 @@ private:
 };
 
 } // namespace plenwick_ui
+
+namespace plenwick
+{
+/** The pedal's face, as the stand-alone program's entry makes it. */
+using Face = ::plenwick_ui::PlenwickAudioProcessorEditor;
+} // namespace plenwick

@@ -38,9 +38,6 @@ public:
     PlenwickAudioProcessor();
     ~PlenwickAudioProcessor() override;
 
-    bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override;
-
     /** Makes `samples` the roar sample (its first six seconds at 24 kHz, peak 0.891, non-finite samples as 0)
         named `name`, and stores it in the state; a recording that leaves fewer than 9 samples clears it. */
     void adoptRoarBuffer(const float* samples, int numSamples, double sampleRate, const juce::String& name);

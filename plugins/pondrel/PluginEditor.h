@@ -160,3 +160,9 @@ private:
 };
 
 } // namespace pondrel
+
+namespace pondrel
+{
+/** The pedal's face, as the stand-alone program's entry makes it. */
+using Face = ::pondrel::PondrelAudioProcessorEditor;
+} // namespace pondrel

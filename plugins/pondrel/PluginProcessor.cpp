@@ -2,7 +2,6 @@
 
 #include "dsp/Engine.h"
 #include "pedal/state/PedalParams.h"
-#include "plugins/pondrel/PluginEditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,11 +74,6 @@ PondrelAudioProcessor::PondrelAudioProcessor()
 }
 
 PondrelAudioProcessor::~PondrelAudioProcessor() = default;
-
-juce::AudioProcessorEditor* PondrelAudioProcessor::createEditor()
-{
-    return new PondrelAudioProcessorEditor(*this);
-}
 
 Curve PondrelAudioProcessor::currentCurve() const
 {

@@ -44,8 +44,6 @@ public:
     PondrelAudioProcessor();
     ~PondrelAudioProcessor() override;
 
-    bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override;
     bool acceptsMidi() const override { return true; }
 
     /** The curve the parameters hold now (bands and level in dB, the match switch). */

@@ -13,11 +13,6 @@
 #include <algorithm>
 #include <cmath>
 
-juce::AudioProcessorEditor* prenth::PrenthAudioProcessor::createEditor()
-{
-    return new prenth_ui::PrenthAudioProcessorEditor(*this);
-}
-
 namespace prenth_ui
 {
 namespace

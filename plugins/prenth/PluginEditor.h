@@ -135,3 +135,9 @@ private:
 };
 
 } // namespace prenth_ui
+
+namespace prenth
+{
+/** The pedal's face, as the stand-alone program's entry makes it. */
+using Face = ::prenth_ui::PrenthAudioProcessorEditor;
+} // namespace prenth

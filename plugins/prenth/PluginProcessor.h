@@ -22,9 +22,6 @@ public:
     PrenthAudioProcessor();
     ~PrenthAudioProcessor() override;
 
-    bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override;
-
     /** Values for the face (any thread). */
     float centsA() const noexcept { return publishedCentsA.load(std::memory_order_relaxed); }
     float centsB() const noexcept { return publishedCentsB.load(std::memory_order_relaxed); }

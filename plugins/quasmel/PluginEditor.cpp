@@ -10,11 +10,6 @@
 #include <algorithm>
 #include <cmath>
 
-juce::AudioProcessorEditor* quasmel::QuasmelAudioProcessor::createEditor()
-{
-    return new quasmel_ui::QuasmelAudioProcessorEditor(*this);
-}
-
 namespace quasmel_ui
 {
 namespace

@@ -121,3 +121,9 @@ private:
 };
 
 } // namespace quasmel_ui
+
+namespace quasmel
+{
+/** The pedal's face, as the stand-alone program's entry makes it. */
+using Face = ::quasmel_ui::QuasmelAudioProcessorEditor;
+} // namespace quasmel

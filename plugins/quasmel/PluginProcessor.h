@@ -23,9 +23,6 @@ public:
     QuasmelAudioProcessor();
     ~QuasmelAudioProcessor() override;
 
-    bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override;
-
     /** Values for the face (any thread). */
     float meter() const noexcept { return publishedMeter.load(std::memory_order_relaxed); }
     float pass() const noexcept { return publishedPass.load(std::memory_order_relaxed); }

@@ -157,3 +157,9 @@ private:
 };
 
 } // namespace sodrin_ui
+
+namespace sodrin
+{
+/** The pedal's face, as the stand-alone program's entry makes it. */
+using Face = ::sodrin_ui::SodrinAudioProcessorEditor;
+} // namespace sodrin

@@ -3,7 +3,6 @@
 #include "dsp/Engine.h"
 #include "pedal/state/PedalParams.h"
 #include "pedal/processor/UserAudioFile.h"
-#include "plugins/sodrin/PluginEditor.h"
 
 #include "neural/audio/ResponseBounds.h"
 
@@ -47,19 +46,12 @@ std::pair<int, int> audibleRange(const juce::AudioBuffer<float>& buffer)
 } // namespace
 
 SodrinAudioProcessor::SodrinAudioProcessor()
-    : PedalProcessor({"Sodrin", TOLVANE_PEDAL_VERSION, kParams, tolvane::pedal::makePrograms(kParams, kPrograms),
-                      tolvane::pedal::BypassMode::dryCopy})
+    : PedalShell({"Sodrin", TOLVANE_PEDAL_VERSION, kParams, tolvane::pedal::makePrograms(kParams, kPrograms),
+                 tolvane::pedal::BypassMode::dryCopy})
 {
-    // The record starts at the parameter defaults (the engine's own defaults are the same) at 48 kHz.
-    engine.updateCoeffs();
 }
 
 SodrinAudioProcessor::~SodrinAudioProcessor() = default;
-
-juce::AudioProcessorEditor* SodrinAudioProcessor::createEditor()
-{
-    return new sodrin_ui::SodrinAudioProcessorEditor(*this);
-}
 
 juce::String SodrinAudioProcessor::currentIrPath() const
 {
@@ -83,10 +75,8 @@ tolvane::pedal::StateHooks SodrinAudioProcessor::stateHooks()
 // ---------------------------------------------------------------------------------------------------------------
 // Preparing
 
-void SodrinAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
+void SodrinAudioProcessor::prepared(double sampleRate, int maxBlock)
 {
-    engine.prepare(sampleRate, maxBlock);
-
     const int outs = std::max(1, getTotalNumOutputChannels());
     const int convolverChannels = std::min(2, outs);
     preparedRate = tolvane::dsp::usableRate(sampleRate);
@@ -234,9 +224,8 @@ juce::String SodrinAudioProcessor::tryLoadIR(const juce::File& file)
 // ---------------------------------------------------------------------------------------------------------------
 // The block (audio thread)
 
-void SodrinAudioProcessor::readBlockParams() noexcept
+void SodrinAudioProcessor::readParams(SodrinEngine::Params& p) noexcept
 {
-    SodrinEngine::Params& p = engine.params;
     p.drive = blockValue(Param::drive);
     p.low = blockValue(Param::low);
     p.mid = blockValue(Param::mid);
@@ -273,14 +262,6 @@ void SodrinAudioProcessor::readBlockParams() noexcept
     }
     else
         p.cab = std::clamp(cabIndex, 0, 2);
-
-    engine.updateCoeffs();
-}
-
-void SodrinAudioProcessor::renderStereo(
-    const float* inLeft, const float* inRight, float* left, float* right, int n) noexcept
-{
-    engine.process(inLeft, inRight, left, right, n);
 }
 
 void SodrinAudioProcessor::afterRender(juce::AudioBuffer<float>& buffer, int channels, int start, int n) noexcept

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pedal/processor/PedalProcessor.h"
+#include "pedal/processor/PedalShell.h"
 #include "plugins/sodrin/SodrinEngine.h"
 #include "plugins/sodrin/SodrinParams.h"
 
@@ -16,8 +16,8 @@ namespace sodrin
 /** The Sodrin drive pedal's processor: the single-effect shell around `SodrinEngine`, plus the player's own
     cabinet (an impulse response convolved after the engine).
 
-    Per block (audio thread, no lock, no allocation): the parameters are read once into the engine's record and
-    its coefficients updated; the engine renders; with "cab" on "IR" and a response in use, the convolver runs
+    Per block (audio thread, no lock, no allocation): the parameters are read once into the engine's record,
+    which the shell hands to the engine (its coefficients follow); the engine renders; with "cab" on "IR" and a response in use, the convolver runs
     in place over the first one or two channels and the result is multiplied by 1.995 (the make-up for the
     convolver's normalisation to 0.125 of unit energy).
 
@@ -30,14 +30,11 @@ namespace sodrin
     and its crossfade has passed, the engine plays the "Brit 4x12" filters, so a first load never lets the raw
     amp through. A file that is missing, cannot be decoded, holds no sound or broken samples, or is too long,
     leaves `irLoaded` false and "IR" plays "Brit 4x12"; its path is kept so the state still names it. */
-class SodrinAudioProcessor final : public tolvane::pedal::PedalProcessor
+class SodrinAudioProcessor final : public tolvane::pedal::PedalShell<SodrinEngine>
 {
 public:
     SodrinAudioProcessor();
     ~SodrinAudioProcessor() override;
-
-    bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override;
 
     /** Hands the file named by `irPath` to the convolver for the current rate and block size and sets
         `irLoaded` and `irProblem`. Message thread. */
@@ -54,8 +51,6 @@ public:
     /** `irPath`, read under its lock. */
     juce::String currentIrPath() const;
 
-    /** The engine; its parameter record is written by each block. */
-    SodrinEngine engine;
     /** The convolver of the user impulse response (zero latency; owns JUCE's loader thread). */
     juce::dsp::Convolution convolution;
     /** Guards `irPath`. */
@@ -74,9 +69,8 @@ public:
     static constexpr double kIrMaxSeconds = 10.0;
 
 protected:
-    void prepareEngine(double sampleRate, int maxBlock) override;
-    void readBlockParams() noexcept override;
-    void renderStereo(const float* inLeft, const float* inRight, float* left, float* right, int n) noexcept override;
+    void prepared(double sampleRate, int maxBlock) override;
+    void readParams(SodrinEngine::Params& p) noexcept override;
     void afterRender(juce::AudioBuffer<float>& buffer, int channels, int start, int n) noexcept override;
     tolvane::pedal::StateHooks stateHooks() override;
 

@@ -18,12 +18,11 @@ using Biquad = tolvane::dsp::Biquad<float>;
 
 /** The engine of the Sodrin pedal.
 
-    Shape (`tolvane::dsp::StereoEngine`): `prepare` (message thread, while no block runs) sets the rate, the
+    Shape (`tolvane::dsp::PedalEngine`): `prepare` (message thread, while no block runs) sets the rate, the
     oversampling filters and the coefficients and resets; `reset` clears all running state and lets the filters
-    settle on 0.2 s of silence; the processor writes `params` and calls `updateCoeffs()` once per block, and
-    `process` renders. `process` is noexcept,
-    allocates nothing and may run in place. Every member is public so a test can look inside; only the
-    processor writes `params`. */
+    settle on 0.2 s of silence; `setParams` takes the block's record and updates the coefficients, once per
+    block; `process` renders. `process` is noexcept, allocates nothing and may run in place. Every member is
+    public so a test can look inside; only `setParams` writes `params`. */
 class SodrinEngine
 {
 public:
@@ -89,8 +88,15 @@ public:
         modulation state start as seeded. Allocates nothing; costs 0.2 s worth of rendering. */
     void reset() noexcept;
 
-    /** Turns `params` and `sampleRate` into every coefficient; touches no running state. Once per block. */
+    /** Turns `params` and `sampleRate` into every coefficient; touches no running state. */
     void updateCoeffs() noexcept;
+
+    /** Takes the block's record and updates the coefficients (`updateCoeffs`). */
+    void setParams(const Params& record) noexcept
+    {
+        params = record;
+        updateCoeffs();
+    }
 
     /** Renders n samples of both outputs. In place is allowed (outL == inL, outR == inR). With the doubler on
         only the left input is read. */
@@ -182,6 +188,6 @@ private:
     void renderSplit(const float* inL, const float* inR, float* outL, float* outR, int n, bool cabOn) noexcept;
 };
 
-static_assert(tolvane::dsp::StereoEngine<SodrinEngine>);
+static_assert(tolvane::dsp::PedalEngine<SodrinEngine>);
 
 } // namespace sodrin

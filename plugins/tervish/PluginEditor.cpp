@@ -11,11 +11,6 @@
 #include <algorithm>
 #include <cmath>
 
-juce::AudioProcessorEditor* tervish::TervishAudioProcessor::createEditor()
-{
-    return new tervish_ui::TervishAudioProcessorEditor(*this);
-}
-
 namespace tervish_ui
 {
 namespace

@@ -111,3 +111,9 @@ private:
 };
 
 } // namespace tervish_ui
+
+namespace tervish
+{
+/** The pedal's face, as the stand-alone program's entry makes it. */
+using Face = ::tervish_ui::TervishAudioProcessorEditor;
+} // namespace tervish

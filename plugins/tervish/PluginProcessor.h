@@ -20,9 +20,6 @@ public:
     TervishAudioProcessor();
     ~TervishAudioProcessor() override;
 
-    bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override;
-
     /** The engine, for the tests. */
     const TervishEngine& engine() const noexcept { return tape; }
 

@@ -9,11 +9,6 @@
 #include <algorithm>
 #include <cmath>
 
-juce::AudioProcessorEditor* tinsmor::TinsmorAudioProcessor::createEditor()
-{
-    return new tinsmor_ui::TinsmorAudioProcessorEditor(*this);
-}
-
 namespace tinsmor_ui
 {
 namespace

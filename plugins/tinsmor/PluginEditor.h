@@ -124,3 +124,9 @@ private:
 };
 
 } // namespace tinsmor_ui
+
+namespace tinsmor
+{
+/** The pedal's face, as the stand-alone program's entry makes it. */
+using Face = ::tinsmor_ui::TinsmorAudioProcessorEditor;
+} // namespace tinsmor

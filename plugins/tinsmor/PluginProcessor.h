@@ -36,9 +36,6 @@ public:
     TinsmorAudioProcessor();
     ~TinsmorAudioProcessor() override;
 
-    bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override;
-
     /** Runs the block as if "bypass" were on, and leaves the host's bypass cleared. */
     void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using tolvane::pedal::PedalProcessor::processBlockBypassed;

@@ -8,11 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-juce::AudioProcessorEditor* tresk::TreskAudioProcessor::createEditor()
-{
-    return new tresk_ui::TreskAudioProcessorEditor(*this);
-}
-
 namespace tresk_ui
 {
 namespace

@@ -78,3 +78,9 @@ private:
 };
 
 } // namespace tresk_ui
+
+namespace tresk
+{
+/** The pedal's face, as the stand-alone program's entry makes it. */
+using Face = ::tresk_ui::TreskAudioProcessorEditor;
+} // namespace tresk

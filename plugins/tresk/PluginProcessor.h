@@ -35,8 +35,6 @@ public:
     ~TreskAudioProcessor() override;
 
     const juce::String getName() const override { return "The Tresk"; }
-    bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override;
 
     /** Decodes recording `resource` (a WAV image of `size` bytes) into slot `slot`, or leaves the slot empty
         when it is missing, cannot be opened, holds 8 frames or fewer or cannot be read. Message thread, while

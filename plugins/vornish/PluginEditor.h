@@ -191,3 +191,9 @@ private:
 };
 
 } // namespace vornish_ui
+
+namespace vornish
+{
+/** The pedal's face, as the stand-alone program's entry makes it. */
+using Face = ::vornish_ui::VornishAudioProcessorEditor;
+} // namespace vornish

@@ -1,7 +1,6 @@
 #include "plugins/vornish/PluginProcessor.h"
 
 #include "pedal/state/PedalParams.h"
-#include "plugins/vornish/PluginEditor.h"
 
 namespace vornish
 {
@@ -14,11 +13,6 @@ VornishAudioProcessor::VornishAudioProcessor()
 }
 
 VornishAudioProcessor::~VornishAudioProcessor() = default;
-
-juce::AudioProcessorEditor* VornishAudioProcessor::createEditor()
-{
-    return new vornish_ui::VornishAudioProcessorEditor(*this);
-}
 
 void VornishAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
 {

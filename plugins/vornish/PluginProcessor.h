@@ -20,9 +20,6 @@ public:
     VornishAudioProcessor();
     ~VornishAudioProcessor() override;
 
-    bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override;
-
     /** The meter's reading after the last block, 0..1 (any thread, relaxed). */
     std::atomic<float> meterLevel{0.0f};
 

@@ -11,11 +11,6 @@
 #include <algorithm>
 #include <cmath>
 
-juce::AudioProcessorEditor* walbine::WalbineAudioProcessor::createEditor()
-{
-    return new walbine_ui::WalbineAudioProcessorEditor(*this);
-}
-
 namespace walbine_ui
 {
 namespace

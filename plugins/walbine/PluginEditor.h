@@ -107,3 +107,9 @@ private:
 };
 
 } // namespace walbine_ui
+
+namespace walbine
+{
+/** The pedal's face, as the stand-alone program's entry makes it. */
+using Face = ::walbine_ui::WalbineAudioProcessorEditor;
+} // namespace walbine

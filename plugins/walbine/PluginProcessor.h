@@ -23,9 +23,6 @@ public:
     WalbineAudioProcessor();
     ~WalbineAudioProcessor() override;
 
-    bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override;
-
     /** The engine, for the face's readings and the tests. */
     const WalbineEngine& engine() const noexcept { return chorus; }
     /** The trim's ramp as it stands. */

@@ -9,11 +9,6 @@
 #include <algorithm>
 #include <cmath>
 
-juce::AudioProcessorEditor* zanthe::ZantheAudioProcessor::createEditor()
-{
-    return new zanthe_ui::ZantheAudioProcessorEditor(*this);
-}
-
 namespace zanthe_ui
 {
 namespace

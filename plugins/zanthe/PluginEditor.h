@@ -105,3 +105,9 @@ private:
 };
 
 } // namespace zanthe_ui
+
+namespace zanthe
+{
+/** The pedal's face, as the stand-alone program's entry makes it. */
+using Face = ::zanthe_ui::ZantheAudioProcessorEditor;
+} // namespace zanthe

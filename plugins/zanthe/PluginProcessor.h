@@ -19,9 +19,6 @@ public:
     ZantheAudioProcessor();
     ~ZantheAudioProcessor() override;
 
-    bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override;
-
     /** The engine, for the tests. */
     const ZantheEngine& engine() const noexcept { return delay; }
 

@@ -108,8 +108,6 @@ public:
     {
     }
 
-    bool hasEditor() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
 
     float get(Echo p) const { return rawValue(p).load(); }
     void set(Echo p, float plain)

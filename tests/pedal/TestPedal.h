@@ -25,8 +25,6 @@ public:
     {
     }
 
-    bool hasEditor() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
 
     float rightGain = 1.0f;        // the engine's right output is its right input times this
     float plantAfterRender = 0.0f; // written over the chunk's first sample when not 0

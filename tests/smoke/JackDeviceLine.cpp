@@ -13,6 +13,7 @@
 // Prints what it saw; exits 0 when all held, 1 when something did not, 2 when the server never answered.
 #include "framework/fonts/Fonts.h"
 #include "framework/platform/DeviceProblem.h"
+#include "plugins/sodrin/PluginEditor.h"
 #include "plugins/sodrin/PluginProcessor.h"
 
 #include <JuceModules.h>
@@ -62,6 +63,7 @@ int check(const juce::File& folder, const juce::File& ready)
 
     // The window's content as the wrapper makes it: the face, and the line over it.
     sodrin::SodrinAudioProcessor processor;
+    processor.setFaceMaker(tolvane::pedal::makeFace<sodrin::Face, sodrin::SodrinAudioProcessor>);
     std::unique_ptr<juce::AudioProcessorEditor> face(processor.createEditor());
     juce::Component content;
     content.setSize(face->getWidth(), face->getHeight());

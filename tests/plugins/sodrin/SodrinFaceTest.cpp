@@ -134,6 +134,9 @@ float brightness(const juce::Image& image, int x, int y)
 TEST_F(SodrinFace, TheProcessorOpensThisFaceWithItsLayout)
 {
     auto p = std::make_unique<SodrinAudioProcessor>();
+    EXPECT_FALSE(p->hasEditor()) << "no face until the program hands its maker over";
+    p->setFaceMaker(tolvane::pedal::makeFace<sodrin::Face, SodrinAudioProcessor>);
+    ASSERT_TRUE(p->hasEditor());
     std::unique_ptr<juce::AudioProcessorEditor> editor(p->createEditor());
     auto* f = dynamic_cast<SodrinAudioProcessorEditor*>(editor.get());
     ASSERT_NE(f, nullptr);

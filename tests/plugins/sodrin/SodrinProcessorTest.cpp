@@ -145,9 +145,9 @@ TEST(SodrinProcessor, BlockParametersFollowTheCabinetAndOutputRules)
         setParam(*p, "dbl", float(c.dbl));
         setParam(*p, "mode", 3.0f);
         run(*p, plucks(256));
-        EXPECT_EQ(p->engine.params.cab, c.engineCab) << "cab " << c.cab << (c.withIr ? " with IR" : "");
-        EXPECT_EQ(p->engine.params.dbl, c.engineDbl) << c.out.getDescription();
-        EXPECT_EQ(p->engine.params.mode, 3);
+        EXPECT_EQ(p->engine().params.cab, c.engineCab) << "cab " << c.cab << (c.withIr ? " with IR" : "");
+        EXPECT_EQ(p->engine().params.dbl, c.engineDbl) << c.out.getDescription();
+        EXPECT_EQ(p->engine().params.mode, 3);
         EXPECT_EQ(p->userCabinetHeard(), c.cab == 3 && c.withIr);
     }
 }
