@@ -152,10 +152,11 @@ bool PresetBar::matches(const UserPreset& stored, const UserPreset& current) con
             continue; // a factory program that leaves this parameter alone, or a value no control holds
         if (fields[i].kind == PresetField::f32)
         {
-            // The tolerance is a share of the knob's range; compared at float precision, as the parameters
-            // hold them.
+            // The tolerance (the field's own, else the bar's) is a share of the knob's range; compared at float
+            // precision, as the parameters hold them.
             const auto span = static_cast<float>(fields[i].maximum - fields[i].minimum);
-            if (!(std::abs(static_cast<float>(have) - static_cast<float>(want)) <= rules.tolerance * span))
+            const auto share = fields[i].tolerance >= 0.0 ? static_cast<float>(fields[i].tolerance) : rules.tolerance;
+            if (!(std::abs(static_cast<float>(have) - static_cast<float>(want)) <= share * span))
                 return false;
         }
         else if (fields[i].kind == PresetField::flag ? (std::lround(have) != 0) != (std::lround(want) != 0)

@@ -17,7 +17,9 @@ struct PresetBarPolicy
     int factoryCount = 0;     ///< factory presets have ids 1..factoryCount
     bool headings = true;     ///< "Factory" and "User" section headings in the list
     bool matchUsers = true;   ///< the initial selection may be a user preset
-    float tolerance = 0.002f; ///< how far a knob may be from a stored value and still match it, as a share of its range
+    /** How far a knob may be from a stored value and still match it, as a share of its range, for a field that
+        states none (the table's rows state their own). */
+    float tolerance = 0.002f;
     /** Where ">" counts from while "- Manual -" shows: 0 lands on the second entry, -1 on the first. "<" from
         "- Manual -" always lands on the last entry. */
     int manualForwardPosition = 0;

@@ -32,6 +32,8 @@ enum class ValueText
 struct ParamSpec
 {
     static constexpr std::size_t kMaxChoices = 12;
+    /** A knob's usual match tolerance: two steps of 0.001 on a 0..1 knob. */
+    static constexpr float kMatchTolerance = 0.002f;
 
     std::string_view id;
     std::string_view name;
@@ -45,6 +47,15 @@ struct ParamSpec
     ValueText text = ValueText::percent;
     bool inUserPresets = true;   ///< stored in the user presets (and compared when a preset is matched)
     float presetFallback = 0.0f; ///< what a user preset without this value reads as
+    /** Compared when the preset bar looks for the preset the controls match (a stored value no control holds is
+        kept, written back and never compared). */
+    bool matched = true;
+    /** How far a knob may be from a preset's value and still match it, as a share of its range (choices and
+        switches match exactly). */
+    float matchTolerance = kMatchTolerance;
+    /** The parameter's version hint in the host's parameter tree (1 for every parameter the pedals have had
+        from the start). */
+    int version = 1;
     /** The pedal's own text of a knob's or toggle's value in the parameter tree (host and accessibility),
         written into `buffer` of `size` bytes; called with `formatIndex`. None: the tree's usual text. */
     void (*formatter)(int formatIndex, float value, char* buffer, std::size_t size) = nullptr;
@@ -61,6 +72,12 @@ struct ParamSpec
     constexpr ParamSpec fallback(float value) const { return with(&ParamSpec::presetFallback, value); }
     /** A copy that user presets neither store nor compare. */
     constexpr ParamSpec notInPresets() const { return with(&ParamSpec::inUserPresets, false); }
+    /** A copy that user presets store but the match never compares. */
+    constexpr ParamSpec notMatched() const { return with(&ParamSpec::matched, false); }
+    /** A copy whose knob matches a preset's value within `share` of its range. */
+    constexpr ParamSpec matchWithin(float share) const { return with(&ParamSpec::matchTolerance, share); }
+    /** A copy with another version hint in the parameter tree. */
+    constexpr ParamSpec since(int versionHint) const { return with(&ParamSpec::version, versionHint); }
     /** A copy whose text in the parameter tree comes from `format`, called with `index`. */
     constexpr ParamSpec textBy(void (*format)(int, float, char*, std::size_t), int index = 0) const
     {

@@ -21,12 +21,12 @@ std::function<juce::String(float, int)> ownText(const ParamSpec& p)
 }
 } // namespace
 
-juce::AudioProcessorValueTreeState::ParameterLayout makeLayout(ParamList params, int versionHint)
+juce::AudioProcessorValueTreeState::ParameterLayout makeLayout(ParamList params)
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     for (const ParamSpec& p : params)
     {
-        const juce::ParameterID id{text(p.id), versionHint};
+        const juce::ParameterID id{text(p.id), p.version};
         switch (p.kind)
         {
         case ParamKind::knob:
@@ -91,8 +91,11 @@ PresetStoreConfig presetStoreConfig(ParamList params, const juce::String& produc
         const auto kind = p.kind == ParamKind::knob     ? PresetField::f32
                           : p.kind == ParamKind::choice ? PresetField::i32
                                                         : PresetField::flag;
-        config.fields.push_back({juce::Identifier(text(p.id)), kind, static_cast<double>(p.presetFallback),
-                                 static_cast<double>(p.bottom()), static_cast<double>(p.top())});
+        PresetField field{juce::Identifier(text(p.id)), kind, static_cast<double>(p.presetFallback),
+                          static_cast<double>(p.bottom()), static_cast<double>(p.top())};
+        field.carried = !p.matched;
+        field.tolerance = p.matchTolerance;
+        config.fields.push_back(std::move(field));
     }
     return config;
 }

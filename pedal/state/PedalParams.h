@@ -35,11 +35,11 @@ std::vector<juce::String> idTexts(const std::array<Enum, N>& params)
     return ids;
 }
 
-/** The parameter tree's layout for `params`, in table order, every ID with `versionHint`: a knob is an
+/** The parameter tree's layout for `params`, in table order, every ID with its row's version: a knob is an
     `AudioParameterFloat` over its range and step (skew 1), a choice an `AudioParameterChoice`, a toggle an
     `AudioParameterBool`. No label and no text conversion of our own, except for a knob shown in
     `ValueText::decibels` and a knob or toggle with a table formatter (`ParamSpec::textBy`). */
-juce::AudioProcessorValueTreeState::ParameterLayout makeLayout(ParamList params, int versionHint = 1);
+juce::AudioProcessorValueTreeState::ParameterLayout makeLayout(ParamList params);
 
 /** The factory programs of `sheet` as the host's programs: each row's values by parameter ID, in column order. */
 template <typename Enum, std::size_t Columns, std::size_t Rows>

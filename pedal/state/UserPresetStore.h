@@ -37,6 +37,8 @@ struct PresetField
     /** A value the preset keeps and writes back but no control holds: never applied, never compared when
         looking for the preset the controls match. */
     bool carried = false;
+    /** A knob's match tolerance as a share of its range; below 0: the preset bar's own rule. */
+    double tolerance = -1.0;
 
     juce::String parameterId() const { return parameter.isNotEmpty() ? parameter : attr.toString(); }
 };

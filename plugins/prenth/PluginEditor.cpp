@@ -169,11 +169,6 @@ PrenthAudioProcessorEditor::PrenthAudioProcessorEditor(prenth::PrenthAudioProces
 
     // The opening match names a factory program only, its choices compared as whole indices.
     tolvane::pedal::tempoface::matchFactoryRowsOnly(bar);
-    // The knobs sit on a grid of 0.001 held in floats: a knob two steps from a row may read a hair more than
-    // 0.002 away from it, and still counts as on it.
-    auto rules = bar.policy();
-    rules.tolerance = 0.002f + 1.0e-6f;
-    bar.setPolicy(rules);
     bar.setCapture(
         [this]
         {

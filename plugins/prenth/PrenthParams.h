@@ -28,15 +28,19 @@ using tolvane::pedal::choice;
 using tolvane::pedal::knob;
 using tolvane::pedal::toggle;
 
+/** How near a knob must be to a preset's value to match it: the knobs sit on a grid of 0.001 held in floats, so a
+    knob two steps from a row may read a hair more than 0.002 away from it, and still counts as on it. */
+inline constexpr float kOnGrid = 0.002f + 1.0e-6f;
+
 /** The eleven parameters. A user preset that lacks a knob reads it as the middle of its travel and a lacking
     choice as its first entry; "magic" and "bypass" belong to no preset. */
 inline constexpr std::array kParams{
-    knob(Param::pitch, "pitch", "Pitch", 0.66f).fallback(0.5f),
-    knob(Param::second, "second", "Second", 0.55f).fallback(0.5f),
-    knob(Param::track, "track", "Track", 0.3f).fallback(0.5f),
-    knob(Param::warp, "warp", "Warp", 0.1f).fallback(0.5f),
-    knob(Param::warmth, "warmth", "Warmth", 0.4f).fallback(0.5f),
-    knob(Param::mix, "mix", "Mix", 0.5f).fallback(0.5f),
+    knob(Param::pitch, "pitch", "Pitch", 0.66f).fallback(0.5f).matchWithin(kOnGrid),
+    knob(Param::second, "second", "Second", 0.55f).fallback(0.5f).matchWithin(kOnGrid),
+    knob(Param::track, "track", "Track", 0.3f).fallback(0.5f).matchWithin(kOnGrid),
+    knob(Param::warp, "warp", "Warp", 0.1f).fallback(0.5f).matchWithin(kOnGrid),
+    knob(Param::warmth, "warmth", "Warmth", 0.4f).fallback(0.5f).matchWithin(kOnGrid),
+    knob(Param::mix, "mix", "Mix", 0.5f).fallback(0.5f).matchWithin(kOnGrid),
     choice(Param::range, "range", "Range", 0, "DET", "4TH", "OCT").fallback(0.0f),
     choice(Param::secmode, "secmode", "Second Mode", 1, "DOWN", "MIRR", "UP").fallback(0.0f),
     choice(Param::voice, "voice", "Voice", 1, "PURE", "WARM", "BRKN").fallback(0.0f),

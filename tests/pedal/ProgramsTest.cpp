@@ -1,5 +1,7 @@
 // The factory programs as the host sees them, through the shell and Sodrin's table.
+#include "pedal/state/PedalParams.h"
 #include "tests/pedal/TestPedal.h"
+#include "tests/support/NullProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -85,3 +87,29 @@ TEST(Programs, TableClampsSkipsBypassAndUnknownIds)
 }
 
 } // namespace
+
+// What a row says of the preset match and of its version reaches the user presets' fields and the tree.
+TEST(Programs, TheTableRowsCarryTheirMatchRuleAndVersion)
+{
+    using tolvane::pedal::knob;
+    using tolvane::pedal::toggle;
+    static constexpr std::array rows{
+        knob("plain", "Plain", 0.5f),
+        knob("coarse", "Coarse", 0.5f).matchWithin(0.01f).since(2),
+        knob("kept", "Kept", 0.5f).notMatched(),
+        toggle("bypass", "Bypass", false).notInPresets(),
+    };
+    const auto config = tolvane::pedal::presetStoreConfig(rows, "Test");
+    ASSERT_EQ(config.fields.size(), 3u);
+    EXPECT_FLOAT_EQ(static_cast<float>(config.fields[0].tolerance), 0.002f);
+    EXPECT_FALSE(config.fields[0].carried);
+    EXPECT_FLOAT_EQ(static_cast<float>(config.fields[1].tolerance), 0.01f);
+    EXPECT_TRUE(config.fields[2].carried) << "stored and written back, never compared";
+
+    struct Holder final : tolvane::test::NullProcessor
+    {
+        juce::AudioProcessorValueTreeState tree{*this, nullptr, "PARAMS", tolvane::pedal::makeLayout(rows)};
+    } holder;
+    EXPECT_EQ(holder.tree.getParameter("plain")->getVersionHint(), 1);
+    EXPECT_EQ(holder.tree.getParameter("coarse")->getVersionHint(), 2);
+}
