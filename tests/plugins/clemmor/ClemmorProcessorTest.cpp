@@ -85,8 +85,7 @@ TEST(ClemmorProcessor, MonoOutputIsTheMeanOfTheEngineOutputs)
 
     ClemmorEngine e;
     e.prepare(kRate, kBlock);
-    e.params.regret = 0.45f;
-    e.params.panick = 0.2f;
+    e.setParams({.regret = 0.45f, .panick = 0.2f});
     std::vector<float> l(x.size()), r(x.size());
     for (std::size_t at = 0; at < x.size(); at += kBlock)
         e.process(x.data() + at, x.data() + at, l.data() + at, r.data() + at, kBlock);
@@ -169,7 +168,7 @@ TEST(ClemmorProcessor, ProcessBlockAllocatesNothingDuringAPanicEvent)
                 p->processBlock(buffer, midi);
                 allocations += static_cast<std::int64_t>(guard.allocations());
             }
-            sawEvent = sawEvent || p->eventRemaining() >= 0;
+            sawEvent = sawEvent || p->readings().eventRemaining.load() >= 0;
         }
         EXPECT_TRUE(sawEvent);
         EXPECT_EQ(allocations, 0) << layout.getDescription();
