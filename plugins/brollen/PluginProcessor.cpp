@@ -18,8 +18,8 @@ int rounded(float v) noexcept
 
 BrollenAudioProcessor::BrollenAudioProcessor()
     : PedalShell({"Brollen", TOLVANE_PEDAL_VERSION, kParams, tolvane::pedal::makePrograms(kParams, kFactoryPresets),
-                      tolvane::pedal::BypassMode::dryCopy, 2.0},
-                     tolvane::pedal::MonoFold::average)
+                  tolvane::pedal::BypassMode::dryCopy, 2.0},
+                 tolvane::pedal::MonoFold::average)
 {
 }
 
