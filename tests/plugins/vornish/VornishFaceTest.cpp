@@ -323,7 +323,7 @@ TEST_F(VornishFace, TheMeterDrivesTheShownLevelAndTheLampRepaintsWhenItsAlphaMov
     f.tick();
     const float first = f.meterShown;
     EXPECT_NEAR(first, 0.18f * 0.35f, 1e-6f);
-    pedal->meterLevel.store(1.0f);
+    pedal->showMeterLevelForTests(1.0f);
     f.tick();
     EXPECT_NEAR(f.meterShown, first + (1.0f - first) * 0.35f, 1e-6f);
     const auto areas = painted(f);
@@ -375,14 +375,14 @@ TEST_F(VornishFace, PicturesAtRestAtFullLevelAndBypassed)
 
     set("sweetener", 2.0f / 3.0f);
     set("chewiness", 1.0f);
-    pedal->meterLevel.store(1.0f);
+    pedal->showMeterLevelForTests(1.0f);
     for (int i = 0; i < 40; ++i)
         f.tick();
     const auto full = writeFacePictures(f, "vornish", "vornish-full-green", 820);
     const auto green = full.getPixelAt(190, 440);
     EXPECT_GT(green.getGreen(), green.getRed()) << "two thirds of the sweetener burn green";
 
-    pedal->meterLevel.store(0.0f);
+    pedal->showMeterLevelForTests(0.0f);
     set("bypass", 1.0f);
     for (int i = 0; i < 30; ++i)
         f.tick();
