@@ -154,8 +154,8 @@ void BrollenEngine::spawnGrain(float position) noexcept
     }
 
     const double most = available >= 2 ? static_cast<double>(available - 2) : 0.0;
-    auto length =
-        static_cast<std::uint64_t>(std::min(static_cast<double>(grainSeconds(knobs.sustain)) * static_cast<double>(fs), most));
+    auto length = static_cast<std::uint64_t>(
+        std::min(static_cast<double>(grainSeconds(knobs.sustain)) * static_cast<double>(fs), most));
     if (length < 8)
         length = std::min<std::uint64_t>(available, 8);
 

@@ -16,8 +16,7 @@ GagGrid::GagGrid()
 void GagGrid::reseed(std::uint32_t seed)
 {
     for (int k = 0; k < kCells; ++k)
-        cells[static_cast<std::size_t>(k)] =
-            tolvane::clemmor::noise(static_cast<std::uint32_t>(k), seed);
+        cells[static_cast<std::size_t>(k)] = tolvane::clemmor::noise(static_cast<std::uint32_t>(k), seed);
     repaint();
 }
 

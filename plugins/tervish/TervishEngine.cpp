@@ -131,7 +131,8 @@ void TervishEngine::process(const float* inL, const float* inR, float* outL, flo
 
     // The delay: a whole number of beats when synced, else the exponential law; always inside the line.
     const float a = clamp01(sAge);
-    const float seconds = synced ? 1.0f / settings.syncRate : (sTime < 0.0f ? 0.04f : 0.04f * std::pow(37.5f, std::min(1.0f, sTime)));
+    const float seconds =
+        synced ? 1.0f / settings.syncRate : (sTime < 0.0f ? 0.04f : 0.04f * std::pow(37.5f, std::min(1.0f, sTime)));
     const float D = seconds * fs;
     delayTarget = D < 4.0f ? 4.0f : std::min(D, N - 16.0f);
     if (delayNow < 0.0f)

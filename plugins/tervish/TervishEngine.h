@@ -18,9 +18,9 @@ namespace tervish
     Freeze (hold 0) without new input, Inf (1) adding the input, Swell (2) re-recording a window at the start of
     each cycle and swelling the echoes. A tilt tone shapes the echoes; the mix blends them with the dry input.
 
-    `setParams` takes the block's record before every block; `process` glides towards it. All randomness comes from one xorshift32
-    generator, so two engines prepared alike and fed alike give identical output. `prepare` sizes the lines
-    (allocates); `process` allocates nothing and takes no lock. Audio thread only. */
+    `setParams` takes the block's record before every block; `process` glides towards it. All randomness comes
+    from one xorshift32 generator, so two engines prepared alike and fed alike give identical output. `prepare`
+    sizes the lines (allocates); `process` allocates nothing and takes no lock. Audio thread only. */
 class TervishEngine
 {
 public:
@@ -29,14 +29,14 @@ public:
     /** The block's knob values and choices. */
     struct Params
     {
-        float time = 0.42f;        ///< 0..1: a free delay of 40 ms x 37.5^time
-        float repeats = 0.5f;      ///< 0..1 feedback
-        float age = 0.0f;          ///< 0..1 tape wear
-        float flutter = 0.5f;      ///< 0..1: slow wow against fast flutter, and the flutter's rate
-        float tone = 0.5f;         ///< 0..1 tilt of the echoes, 0.5 flat
-        float mix = 0.5f;          ///< 0..1 dry to wet
-        float syncRate = -1.0f;    ///< repeats per second of a tempo-synced delay; -1 runs free
-        bool freeze = false;       ///< the loop is held
+        float time = 0.42f;     ///< 0..1: a free delay of 40 ms x 37.5^time
+        float repeats = 0.5f;   ///< 0..1 feedback
+        float age = 0.0f;       ///< 0..1 tape wear
+        float flutter = 0.5f;   ///< 0..1: slow wow against fast flutter, and the flutter's rate
+        float tone = 0.5f;      ///< 0..1 tilt of the echoes, 0.5 flat
+        float mix = 0.5f;       ///< 0..1 dry to wet
+        float syncRate = -1.0f; ///< repeats per second of a tempo-synced delay; -1 runs free
+        bool freeze = false;    ///< the loop is held
         Hold holdMode = holdFreeze;
         float swellSeconds = 4.0f; ///< the swell's period
     };

@@ -22,8 +22,8 @@ constexpr double kRate = 48000.0;
 constexpr int kSecond = 48000;
 
 using tolvane::test::render;
-using tolvane::test::tweak;
 using tolvane::test::Stereo;
+using tolvane::test::tweak;
 
 std::vector<float> constant(int n, float v)
 {

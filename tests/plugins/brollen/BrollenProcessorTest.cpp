@@ -26,9 +26,9 @@ std::unique_ptr<BrollenAudioProcessor> makeProcessor(const Set& in = Set::stereo
     return tolvane::test::pedal_run::makeProcessor<BrollenAudioProcessor>(in, out, false, kRate, kBlock);
 }
 
+using tolvane::test::tweak;
 using tolvane::test::pedal_suite::param;
 using tolvane::test::pedal_suite::setParam;
-using tolvane::test::tweak;
 
 std::vector<float> noise(int n, float amplitude, std::uint32_t seed = 4242u)
 {

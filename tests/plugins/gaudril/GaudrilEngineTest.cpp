@@ -19,8 +19,8 @@ using gaudril::GaudrilEngine;
 using Params = GaudrilEngine::Params;
 
 using tolvane::test::render;
-using tolvane::test::tweak;
 using tolvane::test::Stereo;
+using tolvane::test::tweak;
 
 std::vector<float> silence(int n)
 {

@@ -24,10 +24,9 @@ std::unique_ptr<GaudrilAudioProcessor> makeProcessor(const Set& in = Set::stereo
     return tolvane::test::pedal_run::makeProcessor<GaudrilAudioProcessor>(in, out, false, kRate, kBlock);
 }
 
-using tolvane::test::pedal_suite::setParam;
-using tolvane::test::pedal_suite::param;
 using tolvane::test::tweak;
-
+using tolvane::test::pedal_suite::param;
+using tolvane::test::pedal_suite::setParam;
 
 std::vector<float> noise(int n, float amplitude, std::uint32_t seed = 4242u)
 {

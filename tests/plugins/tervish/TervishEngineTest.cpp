@@ -22,8 +22,8 @@ constexpr float kRate = 48000.0f;
 constexpr double kPi = std::numbers::pi;
 
 using tolvane::test::render;
-using tolvane::test::tweak;
 using tolvane::test::Stereo;
+using tolvane::test::tweak;
 
 std::vector<float> impulse(int n)
 {
