@@ -333,6 +333,24 @@ TEST_F(VornishFace, TheMeterDrivesTheShownLevelAndTheLampRepaintsWhenItsAlphaMov
     EXPECT_NEAR(f.meterShown, 1.0f, 1e-4f);
 }
 
+TEST_F(VornishFace, ALoudBlockThroughTheProcessorLiftsTheShownLevelAsAFullReadingDoes)
+{
+    auto& f = open();
+    f.tick();
+    const float first = f.meterShown;
+    juce::AudioBuffer<float> loud(2, 64);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 30; ++b)
+    {
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill(loud.getWritePointer(c), 1.0f, 64);
+        pedal->processBlock(loud, midi);
+    }
+    ASSERT_EQ(pedal->readings().meterLevel.load(), 1.0f);
+    f.tick();
+    EXPECT_NEAR(f.meterShown, first + (1.0f - first) * 0.35f, 1e-6f);
+}
+
 TEST_F(VornishFace, TheShareChipOpensTheMakersPageAndARefusedAddressOpensNothing)
 {
     auto& f = open();
