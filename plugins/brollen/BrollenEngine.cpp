@@ -102,7 +102,7 @@ int BrollenEngine::activeGrains() const noexcept
 
 void BrollenEngine::freezeEdge() noexcept
 {
-    const bool f = freeze;
+    const bool f = knobs.freeze;
     if (f != lastFreeze && f != frozen)
     {
         frozen = f;
@@ -114,7 +114,7 @@ void BrollenEngine::freezeEdge() noexcept
             available = std::min(filled, cap);
             spawnClock = 0.0f;
             clearSlots();
-            const int burst = grainLimit(sustain);
+            const int burst = grainLimit(knobs.sustain);
             for (int i = 0; i < burst; ++i)
                 spawnGrain(static_cast<float>(i) / static_cast<float>(burst));
         }
@@ -127,10 +127,10 @@ void BrollenEngine::freezeEdge() noexcept
 void BrollenEngine::scheduleGrains() noexcept
 {
     spawnClock += 1.0f / fs;
-    if (spawnClock < spawnInterval(sustain))
+    if (spawnClock < spawnInterval(knobs.sustain))
         return;
     spawnClock = 0.0f;
-    if (activeGrains() >= grainLimit(sustain))
+    if (activeGrains() >= grainLimit(knobs.sustain))
         return;
     spawnGrain(draw());
 }
@@ -154,8 +154,8 @@ void BrollenEngine::spawnGrain(float position) noexcept
     }
 
     const double most = available >= 2 ? static_cast<double>(available - 2) : 0.0;
-    auto length =
-        static_cast<std::uint64_t>(std::min(static_cast<double>(grainSeconds(sustain)) * static_cast<double>(fs), most));
+    auto length = static_cast<std::uint64_t>(
+        std::min(static_cast<double>(grainSeconds(knobs.sustain)) * static_cast<double>(fs), most));
     if (length < 8)
         length = std::min<std::uint64_t>(available, 8);
 
@@ -175,8 +175,8 @@ void BrollenEngine::spawnGrain(float position) noexcept
     slot->gain = 0.7f + 0.3f * draw();
     slot->position = 0.0;
 
-    const int w = std::clamp(width, 0, 2);
-    const int m = std::clamp(motion, 0, 2);
+    const int w = std::clamp(static_cast<int>(knobs.width), 0, 2);
+    const int m = std::clamp(static_cast<int>(knobs.motion), 0, 2);
     const float depth = w == vast ? std::max(kDepth[at(static_cast<std::uint64_t>(m))], 0.003f)
                                   : kDepth[at(static_cast<std::uint64_t>(m))];
     const float spread = kSpread[at(static_cast<std::uint64_t>(w))];
@@ -243,7 +243,7 @@ void BrollenEngine::renderGrains(float& mainL, float& mainR, float& shimmerL, fl
 
 void BrollenEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
-    killTarget = killDry ? 1.0f : 0.0f;
+    killTarget = knobs.killDry ? 1.0f : 0.0f;
     if (cap == 0)
     {
         // Never prepared: nothing is captured, only the dry path plays.
@@ -265,7 +265,7 @@ void BrollenEngine::process(const float* inL, const float* inR, float* outL, flo
         killSnap = false;
         cachedMix = -1.0f;
     }
-    const float mixTarget = knob(mix);
+    const float mixTarget = knob(knobs.mix);
     if (mixSnap)
     {
         mixCurrent = mixTarget;
@@ -273,16 +273,16 @@ void BrollenEngine::process(const float* inL, const float* inR, float* outL, flo
     }
 
     // The block's constants: the three envelope steps, the tide's step and the tone and level factors.
-    const float releaseCoeff = std::exp(-kSixtyDb / std::max(releaseSeconds(release) * fs, 1.0f));
+    const float releaseCoeff = std::exp(-kSixtyDb / std::max(releaseSeconds(knobs.release) * fs, 1.0f));
     const float tideStep = 0.07f / fs;
-    const float riseTime = std::max(0.005f + 1.995f * knob(rise), 0.0001f);
+    const float riseTime = std::max(0.005f + 1.995f * knob(knobs.rise), 0.0001f);
     const float riseCoeff = 1.0f - std::exp(-1.0f / (riseTime * fs));
     const float fadeCoeff = 1.0f - std::exp(-1.0f / (0.12f * fs));
-    const float t = knob(tone);
+    const float t = knob(knobs.tone);
     const float toneCoeff = 0.05f + 0.94f * t * t;
-    const float k = knob(shimmer);
-    const float level = 0.45f + 0.55f * knob(blend);
-    const bool tideSwell = motion == tide;
+    const float k = knob(knobs.shimmer);
+    const float level = 0.45f + 0.55f * knob(knobs.blend);
+    const bool tideSwell = knobs.motion == tide;
 
     for (int i = 0; i < n; ++i)
     {

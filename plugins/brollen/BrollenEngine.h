@@ -23,22 +23,26 @@ namespace brollen
     The output is the dry input, unchanged, plus the pad scaled by "mix"; kill dry ramps the dry out over
     20 ms and lifts the pad to 1.234 x. The right input only ever reaches the dry path.
 
-    The processor writes the parameter record before every block. `prepare` sizes the two one-second vectors
+    `setParams` takes the block's record before every block; the freeze edge and the block's constants follow
+    from it in `process`. `prepare` sizes the two one-second vectors
     (allocates); `process` allocates nothing and takes no lock. Audio thread only. */
 class BrollenEngine
 {
 public:
-    // The parameter record, written by the processor before each block. Knobs are 0..1 (clamped where used).
-    float rise = 0.25f, sustain = 0.9f, tone = 0.55f, shimmer = 0.0f, blend = 0.7f, mix = 1.0f;
-    int release = 0; ///< 0 Secco (1 s), 1 Calando (6 s), 2 Niente (10 s)
-    int width = 0;   ///< 0 Mono, 1 Wide, 2 Vast
-    int motion = 0;  ///< 0 Still, 1 Drift, 2 Tide
-    bool freeze = false;
-    bool killDry = false;
+    enum Release : int { secco = 0, calando = 1, niente = 2 };
+    enum Width : int { mono = 0, wide = 1, vast = 2 };
+    enum Motion : int { still = 0, drift = 1, tide = 2 };
 
-    enum Release { secco = 0, calando = 1, niente = 2 };
-    enum Width { mono = 0, wide = 1, vast = 2 };
-    enum Motion { still = 0, drift = 1, tide = 2 };
+    /** The block's knob values. Knobs are 0..1 (clamped where used). */
+    struct Params
+    {
+        float rise = 0.25f, sustain = 0.9f, tone = 0.55f, shimmer = 0.0f, blend = 0.7f, mix = 1.0f;
+        Release release = secco; ///< Secco 1 s, Calando 6 s, Niente 10 s
+        Width width = mono;
+        Motion motion = still;
+        bool freeze = false;
+        bool killDry = false;
+    };
 
     static constexpr int kSlots = 16;
     /** The random state every preparation starts from. */
@@ -61,6 +65,11 @@ public:
     void prepare(double sampleRate, int maxBlock = 0);
     /** Back to idle with empty stores, as `prepare` leaves it; allocates nothing. */
     void reset() noexcept;
+    /** Takes the block's record; nothing is computed until `process`. */
+    void setParams(const Params& record) noexcept { knobs = record; }
+    /** The record `setParams` last gave. */
+    const Params& params() const noexcept { return knobs; }
+
     /** Renders n samples: the freeze edge, the block's set-up, then the per-sample loop. The outputs may be the
         inputs. Before any `prepare` the output is the dry input scaled by (1 - kill-dry target). */
     void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
@@ -105,6 +114,7 @@ private:
     void clearSlots() noexcept;
     void freezeEdge() noexcept;
 
+    Params knobs;
     float fs = 48000.0f;
     std::vector<float> ring, source;
     std::uint64_t available = 0, cap = 0, writeIndex = 0, filled = 0, origin = 0;
@@ -123,7 +133,5 @@ private:
 
     std::uint32_t rng = kSeed;
 };
-
-static_assert(tolvane::dsp::StereoEngine<BrollenEngine>);
 
 } // namespace brollen

@@ -17,37 +17,27 @@ int rounded(float v) noexcept
 } // namespace
 
 BrollenAudioProcessor::BrollenAudioProcessor()
-    : PedalProcessor({"Brollen", TOLVANE_PEDAL_VERSION, kParams, tolvane::pedal::makePrograms(kParams, kFactoryPresets),
-                      tolvane::pedal::BypassMode::dryCopy, 2.0},
-                     tolvane::pedal::MonoFold::average)
+    : PedalShell({"Brollen", TOLVANE_PEDAL_VERSION, kParams, tolvane::pedal::makePrograms(kParams, kFactoryPresets),
+                  tolvane::pedal::BypassMode::dryCopy, 2.0},
+                 tolvane::pedal::MonoFold::average)
 {
 }
 
 BrollenAudioProcessor::~BrollenAudioProcessor() = default;
 
-void BrollenAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
+void BrollenAudioProcessor::readParams(BrollenEngine::Params& record) noexcept
 {
-    pad.prepare(sampleRate, maxBlock);
-}
-
-void BrollenAudioProcessor::readBlockParams() noexcept
-{
-    pad.rise = blockValue(Param::rise);
-    pad.sustain = blockValue(Param::sustain);
-    pad.tone = blockValue(Param::tone);
-    pad.shimmer = blockValue(Param::shimmer);
-    pad.blend = blockValue(Param::blend);
-    pad.mix = blockValue(Param::mix);
-    pad.release = rounded(blockValue(Param::release));
-    pad.width = rounded(blockValue(Param::width));
-    pad.motion = rounded(blockValue(Param::motion));
-    pad.freeze = blockValue(Param::freeze) > 0.5f;
-    pad.killDry = blockValue(Param::killdry) > 0.5f;
-}
-
-void BrollenAudioProcessor::renderStereo(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
-{
-    pad.process(inL, inR, outL, outR, n);
+    record.rise = blockValue(Param::rise);
+    record.sustain = blockValue(Param::sustain);
+    record.tone = blockValue(Param::tone);
+    record.shimmer = blockValue(Param::shimmer);
+    record.blend = blockValue(Param::blend);
+    record.mix = blockValue(Param::mix);
+    record.release = static_cast<BrollenEngine::Release>(rounded(blockValue(Param::release)));
+    record.width = static_cast<BrollenEngine::Width>(rounded(blockValue(Param::width)));
+    record.motion = static_cast<BrollenEngine::Motion>(rounded(blockValue(Param::motion)));
+    record.freeze = blockValue(Param::freeze) > 0.5f;
+    record.killDry = blockValue(Param::killdry) > 0.5f;
 }
 
 } // namespace brollen

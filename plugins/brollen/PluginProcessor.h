@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pedal/processor/PedalProcessor.h"
+#include "pedal/processor/PedalShell.h"
 #include "plugins/brollen/BrollenEngine.h"
 #include "plugins/brollen/BrollenParams.h"
 
@@ -12,24 +12,20 @@ namespace brollen
     of the engine's two outputs, which is the dry input plus the mean of the pad's two sides. The saved state
     is the bare parameter tree: the captured audio is never saved.
 
+    Per block: the knobs and toggles are read into the engine's record (choices rounded to their index), which
+    the shell hands to the engine before it renders.
+
     Threads: the block runs on the audio thread, allocation-free; programs and state on the message thread. */
-class BrollenAudioProcessor final : public tolvane::pedal::PedalProcessor
+class BrollenAudioProcessor final : public tolvane::pedal::PedalShell<BrollenEngine>
 {
 public:
     BrollenAudioProcessor();
     ~BrollenAudioProcessor() override;
 
-    /** The engine, for the tests. */
-    const BrollenEngine& engine() const noexcept { return pad; }
-
 protected:
-    void prepareEngine(double sampleRate, int maxBlock) override;
-    void readBlockParams() noexcept override;
-    void renderStereo(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept override;
+    void readParams(BrollenEngine::Params& record) noexcept override;
 
 private:
-    BrollenEngine pad;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(BrollenAudioProcessor)
 };
 

@@ -34,11 +34,6 @@ float wrapInto(float x, float window) noexcept
 }
 } // namespace
 
-float ClemmorEngine::noise(std::uint32_t i, std::uint32_t k) noexcept
-{
-    return dsp::uniformHash(i * dsp::kHashStep + k);
-}
-
 void ClemmorEngine::prepare(double sampleRate, int maxBlock)
 {
     (void) maxBlock;
@@ -89,11 +84,6 @@ void ClemmorEngine::reset() noexcept
     countdown = static_cast<int>(fs);
     events = 0;
     guessGain = 1.0f;
-    stageNow.store(0, std::memory_order_relaxed);
-    eventLeft.store(-1, std::memory_order_relaxed);
-    meanSquare.store(0.0f, std::memory_order_relaxed);
-    secondGuess.store(false, std::memory_order_relaxed);
-    guessCounter.store(0, std::memory_order_relaxed);
 }
 
 float ClemmorEngine::hermite(const float* ring, int size, double p) noexcept
@@ -129,11 +119,11 @@ void ClemmorEngine::process(const float* inLeft, const float* inRight, float* ou
     if (n < 1 || loopSize == 0)
         return;
 
-    const float regret = params.regret;
-    const float panick = params.panick;
+    const float regret = knobs.regret;
+    const float panick = knobs.panick;
     const float fb = regret < 0.0f ? 0.0f : std::min(regret, 1.0f) * 1.05f;
     const float p = panick < 0.0f ? 0.0f : std::min(panick, 1.0f);
-    const bool guessing = secondGuess.load(std::memory_order_relaxed);
+    const bool guessing = knobs.secondGuessing;
     const float guessTarget = guessing ? 0.0f : 1.0f;
 
     const float kStage = coefficient(0.015f, fs);
@@ -265,10 +255,6 @@ void ClemmorEngine::process(const float* inLeft, const float* inRight, float* ou
         outLeft[k] = std::clamp(yL, -4.0f, 4.0f);
         outRight[k] = std::clamp(yR, -4.0f, 4.0f);
     }
-
-    stageNow.store(stageLocal, std::memory_order_relaxed);
-    eventLeft.store(eventLeftLocal, std::memory_order_relaxed);
-    meanSquare.store(meanSquareLocal, std::memory_order_relaxed);
 }
 
 } // namespace tolvane::clemmor

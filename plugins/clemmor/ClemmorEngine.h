@@ -2,8 +2,8 @@
 
 #include "dsp/DelayLine.h"
 #include "dsp/Engine.h"
+#include "plugins/clemmor/ClemmorNoise.h"
 
-#include <atomic>
 #include <cstdint>
 
 namespace tolvane::clemmor
@@ -14,13 +14,11 @@ namespace tolvane::clemmor
     loop is fed by the left input; two taps 7 ms and 13 ms past the cycle give the echoes at 0.85. `regret`
     feeds each treated repeat back (at 1.05 x the level gain), a follower pulls a loud repeat back towards
     0.32 RMS, and `panick` is the chance, at each draw every 1.5-4 s, of a panic event bending the whole output
-    a semitone up or down for 0.4-1.5 s. While the second-guess flag is set the echoes fade out (20 ms).
+    a semitone up or down for 0.4-1.5 s. While the record's second-guess flag is set the echoes fade out (20 ms).
 
-    Five fields are shared with the face as relaxed atomics: the stage, the running event's remaining samples,
-    the level mean square, the second-guess flag and the second-guess counter.
-
-    Threads: `prepare` on the message thread while no block runs (allocates); `process` and `reset` on the
-    audio thread, allocating nothing. */
+    Threads: `prepare` on the message thread while no block runs (allocates); `setParams`, `process` and `reset`
+    on the audio thread, allocating nothing. The readings (stage, running event, level) are plain values read
+    between blocks; the processor publishes them to its face. */
 class ClemmorEngine
 {
 public:
@@ -31,12 +29,18 @@ public:
         bitcrush = 2
     };
 
+    /** The block's knobs, and the face's second guess (the echoes fade out while it is set). */
     struct Params
     {
         float regret = 0.45f;
         float panick = 0.2f;
+        bool secondGuessing = false;
     };
-    Params params;
+
+    /** Takes the block's record; it is read when each chunk starts. */
+    void setParams(const Params& record) noexcept { knobs = record; }
+    /** The record `setParams` last gave. */
+    const Params& params() const noexcept { return knobs; }
 
     /** Sizes and zeroes the rings for `sampleRate` (48000 when not above 0) and restarts everything. */
     void prepare(double sampleRate, int maxBlock);
@@ -48,18 +52,13 @@ public:
     /** The two-head crossfaded read of a ring as long as the pitch ring at write index `j`, window `window`, head offset `d`. */
     float shiftRead(const float* ring, int j, float window, float d) const noexcept;
 
-    /** noise(i, k): the stateless hash draw in [0, 1) all the engine's (and the gag grid's) randomness uses. */
-    static float noise(std::uint32_t i, std::uint32_t k) noexcept;
-
-    // What the face reads (any thread, relaxed).
-    int stage() const noexcept { return stageNow.load(std::memory_order_relaxed); }
-    int eventRemaining() const noexcept { return eventLeft.load(std::memory_order_relaxed); }
-    float levelMeanSquare() const noexcept { return meanSquare.load(std::memory_order_relaxed); }
-    bool secondGuessing() const noexcept { return secondGuess.load(std::memory_order_relaxed); }
-    void setSecondGuessing(bool on) noexcept { secondGuess.store(on, std::memory_order_relaxed); }
-    std::uint32_t secondGuessCounter() const noexcept { return guessCounter.load(std::memory_order_relaxed); }
-    /** Takes the gag step's next draw: returns the counter and advances it (the face only). */
-    std::uint32_t takeSecondGuessDraw() noexcept { return guessCounter.fetch_add(1, std::memory_order_relaxed); }
+    // The readings, as the last chunk left them (read while no block runs, or by the processor after a chunk).
+    /** The treatment the loop is in (0 CHORUS, 1 PITCH, 2 BITCRUSH). */
+    int stage() const noexcept { return stageLocal; }
+    /** Samples left in the running panic event; negative when none runs. */
+    int eventRemaining() const noexcept { return eventLeftLocal; }
+    /** The level follower's mean square of the treated repeat. */
+    float levelMeanSquare() const noexcept { return meanSquareLocal; }
 
     // Measurement access (tests, benches): read only while no block runs.
     float rate() const noexcept { return fs; }
@@ -78,6 +77,7 @@ public:
 private:
     static float hermite(const float* ring, int size, double p) noexcept;
 
+    Params knobs;
     float fs = 48000.0f;
     int cycle = 20640;
     float shiftWindow = 2640.0f;
@@ -113,14 +113,6 @@ private:
     int countdown = 48000;
     std::uint32_t events = 0;
     float guessGain = 1.0f;
-
-    std::atomic<int> stageNow{0};
-    std::atomic<int> eventLeft{-1};
-    std::atomic<float> meanSquare{0.0f};
-    std::atomic<bool> secondGuess{false};
-    std::atomic<std::uint32_t> guessCounter{0};
 };
-
-static_assert(dsp::StereoEngine<ClemmorEngine>);
 
 } // namespace tolvane::clemmor

@@ -1,6 +1,6 @@
 #include "plugins/clemmor/GagGrid.h"
 
-#include "plugins/clemmor/ClemmorEngine.h"
+#include "plugins/clemmor/ClemmorNoise.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +16,7 @@ GagGrid::GagGrid()
 void GagGrid::reseed(std::uint32_t seed)
 {
     for (int k = 0; k < kCells; ++k)
-        cells[static_cast<std::size_t>(k)] =
-            tolvane::clemmor::ClemmorEngine::noise(static_cast<std::uint32_t>(k), seed);
+        cells[static_cast<std::size_t>(k)] = tolvane::clemmor::noise(static_cast<std::uint32_t>(k), seed);
     repaint();
 }
 

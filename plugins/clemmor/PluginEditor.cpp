@@ -4,6 +4,7 @@
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "pedal/state/PedalParams.h"
+#include "plugins/clemmor/ClemmorNoise.h"
 
 #include <algorithm>
 #include <cmath>
@@ -200,7 +201,7 @@ void ClemmorAudioProcessorEditor::gagStep()
     dropStaticCache();
     presetBarLook.palette = presetBarPalette(accent());
     const std::uint32_t c = clemmorProcessor.takeSecondGuessDraw();
-    if (tolvane::clemmor::ClemmorEngine::noise(c, 0xC2FAF8A2u) < 0.5f)
+    if (tolvane::clemmor::noise(c, 0xC2FAF8A2u) < 0.5f)
         clemmorProcessor.setSecondGuessing(!clemmorProcessor.secondGuessing());
     repaint();
 }
@@ -230,7 +231,7 @@ void ClemmorAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
         if (animPhase >= 4.0f)
             animPhase -= 4.0f;
     }
-    const float m = clemmorProcessor.levelMeanSquare();
+    const float m = clemmorProcessor.readings().levelMeanSquare.load(std::memory_order_relaxed);
     tolvane::dsp::glide(lampLevel, std::min(1.0f, 4.0f * std::sqrt(std::max(0.0f, m))), 0.15f);
 
     for (std::size_t i = 0; i < knobs.size(); ++i)
@@ -266,8 +267,8 @@ void ClemmorAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
         faceState = -1;
     else if (guessing)
         faceState = 3;
-    else if (clemmorProcessor.eventRemaining() < 0)
-        faceState = clemmorProcessor.stage();
+    else if (clemmorProcessor.readings().eventRemaining.load(std::memory_order_relaxed) < 0)
+        faceState = clemmorProcessor.readings().stage.load(std::memory_order_relaxed);
     else
         faceState = 4;
     const float dim = guessing ? 0.25f : 1.0f;
@@ -300,9 +301,9 @@ juce::String ClemmorAudioProcessorEditor::stateLine() const
         return {};
     if (clemmorProcessor.secondGuessing())
         return "second-guessing itself (turn another knob)";
-    if (clemmorProcessor.eventRemaining() >= 0)
+    if (clemmorProcessor.readings().eventRemaining.load(std::memory_order_relaxed) >= 0)
         return "PANICKING";
-    return kStageLines[((clemmorProcessor.stage() % 3) + 3) % 3];
+    return kStageLines[((clemmorProcessor.readings().stage.load(std::memory_order_relaxed) % 3) + 3) % 3];
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -46,7 +46,7 @@ float loadingBarWidth(float phase) noexcept;
     behaviour, the foot's binding, the lettering, the veil and the chip).
 
     Every preset chosen, stepped to or matched gives the grid new cells; a hand-made sound keeps them. Dragging
-    the grid runs the gag step: the accent turns, and with even odds the engine starts or stops second-guessing
+    the grid runs the gag step: the accent turns, and with even odds the pedal starts or stops second-guessing
     (its echoes fade out). Message thread only. */
 class ClemmorAudioProcessorEditor final : public tolvane::pedal::PedalFace
 {

@@ -6,29 +6,40 @@ namespace clemmor
 {
 
 ClemmorAudioProcessor::ClemmorAudioProcessor()
-    : PedalProcessor({"The Clemmor", TOLVANE_PEDAL_VERSION, kParams,
-                      tolvane::pedal::makePrograms(kParams, kFactoryPresets), tolvane::pedal::BypassMode::dryCopy,
-                      12.0})
+    : PedalShell({"The Clemmor", TOLVANE_PEDAL_VERSION, kParams, tolvane::pedal::makePrograms(kParams, kFactoryPresets),
+                  tolvane::pedal::BypassMode::dryCopy, 12.0})
 {
 }
 
 ClemmorAudioProcessor::~ClemmorAudioProcessor() = default;
 
-void ClemmorAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
+void ClemmorAudioProcessor::prepared(double sampleRate, int maxBlock)
 {
-    engine.prepare(sampleRate, maxBlock);
+    juce::ignoreUnused(sampleRate, maxBlock);
+    // A fresh loop starts without a second guess, and the gag step's draws start over with it.
+    secondGuess.store(false, std::memory_order_relaxed);
+    guessCounter.store(0, std::memory_order_relaxed);
+    publish();
 }
 
-void ClemmorAudioProcessor::readBlockParams() noexcept
+void ClemmorAudioProcessor::readParams(tolvane::clemmor::ClemmorEngine::Params& record) noexcept
 {
-    engine.params.regret = blockValue(Param::regret);
-    engine.params.panick = blockValue(Param::panick);
+    record.regret = blockValue(Param::regret);
+    record.panick = blockValue(Param::panick);
+    record.secondGuessing = secondGuess.load(std::memory_order_relaxed);
 }
 
-void ClemmorAudioProcessor::renderStereo(const float* inLeft, const float* inRight, float* left, float* right,
-                                         int n) noexcept
+void ClemmorAudioProcessor::afterRender(juce::AudioBuffer<float>& buffer, int channels, int start, int n) noexcept
 {
-    engine.process(inLeft, inRight, left, right, n);
+    juce::ignoreUnused(buffer, channels, start, n);
+    publish();
+}
+
+void ClemmorAudioProcessor::publish() noexcept
+{
+    shown.stage.store(engine().stage(), std::memory_order_relaxed);
+    shown.eventRemaining.store(engine().eventRemaining(), std::memory_order_relaxed);
+    shown.levelMeanSquare.store(engine().levelMeanSquare(), std::memory_order_relaxed);
 }
 
 } // namespace clemmor

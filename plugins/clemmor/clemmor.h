@@ -4,6 +4,7 @@
 
     - ClemmorEngine.h    `tolvane::clemmor::ClemmorEngine`: the loop, its treatments in turn and the panic events.
                          Library `clemmor_engine`: no JUCE.
+    - ClemmorNoise.h     `tolvane::clemmor::noise`: the hash draw the engine and the face's gag grid share. No JUCE.
     - ClemmorParams.h    `clemmor::Param`, `kParams`, `kKnobs`, `kFactoryPresets`, `factorySeed`: the parameter and
                          program table. Library `clemmor_plugin`.
     - PluginProcessor.h  `clemmor::ClemmorAudioProcessor`: the pedal shell around the engine. Library `clemmor_plugin`.

@@ -135,14 +135,14 @@ void GaudrilEngine::process(const float* inL, const float* inR, float* outL, flo
 {
     if (combs[0][0].line.size() == 0)
         return;
-    const std::array<float, 5> targets{decay, damp, bloom, diffusion, tone};
+    const std::array<float, 5> targets{knobs.decay, knobs.damp, knobs.bloom, knobs.diffusion, knobs.tone};
     if (!smoothingPrimed)
     {
         smoothed = targets;
         smoothingPrimed = true;
     }
-    const float mixTarget = clamp01(mix);
-    const float killTarget = killDry ? 1.0f : 0.0f;
+    const float mixTarget = clamp01(knobs.mix);
+    const float killTarget = knobs.killDry ? 1.0f : 0.0f;
     if (!rampsPrimed)
     {
         mixCurrent = mixTarget;
@@ -150,11 +150,11 @@ void GaudrilEngine::process(const float* inL, const float* inR, float* outL, flo
         rampsPrimed = true;
         updateGains();
     }
-    const bool surgeMode = touchMode == touchSurge;
-    const bool holding = freeze && holdMode != holdFade; // Freeze and Inf: unity loop, no damping
-    const bool inputMuted = freeze && holdMode != holdInf;
-    float voidAmount = voidMode == voidFull ? 0.9f : (voidMode == voidHint ? 0.45f : 0.0f);
-    const float voidDepth = voidMode == voidFull ? 1.0f : (voidMode == voidHint ? 0.4f : 0.0f);
+    const bool surgeMode = knobs.touchMode == touchSurge;
+    const bool holding = knobs.freeze && knobs.holdMode != holdFade; // Freeze and Inf: unity loop, no damping
+    const bool inputMuted = knobs.freeze && knobs.holdMode != holdInf;
+    float voidAmount = knobs.voidMode == voidFull ? 0.9f : (knobs.voidMode == voidHint ? 0.45f : 0.0f);
+    const float voidDepth = knobs.voidMode == voidFull ? 1.0f : (knobs.voidMode == voidHint ? 0.4f : 0.0f);
 
     for (int i = 0; i < n; ++i)
     {
@@ -167,8 +167,8 @@ void GaudrilEngine::process(const float* inL, const float* inR, float* outL, flo
         float g = loopGainFor(smoothed[0]);
         if (surgeMode)
             tolvane::dsp::glide(g, 1.04f, surge);
-        if (freeze)
-            g = holdMode == holdFade ? 0.965f : 1.0f;
+        if (knobs.freeze)
+            g = knobs.holdMode == holdFade ? 0.965f : 1.0f;
         lastG = g;
 
         tolvane::dsp::glide(freezeAmt, (holding ? 1.0f : 0.0f), freezeCoeff);
@@ -216,7 +216,7 @@ void GaudrilEngine::process(const float* inL, const float* inR, float* outL, flo
             surge = 0.0f;
 
         float duck = 1.0f;
-        if (touchMode == touchDuck)
+        if (knobs.touchMode == touchDuck)
         {
             const float u = clamp01(1.0f - 0.95f * touchLvl);
             duck = u + (1.0f - u) * freezeAmt;
@@ -227,7 +227,7 @@ void GaudrilEngine::process(const float* inL, const float* inR, float* outL, flo
         const float t = clamp01(1.4f * touchSmooth);
         if (surgeMode)
             amount *= t;
-        else if (touchMode == touchDuck)
+        else if (knobs.touchMode == touchDuck)
             amount *= 1.0f - t;
 
         const float v = inputMuted ? 0.0f : x * bloomGain;
@@ -252,7 +252,7 @@ void GaudrilEngine::process(const float* inL, const float* inR, float* outL, flo
             }
             tolvane::dsp::glide(toneState[c], s, f);
             float w = toneState[c];
-            if (voidMode != voidFlat)
+            if (knobs.voidMode != voidFlat)
             {
                 auto& line = voids[c];
                 line.line.push(w);

@@ -19,28 +19,36 @@ namespace gaudril
     void blends two slowly wandering echoes into the wet signal. The output is the dry input at full level plus
     the wet scaled by "mix"; kill dry ramps the dry out and lifts the wet a little to make up for it.
 
-    The processor writes the parameter record before every `process`. `prepare` sizes every line (allocates);
-    `process` allocates nothing and takes no lock. Audio thread only. */
+    `setParams` takes the block's record before every block; `process` glides towards it. `prepare` sizes every
+    line (allocates); `process` allocates nothing and takes no lock. Audio thread only. */
 class GaudrilEngine
 {
 public:
-    // The parameter record, written by the processor before each block.
-    float decay = 0.72f, damp = 0.38f, bloom = 0.0f, diffusion = 0.68f, tone = 0.45f, mix = 0.42f;
-    bool freeze = false;
-    bool killDry = false;
-    int holdMode = 0;  ///< 0 Freeze, 1 Inf, 2 Fade
-    int touchMode = 0; ///< 0 Off, 1 Duck, 2 Surge
-    int voidMode = 0;  ///< 0 Flat, 1 Hint, 2 Full
+    enum Hold : int { holdFreeze = 0, holdInf = 1, holdFade = 2 };
+    enum Touch : int { touchOff = 0, touchDuck = 1, touchSurge = 2 };
+    enum Void : int { voidFlat = 0, voidHint = 1, voidFull = 2 };
 
-    enum Hold { holdFreeze = 0, holdInf = 1, holdFade = 2 };
-    enum Touch { touchOff = 0, touchDuck = 1, touchSurge = 2 };
-    enum Void { voidFlat = 0, voidHint = 1, voidFull = 2 };
+    /** The block's knob values (0..1, clamped where used) and choices. */
+    struct Params
+    {
+        float decay = 0.72f, damp = 0.38f, bloom = 0.0f, diffusion = 0.68f, tone = 0.45f, mix = 0.42f;
+        bool freeze = false;
+        bool killDry = false;
+        Hold holdMode = holdFreeze;
+        Touch touchMode = touchOff;
+        Void voidMode = voidFlat;
+    };
 
     /** Sizes the combs and all-passes for the rate (their 44.1 kHz lengths scaled, 8 samples at least, so a
         rate of 0 gives 8-sample filters) and the void lines to 60 ms + 8 samples, then resets. */
     void prepare(double sampleRate, int maxBlock = 0);
     /** Back to the state `prepare` left: lines zeroed, followers and ramps cleared, the knobs primed again. */
     void reset() noexcept;
+    /** Takes the block's record; nothing is computed until `process`. */
+    void setParams(const Params& record) noexcept { knobs = record; }
+    /** The record `setParams` last gave. */
+    const Params& params() const noexcept { return knobs; }
+
     /** Renders n samples; the outputs may be the inputs. The right input reaches only the dry path. */
     void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
 
@@ -85,6 +93,7 @@ private:
     /** Empties the combs, all-passes, tone filters and void lines. */
     void clearTail() noexcept;
 
+    Params knobs;
     float fs = 48000.0f;
     std::array<std::array<Comb, 4>, 2> combs;
     std::array<std::array<tolvane::dsp::DelayLine, 2>, 2> allpasses;
@@ -106,7 +115,5 @@ private:
     float lastDuck = 1.0f, lastG = 0.0f;
     tolvane::dsp::PeakWatch wetWatch; ///< the reverb's output over the block
 };
-
-static_assert(tolvane::dsp::StereoEngine<GaudrilEngine>);
 
 } // namespace gaudril

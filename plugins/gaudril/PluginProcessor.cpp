@@ -6,37 +6,27 @@ namespace gaudril
 {
 
 GaudrilAudioProcessor::GaudrilAudioProcessor()
-    : PedalProcessor({"Gaudril", TOLVANE_PEDAL_VERSION, kParams, tolvane::pedal::makePrograms(kParams, kFactoryPresets),
-                      tolvane::pedal::BypassMode::dryCopy, 12.0},
-                     tolvane::pedal::MonoFold::average)
+    : PedalShell({"Gaudril", TOLVANE_PEDAL_VERSION, kParams, tolvane::pedal::makePrograms(kParams, kFactoryPresets),
+                  tolvane::pedal::BypassMode::dryCopy, 12.0},
+                 tolvane::pedal::MonoFold::average)
 {
 }
 
 GaudrilAudioProcessor::~GaudrilAudioProcessor() = default;
 
-void GaudrilAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
+void GaudrilAudioProcessor::readParams(GaudrilEngine::Params& record) noexcept
 {
-    reverb.prepare(sampleRate, maxBlock);
-}
-
-void GaudrilAudioProcessor::readBlockParams() noexcept
-{
-    reverb.decay = blockValue(Param::decay);
-    reverb.damp = blockValue(Param::damp);
-    reverb.bloom = blockValue(Param::bloom);
-    reverb.diffusion = blockValue(Param::diffusion);
-    reverb.tone = blockValue(Param::tone);
-    reverb.mix = blockValue(Param::mix);
-    reverb.freeze = blockValue(Param::freeze) > 0.5f;
-    reverb.killDry = blockValue(Param::killdry) > 0.5f;
-    reverb.holdMode = blockIndex(Param::hold);
-    reverb.touchMode = blockIndex(Param::touch);
-    reverb.voidMode = blockIndex(Param::voidMode);
-}
-
-void GaudrilAudioProcessor::renderStereo(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
-{
-    reverb.process(inL, inR, outL, outR, n);
+    record.decay = blockValue(Param::decay);
+    record.damp = blockValue(Param::damp);
+    record.bloom = blockValue(Param::bloom);
+    record.diffusion = blockValue(Param::diffusion);
+    record.tone = blockValue(Param::tone);
+    record.mix = blockValue(Param::mix);
+    record.freeze = blockValue(Param::freeze) > 0.5f;
+    record.killDry = blockValue(Param::killdry) > 0.5f;
+    record.holdMode = static_cast<GaudrilEngine::Hold>(blockIndex(Param::hold));
+    record.touchMode = static_cast<GaudrilEngine::Touch>(blockIndex(Param::touch));
+    record.voidMode = static_cast<GaudrilEngine::Void>(blockIndex(Param::voidMode));
 }
 
 } // namespace gaudril

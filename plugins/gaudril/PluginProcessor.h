@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pedal/processor/PedalProcessor.h"
+#include "pedal/processor/PedalShell.h"
 #include "plugins/gaudril/GaudrilEngine.h"
 #include "plugins/gaudril/GaudrilParams.h"
 
@@ -12,24 +12,20 @@ namespace gaudril
     two wet channels, which is what the shell's average of the engine's two outputs gives. The saved state is
     the bare parameter tree.
 
+    Per block: the knobs, toggles and choices are read into the engine's record, which the shell hands to the
+    engine before it renders.
+
     Threads: the block runs on the audio thread, allocation-free; programs and state on the message thread. */
-class GaudrilAudioProcessor final : public tolvane::pedal::PedalProcessor
+class GaudrilAudioProcessor final : public tolvane::pedal::PedalShell<GaudrilEngine>
 {
 public:
     GaudrilAudioProcessor();
     ~GaudrilAudioProcessor() override;
 
-    /** The engine, for the tests. */
-    const GaudrilEngine& engine() const noexcept { return reverb; }
-
 protected:
-    void prepareEngine(double sampleRate, int maxBlock) override;
-    void readBlockParams() noexcept override;
-    void renderStereo(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept override;
+    void readParams(GaudrilEngine::Params& record) noexcept override;
 
 private:
-    GaudrilEngine reverb;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GaudrilAudioProcessor)
 };
 

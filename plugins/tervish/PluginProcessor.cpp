@@ -9,10 +9,10 @@ namespace tervish
 {
 
 TervishAudioProcessor::TervishAudioProcessor()
-    : PedalProcessor({"Tervish", TOLVANE_PEDAL_VERSION, kParams,
-                      tolvane::pedal::makePrograms(kParams, tervish_ui::kFactoryPresets),
-                      tolvane::pedal::BypassMode::dryCopy, 6.0},
-                     tolvane::pedal::MonoFold::average)
+    : PedalShell({"Tervish", TOLVANE_PEDAL_VERSION, kParams,
+                  tolvane::pedal::makePrograms(kParams, tervish_ui::kFactoryPresets),
+                  tolvane::pedal::BypassMode::dryCopy, 6.0},
+                 tolvane::pedal::MonoFold::average)
 {
 }
 
@@ -26,11 +26,6 @@ float TervishAudioProcessor::syncRateFor(float timeValue, double bpm) noexcept
     return seconds > 0.0001 ? static_cast<float>(1.0 / seconds) : -1.0f;
 }
 
-void TervishAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
-{
-    tape.prepare(sampleRate, maxBlock);
-}
-
 double TervishAudioProcessor::hostTempo() noexcept
 {
     if (juce::AudioPlayHead* head = getPlayHead())
@@ -40,23 +35,18 @@ double TervishAudioProcessor::hostTempo() noexcept
     return 120.0;
 }
 
-void TervishAudioProcessor::readBlockParams() noexcept
+void TervishAudioProcessor::readParams(TervishEngine::Params& record) noexcept
 {
-    tape.time = blockValue(Param::time);
-    tape.repeats = blockValue(Param::repeats);
-    tape.age = blockValue(Param::age);
-    tape.flutter = blockValue(Param::flutter);
-    tape.tone = blockValue(Param::tone);
-    tape.mix = blockValue(Param::mix);
-    tape.freeze = blockValue(Param::freeze) > 0.5f;
-    tape.holdMode = blockIndex(Param::hold);
-    tape.swellSeconds = 2.0f * static_cast<float>(blockIndex(Param::swelltime) + 1);
-    tape.syncRate = blockValue(Param::sync) > 0.5f ? syncRateFor(tape.time, hostTempo()) : -1.0f;
-}
-
-void TervishAudioProcessor::renderStereo(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
-{
-    tape.process(inL, inR, outL, outR, n);
+    record.time = blockValue(Param::time);
+    record.repeats = blockValue(Param::repeats);
+    record.age = blockValue(Param::age);
+    record.flutter = blockValue(Param::flutter);
+    record.tone = blockValue(Param::tone);
+    record.mix = blockValue(Param::mix);
+    record.freeze = blockValue(Param::freeze) > 0.5f;
+    record.holdMode = static_cast<TervishEngine::Hold>(blockIndex(Param::hold));
+    record.swellSeconds = 2.0f * static_cast<float>(blockIndex(Param::swelltime) + 1);
+    record.syncRate = blockValue(Param::sync) > 0.5f ? syncRateFor(record.time, hostTempo()) : -1.0f;
 }
 
 tolvane::pedal::StateHooks TervishAudioProcessor::stateHooks()

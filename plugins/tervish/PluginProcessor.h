@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pedal/processor/PedalProcessor.h"
+#include "pedal/processor/PedalShell.h"
 #include "plugins/tervish/TervishEngine.h"
 #include "plugins/tervish/TervishParams.h"
 
@@ -13,31 +13,27 @@ namespace tervish
     tempo (as in the stand-alone program). States written before sync had its own parameter take it from their
     older "fsw" entry.
 
+    Per block: the knobs and choices are read into the engine's record, with the synced rate worked out from
+    "time" and the tempo; the shell hands the record to the engine before it renders.
+
     Threads: the block runs on the audio thread, allocation-free; programs and state on the message thread. */
-class TervishAudioProcessor final : public tolvane::pedal::PedalProcessor
+class TervishAudioProcessor final : public tolvane::pedal::PedalShell<TervishEngine>
 {
 public:
     TervishAudioProcessor();
     ~TervishAudioProcessor() override;
-
-    /** The engine, for the tests. */
-    const TervishEngine& engine() const noexcept { return tape; }
 
     /** The synced repeat rate in Hz for a "time" value and a tempo (below 1 BPM counts as 1), or -1 when the
         division would be 0.1 ms or shorter. */
     static float syncRateFor(float timeValue, double bpm) noexcept;
 
 protected:
-    void prepareEngine(double sampleRate, int maxBlock) override;
-    void readBlockParams() noexcept override;
-    void renderStereo(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept override;
+    void readParams(TervishEngine::Params& record) noexcept override;
     tolvane::pedal::StateHooks stateHooks() override;
 
 private:
     /** The host's tempo, or 120 BPM without a play head or a tempo. */
     double hostTempo() noexcept;
-
-    TervishEngine tape;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TervishAudioProcessor)
 };

@@ -115,7 +115,8 @@ void TervishEngine::process(const float* inL, const float* inR, float* outL, flo
     const float N = static_cast<float>(lineSize);
 
     // The knobs glide a quarter of the way each block.
-    const std::array<float, 6> targets{time, repeats, age, flutter, tone, mix};
+    const std::array<float, 6> targets{settings.time,    settings.repeats, settings.age,
+                                       settings.flutter, settings.tone,    settings.mix};
     for (std::size_t i = 0; i < knobs.size(); ++i)
     {
         const float t = std::isfinite(targets[i]) ? targets[i] : 0.0f;
@@ -126,11 +127,12 @@ void TervishEngine::process(const float* inL, const float* inR, float* outL, flo
     }
     const float sTime = knobs[0].value, sRepeats = knobs[1].value, sAge = knobs[2].value;
     const float sFlutter = knobs[3].value, sTone = knobs[4].value, sMix = knobs[5].value;
-    const bool synced = syncRate > 0.0f && std::isfinite(syncRate);
+    const bool synced = settings.syncRate > 0.0f && std::isfinite(settings.syncRate);
 
     // The delay: a whole number of beats when synced, else the exponential law; always inside the line.
     const float a = clamp01(sAge);
-    const float seconds = synced ? 1.0f / syncRate : (sTime < 0.0f ? 0.04f : 0.04f * std::pow(37.5f, std::min(1.0f, sTime)));
+    const float seconds =
+        synced ? 1.0f / settings.syncRate : (sTime < 0.0f ? 0.04f : 0.04f * std::pow(37.5f, std::min(1.0f, sTime)));
     const float D = seconds * fs;
     delayTarget = D < 4.0f ? 4.0f : std::min(D, N - 16.0f);
     if (delayNow < 0.0f)
@@ -161,7 +163,7 @@ void TervishEngine::process(const float* inL, const float* inR, float* outL, flo
     levelPeak = std::max(mean, levelPeak * std::exp(-static_cast<float>(n) / fs));
 
     float fb = 0.0f;
-    if (!freeze)
+    if (!settings.freeze)
     {
         fb = 0.97f * clamp01(sRepeats) * (1.0f + makeup) / G;
         if (G * fb > 0.985f)
@@ -181,15 +183,15 @@ void TervishEngine::process(const float* inL, const float* inR, float* outL, flo
     lastLoopGain = G * fb;
 
     // The swell: a whole number of repeats long when synced.
-    float S = std::clamp(std::isfinite(swellSeconds) ? swellSeconds : 4.0f, 1.0f, 12.0f);
+    float S = std::clamp(std::isfinite(settings.swellSeconds) ? settings.swellSeconds : 4.0f, 1.0f, 12.0f);
     if (synced)
     {
-        const float p = 1.0f / syncRate;
+        const float p = 1.0f / settings.syncRate;
         S = std::max(1.0f, std::round(S / p)) * p;
     }
     lastSwellPeriod = S;
     float swellTarget = 1.0f;
-    if (freeze && holdMode == 2)
+    if (settings.freeze && settings.holdMode == holdSwell)
     {
         const bool engaged = !wasFrozen;
         if (engaged)
@@ -217,14 +219,14 @@ void TervishEngine::process(const float* inL, const float* inR, float* outL, flo
         swellPhase = 0.0f;
         swellWindow = 0;
     }
-    wasFrozen = freeze;
+    wasFrozen = settings.freeze;
 
     // The tilt.
     const float t = clamp01(sTone);
     const float dark = clamp01((0.5f - t) * 2.0f), bright = clamp01((t - 0.5f) * 2.0f);
     const float kb = poleFor(1200.0f + 7800.0f * t), ka = poleFor(40.0f + 460.0f * t);
 
-    const float gi = !freeze ? 1.0f : (holdMode == 1 ? 1.0f : 0.0f);
+    const float gi = !settings.freeze ? 1.0f : (settings.holdMode == holdInf ? 1.0f : 0.0f);
 
     // The head's movement.
     const float f = clamp01(sFlutter);

@@ -18,28 +18,38 @@ namespace tervish
     Freeze (hold 0) without new input, Inf (1) adding the input, Swell (2) re-recording a window at the start of
     each cycle and swelling the echoes. A tilt tone shapes the echoes; the mix blends them with the dry input.
 
-    The processor writes the parameter record before every `process`. All randomness comes from one xorshift32
-    generator, so two engines prepared alike and fed alike give identical output. `prepare` sizes the lines
-    (allocates); `process` allocates nothing and takes no lock. Audio thread only. */
+    `setParams` takes the block's record before every block; `process` glides towards it. All randomness comes
+    from one xorshift32 generator, so two engines prepared alike and fed alike give identical output. `prepare`
+    sizes the lines (allocates); `process` allocates nothing and takes no lock. Audio thread only. */
 class TervishEngine
 {
 public:
-    // The parameter record, written by the processor before each block.
-    float time = 0.42f;         ///< 0..1: a free delay of 40 ms x 37.5^time
-    float repeats = 0.5f;       ///< 0..1 feedback
-    float age = 0.0f;           ///< 0..1 tape wear
-    float flutter = 0.5f;       ///< 0..1: slow wow against fast flutter, and the flutter's rate
-    float tone = 0.5f;          ///< 0..1 tilt of the echoes, 0.5 flat
-    float mix = 0.5f;           ///< 0..1 dry to wet
-    float syncRate = -1.0f;     ///< repeats per second of a tempo-synced delay; -1 runs free
-    bool freeze = false;        ///< the loop is held
-    int holdMode = 0;           ///< 0 Freeze, 1 Inf, 2 Swell
-    float swellSeconds = 4.0f;  ///< the swell's period
+    enum Hold : int { holdFreeze = 0, holdInf = 1, holdSwell = 2 };
+
+    /** The block's knob values and choices. */
+    struct Params
+    {
+        float time = 0.42f;     ///< 0..1: a free delay of 40 ms x 37.5^time
+        float repeats = 0.5f;   ///< 0..1 feedback
+        float age = 0.0f;       ///< 0..1 tape wear
+        float flutter = 0.5f;   ///< 0..1: slow wow against fast flutter, and the flutter's rate
+        float tone = 0.5f;      ///< 0..1 tilt of the echoes, 0.5 flat
+        float mix = 0.5f;       ///< 0..1 dry to wet
+        float syncRate = -1.0f; ///< repeats per second of a tempo-synced delay; -1 runs free
+        bool freeze = false;    ///< the loop is held
+        Hold holdMode = holdFreeze;
+        float swellSeconds = 4.0f; ///< the swell's period
+    };
 
     /** Sizes both lines to int(1.75 x rate) + 64 samples (a rate at or below 0 counts as 48000) and resets. */
     void prepare(double sampleRate, int maxBlock = 0);
     /** Back to the state `prepare` left, lines zeroed. */
     void reset() noexcept;
+    /** Takes the block's record; nothing is computed until `process`. */
+    void setParams(const Params& record) noexcept { settings = record; }
+    /** The record `setParams` last gave. */
+    const Params& params() const noexcept { return settings; }
+
     /** Renders n samples; the outputs may be the inputs. Nothing when the engine was never prepared. */
     void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
 
@@ -76,6 +86,7 @@ private:
     float poleFor(float hz) const noexcept;
     void resetState() noexcept;
 
+    Params settings;
     float fs = 48000.0f;
     int lineSize = 0;
     std::array<tolvane::dsp::DelayLine, 2> lines;
@@ -97,7 +108,5 @@ private:
     float lastLoopGain = 0.0f, lastSwellPeriod = 4.0f;
     int lastSwellWindowStart = 0;
 };
-
-static_assert(tolvane::dsp::StereoEngine<TervishEngine>);
 
 } // namespace tervish

@@ -207,7 +207,8 @@ void VornishAudioProcessorEditor::openSharePage()
 void VornishAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 {
     const bool off = bypassed();
-    const float target = off ? 0.0f : vornishProcessor.meterLevel.load(std::memory_order_relaxed) * 0.82f + 0.18f;
+    const float target =
+        off ? 0.0f : vornishProcessor.readings().meterLevel.load(std::memory_order_relaxed) * 0.82f + 0.18f;
     tolvane::dsp::glide(meterShown, target, 0.35f);
     animTicks += 1.0f;
 

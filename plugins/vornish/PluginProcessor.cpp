@@ -6,31 +6,29 @@ namespace vornish
 {
 
 VornishAudioProcessor::VornishAudioProcessor()
-    : PedalProcessor({"The Vornish", TOLVANE_PEDAL_VERSION, kParams,
-                      tolvane::pedal::makePrograms(kParams, kFactoryPresets), tolvane::pedal::BypassMode::dryCopy,
-                      0.0})
+    : PedalShell({"The Vornish", TOLVANE_PEDAL_VERSION, kParams, tolvane::pedal::makePrograms(kParams, kFactoryPresets),
+                  tolvane::pedal::BypassMode::dryCopy, 0.0})
 {
 }
 
 VornishAudioProcessor::~VornishAudioProcessor() = default;
 
-void VornishAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
+void VornishAudioProcessor::prepared(double sampleRate, int maxBlock)
 {
-    engine.prepare(sampleRate, maxBlock);
-    meterLevel.store(0.0f, std::memory_order_relaxed);
+    juce::ignoreUnused(sampleRate, maxBlock);
+    shown.meterLevel.store(0.0f, std::memory_order_relaxed);
 }
 
-void VornishAudioProcessor::renderStereo(const float* inLeft, const float* inRight, float* left, float* right,
-                                         int n) noexcept
+void VornishAudioProcessor::afterRender(juce::AudioBuffer<float>& buffer, int channels, int start, int n) noexcept
 {
-    engine.process(inLeft, inRight, left, right, n);
-    meterLevel.store(engine.level(), std::memory_order_relaxed);
+    juce::ignoreUnused(buffer, channels, start, n);
+    shown.meterLevel.store(engine().level(), std::memory_order_relaxed);
 }
 
 void VornishAudioProcessor::onBypassedBlock() noexcept
 {
-    engine.silence();
-    meterLevel.store(0.0f, std::memory_order_relaxed);
+    mutableEngine().silence();
+    shown.meterLevel.store(0.0f, std::memory_order_relaxed);
 }
 
 } // namespace vornish

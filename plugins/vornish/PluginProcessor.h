@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pedal/processor/PedalProcessor.h"
+#include "pedal/processor/PedalShell.h"
 #include "plugins/vornish/VornishEngine.h"
 #include "plugins/vornish/VornishParams.h"
 
@@ -13,27 +13,36 @@ namespace vornish
     programs reach the parameter tree and the face, never the sound; the only thing computed is the meter
     reading the face draws. Bypass is the shell's dry copy, which also empties the meter.
 
-    Threads: the audio thread writes `meterLevel` once per block; the face reads it on the message thread. */
-class VornishAudioProcessor final : public tolvane::pedal::PedalProcessor
+    Per block: the record stays empty; after each chunk the engine's meter reading is published as
+    `readings().meterLevel`. A bypassed block silences the meter and publishes 0.
+
+    Threads: the audio thread writes the readings; the face reads them on the message thread. */
+class VornishAudioProcessor final : public tolvane::pedal::PedalShell<VornishEngine>
 {
 public:
     VornishAudioProcessor();
     ~VornishAudioProcessor() override;
 
-    /** The meter's reading after the last block, 0..1 (any thread, relaxed). */
-    std::atomic<float> meterLevel{0.0f};
+    /** What the face shows, as the last block left it (any thread, relaxed). */
+    struct Readings
+    {
+        /** The meter's reading, 0..1. */
+        std::atomic<float> meterLevel{0.0f};
+    };
+    const Readings& readings() const noexcept { return shown; }
 
-    /** The audio path with its meter (read it only while no block runs). */
-    const VornishEngine& engineState() const noexcept { return engine; }
+    /** Puts up a meter reading as a block would leave it, for face tests that need a known level without
+        running audio; the next block overwrites it. */
+    void showMeterLevelForTests(float level) noexcept { shown.meterLevel.store(level, std::memory_order_relaxed); }
 
 protected:
-    void prepareEngine(double sampleRate, int maxBlock) override;
-    void readBlockParams() noexcept override {}
-    void renderStereo(const float* inLeft, const float* inRight, float* left, float* right, int n) noexcept override;
+    void prepared(double sampleRate, int maxBlock) override;
+    void readParams(VornishEngine::Params&) noexcept override {}
+    void afterRender(juce::AudioBuffer<float>& buffer, int channels, int start, int n) noexcept override;
     void onBypassedBlock() noexcept override;
 
 private:
-    VornishEngine engine;
+    Readings shown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VornishAudioProcessor)
 };

@@ -11,15 +11,24 @@ namespace vornish
     and falling with a 260 ms one; its reading is min(1, 2.2 sqrt(envelope)), so it reaches 1 at an envelope of
     (1 / 2.2)^2, about -13.7 dBFS. A sample rate at or below 0 counts as 48 kHz.
 
+    The record is empty: no knob reaches the sound.
+
     Threads: `process` and `silence` run on the audio thread and allocate nothing; `prepare` on the message
     thread while no block runs. */
 class VornishEngine
 {
 public:
+    /** The block's record: the knobs shape only the face, so there is nothing in it. */
+    struct Params
+    {
+    };
+
     /** The envelope's coefficients at `sampleRate`; the envelope and the reading start from 0. */
     void prepare(double sampleRate, int maxBlock);
     /** Envelope and reading back to 0. */
     void reset() noexcept;
+    /** Takes the block's record (nothing to take). */
+    void setParams(const Params&) noexcept {}
     /** Copies the inputs to the outputs (when they are not the same buffers) and runs the meter over them. */
     void process(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) noexcept;
     /** The pedal is bypassed: the meter reads 0 and starts again from 0. */
@@ -43,7 +52,5 @@ private:
     float meterEnvelope = 0.0f;
     float meterLevel = 0.0f;
 };
-
-static_assert(tolvane::dsp::StereoEngine<VornishEngine>);
 
 } // namespace vornish

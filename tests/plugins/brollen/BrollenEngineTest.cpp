@@ -3,6 +3,7 @@
 // pitch of the width and motion modes, the octave voice, the dry/wet stage with kill dry, the left-only
 // capture, and repeatability. No JUCE.
 #include "plugins/brollen/BrollenEngine.h"
+#include "tests/support/EngineParams.h"
 #include "tests/support/EngineRender.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +17,13 @@
 namespace
 {
 using brollen::BrollenEngine;
+using Params = BrollenEngine::Params;
 constexpr double kRate = 48000.0;
 constexpr int kSecond = 48000;
 
 using tolvane::test::render;
 using tolvane::test::Stereo;
+using tolvane::test::tweak;
 
 std::vector<float> constant(int n, float v)
 {
@@ -67,11 +70,11 @@ struct Frozen
                     int motion = 0)
     {
         e.prepare(kRate, 64);
-        e.sustain = sustain;
-        e.width = width;
-        e.motion = motion;
+        tweak(e, &Params::sustain, sustain);
+        tweak(e, &Params::width, width);
+        tweak(e, &Params::motion, motion);
         render(e, input);
-        e.freeze = true;
+        tweak(e, &Params::freeze, true);
         render(e, constant(64, 0.0f));
     }
 };
@@ -156,7 +159,7 @@ TEST(BrollenEngine, SustainSetsLengthIntervalAndLimit)
 TEST(BrollenEngine, GrainsKeepTheirLengthWhenSustainMoves)
 {
     Frozen f(0.0f);
-    f.e.sustain = 1.0f;
+    tweak(f.e, &Params::sustain, 1.0f);
     render(f.e, constant(2400, 0.0f)); // two intervals at sustain 1: new grains join the burst
     int burst = 0, longer = 0;
     for (const auto& s : f.e.grains())
@@ -180,9 +183,9 @@ TEST(BrollenEngine, RiseTimeFollowsTheKnob)
         SCOPED_TRACE(rise);
         BrollenEngine e;
         e.prepare(kRate, 64);
-        e.rise = rise;
+        tweak(e, &Params::rise, rise);
         render(e, noise(kSecond, 0.3f));
-        e.freeze = true;
+        tweak(e, &Params::freeze, true);
         const double tau = 0.005 + 1.995 * rise;
         const auto x = constant(1, 0.0f);
         float l = 0.0f, r = 0.0f;
@@ -208,11 +211,11 @@ TEST(BrollenEngine, ReleaseStylesFallSixtyDecibelsAndKeepSpawning)
     {
         SCOPED_TRACE(c.style);
         Frozen f(0.92f);
-        f.e.rise = 0.0f;
-        f.e.release = c.style;
+        tweak(f.e, &Params::rise, 0.0f);
+        tweak(f.e, &Params::release, c.style);
         render(f.e, constant(kSecond / 2, 0.0f)); // the envelope stands at 1
         EXPECT_NEAR(f.e.envelope(), 1.0f, 1e-4f);
-        f.e.freeze = false;
+        tweak(f.e, &Params::freeze, false);
         const std::uint32_t before = f.e.randomState();
         const auto x = constant(64, 0.0f);
         std::vector<float> l(64), r(64);
@@ -237,15 +240,15 @@ TEST(BrollenEngine, ReleaseStylesFallSixtyDecibelsAndKeepSpawning)
 TEST(BrollenEngine, ARefreezeDuringAReleaseRisesFromWhereTheEnvelopeStands)
 {
     Frozen f(0.92f);
-    f.e.rise = 0.0f;
-    f.e.release = BrollenEngine::niente;
+    tweak(f.e, &Params::rise, 0.0f);
+    tweak(f.e, &Params::release, BrollenEngine::niente);
     render(f.e, constant(kSecond / 4, 0.0f));
-    f.e.freeze = false;
+    tweak(f.e, &Params::freeze, false);
     render(f.e, constant(kSecond, 0.0f));
     const float fallen = f.e.envelope();
     EXPECT_LT(fallen, 0.6f);
-    f.e.freeze = true;
-    f.e.rise = 1.0f;
+    tweak(f.e, &Params::freeze, true);
+    tweak(f.e, &Params::rise, 1.0f);
     const auto x = constant(1, 0.0f);
     float l = 0.0f, r = 0.0f;
     f.e.process(x.data(), x.data(), &l, &r, 1);
@@ -258,14 +261,14 @@ TEST(BrollenEngine, ABarelyBegunPadOnlyFadesAndSpawnsNothing)
 {
     BrollenEngine e;
     e.prepare(kRate, 8);
-    e.rise = 1.0f; // 2 s: eight samples lift the envelope to about 8e-5
+    tweak(e, &Params::rise, 1.0f); // 2 s: eight samples lift the envelope to about 8e-5
     render(e, noise(kSecond, 0.5f), 8);
-    e.freeze = true;
+    tweak(e, &Params::freeze, true);
     render(e, constant(8, 0.0f), 8);
     const float begun = e.envelope();
     ASSERT_GT(begun, 0.00001f);
     ASSERT_LE(begun, 0.0001f);
-    e.freeze = false;
+    tweak(e, &Params::freeze, false);
     const std::uint32_t before = e.randomState();
     render(e, constant(static_cast<int>(0.12 * kRate), 0.0f), 8);
     EXPECT_FALSE(e.isReleasing());
@@ -378,9 +381,9 @@ TEST(BrollenEngine, TheOctaveVoicePlaysTheFirstHalfAtDoubleSpeed)
     {
         SCOPED_TRACE(shimmer);
         Frozen s(0.92f, sine(440.0, 0.3f, kSecond));
-        s.e.shimmer = shimmer;
-        s.e.tone = 1.0f;
-        s.e.rise = 0.0f;
+        tweak(s.e, &Params::shimmer, shimmer);
+        tweak(s.e, &Params::tone, 1.0f);
+        tweak(s.e, &Params::rise, 0.0f);
         const auto out = render(s.e, constant(kSecond, 0.0f));
         const double fundamental = magnitudeAt(out.left, 4800, 440.0);
         const double octave = magnitudeAt(out.left, 4800, 880.0);
@@ -401,9 +404,9 @@ TEST(BrollenEngine, MixAddsThePadAndKillDryRampsTheDryOut)
     {
         BrollenEngine e;
         e.prepare(kRate, 64);
-        e.mix = 0.0f;
+        tweak(e, &Params::mix, 0.0f);
         render(e, std::vector<float>(in.begin(), in.begin() + kSecond));
-        e.freeze = true;
+        tweak(e, &Params::freeze, true);
         const auto out = render(e, second);
         EXPECT_EQ(e.activeGrains(), 15);
         for (std::size_t i = 0; i < second.size(); ++i)
@@ -418,7 +421,7 @@ TEST(BrollenEngine, MixAddsThePadAndKillDryRampsTheDryOut)
         BrollenEngine e;
         e.prepare(kRate, 64);
         render(e, in);
-        e.killDry = true;
+        tweak(e, &Params::killDry, true);
         const auto ones = constant(1920, 1.0f);
         const auto out = render(e, ones);
         for (const int n : {0, 479, 959})
@@ -430,7 +433,7 @@ TEST(BrollenEngine, MixAddsThePadAndKillDryRampsTheDryOut)
     // Kill dry, mix 1, frozen: the pad is the same pad at 1.234 x once the ramp is over.
     {
         Frozen plain(0.92f), killed(0.92f);
-        killed.e.killDry = true;
+        tweak(killed.e, &Params::killDry, true);
         const auto a = render(plain.e, second), b = render(killed.e, second);
         double peak = 0.0;
         for (std::size_t i = 960; i < second.size(); ++i)
@@ -449,9 +452,9 @@ TEST(BrollenEngine, OnlyTheLeftInputEntersThePad)
     e.prepare(kRate, 64);
     const auto right = noise(2 * kSecond, 0.5f);
     const auto left = constant(2 * kSecond, 0.0f);
-    e.freeze = false;
+    tweak(e, &Params::freeze, false);
     render(e, left, right);
-    e.freeze = true;
+    tweak(e, &Params::freeze, true);
     const auto out = render(e, left, right);
     for (std::size_t i = 0; i < right.size(); ++i)
     {
@@ -465,13 +468,13 @@ TEST(BrollenEngine, RunsRepeatAndOddRatesStayFinite)
     const auto in = noise(3 * kSecond, 0.5f);
     const auto play = [&](BrollenEngine& e)
     {
-        e.width = BrollenEngine::vast;
-        e.motion = BrollenEngine::tide;
-        e.shimmer = 0.7f;
+        tweak(e, &Params::width, BrollenEngine::vast);
+        tweak(e, &Params::motion, BrollenEngine::tide);
+        tweak(e, &Params::shimmer, 0.7f);
         Stereo all;
         for (int part = 0; part < 3; ++part)
         {
-            e.freeze = part == 1;
+            tweak(e, &Params::freeze, part == 1);
             const std::vector<float> piece(in.begin() + part * kSecond, in.begin() + (part + 1) * kSecond);
             const auto out = render(e, piece);
             all.left.insert(all.left.end(), out.left.begin(), out.left.end());
@@ -504,13 +507,13 @@ TEST(BrollenEngine, RunsRepeatAndOddRatesStayFinite)
 TEST(BrollenEngine, BeforePreparationOrAFreezeTooSoonOnlyTheDryPlays)
 {
     BrollenEngine never;
-    never.killDry = true;
-    never.freeze = true;
+    tweak(never, &Params::killDry, true);
+    tweak(never, &Params::freeze, true);
     const auto in = noise(256, 0.5f);
     auto out = render(never, in);
     for (std::size_t i = 0; i < in.size(); ++i)
         ASSERT_EQ(out.left[i], 0.0f) << "dry x (1 - kill dry)";
-    never.killDry = false;
+    tweak(never, &Params::killDry, false);
     out = render(never, in);
     EXPECT_EQ(out.left, in);
     EXPECT_EQ(never.capacity(), 0u);
@@ -520,7 +523,7 @@ TEST(BrollenEngine, BeforePreparationOrAFreezeTooSoonOnlyTheDryPlays)
     soon.prepare(kRate, 4);
     const auto early = noise(kSecond, 0.5f);
     render(soon, std::vector<float>(early.begin(), early.begin() + 4), 4);
-    soon.freeze = true;
+    tweak(soon, &Params::freeze, true);
     out = render(soon, early, 4);
     EXPECT_EQ(out.left, early);
     EXPECT_EQ(soon.availableSamples(), 4u);

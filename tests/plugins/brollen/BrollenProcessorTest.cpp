@@ -5,6 +5,7 @@
 #include "tests/pedal/PedalRun.h"
 #include "tests/pedal/PedalSuite.h"
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/EngineParams.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@ std::unique_ptr<BrollenAudioProcessor> makeProcessor(const Set& in = Set::stereo
     return tolvane::test::pedal_run::makeProcessor<BrollenAudioProcessor>(in, out, false, kRate, kBlock);
 }
 
+using tolvane::test::tweak;
 using tolvane::test::pedal_suite::param;
 using tolvane::test::pedal_suite::setParam;
 
@@ -117,13 +119,13 @@ TEST(BrollenProcessor, MonoOutputIsTheDryPlusTheMeanOfThePad)
     // The engine alone, fed the input on both sides, against the processor on a mono output.
     brollen::BrollenEngine engine;
     engine.prepare(kRate, kBlock);
-    engine.sustain = 0.92f;
-    engine.blend = 0.75f;
-    engine.width = brollen::BrollenEngine::vast;
+    tweak(engine, &brollen::BrollenEngine::Params::sustain, 0.92f);
+    tweak(engine, &brollen::BrollenEngine::Params::blend, 0.75f);
+    tweak(engine, &brollen::BrollenEngine::Params::width, brollen::BrollenEngine::vast);
     std::vector<float> l(in.size()), r(in.size());
     for (std::size_t at = 0; at < in.size(); at += kBlock)
     {
-        engine.freeze = at >= freezeAt;
+        tweak(engine, &brollen::BrollenEngine::Params::freeze, at >= freezeAt);
         engine.process(in.data() + at, in.data() + at, l.data() + at, r.data() + at, kBlock);
     }
 

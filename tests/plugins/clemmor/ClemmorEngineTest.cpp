@@ -2,6 +2,7 @@
 // and crusher treatments heard in the repeats, the level follower under full feedback, the panic events and the
 // second-guess fade, and that block size never changes the sound.
 #include "plugins/clemmor/ClemmorEngine.h"
+#include "tests/support/EngineParams.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 namespace
 {
 using tolvane::clemmor::ClemmorEngine;
+using tolvane::test::tweak;
 
 constexpr double kRate = 48000.0;
 constexpr float kPi = 3.14159265358979f;
@@ -59,8 +61,7 @@ Rendered render(ClemmorEngine& e, const std::vector<float>& in, int block = 64)
 void setUp(ClemmorEngine& e, float regret, float panick)
 {
     e.prepare(kRate, 64);
-    e.params.regret = regret;
-    e.params.panick = panick;
+    e.setParams({.regret = regret, .panick = panick});
 }
 
 /** The frequency of the strongest component between lo and hi Hz in x[from, from + length), found by a fine
@@ -168,9 +169,9 @@ TEST(ClemmorEngine, PreparationAndEmptyCalls)
 
 TEST(ClemmorEngine, NoiseFunctionFigures)
 {
-    EXPECT_NEAR(ClemmorEngine::noise(1, 0xFA57C0DEu), 0.266034f, 1e-6f);
-    EXPECT_NEAR(ClemmorEngine::noise(1, 0xFA57C0DFu), 0.065346f, 1e-6f);
-    EXPECT_NEAR(ClemmorEngine::noise(0, 0xC2FAF8A2u), 0.152f, 1e-3f);
+    EXPECT_NEAR(tolvane::clemmor::noise(1, 0xFA57C0DEu), 0.266034f, 1e-6f);
+    EXPECT_NEAR(tolvane::clemmor::noise(1, 0xFA57C0DFu), 0.065346f, 1e-6f);
+    EXPECT_NEAR(tolvane::clemmor::noise(0, 0xC2FAF8A2u), 0.152f, 1e-3f);
 }
 
 TEST(ClemmorEngine, RegretZeroIsTheInputPlusOneEchoPerSide)
@@ -324,7 +325,7 @@ TEST(ClemmorEngine, SecondGuessFadesTheEchoesAndBringsThemBack)
     setUp(e, 0.0f, 0.0f);
     const auto x = noise(48000 * 2, 0.3f);
     render(e, std::vector<float>(x.begin(), x.begin() + 48000));
-    e.setSecondGuessing(true);
+    tweak(e, &ClemmorEngine::Params::secondGuessing, true);
     std::vector<float> l(64), r(64);
     // After 20 ms the echo is down by e^-1; a second later the output is the dry input itself.
     int at = 48000;
@@ -335,7 +336,7 @@ TEST(ClemmorEngine, SecondGuessFadesTheEchoesAndBringsThemBack)
     for (int i = 0; i < 64; ++i)
         EXPECT_EQ(l[static_cast<std::size_t>(i)], x[static_cast<std::size_t>(i)]);
 
-    e.setSecondGuessing(false);
+    tweak(e, &ClemmorEngine::Params::secondGuessing, false);
     std::vector<float> more = noise(9600, 0.3f, 7);
     const auto back = render(e, more);
     EXPECT_NEAR(e.secondGuessGain(), 1.0f, 1e-3f); // 200 ms later the taps are fully back

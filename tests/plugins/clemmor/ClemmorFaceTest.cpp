@@ -1,6 +1,7 @@
 // Clemmor's face on the real processor: the grid's seeds and its drag, the gag step's accent and second-guess
 // draws, the preset bar's palette, tags, stepping and matching (with the grid following), user presets through
 // the real file, the display's loading line and state line, the timer, and pictures for a person to look at.
+#include "plugins/clemmor/ClemmorNoise.h"
 #include "plugins/clemmor/PluginEditor.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/pedal/FacePictures.h"
@@ -15,7 +16,6 @@ namespace
 {
 using clemmor::ClemmorAudioProcessor;
 using clemmor_ui::ClemmorAudioProcessorEditor;
-using tolvane::clemmor::ClemmorEngine;
 using namespace tolvane::test;
 
 // Factory program 0's cells, row by row.
@@ -74,7 +74,7 @@ protected:
     static bool cellsAre(const clemmor_ui::GagGrid& grid, std::uint32_t seed)
     {
         for (std::uint32_t k = 0; k < 48; ++k)
-            if (grid.cells[k] != ClemmorEngine::noise(k, seed))
+            if (grid.cells[k] != tolvane::clemmor::noise(k, seed))
                 return false;
         return true;
     }
@@ -266,7 +266,7 @@ TEST_F(ClemmorFace, StateLineLampAndTimer)
     EXPECT_EQ(f.faceState, 0);
     set("panick", 1.0f);
     play(48000 + 128); // past the first draw: a panic event runs
-    ASSERT_GE(pedal->eventRemaining(), 0);
+    ASSERT_GE(pedal->readings().eventRemaining.load(), 0);
     f.tick();
     EXPECT_EQ(f.stateLine(), "PANICKING");
     EXPECT_EQ(f.faceState, 4);
@@ -306,7 +306,7 @@ TEST_F(ClemmorFace, Pictures)
     {
         if (stage > 0)
             play(20640);
-        ASSERT_EQ(pedal->stage(), stage);
+        ASSERT_EQ(pedal->readings().stage.load(), stage);
         f.tick();
         writeFacePictures(f, "clemmor", stageNames[stage], 820);
     }

@@ -85,8 +85,7 @@ TEST(ClemmorProcessor, MonoOutputIsTheMeanOfTheEngineOutputs)
 
     ClemmorEngine e;
     e.prepare(kRate, kBlock);
-    e.params.regret = 0.45f;
-    e.params.panick = 0.2f;
+    e.setParams({.regret = 0.45f, .panick = 0.2f});
     std::vector<float> l(x.size()), r(x.size());
     for (std::size_t at = 0; at < x.size(); at += kBlock)
         e.process(x.data() + at, x.data() + at, l.data() + at, r.data() + at, kBlock);
@@ -148,6 +147,30 @@ TEST(ClemmorProcessor, StateRoundTripHoldsTheThreeParameters)
     EXPECT_GT(raw(*b, "bypass"), 0.5f);
 }
 
+TEST(ClemmorProcessor, TheFacesSecondGuessReachesTheEngineAndPreparingClearsIt)
+{
+    auto p = make(juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo());
+    const auto x = noise(48000, 0.4f, 11);
+    p->setSecondGuessing(true);
+    EXPECT_FALSE(p->engine().params().secondGuessing) << "not before a block";
+    run(*p, x, x, kBlock);
+    EXPECT_TRUE(p->engine().params().secondGuessing);
+    EXPECT_EQ(p->engine().secondGuessGain(), 0.0f) << "a second of blocks fades the echoes out";
+    EXPECT_EQ(p->readings().stage.load(), p->engine().stage());
+    EXPECT_EQ(p->readings().levelMeanSquare.load(), p->engine().levelMeanSquare());
+    EXPECT_EQ(p->takeSecondGuessDraw(), 0u);
+    EXPECT_EQ(p->takeSecondGuessDraw(), 1u);
+
+    p->prepareToPlay(kRate, kBlock);
+    EXPECT_FALSE(p->secondGuessing());
+    EXPECT_EQ(p->takeSecondGuessDraw(), 0u) << "the draws start over with the loop";
+    EXPECT_EQ(p->readings().levelMeanSquare.load(), 0.0f);
+    EXPECT_LT(p->readings().eventRemaining.load(), 0);
+    run(*p, x, x, kBlock);
+    EXPECT_FALSE(p->engine().params().secondGuessing);
+    EXPECT_EQ(p->engine().secondGuessGain(), 1.0f);
+}
+
 TEST(ClemmorProcessor, ProcessBlockAllocatesNothingDuringAPanicEvent)
 {
     for (const auto& layout : {juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo()})
@@ -169,7 +192,7 @@ TEST(ClemmorProcessor, ProcessBlockAllocatesNothingDuringAPanicEvent)
                 p->processBlock(buffer, midi);
                 allocations += static_cast<std::int64_t>(guard.allocations());
             }
-            sawEvent = sawEvent || p->eventRemaining() >= 0;
+            sawEvent = sawEvent || p->readings().eventRemaining.load() >= 0;
         }
         EXPECT_TRUE(sawEvent);
         EXPECT_EQ(allocations, 0) << layout.getDescription();

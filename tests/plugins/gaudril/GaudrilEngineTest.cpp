@@ -1,6 +1,7 @@
 // Gaudril's engine on rendered buffers: the filter lengths, the loop gain and the decay it gives, the three
 // freeze styles, bloom's swell and latch, duck and surge, the void taps, and the dry/wet stage. No JUCE.
 #include "plugins/gaudril/GaudrilEngine.h"
+#include "tests/support/EngineParams.h"
 #include "tests/support/EngineRender.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,11 @@
 namespace
 {
 using gaudril::GaudrilEngine;
+using Params = GaudrilEngine::Params;
 
 using tolvane::test::render;
 using tolvane::test::Stereo;
+using tolvane::test::tweak;
 
 std::vector<float> silence(int n)
 {
@@ -64,8 +67,8 @@ GaudrilEngine wetOnly(double rate)
 {
     GaudrilEngine e;
     e.prepare(rate, 64);
-    e.killDry = true;
-    e.mix = 1.0f;
+    tweak(e, &Params::killDry, true);
+    tweak(e, &Params::mix, 1.0f);
     return e;
 }
 
@@ -105,8 +108,8 @@ TEST(GaudrilEngine, FilterLengthsFollowTheRate)
     }
     EXPECT_EQ(e.voidLength(), 8);
     EXPECT_FLOAT_EQ(e.rampSamples(), 960.0f);
-    e.voidMode = GaudrilEngine::voidFull;
-    e.bloom = 1.0f;
+    tweak(e, &Params::voidMode, GaudrilEngine::voidFull);
+    tweak(e, &Params::bloom, 1.0f);
     auto out = render(e, noise(4096, 0.5f));
     for (float v : out.left)
         ASSERT_TRUE(std::isfinite(v));
@@ -129,9 +132,9 @@ TEST(GaudrilEngine, AnImpulseDecaysAtTheLoopGain)
     {
         SCOPED_TRACE(c.decay);
         auto e = wetOnly(44100.0);
-        e.decay = c.decay;
-        e.damp = 0.0f;
-        e.tone = 0.0f;
+        tweak(e, &Params::decay, c.decay);
+        tweak(e, &Params::damp, 0.0f);
+        tweak(e, &Params::tone, 0.0f);
         auto in = impulse(static_cast<int>((c.from + c.span) * 44100.0) + 10);
         in[0] = 0.01f; // keeps the loop's soft limiter linear
         auto out = render(e, in);
@@ -157,10 +160,10 @@ TEST(GaudrilEngine, AnImpulseDecaysAtTheLoopGain)
 GaudrilEngine frozenAfterImpulse(int hold)
 {
     auto e = wetOnly(48000.0);
-    e.decay = 0.5f;
+    tweak(e, &Params::decay, 0.5f);
     render(e, impulse(14400));
-    e.freeze = true;
-    e.holdMode = hold;
+    tweak(e, &Params::freeze, true);
+    tweak(e, &Params::holdMode, hold);
     return e;
 }
 
@@ -196,20 +199,20 @@ TEST(GaudrilEngine, FreezeStylesHoldFeedOrFade)
 TEST(GaudrilEngine, FreezeTakesOverDampingAndDuckIn30ms)
 {
     auto e = wetOnly(48000.0);
-    e.touchMode = GaudrilEngine::touchDuck;
+    tweak(e, &Params::touchMode, GaudrilEngine::touchDuck);
     render(e, silence(4800));
     auto loud = sine(48000.0, 220.0, 0.8f, 2400);
     render(e, loud);
     const float ducked = e.duckGain();
     EXPECT_LT(ducked, 0.5f);
-    e.freeze = true;
+    tweak(e, &Params::freeze, true);
     render(e, silence(1440)); // 30 ms
     EXPECT_NEAR(e.freezeAmount(), 1.0f - std::exp(-1.0f), 0.01f);
     render(e, silence(14400));
     EXPECT_GT(e.freezeAmount(), 0.999f);
     EXPECT_GT(e.duckGain(), 0.99f); // released
     // Fade keeps the damping and the duck.
-    e.holdMode = GaudrilEngine::holdFade;
+    tweak(e, &Params::holdMode, GaudrilEngine::holdFade);
     render(e, silence(28800));
     EXPECT_EQ(e.freezeAmount(), 0.0f);
 }
@@ -219,7 +222,7 @@ TEST(GaudrilEngine, BloomSwellsBackAfterEachTakenOnset)
     const double rate = 48000.0;
     GaudrilEngine e;
     e.prepare(rate, 64);
-    e.bloom = 1.0f;
+    tweak(e, &Params::bloom, 1.0f);
     render(e, silence(4800));
     EXPECT_FLOAT_EQ(e.inputGain(), 1.0f);
 
@@ -250,7 +253,7 @@ TEST(GaudrilEngine, BloomSwellsBackAfterEachTakenOnset)
     EXPECT_LT(e.inputGain(), 0.05f);
 
     // Bloom 0 with touch Off: full input gain whatever comes.
-    e.bloom = 0.0f;
+    tweak(e, &Params::bloom, 0.0f);
     render(e, sine(rate, 196.0, 0.5f, 4800));
     EXPECT_FLOAT_EQ(e.inputGain(), 1.0f);
 }
@@ -259,7 +262,7 @@ TEST(GaudrilEngine, DuckTakesALoudNoteDownThenSettles)
 {
     const double rate = 48000.0;
     auto e = wetOnly(rate);
-    e.touchMode = GaudrilEngine::touchDuck;
+    tweak(e, &Params::touchMode, GaudrilEngine::touchDuck);
     render(e, silence(9600));
     float lowest = 1.0f;
     const auto note = sine(rate, 220.0, 0.7f, static_cast<int>(8.0 * rate));
@@ -278,8 +281,8 @@ TEST(GaudrilEngine, SurgeBoostsTheFeedbackAfterAnOnsetAndDecays)
 {
     const double rate = 48000.0;
     auto e = wetOnly(rate);
-    e.touchMode = GaudrilEngine::touchSurge;
-    e.decay = 0.3f;
+    tweak(e, &Params::touchMode, GaudrilEngine::touchSurge);
+    tweak(e, &Params::decay, 0.3f);
     render(e, silence(9600));
     EXPECT_EQ(e.surgeAmount(), 0.0f);
     // Sample by sample into the note until the onset is taken.
@@ -311,7 +314,7 @@ TEST(GaudrilEngine, VoidTapsWanderBetween6And30ms)
 {
     const double rate = 48000.0;
     auto full = wetOnly(rate);
-    full.voidMode = GaudrilEngine::voidFull;
+    tweak(full, &Params::voidMode, GaudrilEngine::voidFull);
     auto flat = wetOnly(rate);
     const auto in = noise(static_cast<int>(4.0 * rate), 0.3f);
     float lo[2][2] = {{1e9f, 1e9f}, {1e9f, 1e9f}}, hi[2][2] = {};
@@ -357,7 +360,7 @@ TEST(GaudrilEngine, KillDryAndMixStage)
     {
         GaudrilEngine e;
         e.prepare(rate, 64);
-        e.mix = 0.0f;
+        tweak(e, &Params::mix, 0.0f);
         const auto out = render(e, in, noise(9600, 0.5f, 99u));
         const auto right = noise(9600, 0.5f, 99u);
         for (std::size_t i = 0; i < in.size(); ++i)
@@ -370,21 +373,21 @@ TEST(GaudrilEngine, KillDryAndMixStage)
     {
         GaudrilEngine e;
         e.prepare(rate, 64);
-        e.mix = 0.5f;
+        tweak(e, &Params::mix, 0.5f);
         render(e, in);
         EXPECT_FLOAT_EQ(e.wetGain(), 0.5f);
-        e.killDry = true;
+        tweak(e, &Params::killDry, true);
         render(e, silence(950));
         EXPECT_GT(e.dryGain(), 0.0f);
         render(e, silence(12)); // 20 ms, and a step for the rounding of 1/960
         EXPECT_EQ(e.dryGain(), 0.0f);
         EXPECT_NEAR(e.wetGain(), 0.5f * 1.146f, 1e-6f);
         // With mix 0 and the dry killed, nothing comes out.
-        e.mix = 0.0f;
+        tweak(e, &Params::mix, 0.0f);
         render(e, in);
         const auto out = render(e, in);
         EXPECT_EQ(rms(out.left, 0, out.left.size()), 0.0);
-        e.killDry = false;
+        tweak(e, &Params::killDry, false);
         render(e, silence(962));
         EXPECT_EQ(e.dryGain(), 1.0f);
     }
@@ -392,8 +395,8 @@ TEST(GaudrilEngine, KillDryAndMixStage)
     {
         GaudrilEngine e;
         e.prepare(rate, 64);
-        e.mix = 1.0f;
-        e.killDry = true;
+        tweak(e, &Params::mix, 1.0f);
+        tweak(e, &Params::killDry, true);
         const auto out = render(e, silence(9600), noise(9600, 0.8f));
         EXPECT_EQ(rms(out.left, 0, 9600) + rms(out.right, 960, 9600), 0.0);
     }

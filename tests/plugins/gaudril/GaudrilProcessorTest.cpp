@@ -4,6 +4,7 @@
 #include "tests/pedal/PedalRun.h"
 #include "tests/pedal/PedalSuite.h"
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/EngineParams.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,9 @@ std::unique_ptr<GaudrilAudioProcessor> makeProcessor(const Set& in = Set::stereo
     return tolvane::test::pedal_run::makeProcessor<GaudrilAudioProcessor>(in, out, false, kRate, kBlock);
 }
 
-using tolvane::test::pedal_suite::setParam;
+using tolvane::test::tweak;
 using tolvane::test::pedal_suite::param;
-
+using tolvane::test::pedal_suite::setParam;
 
 std::vector<float> noise(int n, float amplitude, std::uint32_t seed = 4242u)
 {
@@ -122,7 +123,7 @@ TEST(GaudrilProcessor, MonoOutputIsTheDryPlusTheMeanOfTheWet)
     // The engine alone, fed the input on both sides, against the processor on a mono output.
     gaudril::GaudrilEngine engine;
     engine.prepare(kRate, kBlock);
-    engine.voidMode = gaudril::GaudrilEngine::voidFull;
+    tweak(engine, &gaudril::GaudrilEngine::Params::voidMode, gaudril::GaudrilEngine::voidFull);
     std::vector<float> l(in.size()), r(in.size());
     for (std::size_t at = 0; at < in.size(); at += kBlock)
         engine.process(in.data() + at, in.data() + at, l.data() + at, r.data() + at, kBlock);

@@ -2,6 +2,7 @@
 // line's limit, the clean and the worn tape, the loop gain, the three hold modes, the mix law and determinism.
 // No JUCE.
 #include "plugins/tervish/TervishEngine.h"
+#include "tests/support/EngineParams.h"
 #include "tests/support/EngineRender.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +17,13 @@
 namespace
 {
 using tervish::TervishEngine;
+using Params = TervishEngine::Params;
 constexpr float kRate = 48000.0f;
 constexpr double kPi = std::numbers::pi;
 
 using tolvane::test::render;
 using tolvane::test::Stereo;
+using tolvane::test::tweak;
 
 std::vector<float> impulse(int n)
 {
@@ -68,10 +71,10 @@ TervishEngine oneEcho(float time, float age = 0.0f)
 {
     TervishEngine e;
     e.prepare(kRate);
-    e.time = time;
-    e.age = age;
-    e.repeats = 0.0f;
-    e.mix = 1.0f;
+    tweak(e, &Params::time, time);
+    tweak(e, &Params::age, age);
+    tweak(e, &Params::repeats, 0.0f);
+    tweak(e, &Params::mix, 1.0f);
     return e;
 }
 
@@ -103,13 +106,13 @@ TEST(TervishEngine, FreeDelayFollowsTheExponentialLawAndTheRightChannelRunsLonge
 TEST(TervishEngine, SyncedDelayIsTheRepeatPeriodAndStopsAtTheLineEnd)
 {
     auto e = oneEcho(0.42f);
-    e.syncRate = 2.0f; // 1/4 at 120 BPM
+    tweak(e, &Params::syncRate, 2.0f); // 1/4 at 120 BPM
     const auto out = render(e, impulse(30000));
     EXPECT_NEAR(peakIndex(out.left), 24000, 1);
 
     // "1/1" at 30 BPM asks for 8 s; the line holds 84048 samples of delay.
     auto longest = oneEcho(1.0f);
-    longest.syncRate = 0.125f;
+    tweak(longest, &Params::syncRate, 0.125f);
     const auto far = render(longest, impulse(84200));
     EXPECT_EQ(longest.targetDelay(), 84048.0f);
     EXPECT_NEAR(peakIndex(far.left), 84048, 1);
@@ -123,7 +126,7 @@ TEST(TervishEngine, CleanTapeIsAPlainDelayWithAWideBand)
     {
         SCOPED_TRACE(hz);
         auto e = oneEcho(0.0f);
-        e.flutter = 1.0f;
+        tweak(e, &Params::flutter, 1.0f);
         const int n = 48000;
         const auto out = render(e, sine(hz, 0.1f, n));
         // The echo of a 0.1 tone through the soft write limiter and the band.
@@ -136,7 +139,7 @@ TEST(TervishEngine, CleanTapeIsAPlainDelayWithAWideBand)
     for (const float age : {0.0f, 1.0f})
     {
         auto quiet = oneEcho(0.2f, age);
-        quiet.repeats = 0.8f;
+        tweak(quiet, &Params::repeats, 0.8f);
         const auto out = render(quiet, std::vector<float>(96000, 0.0f));
         EXPECT_EQ(rms(out.left, 0, 96000), 0.0f);
     }
@@ -163,11 +166,11 @@ TEST(TervishEngine, WornTapeNarrowsTheBandAndHoldsTheLoopBelowUnity)
 
     // Repeats 1 at age 1: the loop gain at the band's centre is held at 0.985; at age 0 it is 0.97.
     auto worn = oneEcho(0.3f, 1.0f);
-    worn.repeats = 1.0f;
+    tweak(worn, &Params::repeats, 1.0f);
     render(worn, std::vector<float>(640, 0.0f));
     EXPECT_NEAR(worn.loopGain(), 0.985f, 1e-5f);
     auto fresh = oneEcho(0.3f, 0.0f);
-    fresh.repeats = 1.0f;
+    tweak(fresh, &Params::repeats, 1.0f);
     render(fresh, std::vector<float>(640, 0.0f));
     EXPECT_NEAR(fresh.loopGain(), 0.97f, 1e-5f);
 }
@@ -189,13 +192,13 @@ Stereo freezeAfter(int hold, const std::vector<float>& before, const std::vector
 {
     TervishEngine e;
     e.prepare(kRate);
-    e.time = 0.5f;
-    e.repeats = 0.6f;
-    e.mix = 1.0f;
-    e.holdMode = hold;
-    e.swellSeconds = swellSeconds;
+    tweak(e, &Params::time, 0.5f);
+    tweak(e, &Params::repeats, 0.6f);
+    tweak(e, &Params::mix, 1.0f);
+    tweak(e, &Params::holdMode, hold);
+    tweak(e, &Params::swellSeconds, swellSeconds);
     render(e, before);
-    e.freeze = true;
+    tweak(e, &Params::freeze, true);
     return render(e, after);
 }
 
@@ -222,19 +225,19 @@ TEST(TervishEngine, SwellCyclesInWholeRepeatsAndReRecordsAWindow)
     // 0.75 s synced and "4S": the period is five repeats, 3.75 s.
     TervishEngine e;
     e.prepare(kRate);
-    e.syncRate = 1.0f / 0.75f;
-    e.freeze = true;
-    e.holdMode = 2;
-    e.swellSeconds = 4.0f;
+    tweak(e, &Params::syncRate, 1.0f / 0.75f);
+    tweak(e, &Params::freeze, true);
+    tweak(e, &Params::holdMode, 2);
+    tweak(e, &Params::swellSeconds, 4.0f);
     render(e, std::vector<float>(64, 0.0f));
     EXPECT_NEAR(e.swellPeriod(), 3.75f, 1e-5f);
 
     // 500 ms and 4 s: the window is 24000 + 480 samples when freeze engages.
     TervishEngine w;
     w.prepare(kRate);
-    w.syncRate = 2.0f;
-    w.freeze = true;
-    w.holdMode = 2;
+    tweak(w, &Params::syncRate, 2.0f);
+    tweak(w, &Params::freeze, true);
+    tweak(w, &Params::holdMode, 2);
     w.process(nullptr, nullptr, nullptr, nullptr, 0);
     EXPECT_EQ(w.swellWindowStart(), 24480);
     EXPECT_EQ(w.swellWindowLeft(), 24480);
@@ -249,8 +252,8 @@ TEST(TervishEngine, MixLaw)
 {
     const auto x = noise(24000, 0.5f);
     auto dry = oneEcho(0.3f);
-    dry.mix = 0.0f;
-    dry.repeats = 0.7f;
+    tweak(dry, &Params::mix, 0.0f);
+    tweak(dry, &Params::repeats, 0.7f);
     const auto out = render(dry, x);
     EXPECT_EQ(out.left, x);
     EXPECT_EQ(out.right, x);
@@ -275,10 +278,10 @@ TEST(TervishEngine, TwoEnginesFromOnePrepareAreIdentical)
     {
         TervishEngine e;
         e.prepare(kRate);
-        e.age = 1.0f;
-        e.flutter = 0.8f;
-        e.repeats = 0.8f;
-        e.tone = 0.2f;
+        tweak(e, &Params::age, 1.0f);
+        tweak(e, &Params::flutter, 0.8f);
+        tweak(e, &Params::repeats, 0.8f);
+        tweak(e, &Params::tone, 0.2f);
         outs.push_back(render(e, x));
     }
     EXPECT_EQ(outs[0].left, outs[1].left);
@@ -291,11 +294,11 @@ TEST(TervishEngine, OutrageousInputNeverLeavesThroughTheLoop)
 {
     TervishEngine e;
     e.prepare(kRate);
-    e.repeats = 1.0f;
-    e.freeze = true;
-    e.holdMode = 1;
-    e.age = 0.7f;
-    e.mix = 1.0f;
+    tweak(e, &Params::repeats, 1.0f);
+    tweak(e, &Params::freeze, true);
+    tweak(e, &Params::holdMode, 1);
+    tweak(e, &Params::age, 0.7f);
+    tweak(e, &Params::mix, 1.0f);
     std::vector<float> x(48000, 0.0f);
     for (std::size_t i = 0; i < x.size(); i += 7)
         x[i] = i % 2 ? 1.0e30f : -1.0e30f;

@@ -323,7 +323,7 @@ TEST_F(VornishFace, TheMeterDrivesTheShownLevelAndTheLampRepaintsWhenItsAlphaMov
     f.tick();
     const float first = f.meterShown;
     EXPECT_NEAR(first, 0.18f * 0.35f, 1e-6f);
-    pedal->meterLevel.store(1.0f);
+    pedal->showMeterLevelForTests(1.0f);
     f.tick();
     EXPECT_NEAR(f.meterShown, first + (1.0f - first) * 0.35f, 1e-6f);
     const auto areas = painted(f);
@@ -331,6 +331,24 @@ TEST_F(VornishFace, TheMeterDrivesTheShownLevelAndTheLampRepaintsWhenItsAlphaMov
     for (int i = 0; i < 60; ++i)
         f.tick();
     EXPECT_NEAR(f.meterShown, 1.0f, 1e-4f);
+}
+
+TEST_F(VornishFace, ALoudBlockThroughTheProcessorLiftsTheShownLevelAsAFullReadingDoes)
+{
+    auto& f = open();
+    f.tick();
+    const float first = f.meterShown;
+    juce::AudioBuffer<float> loud(2, 64);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 30; ++b)
+    {
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill(loud.getWritePointer(c), 1.0f, 64);
+        pedal->processBlock(loud, midi);
+    }
+    ASSERT_EQ(pedal->readings().meterLevel.load(), 1.0f);
+    f.tick();
+    EXPECT_NEAR(f.meterShown, first + (1.0f - first) * 0.35f, 1e-6f);
 }
 
 TEST_F(VornishFace, TheShareChipOpensTheMakersPageAndARefusedAddressOpensNothing)
@@ -375,14 +393,14 @@ TEST_F(VornishFace, PicturesAtRestAtFullLevelAndBypassed)
 
     set("sweetener", 2.0f / 3.0f);
     set("chewiness", 1.0f);
-    pedal->meterLevel.store(1.0f);
+    pedal->showMeterLevelForTests(1.0f);
     for (int i = 0; i < 40; ++i)
         f.tick();
     const auto full = writeFacePictures(f, "vornish", "vornish-full-green", 820);
     const auto green = full.getPixelAt(190, 440);
     EXPECT_GT(green.getGreen(), green.getRed()) << "two thirds of the sweetener burn green";
 
-    pedal->meterLevel.store(0.0f);
+    pedal->showMeterLevelForTests(0.0f);
     set("bypass", 1.0f);
     for (int i = 0; i < 30; ++i)
         f.tick();

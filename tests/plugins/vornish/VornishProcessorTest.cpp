@@ -88,7 +88,7 @@ TEST(VornishProcessor, WhatTheHostSees)
     EXPECT_FALSE(p->acceptsMidi());
     EXPECT_FALSE(p->producesMidi());
     EXPECT_FALSE(p->isMidiEffect());
-    EXPECT_TRUE(p->hasEditor());
+    EXPECT_FALSE(p->hasEditor()) << "no face until the program hands its maker over";
     EXPECT_EQ(p->getNumPrograms(), 9);
     EXPECT_EQ(p->getProgramName(3), "Vintage Console");
     EXPECT_EQ(p->getProgramName(9), "");
@@ -150,33 +150,33 @@ TEST(VornishProcessor, MonoInputWithStereoOutputGivesTheLeftOnBothAndMonoStaysEx
     mono.makeCopyOf(input);
     m->processBlock(mono, midi);
     EXPECT_EQ(std::memcmp(mono.getReadPointer(0), input.getReadPointer(0), sizeof(float) * kBlock), 0);
-    EXPECT_GT(m->meterLevel.load(), 0.0f);
+    EXPECT_GT(m->readings().meterLevel.load(), 0.0f);
 }
 
 TEST(VornishProcessor, TheMeterRisesToOneDecaysInSilenceAndReadsZeroWhileBypassed)
 {
     auto p = makeProcessor(true);
     playConstant(*p, 0.98f, 2); // 2.67 ms: past the 2.3 ms the envelope needs
-    EXPECT_EQ(p->meterLevel.load(), 1.0f);
-    const float loud = p->engineState().envelope();
+    EXPECT_EQ(p->readings().meterLevel.load(), 1.0f);
+    const float loud = p->engine().envelope();
     playConstant(*p, 0.0f, 195); // 260 ms
-    const float envelope = p->engineState().envelope();
+    const float envelope = p->engine().envelope();
     EXPECT_NEAR(envelope / loud, std::exp(-1.0f), 0.01f);
-    EXPECT_NEAR(p->meterLevel.load(), 2.2f * std::sqrt(envelope), 1e-5f);
+    EXPECT_NEAR(p->readings().meterLevel.load(), 2.2f * std::sqrt(envelope), 1e-5f);
 
     playConstant(*p, 0.98f, 10);
     const auto hitsBefore = p->limiter.hits();
     setNormalised(*p, "bypass", 1.0f);
     playConstant(*p, 1.5f, 1); // loud enough for the limiter, had it run
-    EXPECT_EQ(p->meterLevel.load(), 0.0f);
-    EXPECT_EQ(p->engineState().envelope(), 0.0f);
+    EXPECT_EQ(p->readings().meterLevel.load(), 0.0f);
+    EXPECT_EQ(p->engine().envelope(), 0.0f);
     EXPECT_EQ(p->limiter.hits(), hitsBefore);
     EXPECT_EQ(p->limiter.gain(), 1.0);
     // Back on, the meter starts again from nothing.
     setNormalised(*p, "bypass", 0.0f);
     playConstant(*p, 0.001f, 1);
-    EXPECT_GT(p->meterLevel.load(), 0.0f);
-    EXPECT_LT(p->meterLevel.load(), 0.05f);
+    EXPECT_GT(p->readings().meterLevel.load(), 0.0f);
+    EXPECT_LT(p->readings().meterLevel.load(), 0.05f);
 }
 
 TEST(VornishProcessor, NonFiniteInputComesOutAsZeroAndCountsAsZero)
@@ -192,7 +192,7 @@ TEST(VornishProcessor, NonFiniteInputComesOutAsZeroAndCountsAsZero)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < kBlock; ++i)
             EXPECT_EQ(buffer.getSample(c, i), 0.0f) << c << " " << i;
-    EXPECT_EQ(p->meterLevel.load(), 0.0f);
+    EXPECT_EQ(p->readings().meterLevel.load(), 0.0f);
 }
 
 TEST(VornishProcessor, ProgramsSetTheKnobsAndNothingElse)
