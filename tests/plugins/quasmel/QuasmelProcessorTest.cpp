@@ -60,6 +60,33 @@ TEST(QuasmelProcessor, TempoComesFromTheHostOnlyStrictlyInsideItsRange)
     }
 }
 
+TEST(QuasmelProcessor, PreparingLeavesTheHostPlayHeadAloneAndTheBlocksAskIt)
+{
+    // A host answers its play head inside a block only: preparing starts the engine from the knobs.
+    struct CountingPlayHead final : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            ++asked;
+            return info;
+        }
+        PositionInfo info;
+        mutable int asked = 0;
+    };
+    auto p = makeProcessor();
+    CountingPlayHead head;
+    head.info.setBpm(150.0);
+    p->setPlayHead(&head);
+    p->prepareToPlay(kRate, kBlock);
+    EXPECT_EQ(head.asked, 0);
+    EXPECT_FALSE(p->readings().hostTempo.load());
+    tolvane::test::pedal_run::run(*p, std::vector<float>(kBlock, 0.0f), std::vector<float>(kBlock, 0.0f), kBlock);
+    EXPECT_GT(head.asked, 0);
+    EXPECT_TRUE(p->readings().hostTempo.load());
+    EXPECT_EQ(p->engine().params.bpm, 150.0);
+    p->setPlayHead(nullptr);
+}
+
 TEST(QuasmelProcessor, BypassPublishesNoDuckNoFlashAndPassesTheDry)
 {
     auto p = makeProcessor(Set::mono(), Set::stereo(), true);
