@@ -18,8 +18,8 @@ namespace prenth
     pair through a 90-degree all-pass network, passes the media wear model at the voice's amount, and meets the
     dry input by an equal-power law.
 
-    `setParams` takes the block's record once per block, then `process` renders. Audio thread only; `prepare` allocates
-   both rings and runs while no block is in progress. */
+    `setParams` takes the block's record once per block, then `process` renders. Audio thread only; `prepare`
+    allocates both rings and runs while no block is in progress. */
 class PrenthEngine
 {
 public:
