@@ -4,6 +4,7 @@
 #include "plugins/kestrum/PluginProcessor.h"
 #include "tests/pedal/PedalRun.h"
 #include "tests/pedal/PedalSuite.h"
+#include "tests/plugins/kestrum/TempoPriming.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -75,29 +76,8 @@ TEST(KestrumProcessor, TempoComesFromTheHostOnlyStrictlyInsideItsRange)
 
 TEST(KestrumProcessor, PreparingLeavesTheHostPlayHeadAloneAndTheBlocksAskIt)
 {
-    // A host answers its play head inside a block only: preparing starts the engine from the knobs.
-    struct CountingPlayHead final : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            ++asked;
-            return info;
-        }
-        PositionInfo info;
-        mutable int asked = 0;
-    };
     auto p = makeProcessor();
-    CountingPlayHead head;
-    head.info.setBpm(150.0);
-    p->setPlayHead(&head);
-    p->prepareToPlay(kRate, kBlock);
-    EXPECT_EQ(head.asked, 0);
-    EXPECT_FALSE(p->readings().hostTempo.load());
-    run(*p, std::vector<float>(kBlock, 0.0f));
-    EXPECT_GT(head.asked, 0);
-    EXPECT_TRUE(p->readings().hostTempo.load());
-    EXPECT_EQ(p->engine().params.bpm, 150.0);
-    p->setPlayHead(nullptr);
+    tolvane::test::tempo_priming::expectPreparingLeavesThePlayHeadAlone(*p, kRate, kBlock);
 }
 
 TEST(KestrumProcessor, BypassRecordsNothingAndOlderMaterialReplaysAfterwards)
