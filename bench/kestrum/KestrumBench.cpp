@@ -29,7 +29,7 @@ void kestrumBlock(benchmark::State& state, int blockSize)
     for (int i = 0; i < tolvane::bench::blocksIn(4.0, blockSize); ++i)
         block(pedal); // four seconds: past the first second and eight ticks, so all eight voices play
     int active = 0;
-    for (const auto& v : pedal.engine.voices())
+    for (const auto& v : pedal.engine().voices())
         active += v.active ? 1 : 0;
     if (active != kestrum::KestrumEngine::kVoices)
     {

@@ -18,8 +18,9 @@ namespace kestrum
     mostly replays). The mix law keeps the dry signal at full level up to mix 0.5; above it a loudness match
     can lift the wet signal by the power the dry signal gave up.
 
-    The processor writes `params` once per block and calls `process`. Audio thread only; `prepare` allocates
-    the memory and runs while no block is in progress. */
+    `setParams` takes the block's record once per block, then `process` renders. Audio thread only; `prepare`
+    allocates the memory and runs while no block is in progress (its reset starts the smoothed mix and route
+    from the record it has). */
 class KestrumEngine
 {
 public:
@@ -63,7 +64,10 @@ public:
     void reset() noexcept;
     /** Renders n samples; outputs may be the inputs. Nothing happens before `prepare` or for n < 1. */
     void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
+    /** Takes the block's record; `process` reads it. */
+    void setParams(const Params& record) noexcept { params = record; }
 
+    /** The record in use (written by `setParams`). */
     Params params;
 
     // Read after `process`, on the same thread.
@@ -117,7 +121,5 @@ private:
     float lastWetGain = 0.5f, lastDryGain = 1.0f;
     float lawMix = -1.0f, lawWet = 0.5f, lawDry = 1.0f; // the mix law at the last smoothed mix it was taken for
 };
-
-static_assert(tolvane::dsp::StereoEngine<KestrumEngine>);
 
 } // namespace kestrum

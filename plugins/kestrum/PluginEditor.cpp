@@ -31,7 +31,7 @@ constexpr float kStripStep = 0.0005f;
 const char* clockCaption(float value)
 {
     const float v = std::isfinite(value) ? std::clamp(value, 0.0f, 10.0f) : 0.0f;
-    return kestrum::KestrumEngine::clockLabel(static_cast<int>(v));
+    return kestrum::KestrumAudioProcessor::clockLabel(static_cast<int>(v));
 }
 
 //==============================================================================
@@ -114,7 +114,8 @@ bool KestrumAudioProcessorEditor::mixOff() const
 
 void KestrumAudioProcessorEditor::tapAt(double nowMs)
 {
-    tolvane::pedal::tempoface::tapIntoTempo(tapTempo, pedalProcessor.parameter(Param::tempo), proc.hostTempo(), nowMs);
+    tolvane::pedal::tempoface::tapIntoTempo(tapTempo, pedalProcessor.parameter(Param::tempo),
+                                            proc.readings().hostTempo.load(std::memory_order_relaxed), nowMs);
 }
 
 void KestrumAudioProcessorEditor::layoutControls()
@@ -137,7 +138,7 @@ void KestrumAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 {
     const bool bypassedNow = bypassed();
     const bool mixIsOff = mixOff();
-    const bool host = proc.hostTempo();
+    const bool host = proc.readings().hostTempo.load(std::memory_order_relaxed);
 
     if (!shownValid || bypassedNow != shownBypassed || mixIsOff != shownMixOff || host != shownHostTempo)
     {
@@ -155,14 +156,15 @@ void KestrumAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     bool stripMoved = false;
     for (int v = 0; v < kestrum::KestrumAudioProcessor::kVoices; ++v)
     {
-        const float head = proc.playhead(v);
+        const float head = proc.readings().playheads[static_cast<std::size_t>(v)].load(std::memory_order_relaxed);
         const auto at = static_cast<std::size_t>(v);
         if (std::abs(head - playheads[at]) > kStripStep)
             stripMoved = true;
         playheads[at] = head;
     }
     // A smaller move of the fill is not even kept, so a slow creep still shows once it adds up.
-    if (const float fill = proc.reachFill(); std::abs(fill - reachFill) > kStripStep)
+    if (const float fill = proc.readings().reachFill.load(std::memory_order_relaxed);
+        std::abs(fill - reachFill) > kStripStep)
     {
         reachFill = fill;
         stripMoved = true;
@@ -170,7 +172,7 @@ void KestrumAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 
     // The engine's flash jumps to 1 with each new fragment and decays by itself; the lamp eases toward it.
     const float before = lampLevel;
-    const float flash = proc.flash();
+    const float flash = proc.readings().flash.load(std::memory_order_relaxed);
     const float target = bypassedNow || !(flash > 0.0f) ? 0.0f : std::min(flash, 1.0f);
     tolvane::dsp::glide(lampLevel, target, 0.4f);
 

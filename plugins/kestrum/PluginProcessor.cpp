@@ -6,15 +6,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace kestrum
 {
 
 KestrumAudioProcessor::KestrumAudioProcessor()
-    : PedalProcessor({"Kestrum", TOLVANE_PEDAL_VERSION, kParams,
-                      tolvane::pedal::makePrograms(kParams, kFactoryPresets), tolvane::pedal::BypassMode::dryCopy,
-                      20.0},
-                     tolvane::pedal::MonoFold::left)
+    : PedalShell({"Kestrum", TOLVANE_PEDAL_VERSION, kParams, tolvane::pedal::makePrograms(kParams, kFactoryPresets),
+                  tolvane::pedal::BypassMode::dryCopy, 20.0},
+                 tolvane::pedal::MonoFold::left)
 {
     publishIdle();
 }
@@ -29,58 +29,50 @@ const tolvane::pedal::migrations::MixLaw& KestrumAudioProcessor::mixLaw()
 
 void KestrumAudioProcessor::publishIdle() noexcept
 {
-    publishedFlash.store(0.0f, std::memory_order_relaxed);
-    for (auto& h : publishedHeads)
+    shown.flash.store(0.0f, std::memory_order_relaxed);
+    for (auto& h : shown.playheads)
         h.store(-1.0f, std::memory_order_relaxed);
 }
 
-void KestrumAudioProcessor::pushParams(double bpm) noexcept
+void KestrumAudioProcessor::preparing(double, int)
 {
-    // Read from the tree's raw values so that it also serves before the first block (from prepareEngine).
-    auto raw = [this](Param p) { return rawValue(p).load(std::memory_order_relaxed); };
-    auto whole = [&](Param p)
+    // The engine's reset starts its smoothed mix and route from the record.
+    priming = true;
+    primeParams();
+    priming = false;
+}
+
+void KestrumAudioProcessor::readParams(KestrumEngine::Params& e) noexcept
+{
+    const auto hostBpm = priming ? std::nullopt : tolvane::pedal::trustedHostBpm(getPlayHead());
+    const double bpm = hostBpm.value_or(static_cast<double>(blockValue(Param::tempo)));
+    if (!priming)
     {
-        const float v = raw(p);
-        return std::isfinite(v) ? static_cast<int>(v) : 0;
-    };
-    KestrumEngine::Params& e = engine.params;
-    e.clock = whole(Param::clock);
-    e.density = raw(Param::density);
-    e.length = raw(Param::length);
-    e.reach = raw(Param::reach);
-    e.wear = raw(Param::wear);
-    e.mix = raw(Param::mix);
-    e.play = whole(Param::play);
-    e.stack = whole(Param::stack);
-    e.route = whole(Param::route);
+        shown.tempo.store(static_cast<float>(bpm), std::memory_order_relaxed);
+        shown.hostTempo.store(hostBpm.has_value(), std::memory_order_relaxed);
+    }
+    e.clock = blockIndex(Param::clock);
+    e.density = blockValue(Param::density);
+    e.length = blockValue(Param::length);
+    e.reach = blockValue(Param::reach);
+    e.wear = blockValue(Param::wear);
+    e.mix = blockValue(Param::mix);
+    e.play = blockIndex(Param::play);
+    e.stack = blockIndex(Param::stack);
+    e.route = blockIndex(Param::route);
     e.bpm = bpm;
 }
 
-void KestrumAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
+void KestrumAudioProcessor::afterRender(juce::AudioBuffer<float>&, int, int, int) noexcept
 {
-    pushParams(static_cast<double>(rawValue(Param::tempo).load()));
-    engine.prepare(tolvane::dsp::usableRate(sampleRate), maxBlock);
-}
-
-void KestrumAudioProcessor::readBlockParams() noexcept
-{
-    const auto hostBpm = tolvane::pedal::trustedHostBpm(getPlayHead());
-    const bool fromHost = hostBpm.has_value();
-    const double bpm = hostBpm.value_or(static_cast<double>(blockValue(Param::tempo)));
-    publishedBpm.store(static_cast<float>(bpm), std::memory_order_relaxed);
-    publishedHostTempo.store(fromHost, std::memory_order_relaxed);
-    pushParams(bpm);
-}
-
-void KestrumAudioProcessor::renderStereo(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
-{
-    engine.process(inL, inR, outL, outR, n);
-
-    publishedFlash.store(engine.flash(), std::memory_order_relaxed);
-    const int memory = engine.memoryLength();
-    const float fill = memory > 0 ? std::min(1.0f, static_cast<float>(engine.reachTicks()) * engine.period() / static_cast<float>(memory)) : 0.0f;
-    publishedReach.store(fill, std::memory_order_relaxed);
-    const auto& voices = engine.voices();
+    const KestrumEngine& e = engine();
+    shown.flash.store(e.flash(), std::memory_order_relaxed);
+    const int memory = e.memoryLength();
+    const float fill =
+        memory > 0 ? std::min(1.0f, static_cast<float>(e.reachTicks()) * e.period() / static_cast<float>(memory))
+                   : 0.0f;
+    shown.reachFill.store(fill, std::memory_order_relaxed);
+    const auto& voices = e.voices();
     for (std::size_t i = 0; i < voices.size(); ++i)
     {
         float head = -1.0f;
@@ -88,7 +80,7 @@ void KestrumAudioProcessor::renderStereo(const float* inL, const float* inR, flo
         {
             if (memory > 0)
             {
-                double d = static_cast<double>(engine.writePosition()) - voices[i].position;
+                double d = static_cast<double>(e.writePosition()) - voices[i].position;
                 if (d < 0.0)
                     d += memory;
                 if (d >= memory)
@@ -98,7 +90,7 @@ void KestrumAudioProcessor::renderStereo(const float* inL, const float* inR, flo
             else
                 head = 0.0f;
         }
-        publishedHeads[i].store(head, std::memory_order_relaxed);
+        shown.playheads[i].store(head, std::memory_order_relaxed);
     }
 }
 

@@ -17,8 +17,8 @@ namespace ombrek
     that drops, stutters, crushes and gates the signal at random; the mix law keeps the dry signal at full level
     up to mix 0.5 and compensates the wet loudness above it.
 
-    The processor writes `params` once per block and calls `process`. Threads: owned by the audio thread;
-    `prepare` (allocates) and `reset` run while no block is in progress. */
+    `setParams` takes the block's record once per block, then `process` renders. Threads: owned by the audio
+    thread; `prepare` (allocates) and `reset` run while no block is in progress. */
 class OmbrekEngine
 {
 public:
@@ -93,6 +93,7 @@ public:
         SRCrush crusher;
     };
 
+    /** The record in use (written by `setParams`). */
     Params params;
 
     /** Sizes every buffer for the rate (at or below 0: 48000) and resets. */
@@ -101,6 +102,8 @@ public:
     void reset() noexcept;
     /** Renders n samples; the outputs may be the inputs. Nothing happens before `prepare` or for n <= 0. */
     void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
+    /** Takes the block's record; `process` reads it. */
+    void setParams(const Params& record) noexcept { params = record; }
 
     /** One sample of a two-head pitch shifter over `buffer` (length of the shift buffers) at ratio `rate`. */
     float shiftTick(float* buffer, int writeIndex, float& phase, float rate, float input) const noexcept;
@@ -218,7 +221,5 @@ private:
     float c400ms = 0.0f, c5ms = 0.0f, c240ms = 0.0f, c220ms = 0.0f, c4ms = 0.0f, c350ms = 0.0f, c300ms = 0.0f;
     float c1500 = 0.0f, cPower = 0.0f;
 };
-
-static_assert(tolvane::dsp::StereoEngine<OmbrekEngine>);
 
 } // namespace ombrek

@@ -95,7 +95,8 @@ bool OmbrekAudioProcessorEditor::failNone() const
 
 void OmbrekAudioProcessorEditor::tapAt(double nowMs)
 {
-    tolvane::pedal::tempoface::tapIntoTempo(tapTempo, pedalProcessor.parameter(Param::tempo), proc.hostTempo(), nowMs);
+    tolvane::pedal::tempoface::tapIntoTempo(tapTempo, pedalProcessor.parameter(Param::tempo),
+                                            proc.readings().hostTempo.load(std::memory_order_relaxed), nowMs);
 }
 
 void OmbrekAudioProcessorEditor::layoutControls()
@@ -118,7 +119,7 @@ void OmbrekAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     const bool bypassedNow = bypassed();
     const bool mixIsOff = mixOff();
     const bool noFaults = failNone();
-    const bool host = proc.hostTempo();
+    const bool host = proc.readings().hostTempo.load(std::memory_order_relaxed);
 
     const int splitFaded = proc.getTotalNumOutputChannels() < 2 ? kSplitChip : -1;
     if (failChips != nullptr && failChips->dimmedIndex != splitFaded)
@@ -147,14 +148,17 @@ void OmbrekAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     // The enclosure draws each knob's well and foot at its opacity, so the cached layer follows the mask.
     followDimMask(dimmedMask(), plan);
 
-    const float level = proc.wetLevel(), phase = proc.beatPhase(), duck = proc.duckGain();
+    const auto& shown = proc.readings();
+    const float level = shown.wetLevel.load(std::memory_order_relaxed);
+    const float phase = shown.beatPhase.load(std::memory_order_relaxed);
+    const float duck = shown.duckGain.load(std::memory_order_relaxed);
     const bool bedMoved = std::abs(level - wetLevel) > 0.004f || std::abs(phase - beatPhase) > 0.004f
                           || std::abs(duck - duckGain) > 0.004f;
     wetLevel = level;
     beatPhase = phase;
     duckGain = duck;
 
-    const float target = bypassedNow ? 0.0f : std::clamp(proc.beatPulse(), 0.0f, 1.0f);
+    const float target = bypassedNow ? 0.0f : std::clamp(shown.beatPulse.load(std::memory_order_relaxed), 0.0f, 1.0f);
     const float before = beatPulse;
     tolvane::dsp::glide(beatPulse, target, 0.4f);
 

@@ -7,15 +7,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace ombrek
 {
 
 OmbrekAudioProcessor::OmbrekAudioProcessor()
-    : PedalProcessor({"Ombrek", TOLVANE_PEDAL_VERSION, kParams,
-                      tolvane::pedal::makePrograms(kParams, kFactoryPresets), tolvane::pedal::BypassMode::dryCopy,
-                      25.0},
-                     tolvane::pedal::MonoFold::left)
+    : PedalShell({"Ombrek", TOLVANE_PEDAL_VERSION, kParams, tolvane::pedal::makePrograms(kParams, kFactoryPresets),
+                  tolvane::pedal::BypassMode::dryCopy, 25.0},
+                 tolvane::pedal::MonoFold::left)
 {
 }
 
@@ -27,16 +27,16 @@ const tolvane::pedal::migrations::MixLaw& OmbrekAudioProcessor::mixLaw()
     return law;
 }
 
-void OmbrekAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
+void OmbrekAudioProcessor::preparing(double, int)
 {
-    engine.params.mix = rawValue(Param::mix).load();
-    engine.params.wash = rawValue(Param::wash).load();
-    engine.prepare(tolvane::dsp::usableRate(sampleRate), maxBlock);
+    // The engine's reset starts its smoothed mix and wash from the record.
+    priming = true;
+    primeParams();
+    priming = false;
 }
 
-void OmbrekAudioProcessor::readBlockParams() noexcept
+void OmbrekAudioProcessor::readParams(OmbrekEngine::Params& p) noexcept
 {
-    OmbrekEngine::Params& p = engine.params;
     p.fault = blockValue(Param::fault);
     p.settle = blockValue(Param::settle);
     p.erode = blockValue(Param::erode);
@@ -47,27 +47,29 @@ void OmbrekAudioProcessor::readBlockParams() noexcept
     p.fail = blockIndex(Param::fail);
     p.duck = blockIndex(Param::duck);
 
-    const auto hostBpm = tolvane::pedal::trustedHostBpm(getPlayHead());
-    const bool fromHost = hostBpm.has_value();
+    const auto hostBpm = priming ? std::nullopt : tolvane::pedal::trustedHostBpm(getPlayHead());
     const double bpm = hostBpm.value_or(static_cast<double>(blockValue(Param::tempo)));
     p.bpm = bpm;
-    publishedBpm.store(static_cast<float>(bpm), std::memory_order_relaxed);
-    publishedHostTempo.store(fromHost, std::memory_order_relaxed);
+    if (!priming)
+    {
+        shown.tempo.store(static_cast<float>(bpm), std::memory_order_relaxed);
+        shown.hostTempo.store(hostBpm.has_value(), std::memory_order_relaxed);
+    }
 }
 
-void OmbrekAudioProcessor::renderStereo(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+void OmbrekAudioProcessor::afterRender(juce::AudioBuffer<float>&, int, int, int) noexcept
 {
-    engine.process(inL, inR, outL, outR, n);
-    publishedWet.store(std::min(1.0f, std::sqrt(std::max(0.0f, engine.wetPower())) / 0.3f), std::memory_order_relaxed);
-    publishedPhase.store(engine.beatPhase(), std::memory_order_relaxed);
-    publishedDuck.store(engine.duckGain(), std::memory_order_relaxed);
-    publishedPulse.store(engine.beatPulse(), std::memory_order_relaxed);
+    const OmbrekEngine& e = engine();
+    shown.wetLevel.store(std::min(1.0f, std::sqrt(std::max(0.0f, e.wetPower())) / 0.3f), std::memory_order_relaxed);
+    shown.beatPhase.store(e.beatPhase(), std::memory_order_relaxed);
+    shown.duckGain.store(e.duckGain(), std::memory_order_relaxed);
+    shown.beatPulse.store(e.beatPulse(), std::memory_order_relaxed);
 }
 
 void OmbrekAudioProcessor::onBypassedBlock() noexcept
 {
-    publishedDuck.store(1.0f, std::memory_order_relaxed);
-    publishedPulse.store(0.0f, std::memory_order_relaxed);
+    shown.duckGain.store(1.0f, std::memory_order_relaxed);
+    shown.beatPulse.store(0.0f, std::memory_order_relaxed);
 }
 
 tolvane::pedal::StateHooks OmbrekAudioProcessor::stateHooks()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pedal/processor/PedalProcessor.h"
+#include "pedal/processor/PedalShell.h"
 #include "pedal/state/StateMigrations.h"
 #include "plugins/ombrek/OmbrekEngine.h"
 #include "plugins/ombrek/OmbrekParams.h"
@@ -15,40 +15,50 @@ namespace ombrek
 
     Per block (audio thread, no lock, no allocation): the knobs, the choices and the tempo go into the engine's
     record. The tempo is the host's when its play head gives one strictly between 20 and 300 BPM, else the
-    "tempo" parameter (the tapped one; the stand-alone program has no host tempo). After the engine the wet
-    level, beat phase, duck gain and beat pulse are published for the face, as relaxed atomics.
+    "tempo" parameter (the tapped one; the stand-alone program has no host tempo). After each rendered chunk the
+    wet level, beat phase, duck gain and beat pulse are published in `readings()`; a bypassed block shows no
+    duck and no pulse. Before the engine is prepared it takes the knobs as they stand, so its smoothed mix and
+    wash start there.
 
     Saved state: the parameter tree with the mix-law marker; an unmarked state has its "mix" halved once. */
-class OmbrekAudioProcessor final : public tolvane::pedal::PedalProcessor
+class OmbrekAudioProcessor final : public tolvane::pedal::PedalShell<OmbrekEngine>
 {
 public:
+    /** What the face shows, written on the audio thread (relaxed atomics, any thread reads them). */
+    struct Readings
+    {
+        /** The repeats' RMS level against 0.3, at most 1. */
+        std::atomic<float> wetLevel{0.0f};
+        /** Where the beat is, 0..1. */
+        std::atomic<float> beatPhase{0.0f};
+        /** The gain the ducker leaves the repeats, 1 undisturbed. */
+        std::atomic<float> duckGain{1.0f};
+        /** The beat pulse, 1 on the beat and falling. */
+        std::atomic<float> beatPulse{0.0f};
+        /** The tempo the line follows, in BPM. */
+        std::atomic<float> tempo{100.0f};
+        /** True while the tempo is the host's. */
+        std::atomic<bool> hostTempo{false};
+    };
+
     OmbrekAudioProcessor();
     ~OmbrekAudioProcessor() override;
 
     /** The parameters whose law changed, halved once in an unmarked state or preset file. */
     static const tolvane::pedal::migrations::MixLaw& mixLaw();
 
-    /** Values for the face (any thread). */
-    float wetLevel() const noexcept { return publishedWet.load(std::memory_order_relaxed); }
-    float beatPhase() const noexcept { return publishedPhase.load(std::memory_order_relaxed); }
-    float duckGain() const noexcept { return publishedDuck.load(std::memory_order_relaxed); }
-    float beatPulse() const noexcept { return publishedPulse.load(std::memory_order_relaxed); }
-    float tempoInUse() const noexcept { return publishedBpm.load(std::memory_order_relaxed); }
-    bool hostTempo() const noexcept { return publishedHostTempo.load(std::memory_order_relaxed); }
-
-    OmbrekEngine engine;
+    const Readings& readings() const noexcept { return shown; }
 
 protected:
-    void prepareEngine(double sampleRate, int maxBlock) override;
-    void readBlockParams() noexcept override;
-    void renderStereo(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept override;
+    void preparing(double sampleRate, int maxBlock) override;
+    void readParams(OmbrekEngine::Params& p) noexcept override;
+    void afterRender(juce::AudioBuffer<float>& buffer, int channels, int start, int n) noexcept override;
     void onBypassedBlock() noexcept override;
     tolvane::pedal::StateHooks stateHooks() override;
 
 private:
-    std::atomic<float> publishedWet{0.0f}, publishedPhase{0.0f}, publishedDuck{1.0f}, publishedPulse{0.0f};
-    std::atomic<float> publishedBpm{100.0f};
-    std::atomic<bool> publishedHostTempo{false};
+    Readings shown;
+    bool priming = false; // the record is filled before preparing: no host play head to ask then
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OmbrekAudioProcessor)
 };

@@ -18,7 +18,7 @@ namespace prenth_ui
 namespace
 {
 using prenth::Param;
-using prenth::PrenthEngine;
+using prenth::PrenthAudioProcessor;
 using tolvane::pedal::alphaByte;
 using tolvane::pedal::alphaOf;
 using tolvane::pedal::tempoface::plain;
@@ -68,7 +68,7 @@ void needle(juce::Graphics& g, float x, float width, juce::Colour c)
 
 float needleX(float cents, int range)
 {
-    const float span = PrenthEngine::rangeCents(range) + kDriftMargin;
+    const float span = PrenthAudioProcessor::rangeCents(range) + kDriftMargin;
     const float q = cents / span;
     return q < -1.0f ? kScaleCentre - kScaleHalf : kScaleCentre + kScaleHalf * std::min(q, 1.0f);
 }
@@ -85,7 +85,7 @@ float flameLevel(float level, bool magic)
 juce::String pitchReadout(float value, int range)
 {
     const float s = value < 0.0f ? -1.0f : 2.0f * (std::min(value, 1.0f) - 0.5f);
-    const float c = PrenthEngine::targetCents(0.5f * (s + 1.0f), range);
+    const float c = PrenthAudioProcessor::targetCents(0.5f * (s + 1.0f), range);
     return juce::String(c >= 0.0f ? "+" : "") + juce::String(static_cast<int>(std::lround(c)))
            + juce::String::fromUTF8("\xc2\xa2");
 }
@@ -239,7 +239,8 @@ void PrenthAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 {
     const bool bypassedNow = bypassed();
     const bool dryNow = dry();
-    const bool magicNow = proc.magic();
+    const auto& shown = proc.readings();
+    const bool magicNow = shown.magic.load(std::memory_order_relaxed);
 
     if (!shownKnown || bypassedNow != shownBypassed || dryNow != shownDry || magicNow != shownMagic)
     {
@@ -253,10 +254,10 @@ void PrenthAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     }
 
     const float beforeA = shownCentsA, beforeB = shownCentsB;
-    shownCentsA = proc.centsA();
-    shownCentsB = proc.centsB();
+    shownCentsA = shown.centsA.load(std::memory_order_relaxed);
+    shownCentsB = shown.centsB.load(std::memory_order_relaxed);
     const bool moved = std::abs(shownCentsA - beforeA) > 1.5f || std::abs(shownCentsB - beforeB) > 1.5f;
-    const float target = bypassedNow ? 0.0f : std::clamp(proc.level(), 0.0f, 1.0f);
+    const float target = bypassedNow ? 0.0f : std::clamp(shown.level.load(std::memory_order_relaxed), 0.0f, 1.0f);
     const float beforeLevel = shownLevel;
     tolvane::dsp::glide(shownLevel, target, 0.4f);
     const float step = std::abs(shownLevel - beforeLevel);

@@ -8,23 +8,16 @@ namespace prenth
 {
 
 PrenthAudioProcessor::PrenthAudioProcessor()
-    : PedalProcessor({"Prenth", TOLVANE_PEDAL_VERSION, kParams,
-                      tolvane::pedal::makePrograms(kParams, kFactoryPresets), tolvane::pedal::BypassMode::dryCopy,
-                      10.0},
-                     tolvane::pedal::MonoFold::left)
+    : PedalShell({"Prenth", TOLVANE_PEDAL_VERSION, kParams, tolvane::pedal::makePrograms(kParams, kFactoryPresets),
+                  tolvane::pedal::BypassMode::dryCopy, 10.0},
+                 tolvane::pedal::MonoFold::left)
 {
 }
 
 PrenthAudioProcessor::~PrenthAudioProcessor() = default;
 
-void PrenthAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
+void PrenthAudioProcessor::readParams(PrenthEngine::Params& p) noexcept
 {
-    engine.prepare(sampleRate, maxBlock);
-}
-
-void PrenthAudioProcessor::readBlockParams() noexcept
-{
-    PrenthEngine::Params p;
     p.pitch = blockValue(Param::pitch);
     p.second = blockValue(Param::second);
     p.track = blockValue(Param::track);
@@ -35,21 +28,20 @@ void PrenthAudioProcessor::readBlockParams() noexcept
     p.secmode = blockIndex(Param::secmode);
     p.voice = blockIndex(Param::voice);
     p.magic = blockValue(Param::magic) > 0.5f;
-    engine.setParams(p);
 }
 
-void PrenthAudioProcessor::renderStereo(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+void PrenthAudioProcessor::afterRender(juce::AudioBuffer<float>&, int, int, int) noexcept
 {
-    engine.process(inL, inR, outL, outR, n);
-    publishedCentsA.store(engine.cents(), std::memory_order_relaxed);
-    publishedCentsB.store(engine.secondCents(), std::memory_order_relaxed);
-    publishedLevel.store(std::min(1.0f, 1.8f * engine.level()), std::memory_order_relaxed);
-    publishedMagic.store(engine.params().magic, std::memory_order_relaxed);
+    const PrenthEngine& e = engine();
+    shown.centsA.store(e.cents(), std::memory_order_relaxed);
+    shown.centsB.store(e.secondCents(), std::memory_order_relaxed);
+    shown.level.store(std::min(1.0f, 1.8f * e.level()), std::memory_order_relaxed);
+    shown.magic.store(e.params().magic, std::memory_order_relaxed);
 }
 
 void PrenthAudioProcessor::onBypassedBlock() noexcept
 {
-    publishedLevel.store(0.0f, std::memory_order_relaxed);
+    shown.level.store(0.0f, std::memory_order_relaxed);
 }
 
 } // namespace prenth

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pedal/processor/PedalProcessor.h"
+#include "pedal/processor/PedalShell.h"
 #include "plugins/prenth/PrenthEngine.h"
 #include "plugins/prenth/PrenthParams.h"
 
@@ -13,32 +13,41 @@ namespace prenth
     while bypassed (the engine then stands still), and a mono output that plays the engine's left result (the
     wet pair is a 90-degree network: a sum of its sides would comb).
 
-    After each rendered block the two voices' glided offsets, a level (1.8 times the engine's, at most 1) and the
-    magic flag are published for the face as relaxed atomics; a bypassed block sets the level to 0 and keeps the
-    offsets. Saved state: the bare parameter tree. */
-class PrenthAudioProcessor final : public tolvane::pedal::PedalProcessor
+    Per block (audio thread, no lock, no allocation): the knobs, the choices and the magic switch go into the
+    engine's record. After each rendered chunk the two voices' glided offsets, a level (1.8 times the engine's,
+    at most 1) and the magic flag are published in `readings()`; a bypassed block sets the level to 0 and keeps
+    the offsets. Saved state: the bare parameter tree. */
+class PrenthAudioProcessor final : public tolvane::pedal::PedalShell<PrenthEngine>
 {
 public:
+    /** What the face shows, written on the audio thread (relaxed atomics, any thread reads them). */
+    struct Readings
+    {
+        /** Voice A's and voice B's glided offsets in cents, without the drift. */
+        std::atomic<float> centsA{0.0f}, centsB{0.0f};
+        /** The voices' level: 1.8 times the engine's follower, at most 1. */
+        std::atomic<float> level{0.0f};
+        /** True while magic is on. */
+        std::atomic<bool> magic{false};
+    };
+
     PrenthAudioProcessor();
     ~PrenthAudioProcessor() override;
 
-    /** Values for the face (any thread). */
-    float centsA() const noexcept { return publishedCentsA.load(std::memory_order_relaxed); }
-    float centsB() const noexcept { return publishedCentsB.load(std::memory_order_relaxed); }
-    float level() const noexcept { return publishedLevel.load(std::memory_order_relaxed); }
-    bool magic() const noexcept { return publishedMagic.load(std::memory_order_relaxed); }
+    /** Voice A's span in cents for a "range" index (clamped): 30, 500 or 1200. */
+    static float rangeCents(int range) noexcept { return PrenthEngine::rangeCents(range); }
+    /** Voice A's requested offset in cents for a "pitch" value (0..1) and a "range" index. */
+    static float targetCents(float pitch, int range) noexcept { return PrenthEngine::targetCents(pitch, range); }
 
-    PrenthEngine engine;
+    const Readings& readings() const noexcept { return shown; }
 
 protected:
-    void prepareEngine(double sampleRate, int maxBlock) override;
-    void readBlockParams() noexcept override;
-    void renderStereo(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept override;
+    void readParams(PrenthEngine::Params& p) noexcept override;
+    void afterRender(juce::AudioBuffer<float>& buffer, int channels, int start, int n) noexcept override;
     void onBypassedBlock() noexcept override;
 
 private:
-    std::atomic<float> publishedCentsA{0.0f}, publishedCentsB{0.0f}, publishedLevel{0.0f};
-    std::atomic<bool> publishedMagic{false};
+    Readings shown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PrenthAudioProcessor)
 };

@@ -18,8 +18,8 @@ namespace prenth
     pair through a 90-degree all-pass network, passes the media wear model at the voice's amount, and meets the
     dry input by an equal-power law.
 
-    The processor calls `setParams` once per block, then `process`. Audio thread only; `prepare` allocates both
-    rings and runs while no block is in progress. */
+    `setParams` takes the block's record once per block, then `process` renders. Audio thread only; `prepare`
+    allocates both rings and runs while no block is in progress. */
 class PrenthEngine
 {
 public:
@@ -125,7 +125,5 @@ private:
     float levelNow = 0.0f;
     tolvane::dsp::PeakWatch taken, wetOut; ///< what the grain line took in and the voices gave, over the block
 };
-
-static_assert(tolvane::dsp::StereoEngine<PrenthEngine>);
 
 } // namespace prenth

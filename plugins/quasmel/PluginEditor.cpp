@@ -105,7 +105,8 @@ bool QuasmelAudioProcessorEditor::mixOff() const
 
 void QuasmelAudioProcessorEditor::tapAt(double nowMs)
 {
-    tolvane::pedal::tempoface::tapIntoTempo(tapTempo, pedalProcessor.parameter(Param::tempo), proc.hostTempo(), nowMs);
+    tolvane::pedal::tempoface::tapIntoTempo(tapTempo, pedalProcessor.parameter(Param::tempo),
+                                            proc.readings().hostTempo.load(std::memory_order_relaxed), nowMs);
 }
 
 void QuasmelAudioProcessorEditor::layoutControls()
@@ -144,7 +145,8 @@ void QuasmelAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     const bool dry = mixOff();
     const bool noBurn = paramValue(Param::burnw) <= kBurnOff + slack && paramValue(Param::dryburn) <= kBurnOff + slack;
     const bool dryBurn = paramValue(Param::dryburn) > kBurnOff + slack;
-    const bool host = proc.hostTempo();
+    const auto& shown = proc.readings();
+    const bool host = shown.hostTempo.load(std::memory_order_relaxed);
 
     if (!shownKnown || bypassedNow != shownBypassed || dry != shownDry || noBurn != shownNoBurn ||
         dryBurn != shownDryBurn || host != shownHostTempo)
@@ -160,14 +162,16 @@ void QuasmelAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     }
     followDimMask(dimmedMask(), plan);
 
-    const float level = proc.meter(), at = proc.pass(), duck = proc.duckGain();
+    const float level = shown.meter.load(std::memory_order_relaxed);
+    const float at = shown.pass.load(std::memory_order_relaxed);
+    const float duck = shown.duckGain.load(std::memory_order_relaxed);
     const bool bedMoved = std::abs(level - shownMeter) > 0.004f || std::abs(at - shownPhase) > 0.004f ||
                           std::abs(duck - shownDuck) > 0.004f;
     shownMeter = level;
     shownPhase = at;
     shownDuck = duck;
 
-    const float target = bypassedNow ? 0.0f : std::clamp(proc.flash(), 0.0f, 1.0f);
+    const float target = bypassedNow ? 0.0f : std::clamp(shown.flash.load(std::memory_order_relaxed), 0.0f, 1.0f);
     const float before = shownLed;
     tolvane::dsp::glide(shownLed, target, 0.4f);
 
@@ -216,7 +220,8 @@ juce::String QuasmelAudioProcessorEditor::readout(std::size_t knob, float v)
     if (knob != kBedKnob)
         return tolvane::pedal::FaceRecipes::wholePercent(v);
     // The pattern's name; a value off the scale names the nearest end.
-    return quasmel::QuasmelEngine::bedLabel(static_cast<int>(std::isfinite(v) ? std::clamp(v, 0.0f, 7.0f) : 0.0f));
+    return quasmel::QuasmelAudioProcessor::bedLabel(
+        static_cast<int>(std::isfinite(v) ? std::clamp(v, 0.0f, 7.0f) : 0.0f));
 }
 
 void QuasmelAudioProcessorEditor::paintKnobTexts(juce::Graphics& g) const

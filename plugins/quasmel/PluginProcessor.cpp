@@ -6,32 +6,30 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace quasmel
 {
 
 QuasmelAudioProcessor::QuasmelAudioProcessor()
-    : PedalProcessor({"Quasmel", TOLVANE_PEDAL_VERSION, kParams,
-                      tolvane::pedal::makePrograms(kParams, kFactoryPresets), tolvane::pedal::BypassMode::dryCopy,
-                      25.0},
-                     tolvane::pedal::MonoFold::left)
+    : PedalShell({"Quasmel", TOLVANE_PEDAL_VERSION, kParams, tolvane::pedal::makePrograms(kParams, kFactoryPresets),
+                  tolvane::pedal::BypassMode::dryCopy, 25.0},
+                 tolvane::pedal::MonoFold::left)
 {
 }
 
 QuasmelAudioProcessor::~QuasmelAudioProcessor() = default;
 
-void QuasmelAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
+void QuasmelAudioProcessor::preparing(double, int)
 {
-    engine.mix = rawValue(Param::mix).load();
-    engine.wash = rawValue(Param::wash).load();
-    const float burn = std::clamp(rawValue(Param::burnw).load(), 0.0f, 1.0f);
-    engine.burnMix = std::pow(burn, 0.8f);
-    engine.prepare(tolvane::dsp::usableRate(sampleRate), maxBlock);
+    // The engine's reset starts its smoothed burn, smoke and mix from the record.
+    priming = true;
+    primeParams();
+    priming = false;
 }
 
-void QuasmelAudioProcessor::readBlockParams() noexcept
+void QuasmelAudioProcessor::readParams(QuasmelEngine::Params& e) noexcept
 {
-    QuasmelEngine& e = engine;
     e.bed = blockIndex(Param::bed);
     const float burn = std::clamp(blockValue(Param::burnw), 0.0f, 1.0f);
     e.burnMix = std::pow(burn, 0.8f);
@@ -44,29 +42,31 @@ void QuasmelAudioProcessor::readBlockParams() noexcept
     e.weight = blockIndex(Param::weight);
     e.duck = blockIndex(Param::duck);
 
-    const auto hostBpm = tolvane::pedal::trustedHostBpm(getPlayHead());
-    const bool fromHost = hostBpm.has_value();
+    const auto hostBpm = priming ? std::nullopt : tolvane::pedal::trustedHostBpm(getPlayHead());
     const double bpm = hostBpm.value_or(static_cast<double>(blockValue(Param::tempo)));
     e.bpm = bpm;
-    publishedTempo.store(static_cast<float>(bpm), std::memory_order_relaxed);
-    publishedHostTempo.store(fromHost, std::memory_order_relaxed);
+    if (!priming)
+    {
+        shown.tempo.store(static_cast<float>(bpm), std::memory_order_relaxed);
+        shown.hostTempo.store(hostBpm.has_value(), std::memory_order_relaxed);
+    }
 }
 
-void QuasmelAudioProcessor::renderStereo(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+void QuasmelAudioProcessor::afterRender(juce::AudioBuffer<float>&, int, int, int) noexcept
 {
-    engine.process(inL, inR, outL, outR, n);
-    publishedMeter.store(std::min(1.0f, std::sqrt(std::max(0.0f, engine.meter())) / 0.3f), std::memory_order_relaxed);
-    const double period = engine.period();
-    publishedPass.store(period > 1.0 ? static_cast<float>(std::min(1.0, engine.cyclePhase() / period)) : 0.0f,
-                        std::memory_order_relaxed);
-    publishedDuck.store(engine.duckGain(), std::memory_order_relaxed);
-    publishedFlash.store(engine.flash(), std::memory_order_relaxed);
+    const QuasmelEngine& e = engine();
+    shown.meter.store(std::min(1.0f, std::sqrt(std::max(0.0f, e.meter())) / 0.3f), std::memory_order_relaxed);
+    const double period = e.period();
+    shown.pass.store(period > 1.0 ? static_cast<float>(std::min(1.0, e.cyclePhase() / period)) : 0.0f,
+                     std::memory_order_relaxed);
+    shown.duckGain.store(e.duckGain(), std::memory_order_relaxed);
+    shown.flash.store(e.flash(), std::memory_order_relaxed);
 }
 
 void QuasmelAudioProcessor::onBypassedBlock() noexcept
 {
-    publishedDuck.store(1.0f, std::memory_order_relaxed);
-    publishedFlash.store(0.0f, std::memory_order_relaxed);
+    shown.duckGain.store(1.0f, std::memory_order_relaxed);
+    shown.flash.store(0.0f, std::memory_order_relaxed);
 }
 
 } // namespace quasmel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pedal/processor/PedalProcessor.h"
+#include "pedal/processor/PedalShell.h"
 #include "plugins/quasmel/QuasmelEngine.h"
 #include "plugins/quasmel/QuasmelParams.h"
 
@@ -12,37 +12,50 @@ namespace quasmel
 /** The burning multi-tap delay's processor: the single-effect shell around `QuasmelEngine`, the dry signal
     copied on while bypassed, a mono output taken from the engine's left side.
 
-    Per block (audio thread, no lock, no allocation): the knobs, the choices and the tempo go into the engine's
-    fields. The tempo is the host's when its play head gives one strictly between 20 and 300 BPM, else the
-    "tempo" parameter (the tapped one; the stand-alone program has no host tempo). After the engine the wet
-    level, cycle position, duck gain, cycle flash and the tempo in use are published for the face, as relaxed
-    atomics. Saved state: the bare parameter tree. */
-class QuasmelAudioProcessor final : public tolvane::pedal::PedalProcessor
+    Per block (audio thread, no lock, no allocation): the knobs (the burn on its two curves), the choices and the
+    tempo go into the engine's record. The tempo is the host's when its play head gives one strictly between 20
+    and 300 BPM, else the "tempo" parameter (the tapped one; the stand-alone program has no host tempo). After
+    each rendered chunk the wet level, cycle position, duck gain and cycle flash are published in `readings()`,
+    with the tempo in use; a bypassed block shows no duck and no flash. Before the engine is prepared it takes
+    the knobs as they stand, so its smoothed burn, smoke and mix start there. Saved state: the bare parameter
+    tree. */
+class QuasmelAudioProcessor final : public tolvane::pedal::PedalShell<QuasmelEngine>
 {
 public:
+    /** What the face shows, written on the audio thread (relaxed atomics, any thread reads them). */
+    struct Readings
+    {
+        /** The repeats' RMS level against 0.3, at most 1. */
+        std::atomic<float> meter{0.0f};
+        /** How far the capture cycle has run, 0..1. */
+        std::atomic<float> pass{0.0f};
+        /** The gain the ducker leaves the repeats, 1 undisturbed. */
+        std::atomic<float> duckGain{1.0f};
+        /** The cycle flash, 1 as a cycle starts and falling. */
+        std::atomic<float> flash{0.0f};
+        /** The tempo the cycles follow, in BPM. */
+        std::atomic<float> tempo{100.0f};
+        /** True while the tempo is the host's. */
+        std::atomic<bool> hostTempo{false};
+    };
+
     QuasmelAudioProcessor();
     ~QuasmelAudioProcessor() override;
 
-    /** Values for the face (any thread). */
-    float meter() const noexcept { return publishedMeter.load(std::memory_order_relaxed); }
-    float pass() const noexcept { return publishedPass.load(std::memory_order_relaxed); }
-    float duckGain() const noexcept { return publishedDuck.load(std::memory_order_relaxed); }
-    float flash() const noexcept { return publishedFlash.load(std::memory_order_relaxed); }
-    float tempoInUse() const noexcept { return publishedTempo.load(std::memory_order_relaxed); }
-    bool hostTempo() const noexcept { return publishedHostTempo.load(std::memory_order_relaxed); }
+    /** The label of a "bed" (tap pattern) index. */
+    static const char* bedLabel(int bed) noexcept { return QuasmelEngine::bedLabel(bed); }
 
-    QuasmelEngine engine;
+    const Readings& readings() const noexcept { return shown; }
 
 protected:
-    void prepareEngine(double sampleRate, int maxBlock) override;
-    void readBlockParams() noexcept override;
-    void renderStereo(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept override;
+    void preparing(double sampleRate, int maxBlock) override;
+    void readParams(QuasmelEngine::Params& e) noexcept override;
+    void afterRender(juce::AudioBuffer<float>& buffer, int channels, int start, int n) noexcept override;
     void onBypassedBlock() noexcept override;
 
 private:
-    std::atomic<float> publishedMeter{0.0f}, publishedPass{0.0f}, publishedDuck{1.0f}, publishedFlash{0.0f};
-    std::atomic<float> publishedTempo{100.0f};
-    std::atomic<bool> publishedHostTempo{false};
+    Readings shown;
+    bool priming = false; // the record is filled before preparing: no host play head to ask then
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QuasmelAudioProcessor)
 };

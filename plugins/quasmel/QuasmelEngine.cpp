@@ -204,9 +204,9 @@ void QuasmelEngine::reset() noexcept
     subStep = 0;
     sinkW = riseW = rho = 0.0f;
     taps = {};
-    burnS = clamp01(burnMix);
-    smokeS = clamp01(wash);
-    mixS = clamp01(mix);
+    burnS = clamp01(params.burnMix);
+    smokeS = clamp01(params.wash);
+    mixS = clamp01(params.mix);
     dryS = 0.0f;
     duckSmoothed = 1.0f;
     norm = normT = 1.0f;
@@ -219,9 +219,9 @@ void QuasmelEngine::reset() noexcept
 
 double QuasmelEngine::targetPeriod() const noexcept
 {
-    const double beat = (bpm > 20.0 && bpm < 300.0) ? 60.0 / bpm : 0.6;
+    const double beat = (params.bpm > 20.0 && params.bpm < 300.0) ? 60.0 / params.bpm : 0.6;
     const double limit = (static_cast<double>(line.size()) - 16.0) / 4.0;
-    return std::max(2000.0, std::min(limit, captureBeats(bed) * beat * sampleRate));
+    return std::max(2000.0, std::min(limit, captureBeats(params.bed) * beat * sampleRate));
 }
 
 void QuasmelEngine::polesFor(float amount, float& lowPole, float& highPole) const noexcept
@@ -232,7 +232,7 @@ void QuasmelEngine::polesFor(float amount, float& lowPole, float& highPole) cons
         lowPole = highPole = 0.0f;
         return;
     }
-    const Weight& w = weightOf(weight);
+    const Weight& w = weightOf(params.weight);
     const float n = std::min(0.45f * fs, 16000.0f);
     const float fLow = std::min(0.45f * fs, n * std::pow(w.lowEnd / n, amount));
     const float fHigh = std::pow(w.highFactor, amount) * 25.0f;
@@ -243,17 +243,17 @@ void QuasmelEngine::polesFor(float amount, float& lowPole, float& highPole) cons
 
 void QuasmelEngine::computeTapTargets() noexcept
 {
-    const float g = 0.32f + 0.58f * std::clamp(feed, 0.0f, 1.0f);
+    const float g = 0.32f + 0.58f * std::clamp(params.feed, 0.0f, 1.0f);
     const double f = P > 1.0 ? phase / P : 0.0;
-    const float depth = clamp01(burnDepth);
+    const float depth = clamp01(params.burnDepth);
     float sumSquares = 0.0f;
     float gj = 1.0f;
     for (int j = 0; j < 4; ++j)
     {
         const auto lane = static_cast<std::size_t>(j);
         const int k = j + 1;
-        int count = repeatCount(bed);
-        if (rotating(bed))
+        int count = repeatCount(params.bed);
+        if (rotating(params.bed))
         {
             const double threshold = 1.0 - std::ldexp(1.0, -j);
             count = rCount(cycleCount + 14 + (f >= threshold ? 1 : 0));
@@ -414,21 +414,22 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
         xfadeStep = 1.0 / std::max(0.06 * fs, 16.0);
     }
 
-    const Weight& wt = weightOf(weight);
+    const Weight& wt = weightOf(params.weight);
     const float shaperScale = 0.25f / std::max(std::tanh(1.125f), 1e-4f);
     holdRate = std::min(wt.holdHz / fs, 1.0f);
     levels = wt.levels;
-    polesFor(std::pow(clamp01(dryburn) * clamp01(burnDepth), 0.7f), dryLow, dryHigh);
+    polesFor(std::pow(clamp01(params.dryburn) * clamp01(params.burnDepth), 0.7f), dryLow, dryHigh);
     computeTapTargets();
 
     const float k30 = coefficient(0.030, fs), k25 = coefficient(0.025, fs), k80 = coefficient(0.080, fs);
     const float k5 = coefficient(0.005, fs), k20 = coefficient(0.020, fs), k400 = coefficient(0.400, fs);
     const float k120 = coefficient(0.120, fs), k50 = coefficient(0.050, fs);
     const float attack = coefficient(0.004, fs), release = coefficient(0.350, fs);
-    const float mixT = clamp01(mix), smokeT = clamp01(wash), burnT = clamp01(burnMix), dryT = clamp01(dryburn);
-    const float sinkT = shift == 0 ? 1.0f : 0.0f, riseT = shift == 2 ? 1.0f : 0.0f;
-    const float depth = kDuckDepth[static_cast<std::size_t>(std::clamp(duck, 0, 2))];
-    const bool rot = rotating(bed);
+    const float mixT = clamp01(params.mix), smokeT = clamp01(params.wash), burnT = clamp01(params.burnMix),
+                dryT = clamp01(params.dryburn);
+    const float sinkT = params.shift == 0 ? 1.0f : 0.0f, riseT = params.shift == 2 ? 1.0f : 0.0f;
+    const float depth = kDuckDepth[static_cast<std::size_t>(std::clamp(params.duck, 0, 2))];
+    const bool rot = rotating(params.bed);
     const double lineLen = static_cast<double>(line.size());
     const double reach = lineLen - 16.0;
     const float tanh016 = tolvane::dsp::fastTanh(0.16f);
@@ -444,7 +445,7 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
         const float xr = inR[i];
 
         tolvane::dsp::glide(mixS, mixT, k30);
-        if (mix == 0.0f && mixS < 1e-7f)
+        if (params.mix == 0.0f && mixS < 1e-7f)
             mixS = 0.0f;
         tolvane::dsp::glide(smokeS, smokeT, k30);
         tolvane::dsp::glide(burnS, burnT, k30);

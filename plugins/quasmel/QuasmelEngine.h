@@ -16,27 +16,37 @@ namespace quasmel
     whistle, are diffused by four all-passes, ducked under the playing and spread to stereo by a 90-degree
     network. The dry signal can be burned the same way.
 
-    The processor writes the public fields once per block and calls `process`. Owned by the audio thread;
-    `prepare` allocates and runs while no block is in progress. */
+    `setParams` takes the block's record once per block, then `process` renders. Owned by the audio thread;
+    `prepare` allocates and runs while no block is in progress (its reset starts the smoothed burn, smoke and mix
+    from the record it has). */
 class QuasmelEngine
 {
 public:
-    int bed = 2;             ///< tap pattern 0..7
-    float burnMix = 0.55f;   ///< BURN^0.8: how far each repeat is replaced by its burnt form
-    float burnDepth = 0.55f; ///< BURN^1.1: how deep the filtering goes
-    float wash = 0.25f;      ///< SMOKE: all-pass diffusion
-    float feed = 0.75f;      ///< STOKE: level ratio of successive repeats
-    float mix = 0.4f;        ///< equal-power dry/wet balance
-    float dryburn = 0.0f;    ///< burn on the dry signal
-    int shift = 1;           ///< 0 SINK, 1 HOLD, 2 RISE
-    int weight = 1;          ///< 0 COAL, 1 FIRE, 2 ASH
-    int duck = 1;            ///< 0 OFF, 1 SOFT, 2 DEEP
-    double bpm = 100.0;
+    /** The per-block record. */
+    struct Params
+    {
+        int bed = 2;             ///< tap pattern 0..7
+        float burnMix = 0.55f;   ///< BURN^0.8: how far each repeat is replaced by its burnt form
+        float burnDepth = 0.55f; ///< BURN^1.1: how deep the filtering goes
+        float wash = 0.25f;      ///< SMOKE: all-pass diffusion
+        float feed = 0.75f;      ///< STOKE: level ratio of successive repeats
+        float mix = 0.4f;        ///< equal-power dry/wet balance
+        float dryburn = 0.0f;    ///< burn on the dry signal
+        int shift = 1;           ///< 0 SINK, 1 HOLD, 2 RISE
+        int weight = 1;          ///< 0 COAL, 1 FIRE, 2 ASH
+        int duck = 1;            ///< 0 OFF, 1 SOFT, 2 DEEP
+        double bpm = 100.0;
+    };
+
+    /** The record in use (written by `setParams`). */
+    Params params;
     float sampleRate = 48000.0f;
 
     void prepare(double rate, int maxBlock);
     void reset() noexcept;
     void process(const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
+    /** Takes the block's record; `process` reads it. */
+    void setParams(const Params& record) noexcept { params = record; }
     void computeTapTargets() noexcept;
     float burnDry(int channel, float x) noexcept;
 
@@ -118,7 +128,5 @@ private:
     bool firstBlock = true;
     tolvane::dsp::PeakWatch taken; ///< what the captured cycles took in this block
 };
-
-static_assert(tolvane::dsp::StereoEngine<QuasmelEngine>);
 
 } // namespace quasmel

@@ -261,7 +261,7 @@ TEST_F(KestrumFace, TapsSetTheTempoUnlessTheHostGivesIt)
     HostTempo host;
     pedal->setPlayHead(&host);
     tolvane::test::pedal_run::run(*pedal, std::vector<float>(64), std::vector<float>(64), 64);
-    ASSERT_TRUE(pedal->hostTempo());
+    ASSERT_TRUE(pedal->readings().hostTempo.load());
     face->tick();
     EXPECT_NEAR(face->tapSwitch.getAlpha(), 0.4f, 0.01f);
     face->tapAt(20000.0);
@@ -318,12 +318,13 @@ TEST_F(KestrumFace, TheTimerRepaintsTheStripAndTheLampOnlyWhenTheyMove)
         sine[i] = 0.3f * std::sin(0.0576f * static_cast<float>(i));
     std::vector<float> out(sine.size());
     tolvane::test::pedal_run::run(*pedal, sine, out, 64);
-    ASSERT_GT(pedal->flash(), 0.0f);
+    ASSERT_GT(pedal->readings().flash.load(), 0.0f);
     face->tick();
     ASSERT_FALSE(face->lastRepaint().whole);
     EXPECT_EQ(areas(), (std::vector<juce::Rectangle<int>>{kestrum_ui::kStripDamage, kestrum_ui::kLedDamage}));
     EXPECT_GE(*std::max_element(face->playheads.begin(), face->playheads.end()), 0.0f);
-    EXPECT_NEAR(face->lampLevel, 0.4f * std::min(pedal->flash(), 1.0f), 1e-6f) << "the lamp eases toward the flash";
+    EXPECT_NEAR(face->lampLevel, 0.4f * std::min(pedal->readings().flash.load(), 1.0f), 1e-6f)
+        << "the lamp eases toward the flash";
 
     // A move of the reach fill below 0.0005 is neither shown nor kept.
     const float fill = face->reachFill;

@@ -4,6 +4,7 @@
 #include "plugins/kestrum/PluginProcessor.h"
 #include "tests/pedal/PedalRun.h"
 #include "tests/pedal/PedalSuite.h"
+#include "tests/plugins/kestrum/TempoPriming.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -66,11 +67,17 @@ TEST(KestrumProcessor, TempoComesFromTheHostOnlyStrictlyInsideItsRange)
         p->setPlayHead(&head);
         setParam(*p, "tempo", 90.0f);
         run(*p, silence);
-        EXPECT_EQ(p->hostTempo(), fromHost) << hostBpm;
-        EXPECT_EQ(p->engine.params.bpm, fromHost ? hostBpm : 90.0) << hostBpm;
-        EXPECT_FLOAT_EQ(p->tempoInUse(), fromHost ? static_cast<float>(hostBpm) : 90.0f);
+        EXPECT_EQ(p->readings().hostTempo.load(), fromHost) << hostBpm;
+        EXPECT_EQ(p->engine().params.bpm, fromHost ? hostBpm : 90.0) << hostBpm;
+        EXPECT_FLOAT_EQ(p->readings().tempo.load(), fromHost ? static_cast<float>(hostBpm) : 90.0f);
         p->setPlayHead(nullptr);
     }
+}
+
+TEST(KestrumProcessor, PreparingLeavesTheHostPlayHeadAloneAndTheBlocksAskIt)
+{
+    auto p = makeProcessor();
+    tolvane::test::tempo_priming::expectPreparingLeavesThePlayHeadAlone(*p, kRate, kBlock);
 }
 
 TEST(KestrumProcessor, BypassRecordsNothingAndOlderMaterialReplaysAfterwards)
@@ -82,17 +89,17 @@ TEST(KestrumProcessor, BypassRecordsNothingAndOlderMaterialReplaysAfterwards)
     setParam(*p, "wear", 0.0f);
     setParam(*p, "reach", 0.1f); // up to two seconds back
     run(*p, sine(440.0, 3.0, 0.4f));
-    const int written = p->engine.writePosition();
+    const int written = p->engine().writePosition();
 
     setParam(*p, "bypass", 1.0f);
     const auto quiet = sine(220.0, 0.5, 1.5f); // above the limiter's ceiling
     const auto through = run(*p, quiet);
     EXPECT_EQ(through[0], quiet);
     EXPECT_EQ(through[1], quiet);
-    EXPECT_EQ(p->engine.writePosition(), written) << "nothing recorded while bypassed";
-    EXPECT_EQ(p->flash(), 0.0f);
+    EXPECT_EQ(p->engine().writePosition(), written) << "nothing recorded while bypassed";
+    EXPECT_EQ(p->readings().flash.load(), 0.0f);
     for (int v = 0; v < KestrumAudioProcessor::kVoices; ++v)
-        EXPECT_EQ(p->playhead(v), -1.0f);
+        EXPECT_EQ(p->readings().playheads[static_cast<std::size_t>(v)].load(), -1.0f);
 
     // Back on with silence in: the fragments replay the sine recorded before the bypass.
     setParam(*p, "bypass", 0.0f);
@@ -100,14 +107,15 @@ TEST(KestrumProcessor, BypassRecordsNothingAndOlderMaterialReplaysAfterwards)
     EXPECT_GT(rms(out[0], 12000, 48000), 0.05);
     int playing = 0;
     for (int v = 0; v < KestrumAudioProcessor::kVoices; ++v)
-        if (p->playhead(v) >= 0.0f)
+        if (p->readings().playheads[static_cast<std::size_t>(v)].load() >= 0.0f)
         {
             ++playing;
-            EXPECT_LT(p->playhead(v), 1.0f);
+            EXPECT_LT(p->readings().playheads[static_cast<std::size_t>(v)].load(), 1.0f);
         }
     EXPECT_GT(playing, 0);
-    EXPECT_GT(p->reachFill(), 0.0f);
-    EXPECT_NEAR(p->reachFill(), std::floor(0.1f * 20.0f * 48000.0f / 14400.0f) * 14400.0f / 1536008.0f, 1e-6f);
+    EXPECT_GT(p->readings().reachFill.load(), 0.0f);
+    EXPECT_NEAR(p->readings().reachFill.load(), std::floor(0.1f * 20.0f * 48000.0f / 14400.0f) * 14400.0f / 1536008.0f,
+                1e-6f);
 }
 
 TEST(KestrumProcessor, ProgramsWriteTheirRowAndOutOfRangeChangesNothing)
@@ -134,8 +142,8 @@ TEST(KestrumProcessor, ProgramsWriteTheirRowAndOutOfRangeChangesNothing)
     }
     // A clock set to 4 is the whole index 4 in the engine.
     run(*p, std::vector<float>(kBlock, 0.0f));
-    EXPECT_EQ(p->engine.params.clock, 4);
-    EXPECT_EQ(p->engine.params.route, 2);
+    EXPECT_EQ(p->engine().params.clock, 4);
+    EXPECT_EQ(p->engine().params.route, 2);
 }
 
 TEST(KestrumProcessor, MonoOutputIsTheEngineLeftSide)
@@ -171,7 +179,7 @@ TEST(KestrumProcessor, ProcessBlockAllocatesNothing)
         setParam(*p, "tempo", 240.0f);
         run(*p, in, hostBlock);
         int active = 0;
-        for (const auto& v : p->engine.voices())
+        for (const auto& v : p->engine().voices())
             active += v.active ? 1 : 0;
         ASSERT_EQ(active, 8);
         juce::AudioBuffer<float> buffer(2, hostBlock);

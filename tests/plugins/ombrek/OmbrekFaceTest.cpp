@@ -125,7 +125,7 @@ TEST_F(OmbrekFace, TapsSetTheTempoUnlessTheHostGivesIt)
     HostTempo host;
     pedal->setPlayHead(&host);
     tolvane::test::pedal_run::run(*pedal, std::vector<float>(64), std::vector<float>(64), 64);
-    ASSERT_TRUE(pedal->hostTempo());
+    ASSERT_TRUE(pedal->readings().hostTempo.load());
     face->tick();
     EXPECT_NEAR(face->tapSwitch.getAlpha(), 0.4f, 0.01f);
     face->tapAt(20000.0);

@@ -3,6 +3,7 @@
 #include "plugins/ombrek/PluginProcessor.h"
 #include "tests/pedal/PedalRun.h"
 #include "tests/pedal/PedalSuite.h"
+#include "tests/plugins/kestrum/TempoPriming.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -55,17 +56,23 @@ TEST(OmbrekProcessor, TempoComesFromTheHostOnlyStrictlyInsideItsRange)
         p->setPlayHead(&head);
         setParam(*p, "tempo", 90.0f);
         run(*p, silence, silence);
-        EXPECT_EQ(p->hostTempo(), c.fromHost) << c.hostBpm;
-        EXPECT_EQ(p->engine.params.bpm, c.fromHost ? c.hostBpm : 90.0) << c.hostBpm;
-        EXPECT_FLOAT_EQ(p->tempoInUse(), c.fromHost ? static_cast<float>(c.hostBpm) : 90.0f);
+        EXPECT_EQ(p->readings().hostTempo.load(), c.fromHost) << c.hostBpm;
+        EXPECT_EQ(p->engine().params.bpm, c.fromHost ? c.hostBpm : 90.0) << c.hostBpm;
+        EXPECT_FLOAT_EQ(p->readings().tempo.load(), c.fromHost ? static_cast<float>(c.hostBpm) : 90.0f);
         p->setPlayHead(nullptr);
     }
     // Without a play head (the stand-alone program) the tapped tempo serves.
     auto p = makeProcessor();
     setParam(*p, "tempo", 120.0f);
     run(*p, silence, silence);
-    EXPECT_FALSE(p->hostTempo());
-    EXPECT_EQ(p->engine.delaySamples(), 24000.0);
+    EXPECT_FALSE(p->readings().hostTempo.load());
+    EXPECT_EQ(p->engine().delaySamples(), 24000.0);
+}
+
+TEST(OmbrekProcessor, PreparingLeavesTheHostPlayHeadAloneAndTheBlocksAskIt)
+{
+    auto p = makeProcessor();
+    tolvane::test::tempo_priming::expectPreparingLeavesThePlayHeadAlone(*p, kRate, kBlock);
 }
 
 TEST(OmbrekProcessor, BypassCopiesMonoToStereoWithoutTheLimiter)
@@ -77,8 +84,8 @@ TEST(OmbrekProcessor, BypassCopiesMonoToStereoWithoutTheLimiter)
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0], in);
     EXPECT_EQ(out[1], in);
-    EXPECT_FLOAT_EQ(p->duckGain(), 1.0f);
-    EXPECT_FLOAT_EQ(p->beatPulse(), 0.0f);
+    EXPECT_FLOAT_EQ(p->readings().duckGain.load(), 1.0f);
+    EXPECT_FLOAT_EQ(p->readings().beatPulse.load(), 0.0f);
 }
 
 TEST(OmbrekProcessor, MonoOutputIsTheEngineLeftSide)
@@ -127,8 +134,8 @@ TEST(OmbrekProcessor, ProgramsWriteTheirRowAndOutOfRangeChangesNothing)
     p->setCurrentProgram(1);
     const auto in = sine(200.0, 0.5, 0.3f);
     run(*p, in, in);
-    EXPECT_FLOAT_EQ(p->engine.wetGainNow(), 0.0f);
-    EXPECT_FLOAT_EQ(p->engine.dryGainNow(), 1.0f);
+    EXPECT_FLOAT_EQ(p->engine().wetGainNow(), 0.0f);
+    EXPECT_FLOAT_EQ(p->engine().dryGainNow(), 1.0f);
 }
 
 TEST(OmbrekProcessor, ProcessBlockAllocatesNothing)
@@ -159,7 +166,7 @@ TEST(OmbrekProcessor, ProcessBlockAllocatesNothing)
                 p->processBlock(buffer, midi);
                 allocations += guard.allocations();
             }
-            EXPECT_TRUE(p->engine.crossfading() || p->engine.delaySamples() == 32000.0);
+            EXPECT_TRUE(p->engine().crossfading() || p->engine().delaySamples() == 32000.0);
             EXPECT_EQ(allocations, 0u) << out.getDescription() << ", host block " << hostBlock;
             head.info.setBpm(133.0);
         }

@@ -233,7 +233,7 @@ TEST_F(PrenthFace, TheTimerRepaintsTheDisplayOnlyWhileThePedalRuns)
     EXPECT_TRUE(has(prenth_ui::kLedDamage));
     EXPECT_TRUE(has(prenth_ui::kFlameDamage));
     EXPECT_GT(face->shownLevel, 0.05f);
-    EXPECT_NEAR(face->shownCentsA, pedal->centsA(), 1e-6f);
+    EXPECT_NEAR(face->shownCentsA, pedal->readings().centsA.load(), 1e-6f);
 
     set("bypass", 1.0f);
     face->tick();

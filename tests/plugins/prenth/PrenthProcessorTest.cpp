@@ -49,11 +49,11 @@ TEST(PrenthProcessor, ChoicesAreTruncatedAndMagicNeedsMoreThanHalf)
             p->apvts.getRawParameterValue(id)->store(c.rawChoice);
         p->apvts.getRawParameterValue("magic")->store(c.rawMagic);
         run(*p, std::vector<float>(kBlock, 0.0f));
-        EXPECT_EQ(p->engine.params().range, c.index) << c.rawChoice;
-        EXPECT_EQ(p->engine.params().secmode, c.index) << c.rawChoice;
-        EXPECT_EQ(p->engine.params().voice, c.index) << c.rawChoice;
-        EXPECT_EQ(p->engine.params().magic, c.magic) << c.rawMagic;
-        EXPECT_EQ(p->magic(), c.magic) << c.rawMagic;
+        EXPECT_EQ(p->engine().params().range, c.index) << c.rawChoice;
+        EXPECT_EQ(p->engine().params().secmode, c.index) << c.rawChoice;
+        EXPECT_EQ(p->engine().params().voice, c.index) << c.rawChoice;
+        EXPECT_EQ(p->engine().params().magic, c.magic) << c.rawMagic;
+        EXPECT_EQ(p->readings().magic.load(), c.magic) << c.rawMagic;
     }
 }
 
@@ -100,24 +100,24 @@ TEST(PrenthProcessor, PublishesTheGlidedOffsetsAndBypassZeroesOnlyTheLevel)
     setParam(*p, "track", 0.0f);
     setParam(*p, "magic", 1.0f);
     run(*p, sine(220.0, 1.0, 0.5f));
-    EXPECT_NEAR(p->centsA(), 1200.0f, 0.1f);
-    EXPECT_NEAR(p->centsB(), 0.0f, 0.1f);
-    EXPECT_EQ(p->centsA(), p->engine.cents());
-    EXPECT_FLOAT_EQ(p->level(), std::min(1.0f, 1.8f * p->engine.level()));
-    EXPECT_GT(p->level(), 0.1f);
-    EXPECT_TRUE(p->magic());
+    EXPECT_NEAR(p->readings().centsA.load(), 1200.0f, 0.1f);
+    EXPECT_NEAR(p->readings().centsB.load(), 0.0f, 0.1f);
+    EXPECT_EQ(p->readings().centsA.load(), p->engine().cents());
+    EXPECT_FLOAT_EQ(p->readings().level.load(), std::min(1.0f, 1.8f * p->engine().level()));
+    EXPECT_GT(p->readings().level.load(), 0.1f);
+    EXPECT_TRUE(p->readings().magic.load());
 
-    const float a = p->centsA(), b = p->centsB();
+    const float a = p->readings().centsA.load(), b = p->readings().centsB.load();
     setParam(*p, "bypass", 1.0f);
     setParam(*p, "pitch", 0.0f);
     const auto in = sine(330.0, 0.1, 0.5f);
     const auto out = run(*p, in);
     EXPECT_EQ(out[0], in);
     EXPECT_EQ(out[1], in) << "a mono input reaches both sides while bypassed";
-    EXPECT_EQ(p->level(), 0.0f);
-    EXPECT_EQ(p->centsA(), a);
-    EXPECT_EQ(p->centsB(), b);
-    EXPECT_TRUE(p->magic());
+    EXPECT_EQ(p->readings().level.load(), 0.0f);
+    EXPECT_EQ(p->readings().centsA.load(), a);
+    EXPECT_EQ(p->readings().centsB.load(), b);
+    EXPECT_TRUE(p->readings().magic.load());
 }
 
 TEST(PrenthProcessor, AMonoOutputPlaysTheLeftResult)
@@ -190,6 +190,6 @@ TEST(PrenthProcessor, ProcessBlockAllocatesNothing)
                         }
                     }
         EXPECT_EQ(allocations, 0u) << (monoOut ? "mono" : "stereo");
-        EXPECT_GT(p->level(), 0.0f);
+        EXPECT_GT(p->readings().level.load(), 0.0f);
     }
 }

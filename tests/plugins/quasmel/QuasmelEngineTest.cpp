@@ -24,13 +24,13 @@ struct Rendered
 /** Plain repeats: wet only, no burn, no smoke, no duck, HOLD. */
 void plainRepeats(QuasmelEngine& e)
 {
-    e.burnMix = 0.0f;
-    e.burnDepth = 0.0f;
-    e.wash = 0.0f;
-    e.mix = 1.0f;
-    e.duck = 0;
-    e.shift = 1;
-    e.feed = 1.0f;
+    e.params.burnMix = 0.0f;
+    e.params.burnDepth = 0.0f;
+    e.params.wash = 0.0f;
+    e.params.mix = 1.0f;
+    e.params.duck = 0;
+    e.params.shift = 1;
+    e.params.feed = 1.0f;
 }
 
 Rendered render(QuasmelEngine& e, const std::vector<float>& inL, const std::vector<float>& inR)
@@ -125,8 +125,8 @@ TEST(QuasmelEngine, CycleLengthFollowsTempoWithinItsLimits)
     {
         QuasmelEngine e;
         e.prepare(c.rate, kBlock);
-        e.bpm = c.bpm;
-        e.bed = c.bed;
+        e.params.bpm = c.bpm;
+        e.params.bed = c.bed;
         runSilence(e, kBlock);
         EXPECT_NEAR(e.period(), c.period, 1e-6) << c.bpm << " bpm, bed " << c.bed;
     }
@@ -137,7 +137,7 @@ TEST(QuasmelEngine, ClickReturnsAtTheFourTaps)
     QuasmelEngine e;
     e.prepare(kRate, kBlock);
     plainRepeats(e);
-    e.bed = 2;
+    e.params.bed = 2;
     std::vector<float> in(static_cast<std::size_t>(1.3 * kRate), 0.0f), silent(in.size(), 0.0f);
     in[0] = 1.0f;
     const Rendered out = render(e, in, silent);
@@ -164,8 +164,8 @@ TEST(QuasmelEngine, TapGainsFollowStoke)
     {
         QuasmelEngine e;
         e.prepare(kRate, kBlock);
-        e.bed = 2;
-        e.feed = c.feed;
+        e.params.bed = 2;
+        e.params.feed = c.feed;
         runSilence(e, kBlock);
         float sum = 0.0f;
         for (int j = 0; j < 4; ++j)
@@ -181,10 +181,10 @@ TEST(QuasmelEngine, SmallTempoChangeGlidesLargeOneCrossfades)
 {
     QuasmelEngine e;
     e.prepare(kRate, kBlock);
-    e.bpm = 100.0;
+    e.params.bpm = 100.0;
     runSilence(e, kBlock);
 
-    e.bpm = 101.0; // 1 %: the period slides over 80 ms
+    e.params.bpm = 101.0; // 1 %: the period slides over 80 ms
     runSilence(e, kBlock);
     EXPECT_GE(e.crossfade(), 1.0);
     EXPECT_GT(e.period(), 28800.0 * 100.0 / 101.0 + 1.0);
@@ -192,13 +192,13 @@ TEST(QuasmelEngine, SmallTempoChangeGlidesLargeOneCrossfades)
     runSilence(e, static_cast<int>(kRate));
     EXPECT_NEAR(e.period(), 28800.0 * 100.0 / 101.0, 0.01);
 
-    e.bpm = 120.0; // a jump: new taps at once, faded in over 60 ms
+    e.params.bpm = 120.0; // a jump: new taps at once, faded in over 60 ms
     runSilence(e, kBlock);
     EXPECT_DOUBLE_EQ(e.period(), 24000.0);
     EXPECT_LT(e.crossfade(), 1.0);
     runSilence(e, 1440 - kBlock); // half-way through the fade, s(0.5) = 0.5
     const double reached = e.previousPeriod() + (24000.0 - e.previousPeriod()) * 0.5;
-    e.bpm = 60.0;
+    e.params.bpm = 60.0;
     runSilence(e, kBlock);
     EXPECT_NEAR(e.previousPeriod(), reached, 2.0) << "a jump during a fade starts from where the fade got to";
     EXPECT_DOUBLE_EQ(e.period(), 48000.0);
@@ -211,7 +211,7 @@ TEST(QuasmelEngine, RotatingBedCountsFromPreparation)
     QuasmelEngine e;
     e.prepare(kRate, kBlock);
     plainRepeats(e);
-    e.bed = 3;
+    e.params.bed = 3;
     constexpr std::size_t kP = 28800;
     constexpr int kCycles = 9;
     constexpr std::size_t kOffset = 1440; // past the 5 ms gain glide after each switch
@@ -246,9 +246,9 @@ TEST(QuasmelEngine, LaterRepeatsDarkenTowardTheWeightsEnds)
     {
         QuasmelEngine e;
         e.prepare(kRate, kBlock);
-        e.bed = 2;
-        e.burnDepth = 1.0f;
-        e.weight = c.weight;
+        e.params.bed = 2;
+        e.params.burnDepth = 1.0f;
+        e.params.weight = c.weight;
         runSilence(e, kBlock);
         const double low = -std::log(e.tapLowPole(3)) * kRate / (2.0 * std::numbers::pi);
         const double high = -std::log(e.tapHighPole(3)) * kRate / (2.0 * std::numbers::pi);
@@ -265,9 +265,9 @@ TEST(QuasmelEngine, BurnDarkensTheLastRepeatOnAudio)
     QuasmelEngine e;
     e.prepare(kRate, kBlock);
     plainRepeats(e);
-    e.burnMix = 1.0f;
-    e.burnDepth = 1.0f;
-    e.weight = 0;
+    e.params.burnMix = 1.0f;
+    e.params.burnDepth = 1.0f;
+    e.params.weight = 0;
     std::vector<float> in(static_cast<std::size_t>(1.3 * kRate), 0.0f), silent(in.size(), 0.0f);
     unsigned seed = 1;
     for (std::size_t i = 0; i < 4800; ++i)
@@ -286,7 +286,7 @@ TEST(QuasmelEngine, SinkPlaysTheOctaveBelow)
     QuasmelEngine e;
     e.prepare(kRate, kBlock);
     plainRepeats(e);
-    e.shift = 0;
+    e.params.shift = 0;
     std::vector<float> in(static_cast<std::size_t>(2.0 * kRate)), silent(in.size(), 0.0f);
     for (std::size_t i = 0; i < in.size(); ++i)
         in[i] = 0.3f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 440.0 * static_cast<double>(i) / kRate));
@@ -305,7 +305,7 @@ TEST(QuasmelEngine, RiseTurnsOnceEveryFourCycles)
 {
     QuasmelEngine e;
     e.prepare(kRate, kBlock);
-    e.shift = 2;
+    e.params.shift = 2;
     runSilence(e, 48000); // the rise weight is fully in
     const float start = e.risePhase();
     runSilence(e, 28800 * 2);
@@ -318,7 +318,7 @@ TEST(QuasmelEngine, DeepDuckFollowsTheLevel)
 {
     QuasmelEngine e;
     e.prepare(kRate, kBlock);
-    e.duck = 2;
+    e.params.duck = 2;
     std::vector<float> in(static_cast<std::size_t>(kRate), 0.5f);
     render(e, in, in);
     EXPECT_NEAR(e.duckGain(), 1.0f - 0.87f * 0.5f / 0.56f, 1e-3f);
@@ -332,14 +332,14 @@ TEST(QuasmelEngine, MixEndsAndRightOnlyInput)
 
     QuasmelEngine dry;
     dry.prepare(kRate, kBlock);
-    dry.mix = 0.0f;
+    dry.params.mix = 0.0f;
     const Rendered d = render(dry, in, in);
     EXPECT_EQ(d.left, in);
     EXPECT_EQ(d.right, in);
 
     QuasmelEngine wet;
     wet.prepare(kRate, kBlock);
-    wet.mix = 1.0f;
+    wet.params.mix = 1.0f;
     const Rendered w = render(wet, in, in);
     EXPECT_LT(peakIn(w.left, 0, 9600), 1e-4f) << "no dry at mix 1";
     EXPECT_GT(rms(w.left, 28800, 38400), 0.05);
@@ -347,7 +347,7 @@ TEST(QuasmelEngine, MixEndsAndRightOnlyInput)
     // The wet path at mix 1 is the mix-0.5 wet part times sqrt(2): 1.35 × wet in both.
     QuasmelEngine half;
     half.prepare(kRate, kBlock);
-    half.mix = 0.5f;
+    half.params.mix = 0.5f;
     const Rendered h = render(half, in, in);
     for (std::size_t i = 30000; i < 30010; ++i)
         EXPECT_NEAR(w.left[i], h.left[i] * std::sqrt(2.0f), 1e-4f);
@@ -364,10 +364,10 @@ TEST(QuasmelEngine, DryBurnStaysBoundedAndFinite)
 {
     QuasmelEngine e;
     e.prepare(kRate, kBlock);
-    e.dryburn = 1.0f;
-    e.burnDepth = 1.0f;
-    e.weight = 2;
-    e.mix = 0.0f;
+    e.params.dryburn = 1.0f;
+    e.params.burnDepth = 1.0f;
+    e.params.weight = 2;
+    e.params.mix = 0.0f;
     std::vector<float> in(48000);
     for (std::size_t i = 0; i < in.size(); ++i)
         in[i] = 3.0f * static_cast<float>(std::sin(0.01 * static_cast<double>(i)));

@@ -120,7 +120,7 @@ TEST_F(QuasmelFace, TapsThroughTheSwitchSetTheTempoUnlessTheHostGivesIt)
     HostTempo host;
     pedal->setPlayHead(&host);
     tolvane::test::pedal_run::run(*pedal, std::vector<float>(64), std::vector<float>(64), 64, false);
-    ASSERT_TRUE(pedal->hostTempo());
+    ASSERT_TRUE(pedal->readings().hostTempo.load());
     face->tick();
     EXPECT_NEAR(face->tempoFoot.getAlpha(), 0.4f, 0.01f);
     EXPECT_TRUE((face->dimmedMask() >> 6) & 1u);

@@ -3,6 +3,7 @@
 #include "plugins/quasmel/PluginProcessor.h"
 #include "tests/pedal/PedalRun.h"
 #include "tests/pedal/PedalSuite.h"
+#include "tests/plugins/kestrum/TempoPriming.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -37,9 +38,9 @@ TEST(QuasmelProcessor, TempoComesFromTheHostOnlyStrictlyInsideItsRange)
         auto p = makeProcessor();
         setParam(*p, "tempo", 90.0f);
         tolvane::test::pedal_run::run(*p, in, in, kBlock, false); // no play head: the tapped tempo
-        EXPECT_FALSE(p->hostTempo());
-        EXPECT_EQ(p->tempoInUse(), 90.0f);
-        EXPECT_DOUBLE_EQ(p->engine.period(), 60.0 / 90.0 * kRate);
+        EXPECT_FALSE(p->readings().hostTempo.load());
+        EXPECT_EQ(p->readings().tempo.load(), 90.0f);
+        EXPECT_DOUBLE_EQ(p->engine().period(), 60.0 / 90.0 * kRate);
     }
     struct Case
     {
@@ -55,9 +56,15 @@ TEST(QuasmelProcessor, TempoComesFromTheHostOnlyStrictlyInsideItsRange)
         p->setPlayHead(&head);
         tolvane::test::pedal_run::run(*p, in, in, kBlock, false);
         p->setPlayHead(nullptr);
-        EXPECT_EQ(p->hostTempo(), c.used) << c.hostBpm;
-        EXPECT_EQ(p->tempoInUse(), c.used ? static_cast<float>(c.hostBpm) : 90.0f) << c.hostBpm;
+        EXPECT_EQ(p->readings().hostTempo.load(), c.used) << c.hostBpm;
+        EXPECT_EQ(p->readings().tempo.load(), c.used ? static_cast<float>(c.hostBpm) : 90.0f) << c.hostBpm;
     }
+}
+
+TEST(QuasmelProcessor, PreparingLeavesTheHostPlayHeadAloneAndTheBlocksAskIt)
+{
+    auto p = makeProcessor();
+    tolvane::test::tempo_priming::expectPreparingLeavesThePlayHeadAlone(*p, kRate, kBlock);
 }
 
 TEST(QuasmelProcessor, BypassPublishesNoDuckNoFlashAndPassesTheDry)
@@ -66,12 +73,12 @@ TEST(QuasmelProcessor, BypassPublishesNoDuckNoFlashAndPassesTheDry)
     setParam(*p, "duck", 2.0f);
     const auto loud = sine(220.0, 0.7, 0.5f);
     tolvane::test::pedal_run::run(*p, loud, loud, kBlock, false);
-    EXPECT_LT(p->duckGain(), 0.7f);
+    EXPECT_LT(p->readings().duckGain.load(), 0.7f);
     setParam(*p, "bypass", 1.0f);
     const auto in = sine(330.0, 0.1, 0.4f);
     const auto out = tolvane::test::pedal_run::run(*p, in, in, kBlock, false);
-    EXPECT_EQ(p->duckGain(), 1.0f);
-    EXPECT_EQ(p->flash(), 0.0f);
+    EXPECT_EQ(p->readings().duckGain.load(), 1.0f);
+    EXPECT_EQ(p->readings().flash.load(), 0.0f);
     ASSERT_EQ(out.size(), 2u);
     for (std::size_t i = 0; i < in.size(); i += 97)
     {
@@ -105,9 +112,9 @@ TEST(QuasmelProcessor, ProgramsWriteTheirRowAndOutOfRangeChangesNothing)
     // The engine gets the curved burn and the bed from the next block.
     const auto in = sine(220.0, 0.01, 0.2f);
     tolvane::test::pedal_run::run(*p, in, in, kBlock, false);
-    EXPECT_EQ(p->engine.bed, 3);
-    EXPECT_NEAR(p->engine.burnMix, std::pow(0.48f, 0.8f), 1e-5f);
-    EXPECT_NEAR(p->engine.burnDepth, std::pow(0.48f, 1.1f), 1e-5f);
+    EXPECT_EQ(p->engine().params.bed, 3);
+    EXPECT_NEAR(p->engine().params.burnMix, std::pow(0.48f, 0.8f), 1e-5f);
+    EXPECT_NEAR(p->engine().params.burnDepth, std::pow(0.48f, 1.1f), 1e-5f);
 }
 
 TEST(QuasmelState, SavedStateComesBackUnchanged)
