@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <optional>
 
 namespace tolvane::pedal
@@ -18,5 +19,13 @@ namespace tolvane::pedal
                 return *bpm;
     return std::nullopt;
 }
+
+/** What a tempo-synced pedal's face shows of its tempo: the tempo the last block played and whether the host gave
+    it. Written on the audio thread, read anywhere (relaxed). */
+struct TempoReadings
+{
+    std::atomic<float> tempo{100.0f};
+    std::atomic<bool> hostTempo{false};
+};
 
 } // namespace tolvane::pedal

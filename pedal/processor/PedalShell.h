@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Engine.h"
+#include "pedal/processor/HostTempo.h"
 #include "pedal/processor/PedalProcessor.h"
 
 namespace tolvane::pedal
@@ -47,8 +48,27 @@ protected:
         preparation starts its glides where the knobs are (call it from `preparing`). */
     void primeParams() noexcept
     {
+        primingNow = true;
         readValuesNow();
         readBlockParams();
+        primingNow = false;
+    }
+
+    /** True while `primeParams` fills the record, outside any block. */
+    bool priming() const noexcept { return primingNow; }
+
+    /** The tempo a synced pedal plays this block: the host's when it reports one the pedal can trust, else
+        `knobBpm`; written into `shown` for the face. While priming the knob's, and nothing is shown: a host's play
+        head is asked only inside a block. */
+    double blockTempo(double knobBpm, TempoReadings& shown) noexcept
+    {
+        if (primingNow)
+            return knobBpm;
+        const auto hostBpm = trustedHostBpm(getPlayHead());
+        const double bpm = hostBpm.value_or(knobBpm);
+        shown.tempo.store(static_cast<float>(bpm), std::memory_order_relaxed);
+        shown.hostTempo.store(hostBpm.has_value(), std::memory_order_relaxed);
+        return bpm;
     }
 
 private:
@@ -72,6 +92,7 @@ private:
 
     Engine ownEngine;
     Params ownRecord{};
+    bool primingNow = false;
 };
 
 } // namespace tolvane::pedal

@@ -37,20 +37,12 @@ void KestrumAudioProcessor::publishIdle() noexcept
 void KestrumAudioProcessor::preparing(double, int)
 {
     // The engine's reset starts its smoothed mix and route from the record.
-    priming = true;
     primeParams();
-    priming = false;
 }
 
 void KestrumAudioProcessor::readParams(KestrumEngine::Params& e) noexcept
 {
-    const auto hostBpm = priming ? std::nullopt : tolvane::pedal::trustedHostBpm(getPlayHead());
-    const double bpm = hostBpm.value_or(static_cast<double>(blockValue(Param::tempo)));
-    if (!priming)
-    {
-        shown.tempo.store(static_cast<float>(bpm), std::memory_order_relaxed);
-        shown.hostTempo.store(hostBpm.has_value(), std::memory_order_relaxed);
-    }
+    const double bpm = blockTempo(static_cast<double>(blockValue(Param::tempo)), shown);
     e.clock = blockIndex(Param::clock);
     e.density = blockValue(Param::density);
     e.length = blockValue(Param::length);

@@ -27,17 +27,14 @@ class KestrumAudioProcessor final : public tolvane::pedal::PedalShell<KestrumEng
 public:
     static constexpr int kVoices = KestrumEngine::kVoices;
 
-    /** What the face shows, written on the audio thread (relaxed atomics, any thread reads them). */
-    struct Readings
+    /** What the face shows (besides the tempo and whether the host gave it), written on the audio thread (relaxed
+        atomics, any thread reads them). */
+    struct Readings : tolvane::pedal::TempoReadings
     {
         /** The fragment flash: 1 at each new fragment, decaying by itself. */
         std::atomic<float> flash{0.0f};
         /** The reach's share of the memory, 0..1. */
         std::atomic<float> reachFill{0.0f};
-        /** The tempo the clock follows, in BPM. */
-        std::atomic<float> tempo{100.0f};
-        /** True while the tempo is the host's. */
-        std::atomic<bool> hostTempo{false};
         /** Each voice's distance behind the recording as a share of the memory; -1 while idle or bypassed. */
         std::array<std::atomic<float>, kVoices> playheads{};
     };
@@ -63,7 +60,6 @@ private:
     void publishIdle() noexcept;
 
     Readings shown;
-    bool priming = false; // the record is filled before preparing: no host play head to ask then
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KestrumAudioProcessor)
 };

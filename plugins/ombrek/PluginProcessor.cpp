@@ -30,9 +30,7 @@ const tolvane::pedal::migrations::MixLaw& OmbrekAudioProcessor::mixLaw()
 void OmbrekAudioProcessor::preparing(double, int)
 {
     // The engine's reset starts its smoothed mix and wash from the record.
-    priming = true;
     primeParams();
-    priming = false;
 }
 
 void OmbrekAudioProcessor::readParams(OmbrekEngine::Params& p) noexcept
@@ -47,14 +45,8 @@ void OmbrekAudioProcessor::readParams(OmbrekEngine::Params& p) noexcept
     p.fail = blockIndex(Param::fail);
     p.duck = blockIndex(Param::duck);
 
-    const auto hostBpm = priming ? std::nullopt : tolvane::pedal::trustedHostBpm(getPlayHead());
-    const double bpm = hostBpm.value_or(static_cast<double>(blockValue(Param::tempo)));
+    const double bpm = blockTempo(static_cast<double>(blockValue(Param::tempo)), shown);
     p.bpm = bpm;
-    if (!priming)
-    {
-        shown.tempo.store(static_cast<float>(bpm), std::memory_order_relaxed);
-        shown.hostTempo.store(hostBpm.has_value(), std::memory_order_relaxed);
-    }
 }
 
 void OmbrekAudioProcessor::afterRender(juce::AudioBuffer<float>&, int, int, int) noexcept

@@ -24,8 +24,9 @@ namespace ombrek
 class OmbrekAudioProcessor final : public tolvane::pedal::PedalShell<OmbrekEngine>
 {
 public:
-    /** What the face shows, written on the audio thread (relaxed atomics, any thread reads them). */
-    struct Readings
+    /** What the face shows (besides the tempo and whether the host gave it), written on the audio thread (relaxed
+        atomics, any thread reads them). */
+    struct Readings : tolvane::pedal::TempoReadings
     {
         /** The repeats' RMS level against 0.3, at most 1. */
         std::atomic<float> wetLevel{0.0f};
@@ -35,10 +36,6 @@ public:
         std::atomic<float> duckGain{1.0f};
         /** The beat pulse, 1 on the beat and falling. */
         std::atomic<float> beatPulse{0.0f};
-        /** The tempo the line follows, in BPM. */
-        std::atomic<float> tempo{100.0f};
-        /** True while the tempo is the host's. */
-        std::atomic<bool> hostTempo{false};
     };
 
     OmbrekAudioProcessor();
@@ -58,7 +55,6 @@ protected:
 
 private:
     Readings shown;
-    bool priming = false; // the record is filled before preparing: no host play head to ask then
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OmbrekAudioProcessor)
 };

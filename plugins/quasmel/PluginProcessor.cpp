@@ -23,9 +23,7 @@ QuasmelAudioProcessor::~QuasmelAudioProcessor() = default;
 void QuasmelAudioProcessor::preparing(double, int)
 {
     // The engine's reset starts its smoothed burn, smoke and mix from the record.
-    priming = true;
     primeParams();
-    priming = false;
 }
 
 void QuasmelAudioProcessor::readParams(QuasmelEngine::Params& e) noexcept
@@ -42,14 +40,8 @@ void QuasmelAudioProcessor::readParams(QuasmelEngine::Params& e) noexcept
     e.weight = blockIndex(Param::weight);
     e.duck = blockIndex(Param::duck);
 
-    const auto hostBpm = priming ? std::nullopt : tolvane::pedal::trustedHostBpm(getPlayHead());
-    const double bpm = hostBpm.value_or(static_cast<double>(blockValue(Param::tempo)));
+    const double bpm = blockTempo(static_cast<double>(blockValue(Param::tempo)), shown);
     e.bpm = bpm;
-    if (!priming)
-    {
-        shown.tempo.store(static_cast<float>(bpm), std::memory_order_relaxed);
-        shown.hostTempo.store(hostBpm.has_value(), std::memory_order_relaxed);
-    }
 }
 
 void QuasmelAudioProcessor::afterRender(juce::AudioBuffer<float>&, int, int, int) noexcept

@@ -22,8 +22,9 @@ namespace quasmel
 class QuasmelAudioProcessor final : public tolvane::pedal::PedalShell<QuasmelEngine>
 {
 public:
-    /** What the face shows, written on the audio thread (relaxed atomics, any thread reads them). */
-    struct Readings
+    /** What the face shows (besides the tempo and whether the host gave it), written on the audio thread (relaxed
+        atomics, any thread reads them). */
+    struct Readings : tolvane::pedal::TempoReadings
     {
         /** The repeats' RMS level against 0.3, at most 1. */
         std::atomic<float> meter{0.0f};
@@ -33,10 +34,6 @@ public:
         std::atomic<float> duckGain{1.0f};
         /** The cycle flash, 1 as a cycle starts and falling. */
         std::atomic<float> flash{0.0f};
-        /** The tempo the cycles follow, in BPM. */
-        std::atomic<float> tempo{100.0f};
-        /** True while the tempo is the host's. */
-        std::atomic<bool> hostTempo{false};
     };
 
     QuasmelAudioProcessor();
@@ -55,7 +52,6 @@ protected:
 
 private:
     Readings shown;
-    bool priming = false; // the record is filled before preparing: no host play head to ask then
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QuasmelAudioProcessor)
 };

@@ -4,7 +4,7 @@
 #include "plugins/kestrum/PluginProcessor.h"
 #include "tests/pedal/PedalRun.h"
 #include "tests/pedal/PedalSuite.h"
-#include "tests/plugins/kestrum/TempoPriming.h"
+#include "tests/pedal/TempoPriming.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
