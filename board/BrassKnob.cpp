@@ -1,3 +1,4 @@
+// The tiles' knob look: the marks over the knob picture and the complete brass knob.
 #include "board/BrassKnob.h"
 #include "board/RusticArt.h"
 #include "board/TilePalette.h"

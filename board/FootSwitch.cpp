@@ -1,3 +1,4 @@
+// The board's foot switch: the marks over the foot picture and the complete round switch.
 #include "board/FootSwitch.h"
 #include "board/RusticArt.h"
 

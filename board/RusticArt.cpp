@@ -1,3 +1,4 @@
+// The shared rustic art: loading the pictures once, drawing the knob body and the snapshot switch.
 #include "board/RusticArt.h"
 #include "framework/text/EnvironmentVariable.h"
 
