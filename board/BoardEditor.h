@@ -1,12 +1,15 @@
 #pragma once
 
-#include "board/BoardAmpTuner.h"
+#include "board/Acknowledgements.h"
 #include "board/BoardFocus.h"
 #include "board/BoardMicGuard.h"
 #include "board/BoardProcessor.h"
 #include "board/BoardTile.h"
 #include "board/BoardVantrel.h"
+#include "board/InJack.h"
 #include "board/MasterFader.h"
+#include "board/TunerCoach.h"
+#include "board/TunerSheet.h"
 #include "framework/cursor/HouseDefault.h"
 #include "framework/platform/InputDevice.h"
 #include "framework/updates/TolvaneUpdates.h"

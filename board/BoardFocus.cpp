@@ -1,6 +1,6 @@
 #include "board/BoardFocus.h"
 
-#include "board/PimmetFace.h"
+#include "board/TilePalette.h"
 
 #include <algorithm>
 #include <cmath>

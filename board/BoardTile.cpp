@@ -1,6 +1,8 @@
 #include "board/BoardTile.h"
 
 #include "board/BoardData.h"
+#include "board/RusticArt.h"
+#include "board/TilePalette.h"
 
 #include <cmath>
 

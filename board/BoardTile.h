@@ -1,7 +1,8 @@
 #pragma once
 
 #include "board/BoardProcessor.h"
-#include "board/PimmetFace.h"
+#include "board/BrassKnob.h"
+#include "board/FootSwitch.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,6 +1,6 @@
 // The acknowledgements viewer: panel geometry, the wrap rule, the lines drawn for a clip, loading once with the
 // scroll position kept, closing, and a picture on the real text.
-#include "board/BoardAmpTuner.h"
+#include "board/Acknowledgements.h"
 #include "board/BoardData.h"
 #include "tests/board/face/FaceSupport.h"
 

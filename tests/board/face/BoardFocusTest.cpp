@@ -1,8 +1,8 @@
 // The focus view: geometry of the large tile and of the amp's face, keys and clicks that close it, the pin handed
 // on, what showing and hiding build and release, and pictures of a pedal and of the amp.
 #include "board/BoardFocus.h"
-#include "board/BoardAmpTuner.h"
 #include "board/BoardVantrel.h"
+#include "board/TunerSheet.h"
 #include "tests/board/face/FaceSupport.h"
 
 #include <memory>

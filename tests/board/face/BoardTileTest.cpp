@@ -1,5 +1,7 @@
 // The pedal tile: layout, the pin, clicks and drags, the lamp's poll, and pictures of every tile.
 #include "board/BoardTile.h"
+#include "board/RusticArt.h"
+#include "board/TilePalette.h"
 #include "tests/board/face/FaceSupport.h"
 
 #include <memory>

@@ -4,7 +4,7 @@
 
 #include "board/BoardData.h"
 #include "board/BoardEditor.h"
-#include "board/PimmetFace.h"
+#include "board/RusticArt.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestData.h"

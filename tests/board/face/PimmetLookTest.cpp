@@ -1,4 +1,7 @@
 // The pedal look: the knob's ticks and pointer over the art, the complete brass knob, both foot-switch forms.
+#include "board/BrassKnob.h"
+#include "board/FootSwitch.h"
+#include "board/RusticArt.h"
 #include "tests/board/face/FaceSupport.h"
 
 #include <cmath>

@@ -1,6 +1,9 @@
 // With PIMMET_SNAPSHOT_BASE set (here to the empty string, before anything reads it) knobs over the art show
 // only their ticks and a lit foot switch only its pressed shade; the drawn forms are not affected.
 #include "board/BoardTile.h"
+#include "board/BrassKnob.h"
+#include "board/FootSwitch.h"
+#include "board/RusticArt.h"
 #include "tests/board/face/FaceSupport.h"
 
 #include <cstdlib>

@@ -1,6 +1,8 @@
 // The tuner sheet (test frequency, needle spring, glow, clicks, keys, the tuning menu's answer, closing), the input
 // jack and the tuner hint; pictures of each into tests/output/quorrel.
-#include "board/BoardAmpTuner.h"
+#include "board/InJack.h"
+#include "board/TunerCoach.h"
+#include "board/TunerSheet.h"
 #include "tests/board/face/FaceSupport.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-// The board's way into tuning: the tuner sheet that covers the board while the player tunes, the input jack that
-// opens it, and the paper note that tells the player so.
+// The tuner sheet that covers the board while the player tunes, and the focus hand-back the board's overlays use
+// after a pop-up menu.
 
 #include "board/BoardProcessor.h"
 #include "plugins/stennor/NoteNames.h"
@@ -10,7 +10,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
-#include <memory>
 
 namespace board
 {
@@ -114,96 +113,6 @@ public:
     void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TunerSheet)
-};
-
-/** An invisible button over the board's IN socket, with a small brass tuning-fork badge at its lower right; a
-    click opens the tuner. Its unit is width / 77; the socket is centred at (38.5, 38.5) units. */
-class InJack : public juce::Component
-{
-public:
-    InJack();
-    ~InJack() override;
-
-    void mouseEnter(const juce::MouseEvent& event) override;
-    void mouseExit(const juce::MouseEvent& event) override;
-    void mouseUp(const juce::MouseEvent& event) override;
-    /** Only the socket's circle (radius 19) and the badge's (radius 11.5) take the pointer. */
-    bool hitTest(int x, int y) override;
-    void paint(juce::Graphics& g) override;
-
-    std::function<void()> onClick;
-    std::function<void(bool)> onHover;
-};
-
-/** A paper note pinned next to the jack, tilted slightly, pointing at the badge: clicking the jack opens the
-    tuner. In first-run mode it carries a "GOT IT" button that dismisses it; in hover mode it has none and ignores
-    clicks. Designed on 172 x 130 units; its unit is width / 172. */
-class TunerCoach : public juce::Component
-{
-public:
-    TunerCoach();
-    ~TunerCoach() override;
-
-    void mouseUp(const juce::MouseEvent& event) override;
-    /** The unrotated card grown by 2 units on every side. */
-    bool hitTest(int x, int y) override;
-    void paint(juce::Graphics& g) override;
-
-    /** The body text laid out for `scale`. */
-    juce::TextLayout bodyLayout(float scale) const;
-
-    /** The body's height in note units (measured at scale 1). */
-    float bodyHeight() const;
-
-    std::function<void()> onDismiss;
-    bool firstRun = true;
-};
-
-/** The notices of the libraries the program is built on, over the whole board: a dark surround, a panel with the
-    title and "Done", and the text in monospaced lines wrapped by the viewer itself to whole columns and drawn only
-    where visible. The text is loaded once, the first time the viewer is shown, and keeps its scroll position across
-    hide and show. Closes on Escape, "Done" or a click outside the text. Message thread only. */
-class Acknowledgements : public juce::Component
-{
-public:
-    Acknowledgements();
-    ~Acknowledgements() override;
-
-    void mouseUp(const juce::MouseEvent& event) override;
-    void visibilityChanged() override;
-    void paint(juce::Graphics& g) override;
-    bool keyPressed(const juce::KeyPress& key) override;
-    void resized() override;
-
-    /** Asks the owner to close the viewer. */
-    std::function<void()> onClose;
-
-    /** The panel in the viewer's pixels. */
-    juce::Rectangle<int> panel() const;
-
-    /** `source` wrapped to `columns`: breaks at the last space that fits (the spaces there dropped), words longer
-        than the width cut hard, a line's indentation kept on its first display line only. */
-    static juce::StringArray wrap(const juce::StringArray& source, int columns);
-    /** The first and last display line (inclusive) touching a clip from `clipTop` down `clipHeight` pixels. */
-    static juce::Range<int> visibleLines(int clipTop, int clipHeight, int lineHeight, int lineCount);
-
-    /** The text component in the viewport; null until the first show. */
-    juce::Component* text() const { return lines.get(); }
-    /** The lines as wrapped for the current width (empty before the first show). */
-    juce::StringArray displayLines() const;
-    /** Columns the text was last wrapped for; -1 before the first wrap. */
-    int wrapColumns() const;
-
-    juce::Viewport viewport;
-    juce::TextButton done{"Done"};
-    bool loaded = false;
-    /** Loads counted (tests: the text is loaded once). */
-    int loads = 0;
-
-private:
-    std::unique_ptr<juce::Component> lines;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Acknowledgements)
 };
 
 } // namespace board

@@ -1,13 +1,13 @@
-#include "board/BoardAmpTuner.h"
+// The tuner sheet: its reading, the needle's spring, the tuning menu, the dial's drawing, and the focus hand-back
+// after a pop-up menu.
+#include "board/TunerSheet.h"
+#include "board/TunerLook.h"
 #include "framework/fonts/Fonts.h"
 #include "framework/text/EnvironmentVariable.h"
-
-#include "board/BoardData.h"
-
-#include "framework/light/Light.h"
 #include "tuner/Needle.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -15,6 +15,9 @@ namespace board
 {
 namespace
 {
+using tuner_look::kBrass;
+using tuner_look::kInk;
+using tuner_look::mono;
 
 /** Keeps the focus on one overlay for a short while after a menu; deletes itself when done. The window's own
     focus-in, which can arrive after the overlay already holds the focus, hands it back to whatever held it before
@@ -70,9 +73,7 @@ private:
     bool held = false;
 };
 
-// The board's tuner palette: the sheet, the jack's badge and the paper note.
-constexpr juce::uint32 kInk = 0xff2a2016;
-const juce::Colour& kBrass = tolvane::light::kBrass;
+// The sheet's own colours; the ink and the brass are the ones the jack's badge shares.
 constexpr juce::uint32 kBrassText = 0xffe8cf85;
 constexpr juce::uint32 kLabel = 0xff6b5020;
 constexpr juce::uint32 kNeedle = 0xffb8402b;
@@ -80,25 +81,11 @@ constexpr juce::uint32 kGreen = 0xff3f8a55;
 constexpr juce::uint32 kGlow = 0xff58b56e;
 constexpr juce::uint32 kMutedText = 0xfff0a58f;
 constexpr juce::uint32 kMutedDot = 0xffd0533a;
-constexpr juce::uint32 kPaperHi = 0xfff3e6c4;
-constexpr juce::uint32 kPaperLo = 0xffe8d4a4;
-constexpr juce::uint32 kPaperInk = 0xff3b2d17;
-constexpr juce::uint32 kPaperMute = 0xff7a5b22;
-constexpr juce::uint32 kPinRim = 0xffb8913a;
 
 /** `colour` with its alpha byte replaced by `alpha`. */
 juce::Colour alpha(juce::uint32 colour, juce::uint8 alphaByte)
 {
     return juce::Colour(colour).withAlpha(alphaByte);
-}
-
-/** The default monospaced typeface at `size`, letter-spaced by `tracking` (same units as the size). */
-juce::Font mono(float size, float tracking)
-{
-    juce::Font font(juce::Font::getDefaultMonospacedFontName(), size, juce::Font::plain);
-    if (size > 0.0f && tracking > 0.0f)
-        font.setExtraKerningFactor(tracking / size);
-    return font;
 }
 
 constexpr double kGlowSeconds = 0.9;
@@ -125,9 +112,6 @@ void fillCircle(juce::Graphics& g, juce::Point<float> centre, float radius)
 }
 
 } // namespace
-
-//======================================================================================================================
-// TunerSheet
 
 TunerSheet::TunerSheet(BoardProcessor& boardProcessor) : processor(boardProcessor)
 {
@@ -524,388 +508,6 @@ void TunerSheet::paint(juce::Graphics& g)
     g.setColour(juce::Colour(kBrassText));
     g.setFont(mono(11.0f * s, 2.2f * s));
     g.drawText(chipText(), k.chip, juce::Justification::centred, true);
-}
-
-//======================================================================================================================
-// InJack
-
-InJack::InJack()
-{
-    setMouseCursor(juce::MouseCursor::PointingHandCursor);
-}
-
-InJack::~InJack() = default;
-
-void InJack::mouseEnter(const juce::MouseEvent&)
-{
-    if (onHover)
-        onHover(true);
-}
-
-void InJack::mouseExit(const juce::MouseEvent&)
-{
-    if (onHover)
-        onHover(false);
-}
-
-void InJack::mouseUp(const juce::MouseEvent& event)
-{
-    if (event.mouseWasDraggedSinceMouseDown())
-        return;
-    if (onClick)
-        onClick();
-}
-
-bool InJack::hitTest(int x, int y)
-{
-    const double u = getWidth() / 77.0;
-    return std::hypot(x - 38.5 * u, y - 38.5 * u) <= 19.0 * u || std::hypot(x - 50.5 * u, y - 48.5 * u) <= 11.5 * u;
-}
-
-void InJack::paint(juce::Graphics& g)
-{
-    const float u = static_cast<float>(getWidth()) / 77.0f;
-    const float d = 17.0f * u;
-    const juce::Point<float> centre(50.5f * u, 48.5f * u);
-    const juce::Rectangle<float> R(centre.x - 8.5f * u, centre.y - 8.5f * u, d, d);
-
-    g.setColour(juce::Colours::black.withAlpha(static_cast<juce::uint8>(0x99)));
-    g.fillEllipse(R.getX() - 0.6f * u, R.getY() + u - 0.6f * u, d + 1.2f * u, d + 1.2f * u);
-
-    juce::ColourGradient brass(juce::Colour(0xfff3e3b0), {R.getX() + 0.35f * d, R.getY() + 0.3f * d},
-                               juce::Colour(0xff6b4f19), {R.getX() + 1.1f * d, R.getY() + 0.3f * d}, true);
-    brass.addColour(0.45, kBrass);
-    g.setGradientFill(brass);
-    g.fillEllipse(R);
-
-    g.setColour(juce::Colour(0x801a1611));
-    g.drawEllipse(R, std::max(u, 0.8f));
-
-    const float G = d * 17.0f / 28.0f, scale = G / 24.0f;
-    auto fork = juce::Drawable::parseSVGPath("M9 2v8a3 3 0 0 0 6 0V2M12 13v9");
-    fork.applyTransform(
-        juce::AffineTransform::scale(scale).translated(centre.x - G / 2.0f, centre.y - G / 2.0f));
-    g.setColour(juce::Colour(kInk));
-    g.strokePath(fork, juce::PathStrokeType(2.2f * scale, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-}
-
-//======================================================================================================================
-// TunerCoach
-
-namespace
-{
-constexpr float kButtonGap = 18.3f;
-constexpr float kRotation = -0.0279253f;
-const juce::Point<float> kTip{1.0f, 30.0f};
-} // namespace
-
-TunerCoach::TunerCoach() = default;
-TunerCoach::~TunerCoach() = default;
-
-juce::TextLayout TunerCoach::bodyLayout(float scale) const
-{
-    juce::AttributedString text;
-    text.setJustification(juce::Justification::left);
-    text.setWordWrap(juce::AttributedString::byWord);
-    text.setLineSpacing(1.8f * scale);
-    text.append("Click the input jack and the tuner opens over the board. The board goes quiet while you tune; click "
-                "again to play.",
-                tolvane::fonts::serif(7.2f * scale), juce::Colour(kPaperInk));
-    juce::TextLayout layout;
-    layout.createLayout(text, 130.0f * scale);
-    return layout;
-}
-
-float TunerCoach::bodyHeight() const
-{
-    return bodyLayout(1.0f).getHeight();
-}
-
-bool TunerCoach::hitTest(int x, int y)
-{
-    const float u = static_cast<float>(getWidth()) / 172.0f;
-    const float bottom = bodyHeight() + 48.3f + (firstRun ? kButtonGap : 0.0f);
-    return juce::Rectangle<float>(6.0f * u, 9.0f * u, 157.0f * u, (bottom - 9.0f) * u)
-        .contains(static_cast<float>(x), static_cast<float>(y));
-}
-
-void TunerCoach::mouseUp(const juce::MouseEvent& event)
-{
-    if (!firstRun || event.mouseWasDraggedSinceMouseDown())
-        return;
-    const float u = static_cast<float>(getWidth()) / 172.0f;
-    const float B = bodyHeight();
-    const juce::Rectangle<float> button(109.5f * u, (B + 38.3f) * u, 46.0f * u, 23.6f * u);
-    if (button.contains(event.position) && onDismiss)
-        onDismiss();
-}
-
-void TunerCoach::paint(juce::Graphics& g)
-{
-    const float u = static_cast<float>(getWidth()) / 172.0f;
-    const float B = bodyHeight();
-    const float d = firstRun ? kButtonGap : 0.0f;
-
-    g.addTransform(juce::AffineTransform::rotation(kRotation, kTip.x * u, kTip.y * u));
-
-    const juce::Rectangle<float> card(8.0f * u, 11.0f * u, 153.0f * u, (B + 35.3f + d) * u);
-    juce::Path cardPath;
-    cardPath.addRoundedRectangle(card, 1.5f * u);
-    juce::DropShadow(juce::Colours::black.withAlpha(static_cast<juce::uint8>(0x8c)), juce::roundToInt(7.0f * u),
-                     {0, juce::roundToInt(7.0f * u)})
-        .drawForPath(g, cardPath);
-
-    {
-        juce::Graphics::ScopedSaveState clip(g);
-        g.reduceClipRegion(cardPath);
-        g.setGradientFill(juce::ColourGradient(juce::Colour(kPaperHi), card.getX(), card.getY(),
-                                               juce::Colour(kPaperLo), card.getX(), card.getBottom(), false));
-        g.fillRect(card);
-        const juce::Point<float> light(card.getX() + 0.2f * card.getWidth(), card.getY() + 0.1f * card.getHeight());
-        g.setGradientFill(juce::ColourGradient(juce::Colours::white.withAlpha(static_cast<juce::uint8>(0x8c)), light,
-                                               juce::Colours::white.withAlpha(static_cast<juce::uint8>(0)),
-                                               light.translated(110.0f * u, 0.0f), true));
-        g.fillRect(card);
-        const juce::Point<float> stain(card.getX() + 0.9f * card.getWidth(), card.getBottom());
-        g.setGradientFill(juce::ColourGradient(juce::Colour(0x47966928), stain, juce::Colour(0x00966928),
-                                               stain.translated(100.0f * u, 0.0f), true));
-        g.fillRect(card);
-    }
-
-    juce::Path pointer;
-    pointer.addTriangle(8.7f * u, 25.2f * u, kTip.x * u, kTip.y * u, 8.7f * u, 34.8f * u);
-    g.setColour(juce::Colours::black.withAlpha(static_cast<juce::uint8>(0x40)));
-    g.fillPath(pointer, juce::AffineTransform::translation(-u, u));
-    g.setColour(juce::Colour(0xffedddb3));
-    g.fillPath(pointer);
-
-    const float pin = 7.7f;
-    const juce::Rectangle<float> pinBox((84.5f - 3.85f) * u, (11.0f - 4.3f) * u, pin * u, pin * u);
-    g.setColour(juce::Colours::black.withAlpha(static_cast<juce::uint8>(0x80)));
-    g.fillEllipse(pinBox.translated(0.0f, 1.4f * u));
-    const juce::Point<float> pinLight(pinBox.getX() + 0.35f * pin * u, pinBox.getY() + 0.3f * pin * u);
-    juce::ColourGradient pinFill(juce::Colour(0xfff3e3b0), pinLight, juce::Colour(0xff5e4414),
-                                 pinLight.translated(6.0f * u, 0.0f), true);
-    pinFill.addColour(0.5, juce::Colour(kPinRim));
-    g.setGradientFill(pinFill);
-    g.fillEllipse(pinBox);
-
-    g.setColour(juce::Colour(kPaperInk));
-    g.setFont(tolvane::fonts::serif(10.0f * u, juce::Font::italic));
-    g.drawText("Tune up here.", juce::Rectangle<float>(19.5f * u, 21.6f * u, 130.0f * u, 13.0f * u),
-               juce::Justification::centredLeft, false);
-
-    const auto body = bodyLayout(u);
-    body.draw(g, {19.5f * u, 37.6f * u, 130.0f * u, body.getHeight()});
-
-    if (firstRun)
-    {
-        const juce::Rectangle<float> button(115.5f * u, (B + 44.3f) * u, 34.0f * u, 11.6f * u);
-        g.setColour(juce::Colour(kPinRim));
-        g.drawRoundedRectangle(button, 5.8f * u, 0.6f * u);
-        g.setColour(juce::Colour(kPaperMute));
-        g.setFont(mono(5.0f * u, 0.9f * u));
-        g.drawText("GOT IT", button, juce::Justification::centred, false);
-    }
-}
-
-//======================================================================================================================
-// Acknowledgements
-
-namespace
-{
-
-/** The notices as monospaced lines, wrapped by the viewer; paints only the lines touching its clip. */
-class NoticeLines : public juce::Component
-{
-public:
-    ~NoticeLines() override = default;
-
-    void paint(juce::Graphics& g) override
-    {
-        g.fillAll(juce::Colour(0xFF1A1714));
-        g.setColour(juce::Colour(0xFFEFE6D2));
-        g.setFont(font);
-        const auto clip = g.getClipBounds();
-        const auto range =
-            Acknowledgements::visibleLines(clip.getY(), clip.getHeight(), lineHeight, displayLines.size());
-        const int ascent = static_cast<int>(font.getAscent());
-        for (int i = range.getStart(); i <= range.getEnd(); ++i)
-            g.drawSingleLineText(displayLines[i], 6, lineHeight * i + ascent + 6);
-    }
-
-    juce::Font font{juce::Font::getDefaultMonospacedFontName(), 11.0f, juce::Font::plain};
-    juce::StringArray sourceLines;
-    juce::StringArray displayLines;
-    float charWidth = 7.0f;
-    int lineHeight = 15;
-    int wrapColumns = -1;
-};
-
-/** The panel's margins: an eighth of the width and a tenth of the height, 24 pixels at least. */
-struct PanelBox
-{
-    explicit PanelBox(const juce::Component& c)
-        : mx(std::max(c.getWidth() / 8, 24)), my(std::max(c.getHeight() / 10, 24)),
-          pw(std::max(c.getWidth() - 2 * mx, 0)), ph(std::max(c.getHeight() - 2 * my, 0))
-    {
-    }
-    int mx, my, pw, ph;
-};
-
-} // namespace
-
-Acknowledgements::Acknowledgements()
-{
-    setWantsKeyboardFocus(true);
-    viewport.setScrollBarsShown(true, false);
-    viewport.setScrollBarThickness(8);
-    done.setColour(juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
-    done.setColour(juce::TextButton::textColourOffId, juce::Colour(0xFF8D8577));
-    done.setColour(juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
-    juce::Component::SafePointer<Acknowledgements> weak(this);
-    done.onClick = [weak]
-    {
-        if (weak != nullptr && weak->onClose)
-            weak->onClose();
-    };
-    addAndMakeVisible(viewport);
-    addAndMakeVisible(done);
-}
-
-Acknowledgements::~Acknowledgements()
-{
-    viewport.setViewedComponent(nullptr, false);
-}
-
-juce::Rectangle<int> Acknowledgements::panel() const
-{
-    const PanelBox b(*this);
-    return {b.mx, b.my, b.pw, b.ph};
-}
-
-juce::StringArray Acknowledgements::wrap(const juce::StringArray& source, int cols)
-{
-    juce::StringArray out;
-    for (const auto& line : source)
-    {
-        if (line.length() <= cols)
-        {
-            out.add(line);
-            continue;
-        }
-        juce::String rest = line;
-        while (rest.length() > cols)
-        {
-            const auto head = rest.substring(0, cols + 1);
-            int cut = head.lastIndexOfChar(' ');
-            if (cut <= 0)
-                cut = cols;
-            out.add(rest.substring(0, cut).trimEnd());
-            rest = rest.substring(cut).trimStart();
-        }
-        out.add(rest);
-    }
-    return out;
-}
-
-juce::Range<int> Acknowledgements::visibleLines(int clipTop, int clipHeight, int lineHeight, int lineCount)
-{
-    const int step = std::max(lineHeight, 1);
-    const int first = std::max((clipTop - 6) / step, 0);
-    const int last = std::min((clipTop + clipHeight - 6) / step + 1, lineCount - 1);
-    return {first, last};
-}
-
-juce::StringArray Acknowledgements::displayLines() const
-{
-    return lines != nullptr ? static_cast<NoticeLines*>(lines.get())->displayLines : juce::StringArray();
-}
-
-int Acknowledgements::wrapColumns() const
-{
-    return lines != nullptr ? static_cast<NoticeLines*>(lines.get())->wrapColumns : -1;
-}
-
-void Acknowledgements::resized()
-{
-    const PanelBox b(*this);
-    const int hh = std::min(b.ph, 44);
-    const int bw = std::min(b.pw, 80);
-    done.setBounds(b.mx + b.pw - bw + 8, b.my + 8, std::max(bw - 16, 0), std::max(hh - 16, 0));
-    viewport.setBounds(b.mx + 18, b.my + hh, std::max(b.pw, 36) - 36, std::max(b.ph - hh, 16) - 16);
-    if (lines == nullptr)
-        return;
-    auto& text = *static_cast<NoticeLines*>(lines.get());
-    // Sizing the text can show or hide the scroll bar and so change the width it has: a second pass wraps for that.
-    for (int pass = 0; pass < 2; ++pass)
-    {
-        const int vw = viewport.getMaximumVisibleWidth();
-        const int cols = std::max(static_cast<int>(std::floor(static_cast<float>(vw - 12) / text.charWidth)), 20);
-        if (cols != text.wrapColumns)
-        {
-            text.wrapColumns = cols;
-            text.displayLines = wrap(text.sourceLines, cols);
-        }
-        text.setSize(vw, text.lineHeight * text.displayLines.size() + 12);
-        if (viewport.getMaximumVisibleWidth() == vw)
-            break;
-    }
-}
-
-void Acknowledgements::visibilityChanged()
-{
-    if (!isVisible() || loaded)
-        return;
-    loaded = true;
-    ++loads;
-    juce::String body;
-    if (BoardData::ACKNOWLEDGEMENTS_txt != nullptr && BoardData::ACKNOWLEDGEMENTS_txtSize > 0 &&
-        BoardData::ACKNOWLEDGEMENTS_txt[0] != 0)
-        body = juce::String::fromUTF8(BoardData::ACKNOWLEDGEMENTS_txt, BoardData::ACKNOWLEDGEMENTS_txtSize);
-    auto text = std::make_unique<NoticeLines>();
-    text->sourceLines.addLines(body);
-    text->charWidth = std::max(text->font.getStringWidthFloat("MMMMMMMMMM") / 10.0f, 1.0f);
-    text->lineHeight = static_cast<int>(std::ceil(text->font.getHeight() * 1.35f));
-    text->setOpaque(true);
-    viewport.setViewedComponent(text.get(), false);
-    lines = std::move(text);
-    resized();
-    viewport.setViewPosition(0, 0);
-}
-
-void Acknowledgements::paint(juce::Graphics& g)
-{
-    g.fillAll(juce::Colour(0xD8000000));
-    const PanelBox b(*this);
-    const auto box = juce::Rectangle<int>(b.mx, b.my, b.pw, b.ph).toFloat();
-    g.setColour(juce::Colour(0xFF1A1714));
-    g.fillRoundedRectangle(box, 14.0f);
-    g.setColour(juce::Colour(0xFF3A332B));
-    g.drawRoundedRectangle(box, 14.0f, 1.0f);
-    g.setColour(juce::Colour(0xFFEFE6D2));
-    g.setFont(juce::Font(12.0f, juce::Font::plain).withExtraKerningFactor(1.0f / 6.0f));
-    g.drawText("ACKNOWLEDGEMENTS", juce::Rectangle<int>(b.mx + 18, b.my, std::max(b.pw - 36, 0), 44),
-               juce::Justification::centredLeft, true);
-}
-
-void Acknowledgements::mouseUp(const juce::MouseEvent&)
-{
-    if (onClose)
-        onClose();
-}
-
-bool Acknowledgements::keyPressed(const juce::KeyPress& key)
-{
-    const auto mods = key.getModifiers();
-    if (key.getKeyCode() == juce::KeyPress::escapeKey && !mods.isShiftDown() && !mods.isCtrlDown() &&
-        !mods.isAltDown() && !mods.isCommandDown())
-    {
-        if (onClose)
-            onClose();
-        return true;
-    }
-    return false;
 }
 
 } // namespace board
