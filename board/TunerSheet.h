@@ -4,7 +4,7 @@
 // after a pop-up menu.
 
 #include "board/BoardProcessor.h"
-#include "plugins/stennor/NoteNames.h"
+#include "tuner/NoteNames.h"
 #include "tuner/Tunings.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -55,8 +55,8 @@ public:
     bool keyPressed(const juce::KeyPress& key) override;
 
     /** The sheet's note names: the house and flat spellings the tuner face uses. */
-    static constexpr const auto& names = stennor_ui::noteTables::house;
-    static constexpr const auto& flats = stennor_ui::noteTables::flats;
+    static constexpr const auto& names = tolvane::tuner::noteTables::house;
+    static constexpr const auto& flats = tolvane::tuner::noteTables::flats;
 
     /** The selected tuning row of `tolvane::tuner::kTunings`. */
     const tolvane::tuner::GuitarTuning& selectedRow() const;

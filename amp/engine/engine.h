@@ -6,8 +6,6 @@
     - Model.h          `vantrel::Model` (the playable model interface), `ModelInfo`, `KnobSpec`, `LoadResult`,
                        `Slot`, `pimmet::EngineConfig`, the -18 dB loudness target and `loudnessGain`
     - KnobBank.h       `vantrel::KnobBank`: knob targets and smoothing shared by the knob-capable models
-    - KWeighting.h     `vantrel::KWeighting`: the ITU-R BS.1770 K-weighting chain (on `vantrel::Biquad`, the DSP
-                       layer's biquad in double precision; the rig's smoothers are the layer's `Smoother`)
     - ToneStack.h      `vantrel::ToneStack`: bass, mid and treble between amp and cabinet
     - NoiseGate.h      `vantrel::NoiseGate`: the rig's Soft/Tight noise gate
     - VantrelEngine.h  `vantrel::VantrelEngine`: one rig (amp, tone stack, cabinet, gate, mix, output) with the
@@ -36,7 +34,6 @@
     player, dual rig). */
 
 #include "amp/engine/dual_rig/DualRig.h"
-#include "amp/engine/core/KWeighting.h"
 #include "amp/engine/core/KnobBank.h"
 #include "amp/engine/core/Model.h"
 #include "amp/engine/core/NoiseGate.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/Engine.h"
-#include "plugins/kestrum/MediaWear.h"
+#include "effects/MediaWear.h"
 
 #include <array>
 #include <cstdint>
@@ -86,7 +86,7 @@ public:
     float powerIn() const noexcept { return pIn; }
     float powerWet() const noexcept { return pWet; }
     float sampleRate() const noexcept { return fs; }
-    const tolvane::ripresa::Wear& wear() const noexcept { return wearFilter; }
+    const tolvane::effects::Wear& wear() const noexcept { return wearFilter; }
     /** The memory's sample at an index (0 when not prepared), for checks. */
     float memoryAt(int index) const noexcept;
 
@@ -99,7 +99,7 @@ private:
     int memorySize = 0;
     int writePos = 0;
     std::array<Voice, kVoices> voiceBank{};
-    tolvane::ripresa::Wear wearFilter;
+    tolvane::effects::Wear wearFilter;
 
     float periodSamples = 0.0f, tickPhase = 0.0f;
     int ticks = 0;

@@ -173,7 +173,7 @@ float PrenthEngine::grain(std::array<float, 2>& phases, float ratio) noexcept
 
 void PrenthEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
-    using tolvane::ripresa::Wear;
+    using tolvane::effects::Wear;
     const float lastTap = static_cast<float>(voiceRing.size() - 6);
     for (int i = 0; i < n; ++i)
     {

@@ -3,7 +3,7 @@
 #include "dsp/DelayLine.h"
 #include "dsp/Engine.h"
 #include "dsp/Recovery.h"
-#include "plugins/kestrum/MediaWear.h"
+#include "effects/MediaWear.h"
 
 #include <array>
 
@@ -69,7 +69,7 @@ public:
     int inputSize() const noexcept { return inputRing.size(); }
     int voiceSize() const noexcept { return voiceRing.size(); }
     float rate() const noexcept { return sampleRate; }
-    const tolvane::ripresa::Wear& wear() const noexcept { return wearModel; }
+    const tolvane::effects::Wear& wear() const noexcept { return wearModel; }
 
 private:
     /** One second-order all-pass section of the quadrature network: y = a (x + y2) - x2. */
@@ -119,7 +119,7 @@ private:
     std::array<Pole, 2> dcBlock{};
     std::array<AllPass, 4> quadratureA{}, quadratureB{};
     float quadratureDelay = 0.0f;
-    tolvane::ripresa::Wear wearModel;
+    tolvane::effects::Wear wearModel;
     float mixSmoothed = 0.0f, mixCoef = 0.001f;
     bool mixPrimed = false;
     float levelNow = 0.0f;

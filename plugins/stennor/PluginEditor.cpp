@@ -221,7 +221,7 @@ juce::String StennorAudioProcessorEditor::menuLine(const tolvane::tuner::GuitarT
         text << " (" << juce::String::fromUTF8(row.label) << ")";
     text << "  ";
     for (int i = 0; i < std::clamp(row.count, 0, 7); ++i)
-        text << " " << juce::String::fromUTF8(noteName(row.notes[static_cast<std::size_t>(i)], row.flats ? 1 : 2));
+        text << " " << juce::String::fromUTF8(tolvane::tuner::noteName(row.notes[static_cast<std::size_t>(i)], row.flats ? 1 : 2));
     return text;
 }
 

@@ -196,7 +196,7 @@ void StennorAudioProcessorEditor::paintDisplay(juce::Graphics& g)
     }
 
     // The note: its letter, a drawn accidental and the octave.
-    const auto name = named ? juce::String::fromUTF8(noteName(t, spell())) : juce::String();
+    const auto name = named ? juce::String::fromUTF8(tolvane::tuner::noteName(t, spell())) : juce::String();
     const auto letter = named ? name.substring(0, 1) : juce::String::fromUTF8("\xe2\x80\x93");
     const auto letterColour = locked ? juce::Colour(0xffebf7e6) : col::cream;
     const auto letterFont = tolvane::fonts::serif(58.0f);
@@ -330,7 +330,7 @@ void StennorAudioProcessorEditor::paintDisplay(juce::Graphics& g)
 
         g.setColour(isTarget || tuned ? col::cream : at(col::label, 0xb2));
         g.setFont(tolvane::fonts::serif(15.0f));
-        drawBoxed(g, juce::String::fromUTF8(noteName(notes[i], spelling)), {tx, 393.25f, size, 28.0f});
+        drawBoxed(g, juce::String::fromUTF8(tolvane::tuner::noteName(notes[i], spelling)), {tx, 393.25f, size, 28.0f});
         g.setColour(col::grey);
         g.setFont(mono(7.5f));
         drawBoxed(g, juce::String(k), {tx, 417.25f, size, 13.0f});

@@ -7,9 +7,8 @@
                          the face.
     - PluginEditor.h     `stennor_ui::StennorAudioProcessorEditor`: the drawn pedal with its controls, display and
                          chrome (painted in PluginEditorPaint.cpp).
-    - NoteNames.h        `stennor_ui::noteTables`: the note names the tuner's faces show. Header-only, no JUCE.
 
-    All of it is library `stennor_processor` (CMakeLists.txt); not a pedal on the shell. */
+    All of it is library `stennor_processor` (CMakeLists.txt); not a pedal on the shell. The note names its face
+    shows are the tuner library's (tuner/NoteNames.h), which the board's tuner sheet shares. */
 
-#include "plugins/stennor/NoteNames.h"
 #include "plugins/stennor/PluginProcessor.h"

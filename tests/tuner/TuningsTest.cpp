@@ -1,5 +1,5 @@
 #include "tuner/Tuner.h"
-#include "plugins/stennor/NoteNames.h"
+#include "tuner/NoteNames.h"
 #include "tuner/Tunings.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ std::string rowNames (int index)
     const auto& row = kTunings[(std::size_t) index];
     std::string names;
     for (int i = 0; i < row.count; ++i)
-        names += std::string (i == 0 ? "" : " ") + stennor_ui::noteName (row.notes[(std::size_t) i], row.flats ? 1 : 2);
+        names += std::string (i == 0 ? "" : " ") + tolvane::tuner::noteName (row.notes[(std::size_t) i], row.flats ? 1 : 2);
     return names;
 }
 
@@ -113,18 +113,18 @@ TEST (Tunings, NotesAreNamedInTheSpellingAsked)
     EXPECT_EQ (rowNames (1), "E♭ A♭ D♭ G♭ B♭ E♭"); // E♭ Standard with flats
 
     // Chromatic mode uses the house table.
-    EXPECT_STREQ (stennor_ui::noteName (63, 0), "E♭");
-    EXPECT_STREQ (stennor_ui::noteName (61, 0), "C♯");
-    EXPECT_STREQ (stennor_ui::noteName (3, 7), "E♭");
-    EXPECT_STREQ (stennor_ui::noteName (1, -1), "C♯");
+    EXPECT_STREQ (tolvane::tuner::noteName (63, 0), "E♭");
+    EXPECT_STREQ (tolvane::tuner::noteName (61, 0), "C♯");
+    EXPECT_STREQ (tolvane::tuner::noteName (3, 7), "E♭");
+    EXPECT_STREQ (tolvane::tuner::noteName (1, -1), "C♯");
     // Below note 0 the pitch class is still taken non-negative.
-    EXPECT_STREQ (stennor_ui::noteName (-1, 2), "B");
-    EXPECT_STREQ (stennor_ui::noteName (-12, 1), "C");
-    EXPECT_STREQ (stennor_ui::noteName (-3, 1), "A");
+    EXPECT_STREQ (tolvane::tuner::noteName (-1, 2), "B");
+    EXPECT_STREQ (tolvane::tuner::noteName (-12, 1), "C");
+    EXPECT_STREQ (tolvane::tuner::noteName (-3, 1), "A");
 
     // The sign characters are U+266D and U+266F in UTF-8.
-    EXPECT_STREQ (stennor_ui::noteTables::flats[3], "E\xE2\x99\xAD");
-    EXPECT_STREQ (stennor_ui::noteTables::sharps[1], "C\xE2\x99\xAF");
+    EXPECT_STREQ (tolvane::tuner::noteTables::flats[3], "E\xE2\x99\xAD");
+    EXPECT_STREQ (tolvane::tuner::noteTables::sharps[1], "C\xE2\x99\xAF");
 }
 
 TEST (Tunings, BassDownTwoIsTheBuiltInListLoweredAndSpelledWithFlats)
@@ -148,7 +148,7 @@ TEST (Tunings, BassDownTwoIsTheBuiltInListLoweredAndSpelledWithFlats)
         ASSERT_TRUE (reading.valid) << expected[i];
         EXPECT_EQ (reading.target, expected[i]);
         EXPECT_EQ (reading.string, i + 1);
-        names += std::string (i == 0 ? "" : " ") + stennor_ui::noteName (reading.target, 1);
+        names += std::string (i == 0 ? "" : " ") + tolvane::tuner::noteName (reading.target, 1);
     }
     EXPECT_EQ (names, "B♭ F C G D A");
 }

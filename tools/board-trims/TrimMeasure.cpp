@@ -1,6 +1,6 @@
 #include "tools/board-trims/TrimMeasure.h"
 
-#include "amp/engine/core/KWeighting.h"
+#include "dsp/KWeighting.h"
 #include "tools/pink-noise/PinkNoise.h"
 
 #include <algorithm>
@@ -61,7 +61,7 @@ double levelChangeDb(
 {
     constexpr int block = 256;
     std::vector<float> left(block), right(block), in(block);
-    vantrel::KWeighting kIn, kLeft, kRight;
+    tolvane::dsp::KWeighting kIn, kLeft, kRight;
     kIn.design(kRate);
     kLeft.design(kRate);
     kRight.design(kRate);
@@ -112,7 +112,7 @@ Powers powersOf(
 {
     constexpr int block = 256;
     std::vector<float> left(block), right(block);
-    vantrel::KWeighting kIn, kLeft, kRight;
+    tolvane::dsp::KWeighting kIn, kLeft, kRight;
     kIn.design(kRate);
     kLeft.design(kRate);
     kRight.design(kRate);

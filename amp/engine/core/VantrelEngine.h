@@ -1,6 +1,6 @@
 #pragma once
 
-#include "amp/engine/core/KWeighting.h"
+#include "dsp/KWeighting.h"
 #include "amp/engine/core/Model.h"
 #include "amp/engine/core/NoiseGate.h"
 #include "amp/engine/core/ToneStack.h"
@@ -124,9 +124,9 @@ public:
         float incomingGain = 1.0f;
 
         /** K-weighting of the outgoing model during the measuring phase. */
-        KWeighting outgoingFilter;
+        tolvane::dsp::KWeighting outgoingFilter;
         /** K-weighting of the incoming model during the measuring phase. */
-        KWeighting incomingFilter;
+        tolvane::dsp::KWeighting incomingFilter;
         /** Sum of squared K-weighted samples of the outgoing model. */
         double outgoingEnergy = 0.0;
         /** Sum of squared K-weighted samples of the incoming model. */

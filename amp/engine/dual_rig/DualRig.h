@@ -326,7 +326,7 @@ private:
     bool rigBRanLastChunk = false;
 
     // Picking-hand loudness match of rig B against its twin.
-    KWeighting matchWeightB, matchWeightTwin;
+    tolvane::dsp::KWeighting matchWeightB, matchWeightTwin;
     double powerB = 0.0, powerTwin = 0.0;
     double powerRise = 1.0, powerFall = 1.0;
     std::int64_t twinSamples = 0;

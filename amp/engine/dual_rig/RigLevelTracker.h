@@ -1,6 +1,6 @@
 #pragma once
 
-#include "amp/engine/core/KWeighting.h"
+#include "dsp/KWeighting.h"
 
 #include <array>
 #include <cstdint>
@@ -72,7 +72,7 @@ private:
     int blockLength = 4800;
     int rampLength = 12000;
 
-    KWeighting weightA, weightB, weightDry;
+    tolvane::dsp::KWeighting weightA, weightB, weightDry;
     Powers sums;
     std::array<Powers, 4> slots{};
     int slot = 0;

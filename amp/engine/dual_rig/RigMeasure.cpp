@@ -157,7 +157,7 @@ double crossSum(const std::vector<float>& x, const std::vector<float>& y, std::s
 
 std::vector<float> kWeighted(const std::vector<float>& x, double sampleRate)
 {
-    KWeighting k;
+    tolvane::dsp::KWeighting k;
     k.design(sampleRate);
     std::vector<float> y(x.size());
     for (std::size_t i = 0; i < x.size(); ++i)
@@ -199,7 +199,7 @@ std::array<float, 4> DualRig::bandGainsDb(const std::vector<float>& outA,
         // One band pass (second-order high pass, then low pass) per signal: rig A, rig B and their sum.
         struct Chain
         {
-            Biquad high, low;
+            tolvane::dsp::Biquad<double> high, low;
             double energy = 0.0;
 
             float run(float x) noexcept
@@ -212,8 +212,8 @@ std::array<float, 4> DualRig::bandGainsDb(const std::vector<float>& outA,
         std::array<Chain, 3> chains;
         for (Chain& c : chains)
         {
-            c.high = Biquad::highPass(fs, kBands[band][0], kButterworthQ);
-            c.low = Biquad::lowPass(fs, kBands[band][1], kButterworthQ);
+            c.high = tolvane::dsp::Biquad<double>::highPass(fs, kBands[band][0], kButterworthQ);
+            c.low = tolvane::dsp::Biquad<double>::lowPass(fs, kBands[band][1], kButterworthQ);
         }
         for (std::size_t u = 0; u < end; ++u)
         {

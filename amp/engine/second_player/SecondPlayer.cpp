@@ -209,7 +209,7 @@ void SecondPlayer::prepare()
     floorLevel = std::pow(10.0f, floorDb / 20.0f);
 
     // Audio-EQ-cookbook high pass with alpha = sin(w) / 1.4142137 (Q just under 1/sqrt 2).
-    const Biquad hp = Biquad::highPass(fs, highPassHz, 1.4142137 / 2.0);
+    const auto hp = tolvane::dsp::Biquad<double>::highPass(fs, highPassHz, 1.4142137 / 2.0);
     detectorHighPass.b0 = static_cast<float>(hp.b0);
     detectorHighPass.b1 = static_cast<float>(hp.b1);
     detectorHighPass.b2 = static_cast<float>(hp.b2);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "amp/engine/core/KWeighting.h"
+#include "dsp/KWeighting.h"
 #include "dsp/Biquad.h"
 #include "dsp/PowerOfTwoLine.h"
 
@@ -189,7 +189,7 @@ private:
         float designedFor = 0.0f;
         int counter = 0;
         tolvane::dsp::Biquad<float> section;
-        KWeighting dryWeighting, wetWeighting;
+        tolvane::dsp::KWeighting dryWeighting, wetWeighting;
         double dryPower = 0.0, wetPower = 0.0, powerCoefficient = 1.0;
         float gain = 1.0f;
         float gainCoefficient = 1.0f;

@@ -382,7 +382,7 @@ TEST(PrenthEngine, PureLeavesTheWearOutAndWarmAndBrokenSetItsAmount)
         auto q = p;
         q.voice = voice;
         e->setParams(q);
-        tolvane::ripresa::Wear reference;
+        tolvane::effects::Wear reference;
         reference.reset();
         reference.update(amount, 0.0f, kRate);
         EXPECT_FALSE(e->wear().bypassed());
@@ -426,9 +426,9 @@ TEST(PrenthEngine, BrokenWearAt192kHzNeverHitsTheRingsLimit)
         {
             e->process(in.data() + at + std::size_t(i), in.data() + at + std::size_t(i), &l[std::size_t(i)], &r[std::size_t(i)], 1);
             widest = std::max(widest, e->wear().lastWantedDelay());
-            ASSERT_EQ(e->wear().lastDelay(), std::clamp(e->wear().lastWantedDelay(), 2.0f, tolvane::ripresa::Wear::kMaxDelay));
+            ASSERT_EQ(e->wear().lastDelay(), std::clamp(e->wear().lastWantedDelay(), 2.0f, tolvane::effects::Wear::kMaxDelay));
         }
     }
     EXPECT_GT(widest, 1500.0f);
-    EXPECT_LT(widest, tolvane::ripresa::Wear::kMaxDelay);
+    EXPECT_LT(widest, tolvane::effects::Wear::kMaxDelay);
 }

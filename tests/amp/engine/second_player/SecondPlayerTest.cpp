@@ -399,7 +399,7 @@ std::vector<float> darkNoise(std::size_t length, double fs, unsigned seed)
 /** K-weighted mean square of x[from, to). */
 double kPower(const std::vector<float>& x, std::size_t from, std::size_t to, double fs)
 {
-    KWeighting k;
+    tolvane::dsp::KWeighting k;
     k.design(fs);
     double sum = 0.0;
     for (std::size_t i = 0; i < to; ++i)

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-namespace tolvane::ripresa
+namespace tolvane::effects
 {
 
 /** A worn recording medium on a stereo signal. One amount (0..1) drives overlapping stages: the band narrows at
@@ -103,4 +103,4 @@ private:
     float delayUsed = 0.0f, delayWanted = 0.0f;
 };
 
-} // namespace tolvane::ripresa
+} // namespace tolvane::effects

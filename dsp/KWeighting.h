@@ -5,17 +5,14 @@
 
 #include <cmath>
 
-namespace vantrel
+namespace tolvane::dsp
 {
-
-/** The amp's filters are the DSP layer's biquad in double precision. */
-using Biquad = tolvane::dsp::Biquad<double>;
 
 /** The ITU-R BS.1770 K-weighting: a high-shelf pre-filter followed by the RLB high pass.
 
     Designed with the audio-EQ-cookbook formulas at the sample rate, which at 48 kHz reproduce the
     standard's published coefficients. Used for every loudness comparison (model changes, rig alignment,
-    level tracking). */
+    level tracking, the second player's level match). */
 struct KWeighting
 {
     /** Corner, gain and Q of the high-shelf pre-filter. */
@@ -28,17 +25,17 @@ struct KWeighting
     static constexpr double kHighPassQ = 0.5003270373238773;
 
     /** First stage: the high shelf. */
-    Biquad shelf;
+    Biquad<double> shelf;
 
     /** Second stage: the high pass. */
-    Biquad highPass;
+    Biquad<double> highPass;
 
     /** Designs both stages for `sampleRate` (48 kHz when not above 0 or not finite) and clears the state. */
     void design(double sampleRate) noexcept
     {
-        const double rate = tolvane::dsp::usableRate(sampleRate);
-        shelf = Biquad::highShelf(rate, kShelfHz, kShelfGainDb, kShelfQ);
-        highPass = Biquad::highPass(rate, kHighPassHz, kHighPassQ);
+        const double rate = usableRate(sampleRate);
+        shelf = Biquad<double>::highShelf(rate, kShelfHz, kShelfGainDb, kShelfQ);
+        highPass = Biquad<double>::highPass(rate, kHighPassHz, kHighPassQ);
     }
 
     /** K-weights one sample in double precision throughout. */
@@ -62,4 +59,4 @@ struct KWeighting
     bool isFinite() const noexcept { return shelf.isFinite() && highPass.isFinite(); }
 };
 
-} // namespace vantrel
+} // namespace tolvane::dsp

@@ -1,6 +1,6 @@
 // The media wear filter on rendered audio: its stages by amount, the measured band edges, the wow's depth and
 // centre, the drop-outs' rate and repeatability, the saturator's asymmetry and the follower in silence.
-#include "plugins/kestrum/MediaWear.h"
+#include "effects/MediaWear.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 namespace
 {
-using tolvane::ripresa::Wear;
+using tolvane::effects::Wear;
 constexpr double kRate = 48000.0;
 
 std::unique_ptr<Wear> made(float amount, double rate = kRate)

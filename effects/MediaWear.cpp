@@ -1,4 +1,4 @@
-#include "plugins/kestrum/MediaWear.h"
+#include "effects/MediaWear.h"
 
 #include "dsp/Hermite.h"
 #include "dsp/OnePole.h"
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tolvane::ripresa
+namespace tolvane::effects
 {
 namespace
 {
@@ -297,4 +297,4 @@ void Wear::processSample(float& left, float& right) noexcept
     right = y[1] * followGain;
 }
 
-} // namespace tolvane::ripresa
+} // namespace tolvane::effects

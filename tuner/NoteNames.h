@@ -1,11 +1,11 @@
 #pragma once
 
-// The note names the tuner's faces show: Stennor's and the board's tuner sheet. Header-only and JUCE-free.
+// The note names the tuner's faces show (Stennor's face and the board's tuner sheet). Header-only and JUCE-free.
 
 #include <array>
 #include <cstddef>
 
-namespace stennor_ui
+namespace tolvane::tuner
 {
 
 /** Pitch-class names (index = note mod 12), UTF-8, without octave numbers. The tuner face and the board's tuner
@@ -29,4 +29,4 @@ inline const char* noteName (int note, int spelling) noexcept
     return table[(std::size_t) pitchClass];
 }
 
-} // namespace stennor_ui
+} // namespace tolvane::tuner
