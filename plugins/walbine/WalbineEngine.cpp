@@ -15,10 +15,10 @@ constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kTiny = 1.0e-20f;
 constexpr int kHoldLimit = 268435455;
 
-/** A choice index sent as a float: below 0.5 the first, below 1.5 the second, else the third. */
-int choiceOf(float v) noexcept
+/** A choice index limited to the three there are. */
+int choiceOf(int v) noexcept
 {
-    return v < 0.5f ? 0 : (v < 1.5f ? 1 : 2);
+    return std::clamp(v, 0, 2);
 }
 
 /** `v`, or `fallback` when it is not a finite number (a record written by a host that sent garbage). */
@@ -89,12 +89,6 @@ WalbineEngine::Character WalbineEngine::characterAt(int index, double sampleRate
     }
 }
 
-WalbineEngine::Readings WalbineEngine::readings() const noexcept
-{
-    constexpr auto relaxed = std::memory_order_relaxed;
-    return {breathGain.load(relaxed), rateSmoothed.load(relaxed), floodAmount.load(relaxed), swell.load(relaxed)};
-}
-
 void WalbineEngine::prepare(double sampleRate, int)
 {
     fs = tolvane::dsp::usableRate(sampleRate);
@@ -156,10 +150,6 @@ void WalbineEngine::resetState() noexcept
     compFast = compSlow = 0.0f;
     hpIn = hpOut = toneLow = {0.0f, 0.0f};
     trailRunning = false;
-    breathGain.store(1.0f, std::memory_order_relaxed);
-    rateSmoothed.store(-1.0f, std::memory_order_relaxed);
-    floodAmount.store(0.0f, std::memory_order_relaxed);
-    swell.store(0.0f, std::memory_order_relaxed);
 }
 
 double WalbineEngine::readPosition(double delay) const noexcept
@@ -178,43 +168,43 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
     // Block set-up.
     // A value that is not a number would reach the read positions through the depth, so each knob the
     // voices use has a finite stand-in: no modulation speed, no breathing, a flat tone.
-    const float rateIn = finiteOr(rate, -1.0f);
-    const float breathIn = finiteOr(breath, 0.5f);
-    const float toneIn = finiteOr(tone, 0.5f);
+    const float rateIn = finiteOr(params.rate, -1.0f);
+    const float breathIn = finiteOr(params.breath, 0.5f);
+    const float toneIn = finiteOr(params.tone, 0.5f);
     const float r = rateIn < 0.0f ? 0.05f : 0.05f * std::pow(160.0f, std::min(rateIn, 1.0f));
     if (rateNow < 0.0)
         rateNow = r;
-    const float d = knob(depth);
+    const float d = knob(params.depth);
     const float baseDepthMs = 14.0f * d * std::sqrt(d);
     const float wowDepthMs = 1.2f * (0.45f + 0.9f * d);
     const float b = breathIn < 0.0f ? -1.0f : 2.0f * (std::min(breathIn, 1.0f) - 0.5f);
     const float absB = std::fabs(b);
-    const BreathTimes& times = kBreathTimes[static_cast<std::size_t>(choiceOf(btime))];
+    const BreathTimes& times = kBreathTimes[static_cast<std::size_t>(choiceOf(params.btime))];
     const float attack = smoothingCoefficient(times.attack, fs);
     const float release = smoothingCoefficient(times.release, fs);
     const float recoveryStep = static_cast<float>(1.0 / std::max(times.recovery * fs, 1.0));
-    const int characterIndex = choiceOf(character);
+    const int characterIndex = choiceOf(params.character);
     const Character ch = characterAt(characterIndex, fs);
     const bool bbd = characterIndex == 1;
     const bool tape = characterIndex == 2;
     const bool saturateInput = characterIndex != 0;
     const float lowCoefficient = tolvane::dsp::lowPassCoefficient(ch.lowPassHz, fs);
     const auto hpPole = static_cast<float>(std::exp(-2.0 * std::numbers::pi * ch.highPassHz / fs));
-    const float m = knob(mix);
+    const float m = knob(params.mix);
     const float plainWet = std::min(2.0f * m, 1.0f);
     const float plainDry = std::min(2.0f * (1.0f - m), 1.0f);
-    const int voiceCount = 2 + 2 * choiceOf(voices);
+    const int voiceCount = 2 + 2 * choiceOf(params.voices);
     const float voiceNorm = 1.0f / std::sqrt(static_cast<float>(voiceCount));
-    const float w0 = knob(width);
+    const float w0 = knob(params.width);
     const float diffuserWidth = std::min(w0 + 0.3f, 1.0f);
     const float t = toneIn < 0.0f ? -1.0f : 2.0f * std::min(toneIn, 1.0f) - 1.0f;
     const bool tilt = std::fabs(t) > 0.001f;
     const float lowTilt = 1.0f - 0.9f * t, highTilt = 1.0f + 0.9f * t;
     const float tiltCoefficient = tolvane::dsp::lowPassCoefficient(800.0, fs);
-    const float floodValue = knob(flood);
+    const float floodValue = params.flood ? 1.0f : 0.0f;
     const bool washActive = floodValue > 0.0f || floodNow > 1.0e-4 || swellGlide.value > 1.0e-4f;
     const int holdOff = static_cast<int>(0.06 * fs);
-    const int shapeIndex = choiceOf(shape);
+    const int shapeIndex = choiceOf(params.shape);
 
     const double floodRise = 1.0 - std::exp(-1.0 / (2.6 * fs));
     const double floodFall = 1.0 - std::exp(-1.0 / (3.0 * fs));
@@ -446,12 +436,6 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
         outL[i] = finish(wet * s[0] + dry * xl);
         outR[i] = finish(wet * s[1] + dry * xr);
     }
-
-    constexpr auto relaxed = std::memory_order_relaxed;
-    breathGain.store(breathNow, relaxed);
-    rateSmoothed.store(static_cast<float>(rateNow), relaxed);
-    floodAmount.store(static_cast<float>(floodNow), relaxed);
-    swell.store(swellGlide.value, relaxed);
 }
 
 } // namespace walbine
