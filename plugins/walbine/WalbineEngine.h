@@ -18,7 +18,11 @@ namespace walbine
 
     `setParams` takes the block's record before its `process`; choices arrive as indices (limited to 0..2).
     Every buffer is sized by `prepare`; `process` allocates nothing and takes no lock. An engine that was never
-    prepared does nothing.
+    prepared does nothing. A block works out its values once (`beginBlock`); then each sample runs the same
+    steps in order: the line is fed (`feedLine`), the breath and onset followers move (`followBreath`,
+    `watchOnsets`), the flood sets the wet share (`floodAndMix`), the breathing sets the voices' sweep
+    (`breathe`, `sweep`), the voices and then the trail are summed (`renderVoices`, `trailAndWash`), and the
+    character, high-pass and tilt and widener shape the result (`applyCharacter`, `highPassAndTilt`, `widen`).
 
     Threads: the audio thread owns everything; the values a face shows (`breathGainNow`, `rateSmoothed`,
     `floodAmount`, `swell`) are for the processor to publish. */
@@ -93,6 +97,57 @@ public:
     float swell() const noexcept { return swellGlide.value; }
 
 private:
+    /** What a block works out once from the record and the rate. */
+    struct Block
+    {
+        float rateHz = 0.05f; ///< the voices' modulation speed the glide heads for
+        float baseDepthMs = 0.0f, wowDepthMs = 0.0f;
+        float breath = 0.0f, breathAmount = 0.0f; ///< -1..1 (0: no breathing) and its magnitude
+        float attack = 0.0f, release = 0.0f, recoveryStep = 0.0f;
+        Character character{};
+        bool bbd = false, tape = false, saturateInput = false;
+        float lowCoefficient = 0.0f, hpPole = 0.0f;
+        float mix = 0.0f, plainWet = 0.0f, plainDry = 0.0f;
+        int voiceCount = 2;
+        float voiceNorm = 1.0f;
+        float width = 0.0f, diffuserWidth = 0.0f;
+        bool tilt = false;
+        float lowTilt = 1.0f, highTilt = 1.0f, tiltCoefficient = 0.0f;
+        float flood = 0.0f; ///< 0 or 1
+        bool washActive = false;
+        int holdOff = 0, shape = 0;
+        double floodRise = 0.0, floodFall = 0.0, rateGlide = 0.0;
+        float trailGlide = 0.0f, kickDecay = 0.0f, washCoefficient = 0.0f, compFast = 0.0f, compSlow = 0.0f;
+        float msToSamples = 48.0f;
+        double washTapA = 0.0, washTapB = 0.0;
+        float invFs = 0.0f;
+    };
+    /** The wash amount of a sample and the wet and dry gains it leaves. */
+    struct Mix
+    {
+        float wash, wet, dry;
+    };
+    /** A sample's sweep of the voices: depth and tape wobble in ms, the spread and the pan it opens to. */
+    struct Sweep
+    {
+        float depthMs, wobbleMs, spread, pan;
+    };
+
+    /** Works out the block's values (and starts the rate glide on the first block). */
+    [[gnu::always_inline]] Block beginBlock() noexcept;
+    // The steps of one sample, in the order they run; each is inlined into `process`.
+    [[gnu::always_inline]] float feedLine(const Block& k, float xl, float xr) noexcept;
+    [[gnu::always_inline]] float followBreath(const Block& k, float a) noexcept;
+    [[gnu::always_inline]] float watchOnsets(const Block& k, float a) noexcept;
+    [[gnu::always_inline]] Mix floodAndMix(const Block& k, float swellNow) noexcept;
+    [[gnu::always_inline]] float breathe(const Block& k, float q) noexcept;
+    [[gnu::always_inline]] Sweep sweep(const Block& k, float breathing, float wash) noexcept;
+    [[gnu::always_inline]] void renderVoices(const Block& k, const Sweep& sw, float& left, float& right) noexcept;
+    [[gnu::always_inline]] void trailAndWash(const Block& k, float wash, float& left, float& right) noexcept;
+    [[gnu::always_inline]] void applyCharacter(const Block& k, float (&s)[2]) noexcept;
+    [[gnu::always_inline]] void highPassAndTilt(const Block& k, float (&s)[2]) noexcept;
+    [[gnu::always_inline]] void widen(float spread, float (&s)[2]) noexcept;
+
     void resetState() noexcept;
     /** How far back in the line a voice or tap reads for a delay in samples: at least 1, at most L - 3. */
     double readPosition(double delay) const noexcept;
