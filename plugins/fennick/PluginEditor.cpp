@@ -359,7 +359,8 @@ void FennickAudioProcessorEditor::paintLive(juce::Graphics& g)
         const bool host = readings.hostTempo.load(std::memory_order_relaxed);
         g.setFont(plain(9.0f).withExtraKerningFactor(0.08f));
         g.setColour(dimmedBy(host ? col::peri2 : col::oxideDim, w));
-        g.drawText(tempoText(readings.tempo.load(std::memory_order_relaxed), host), kTempoLocal, juce::Justification::centred, true);
+        g.drawText(tempoText(readings.tempo.load(std::memory_order_relaxed), host), kTempoLocal,
+                   juce::Justification::centred, true);
     }
     if (clip.intersects(kKnobTextLocal))
         paintKnobTexts(g, w);

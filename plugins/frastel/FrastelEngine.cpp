@@ -322,7 +322,8 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
         }
 
         smoothedColor.next(b.colourTarget);
-        bloomAmount = params.bloom ? std::min(1.0f, bloomAmount + b.bloomUp) : std::max(0.0f, bloomAmount - b.bloomDown);
+        bloomAmount =
+            params.bloom ? std::min(1.0f, bloomAmount + b.bloomUp) : std::max(0.0f, bloomAmount - b.bloomDown);
 
         float L = 0.0f, R = 0.0f;
         if (b.mode == kChorus)

@@ -41,16 +41,16 @@ public:
     /** The per-block record: knobs 0..1, choices as indices. */
     struct Params
     {
-        float rate = 0.383f;  ///< 0.05 Hz x 160^rate
+        float rate = 0.383f; ///< 0.05 Hz x 160^rate
         float depth = 0.5f;
-        float breath = 0.5f;  ///< 0.5 = no breathing
-        float width = 0.5f;   ///< 0 on a mono output
-        float tone = 0.5f;    ///< 0.5 = flat
+        float breath = 0.5f; ///< 0.5 = no breathing
+        float width = 0.5f;  ///< 0 on a mono output
+        float tone = 0.5f;   ///< 0.5 = flat
         float mix = 0.4f;
-        int voices = 1;       ///< 0, 1, 2: 2, 4, 6 voices
-        int character = 0;    ///< 0 Digital, 1 BBD, 2 Tape
-        int shape = 0;        ///< 0 Sine, 1 Tri, 2 Swirl
-        int btime = 1;        ///< 0 Fast, 1 Med, 2 Slow
+        int voices = 1;    ///< 0, 1, 2: 2, 4, 6 voices
+        int character = 0; ///< 0 Digital, 1 BBD, 2 Tape
+        int shape = 0;     ///< 0 Sine, 1 Tri, 2 Swirl
+        int btime = 1;     ///< 0 Fast, 1 Med, 2 Slow
         bool flood = false;
     };
 
@@ -182,7 +182,6 @@ private:
     std::array<float, 2> toneLow{};
     bool trailRunning = false;
     std::array<float, kMaxVoices> lastDelayMs{};
-
 };
 
 } // namespace walbine

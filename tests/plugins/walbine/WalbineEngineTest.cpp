@@ -166,7 +166,7 @@ TEST(WalbineEngine, VoiceZeroSwingsAroundNineMilliseconds)
     const std::vector<float> one{0.0f};
     float out[1];
     e.process(one.data(), one.data(), out, out, 1); // the rate starts at 0.05 Hz...
-    e.params.rate = 0.5f;                                   // ...and glides to 0.05 x 160^0.5 = 0.632 Hz
+    e.params.rate = 0.5f;                           // ...and glides to 0.05 x 160^0.5 = 0.632 Hz
     for (int i = 0; i < 48000 * 5; ++i)
         e.process(one.data(), one.data(), out, out, 1);
     EXPECT_NEAR(e.rateSmoothed(), 0.63246f, 2e-4f);
@@ -391,8 +391,8 @@ TEST(WalbineEngine, ARecordOfGarbageStillRenders)
     e.prepare(48000.0, 64);
     // Every knob not a number and every choice far out of its range.
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (float* field : {&e.params.rate, &e.params.depth, &e.params.breath, &e.params.width, &e.params.tone,
-                         &e.params.mix})
+    for (float* field :
+         {&e.params.rate, &e.params.depth, &e.params.breath, &e.params.width, &e.params.tone, &e.params.mix})
         *field = nan;
     e.params.voices = 1000;
     e.params.character = -1000;
