@@ -101,6 +101,12 @@ TEST(PellwynProcessor, APlayingHostSetsPhaseAndCycleAtEachBlock)
         EXPECT_EQ(p->engine().cycle(), 2);
     }
 
+    // A host block four times the prepared size: the position holds for its start, the later pieces run on.
+    const std::vector<float> four(kBlock * 4, 1.0f);
+    tolvane::test::pedal_run::run(*p, four, four, kBlock * 4);
+    EXPECT_NEAR(p->engine().phase(), 0.25f + 256.0f * 2.0f / 48000.0f, 1e-5f);
+    EXPECT_EQ(p->engine().cycle(), 2);
+
     // Nine and a half beats of "1/16T" (6 a beat): 57 cycles, cycle 57 mod 4 = 1, phase 0.
     setParam(*p, "rate", 0.9f);
     head.info.setPpqPosition(9.5);
