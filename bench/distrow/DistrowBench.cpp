@@ -18,7 +18,7 @@ constexpr double kRate = 48000.0;
 
 void prepareFactory(distrow::DistrowEngine& engine, int blockSize)
 {
-    engine.params = {0.47f, 0.5f, 0.63f, 0.36f, 0.41f, 0.74f, 0, 0, 1, 1, 48000.0f};
+    engine.params = {0.47f, 0.5f, 0.63f, 0.36f, 0.41f, 0.74f, 0, 0, 1, 1};
     engine.prepare(kRate, blockSize);
 }
 

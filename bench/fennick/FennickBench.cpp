@@ -50,14 +50,14 @@ void fennickBlock(benchmark::State& state, int blockSize)
     };
     for (int i = 0; i < tolvane::bench::blocksIn(3.0, blockSize); ++i)
         play(); // three seconds: the slow envelope has risen and every note draws
-    const auto drawsBefore = pedal.drawCounter();
+    const auto drawsBefore = pedal.readings().draws.load();
     tolvane::bench::BlockTimer timer(state, blockSize, kRate);
     for (auto _ : state)
     {
         timer([&] { play(); });
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
-    state.counters["draws"] = static_cast<double>(pedal.drawCounter() - drawsBefore);
+    state.counters["draws"] = static_cast<double>(pedal.readings().draws.load() - drawsBefore);
     timer.report();
 }
 } // namespace

@@ -33,9 +33,9 @@ void DistrowEngine::State::clear() noexcept
     tightCoeffCorner = -1.0f;
 }
 
-void DistrowEngine::prepare(double sampleRate, int)
+void DistrowEngine::prepare(double hostRate, int)
 {
-    params.sampleRate = static_cast<float>(tolvane::dsp::usableRate(sampleRate));
+    sampleRate = static_cast<float>(tolvane::dsp::usableRate(hostRate));
     taps = tolvane::dsp::halfbandTaps32();
     left.oversampling.setTaps(taps.data());
     right.oversampling.setTaps(taps.data());
@@ -60,7 +60,7 @@ double DistrowEngine::usableImpedance(double magnitude, double kept) noexcept
 
 void DistrowEngine::updateCoeffs() noexcept
 {
-    const double fs = tolvane::dsp::usableRate(params.sampleRate);
+    const double fs = tolvane::dsp::usableRate(sampleRate);
     const double fs4 = 4.0 * fs;
     const double fuzz = tolvane::dsp::knob(params.fuzz);
     const double tone = tolvane::dsp::knob(params.tone);
@@ -235,7 +235,7 @@ float DistrowEngine::processSample(State& s, float x) noexcept
     {
         // Two exponentials only while the corner still glides; once it has landed the coefficient stays.
         const float fc = std::exp(s.tightCorner);
-        s.tightCoeff = 1.0f - std::exp(-6.2831855f * fc / params.sampleRate);
+        s.tightCoeff = 1.0f - std::exp(-6.2831855f * fc / sampleRate);
         s.tightCoeffCorner = s.tightCorner;
     }
     tolvane::dsp::glide(s.tightLp, u, s.tightCoeff);

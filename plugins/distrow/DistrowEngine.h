@@ -76,10 +76,10 @@ inline float soft(float x, Memory& p, float up, float down) noexcept
     ("tight"), the output high-pass, a DC blocker, the noise gate and a guard that restarts a channel whose output
     stops being finite.
 
-    Shape (`tolvane::dsp::StereoEngine`): `prepare` sets the rate, the oversampling taps and the coefficients and
-    clears both channels; the processor writes `params` and calls `updateCoeffs()` once per block, then
-    `process`. `process` is noexcept, allocates nothing and may run in place. Members are public so tests can look
-    inside; only the processor writes `params`. */
+    Shape (`tolvane::dsp::PedalEngine`): `prepare` sets the rate, the oversampling taps and the coefficients and
+    clears both channels; `setParams` takes the block's record and solves the circuits again (`updateCoeffs`),
+    once per block, then `process` renders. `process` is noexcept, allocates nothing and may run in place.
+    Members are public so tests can look inside; in a pedal only `setParams` writes `params`. */
 class DistrowEngine
 {
 public:
@@ -95,7 +95,6 @@ public:
         std::int32_t pad = 0;   // 0 "Hi", 1 "Lo" input resistor
         std::int32_t ghost = 0; // 0 Off, 1 Ghost, 2 Full
         std::int32_t gate = 1;  // 0 Off, 1 Soft, 2 Tight
-        float sampleRate = 48000.0f;
     };
 
     /** One channel's running state. */
@@ -123,6 +122,8 @@ public:
     };
 
     Params params;
+    /** The rate `prepare` was given (48000 when it was not usable). */
+    float sampleRate = 48000.0f;
 
     // Derived values, written by updateCoeffs.
     std::array<float, 32> taps{};
@@ -156,6 +157,12 @@ public:
     void reset() noexcept;
     /** Solves the circuits and works out every derived value from `params`; running filters keep their state. */
     void updateCoeffs() noexcept;
+    /** Takes the block's record and works out the coefficients from it (`updateCoeffs`). */
+    void setParams(const Params& record) noexcept
+    {
+        params = record;
+        updateCoeffs();
+    }
     void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
 
     /** One sample of the oversampled core at four times the rate. */
@@ -167,7 +174,5 @@ private:
     /** `magnitude` when it is a usable impedance (finite and above 0), else `kept`, counting the refusal. */
     double usableImpedance(double magnitude, double kept) noexcept;
 };
-
-static_assert(tolvane::dsp::StereoEngine<DistrowEngine>);
 
 } // namespace distrow

@@ -8,24 +8,21 @@ namespace distrow
 {
 
 DistrowAudioProcessor::DistrowAudioProcessor()
-    : PedalProcessor({"Distrow", TOLVANE_PEDAL_VERSION, kParams,
-                      tolvane::pedal::makePrograms(kParams, kFactoryPresets), tolvane::pedal::BypassMode::dryCopy,
-                      0.0})
+    : PedalShell({"Distrow", TOLVANE_PEDAL_VERSION, kParams, tolvane::pedal::makePrograms(kParams, kFactoryPresets),
+                  tolvane::pedal::BypassMode::dryCopy, 0.0})
 {
 }
 
 DistrowAudioProcessor::~DistrowAudioProcessor() = default;
 
-void DistrowAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
+void DistrowAudioProcessor::prepared(double, int)
 {
-    engine.prepare(sampleRate, maxBlock);
-    // The trim starts where the parameter stands: no ramp at the start of playing.
-    trim.prepare(engine.params.sampleRate, rawValue(Param::trim).load(std::memory_order_relaxed));
+    // The trim starts where the parameter stands: no ramp at the start of playing. It ramps at the engine's rate.
+    trim.prepare(engine().sampleRate, rawValue(Param::trim).load(std::memory_order_relaxed));
 }
 
-void DistrowAudioProcessor::readBlockParams() noexcept
+void DistrowAudioProcessor::readParams(DistrowEngine::Params& p) noexcept
 {
-    DistrowEngine::Params& p = engine.params;
     p.fuzz = blockValue(Param::fuzz);
     p.tone = blockValue(Param::tone);
     p.high = blockValue(Param::high);
@@ -36,13 +33,7 @@ void DistrowAudioProcessor::readBlockParams() noexcept
     p.pad = blockIndex(Param::pad) > 0 ? 1 : 0;
     p.ghost = blockIndex(Param::ghost);
     p.gate = blockIndex(Param::gate);
-    engine.updateCoeffs();
     trim.setTarget(tolvane::pedal::TrimRamp::gainOf(blockValue(Param::trim)));
-}
-
-void DistrowAudioProcessor::renderStereo(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
-{
-    engine.process(inL, inR, outL, outR, n);
 }
 
 void DistrowAudioProcessor::afterRender(juce::AudioBuffer<float>& buffer, int channels, int start, int n) noexcept

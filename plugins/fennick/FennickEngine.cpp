@@ -178,7 +178,7 @@ void FennickEngine::reset() noexcept
     above = false;
     sinceDraw = 1048576;
     draws = 0;
-    mixNow = mix;
+    mixNow = params.mix;
     const Lanes envCoef = voices.envCoef, crossover = voices.crossover;
     voices = VoiceState{};
     voices.envCoef = envCoef;
@@ -202,18 +202,18 @@ void FennickEngine::reset() noexcept
 void FennickEngine::prime() noexcept
 {
     isPrimed = true;
-    mixNow = std::clamp(mix, 0.0f, 1.0f);
+    mixNow = std::clamp(params.mix, 0.0f, 1.0f);
     drawScatter(0);
 }
 
 void FennickEngine::drawScatter(std::uint32_t seed) noexcept
 {
-    const float s = tolvane::dsp::knob(scatter);
-    const float d = tolvane::dsp::knob(detune);
-    const bool free = time == 0;
-    const float unit = beatMs(tempo) * divisionBeats(divisionIndex(s), time == 2);
-    const float h = entry <= 0 ? 1.0f : (entry == 1 ? 0.16f : 0.0f);
-    const bool swell = entry >= 2;
+    const float s = tolvane::dsp::knob(params.scatter);
+    const float d = tolvane::dsp::knob(params.detune);
+    const bool free = params.time == 0;
+    const float unit = beatMs(params.tempo) * divisionBeats(divisionIndex(s), params.time == 2);
+    const float h = params.entry <= 0 ? 1.0f : (params.entry == 1 ? 0.16f : 0.0f);
+    const bool swell = params.entry >= 2;
     voices.update.fill(true);
     voices.swellRestart.fill(swell);
 
@@ -279,16 +279,16 @@ void FennickEngine::process(const float* inL, const float* inR, float* outL, flo
     if (n < 1 || length < 1)
         return;
 
-    const float mt = tolvane::dsp::knob(mix);
-    const float o = tolvane::dsp::knob(orbit);
-    const float wd = tolvane::dsp::knob(width);
-    const float tb = tolvane::dsp::knob(timbre);
-    const int entryIndex = std::clamp(entry, 0, 2);
+    const float mt = tolvane::dsp::knob(params.mix);
+    const float o = tolvane::dsp::knob(params.orbit);
+    const float wd = tolvane::dsp::knob(params.width);
+    const float tb = tolvane::dsp::knob(params.timbre);
+    const int entryIndex = std::clamp(params.entry, 0, 2);
 
-    if (time != lastTime)
+    if (params.time != lastTime)
     {
-        lastTime = time;
-        slowEnvCoef = coefficient(time == 0 ? 0.55f : 3.2f, fs);
+        lastTime = params.time;
+        slowEnvCoef = coefficient(params.time == 0 ? 0.55f : 3.2f, fs);
     }
     if (tb != lastTimbre)
     {
@@ -313,8 +313,8 @@ void FennickEngine::process(const float* inL, const float* inR, float* outL, flo
     const float entryShape = kEntryShape[static_cast<std::size_t>(entryIndex)];
     const float swellStep = 1.0f / (fs * 0.3f);
     const int drawGap = static_cast<int>(fs * 0.045f);
-    const bool wide = blend == 2;
-    const bool dryWet = blend == 0;
+    const bool wide = params.blend == 2;
+    const bool dryWet = params.blend == 0;
     const float detuneStep = detuneCoef, slowStep = slowEnvCoef;
 
     // Per lane for the block: the tilt's two weights and their normaliser, the pans with the voice gains (the

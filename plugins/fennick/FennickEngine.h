@@ -19,7 +19,7 @@ namespace fennick
     division in synced time), new detune targets, a pitch scoop, and in SWELL a fresh fade-in of every voice.
     The voices are summed to stereo, widened in mid/side and mixed with the dry input.
 
-    The processor writes the record before every `process`. The scatter, detune, entry and time controls and
+    `setParams` takes the block's record before its `process`. The scatter, detune, entry and time controls and
     the tempo act through the draw only, so between onsets every voice keeps its drawn values.
 
     Every buffer is sized by `prepare`; `process` allocates nothing and takes no lock. An engine that was never
@@ -42,12 +42,25 @@ public:
     /** The beat length used for a tempo outside 20..300 BPM (110 BPM). */
     static constexpr float kFallbackBeatMs = 545.4545f;
 
-    // The record, written by the processor before each block: knobs 0..1, choice indices, tempo in BPM.
-    float scatter = 0.42f, detune = 0.4f, orbit = 0.45f, timbre = 0.45f, width = 0.55f, mix = 0.7f;
-    int entry = 1; ///< 0 PLUCK, 1 SOFT, 2 SWELL
-    int time = 0;  ///< 0 FREE, 1 SYNC, 2 TRIP
-    int blend = 0; ///< 0 DRY+WET, 1 WET, 2 WIDE
-    double tempo = 110.0;
+    /** The per-block record: knobs 0..1, choice indices, tempo in BPM. */
+    struct Params
+    {
+        float scatter = 0.42f, detune = 0.4f, orbit = 0.45f, timbre = 0.45f, width = 0.55f, mix = 0.7f;
+        int entry = 1; ///< 0 PLUCK, 1 SOFT, 2 SWELL
+        int time = 0;  ///< 0 FREE, 1 SYNC, 2 TRIP
+        int blend = 0; ///< 0 DRY+WET, 1 WET, 2 WIDE
+        double tempo = 110.0;
+    };
+
+    Params params;
+
+    /** Takes the block's record. The first record after preparation also primes the engine (`prime`). */
+    void setParams(const Params& record) noexcept
+    {
+        params = record;
+        if (prepared() && !isPrimed)
+            prime();
+    }
 
     /** Sizes the line for four seconds (plus 64 samples) at `sampleRate` (48000 when not positive), makes the
         coefficients and resets every voice (`reset`). */
@@ -57,7 +70,7 @@ public:
     void reset() noexcept;
     /** Lays the six voices out from `seed` and the record's scatter, detune, entry, time and tempo. */
     void drawScatter(std::uint32_t seed) noexcept;
-    /** The first block after preparation: marks the engine primed, puts the smoothed mix on the record's mix
+    /** The first record after preparation: marks the engine primed, puts the smoothed mix on the record's mix
         (limited to 0..1) and draws again with seed 0 from the controls as they are now. */
     void prime() noexcept;
     /** Renders n samples; the outputs may be the inputs and `inR` may be `inL`. Nothing when n < 1 or the
@@ -143,7 +156,5 @@ private:
     bool isPrimed = false;
     tolvane::dsp::PeakWatch taken; ///< what the line took in this block
 };
-
-static_assert(tolvane::dsp::StereoEngine<FennickEngine>);
 
 } // namespace fennick

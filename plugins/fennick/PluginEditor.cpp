@@ -145,7 +145,7 @@ FennickAudioProcessorEditor::FennickAudioProcessorEditor(fennick::FennickAudioPr
     bypassedShown = bypassed();
     dryShown = mixOff();
     applyWetDim(dryShown);
-    shownVoiceCount = std::clamp(proc.displayVoiceCount(), 1, 6);
+    shownVoiceCount = std::clamp(proc.readings().voiceCount.load(std::memory_order_relaxed), 1, 6);
     finishConstruction();
 }
 
@@ -200,21 +200,23 @@ void FennickAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
         plan.whole = true;
     }
 
-    const int count = std::clamp(proc.displayVoiceCount(), 1, 6);
+    const auto& readings = proc.readings();
+    const int voicesNow = readings.voiceCount.load(std::memory_order_relaxed);
+    const int count = std::clamp(voicesNow, 1, 6);
     bool voicesMoved = count != shownVoiceCount;
     shownVoiceCount = count;
-    for (int i = 0; i < std::max(1, proc.displayVoiceCount()) && i < fennick::FennickEngine::kVoices; ++i)
+    for (int i = 0; i < std::max(1, voicesNow) && i < fennick::kVoices; ++i)
     {
         auto& shown = shownDelays[static_cast<std::size_t>(i)];
         const float before = shown;
-        const float target = proc.displayDelay(i);
+        const float target = readings.delays[static_cast<std::size_t>(i)].load(std::memory_order_relaxed);
         if (std::isfinite(target))
             tolvane::dsp::glide(shown, target, 0.4f);
         voicesMoved = voicesMoved || std::abs(shown - before) > 0.01f;
     }
 
-    const int tempo = evenRound(proc.tempoInUse());
-    const bool host = proc.hostTempo();
+    const int tempo = evenRound(readings.tempo.load(std::memory_order_relaxed));
+    const bool host = readings.hostTempo.load(std::memory_order_relaxed);
     const int mode = timeMode();
     if (tempo != lastTempo || host != lastHostTempo || mode != lastTimeMode)
     {
@@ -229,7 +231,7 @@ void FennickAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     followDimMask(dimmedMask(), plan);
 
     const float flashBefore = flashLevel;
-    const auto draws = proc.drawCounter();
+    const auto draws = readings.draws.load(std::memory_order_relaxed);
     const bool drew = draws != lastDrawCount;
     if (drew)
     {
@@ -353,10 +355,12 @@ void FennickAudioProcessorEditor::paintLive(juce::Graphics& g)
     const auto clip = g.getClipBounds().toFloat();
     if (clip.intersects(kTempoLocal) && timeMode() != 0)
     {
-        const bool host = proc.hostTempo();
+        const auto& readings = proc.readings();
+        const bool host = readings.hostTempo.load(std::memory_order_relaxed);
         g.setFont(plain(9.0f).withExtraKerningFactor(0.08f));
         g.setColour(dimmedBy(host ? col::peri2 : col::oxideDim, w));
-        g.drawText(tempoText(proc.tempoInUse(), host), kTempoLocal, juce::Justification::centred, true);
+        g.drawText(tempoText(readings.tempo.load(std::memory_order_relaxed), host), kTempoLocal,
+                   juce::Justification::centred, true);
     }
     if (clip.intersects(kKnobTextLocal))
         paintKnobTexts(g, w);

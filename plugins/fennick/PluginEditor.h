@@ -100,7 +100,7 @@ public:
 
     // What the display shows, smoothed by the timer.
     int shownVoiceCount = 3;
-    std::array<float, fennick::FennickEngine::kVoices> shownDelays{};
+    std::array<float, fennick::kVoices> shownDelays{};
     float flashLevel = 0.0f;
     std::uint32_t lastDrawCount = 0;
     int lastTempo = -1;

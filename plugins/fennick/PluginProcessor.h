@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pedal/processor/PedalProcessor.h"
+#include "pedal/processor/PedalShell.h"
 #include "pedal/processor/TapTempo.h"
 #include "plugins/fennick/FennickEngine.h"
 #include "plugins/fennick/FennickParams.h"
@@ -12,18 +12,38 @@
 namespace fennick
 {
 
+/** The voices the face's display shows: the engine's six. */
+inline constexpr int kVoices = FennickEngine::kVoices;
+
+/** What the face shows, published by the audio thread as relaxed atomics. */
+struct Readings
+{
+    /** The voices drawn: 3 until the first block, then 6. */
+    std::atomic<int> voiceCount{3};
+    /** Each voice's delay in ms, as the display shows it (where it is heading). */
+    std::array<std::atomic<float>, kVoices> delays{};
+    /** How many scatters the engine has drawn. */
+    std::atomic<std::uint32_t> draws{0};
+    /** The tempo in use, in BPM, and whether the host gave it. */
+    std::atomic<float> tempo{kStartBpm};
+    std::atomic<bool> hostTempo{false};
+};
+
 /** Fennick's processor: the single-effect shell around one `FennickEngine`. Bypass passes the dry signal on
     (the engine is not run and its line is not fed); a mono output plays the engine's left result (the voices
     are panned, so a sum would change the sound). The saved state is the parameter tree alone.
 
-    Tempo: each block, bypassed or not, takes the host's tempo when its play head gives one strictly between 20
-    and 300 BPM, else the manual tempo, which starts at 110 BPM in every run and is set by taps (`registerTap`).
+    Per block (audio thread, allocation-free): the tempo is taken first, bypassed or not; then the knobs, the
+    choices and that tempo go into the engine's record, which the shell hands to the engine (the first record
+    after preparation primes it) before it renders. Preparing starts the engine from the controls as they stand.
 
-    Threads: the block runs on the audio thread, allocation-free. After each block it publishes for the face the
-    voice count (3 until the first block, then 6), each voice's delay and the draw counter (all three held while
-    bypassed), the tempo in use and whether the host gave it, as relaxed atomics. Taps, programs and state run on
-    the message thread; the tap memory lives here, so it survives the face. */
-class FennickAudioProcessor final : public tolvane::pedal::PedalProcessor
+    Tempo: the host's tempo when its play head gives one strictly between 20 and 300 BPM, else the manual
+    tempo, which starts at 110 BPM in every run and is set by taps (`registerTap`).
+
+    Readings (`readings`): after each rendered piece the voice count, each voice's delay and the draw counter
+    (all three held while bypassed); every block the tempo in use and whether the host gave it. Taps, programs
+    and state run on the message thread; the tap memory lives here, so it survives the face. */
+class FennickAudioProcessor final : public tolvane::pedal::PedalShell<FennickEngine>
 {
 public:
     FennickAudioProcessor();
@@ -37,38 +57,21 @@ public:
     /** The tempo used without a host tempo, in BPM (any thread). */
     float manualTempo() const noexcept { return manualBpm.load(std::memory_order_relaxed); }
 
-    // What the face shows (any thread).
-    int displayVoiceCount() const noexcept { return shownVoices.load(std::memory_order_relaxed); }
-    float displayDelay(int v) const noexcept
-    {
-        return shownDelays[static_cast<std::size_t>(v)].load(std::memory_order_relaxed);
-    }
-    std::uint32_t drawCounter() const noexcept { return shownDraws.load(std::memory_order_relaxed); }
-    float tempoInUse() const noexcept { return shownBpm.load(std::memory_order_relaxed); }
-    bool hostTempo() const noexcept { return shownHost.load(std::memory_order_relaxed); }
-
-    /** The engine, for the tests. */
-    const FennickEngine& engine() const noexcept { return ensemble; }
+    /** What the face shows (any thread). */
+    const Readings& readings() const noexcept { return shown; }
 
 protected:
-    void prepareEngine(double sampleRate, int maxBlock) override;
+    void preparing(double sampleRate, int maxBlock) override;
     void everyBlock() noexcept override;
-    void readBlockParams() noexcept override;
-    void renderStereo(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept override;
+    void readParams(FennickEngine::Params& p) noexcept override;
+    void afterRender(juce::AudioBuffer<float>& buffer, int channels, int start, int n) noexcept override;
 
 private:
-    void fillRecord(float scatter, float detune, float orbit, float timbre, float width, float mix) noexcept;
-
-    FennickEngine ensemble;
     tolvane::pedal::TapTempo taps{20.0, 300.0, 3000.0, 200.0, 0.4};
     std::atomic<float> manualBpm{kStartBpm};
     double blockBpm = kStartBpm; // the tempo this block took (audio thread)
 
-    std::atomic<int> shownVoices{3};
-    std::array<std::atomic<float>, FennickEngine::kVoices> shownDelays{};
-    std::atomic<std::uint32_t> shownDraws{0};
-    std::atomic<float> shownBpm{kStartBpm};
-    std::atomic<bool> shownHost{false};
+    Readings shown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FennickAudioProcessor)
 };

@@ -6,8 +6,8 @@
                          `fennick_engine`: no JUCE.
     - FennickParams.h    `fennick::Param`, `kParams`, `kStartBpm`, the `fennick_ui` knob tables and `kFactoryPresets`:
                          the parameter and program table. Library `fennick_plugin`.
-    - PluginProcessor.h  `fennick::FennickAudioProcessor`: the pedal shell around the engine, with tempo sync. Library
-                         `fennick_plugin`.
+    - PluginProcessor.h  `fennick::FennickAudioProcessor`: the pedal shell around the engine, with tempo sync and the
+                         `Readings` the face shows. Library `fennick_plugin`.
     - PluginEditor.h     `fennick_ui::FennickAudioProcessorEditor`: the face, with Fennick's colours. Library
                          `fennick_face`.
 

@@ -100,9 +100,10 @@ float turns(double radians) noexcept
     return static_cast<float>(r / twoPi);
 }
 
-int band(float choice) noexcept
+/** A choice index limited to the three there are. */
+int band(int choice) noexcept
 {
-    return choice < 0.5f ? 0 : (choice < 1.5f ? 1 : 2);
+    return std::clamp(choice, 0, 2);
 }
 
 constexpr int kDigital = 0, kTape = 2;
@@ -208,11 +209,11 @@ void FrastelEngine::beginBlock(Block& b) noexcept
     const float fs = sampleRate;
     b.fs = fs;
     b.msToSamples = static_cast<float>(0.001 * static_cast<double>(fs)); // whole samples stay whole
-    const float r = knob(rate);
-    const float d = knob(depth);
-    const float mx = knob(mix);
-    b.width = knob(width);
-    b.t = 2.0f * knob(tone) - 1.0f;
+    const float r = knob(params.rate);
+    const float d = knob(params.depth);
+    const float mx = knob(params.mix);
+    b.width = knob(params.width);
+    b.t = 2.0f * knob(params.tone) - 1.0f;
 
     smoothedDepth.target = d;
     dryGain.target = std::min(1.0f, 2.0f * (1.0f - mx));
@@ -224,12 +225,12 @@ void FrastelEngine::beginBlock(Block& b) noexcept
         dryGain.jump();
         wetGain.jump();
     }
-    b.colourTarget = bloom ? 1.0f : knob(color);
+    b.colourTarget = params.bloom ? 1.0f : knob(params.color);
 
-    b.mode = band(mode);
-    b.voice = band(colorVoice);
-    b.character = band(character);
-    b.shape = band(shape);
+    b.mode = band(params.mode);
+    b.voice = band(params.colorVoice);
+    b.character = band(params.character);
+    b.shape = band(params.shape);
 
     // LFO speeds: chorus 0.05..10 Hz, flanger 0.05..3 Hz.
     const float chorusHz = 0.05f * std::pow(200.0f, r);
@@ -252,7 +253,7 @@ void FrastelEngine::beginBlock(Block& b) noexcept
 
     // Rotor speed: 0.03 Hz at 0, 0.4 Hz at 0.15, 8 Hz at 1; the ramp holds it within 7..10 Hz.
     float rotor = r <= 0.15f ? 0.03f * std::pow(13.333f, r / 0.15f) : 0.4f * std::pow(20.0f, (r - 0.15f) / 0.85f);
-    if (ramp)
+    if (params.ramp)
         rotor = std::clamp(2.5f * rotor, 7.0f, 10.0f);
     b.rotorTarget = rotor;
     if (rotorRate < 0.0f)
@@ -273,7 +274,7 @@ void FrastelEngine::beginBlock(Block& b) noexcept
     b.haasAmount = std::min(1.0f, h);
     b.haasDelay = b.haas ? static_cast<int>(0.0016f * fs * b.haasAmount) : 0;
 
-    b.braidFloor = ramp ? 6.5f : 0.0f;
+    b.braidFloor = params.ramp ? 6.5f : 0.0f;
     b.rotorGlide = tolvane::dsp::smoothingCoefficient(0.42, fs);
     b.freezeIn = tolvane::dsp::smoothingCoefficient(0.08, fs);
     b.freezeOut = tolvane::dsp::smoothingCoefficient(0.3, fs);
@@ -321,7 +322,8 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
         }
 
         smoothedColor.next(b.colourTarget);
-        bloomAmount = bloom ? std::min(1.0f, bloomAmount + b.bloomUp) : std::max(0.0f, bloomAmount - b.bloomDown);
+        bloomAmount =
+            params.bloom ? std::min(1.0f, bloomAmount + b.bloomUp) : std::max(0.0f, bloomAmount - b.bloomDown);
 
         float L = 0.0f, R = 0.0f;
         if (b.mode == kChorus)
@@ -519,7 +521,7 @@ void FrastelEngine::colourVoice(const Block& b, float& L, float& R) noexcept
 void FrastelEngine::braid(const Block& b, float m, float k, float& L, float& R) noexcept
 {
     write(freezeSourceLine, m);
-    if (bloom)
+    if (params.bloom)
     {
         if (!freezeCaptured)
         {

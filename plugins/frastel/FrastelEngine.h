@@ -25,9 +25,9 @@ using Phase = tolvane::dsp::PhasorOf<double>;
 /** Pan of chorus voices 0..5 at full width. */
 inline constexpr std::array<float, 6> kPan{-1.0f, 1.0f, -0.4f, 0.4f, -0.75f, 0.75f};
 
-/** The engine. The parameter record (the public fields up to `sampleRate`) is written by the processor once per
-    block and only read here, clamped. Everything the engine keeps is public so that tests and the face can look
-    at it; only `process` writes it (and `prepare` / `reset`).
+/** The engine. `setParams` takes the block's record (`Params`) once per block; the engine only reads it,
+    clamped. Everything the engine keeps is public so that tests can look at it; only `process` writes it (and
+    `prepare` / `reset`).
 
     Phases are kept in turns (0..1) by `Phase`; times are converted from milliseconds as
     ms x 0.001 x rate. `process` runs on the audio thread, allocates nothing and takes no lock; `prepare` sizes
@@ -35,20 +35,29 @@ inline constexpr std::array<float, 6> kPan{-1.0f, 1.0f, -0.4f, 0.4f, -0.75f, 0.7
 class FrastelEngine
 {
 public:
-    // The parameter record.
-    float rate = 0.35f;
-    float depth = 0.45f;
-    float color = 0.0f;
-    float width = 0.5f;
-    float tone = 0.5f;
-    float mix = 0.5f;
-    float mode = 0.0f;       ///< below 0.5 Chorus, below 1.5 Rotary, else Flange
-    float colorVoice = 0.0f; ///< below 0.5 Braid, below 1.5 Detune, else Halo
-    float character = 1.0f;  ///< below 0.5 Digital, below 1.5 BBD, else Tape
-    float shape = 0.0f;      ///< below 0.5 Sine, below 1.5 Triangle, else Swirl
-    bool ramp = false;
-    bool bloom = false;
+    /** The per-block record: knobs 0..1, choices as indices (limited to 0..2), the two foot-switch flags. */
+    struct Params
+    {
+        float rate = 0.35f;
+        float depth = 0.45f;
+        float color = 0.0f;
+        float width = 0.5f;
+        float tone = 0.5f;
+        float mix = 0.5f;
+        int mode = 0;       ///< 0 Chorus, 1 Rotary, 2 Flange
+        int colorVoice = 0; ///< 0 Braid, 1 Detune, 2 Halo
+        int character = 1;  ///< 0 Digital, 1 BBD, 2 Tape
+        int shape = 0;      ///< 0 Sine, 1 Triangle, 2 Swirl
+        bool ramp = false;
+        bool bloom = false;
+    };
+
+    Params params;
+    /** The rate `prepare` was given (48000 when it was not above 0). */
     float sampleRate = 48000.0f;
+
+    /** Takes the block's record. */
+    void setParams(const Params& record) noexcept { params = record; }
 
     /** Sizes and clears every line for `fs` (48000 when not above 0) and resets the state. May allocate. */
     void prepare(double fs, int maxBlock = 0);
@@ -131,7 +140,5 @@ private:
     float smoothShare02 = 0.0f, smoothShare012 = 0.0f;
     float toneCoefficient = 1.0f;
 };
-
-static_assert(tolvane::dsp::StereoEngine<FrastelEngine>);
 
 } // namespace frastel

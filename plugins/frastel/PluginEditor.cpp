@@ -262,7 +262,8 @@ void FrastelAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 {
     const bool off = bypassed();
     const int mode = parameterIndex(Param::mode);
-    const auto readings = pedal.faceReadings();
+    const auto& readings = pedal.readings();
+    const float colour = readings.colour.load(std::memory_order_relaxed);
     if (!off)
     {
         ringPhase = wrapped(ringPhase + 0.05f);
@@ -271,9 +272,9 @@ void FrastelAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
         lobePhase2 = wrapped(lobePhase2 + 0.052f);
         float speed = 0.0f;
         if (mode == 1)
-            speed = std::max(0.0f, readings.rotorRate);
-        else if (parameterIndex(Param::colorvoice) == 0 && readings.smoothedColor > 0.04f)
-            speed = readings.braidRate;
+            speed = std::max(0.0f, readings.rotorRate.load(std::memory_order_relaxed));
+        else if (parameterIndex(Param::colorvoice) == 0 && colour > 0.04f)
+            speed = readings.braidRate.load(std::memory_order_relaxed);
         float angle = spinAngle + speed * kTwoPi / 30.0f;
         const bool turned = angle >= kTwoPi;
         spinAngle = std::isfinite(angle) ? wrapped(angle) : 0.0f;
@@ -295,7 +296,7 @@ void FrastelAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
         plan.whole = true;
     monoOutput = mono;
 
-    const float level = juce::jlimit(0.0f, 1.0f, std::isfinite(readings.smoothedColor) ? readings.smoothedColor : 0.0f);
+    const float level = juce::jlimit(0.0f, 1.0f, std::isfinite(colour) ? colour : 0.0f);
     const bool levelMoved =
         std::abs(level - lastColourLevel) > 0.0001f || ((level > 0.04f) != (lastColourLevel > 0.04f));
     if (plan.whole || !off || levelMoved)
@@ -428,8 +429,8 @@ void FrastelAudioProcessorEditor::paintLive(juce::Graphics& g)
 {
     using tolvane::light::drawSpaced;
     const bool on = !bypassed();
-    const auto readings = pedal.faceReadings();
-    const float level = juce::jlimit(0.0f, 1.0f, std::isfinite(readings.smoothedColor) ? readings.smoothedColor : 0.0f);
+    const float colour = pedal.readings().colour.load(std::memory_order_relaxed);
+    const float level = juce::jlimit(0.0f, 1.0f, std::isfinite(colour) ? colour : 0.0f);
     drawHalo(g, level, on);
 
     const int mode = parameterIndex(Param::mode);

@@ -10,61 +10,51 @@ namespace frastel
 {
 
 FrastelAudioProcessor::FrastelAudioProcessor()
-    : PedalProcessor({"Frastel", TOLVANE_PEDAL_VERSION, kParams,
-                      tolvane::pedal::makePrograms(kParams, frastel_ui::kFactoryPresets),
-                      tolvane::pedal::BypassMode::dryCopy, 1.0},
-                     tolvane::pedal::MonoFold::left)
+    : PedalShell({"Frastel", TOLVANE_PEDAL_VERSION, kParams,
+                  tolvane::pedal::makePrograms(kParams, frastel_ui::kFactoryPresets),
+                  tolvane::pedal::BypassMode::dryCopy, 1.0},
+                 tolvane::pedal::MonoFold::left)
 {
 }
 
 FrastelAudioProcessor::~FrastelAudioProcessor() = default;
 
-FaceReadings FrastelAudioProcessor::faceReadings() const noexcept
+void FrastelAudioProcessor::publish() noexcept
 {
-    return {publishedRotorRate.load(std::memory_order_relaxed), publishedColor.load(std::memory_order_relaxed),
-            publishedBraidRate.load(std::memory_order_relaxed)};
+    const FrastelEngine& e = engine();
+    shown.rotorRate.store(e.rotorRate, std::memory_order_relaxed);
+    shown.colour.store(e.smoothedColor.value, std::memory_order_relaxed);
+    shown.braidRate.store(e.braidRate, std::memory_order_relaxed);
 }
 
-void FrastelAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
+void FrastelAudioProcessor::prepared(double sampleRate, int)
 {
-    engine.prepare(sampleRate, maxBlock);
     // The glide's length follows the rate the host gave: without one, trim changes apply at once.
     trimGain.prepare(sampleRate, rawValue(Param::trim).load());
-    publishedRotorRate.store(engine.rotorRate, std::memory_order_relaxed);
-    publishedColor.store(engine.smoothedColor.value, std::memory_order_relaxed);
-    publishedBraidRate.store(engine.braidRate, std::memory_order_relaxed);
+    publish();
 }
 
-void FrastelAudioProcessor::readBlockParams() noexcept
+void FrastelAudioProcessor::readParams(FrastelEngine::Params& p) noexcept
 {
-    FrastelEngine& e = engine;
-    e.rate = blockValue(Param::rate);
-    e.depth = blockValue(Param::depth);
-    e.color = blockValue(Param::color);
-    e.width = getTotalNumOutputChannels() < 2 ? 0.0f : blockValue(Param::width);
-    e.tone = blockValue(Param::tone);
-    e.mix = blockValue(Param::mix);
-    e.mode = static_cast<float>(blockIndex(Param::mode));
-    e.colorVoice = static_cast<float>(blockIndex(Param::colorvoice));
-    e.character = static_cast<float>(blockIndex(Param::character));
-    e.shape = static_cast<float>(blockIndex(Param::shape));
-    e.ramp = blockValue(Param::ramp) > 0.5f;
-    e.bloom = blockValue(Param::bloom) > 0.5f;
+    p.rate = blockValue(Param::rate);
+    p.depth = blockValue(Param::depth);
+    p.color = blockValue(Param::color);
+    p.width = getTotalNumOutputChannels() < 2 ? 0.0f : blockValue(Param::width);
+    p.tone = blockValue(Param::tone);
+    p.mix = blockValue(Param::mix);
+    p.mode = blockIndex(Param::mode);
+    p.colorVoice = blockIndex(Param::colorvoice);
+    p.character = blockIndex(Param::character);
+    p.shape = blockIndex(Param::shape);
+    p.ramp = blockValue(Param::ramp) > 0.5f;
+    p.bloom = blockValue(Param::bloom) > 0.5f;
 
     trimGain.setTarget(tolvane::pedal::TrimRamp::gainOf(blockValue(Param::trim)));
 }
 
-void FrastelAudioProcessor::renderStereo(
-    const float* inLeft, const float* inRight, float* left, float* right, int n) noexcept
-{
-    engine.process(inLeft, inRight, left, right, n);
-    publishedRotorRate.store(engine.rotorRate, std::memory_order_relaxed);
-    publishedColor.store(engine.smoothedColor.value, std::memory_order_relaxed);
-    publishedBraidRate.store(engine.braidRate, std::memory_order_relaxed);
-}
-
 void FrastelAudioProcessor::afterRender(juce::AudioBuffer<float>& buffer, int channels, int start, int n) noexcept
 {
+    publish();
     trimGain.apply(buffer.getArrayOfWritePointers(), std::min(channels, buffer.getNumChannels()), start, n);
 }
 

@@ -7,7 +7,7 @@
     - FrastelParams.h    `frastel::Param`, `kParams`, `kKnobs` and `frastel_ui::kFactoryPresets`: the parameter and
                          program table. Library `frastel_plugin`.
     - PluginProcessor.h  `frastel::FrastelAudioProcessor`: the pedal shell around the engine, with the preset trim and
-                         the `FaceReadings` the face shows. Library `frastel_plugin`.
+                         the `Readings` the face shows. Library `frastel_plugin`.
     - PluginEditor.h     `frastel_ui::FrastelAudioProcessorEditor`: the face, with Frastel's colours. Library
                          `frastel_face`.
 

@@ -61,6 +61,9 @@ void PellwynEngine::process(const float* inL, const float* inR, float* outL, flo
         lfo.phase = p.hostPhase - std::floor(p.hostPhase);
     if (p.hostCycle >= 0)
         cycleIndex = p.hostCycle & 3;
+    // The host's position belongs to the block's start: a longer block's later pieces run on from there.
+    params.hostPhase = -1.0f;
+    params.hostCycle = -1;
 
     edgeSeconds = std::clamp(0.03f / std::max(rateHz, 0.01f), 0.0015f, 0.006f);
     level.coefficient = smoothEdges ? 1.0f - std::exp(-1.0f / (edgeSeconds * rate)) : 1.0f;

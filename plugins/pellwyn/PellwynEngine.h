@@ -15,7 +15,9 @@ namespace pellwyn
     opposite directions while the crossover itself moves), both built from the mono sum of the input. Blend
     mixes the two, the sweep pans the result with the oscillator and mix sets the balance with the dry input.
 
-    The processor writes `params` once per block and calls `process`. Everything is single precision.
+    `setParams` takes the block's record once per block, then `process` renders. A host position in the record
+    is taken by the first `process` after it and then dropped, so the later pieces of a longer block run on from
+    there. Everything is single precision.
     Threads: owned by the audio thread; `prepare` and `reset` run while no block is in progress. */
 class PellwynEngine
 {
@@ -47,13 +49,17 @@ public:
 
     Params params;
 
+    /** Takes the block's record. */
+    void setParams(const Params& record) noexcept { params = record; }
+
     /** Sets the rate (at or below 0, or not finite: 48000) and resets. */
     void prepare(double sampleRate, int maxBlock);
     /** Phase and cycle 0, the level smoother unseeded, the filter cleared, the controls unset (the next block
         takes its record's values at once). */
     void reset() noexcept;
     /** Renders n samples; both inputs of a sample are read before its outputs are written, so any of the four
-        pointers may be the same. n of 0 or less still runs the block's control steps. */
+        pointers may be the same. n of 0 or less still runs the block's control steps. Takes the record's host
+        position, if any, and clears it. */
     void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
 
     float sampleRate() const noexcept { return rate; }
@@ -89,7 +95,5 @@ private:
     float rateHz = 0.35f;
     float edgeSeconds = 0.006f;
 };
-
-static_assert(tolvane::dsp::StereoEngine<PellwynEngine>);
 
 } // namespace pellwyn

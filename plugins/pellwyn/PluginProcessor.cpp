@@ -9,22 +9,15 @@ namespace pellwyn
 {
 
 PellwynAudioProcessor::PellwynAudioProcessor()
-    : PedalProcessor({"Pellwyn", TOLVANE_PEDAL_VERSION, kParams,
-                      tolvane::pedal::makePrograms(kParams, kFactoryPresets), tolvane::pedal::BypassMode::dryCopy,
-                      0.0})
+    : PedalShell({"Pellwyn", TOLVANE_PEDAL_VERSION, kParams, tolvane::pedal::makePrograms(kParams, kFactoryPresets),
+                  tolvane::pedal::BypassMode::dryCopy, 0.0})
 {
 }
 
 PellwynAudioProcessor::~PellwynAudioProcessor() = default;
 
-void PellwynAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
+void PellwynAudioProcessor::readParams(PellwynEngine::Params& p) noexcept
 {
-    engine.prepare(sampleRate, maxBlock);
-}
-
-void PellwynAudioProcessor::readBlockParams() noexcept
-{
-    PellwynEngine::Params& p = engine.params;
     p.rate = blockValue(Param::rate);
     p.depth = blockValue(Param::depth);
     p.blend = blockValue(Param::blend);
@@ -72,14 +65,6 @@ void PellwynAudioProcessor::readBlockParams() noexcept
         hostPhase = p.hostPhase;
         hostCycle = p.hostCycle;
     }
-}
-
-void PellwynAudioProcessor::renderStereo(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
-{
-    engine.process(inL, inR, outL, outR, n);
-    // The host's position belongs to the block's start: a longer block's later pieces run on from there.
-    engine.params.hostPhase = -1.0f;
-    engine.params.hostCycle = -1;
 }
 
 tolvane::pedal::StateHooks PellwynAudioProcessor::stateHooks()

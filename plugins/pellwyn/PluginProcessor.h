@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pedal/processor/PedalProcessor.h"
+#include "pedal/processor/PedalShell.h"
 #include "plugins/pellwyn/PellwynEngine.h"
 #include "plugins/pellwyn/PellwynParams.h"
 
@@ -11,13 +11,14 @@ namespace pellwyn
     play head and the division-order migration of older states.
 
     Per block (audio thread, no lock, no allocation): the parameters and, with tempo sync on, the play head's
-    tempo, quarter-note position and playing flag (asked once) go into the engine's record; the shell then runs
-    the engine (a mono output through its scratch, so the engine never writes into the input it still reads).
+    tempo, quarter-note position and playing flag (asked once) go into the engine's record, which the shell hands
+    to the engine before it runs it (a mono output through its scratch, so the engine never writes into the input
+    it still reads); the host's position applies to the block's first piece only.
     Without a play head or a tempo the synced tremolo runs free at 120 beats per minute.
 
     Saved state: the parameter tree with the root attribute "divOrder"="2"; a state without it has a synced
     rate read in the older division order moved once. */
-class PellwynAudioProcessor final : public tolvane::pedal::PedalProcessor
+class PellwynAudioProcessor final : public tolvane::pedal::PedalShell<PellwynEngine>
 {
 public:
     PellwynAudioProcessor();
@@ -29,12 +30,8 @@ public:
     float lastHostPhase() const noexcept { return hostPhase; }
     int lastHostCycle() const noexcept { return hostCycle; }
 
-    PellwynEngine engine;
-
 protected:
-    void prepareEngine(double sampleRate, int maxBlock) override;
-    void readBlockParams() noexcept override;
-    void renderStereo(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept override;
+    void readParams(PellwynEngine::Params& p) noexcept override;
     tolvane::pedal::StateHooks stateHooks() override;
 
 private:

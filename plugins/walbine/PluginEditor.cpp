@@ -174,19 +174,23 @@ bool WalbineAudioProcessorEditor::monoOutput() const
 
 void WalbineAudioProcessorEditor::followDisplay(bool off)
 {
-    const auto r = pedal.engine().readings();
-    tolvane::dsp::glide(shownBreath, off ? 0.0f : r.breathGain, 0.3f);
+    const auto& readings = pedal.readings();
+    const float breathGain = readings.breathGain.load(std::memory_order_relaxed);
+    const float rateSmoothed = readings.rateSmoothed.load(std::memory_order_relaxed);
+    const float floodAmount = readings.floodAmount.load(std::memory_order_relaxed);
+    const float swell = readings.swell.load(std::memory_order_relaxed);
+    tolvane::dsp::glide(shownBreath, off ? 0.0f : breathGain, 0.3f);
     const bool centred = std::abs(paramValue(Param::breath) - 0.5f) * 2.0f < 0.03f;
     tolvane::dsp::glide(shownCentre, centred ? 1.0f : 0.0f, 0.18f);
-    const float s = std::clamp(r.rateSmoothed, 0.0f, 5.0f) / 30.0f; // cycles per tick, about 30 ticks a second
+    const float s = std::clamp(rateSmoothed, 0.0f, 5.0f) / 30.0f; // cycles per tick, about 30 ticks a second
     lfoPhase = frac(lfoPhase + s);
     tolvane::dsp::glide(shownFlood, paramValue(Param::flood) > 0.5f ? 1.0f : 0.0f, 0.22f);
     floodGlow = clamp01(shownFlood * (0.55f + 0.45f * (0.5f - 0.5f * std::cos(2.0f * kPi * lfoPhase))));
     float w = 0.0f;
     if (!off)
     {
-        const float f = std::max(r.floodAmount, 0.0f);
-        w = std::max(std::min(f + (1.0f - f) * r.swell, 1.0f), 0.0f);
+        const float f = std::max(floodAmount, 0.0f);
+        w = std::max(std::min(f + (1.0f - f) * swell, 1.0f), 0.0f);
     }
     tolvane::dsp::followEnvelope(shownBloom, w, 0.16f, 0.07f);
     ripplePhase = frac(ripplePhase + 0.5f * s);

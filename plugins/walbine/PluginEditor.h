@@ -53,8 +53,8 @@ int breathBand(float value) noexcept;
 
 /** The face of the breathing chorus: six knobs, three chip rows (voices, character, shape), the flood foot and
     the breathing display with its ring, ripples and voice dots on a drawn pedal (the shell adds the preset bar,
-    the power lamp, the bypass foot, the lettering and the veil). The timer smooths the engine's readings and
-    repaints only the display and the flood lamp while nothing else moves. Message thread only. */
+    the power lamp, the bypass foot, the lettering and the veil). The timer smooths the readings the processor
+    publishes and repaints only the display and the flood lamp while nothing else moves. Message thread only. */
 class WalbineAudioProcessorEditor final : public tolvane::pedal::PedalFace
 {
 public:
@@ -94,7 +94,7 @@ protected:
     std::vector<juce::Component*> otherFeet() override;
 
 private:
-    /** The engine's readings and the switches, smoothed into the display state. */
+    /** The processor's readings and the switches, smoothed into the display state. */
     void followDisplay(bool off);
     /** Whether the breathing display shows something other than what it painted last. */
     bool displayOutOfDate(bool off) const;

@@ -8,45 +8,50 @@ namespace walbine
 {
 
 WalbineAudioProcessor::WalbineAudioProcessor()
-    : PedalProcessor({"Walbine", TOLVANE_PEDAL_VERSION, kParams,
-                      tolvane::pedal::makePrograms(kParams, walbine_ui::kFactoryPresets),
-                      tolvane::pedal::BypassMode::dryCopy, 2.0},
-                     tolvane::pedal::MonoFold::left)
+    : PedalShell({"Walbine", TOLVANE_PEDAL_VERSION, kParams,
+                  tolvane::pedal::makePrograms(kParams, walbine_ui::kFactoryPresets),
+                  tolvane::pedal::BypassMode::dryCopy, 2.0},
+                 tolvane::pedal::MonoFold::left)
 {
 }
 
 WalbineAudioProcessor::~WalbineAudioProcessor() = default;
 
-void WalbineAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
+void WalbineAudioProcessor::publish() noexcept
 {
-    chorus.prepare(sampleRate, maxBlock);
+    const WalbineEngine& e = engine();
+    shown.breathGain.store(e.breathGainNow(), std::memory_order_relaxed);
+    shown.rateSmoothed.store(e.rateSmoothed(), std::memory_order_relaxed);
+    shown.floodAmount.store(e.floodAmount(), std::memory_order_relaxed);
+    shown.swell.store(e.swell(), std::memory_order_relaxed);
+}
+
+void WalbineAudioProcessor::prepared(double sampleRate, int)
+{
     // The ramp follows the rate the host gave: none at all for a rate of 0.
     trimGain.prepare(sampleRate, rawValue(Param::trim).load());
+    publish();
 }
 
-void WalbineAudioProcessor::readBlockParams() noexcept
+void WalbineAudioProcessor::readParams(WalbineEngine::Params& p) noexcept
 {
-    chorus.rate = blockValue(Param::rate);
-    chorus.depth = blockValue(Param::depth);
-    chorus.breath = blockValue(Param::breath);
-    chorus.width = getTotalNumOutputChannels() >= 2 ? blockValue(Param::width) : 0.0f;
-    chorus.tone = blockValue(Param::tone);
-    chorus.mix = blockValue(Param::mix);
-    chorus.voices = static_cast<float>(blockIndex(Param::voices));
-    chorus.character = static_cast<float>(blockIndex(Param::character));
-    chorus.shape = static_cast<float>(blockIndex(Param::shape));
-    chorus.btime = static_cast<float>(blockIndex(Param::btime));
-    chorus.flood = blockValue(Param::flood) > 0.5f ? 1.0f : 0.0f;
+    p.rate = blockValue(Param::rate);
+    p.depth = blockValue(Param::depth);
+    p.breath = blockValue(Param::breath);
+    p.width = getTotalNumOutputChannels() >= 2 ? blockValue(Param::width) : 0.0f;
+    p.tone = blockValue(Param::tone);
+    p.mix = blockValue(Param::mix);
+    p.voices = blockIndex(Param::voices);
+    p.character = blockIndex(Param::character);
+    p.shape = blockIndex(Param::shape);
+    p.btime = blockIndex(Param::btime);
+    p.flood = blockValue(Param::flood) > 0.5f;
     trimGain.setTarget(TrimRamp::gainOf(blockValue(Param::trim)));
-}
-
-void WalbineAudioProcessor::renderStereo(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
-{
-    chorus.process(inL, inR, outL, outR, n);
 }
 
 void WalbineAudioProcessor::afterRender(juce::AudioBuffer<float>& buffer, int channels, int start, int n) noexcept
 {
+    publish();
     trimGain.apply(buffer.getArrayOfWritePointers(), std::min(channels, buffer.getNumChannels()), start, n);
 }
 

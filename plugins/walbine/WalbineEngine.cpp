@@ -15,10 +15,10 @@ constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kTiny = 1.0e-20f;
 constexpr int kHoldLimit = 268435455;
 
-/** A choice index sent as a float: below 0.5 the first, below 1.5 the second, else the third. */
-int choiceOf(float v) noexcept
+/** A choice index limited to the three there are. */
+int choiceOf(int v) noexcept
 {
-    return v < 0.5f ? 0 : (v < 1.5f ? 1 : 2);
+    return std::clamp(v, 0, 2);
 }
 
 /** `v`, or `fallback` when it is not a finite number (a record written by a host that sent garbage). */
@@ -89,12 +89,6 @@ WalbineEngine::Character WalbineEngine::characterAt(int index, double sampleRate
     }
 }
 
-WalbineEngine::Readings WalbineEngine::readings() const noexcept
-{
-    constexpr auto relaxed = std::memory_order_relaxed;
-    return {breathGain.load(relaxed), rateSmoothed.load(relaxed), floodAmount.load(relaxed), swell.load(relaxed)};
-}
-
 void WalbineEngine::prepare(double sampleRate, int)
 {
     fs = tolvane::dsp::usableRate(sampleRate);
@@ -156,10 +150,6 @@ void WalbineEngine::resetState() noexcept
     compFast = compSlow = 0.0f;
     hpIn = hpOut = toneLow = {0.0f, 0.0f};
     trailRunning = false;
-    breathGain.store(1.0f, std::memory_order_relaxed);
-    rateSmoothed.store(-1.0f, std::memory_order_relaxed);
-    floodAmount.store(0.0f, std::memory_order_relaxed);
-    swell.store(0.0f, std::memory_order_relaxed);
 }
 
 double WalbineEngine::readPosition(double delay) const noexcept
@@ -168,290 +158,339 @@ double WalbineEngine::readPosition(double delay) const noexcept
     return std::clamp(delay, 1.0, static_cast<double>(lineLength - 3)) + 1.0;
 }
 
+inline WalbineEngine::Block WalbineEngine::beginBlock() noexcept
+{
+    using tolvane::dsp::knob;
+    using tolvane::dsp::smoothingCoefficient;
+    Block k;
+
+    // A value that is not a number would reach the read positions through the depth, so each knob the
+    // voices use has a finite stand-in: no modulation speed, no breathing, a flat tone.
+    const float rateIn = finiteOr(params.rate, -1.0f);
+    const float breathIn = finiteOr(params.breath, 0.5f);
+    const float toneIn = finiteOr(params.tone, 0.5f);
+    k.rateHz = rateIn < 0.0f ? 0.05f : 0.05f * std::pow(160.0f, std::min(rateIn, 1.0f));
+    if (rateNow < 0.0)
+        rateNow = k.rateHz;
+    const float d = knob(params.depth);
+    k.baseDepthMs = 14.0f * d * std::sqrt(d);
+    k.wowDepthMs = 1.2f * (0.45f + 0.9f * d);
+    k.breath = breathIn < 0.0f ? -1.0f : 2.0f * (std::min(breathIn, 1.0f) - 0.5f);
+    k.breathAmount = std::fabs(k.breath);
+    const BreathTimes& times = kBreathTimes[static_cast<std::size_t>(choiceOf(params.btime))];
+    k.attack = smoothingCoefficient(times.attack, fs);
+    k.release = smoothingCoefficient(times.release, fs);
+    k.recoveryStep = static_cast<float>(1.0 / std::max(times.recovery * fs, 1.0));
+    const int characterIndex = choiceOf(params.character);
+    k.character = characterAt(characterIndex, fs);
+    k.bbd = characterIndex == 1;
+    k.tape = characterIndex == 2;
+    k.saturateInput = characterIndex != 0;
+    k.lowCoefficient = tolvane::dsp::lowPassCoefficient(k.character.lowPassHz, fs);
+    k.hpPole = static_cast<float>(std::exp(-2.0 * std::numbers::pi * k.character.highPassHz / fs));
+    k.mix = knob(params.mix);
+    k.plainWet = std::min(2.0f * k.mix, 1.0f);
+    k.plainDry = std::min(2.0f * (1.0f - k.mix), 1.0f);
+    k.voiceCount = 2 + 2 * choiceOf(params.voices);
+    k.voiceNorm = 1.0f / std::sqrt(static_cast<float>(k.voiceCount));
+    k.width = knob(params.width);
+    k.diffuserWidth = std::min(k.width + 0.3f, 1.0f);
+    const float t = toneIn < 0.0f ? -1.0f : 2.0f * std::min(toneIn, 1.0f) - 1.0f;
+    k.tilt = std::fabs(t) > 0.001f;
+    k.lowTilt = 1.0f - 0.9f * t;
+    k.highTilt = 1.0f + 0.9f * t;
+    k.tiltCoefficient = tolvane::dsp::lowPassCoefficient(800.0, fs);
+    k.flood = params.flood ? 1.0f : 0.0f;
+    k.washActive = k.flood > 0.0f || floodNow > 1.0e-4 || swellGlide.value > 1.0e-4f;
+    k.holdOff = static_cast<int>(0.06 * fs);
+    k.shape = choiceOf(params.shape);
+
+    k.floodRise = 1.0 - std::exp(-1.0 / (2.6 * fs));
+    k.floodFall = 1.0 - std::exp(-1.0 / (3.0 * fs));
+    k.rateGlide = 1.0 - std::exp(-1.0 / (0.55 * fs));
+    k.trailGlide = smoothingCoefficient(0.35, fs);
+    k.kickDecay = static_cast<float>(std::exp(-1.0 / (2.5 * fs)));
+    k.washCoefficient = tolvane::dsp::lowPassCoefficient(3600.0, fs);
+    k.compFast = smoothingCoefficient(0.004, fs);
+    k.compSlow = smoothingCoefficient(0.4, fs);
+    k.msToSamples = static_cast<float>(fs / 1000.0);
+    k.washTapA = 0.149 * fs;
+    k.washTapB = 0.211 * fs;
+    k.invFs = static_cast<float>(1.0 / fs);
+    return k;
+}
+
+// 1. Input: the mono sum into the line (saturated for BBD and Tape); its magnitude drives the followers.
+inline float WalbineEngine::feedLine(const Block& k, float xl, float xr) noexcept
+{
+    float mono = (xl + xr) * 0.5f;
+    if (!std::isfinite(mono))
+        mono = 0.0f; // one bad sample must not poison the line for good
+    line.push(stored(k.saturateInput ? tolvane::dsp::fastTanh(2.2f * mono) * 0.55f : mono));
+    return std::fabs(mono);
+}
+
+// 2. Breath follower and its slowly falling peak: how loud the playing is against its recent peak, 0..1.
+inline float WalbineEngine::followBreath(const Block& k, float a) noexcept
+{
+    tolvane::dsp::followEnvelope(env, a, k.attack, k.release);
+    if (env > envPeak)
+        envPeak = env;
+    else
+        toward(envPeak, env, peakFall);
+    return std::min(env / std::max(envPeak, 0.02f), 1.0f);
+}
+
+// 3. Onsets restart the recovery ramp and, with the flood on, kick the swell; returns the swell.
+inline float WalbineEngine::watchOnsets(const Block& k, float a) noexcept
+{
+    const float fast = onsetFast.next(a);
+    const float slow = onsetSlow.next(a);
+    if (holdCount <= kHoldLimit)
+        ++holdCount;
+    if (fast > 0.02f && fast > 1.6f * slow && fast > 0.45f * envPeak && holdCount > k.holdOff)
+    {
+        holdCount = 0;
+        recovery = 0.0f;
+        if (k.flood > 0.5f)
+            tolvane::dsp::glide(kick, 1.0f, 0.28f);
+    }
+    recovery = std::min(recovery + k.recoveryStep, 1.0f);
+    kick *= k.kickDecay;
+    return swellGlide.next(kick);
+}
+
+// 4. Flood and mix: the wash amount and the wet and dry gains it leaves.
+inline WalbineEngine::Mix WalbineEngine::floodAndMix(const Block& k, float swellNow) noexcept
+{
+    Mix out{0.0f, k.plainWet, k.plainDry};
+    if (k.washActive)
+    {
+        tolvane::dsp::followEnvelope(floodNow, k.flood, k.floodRise, k.floodFall);
+        const auto f = static_cast<float>(floodNow);
+        out.wash = std::min(f + (1.0f - f) * swellNow, 1.0f);
+        const float share = k.mix + 0.8f * out.wash * (1.0f - k.mix);
+        out.wet = std::min(2.0f * share, 1.0f);
+        out.dry = std::min(2.0f * (1.0f - share), 1.0f);
+    }
+    return out;
+}
+
+// 5. Breathing: positive breath ducks on the attack, negative breath is deepest there. Returns the factor the
+// depth and spread follow.
+inline float WalbineEngine::breathe(const Block& k, float q) noexcept
+{
+    const float c = k.breath >= 0.0f ? std::max(recovery, 1.0f - q) : std::min(q, 1.0f - recovery);
+    toward(breathNow, 1.0f - k.breathAmount * (1.0f - c), smooth10ms);
+    return (0.1f + 0.9f * breathNow) * (1.0f + 0.35f * k.breathAmount * breathNow);
+}
+
+// 6.-8. Depth, tape wobble and spread.
+inline WalbineEngine::Sweep WalbineEngine::sweep(const Block& k, float breathing, float wash) noexcept
+{
+    Sweep out{k.baseDepthMs * breathing, 0.0f, 0.0f, 0.0f};
+    if (k.tape)
+    {
+        out.wobbleMs = sineOf(wowPhase) * k.wowDepthMs + 0.3f * sineOf(flutterPhase);
+        advance(wowPhase, 0.7f * k.invFs);
+        advance(flutterPhase, 9.0f * k.invFs);
+    }
+    out.spread = std::min(k.width * breathing, 1.0f);
+    out.pan = std::min(out.spread + (1.0f - out.spread) * wash, 1.0f);
+    return out;
+}
+
+// 9. The voices: their modulation first, for all of them at once, then one read and pan each. Voices 2k and
+// 2k + 1 sit at mirrored pans, so one sine-and-cosine pair serves both: the angle (+-pan x P / 2 + 1/2) x pi/2
+// is an eighth of a turn plus or minus x, and cos(1/8 - x) = sin(1/8 + x).
+inline void WalbineEngine::renderVoices(const Block& k, const Sweep& sw, float& left, float& right) noexcept
+{
+    std::array<float, kMaxVoices / 2> panCos{}, panSin{};
+    for (std::size_t p = 0; p < panCos.size(); ++p)
+    {
+        const float turns = 0.125f + kPan[2 * p + 1] * sw.pan * 0.125f;
+        panCos[p] = tolvane::dsp::Phasor::fastSine(turns + 0.25f);
+        panSin[p] = tolvane::dsp::Phasor::fastSine(turns);
+    }
+    std::array<float, kMaxVoices> lfo{};
+    const auto voicesNow = static_cast<std::size_t>(k.voiceCount);
+    if (k.shape == 0)
+        for (std::size_t v = 0; v < voicesNow; ++v)
+            lfo[v] = sineOf(phaseA[v]);
+    else if (k.shape == 1)
+        for (std::size_t v = 0; v < voicesNow; ++v)
+            lfo[v] = tolvane::dsp::Phasor::triangle(phaseA[v].phase); // asin(sin) x 2 / pi
+    else
+        for (std::size_t v = 0; v < voicesNow; ++v)
+            lfo[v] = (sineOf(phaseA[v]) + sineOf(phaseB[v]) + sineOf(phaseC[v])) * (1.0f / 3.0f);
+    const auto step = static_cast<float>(rateNow / fs);
+    for (std::size_t v = 0; v < voicesNow; ++v)
+    {
+        advance(phaseA[v], step);
+        advance(phaseB[v], 1.61f * step);
+        advance(phaseC[v], 2.71f * step);
+    }
+    std::array<double, kMaxVoices> voiceDelay{};
+    for (std::size_t v = 0; v < voicesNow; ++v)
+    {
+        const bool odd = (v & 1) != 0; // odd voices swing the other way
+        const float ms = 9.0f + 1.1f * static_cast<float>(v) + sw.depthMs * (odd ? -lfo[v] : lfo[v]) + sw.wobbleMs;
+        lastDelayMs[v] = ms;
+        voiceDelay[v] = readPosition(static_cast<double>(ms * k.msToSamples));
+    }
+    std::array<float, kMaxVoices> voiceOut{};
+    line.readCubic(voiceDelay.data(), voiceOut.data(), k.voiceCount);
+    left = 0.0f;
+    right = 0.0f;
+    for (std::size_t v = 0; v < voicesNow; ++v)
+    {
+        const bool odd = (v & 1) != 0; // the odd voice of each pair sits right of it
+        const float y = voiceOut[v];
+        toward(gain[v], (v < 2 || k.breath == 0.0f) ? 1.0f : breathNow, 0.005f);
+        const auto pair = v / 2;
+        left += (odd ? panCos[pair] : panSin[pair]) * gain[v] * y;
+        right += (odd ? panSin[pair] : panCos[pair]) * gain[v] * y;
+    }
+    left *= k.voiceNorm;
+    right *= k.voiceNorm;
+}
+
+// 10. The trail and the wash, only while there is something to hear; added to the voices.
+inline void WalbineEngine::trailAndWash(const Block& k, float wash, float& left, float& right) noexcept
+{
+    trailRunning = k.washActive || tapLevel[0] > 1.0e-5f || tapLevel[7] > 1.0e-5f;
+    if (!trailRunning)
+        return;
+    advance(trailPhase, 0.07f * k.invFs);
+    const float trailTurns = trailPhase.phase;
+    // Each tap fades in once the wash passes its own threshold, one after another.
+    std::array<double, 8> tapDelay{};
+    for (std::size_t t = 0; t < 8; ++t)
+    {
+        const float tf = static_cast<float>(t);
+        toward(tapLevel[t], std::clamp((wash - (0.05f + 0.075f * tf)) / 0.3f, 0.0f, 1.0f), k.trailGlide);
+        const float ms = kTrailMs[t] + 0.6f * tolvane::dsp::Phasor::fastSine(kTapTurns[t] + trailTurns);
+        tapDelay[t] = readPosition(static_cast<double>(ms * k.msToSamples));
+    }
+    // Every tap is read, the faded-out ones too (a read changes nothing); only the audible ones are used.
+    std::array<float, 8> tapOut{};
+    line.readCubic(tapDelay.data(), tapOut.data(), 8);
+    float sum = 0.0f;
+    for (std::size_t t = 0; t < 8; ++t)
+    {
+        if (tapLevel[t] < 1.0e-5f)
+        {
+            tapState[t] = 0.0f;
+            continue;
+        }
+        toward(tapState[t], tapOut[t], tapCoefficient[t]);
+        sum += tapLevel[t] * tapState[t] * kTrailW[t];
+    }
+    const float echo = 0.5f * (washLine.readCubic(k.washTapA) + washLine.readCubic(k.washTapB));
+    toward(washState, echo, k.washCoefficient);
+    washLine.push(stored(tolvane::dsp::fastTanh((0.85f * sum + 0.72f * wash * washState) * 0.75f) * 1.33f));
+
+    const float x = 0.4f * sum + 1.25f * washState;
+    const auto diffuse = [](tolvane::dsp::DelayLine& l, float in)
+    {
+        const float out = l.oldest() - 0.42f * in;
+        l.push(in + 0.42f * out);
+        return out;
+    };
+    const float dl = diffuse(allPass[2], diffuse(allPass[0], x));
+    const float dr = diffuse(allPass[3], diffuse(allPass[1], x));
+    const float mid = 0.5f * (dl + dr);
+    left += 0.26f * (mid + (dl - mid) * k.diffuserWidth);
+    right += 0.26f * (mid + (dr - mid) * k.diffuserWidth);
+}
+
+// 11. Character: the line's low-pass poles, then the bucket-brigade compander or the tape's saturation.
+inline void WalbineEngine::applyCharacter(const Block& k, float (&s)[2]) noexcept
+{
+    for (int p = 0; p < k.character.poles; ++p)
+        for (int c = 0; c < 2; ++c)
+        {
+            toward(lowPass[static_cast<std::size_t>(p)][static_cast<std::size_t>(c)], s[c], k.lowCoefficient);
+            s[c] = lowPass[static_cast<std::size_t>(p)][static_cast<std::size_t>(c)];
+        }
+    if (k.bbd)
+    {
+        const float peak = std::max(std::fabs(s[0]), std::fabs(s[1]));
+        toward(compFast, peak, k.compFast);
+        toward(compSlow, peak, k.compSlow);
+        const float g = std::clamp(std::pow((compSlow + 1.0e-4f) / (compFast + 1.0e-4f), 0.3f), 0.85f, 1.35f) * 1.35f;
+        s[0] *= g;
+        s[1] *= g;
+    }
+    else if (k.tape)
+    {
+        s[0] = 0.7f * tolvane::dsp::fastTanh(1.6f * s[0]);
+        s[1] = 0.7f * tolvane::dsp::fastTanh(1.6f * s[1]);
+    }
+}
+
+// 12.-13. High-pass and tilt.
+inline void WalbineEngine::highPassAndTilt(const Block& k, float (&s)[2]) noexcept
+{
+    for (std::size_t c = 0; c < 2; ++c)
+    {
+        const float y = k.hpPole * hpOut[c] + s[c] - hpIn[c];
+        hpIn[c] = s[c];
+        hpOut[c] = y;
+        s[c] = y;
+        if (k.tilt)
+        {
+            toward(toneLow[c], s[c], k.tiltCoefficient);
+            s[c] = toneLow[c] * k.lowTilt + (s[c] - toneLow[c]) * k.highTilt;
+        }
+        else
+            toneLow[c] = s[c];
+    }
+}
+
+// 14. The widener: the right side a little later, as the spread opens past 0.7.
+inline void WalbineEngine::widen(float spread, float (&s)[2]) noexcept
+{
+    haasLine.push(stored(s[1]));
+    float u = (spread - 0.7f) / 0.3f;
+    if (u > 0.0f)
+    {
+        u = std::min(u, 1.0f);
+        const int late = static_cast<int>(static_cast<float>(fs) * 0.0016f * u);
+        s[1] = (1.0f - u) * s[1] + u * haasLine.read(static_cast<double>(late + 1));
+    }
+}
+
 void WalbineEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
     if (n <= 0 || lineLength <= 0)
         return;
-    using tolvane::dsp::knob;
-    using tolvane::dsp::smoothingCoefficient;
-
-    // Block set-up.
-    // A value that is not a number would reach the read positions through the depth, so each knob the
-    // voices use has a finite stand-in: no modulation speed, no breathing, a flat tone.
-    const float rateIn = finiteOr(rate, -1.0f);
-    const float breathIn = finiteOr(breath, 0.5f);
-    const float toneIn = finiteOr(tone, 0.5f);
-    const float r = rateIn < 0.0f ? 0.05f : 0.05f * std::pow(160.0f, std::min(rateIn, 1.0f));
-    if (rateNow < 0.0)
-        rateNow = r;
-    const float d = knob(depth);
-    const float baseDepthMs = 14.0f * d * std::sqrt(d);
-    const float wowDepthMs = 1.2f * (0.45f + 0.9f * d);
-    const float b = breathIn < 0.0f ? -1.0f : 2.0f * (std::min(breathIn, 1.0f) - 0.5f);
-    const float absB = std::fabs(b);
-    const BreathTimes& times = kBreathTimes[static_cast<std::size_t>(choiceOf(btime))];
-    const float attack = smoothingCoefficient(times.attack, fs);
-    const float release = smoothingCoefficient(times.release, fs);
-    const float recoveryStep = static_cast<float>(1.0 / std::max(times.recovery * fs, 1.0));
-    const int characterIndex = choiceOf(character);
-    const Character ch = characterAt(characterIndex, fs);
-    const bool bbd = characterIndex == 1;
-    const bool tape = characterIndex == 2;
-    const bool saturateInput = characterIndex != 0;
-    const float lowCoefficient = tolvane::dsp::lowPassCoefficient(ch.lowPassHz, fs);
-    const auto hpPole = static_cast<float>(std::exp(-2.0 * std::numbers::pi * ch.highPassHz / fs));
-    const float m = knob(mix);
-    const float plainWet = std::min(2.0f * m, 1.0f);
-    const float plainDry = std::min(2.0f * (1.0f - m), 1.0f);
-    const int voiceCount = 2 + 2 * choiceOf(voices);
-    const float voiceNorm = 1.0f / std::sqrt(static_cast<float>(voiceCount));
-    const float w0 = knob(width);
-    const float diffuserWidth = std::min(w0 + 0.3f, 1.0f);
-    const float t = toneIn < 0.0f ? -1.0f : 2.0f * std::min(toneIn, 1.0f) - 1.0f;
-    const bool tilt = std::fabs(t) > 0.001f;
-    const float lowTilt = 1.0f - 0.9f * t, highTilt = 1.0f + 0.9f * t;
-    const float tiltCoefficient = tolvane::dsp::lowPassCoefficient(800.0, fs);
-    const float floodValue = knob(flood);
-    const bool washActive = floodValue > 0.0f || floodNow > 1.0e-4 || swellGlide.value > 1.0e-4f;
-    const int holdOff = static_cast<int>(0.06 * fs);
-    const int shapeIndex = choiceOf(shape);
-
-    const double floodRise = 1.0 - std::exp(-1.0 / (2.6 * fs));
-    const double floodFall = 1.0 - std::exp(-1.0 / (3.0 * fs));
-    const double rateGlide = 1.0 - std::exp(-1.0 / (0.55 * fs));
-    const float trailGlide = smoothingCoefficient(0.35, fs);
-    const auto kickDecay = static_cast<float>(std::exp(-1.0 / (2.5 * fs)));
-    const float washCoefficient = tolvane::dsp::lowPassCoefficient(3600.0, fs);
-    const float compFastC = smoothingCoefficient(0.004, fs);
-    const float compSlowC = smoothingCoefficient(0.4, fs);
-    const auto msToSamples = static_cast<float>(fs / 1000.0);
-    const auto washTapA = 0.149 * fs, washTapB = 0.211 * fs;
-    const auto invFs = static_cast<float>(1.0 / fs);
+    const Block k = beginBlock();
+    // 15. The output: never more than 4 either way, and 0 for anything not finite.
+    const auto finish = [](float y) { return std::isfinite(y) ? std::clamp(y, -4.0f, 4.0f) : 0.0f; };
 
     for (int i = 0; i < n; ++i)
     {
         const float xl = inL[i];
         const float xr = inR[i];
 
-        // 1. Input: the mono sum into the line (saturated for BBD and Tape).
-        float mono = (xl + xr) * 0.5f;
-        if (!std::isfinite(mono))
-            mono = 0.0f; // one bad sample must not poison the line for good
-        line.push(stored(saturateInput ? tolvane::dsp::fastTanh(2.2f * mono) * 0.55f : mono));
-        const float a = std::fabs(mono);
+        const float a = feedLine(k, xl, xr);
+        const float q = followBreath(k, a);
+        const float swellNow = watchOnsets(k, a);
+        const Mix mix = floodAndMix(k, swellNow);
+        tolvane::dsp::glide(rateNow, k.rateHz, k.rateGlide); // the voices' speed follows the knob
+        const Sweep sw = sweep(k, breathe(k, q), mix.wash);
 
-        // 2. Breath follower and its slowly falling peak.
-        tolvane::dsp::followEnvelope(env, a, attack, release);
-        if (env > envPeak)
-            envPeak = env;
-        else
-            toward(envPeak, env, peakFall);
-        const float q = std::min(env / std::max(envPeak, 0.02f), 1.0f);
+        float s[2];
+        renderVoices(k, sw, s[0], s[1]);
+        trailAndWash(k, mix.wash, s[0], s[1]);
+        applyCharacter(k, s);
+        highPassAndTilt(k, s);
+        widen(sw.spread, s);
 
-        // 3. Onsets restart the recovery ramp and, with the flood on, kick the swell.
-        const float fast = onsetFast.next(a);
-        const float slow = onsetSlow.next(a);
-        if (holdCount <= kHoldLimit)
-            ++holdCount;
-        if (fast > 0.02f && fast > 1.6f * slow && fast > 0.45f * envPeak && holdCount > holdOff)
-        {
-            holdCount = 0;
-            recovery = 0.0f;
-            if (floodValue > 0.5f)
-                tolvane::dsp::glide(kick, 1.0f, 0.28f);
-        }
-        recovery = std::min(recovery + recoveryStep, 1.0f);
-        kick *= kickDecay;
-        const float swellNow = swellGlide.next(kick);
-
-        // 4. Flood and mix.
-        float wash = 0.0f, wet = plainWet, dry = plainDry;
-        if (washActive)
-        {
-            tolvane::dsp::followEnvelope(floodNow, floodValue, floodRise, floodFall);
-            const auto f = static_cast<float>(floodNow);
-            wash = std::min(f + (1.0f - f) * swellNow, 1.0f);
-            const float share = m + 0.8f * wash * (1.0f - m);
-            wet = std::min(2.0f * share, 1.0f);
-            dry = std::min(2.0f * (1.0f - share), 1.0f);
-        }
-        tolvane::dsp::glide(rateNow, r, rateGlide);
-
-        // 5. Breathing: positive breath ducks on the attack, negative breath is deepest there.
-        const float c = b >= 0.0f ? std::max(recovery, 1.0f - q) : std::min(q, 1.0f - recovery);
-        toward(breathNow, 1.0f - absB * (1.0f - c), smooth10ms);
-        const float breathe = (0.1f + 0.9f * breathNow) * (1.0f + 0.35f * absB * breathNow);
-
-        // 6.-8. Depth, tape wobble and spread.
-        const float depthMs = baseDepthMs * breathe;
-        float wobMs = 0.0f;
-        if (tape)
-        {
-            wobMs = sineOf(wowPhase) * wowDepthMs + 0.3f * sineOf(flutterPhase);
-            advance(wowPhase, 0.7f * invFs);
-            advance(flutterPhase, 9.0f * invFs);
-        }
-        const float spread = std::min(w0 * breathe, 1.0f);
-        const float pan = std::min(spread + (1.0f - spread) * wash, 1.0f);
-
-        // 9. The voices: their modulation first, for all of them at once, then one read and pan each. Voices 2k
-        // and 2k + 1 sit at mirrored pans, so one sine-and-cosine pair serves both: the angle
-        // (+-pan x P / 2 + 1/2) x pi/2 is an eighth of a turn plus or minus x, and cos(1/8 - x) = sin(1/8 + x).
-        std::array<float, kMaxVoices / 2> panCos{}, panSin{};
-        for (std::size_t k = 0; k < panCos.size(); ++k)
-        {
-            const float turns = 0.125f + kPan[2 * k + 1] * pan * 0.125f;
-            panCos[k] = tolvane::dsp::Phasor::fastSine(turns + 0.25f);
-            panSin[k] = tolvane::dsp::Phasor::fastSine(turns);
-        }
-        std::array<float, kMaxVoices> lfo{};
-        const auto voicesNow = static_cast<std::size_t>(voiceCount);
-        if (shapeIndex == 0)
-            for (std::size_t v = 0; v < voicesNow; ++v)
-                lfo[v] = sineOf(phaseA[v]);
-        else if (shapeIndex == 1)
-            for (std::size_t v = 0; v < voicesNow; ++v)
-                lfo[v] = tolvane::dsp::Phasor::triangle(phaseA[v].phase); // asin(sin) x 2 / pi
-        else
-            for (std::size_t v = 0; v < voicesNow; ++v)
-                lfo[v] = (sineOf(phaseA[v]) + sineOf(phaseB[v]) + sineOf(phaseC[v])) * (1.0f / 3.0f);
-        const auto step = static_cast<float>(rateNow / fs);
-        for (std::size_t v = 0; v < voicesNow; ++v)
-        {
-            advance(phaseA[v], step);
-            advance(phaseB[v], 1.61f * step);
-            advance(phaseC[v], 2.71f * step);
-        }
-        std::array<double, kMaxVoices> voiceDelay{};
-        for (std::size_t v = 0; v < voicesNow; ++v)
-        {
-            const bool odd = (v & 1) != 0; // odd voices swing the other way
-            const float ms = 9.0f + 1.1f * static_cast<float>(v) + depthMs * (odd ? -lfo[v] : lfo[v]) + wobMs;
-            lastDelayMs[v] = ms;
-            voiceDelay[v] = readPosition(static_cast<double>(ms * msToSamples));
-        }
-        std::array<float, kMaxVoices> voiceOut{};
-        line.readCubic(voiceDelay.data(), voiceOut.data(), voiceCount);
-        float left = 0.0f, right = 0.0f;
-        for (std::size_t v = 0; v < voicesNow; ++v)
-        {
-            const bool odd = (v & 1) != 0; // the odd voice of each pair sits right of it
-            const float y = voiceOut[v];
-            toward(gain[v], (v < 2 || b == 0.0f) ? 1.0f : breathNow, 0.005f);
-            const auto pair = v / 2;
-            left += (odd ? panCos[pair] : panSin[pair]) * gain[v] * y;
-            right += (odd ? panSin[pair] : panCos[pair]) * gain[v] * y;
-        }
-        left *= voiceNorm;
-        right *= voiceNorm;
-
-        // 10. The trail and the wash, only while there is something to hear.
-        trailRunning = washActive || tapLevel[0] > 1.0e-5f || tapLevel[7] > 1.0e-5f;
-        if (trailRunning)
-        {
-            advance(trailPhase, 0.07f * invFs);
-            const float trailTurns = trailPhase.phase;
-            // Each tap fades in once the wash passes its own threshold, one after another.
-            std::array<double, 8> tapDelay{};
-            for (std::size_t k = 0; k < 8; ++k)
-            {
-                const float kf = static_cast<float>(k);
-                toward(tapLevel[k], std::clamp((wash - (0.05f + 0.075f * kf)) / 0.3f, 0.0f, 1.0f), trailGlide);
-                const float ms = kTrailMs[k] + 0.6f * tolvane::dsp::Phasor::fastSine(kTapTurns[k] + trailTurns);
-                tapDelay[k] = readPosition(static_cast<double>(ms * msToSamples));
-            }
-            // Every tap is read, the faded-out ones too (a read changes nothing); only the audible ones are used.
-            std::array<float, 8> tapOut{};
-            line.readCubic(tapDelay.data(), tapOut.data(), 8);
-            float sum = 0.0f;
-            for (std::size_t k = 0; k < 8; ++k)
-            {
-                if (tapLevel[k] < 1.0e-5f)
-                {
-                    tapState[k] = 0.0f;
-                    continue;
-                }
-                toward(tapState[k], tapOut[k], tapCoefficient[k]);
-                sum += tapLevel[k] * tapState[k] * kTrailW[k];
-            }
-            const float echo = 0.5f * (washLine.readCubic(washTapA) + washLine.readCubic(washTapB));
-            toward(washState, echo, washCoefficient);
-            washLine.push(stored(tolvane::dsp::fastTanh((0.85f * sum + 0.72f * wash * washState) * 0.75f) * 1.33f));
-
-            const float x = 0.4f * sum + 1.25f * washState;
-            const auto diffuse = [](tolvane::dsp::DelayLine& l, float in)
-            {
-                const float out = l.oldest() - 0.42f * in;
-                l.push(in + 0.42f * out);
-                return out;
-            };
-            const float dl = diffuse(allPass[2], diffuse(allPass[0], x));
-            const float dr = diffuse(allPass[3], diffuse(allPass[1], x));
-            const float mid = 0.5f * (dl + dr);
-            left += 0.26f * (mid + (dl - mid) * diffuserWidth);
-            right += 0.26f * (mid + (dr - mid) * diffuserWidth);
-        }
-
-        // 11. Character.
-        float s[2] = {left, right};
-        for (int p = 0; p < ch.poles; ++p)
-            for (int k = 0; k < 2; ++k)
-            {
-                toward(lowPass[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)], s[k], lowCoefficient);
-                s[k] = lowPass[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)];
-            }
-        if (bbd)
-        {
-            const float peak = std::max(std::fabs(s[0]), std::fabs(s[1]));
-            toward(compFast, peak, compFastC);
-            toward(compSlow, peak, compSlowC);
-            const float g = std::clamp(std::pow((compSlow + 1.0e-4f) / (compFast + 1.0e-4f), 0.3f), 0.85f, 1.35f) * 1.35f;
-            s[0] *= g;
-            s[1] *= g;
-        }
-        else if (tape)
-        {
-            s[0] = 0.7f * tolvane::dsp::fastTanh(1.6f * s[0]);
-            s[1] = 0.7f * tolvane::dsp::fastTanh(1.6f * s[1]);
-        }
-
-        // 12.-13. High-pass and tilt.
-        for (std::size_t k = 0; k < 2; ++k)
-        {
-            const float y = hpPole * hpOut[k] + s[k] - hpIn[k];
-            hpIn[k] = s[k];
-            hpOut[k] = y;
-            s[k] = y;
-            if (tilt)
-            {
-                toward(toneLow[k], s[k], tiltCoefficient);
-                s[k] = toneLow[k] * lowTilt + (s[k] - toneLow[k]) * highTilt;
-            }
-            else
-                toneLow[k] = s[k];
-        }
-
-        // 14. The widener: the right side a little later, as the spread opens past 0.7.
-        haasLine.push(stored(s[1]));
-        float u = (spread - 0.7f) / 0.3f;
-        if (u > 0.0f)
-        {
-            u = std::min(u, 1.0f);
-            const int late = static_cast<int>(static_cast<float>(fs) * 0.0016f * u);
-            s[1] = (1.0f - u) * s[1] + u * haasLine.read(static_cast<double>(late + 1));
-        }
-
-        // 15. Output.
-        const auto finish = [](float y) { return std::isfinite(y) ? std::clamp(y, -4.0f, 4.0f) : 0.0f; };
-        outL[i] = finish(wet * s[0] + dry * xl);
-        outR[i] = finish(wet * s[1] + dry * xr);
+        outL[i] = finish(mix.wet * s[0] + mix.dry * xl);
+        outR[i] = finish(mix.wet * s[1] + mix.dry * xr);
     }
-
-    constexpr auto relaxed = std::memory_order_relaxed;
-    breathGain.store(breathNow, relaxed);
-    rateSmoothed.store(static_cast<float>(rateNow), relaxed);
-    floodAmount.store(static_cast<float>(floodNow), relaxed);
-    swell.store(swellGlide.value, relaxed);
 }
 
 } // namespace walbine

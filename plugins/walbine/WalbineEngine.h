@@ -6,7 +6,6 @@
 #include "dsp/Smoother.h"
 
 #include <array>
-#include <atomic>
 
 /** Walbine's sound, without JUCE: the breathing ensemble chorus and its flood wash. */
 namespace walbine
@@ -17,12 +16,16 @@ namespace walbine
     feedback delay and a small all-pass diffuser, a character stage (clean, bucket-brigade with compander, or
     tape with wow and flutter), a tilt tone, a short widener on the right channel and the wet/dry mix.
 
-    The processor writes the parameter record before every `process`; choices arrive as floats (below 0.5 the
-    first, below 1.5 the second, else the third). Every buffer is sized by `prepare`; `process` allocates
-    nothing and takes no lock. An engine that was never prepared does nothing.
+    `setParams` takes the block's record before its `process`; choices arrive as indices (limited to 0..2).
+    Every buffer is sized by `prepare`; `process` allocates nothing and takes no lock. An engine that was never
+    prepared does nothing. A block works out its values once (`beginBlock`); then each sample runs the same
+    steps in order: the line is fed (`feedLine`), the breath and onset followers move (`followBreath`,
+    `watchOnsets`), the flood sets the wet share (`floodAndMix`), the breathing sets the voices' sweep
+    (`breathe`, `sweep`), the voices and then the trail are summed (`renderVoices`, `trailAndWash`), and the
+    character, high-pass and tilt and widener shape the result (`applyCharacter`, `highPassAndTilt`, `widen`).
 
-    Threads: the audio thread owns everything, except the four readings the face takes once per tick
-    (`readings`), which are published as relaxed atomics once per block. */
+    Threads: the audio thread owns everything; the values a face shows (`breathGainNow`, `rateSmoothed`,
+    `floodAmount`, `swell`) are for the processor to publish. */
 class WalbineEngine
 {
 public:
@@ -35,18 +38,26 @@ public:
                                                    3600.0f, 3300.0f, 3000.0f, 2700.0f};
     static constexpr int kMaxVoices = 6;
 
-    // The parameter record, written by the processor before each block.
-    float rate = 0.383f;   ///< 0..1: 0.05 Hz x 160^rate
-    float depth = 0.5f;    ///< 0..1
-    float breath = 0.5f;   ///< 0..1, 0.5 = no breathing
-    float width = 0.5f;    ///< 0..1 (0 on a mono output)
-    float tone = 0.5f;     ///< 0..1, 0.5 = flat
-    float mix = 0.4f;      ///< 0..1
-    float voices = 1.0f;   ///< 0, 1, 2: 2, 4, 6 voices
-    float character = 0.0f; ///< 0 Digital, 1 BBD, 2 Tape
-    float shape = 0.0f;    ///< 0 Sine, 1 Tri, 2 Swirl
-    float btime = 1.0f;    ///< 0 Fast, 1 Med, 2 Slow
-    float flood = 0.0f;    ///< 0 or 1
+    /** The per-block record: knobs 0..1, choices as indices. */
+    struct Params
+    {
+        float rate = 0.383f; ///< 0.05 Hz x 160^rate
+        float depth = 0.5f;
+        float breath = 0.5f; ///< 0.5 = no breathing
+        float width = 0.5f;  ///< 0 on a mono output
+        float tone = 0.5f;   ///< 0.5 = flat
+        float mix = 0.4f;
+        int voices = 1;    ///< 0, 1, 2: 2, 4, 6 voices
+        int character = 0; ///< 0 Digital, 1 BBD, 2 Tape
+        int shape = 0;     ///< 0 Sine, 1 Tri, 2 Swirl
+        int btime = 1;     ///< 0 Fast, 1 Med, 2 Slow
+        bool flood = false;
+    };
+
+    Params params;
+
+    /** Takes the block's record. */
+    void setParams(const Params& record) noexcept { params = record; }
 
     /** What the character stage is for a rate: its high-pass and low-pass corners and low-pass poles. */
     struct Character
@@ -55,13 +66,6 @@ public:
         int poles;
     };
     static Character characterAt(int index, double sampleRate) noexcept;
-
-    /** The values the face shows, from the last block. */
-    struct Readings
-    {
-        float breathGain, rateSmoothed, floodAmount, swell;
-    };
-    Readings readings() const noexcept;
 
     /** Sizes and zeroes every buffer for `sampleRate` (48000 when not positive) and resets the state. */
     void prepare(double sampleRate, int maxBlock);
@@ -81,9 +85,69 @@ public:
     /** Whether the trail and wash ran at the last sample. */
     bool trailRan() const noexcept { return trailRunning; }
     float voiceGain(int j) const noexcept { return gain[static_cast<std::size_t>(j)]; }
+
+    // What a face shows, as the last block left it (audio thread: the processor publishes them).
+    /** The breathing factor, 0..1 (1: not breathing). */
     float breathGainNow() const noexcept { return breathNow; }
+    /** The modulation speed in Hz after its glide; -1 before the first block. */
+    float rateSmoothed() const noexcept { return static_cast<float>(rateNow); }
+    /** How far the flood has risen, 0..1. */
+    float floodAmount() const noexcept { return static_cast<float>(floodNow); }
+    /** The swell the onsets kick, 0..1. */
+    float swell() const noexcept { return swellGlide.value; }
 
 private:
+    /** What a block works out once from the record and the rate. */
+    struct Block
+    {
+        float rateHz = 0.05f; ///< the voices' modulation speed the glide heads for
+        float baseDepthMs = 0.0f, wowDepthMs = 0.0f;
+        float breath = 0.0f, breathAmount = 0.0f; ///< -1..1 (0: no breathing) and its magnitude
+        float attack = 0.0f, release = 0.0f, recoveryStep = 0.0f;
+        Character character{};
+        bool bbd = false, tape = false, saturateInput = false;
+        float lowCoefficient = 0.0f, hpPole = 0.0f;
+        float mix = 0.0f, plainWet = 0.0f, plainDry = 0.0f;
+        int voiceCount = 2;
+        float voiceNorm = 1.0f;
+        float width = 0.0f, diffuserWidth = 0.0f;
+        bool tilt = false;
+        float lowTilt = 1.0f, highTilt = 1.0f, tiltCoefficient = 0.0f;
+        float flood = 0.0f; ///< 0 or 1
+        bool washActive = false;
+        int holdOff = 0, shape = 0;
+        double floodRise = 0.0, floodFall = 0.0, rateGlide = 0.0;
+        float trailGlide = 0.0f, kickDecay = 0.0f, washCoefficient = 0.0f, compFast = 0.0f, compSlow = 0.0f;
+        float msToSamples = 48.0f;
+        double washTapA = 0.0, washTapB = 0.0;
+        float invFs = 0.0f;
+    };
+    /** The wash amount of a sample and the wet and dry gains it leaves. */
+    struct Mix
+    {
+        float wash, wet, dry;
+    };
+    /** A sample's sweep of the voices: depth and tape wobble in ms, the spread and the pan it opens to. */
+    struct Sweep
+    {
+        float depthMs, wobbleMs, spread, pan;
+    };
+
+    /** Works out the block's values (and starts the rate glide on the first block). */
+    [[gnu::always_inline]] Block beginBlock() noexcept;
+    // The steps of one sample, in the order they run; each is inlined into `process`.
+    [[gnu::always_inline]] float feedLine(const Block& k, float xl, float xr) noexcept;
+    [[gnu::always_inline]] float followBreath(const Block& k, float a) noexcept;
+    [[gnu::always_inline]] float watchOnsets(const Block& k, float a) noexcept;
+    [[gnu::always_inline]] Mix floodAndMix(const Block& k, float swellNow) noexcept;
+    [[gnu::always_inline]] float breathe(const Block& k, float q) noexcept;
+    [[gnu::always_inline]] Sweep sweep(const Block& k, float breathing, float wash) noexcept;
+    [[gnu::always_inline]] void renderVoices(const Block& k, const Sweep& sw, float& left, float& right) noexcept;
+    [[gnu::always_inline]] void trailAndWash(const Block& k, float wash, float& left, float& right) noexcept;
+    [[gnu::always_inline]] void applyCharacter(const Block& k, float (&s)[2]) noexcept;
+    [[gnu::always_inline]] void highPassAndTilt(const Block& k, float (&s)[2]) noexcept;
+    [[gnu::always_inline]] void widen(float spread, float (&s)[2]) noexcept;
+
     void resetState() noexcept;
     /** How far back in the line a voice or tap reads for a delay in samples: at least 1, at most L - 3. */
     double readPosition(double delay) const noexcept;
@@ -118,10 +182,6 @@ private:
     std::array<float, 2> toneLow{};
     bool trailRunning = false;
     std::array<float, kMaxVoices> lastDelayMs{};
-
-    std::atomic<float> breathGain{1.0f}, rateSmoothed{-1.0f}, floodAmount{0.0f}, swell{0.0f};
 };
-
-static_assert(tolvane::dsp::StereoEngine<WalbineEngine>);
 
 } // namespace walbine

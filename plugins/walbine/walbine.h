@@ -6,8 +6,8 @@
                          JUCE.
     - WalbineParams.h    `walbine::Param`, `kParams`, the `walbine_ui` knob tables and `kFactoryPresets`: the parameter
                          and program table. Library `walbine_plugin`.
-    - PluginProcessor.h  `walbine::WalbineAudioProcessor`: the pedal shell around the engine, with the preset trim.
-                         Library `walbine_plugin`.
+    - PluginProcessor.h  `walbine::WalbineAudioProcessor`: the pedal shell around the engine, with the preset trim
+                         and the `Readings` the face shows. Library `walbine_plugin`.
     - PluginEditor.h     `walbine_ui::WalbineAudioProcessorEditor`: the face, with Walbine's colours. Library
                          `walbine_face`.
 

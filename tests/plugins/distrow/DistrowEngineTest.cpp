@@ -21,7 +21,7 @@ constexpr int kRate = 48000;
 std::unique_ptr<DistrowEngine> engine(void (*adjust)(DistrowEngine::Params&) = nullptr)
 {
     auto e = std::make_unique<DistrowEngine>();
-    e->params = {0.47f, 0.5f, 0.63f, 0.36f, 0.41f, 0.74f, 0, 0, 1, 1, 48000.0f};
+    e->params = {0.47f, 0.5f, 0.63f, 0.36f, 0.41f, 0.74f, 0, 0, 1, 1};
     if (adjust)
         adjust(e->params);
     e->prepare(kRate, 64);
@@ -286,7 +286,7 @@ TEST(DistrowEngine, ARateOfZeroPreparesAsFortyEightKilohertzAndEveryFactorySetti
 {
     auto e = engine();
     e->prepare(0.0, 64);
-    EXPECT_EQ(e->params.sampleRate, 48000.0f);
+    EXPECT_EQ(e->sampleRate, 48000.0f);
 
     // Knob extremes and every switch: the circuits always solve and nothing stops being finite.
     for (float knob : {0.0f, 1.0f})
@@ -296,7 +296,7 @@ TEST(DistrowEngine, ARateOfZeroPreparesAsFortyEightKilohertzAndEveryFactorySetti
                 {
                     SCOPED_TRACE(testing::Message() << knob << " " << diode << " " << pad << " " << gate);
                     auto x = std::make_unique<DistrowEngine>();
-                    x->params = {knob, knob, knob, knob, knob, knob, diode, pad, 2, gate, 48000.0f};
+                    x->params = {knob, knob, knob, knob, knob, knob, diode, pad, 2, gate};
                     x->prepare(44100.0, 64);
                     const std::vector<float> out = render(*x, sine(82.4, 0.1, 0.9f));
                     EXPECT_EQ(x->refusedDesigns, 0u);

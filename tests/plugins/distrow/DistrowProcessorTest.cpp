@@ -145,7 +145,7 @@ TEST(DistrowProcessor, ProcessBlockAllocatesNothingInAnySetting)
                     }
                 }
         EXPECT_EQ(allocations, 0u) << (out == Set::mono() ? "mono" : "stereo");
-        EXPECT_EQ(p->engine.refusedDesigns, 0u);
+        EXPECT_EQ(p->engine().refusedDesigns, 0u);
     }
 }
 

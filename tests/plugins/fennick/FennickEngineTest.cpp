@@ -117,9 +117,9 @@ TEST(FennickScatter, VoicesLandWhereTheTimeModeAndTempoPutThem)
     for (const auto& c : cases)
     {
         auto e = prepared();
-        e.time = c.time;
-        e.scatter = c.scatter;
-        e.tempo = c.tempo;
+        e.params.time = c.time;
+        e.params.scatter = c.scatter;
+        e.params.tempo = c.tempo;
         std::vector<int> seen(c.allowed.size(), 0);
         for (std::uint32_t seed = 0; seed < 40; ++seed)
         {
@@ -148,7 +148,7 @@ TEST(FennickScatter, FreeTimeSpreadsTheVoicesByTheScatter)
     for (const auto c : {Case{0.0f, 1.0f, 1.0f, 1.704f}, Case{1.0f, 4.0f, 1.0f, 48.0f}, Case{0.5f, 2.5f, 1.0f, 48.0f}})
     {
         auto e = prepared();
-        e.scatter = c.scatter;
+        e.params.scatter = c.scatter;
         std::array<double, FennickEngine::kVoices> mean{};
         float longest = 0.0f;
         for (std::uint32_t seed = 0; seed < 200; ++seed)
@@ -174,7 +174,7 @@ TEST(FennickScatter, FreeTimeSpreadsTheVoicesByTheScatter)
 
 TEST(FennickScatter, DetuneZeroLeavesThePitchStill)
 {
-    auto e = prepared(48000.0, [](FennickEngine& x) { x.detune = 0.0f; });
+    auto e = prepared(48000.0, [](FennickEngine& x) { x.params.detune = 0.0f; });
     render(e, sine(300.0, 0.5, 0.3f));
     std::array<float, FennickEngine::kVoices> phase{};
     for (int v = 0; v < FennickEngine::kVoices; ++v)
@@ -249,7 +249,7 @@ TEST(FennickVoices, CrossfadeAndSwellTakeTheirTimeAtEveryRate)
 {
     for (const double rate : {48000.0, 44100.0})
     {
-        auto e = prepared(rate, [](FennickEngine& x) { x.entry = 2; });
+        auto e = prepared(rate, [](FennickEngine& x) { x.params.entry = 2; });
         const std::vector<float> one(1, 0.0f);
         std::vector<float> out(1);
         float* o = out.data();
@@ -284,9 +284,9 @@ TEST(FennickVoices, SwellFadesEveryVoiceBackInAfterEachOnset)
     {
         auto e = prepared(48000.0, [&](FennickEngine& x)
                           {
-                              x.entry = entry;
-                              x.mix = 1.0f;
-                              x.blend = 1;
+                              x.params.entry = entry;
+                              x.params.mix = 1.0f;
+                              x.params.blend = 1;
                           });
         const auto out = render(e, sine(440.0, 0.6, 0.5f));
         ASSERT_EQ(e.drawCount(), 1u);
@@ -303,8 +303,8 @@ TEST(FennickVoices, DetuneGlidesAndTheScoopDecays)
 {
     auto e = prepared(48000.0, [](FennickEngine& x)
                       {
-                          x.detune = 1.0f;
-                          x.entry = 0;
+                          x.params.detune = 1.0f;
+                          x.params.entry = 0;
                       });
     const std::vector<float> block(64, 0.0f);
     std::vector<float> out(64);
@@ -325,10 +325,10 @@ TEST(FennickVoices, DetuneGlidesAndTheScoopDecays)
 
 TEST(FennickMix, TheWetGlideSnapsToZero)
 {
-    auto e = prepared(48000.0, [](FennickEngine& x) { x.mix = 1.0f; });
+    auto e = prepared(48000.0, [](FennickEngine& x) { x.params.mix = 1.0f; });
     const auto in = sine(200.0, 0.1, 0.4f);
     render(e, in);
-    e.mix = 0.0f;
+    e.params.mix = 0.0f;
     const std::vector<float> one(1, 0.2f);
     std::vector<float> out(1);
     float last = e.smoothedMix();
@@ -362,8 +362,8 @@ TEST(FennickMix, DryLawAndASilentLeftInput)
     {
         auto e = prepared(48000.0, [&](FennickEngine& x)
                           {
-                              x.mix = c.mix;
-                              x.blend = c.blend;
+                              x.params.mix = c.mix;
+                              x.params.blend = c.blend;
                           });
         const auto right = sine(330.0, 0.3, 0.8f);
         const auto out = render(e, std::vector<float>(right.size(), 0.0f), right);
@@ -379,8 +379,8 @@ TEST(FennickModulation, ClocksMeasuredFromTheVoiceDelays)
     // Orbit alone: the slow and fast wobbles and the drift. Width alone: the slow wobble, opposite on odd voices.
     auto e = prepared(48000.0, [](FennickEngine& x)
                       {
-                          x.orbit = 1.0f;
-                          x.width = 0.0f;
+                          x.params.orbit = 1.0f;
+                          x.params.width = 0.0f;
                       });
     const std::vector<float> block(480, 0.0f);
     std::vector<float> out(480);
@@ -397,8 +397,8 @@ TEST(FennickModulation, ClocksMeasuredFromTheVoiceDelays)
 
     auto w = prepared(48000.0, [](FennickEngine& x)
                       {
-                          x.orbit = 0.0f;
-                          x.width = 1.0f;
+                          x.params.orbit = 0.0f;
+                          x.params.width = 1.0f;
                       });
     std::vector<double> spread;
     float widest = 0.0f;
@@ -420,13 +420,13 @@ TEST(FennickSum, TheVoiceSumHasItsGain)
     // and by the wet gain 2.6 at mix 1. The expected level comes from those parts alone.
     auto e = prepared(48000.0, [](FennickEngine& x)
                       {
-                          x.detune = 0.0f;
-                          x.orbit = 0.0f;
-                          x.width = 0.0f;
-                          x.timbre = 0.0f;
-                          x.scatter = 0.3f;
-                          x.mix = 1.0f;
-                          x.blend = 1;
+                          x.params.detune = 0.0f;
+                          x.params.orbit = 0.0f;
+                          x.params.width = 0.0f;
+                          x.params.timbre = 0.0f;
+                          x.params.scatter = 0.3f;
+                          x.params.mix = 1.0f;
+                          x.params.blend = 1;
                       });
     const double hz = 700.0, fs = 48000.0, w = 2.0 * kPi * hz / fs;
     const auto in = sine(hz, 5.0, 0.25f);
@@ -472,9 +472,9 @@ TEST(FennickEngineLimits, HugeInputStaysWithinTheClamp)
 {
     auto e = prepared(48000.0, [](FennickEngine& x)
                       {
-                          x.mix = 1.0f;
-                          x.blend = 2;
-                          x.width = 1.0f;
+                          x.params.mix = 1.0f;
+                          x.params.blend = 2;
+                          x.params.width = 1.0f;
                       });
     const auto out = render(e, sine(90.0, 0.5, 1.0e30f));
     for (const auto* side : {&out.left, &out.right})

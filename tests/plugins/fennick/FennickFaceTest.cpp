@@ -182,7 +182,8 @@ TEST_F(FennickFace, TheDisplayFollowsTheVoicesAndRepaintsOnlyWhatMoved)
     const std::vector<juce::Rectangle<int>> both{fennick_ui::kFieldDamage, fennick_ui::kLedDamage};
     EXPECT_EQ(repainted(), both);
     for (int v = 0; v < 6; ++v)
-        EXPECT_NEAR(face->shownDelays[static_cast<std::size_t>(v)], 0.4f * pedal->displayDelay(v), 1.0e-4f);
+        EXPECT_NEAR(face->shownDelays[static_cast<std::size_t>(v)],
+                    0.4f * pedal->readings().delays[static_cast<std::size_t>(v)].load(), 1.0e-4f);
     for (int i = 0; i < 60; ++i)
         face->tick();
     EXPECT_LT(face->flashLevel, 0.002f);

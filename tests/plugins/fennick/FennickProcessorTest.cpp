@@ -71,9 +71,9 @@ TEST(FennickProcessor, TempoComesFromTheHostOnlyStrictlyInsideItsRange)
         head.info.setBpm(c.hostBpm);
         p->setPlayHead(&head);
         run(*p, kSilence, kSilence);
-        EXPECT_EQ(p->hostTempo(), c.fromHost) << c.hostBpm;
-        EXPECT_EQ(p->engine().tempo, c.fromHost ? c.hostBpm : 110.0) << c.hostBpm;
-        EXPECT_FLOAT_EQ(p->tempoInUse(), c.fromHost ? static_cast<float>(c.hostBpm) : 110.0f);
+        EXPECT_EQ(p->readings().hostTempo.load(), c.fromHost) << c.hostBpm;
+        EXPECT_EQ(p->engine().params.tempo, c.fromHost ? c.hostBpm : 110.0) << c.hostBpm;
+        EXPECT_FLOAT_EQ(p->readings().tempo.load(), c.fromHost ? static_cast<float>(c.hostBpm) : 110.0f);
         p->setPlayHead(nullptr);
     }
 }
@@ -84,11 +84,11 @@ TEST(FennickProcessor, WithoutAPlayHeadSyncedTimeFollows110BpmUntilATap)
     auto p = makeProcessor(Set::stereo(), Set::stereo(), true);
     setParam(*p, "time", 1.0f);
     setParam(*p, "scatter", 0.0f);
-    EXPECT_EQ(p->displayVoiceCount(), 3) << "before the first block";
+    EXPECT_EQ(p->readings().voiceCount.load(), 3) << "before the first block";
     run(*p, kSilence, kSilence);
-    EXPECT_EQ(p->displayVoiceCount(), 6);
-    EXPECT_FALSE(p->hostTempo());
-    EXPECT_FLOAT_EQ(p->tempoInUse(), 110.0f);
+    EXPECT_EQ(p->readings().voiceCount.load(), 6);
+    EXPECT_FALSE(p->readings().hostTempo.load());
+    EXPECT_FLOAT_EQ(p->readings().tempo.load(), 110.0f);
     EXPECT_EQ(p->engine().drawCount(), 0u) << "the first block draws again with seed 0";
     EXPECT_FLOAT_EQ(p->engine().targetDelay(0), 1.0f);
     EXPECT_TRUE(onUnits(p->engine(), 60000.0f / 110.0f * 0.0625f));
@@ -99,7 +99,7 @@ TEST(FennickProcessor, WithoutAPlayHeadSyncedTimeFollows110BpmUntilATap)
     // A tempo acts through the next draw: play a note.
     run(*p, sine(330.0, 0.2, 0.5f), sine(330.0, 0.2, 0.5f));
     EXPECT_GE(p->engine().drawCount(), 1u);
-    EXPECT_FLOAT_EQ(p->tempoInUse(), 120.0f);
+    EXPECT_FLOAT_EQ(p->readings().tempo.load(), 120.0f);
     EXPECT_TRUE(onUnits(p->engine(), 500.0f * 0.0625f));
 }
 
@@ -136,7 +136,7 @@ TEST(FennickTapTempo, TapsBecomeTheManualTempoAndTheDelaysFollow)
         if (!c.unitMs)
             continue;
         run(*p, sine(330.0, 0.2, 0.5f), sine(330.0, 0.2, 0.5f));
-        EXPECT_FLOAT_EQ(p->tempoInUse(), c.bpm) << c.what;
+        EXPECT_FLOAT_EQ(p->readings().tempo.load(), c.bpm) << c.what;
         EXPECT_TRUE(onUnits(p->engine(), *c.unitMs)) << c.what;
         for (int v = 1; v < FennickEngine::kVoices; ++v)
             EXPECT_FLOAT_EQ(p->engine().nextDelay(v), p->engine().targetDelay(v)) << "the rendered voices took them";
@@ -160,10 +160,10 @@ TEST(FennickProcessor, BypassLeavesTheEngineAndTheVoicesAloneButFollowsTheTempo)
     auto p = makeProcessor(Set::mono(), Set::stereo(), true);
     const auto note = sine(220.0, 0.3, 0.5f);
     run(*p, note, note);
-    const auto draws = p->drawCounter();
+    const auto draws = p->readings().draws.load();
     std::array<float, 6> delays{};
     for (int v = 0; v < 6; ++v)
-        delays[static_cast<std::size_t>(v)] = p->displayDelay(v);
+        delays[static_cast<std::size_t>(v)] = p->readings().delays[static_cast<std::size_t>(v)].load();
 
     setParam(*p, "bypass", 1.0f);
     const auto loud = sine(330.0, 0.3, 1.5f); // above the limiter's ceiling: the limiter rests while bypassed
@@ -175,19 +175,19 @@ TEST(FennickProcessor, BypassLeavesTheEngineAndTheVoicesAloneButFollowsTheTempo)
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0], loud);
     EXPECT_EQ(out[1], loud) << "a mono input reaches both sides";
-    EXPECT_EQ(p->drawCounter(), draws);
+    EXPECT_EQ(p->readings().draws.load(), draws);
     EXPECT_EQ(p->engine().drawCount(), draws) << "the engine did not run";
-    EXPECT_TRUE(p->hostTempo()) << "the tempo is taken before the bypass test";
-    EXPECT_FLOAT_EQ(p->tempoInUse(), 150.0f);
+    EXPECT_TRUE(p->readings().hostTempo.load()) << "the tempo is taken before the bypass test";
+    EXPECT_FLOAT_EQ(p->readings().tempo.load(), 150.0f);
     for (int v = 0; v < 6; ++v)
-        EXPECT_EQ(p->displayDelay(v), delays[static_cast<std::size_t>(v)]);
+        EXPECT_EQ(p->readings().delays[static_cast<std::size_t>(v)].load(), delays[static_cast<std::size_t>(v)]);
 
     // A tap while bypassed and without a host reaches the readout at the next block.
     p->registerTap(1000.0);
     p->registerTap(1500.0);
     run(*p, loud, loud);
-    EXPECT_FALSE(p->hostTempo());
-    EXPECT_FLOAT_EQ(p->tempoInUse(), 120.0f);
+    EXPECT_FALSE(p->readings().hostTempo.load());
+    EXPECT_FLOAT_EQ(p->readings().tempo.load(), 120.0f);
 }
 
 TEST(FennickProcessor, MonoBuses)
@@ -299,7 +299,7 @@ TEST(FennickProcessor, ProcessBlockAllocatesNothing)
                 p->processBlock(buffer, midi);
                 allocations += guard.allocations();
             }
-            EXPECT_GE(p->drawCounter(), 10u) << "the notes drew";
+            EXPECT_GE(p->readings().draws.load(), 10u) << "the notes drew";
             EXPECT_EQ(allocations, 0u) << out.getDescription() << ", host block " << hostBlock;
         }
 }

@@ -24,14 +24,14 @@ struct Stereo
 };
 
 /** A prepared engine with the plain settings the figures are measured on: Digital, colour 0, wet only. */
-FrastelEngine makeEngine(float mode, double fs = 48000.0)
+FrastelEngine makeEngine(int mode, double fs = 48000.0)
 {
     FrastelEngine e;
-    e.mode = mode;
-    e.character = 0.0f;
-    e.color = 0.0f;
-    e.mix = 1.0f;
-    e.tone = 0.5f;
+    e.params.mode = mode;
+    e.params.character = 0;
+    e.params.color = 0.0f;
+    e.params.mix = 1.0f;
+    e.params.tone = 0.5f;
     e.prepare(fs);
     return e;
 }
@@ -168,18 +168,19 @@ TEST(FrastelEngine, LfoAndRotorSpeedsMeasuredFromTheOutput)
     // chorus's left channel is voice 0 alone at full width). Rotary: the horn's swing of a 6 kHz tone.
     struct Case
     {
-        float mode, rate;
+        int mode;
+        float rate;
         double hz, seconds;
     };
-    for (const Case& c : {Case{0.0f, 0.0f, 0.05, 45.0}, Case{0.0f, 1.0f, 10.0, 2.0}, Case{2.0f, 0.0f, 0.05, 45.0},
-                          Case{2.0f, 1.0f, 3.0, 3.0}, Case{1.0f, 0.0f, 0.03, 72.0}, Case{1.0f, 1.0f, 8.0, 2.0}})
+    for (const Case& c : {Case{0, 0.0f, 0.05, 45.0}, Case{0, 1.0f, 10.0, 2.0}, Case{2, 0.0f, 0.05, 45.0},
+                          Case{2, 1.0f, 3.0, 3.0}, Case{1, 0.0f, 0.03, 72.0}, Case{1, 1.0f, 8.0, 2.0}})
     {
         auto e = makeEngine(c.mode);
-        e.rate = c.rate;
-        e.depth = 0.1f;
-        e.width = c.mode == 1.0f ? 0.0f : 1.0f;
+        e.params.rate = c.rate;
+        e.params.depth = 0.1f;
+        e.params.width = c.mode == 1 ? 0.0f : 1.0f;
         double measured = 0.0;
-        if (c.mode == 1.0f)
+        if (c.mode == 1)
         {
             measured = hornRate(render(e, sine(6000.0, c.seconds)).left);
         }
@@ -201,30 +202,30 @@ TEST(FrastelEngine, RampHoldsTheRotorsBetweenSevenAndTenHertzWithAGlide)
     };
     for (const Case& c : {Case{0.2f, 7.0}, Case{0.7f, 7.0}, Case{0.9f, 10.0}, Case{1.0f, 10.0}})
     {
-        auto e = makeEngine(1.0f);
-        e.rate = c.rate;
-        e.width = 0.0f;
-        e.ramp = true;
+        auto e = makeEngine(1);
+        e.params.rate = c.rate;
+        e.params.width = 0.0f;
+        e.params.ramp = true;
         EXPECT_NEAR(hornRate(render(e, sine(6000.0, 3.0)).left), c.hz, 0.02 * c.hz) << c.rate;
     }
     {
-        auto e = makeEngine(1.0f);
-        e.rate = 0.8f;
-        e.ramp = true;
+        auto e = makeEngine(1);
+        e.params.rate = 0.8f;
+        e.params.ramp = true;
         render(e, std::vector<float>(48000, 0.0f));
         EXPECT_NEAR(e.rotorRate, 10.0f, 0.15f) << "about 10 Hz from a rate of 0.8";
     }
 
     // Switching the ramp on: the rotor glides from its speed to 7 Hz with a time constant of 0.42 s.
-    auto e = makeEngine(1.0f);
-    e.rate = 0.5f;
+    auto e = makeEngine(1);
+    e.params.rate = 0.5f;
     render(e, std::vector<float>(48000, 0.0f));
     const float before = 0.4f * std::pow(20.0f, 0.35f / 0.85f);
     EXPECT_NEAR(e.rotorRate, before, 1e-3f);
-    e.ramp = true;
+    e.params.ramp = true;
     render(e, std::vector<float>(static_cast<std::size_t>(0.42 * 48000.0), 0.0f));
     EXPECT_NEAR(e.rotorRate, 7.0f + (before - 7.0f) * std::exp(-1.0f), 0.02f);
-    e.ramp = false;
+    e.params.ramp = false;
     render(e, std::vector<float>(48000 * 5, 0.0f));
     EXPECT_NEAR(e.rotorRate, before, 0.01f) << "and back";
 }
@@ -234,9 +235,9 @@ TEST(FrastelEngine, ChorusVoicesAndTheirPans)
     // Depth 0: the voices sit at 9 + 0.7 v ms. Colour 0 leaves two of them, voice 0 hard left at 9 ms and
     // voice 1 hard right at 9.7 ms (plus the widener's 76 samples at full width), each at 1/sqrt 2.
     {
-        auto e = makeEngine(0.0f);
-        e.depth = 0.0f;
-        e.width = 1.0f;
+        auto e = makeEngine(0);
+        e.params.depth = 0.0f;
+        e.params.width = 1.0f;
         const auto out = render(e, impulse(2048));
         EXPECT_NEAR(out.left[432], 1.0f / std::sqrt(2.0f), 1e-5f);
         double leftRest = 0.0, rightSum = 0.0, rightEarly = 0.0;
@@ -256,10 +257,10 @@ TEST(FrastelEngine, ChorusVoicesAndTheirPans)
     }
     // Colour 0.5: all six voices at 1/sqrt 6, and no colour voice yet.
     {
-        auto e = makeEngine(0.0f);
-        e.depth = 0.0f;
-        e.width = 0.5f; // no widener
-        e.color = 0.5f;
+        auto e = makeEngine(0);
+        e.params.depth = 0.0f;
+        e.params.width = 0.5f; // no widener
+        e.params.color = 0.5f;
         render(e, std::vector<float>(96000, 0.0f));
         const auto out = render(e, impulse(2048));
         const float scale = 1.0f / std::sqrt(6.0f);
@@ -285,9 +286,9 @@ TEST(FrastelEngine, ChorusVoicesAndTheirPans)
 TEST(FrastelEngine, FlangerAtDepthZeroIsAFixedCombAtSixMilliseconds)
 {
     // Both taps read 6 ms (288 samples) back, and a quarter of that tap returns one sample later.
-    auto e = makeEngine(2.0f);
-    e.depth = 0.0f;
-    e.width = 0.5f;
+    auto e = makeEngine(2);
+    e.params.depth = 0.0f;
+    e.params.width = 0.5f;
     const auto out = render(e, impulse(2048));
     EXPECT_NEAR(out.left[288], 1.0f, 1e-6f);
     EXPECT_NEAR(out.left[288 + 289], 0.25f, 1e-6f);
@@ -300,12 +301,12 @@ TEST(FrastelEngine, FlangerAtDepthZeroIsAFixedCombAtSixMilliseconds)
 TEST(FrastelEngine, HaloLoopStaysBoundedAtItsHighestFeedback)
 {
     // Bloom held: the loop's feedback reaches 0.95; loud noise still keeps the loop within the 1.25 of its tanh.
-    for (const float mode : {1.0f, 2.0f})
+    for (const int mode : {1, 2})
     {
         auto e = makeEngine(mode);
-        e.colorVoice = 2.0f;
-        e.color = 1.0f;
-        e.bloom = true;
+        e.params.colorVoice = 2;
+        e.params.color = 1.0f;
+        e.params.bloom = true;
         std::vector<float> noise(48000 * 5);
         unsigned seed = 1;
         for (auto& s : noise)
@@ -330,10 +331,10 @@ TEST(FrastelEngine, HaloLoopStaysBoundedAtItsHighestFeedback)
 
 TEST(FrastelEngine, BloomInBraidFreezesTheNewest120Ms)
 {
-    for (const float mode : {0.0f, 2.0f})
+    for (const int mode : {0, 2})
     {
         auto e = makeEngine(mode);
-        e.color = 1.0f;
+        e.params.color = 1.0f;
         const auto tone = sine(220.0, 1.5);
         render(e, tone);
         EXPECT_FALSE(e.freezeCaptured);
@@ -350,7 +351,7 @@ TEST(FrastelEngine, BloomInBraidFreezesTheNewest120Ms)
             }
             return true;
         };
-        e.bloom = true;
+        e.params.bloom = true;
         render(e, std::vector<float>(1, 0.3f));
         EXPECT_TRUE(e.freezeCaptured);
         EXPECT_TRUE(captureMatchesSource()) << "the loop ends with the sample just written";
@@ -362,10 +363,10 @@ TEST(FrastelEngine, BloomInBraidFreezesTheNewest120Ms)
         EXPECT_EQ(e.freezeLoop, first) << "held: no new capture";
         EXPECT_GT(e.freezeLevel, 0.7f);
 
-        e.bloom = false;
+        e.params.bloom = false;
         render(e, sine(330.0, 0.5));
         EXPECT_FALSE(e.freezeCaptured);
-        e.bloom = true;
+        e.params.bloom = true;
         render(e, std::vector<float>(1, 0.0f));
         EXPECT_TRUE(captureMatchesSource()) << "each press captures anew";
         EXPECT_NE(e.freezeLoop, first);
@@ -381,8 +382,8 @@ TEST(FrastelEngine, MixLawAndTheDryPath)
     for (const Case& c :
          {Case{0.0f, 1.0f, 0.0f}, Case{0.5f, 1.0f, 1.0f}, Case{1.0f, 0.0f, 1.0f}, Case{0.25f, 1.0f, 0.5f}})
     {
-        auto e = makeEngine(0.0f);
-        e.mix = c.mix;
+        auto e = makeEngine(0);
+        e.params.mix = c.mix;
         const auto in = sine(440.0, 0.1);
         const auto out = render(e, in);
         EXPECT_FLOAT_EQ(e.dryGain.value, c.dry) << c.mix;
@@ -406,9 +407,9 @@ TEST(FrastelEngine, WidthDelaysTheRightChannel)
     for (const Case& c :
          {Case{48000.0, 1.0f, 76}, Case{44100.0, 1.0f, 70}, Case{48000.0, 0.6f, 0}, Case{48000.0, 0.7f, 0}})
     {
-        auto e = makeEngine(2.0f, c.fs);
-        e.depth = 0.0f;
-        e.width = c.width;
+        auto e = makeEngine(2, c.fs);
+        e.params.depth = 0.0f;
+        e.params.width = c.width;
         const auto out = render(e, impulse(1024));
         const auto peak = [](const std::vector<float>& v)
         { return static_cast<int>(std::max_element(v.begin(), v.end()) - v.begin()); };
@@ -420,11 +421,11 @@ TEST(FrastelEngine, NonFiniteSamplesNeverLeaveAndTheWetComesBack)
 {
     // An input so loud that the Detune voices overflow: those wet samples are dropped, the dry part passes
     // (limited to 4), and once the line has moved on the wet path is heard again.
-    auto e = makeEngine(0.0f);
-    e.colorVoice = 1.0f;
-    e.color = 1.0f;
-    e.mix = 0.5f;
-    e.bloom = true;
+    auto e = makeEngine(0);
+    e.params.colorVoice = 1;
+    e.params.color = 1.0f;
+    e.params.mix = 0.5f;
+    e.params.bloom = true;
     render(e, sine(220.0, 0.5));
     std::vector<float> loud(256, 3.0e38f);
     const auto hot = render(e, loud);
@@ -444,8 +445,8 @@ TEST(FrastelEngine, NonFiniteSamplesNeverLeaveAndTheWetComesBack)
     EXPECT_GT(wet, 1.0) << "the wet part recovered";
 
     // A non-finite input sample counts as silence.
-    auto clean = makeEngine(0.0f);
-    clean.mix = 0.5f;
+    auto clean = makeEngine(0);
+    clean.params.mix = 0.5f;
     std::vector<float> nan(64, std::numeric_limits<float>::quiet_NaN());
     const auto quiet = render(clean, nan);
     for (const float s : quiet.left)
@@ -462,16 +463,16 @@ TEST(FrastelEngine, EveryModeVoiceAndCharacterStaysFiniteAndBounded)
                 for (int shape = 0; shape < 3; ++shape)
                 {
                     FrastelEngine e;
-                    e.mode = static_cast<float>(mode);
-                    e.colorVoice = static_cast<float>(voice);
-                    e.character = static_cast<float>(character);
-                    e.shape = static_cast<float>(shape);
-                    e.color = 1.0f;
-                    e.depth = 1.0f;
-                    e.width = 1.0f;
-                    e.tone = 0.0f;
-                    e.bloom = true;
-                    e.ramp = true;
+                    e.params.mode = mode;
+                    e.params.colorVoice = voice;
+                    e.params.character = character;
+                    e.params.shape = shape;
+                    e.params.color = 1.0f;
+                    e.params.depth = 1.0f;
+                    e.params.width = 1.0f;
+                    e.params.tone = 0.0f;
+                    e.params.bloom = true;
+                    e.params.ramp = true;
                     e.prepare(48000.0);
                     const auto out = render(e, sine(330.0, 0.3, 48000.0, 1.0f));
                     for (std::size_t i = 0; i < out.left.size(); ++i)

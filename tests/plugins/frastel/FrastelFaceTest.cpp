@@ -205,7 +205,7 @@ TEST_F(FrastelFace, RotorSpinsTheHaloAndPulsesEachTurn)
     set("rate", 1.0f);
     play(0.2f, 10);
     f.tick();
-    EXPECT_NEAR(pedal->faceReadings().rotorRate, 8.0f, 0.01f);
+    EXPECT_NEAR(pedal->readings().rotorRate.load(), 8.0f, 0.01f);
     bool pulsed = false;
     for (int i = 0; i < 10; ++i)
     {

@@ -78,7 +78,7 @@ TEST(FrastelProcessor, TrimStartsWhereItIsAndWithoutARateAppliesAtOnce)
 
     auto unrated = std::make_unique<FrastelAudioProcessor>();
     unrated->prepareToPlay(0.0, 64);
-    EXPECT_EQ(unrated->engine.sampleRate, 48000.0f) << "the engine runs at 48 kHz";
+    EXPECT_EQ(unrated->engine().sampleRate, 48000.0f) << "the engine runs at 48 kHz";
     EXPECT_EQ(unrated->trimGain.length, 0);
     setPlain(*unrated, "mix", 0.0f);
     setPlain(*unrated, "trim", 6.0f);
@@ -97,9 +97,9 @@ TEST(FrastelProcessor, MonoOutputCarriesTheEnginesLeftWithWidthZero)
 
     frastel::FrastelEngine reference;
     reference.prepare(48000.0);
-    reference.mode = 1.0f;
-    reference.width = 0.0f;
-    reference.color = 0.5f;
+    reference.params.mode = 1;
+    reference.params.width = 0.0f;
+    reference.params.color = 0.5f;
 
     juce::AudioBuffer<float> buffer(1, 64);
     juce::MidiBuffer midi;
@@ -114,7 +114,7 @@ TEST(FrastelProcessor, MonoOutputCarriesTheEnginesLeftWithWidthZero)
         for (int i = 0; i < 64; ++i)
             ASSERT_NEAR(buffer.getSample(0, i), left[static_cast<std::size_t>(i)], 1e-5f) << b << ":" << i;
     }
-    EXPECT_EQ(p->engine.width, 0.0f);
+    EXPECT_EQ(p->engine().params.width, 0.0f);
 }
 
 TEST(FrastelProcessor, ProgramsWriteTheirRowAndLeaveTheFootSwitches)
@@ -227,6 +227,6 @@ TEST(FrastelProcessor, ProcessBlockAllocatesNothing)
                     EXPECT_EQ(allocations, 0u)
                         << "mono " << mono << " mode " << mode << " voice " << voice << " character " << character;
                 }
-        EXPECT_TRUE(p->engine.freezeCaptured || p->engine.colorVoice != 0.0f);
+        EXPECT_TRUE(p->engine().freezeCaptured || p->engine().params.colorVoice != 0);
     }
 }

@@ -48,7 +48,7 @@ TEST(PellwynProcessor, SyncedRatePicksItsDivisionAtTheHostTempo)
         setParam(*p, "sync", 1.0f);
         setParam(*p, "rate", c.rate);
         run(*p, silence, silence);
-        EXPECT_FLOAT_EQ(p->engine.params.syncedRate, 1.5f * c.cyclesPerBeat) << c.division;
+        EXPECT_FLOAT_EQ(p->engine().params.syncedRate, 1.5f * c.cyclesPerBeat) << c.division;
         EXPECT_EQ(p->lastHostPhase(), -1.0f) << "a stopped host imposes no phase";
         p->setPlayHead(nullptr);
     }
@@ -56,7 +56,7 @@ TEST(PellwynProcessor, SyncedRatePicksItsDivisionAtTheHostTempo)
     auto p = makeProcessor();
     setParam(*p, "rate", 0.45f);
     run(*p, silence, silence);
-    EXPECT_EQ(p->engine.params.syncedRate, -1.0f) << "sync off runs on the rate knob";
+    EXPECT_EQ(p->engine().params.syncedRate, -1.0f) << "sync off runs on the rate knob";
 }
 
 TEST(PellwynProcessor, StandaloneSyncRunsFreeAt120Bpm)
@@ -97,9 +97,15 @@ TEST(PellwynProcessor, APlayingHostSetsPhaseAndCycleAtEachBlock)
         EXPECT_FLOAT_EQ(p->lastHostPhase(), 0.25f);
         EXPECT_EQ(p->lastHostCycle(), 2);
         EXPECT_NEAR(out[0][0], 1.0f, 1e-5f) << "the sine's loud point at a quarter cycle";
-        EXPECT_NEAR(p->engine.phase(), 0.25f + 64.0f * 2.0f / 48000.0f, 1e-5f);
-        EXPECT_EQ(p->engine.cycle(), 2);
+        EXPECT_NEAR(p->engine().phase(), 0.25f + 64.0f * 2.0f / 48000.0f, 1e-5f);
+        EXPECT_EQ(p->engine().cycle(), 2);
     }
+
+    // A host block four times the prepared size: the position holds for its start, the later pieces run on.
+    const std::vector<float> four(kBlock * 4, 1.0f);
+    tolvane::test::pedal_run::run(*p, four, four, kBlock * 4);
+    EXPECT_NEAR(p->engine().phase(), 0.25f + 256.0f * 2.0f / 48000.0f, 1e-5f);
+    EXPECT_EQ(p->engine().cycle(), 2);
 
     // Nine and a half beats of "1/16T" (6 a beat): 57 cycles, cycle 57 mod 4 = 1, phase 0.
     setParam(*p, "rate", 0.9f);
@@ -129,7 +135,7 @@ TEST(PellwynProcessor, MonoOutputAtHalfMixIsHalfDryHalfWet)
     setParam(*mono, "blend", 0.5f);
     setParam(*mono, "mix", 0.5f);
     const auto out = run(*mono, x, x);
-    EXPECT_EQ(mono->engine.params.stereo, 0.0f);
+    EXPECT_EQ(mono->engine().params.stereo, 0.0f);
     for (std::size_t i = 0; i < x.size(); ++i)
         ASSERT_NEAR(out[0][i], 0.5f * x[i] + 0.5f * full[0][i], 2e-6f) << i;
 }

@@ -8,14 +8,12 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <numbers>
-#include <thread>
 #include <vector>
 
 namespace
@@ -31,14 +29,14 @@ using tolvane::test::Stereo;
     width, wet only, Digital. Voice 0 then sits alone on the left at 9 ms. */
 void still(WalbineEngine& e)
 {
-    e.voices = 0.0f;
-    e.depth = 0.0f;
-    e.breath = 0.5f;
-    e.width = 1.0f;
-    e.mix = 1.0f;
-    e.tone = 0.5f;
-    e.character = 0.0f;
-    e.flood = 0.0f;
+    e.params.voices = 0;
+    e.params.depth = 0.0f;
+    e.params.breath = 0.5f;
+    e.params.width = 1.0f;
+    e.params.mix = 1.0f;
+    e.params.tone = 0.5f;
+    e.params.character = 0;
+    e.params.flood = false;
 }
 
 
@@ -116,9 +114,9 @@ TEST(WalbineEngine, MixLaw)
     WalbineEngine dryOnly, wetOnly, half;
     for (auto* e : {&dryOnly, &wetOnly, &half})
         e->prepare(48000.0, 64);
-    dryOnly.mix = 0.0f;
-    wetOnly.mix = 1.0f;
-    half.mix = 0.5f;
+    dryOnly.params.mix = 0.0f;
+    wetOnly.params.mix = 1.0f;
+    half.params.mix = 0.5f;
 
     const auto d = render(dryOnly, in);
     EXPECT_EQ(d.left, in);
@@ -162,16 +160,16 @@ TEST(WalbineEngine, VoiceZeroSwingsAroundNineMilliseconds)
     WalbineEngine e;
     e.prepare(48000.0, 64);
     still(e);
-    e.depth = 0.5f;
-    e.shape = 0.0f;
-    e.rate = 0.0f;
+    e.params.depth = 0.5f;
+    e.params.shape = 0;
+    e.params.rate = 0.0f;
     const std::vector<float> one{0.0f};
     float out[1];
     e.process(one.data(), one.data(), out, out, 1); // the rate starts at 0.05 Hz...
-    e.rate = 0.5f;                                   // ...and glides to 0.05 x 160^0.5 = 0.632 Hz
+    e.params.rate = 0.5f;                           // ...and glides to 0.05 x 160^0.5 = 0.632 Hz
     for (int i = 0; i < 48000 * 5; ++i)
         e.process(one.data(), one.data(), out, out, 1);
-    EXPECT_NEAR(e.readings().rateSmoothed, 0.63246f, 2e-4f);
+    EXPECT_NEAR(e.rateSmoothed(), 0.63246f, 2e-4f);
 
     // Four seconds of voice 0's delay, sample by sample: 9 ms +- 14 x 0.5^1.5 = 4.95 ms, a sine at 0.632 Hz.
     std::vector<double> delay;
@@ -233,7 +231,7 @@ TEST(WalbineEngine, CharacterFiltersShapeTheWetSignal)
     for (const Case& c : {Case{0, 44100.0, 40.0}, Case{0, 44100.0, 15000.0}, Case{1, 48000.0, 4000.0},
                           Case{1, 48000.0, 7000.0}, Case{2, 48000.0, 60.0}, Case{2, 48000.0, 4000.0}})
     {
-        const auto setup = [&](WalbineEngine& e) { e.character = static_cast<float>(c.character); };
+        const auto setup = [&](WalbineEngine& e) { e.params.character = c.character; };
         const auto ch = WalbineEngine::characterAt(c.character, c.fs);
         const auto expected = [&](double f)
         { return std::pow(lowPassGain(f, ch.lowPassHz, c.fs), ch.poles) * highPassGain(f, ch.highPassHz, c.fs); };
@@ -249,22 +247,22 @@ TEST(WalbineEngine, ToneTiltsAroundEightHundredHertz)
     // Towards the ends the shelves reach x0.1 below and x1.9 above the corner.
     for (const double hz : {30.0, 60.0, 300.0, 3000.0, 9000.0, 15000.0})
     {
-        const auto tilt = [](WalbineEngine& e) { e.tone = 1.0f; };
+        const auto tilt = [](WalbineEngine& e) { e.params.tone = 1.0f; };
         const auto low = lowPass(hz, 800.0, 48000.0);
         const double expected = std::abs(0.1 * low + 1.9 * (1.0 - low));
         EXPECT_NEAR(steadyLeft(tilt, hz) / steadyLeft(flat, hz), expected, 0.02 * expected) << hz;
     }
-    EXPECT_LT(steadyLeft([](WalbineEngine& e) { e.tone = 1.0f; }, 30.0) / steadyLeft(flat, 30.0), 0.15);
-    EXPECT_GT(steadyLeft([](WalbineEngine& e) { e.tone = 1.0f; }, 15000.0) / steadyLeft(flat, 15000.0), 1.75);
+    EXPECT_LT(steadyLeft([](WalbineEngine& e) { e.params.tone = 1.0f; }, 30.0) / steadyLeft(flat, 30.0), 0.15);
+    EXPECT_GT(steadyLeft([](WalbineEngine& e) { e.params.tone = 1.0f; }, 15000.0) / steadyLeft(flat, 15000.0), 1.75);
 }
 
 /** A second of silence, then a steady tone: breathGain per 16-sample step from the tone's start. */
-std::vector<float> breathAfterOnset(float breath, float btime, double seconds)
+std::vector<float> breathAfterOnset(float breath, int btime, double seconds)
 {
     WalbineEngine e;
     e.prepare(48000.0, 64);
-    e.breath = breath;
-    e.btime = btime;
+    e.params.breath = breath;
+    e.params.btime = btime;
     const auto silence = std::vector<float>(48000, 0.0f);
     render(e, silence);
     const auto tone = sine(220.0, 0.3, static_cast<int>(seconds * 48000.0));
@@ -273,14 +271,14 @@ std::vector<float> breathAfterOnset(float breath, float btime, double seconds)
     for (std::size_t at = 0; at + 16 <= tone.size(); at += 16)
     {
         e.process(tone.data() + at, tone.data() + at, outL.data(), outR.data(), 16);
-        gains.push_back(e.readings().breathGain);
+        gains.push_back(e.breathGainNow());
     }
     return gains;
 }
 
 TEST(WalbineEngine, BreathAtTheCentreNeverMoves)
 {
-    for (const float btime : {0.0f, 1.0f, 2.0f})
+    for (const int btime : {0, 1, 2})
     {
         const auto gains = breathAfterOnset(0.5f, btime, 1.0);
         EXPECT_EQ(*std::min_element(gains.begin(), gains.end()), 1.0f);
@@ -291,10 +289,10 @@ TEST(WalbineEngine, BreathDucksOnTheAttackAndRecoversInItsTime)
 {
     struct Case
     {
-        float btime;
+        int btime;
         double recovery;
     };
-    for (const Case& c : {Case{0.0f, 0.25}, Case{1.0f, 0.7}, Case{2.0f, 1.8}})
+    for (const Case& c : {Case{0, 0.25}, Case{1, 0.7}, Case{2, 1.8}})
     {
         const auto gains = breathAfterOnset(1.0f, c.btime, c.recovery + 1.0);
         const auto low = std::min_element(gains.begin(), gains.end());
@@ -313,7 +311,7 @@ TEST(WalbineEngine, FloodBringsTheTrailInTapByTapAndLetsItGo)
 {
     WalbineEngine e;
     e.prepare(48000.0, 64);
-    e.flood = 1.0f;
+    e.params.flood = true;
     std::vector<float> silence(64, 0.0f), outL(64), outR(64);
     std::array<int, 8> firstBlock{};
     firstBlock.fill(-1);
@@ -326,7 +324,7 @@ TEST(WalbineEngine, FloodBringsTheTrailInTapByTapAndLetsItGo)
     }
     for (int k = 1; k < 8; ++k)
         EXPECT_GT(firstBlock[std::size_t(k)], firstBlock[std::size_t(k - 1)]) << "tap " << k;
-    EXPECT_GT(e.readings().floodAmount, 0.99f);
+    EXPECT_GT(e.floodAmount(), 0.99f);
     for (int k = 0; k < 8; ++k)
         EXPECT_GT(e.trailLevel(k), 0.99f) << k;
 
@@ -338,7 +336,7 @@ TEST(WalbineEngine, FloodBringsTheTrailInTapByTapAndLetsItGo)
     EXPECT_GT(rms(rang.left, 48 * 400, 48 * 900), 1e-4);
 
     // Switched off it fades out, and the trail stops for good once its first and last taps are silent.
-    e.flood = 0.0f;
+    e.params.flood = false;
     int stoppedAfter = -1;
     for (int block = 0; block < 750 * 60 && stoppedAfter < 0; ++block)
     {
@@ -349,7 +347,7 @@ TEST(WalbineEngine, FloodBringsTheTrailInTapByTapAndLetsItGo)
     ASSERT_GE(stoppedAfter, 0);
     EXPECT_LT(e.trailLevel(0), 1e-5f);
     EXPECT_LT(e.trailLevel(7), 1e-5f);
-    EXPECT_LT(e.readings().floodAmount, 1e-4f);
+    EXPECT_LT(e.floodAmount(), 1e-4f);
     for (int block = 0; block < 100; ++block)
     {
         e.process(silence.data(), silence.data(), outL.data(), outR.data(), 64);
@@ -359,16 +357,16 @@ TEST(WalbineEngine, FloodBringsTheTrailInTapByTapAndLetsItGo)
 
 TEST(WalbineEngine, OutrageousInputStaysFiniteAndBounded)
 {
-    for (const float character : {0.0f, 1.0f, 2.0f})
+    for (const int character : {0, 1, 2})
     {
         WalbineEngine e;
         e.prepare(48000.0, 64);
-        e.character = character;
-        e.flood = 1.0f;
-        e.voices = 2.0f;
-        e.shape = 2.0f;
-        e.breath = 1.0f;
-        e.mix = 0.7f;
+        e.params.character = character;
+        e.params.flood = true;
+        e.params.voices = 2;
+        e.params.shape = 2;
+        e.params.breath = 1.0f;
+        e.params.mix = 0.7f;
         std::vector<float> in(4800);
         for (std::size_t i = 0; i < in.size(); ++i)
             in[i] = (i / 50) % 2 == 0 ? 1.0e6f : -1.0e6f;
@@ -387,45 +385,24 @@ TEST(WalbineEngine, OutrageousInputStaysFiniteAndBounded)
     }
 }
 
-TEST(WalbineEngine, ReadingsMayBeTakenWhileTheEngineRuns)
-{
-    // The face reads the four readings on its own thread while blocks run; each is a whole, sane value.
-    WalbineEngine e;
-    e.prepare(48000.0, 64);
-    e.flood = 1.0f;
-    e.breath = 1.0f;
-    std::atomic<bool> done{false};
-    std::thread face(
-        [&]
-        {
-            while (!done.load())
-            {
-                const auto r = e.readings();
-                EXPECT_TRUE(r.breathGain >= 0.0f && r.breathGain <= 1.0f);
-                EXPECT_TRUE(r.floodAmount >= 0.0f && r.floodAmount <= 1.0f);
-                EXPECT_TRUE(r.swell >= 0.0f && r.swell <= 1.0f);
-                EXPECT_TRUE(r.rateSmoothed == -1.0f || (r.rateSmoothed >= 0.05f && r.rateSmoothed <= 8.0f));
-            }
-        });
-    render(e, sine(180.0, 0.4, 48000));
-    done.store(true);
-    face.join();
-    EXPECT_GT(e.readings().floodAmount, 0.0f);
-}
-
 TEST(WalbineEngine, ARecordOfGarbageStillRenders)
 {
     WalbineEngine e;
     e.prepare(48000.0, 64);
+    // Every knob not a number and every choice far out of its range.
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (float* field : {&e.rate, &e.depth, &e.breath, &e.width, &e.tone, &e.mix, &e.voices, &e.character,
-                         &e.shape, &e.btime, &e.flood})
+    for (float* field :
+         {&e.params.rate, &e.params.depth, &e.params.breath, &e.params.width, &e.params.tone, &e.params.mix})
         *field = nan;
+    e.params.voices = 1000;
+    e.params.character = -1000;
+    e.params.shape = 1000;
+    e.params.btime = -1000;
     const auto out = render(e, sine(300.0, 0.3, 9600));
     for (std::size_t i = 0; i < out.left.size(); ++i)
         ASSERT_TRUE(std::isfinite(out.left[i]) && std::isfinite(out.right[i])) << i;
-    EXPECT_TRUE(std::isfinite(e.readings().rateSmoothed));
-    EXPECT_TRUE(std::isfinite(e.readings().breathGain));
+    EXPECT_TRUE(std::isfinite(e.rateSmoothed()));
+    EXPECT_TRUE(std::isfinite(e.breathGainNow()));
 }
 
 TEST(WalbineEngine, UnpreparedOrEmptyBlocksWriteNothing)

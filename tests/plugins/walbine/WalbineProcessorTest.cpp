@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -146,11 +148,11 @@ TEST(WalbineProcessor, MonoOutputPlaysTheLeftResultAtWidthZero)
     setParam(*mono, "flood", 1.0f); // the wash spreads the voices even at width 0, so the two sides differ
     walbine::WalbineEngine reference;
     reference.prepare(kRate, kBlock);
-    reference.width = 0.0f;
-    reference.voices = 2.0f;
-    reference.mix = 0.4f;
-    reference.rate = 0.383f;
-    reference.flood = 1.0f;
+    reference.params.width = 0.0f;
+    reference.params.voices = 2;
+    reference.params.mix = 0.4f;
+    reference.params.rate = 0.383f;
+    reference.params.flood = true;
 
     const auto in = sine(250.0, 0.3f, 9600);
     const auto out = run(*mono, in, in);
@@ -159,6 +161,41 @@ TEST(WalbineProcessor, MonoOutputPlaysTheLeftResultAtWidthZero)
         reference.process(in.data() + at, in.data() + at, left.data() + at, right.data() + at, kBlock);
     EXPECT_EQ(out[0], left);
     EXPECT_NE(left, right); // the two results differ, so playing the left one is a choice
+}
+
+TEST(WalbineProcessor, ReadingsMayBeTakenWhileBlocksRun)
+{
+    // Before the first block the readings are the prepared engine's: no breathing, no rate yet, no flood.
+    auto p = makeProcessor();
+    EXPECT_EQ(p->readings().breathGain.load(), 1.0f);
+    EXPECT_EQ(p->readings().rateSmoothed.load(), -1.0f);
+    EXPECT_EQ(p->readings().floodAmount.load(), 0.0f);
+
+    // The face reads the four readings on its own thread while blocks run; each is a whole, sane value.
+    setParam(*p, "flood", 1.0f);
+    setParam(*p, "breath", 1.0f);
+    std::atomic<bool> done{false};
+    std::thread face(
+        [&]
+        {
+            while (!done.load())
+            {
+                const auto& r = p->readings();
+                const float breath = r.breathGain.load(), flood = r.floodAmount.load();
+                const float swell = r.swell.load(), rate = r.rateSmoothed.load();
+                EXPECT_TRUE(breath >= 0.0f && breath <= 1.0f);
+                EXPECT_TRUE(flood >= 0.0f && flood <= 1.0f);
+                EXPECT_TRUE(swell >= 0.0f && swell <= 1.0f);
+                EXPECT_TRUE(rate == -1.0f || (rate >= 0.05f && rate <= 8.0f));
+            }
+        });
+    const auto in = sine(180.0, 0.4f, 48000);
+    run(*p, in, in);
+    done.store(true);
+    face.join();
+    EXPECT_GT(p->readings().floodAmount.load(), 0.0f);
+    EXPECT_EQ(p->readings().breathGain.load(), p->engine().breathGainNow()) << "published after the last piece";
+    EXPECT_EQ(p->readings().rateSmoothed.load(), p->engine().rateSmoothed());
 }
 
 TEST(WalbineProcessor, LongerBlocksThanPreparedAreCutIntoChunks)
