@@ -130,15 +130,15 @@ std::vector<juce::Rectangle<int>> repainted(const CrovantAudioProcessorEditor& f
 TEST_F(CrovantFace, MeterMovementsRepaintOnlyTheWindow)
 {
     auto& f = open();
-    auto& engine = pedal->pedal.engines[0];
+    auto& shown = pedal->readingsForFaceTests();
     f.tick();
-    engine.gainReductionDb.store(-3.0f);
+    shown.gainReductionDb.store(-3.0f);
     f.tick(); // the reference reading
-    engine.gainReductionDb.store(-3.15f);
+    shown.gainReductionDb.store(-3.15f);
     f.tick();
     EXPECT_FALSE(f.lastRepaint().whole);
     EXPECT_TRUE(repainted(f).empty()) << "0.15 dB is not worth a repaint";
-    engine.gainReductionDb.store(-3.4f);
+    shown.gainReductionDb.store(-3.4f);
     f.tick();
     EXPECT_FALSE(f.lastRepaint().whole);
     ASSERT_EQ(repainted(f).size(), 1u);
