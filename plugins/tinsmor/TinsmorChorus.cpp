@@ -21,18 +21,10 @@ float clamp01(float v) noexcept
     return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
 }
 
-/** A choice carried as a float, rounded and kept within 0..top (0 when it is not a number). */
-int choiceIndex(float v, int top) noexcept
-{
-    if (!std::isfinite(v))
-        return 0;
-    return static_cast<int>(std::clamp(std::lround(std::clamp(v, -100.0f, 100.0f)), 0L, static_cast<long>(top)));
-}
-
 /** The cavern setting as a depth: 0 off, 1 on, 2 deep. */
-float cavernDepth(float cavern) noexcept
+float cavernDepth(int cavern) noexcept
 {
-    return cavern < 0.5f ? 0.0f : (cavern < 1.5f ? 1.0f : 2.0f);
+    return static_cast<float>(std::clamp(cavern, 0, 2));
 }
 
 float wrapPhase(float p) noexcept
@@ -253,7 +245,7 @@ void TinsmorChorus::process(const float* inL, const float* inR, float* outL, flo
     if (n <= 0 || buffer.empty())
         return;
 
-    const int row = choiceIndex(params.mode, 9);
+    const int row = std::clamp(params.mode, 0, 9);
     const float warpTarget = clamp01(params.warp);
     const float cav = cavernDepth(params.cavern);
     blendSmoothed.target = clamp01(params.blend);
@@ -290,7 +282,7 @@ void TinsmorChorus::process(const float* inL, const float* inR, float* outL, flo
         }
     }
 
-    const int character = params.character < 0.5f ? 0 : (params.character < 1.5f ? 1 : 2);
+    const int character = std::clamp(params.character, 0, 2);
     const Params::Legacy& legacy = params.legacy;
     const float fc = character == 0
                          ? 20000.0f

@@ -15,8 +15,8 @@ namespace tinsmor
     plain record, so the pedal can copy a whole chorus on the audio thread without touching the heap. */
 struct ChorusState
 {
-    /** The chorus's controls, written by its owner before each `process`. The three choices carry the
-        parameter's index as a float. */
+    /** The chorus's controls, written by its owner before each `process`. The three choices are the
+        parameters' indices. */
     struct Params
     {
         /** The values carried over from states of the older pedal (width, wear, rock, voice and the blend-rate
@@ -40,10 +40,10 @@ struct ChorusState
         float syncRatio = 0.0f; ///< LFO frequency in Hz when locked to the host tempo (tempo / 120), 0 when free
         double syncPpq = -1.0;  ///< host position in quarter notes at the record's first sample, -1 for none
         float spread = 0.5f;
-        float mode = 1.0f;
-        float character = 1.0f;
+        int mode = 1;      ///< 0..9: Subtle, Deep, Vibe, Wall, then the six pairs
+        int character = 1; ///< 0 Digital, 1 BBD, 2 Tape
         float warp = 0.5f;
-        float cavern = 0.0f;
+        int cavern = 0; ///< 0 off, 1 on, 2 deep
         Legacy legacy;
     };
 

@@ -22,8 +22,8 @@ struct Stereo
 inline tinsmor::TinsmorChorus::Params subtleDigital()
 {
     tinsmor::TinsmorChorus::Params p;
-    p.mode = 0.0f;
-    p.character = 0.0f;
+    p.mode = 0;
+    p.character = 0;
     return p;
 }
 
