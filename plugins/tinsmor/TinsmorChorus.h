@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Biquad.h"
+#include "dsp/DelayLine.h"
 #include "dsp/Recovery.h"
 #include "dsp/Smoother.h"
 
@@ -129,11 +130,44 @@ public:
     void silence() noexcept;
 
     /** The delay line (tests look inside). */
-    const std::vector<float>& line() const noexcept { return buffer; }
+    const std::vector<float>& line() const noexcept { return delayLine.samples(); }
 
 private:
+    struct BlockSetup;
+    struct Warp;
+
     float draw() noexcept;
-    std::vector<float> buffer;
+
+    // The stages of one sample, in the order `process` runs them.
+    /** The per-call values: the smoothers' targets (and a snap), the voices derived when the settings moved, the
+        tempo lock's step and the character's filter poles. */
+    BlockSetup setUpBlock() noexcept;
+    /** One step of the smoothed blend and spread; every 16th sample the voices follow them when they moved. */
+    void stepBlendAndSpread(int row) noexcept;
+    /** The voice's input: both sides summed to mono, driven for BBD and Tape, written at the write position. */
+    void writeInput(float dryL, float dryR, int character) noexcept;
+    /** The Tape character's slow and fast wobble, in ms. */
+    float tapeWobble(const BlockSetup& b) noexcept;
+    /** One step of the cavern and warp smoothers: the chop below warp 0.5, the tape drift above it (its dropouts
+        recover when the warp falls back). */
+    Warp stepWarp(float wobbleMs) noexcept;
+    /** The tape drift for warp drive `t` (0..1): wow, flutter and random dropouts, in ms. */
+    float tapeDrift(float t) noexcept;
+    /** The tempo lock: one step of its phase, and the pull that keeps the first voice on it (0 when free). */
+    float syncPull(float syncInc) noexcept;
+    /** The line `delay` samples behind the write position, read with the four-point Catmull-Rom cubic through
+        the samples either side (neighbours wrap around the line). */
+    float readLine(float delay) const noexcept;
+    /** Every voice: its LFO (chopped by the warp), its delay, its tap and its pan; both sums and the first tap. */
+    void readTaps(const BlockSetup& b, const Warp& warp, float corr, float& sumL, float& sumR, float& tap0) noexcept;
+    /** The wet pair: the vibrato's single tap blended in, the deep gain and a dropout. */
+    void shapeWet(float (&wet)[2], float tap0) const noexcept;
+    /** The character's filters and compressor, the high-pass, the dry and wet mix and the colour stage, clamped
+        into both outputs. */
+    void
+    mixAndColour(const BlockSetup& b, const float (&wet)[2], float dryL, float dryR, float& outL, float& outR) noexcept;
+
+    tolvane::dsp::DelayLine delayLine;
     tolvane::dsp::PeakWatch ranAway; ///< the voice before its output clamp, over the block
 };
 

@@ -58,10 +58,6 @@ public:
     bool passesThrough(bool bypass) const noexcept { return bypass && bypassed && !fadingOut; }
     /** Renders the block the last record described; the outputs may be the inputs. */
     void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
-    /** Renders with or without bypass; the outputs may be the inputs. */
-    void processBypassable(const float* inL, const float* inR, float* outL, float* outR, int n, bool bypass) noexcept;
-    /** The engaged effect outside a bypass transition. */
-    void processEngaged(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
     /** Renders a bypass transition; `level` is `wetLevel`, `coef` `wetCoef`. Returns whether it still runs. */
     bool runSplit(const float* inL,
                   const float* inR,
@@ -122,6 +118,10 @@ public:
     float oldSpace = 0.0f, oldRoomSpace = 0.0f, oldMix = 0.0f;
 
 private:
+    /** Renders with or without bypass; the outputs may be the inputs. */
+    void processBypassable(const float* inL, const float* inR, float* outL, float* outR, int n, bool bypass) noexcept;
+    /** The engaged effect outside a bypass transition. */
+    void processEngaged(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
     void controlStep() noexcept;
     void snapIfAsked() noexcept;
     void processPiece(const float* inL, const float* inR, float* outL, float* outR, int n, int offset) noexcept;

@@ -49,24 +49,6 @@ inline Stereo render(tinsmor::TinsmorChorus& chorus, const std::vector<float>& i
     return out;
 }
 
-/** Renders through the pedal in blocks of `block`; `bypassAt(i)` says whether block start i is bypassed. */
-template <typename Bypass>
-Stereo renderPedal(tinsmor::TinsmorPedal& pedal,
-                   const std::vector<float>& inL,
-                   const std::vector<float>& inR,
-                   Bypass&& bypassAt,
-                   int block = 64)
-{
-    Stereo out{inL, inR};
-    for (std::size_t start = 0; start < inL.size(); start += static_cast<std::size_t>(block))
-    {
-        const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(block), inL.size() - start));
-        pedal.processBypassable(out.left.data() + start, out.right.data() + start, out.left.data() + start,
-                                out.right.data() + start, n, bypassAt(start));
-    }
-    return out;
-}
-
 /** A sine of `hz` at `rate`, `seconds` long, with amplitude `gain`. */
 inline std::vector<float> sine(double hz, double rate, double seconds, float gain = 0.5f)
 {
