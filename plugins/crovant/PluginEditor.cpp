@@ -478,7 +478,7 @@ void CrovantAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     const juce::String level = roundedLevel(p.refDb.load());
     LearnChipText t;
     t.listening = p.learnState.load() == 1;
-    t.progress = p.learnProgress.load();
+    t.progress = p.readings().learnProgress.load();
     t.confirmText = t.listening || elapsed >= 3000 ? juce::String() : "SET TO " + level + " dB";
     t.idleText = p.refLearned.load() ? "YOUR LEVEL  " + level + " dB" : juce::String("LEARN YOUR LEVEL");
     const auto hook = tolvane::environment("TOLVANE_LEARN_STATE");

@@ -85,7 +85,7 @@ void CrovantAudioProcessor::toggleLearning()
     {
         learnState.store(0);
         learnCommand.store(2);
-        learnProgress.store(0.0f);
+        shown.learnProgress.store(0.0f);
     }
     else
     {
@@ -159,7 +159,7 @@ void CrovantAudioProcessor::afterRender(juce::AudioBuffer<float>&, int, int, int
     publishReadings();
     if (learnState.load() != 1)
         return;
-    learnProgress.store(engine().captureProgress());
+    shown.learnProgress.store(engine().captureProgress());
     float level = 0.0f;
     if (mutableEngine().takeLearnedLevel(level))
     {

@@ -40,12 +40,14 @@ class CrovantAudioProcessor final : public tolvane::pedal::PedalShell<Pedal>
 public:
     static constexpr int kLearnPeaks = Engine::kCapturePeaks;
 
-    /** What the face's window and meter show, published by the audio thread after each rendered chunk. */
+    /** What the face's window, meter and learn chip show, published by the audio thread after each rendered
+        chunk (a cancelled learning clears its progress at once). */
     struct Readings
     {
         std::atomic<float> gainReductionDb{0.0f};  ///< the slot in use's gain reduction, 0 while bypassed
         std::atomic<float> inputPeakDb{-120.0f};   ///< the slot in use's input peak
         std::atomic<float> adaptiveMakeupDb{0.0f}; ///< the slot in use's automatic make-up
+        std::atomic<float> learnProgress{0.0f};    ///< the share of a level learning's peaks collected so far
     };
 
     CrovantAudioProcessor();
@@ -87,7 +89,6 @@ public:
 
     std::atomic<int> learnState{0};   ///< 0 idle, 1 listening, 2 result ready
     std::atomic<int> learnCommand{0}; ///< 0 none, 1 start a capture, 2 cancel it
-    std::atomic<float> learnProgress{0.0f};
     std::atomic<float> learnedCandidateDb{-18.0f};
     std::atomic<float> refDb{-18.0f};
     std::atomic<bool> refLearned{false};

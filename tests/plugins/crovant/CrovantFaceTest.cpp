@@ -90,7 +90,7 @@ TEST_F(CrovantFace, LearnChipTexts)
     runMessagesFor(10);
     EXPECT_EQ(pedal->learnState.load(), 0);
     EXPECT_EQ(pedal->learnCommand.load(), 2);
-    EXPECT_FLOAT_EQ(pedal->learnProgress.load(), 0.0f);
+    EXPECT_FLOAT_EQ(pedal->readings().learnProgress.load(), 0.0f);
 
     // A learned level: confirmed, lit, for three seconds, then the resting text.
     pedal->refDb.store(-12.4f);

@@ -240,7 +240,7 @@ TEST(CrovantProcessor, LearnsThePlayersLevel)
     EXPECT_EQ(p->learnState.load(), 1);
     const float peak = std::pow(10.0f, -20.0f / 20.0f);
     play(*p, peak, 48000 * 4 / kBlock);
-    EXPECT_NEAR(p->learnProgress.load(), 0.5f, 0.02f);
+    EXPECT_NEAR(p->readings().learnProgress.load(), 0.5f, 0.02f);
     play(*p, peak, 48000 * 4 / kBlock + 2);
     EXPECT_EQ(p->learnState.load(), 2);
     EXPECT_NEAR(p->learnedCandidateDb.load(), -20.0f, 1e-3f);
