@@ -67,7 +67,7 @@ void TinsmorPedal::reset() noexcept
 {
     chorus.reset();
     for (auto& room : rooms)
-        room.clear();
+        room.reset();
 
     activeRoom = 0;
     spaceSmoothed = roomSpace = clamp01(params.space);

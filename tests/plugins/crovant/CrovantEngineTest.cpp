@@ -387,6 +387,27 @@ TEST(CrovantPedal, SlotAndBypassCrossfadesTake20Ms)
     EXPECT_LT(slotB, 0.2f);
 }
 
+TEST(CrovantPedal, AResetPlaysAsAFreshlyPreparedPedal)
+{
+    Pedal played, fresh;
+    played.prepare(kRate, 64);
+    fresh.prepare(kRate, 64);
+    Pedal::Params record;
+    record.slots = {plain(0.6f, 2), plain(0.9f, 3)};
+    record.capture = crovant::Capture::arm;
+    played.setParams(record);
+    renderPedal(played, 0.5f, 48000); // history, envelopes, make-up statistics, a capture under way
+    played.reset();
+
+    record.activeSlot = 1;
+    record.capture = crovant::Capture::keep;
+    played.setParams(record);
+    fresh.setParams(record);
+    EXPECT_FLOAT_EQ(played.slotPosition(), 1.0f) << "the first block after a reset starts at its targets";
+    EXPECT_EQ(played.captureProgress(), 0.0f);
+    EXPECT_EQ(renderPedal(played, 0.3f, 9600), renderPedal(fresh, 0.3f, 9600));
+}
+
 TEST(CrovantPedal, LearnedLevelIsTheClampedMedian)
 {
     struct Case

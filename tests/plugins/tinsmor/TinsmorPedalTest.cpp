@@ -196,6 +196,30 @@ TEST(TinsmorPedal, ABypassBeforeAnyBlockIsImmediate)
     EXPECT_EQ(left, dry);
 }
 
+TEST(TinsmorPedal, AResetPlaysAsAFreshlyPreparedPedal)
+{
+    // Two voice groups, Tape with its drift, and a room: every modulator and line has moved after a second.
+    const auto setup = [](TinsmorPedal::Params& p)
+    {
+        p.space = 0.6f;
+        p.mode = 8;
+        p.character = 2;
+        p.warp = 0.9f;
+    };
+    auto played = preparedPedal(setup);
+    auto fresh = preparedPedal(setup);
+    std::vector<float> left = sine(220.0, kRate, 1.0, 0.4f), right = left;
+    runBlocks(*played, left, right, 0, left.size());
+    played->reset();
+    EXPECT_TRUE(played->fresh);
+
+    std::vector<float> a = sine(330.0, kRate, 0.5, 0.4f), b = a, c = a, d = a;
+    runBlocks(*played, a, b, 0, a.size());
+    runBlocks(*fresh, c, d, 0, c.size());
+    EXPECT_EQ(a, c);
+    EXPECT_EQ(b, d);
+}
+
 TEST(TinsmorPedal, ALongBlockIsRenderedInScratchSizedPieces)
 {
     const auto setup = [](TinsmorPedal::Params& p)
