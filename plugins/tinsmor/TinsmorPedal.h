@@ -48,8 +48,9 @@ public:
     /** Prepares both choruses, both rooms and the scratch for blocks of up to `maxBlock` (48000 when the rate
         is not above 0), clears everything and marks the pedal fresh. */
     void prepare(double sampleRate, int maxBlock);
-    /** Clears both choruses' voices, both rooms and every transition, and marks the pedal fresh; the smoothers
-        start at `params`. Allocates nothing. */
+    /** Back to where `prepare` leaves the pedal: the chorus's voice and modulators restarted, both rooms
+        cleared with their modulation restarted, no transition running, the pedal fresh and its smoothers at
+        `params`. Allocates nothing. */
     void reset() noexcept;
     /** Takes the block's record (see the class's note). */
     void setParams(const Params& record) noexcept;
