@@ -30,7 +30,7 @@ void crovantBlock(benchmark::State& state, int blockSize)
 
     float sustain = 0.3f;
     float turn = 0.002f;
-    const auto replays = [&] { return pedal.pedal.engines[0].replays() + pedal.pedal.engines[1].replays(); };
+    const auto replays = [&] { return pedal.engine().engines[0].replays() + pedal.engine().engines[1].replays(); };
     const int replaysBefore = replays();
     tolvane::bench::BlockTimer timer(state, blockSize, kRate);
     for (auto _ : state)
@@ -60,9 +60,9 @@ void crovantBlock(benchmark::State& state, int blockSize)
         timer([&] { feed(pedal); });
         benchmark::DoNotOptimize(feed.output());
     }
-    if (replay && pedal.pedal.engines[0].replays() < static_cast<int>(state.iterations()))
+    if (replay && pedal.engine().engines[0].replays() < static_cast<int>(state.iterations()))
         state.SkipWithError("a block did not replay");
-    if (turning && (pedal.pedal.engines[0].replays() == 0 || pedal.pedal.engines[1].replays() == 0))
+    if (turning && (pedal.engine().engines[0].replays() == 0 || pedal.engine().engines[1].replays() == 0))
         state.SkipWithError("turning the knob did not replay");
     // Replays per iteration, both slots together: about 2 x 30 ms / the block's length when the knob turns, and a
     // little over 2 in "replay", whose untimed blocks between its two changes replay too.

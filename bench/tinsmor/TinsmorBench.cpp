@@ -40,18 +40,17 @@ void tinsmorBlock(benchmark::State& state, int blockSize)
     tolvane::bench::BlockTimer timer(state, blockSize, kRate);
     for (auto _ : state)
     {
-        if (jumping && !pedal.pedal.roomXfading)
+        if (jumping && !pedal.engine().roomXfading)
         {
             // Keep the old room ringing and the chorus crossfading: a jump whenever the last swap has ended.
             state.PauseTiming();
             pedal.jumpPending.store(true);
-            pedal.pedal.params.space = 0.7f;
             state.ResumeTiming();
         }
         timer([&] { block(pedal); });
         benchmark::DoNotOptimize(block.output());
     }
-    if (jumping && !pedal.pedal.roomXfading)
+    if (jumping && !pedal.engine().roomXfading)
         state.SkipWithError("no preset jump was running");
     timer.report();
 }

@@ -199,6 +199,26 @@ void Engine::prepare(double sampleRate, int maxBlockSize)
     fs = tolvane::dsp::usableRate(sampleRate);
     chunksIn20ms = std::max(1, static_cast<int>(std::lround(fs * 0.02 / kChunk)));
     slowCoeff = static_cast<float>(std::exp(-1.0 / (0.5 * fs)));
+
+    c5 = 1.0 - std::exp(-1.0 / (5.0 * fs));
+    c50 = static_cast<float>(1.0 - std::exp(-kChunk / (0.05 * fs)));
+    priorDecay = static_cast<float>(std::exp(-1.0 / (0.4 * fs)));
+
+    hopLength = std::max(1, static_cast<int>(std::lround(0.05 * fs)));
+
+    samplesPerMs = std::max(1, static_cast<int>(std::lround(0.001 * fs)));
+    keepPower.resize(static_cast<std::size_t>(samplesPerMs) + 1);
+    for (std::size_t count = 0; count < keepPower.size(); ++count)
+        keepPower[count] = std::pow(1.0 - c5, static_cast<double>(count));
+    histPeak.resize(kHistory);
+    histGated.resize(kHistory);
+    histTotal.resize(kHistory);
+    histCount.resize(kHistory);
+    reset();
+}
+
+void Engine::reset() noexcept
+{
     shelfState = {};
     env = average = hold = offset = offsetStep = 0.0f;
 
@@ -216,25 +236,16 @@ void Engine::prepare(double sampleRate, int maxBlockSize)
     gainReductionDb.store(0.0f);
     inputPeakDb.store(kSilentDb);
 
-    c5 = 1.0 - std::exp(-1.0 / (5.0 * fs));
-    c50 = static_cast<float>(1.0 - std::exp(-kChunk / (0.05 * fs)));
-    priorDecay = static_cast<float>(std::exp(-1.0 / (0.4 * fs)));
-
-    hopLength = std::max(1, static_cast<int>(std::lround(0.05 * fs)));
     captureWanted = 0;
     captureCount = 0;
     captureDone = false;
     hopCount = 0;
     hopPeak = 0.0f;
 
-    samplesPerMs = std::max(1, static_cast<int>(std::lround(0.001 * fs)));
-    keepPower.resize(static_cast<std::size_t>(samplesPerMs) + 1);
-    for (std::size_t count = 0; count < keepPower.size(); ++count)
-        keepPower[count] = std::pow(1.0 - c5, static_cast<double>(count));
-    histPeak.assign(kHistory, 0.0f);
-    histGated.assign(kHistory, 0.0f);
-    histTotal.assign(kHistory, 0.0f);
-    histCount.assign(kHistory, 0);
+    std::fill(histPeak.begin(), histPeak.end(), 0.0f);
+    std::fill(histGated.begin(), histGated.end(), 0.0f);
+    std::fill(histTotal.begin(), histTotal.end(), 0.0f);
+    std::fill(histCount.begin(), histCount.end(), 0);
     replayPending = false;
     writeIndex = 0;
     filled = 0;
@@ -691,10 +702,37 @@ void Pedal::prepare(double rate, int maxBlockSize)
     bypassMix = bypassTarget = 1.0f;
 }
 
+void Pedal::reset() noexcept
+{
+    for (Engine& engine : engines)
+        engine.reset();
+    primed = false;
+    bypassMix = bypassTarget = 1.0f;
+}
+
+void Pedal::setParams(const Params& record) noexcept
+{
+    engines[0].setSetting(record.slots[0], false);
+    engines[1].setSetting(record.slots[1], false);
+    setTargets(record.activeSlot, record.bypassed);
+    syncRefDb(record.refDb);
+    switch (record.capture)
+    {
+    case Capture::arm:
+        engines[0].armCapture();
+        break;
+    case Capture::cancel:
+        engines[0].cancelCapture();
+        break;
+    case Capture::keep:
+        break;
+    }
+}
+
 void Pedal::setTargets(int activeSlot, bool bypass) noexcept
 {
     slotTarget = activeSlot != 0 ? 1.0f : 0.0f;
-    targetSlot.store(activeSlot != 0 ? 1 : 0, std::memory_order_relaxed);
+    targetSlot = activeSlot != 0 ? 1 : 0;
     bypassTarget = bypass ? 1.0f : 0.0f;
     if (!primed)
     {
@@ -702,7 +740,7 @@ void Pedal::setTargets(int activeSlot, bool bypass) noexcept
         bypassMix = bypassTarget;
         primed = true;
     }
-    bypassed.store(bypass, std::memory_order_relaxed);
+    bypassed = bypass;
 }
 
 void Pedal::syncRefDb(float ref) noexcept
@@ -717,7 +755,18 @@ void Pedal::syncRefDb(float ref) noexcept
     }
 }
 
-void Pedal::process(float* const* channels, int numChannels, int numSamples) noexcept
+void Pedal::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    // The slots run in place on the outputs.
+    if (outL != inL)
+        std::copy_n(inL, n, outL);
+    if (outR != inR)
+        std::copy_n(inR, n, outR);
+    float* channels[2] = {outL, outR};
+    processInPlace(channels, 2, n);
+}
+
+void Pedal::processInPlace(float* const* channels, int numChannels, int numSamples) noexcept
 {
     if (channels == nullptr || numChannels < 1 || numSamples < 1)
         return;

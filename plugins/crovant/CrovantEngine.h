@@ -48,8 +48,8 @@ float releaseMs(float release) noexcept;
     envelope lands where it would have been; the jump is hidden by an offset that fades in 20 ms. It also
     collects 50 ms peaks for the processor's level learning.
 
-    Audio thread only, except the three meters (atomic, read by the face). Nothing is allocated outside
-    `prepare`. */
+    Audio thread only; the three meters are atomic, and the processor publishes the meters of the slot in use
+    for the face. Nothing is allocated outside `prepare`. */
 class Engine
 {
 public:
@@ -78,8 +78,11 @@ public:
 
     Engine();
 
-    /** Sizes and resets; the output starts fully dry. `refDb` is kept. */
+    /** Sizes for the rate and resets; the output starts fully dry. `refDb` is kept. */
     void prepare(double sampleRate, int maxBlockSize);
+
+    /** Back to the state `prepare` left (history cleared, no setting yet, fully dry), without allocating. */
+    void reset() noexcept;
 
     /** Hands over the complete setting; returns at once when nothing changed (floats within 1e-6). */
     void setSetting(const Setting& setting, bool bypassed) noexcept;
@@ -94,7 +97,7 @@ public:
     void armCapture() noexcept;
     void cancelCapture() noexcept;
 
-    // --- Read and written by the processor (audio thread) ---
+    // --- Read and written by the pedal that holds the engine (audio thread) ---
     float refDb = -18.0f;
     bool hasSetting = false;
     Setting cachedSetting;
@@ -106,7 +109,7 @@ public:
     int captureCount = 0;
     bool captureDone = false;
 
-    // --- Read by the face (any thread) ---
+    // --- Published for the face by the processor ---
     std::atomic<float> gainReductionDb{0.0f};
     std::atomic<float> inputPeakDb{-120.0f};
     std::atomic<float> adaptiveMakeupDb{0.0f};
@@ -181,25 +184,47 @@ private:
     float bypassMix = 1.0f, bypassTarget = 1.0f;
 };
 
+/** Which way a level capture goes in a block: left alone, started (160 peaks wanted) or cancelled. */
+enum class Capture
+{
+    keep,
+    arm,
+    cancel
+};
+
 /** The two slots' engines, both always running, crossfaded with each other and with the dry signal in about
-    20 ms. Works on fixed 256-sample scratch buffers, so nothing is allocated per block. Audio thread, except
-    `targetSlot` and `bypassed`, which the face reads. */
+    20 ms. Works on fixed 256-sample scratch buffers, so nothing is allocated per block. Audio thread only.
+
+    Shape (`tolvane::dsp::PedalEngine`): `prepare` sizes both engines, `reset` clears them, `setParams` takes the
+    block's record (both slots' settings, the slot in use, bypass, the player's level and a capture command)
+    and `process` renders; the outputs may be the inputs. */
 class Pedal
 {
 public:
     static constexpr int kSubBlock = 256;
 
+    /** One block's record. */
+    struct Params
+    {
+        std::array<Setting, 2> slots{}; ///< slot A's and slot B's settings
+        int activeSlot = 0;             ///< 0 = A, any other = B
+        bool bypassed = false;
+        float refDb = -18.0f; ///< the player's level
+        Capture capture = Capture::keep;
+    };
+
     /** Prepares both engines; the first block starts at its targets without a crossfade. */
     void prepare(double sampleRate, int maxBlockSize);
 
-    /** The slot in use (0 = A) and whether the pedal is bypassed, for the next block. */
-    void setTargets(int activeSlot, bool bypass) noexcept;
+    /** Both engines back to their prepared state; the next block starts at its targets without a crossfade. */
+    void reset() noexcept;
 
-    /** Hands `ref` to each engine whose level differs (or is not a number) and re-derives its setting. */
-    void syncRefDb(float ref) noexcept;
+    /** Hands both slots' settings to their engines, then the crossfade targets, then the player's level (each
+        engine whose level differs re-derives its setting), then the capture command to engine A. */
+    void setParams(const Params& record) noexcept;
 
-    /** Processes one or two channels in place, in sub-blocks of up to 256 samples. */
-    void process(float* const* channels, int numChannels, int numSamples) noexcept;
+    /** Renders both channels, in sub-blocks of up to 256 samples; the outputs may be the inputs. */
+    void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
 
     /** Engine A's capture as a share of the peaks wanted (0 when none is running). */
     float captureProgress() const noexcept;
@@ -208,19 +233,28 @@ public:
         Otherwise false. */
     bool takeLearnedLevel(float& levelDb) noexcept;
 
+    /** Slot A's and slot B's engines (the processor reads the meters of the one in use). */
     std::array<Engine, 2> engines;
-    std::atomic<int> targetSlot{0};
-    std::atomic<bool> bypassed{false};
+
+    /** The slot the last record asked for (0 = A) and whether it asked for bypass. */
+    int slotInUse() const noexcept { return targetSlot; }
+    bool isBypassed() const noexcept { return bypassed; }
 
     float slotPosition() const noexcept { return slotMix; }
     float bypassPosition() const noexcept { return bypassMix; }
 
 private:
+    void setTargets(int activeSlot, bool bypass) noexcept;
+    void syncRefDb(float ref) noexcept;
+    void processInPlace(float* const* channels, int numChannels, int numSamples) noexcept;
+
     std::array<std::array<float, kSubBlock>, 4> scratch{};
     float sampleRate = 48000.0f;
     float rampStep = 1.0f / 960.0f;
     float slotMix = 0.0f, slotTarget = 0.0f;
     float bypassMix = 1.0f, bypassTarget = 1.0f;
+    int targetSlot = 0;
+    bool bypassed = false;
     bool primed = false;
 };
 

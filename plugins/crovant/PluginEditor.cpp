@@ -478,7 +478,7 @@ void CrovantAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     const juce::String level = roundedLevel(p.refDb.load());
     LearnChipText t;
     t.listening = p.learnState.load() == 1;
-    t.progress = p.learnProgress.load();
+    t.progress = p.readings().learnProgress.load();
     t.confirmText = t.listening || elapsed >= 3000 ? juce::String() : "SET TO " + level + " dB";
     t.idleText = p.refLearned.load() ? "YOUR LEVEL  " + level + " dB" : juce::String("LEARN YOUR LEVEL");
     const auto hook = tolvane::environment("TOLVANE_LEARN_STATE");
@@ -496,9 +496,9 @@ void CrovantAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     learnChip.setLit(t.lit());
     learnChip.setProgress(t.bar());
 
-    const auto& engine = p.engineInUse();
-    const float gr = p.pedal.bypassed.load() ? 0.0f : engine.gainReductionDb.load();
-    const float in = engine.inputPeakDb.load();
+    const auto& shown = p.readings();
+    const float gr = shown.gainReductionDb.load();
+    const float in = shown.inputPeakDb.load();
     const auto key = computeStateKey();
     if (key != stateKey)
     {
@@ -550,9 +550,8 @@ void CrovantAudioProcessorEditor::paintWindow(juce::Graphics& g)
     const int active = p.activeSlot.load() > 0 ? 1 : 0;
     const auto inUse = p.slots[static_cast<std::size_t>(active)].load();
     const auto other = p.slots[static_cast<std::size_t>(1 - active)].load();
-    const auto& engine = p.engineInUse();
     const float refDb = p.refDb.load();
-    const float adaptive = engine.adaptiveMakeupDb.load();
+    const float adaptive = p.readings().adaptiveMakeupDb.load();
     const auto staticMakeup = [refDb](const crovant::Setting& s)
     {
         if (!s.autoMakeup)
@@ -601,8 +600,8 @@ void CrovantAudioProcessorEditor::paintWindow(juce::Graphics& g)
     }
 
     const bool bypassedNow = paramValue(Param::bypass) > 0.5f;
-    const float gr = p.pedal.bypassed.load() ? 0.0f : engine.gainReductionDb.load();
-    const float in = engine.inputPeakDb.load();
+    const float gr = p.readings().gainReductionDb.load();
+    const float in = p.readings().inputPeakDb.load();
     if (in > -60.0f && !bypassedNow)
     {
         const float out = in + gr + (inUse.autoMakeup ? adaptive : 0.0f) + (inUse.level - 0.5f) * 36.0f;

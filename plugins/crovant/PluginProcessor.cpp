@@ -29,8 +29,8 @@ float rawOrZero(const juce::AudioProcessorValueTreeState& tree, const juce::Stri
 } // namespace
 
 CrovantAudioProcessor::CrovantAudioProcessor()
-    : PedalProcessor({"Crovant", TOLVANE_PEDAL_VERSION, kParams, tolvane::pedal::makePrograms(kParams, kPrograms),
-                      tolvane::pedal::BypassMode::engine}),
+    : PedalShell({"Crovant", TOLVANE_PEDAL_VERSION, kParams, tolvane::pedal::makePrograms(kParams, kPrograms),
+                  tolvane::pedal::BypassMode::engine}),
       pair(apvts, binding())
 {
     slots[0].store(programSetting(0));
@@ -85,7 +85,7 @@ void CrovantAudioProcessor::toggleLearning()
     {
         learnState.store(0);
         learnCommand.store(2);
-        learnProgress.store(0.0f);
+        shown.learnProgress.store(0.0f);
     }
     else
     {
@@ -105,9 +105,10 @@ void CrovantAudioProcessor::applyProgram(int index)
 // ---------------------------------------------------------------------------------------------------------------
 // The block (audio thread)
 
-void CrovantAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
+void CrovantAudioProcessor::prepared(double, int)
 {
-    pedal.prepare(sampleRate, maxBlock);
+    // A prepare clears the engines' meters: the face shows them cleared too.
+    publishReadings();
 }
 
 void CrovantAudioProcessor::handleMidi(juce::MidiBuffer& midiBuffer)
@@ -121,43 +122,46 @@ void CrovantAudioProcessor::handleMidi(juce::MidiBuffer& midiBuffer)
         pair.requestUpdateFromAudio();
     }
     midiBuffer.clear();
+}
 
-    // Both slots' settings, the crossfade targets, the player's level and a learn command: on every block,
-    // also one without samples, from the slots (never from the tree).
-    pedal.engines[0].setSetting(slots[0].load(), false);
-    pedal.engines[1].setSetting(slots[1].load(), false);
-    pedal.setTargets(activeSlot.load(), bypassed.load());
-    pedal.syncRefDb(refDb.load());
+void CrovantAudioProcessor::readParams(Pedal::Params& record) noexcept
+{
+    record.slots[0] = slots[0].load();
+    record.slots[1] = slots[1].load();
+    record.activeSlot = activeSlot.load();
+    record.bypassed = bypassed.load();
+    record.refDb = refDb.load();
     switch (learnCommand.exchange(0))
     {
     case 1:
-        pedal.engines[0].armCapture();
+        record.capture = Capture::arm;
         break;
     case 2:
-        pedal.engines[0].cancelCapture();
+        record.capture = Capture::cancel;
         break;
     default:
+        record.capture = Capture::keep;
         break;
     }
 }
 
-void CrovantAudioProcessor::renderStereo(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+void CrovantAudioProcessor::publishReadings() noexcept
 {
-    if (outL != inL)
-        std::copy_n(inL, n, outL);
-    if (outR != inR)
-        std::copy_n(inR, n, outR);
-    float* channels[2] = {outL, outR};
-    pedal.process(channels, 2, n);
+    const Pedal& pedal = engine();
+    const Engine& inUse = pedal.engines[pedal.slotInUse() != 0 ? 1 : 0];
+    shown.gainReductionDb.store(pedal.isBypassed() ? 0.0f : inUse.gainReductionDb.load());
+    shown.inputPeakDb.store(inUse.inputPeakDb.load());
+    shown.adaptiveMakeupDb.store(inUse.adaptiveMakeupDb.load());
 }
 
 void CrovantAudioProcessor::afterRender(juce::AudioBuffer<float>&, int, int, int) noexcept
 {
+    publishReadings();
     if (learnState.load() != 1)
         return;
-    learnProgress.store(pedal.captureProgress());
+    shown.learnProgress.store(engine().captureProgress());
     float level = 0.0f;
-    if (pedal.takeLearnedLevel(level))
+    if (mutableEngine().takeLearnedLevel(level))
     {
         learnedCandidateDb.store(level);
         learnState.store(2);

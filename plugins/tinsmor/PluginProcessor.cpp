@@ -137,10 +137,10 @@ bool moved(float a, float b) noexcept
 } // namespace
 
 TinsmorAudioProcessor::TinsmorAudioProcessor()
-    : PedalProcessor({"Tinsmor", TOLVANE_PEDAL_VERSION, kParams,
-                      tolvane::pedal::makePrograms(kParams, tinsmor_ui::kFactoryPresets),
-                      tolvane::pedal::BypassMode::engine, 12.0},
-                     tolvane::pedal::MonoFold::left)
+    : PedalShell({"Tinsmor", TOLVANE_PEDAL_VERSION, kParams,
+                  tolvane::pedal::makePrograms(kParams, tinsmor_ui::kFactoryPresets),
+                  tolvane::pedal::BypassMode::engine, 12.0},
+                 tolvane::pedal::MonoFold::left)
 {
     for (const Param p : kListened)
         apvts.addParameterListener(idText(p), this);
@@ -364,9 +364,8 @@ tolvane::pedal::StateHooks TinsmorAudioProcessor::stateHooks()
 // ---------------------------------------------------------------------------------------------------------------
 // Preparing and the block
 
-void TinsmorAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
+void TinsmorAudioProcessor::prepared(double, int)
 {
-    pedal.prepare(tolvane::dsp::usableRate(sampleRate), maxBlock);
     // Set at all, even empty, counts.
     parkImageFlag = tolvane::environmentVariable("TOLVANE_QC_PARK_IMAGE").has_value();
 }
@@ -379,7 +378,7 @@ bool TinsmorAudioProcessor::bypassRequested() const noexcept
 bool TinsmorAudioProcessor::limiterMayRun() const noexcept
 {
     // The fade-out and the room's tail still sound through the limiter.
-    return !bypassRequested() || pedal.fadingOut;
+    return !bypassRequested() || engine().fadingOut;
 }
 
 void TinsmorAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -389,22 +388,21 @@ void TinsmorAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffe
     hostBypass = false;
 }
 
-void TinsmorAudioProcessor::readBlockParams() noexcept
+void TinsmorAudioProcessor::readParams(TinsmorPedal::Params& p) noexcept
 {
-    bypassThisBlock = bypassRequested();
-    skipPedal = bypassThisBlock && pedal.bypassed && !pedal.fadingOut;
-    if (skipPedal)
+    p.bypass = bypassRequested();
+    p.jump = false;
+    if (engine().passesThrough(p.bypass))
         return; // a settings jump stays pending until the pedal runs again
 
     dropMovedLegacy();
-    TinsmorPedal::Params& p = pedal.params;
     p.blend = blockValue(Param::blend);
     p.rate = blockValue(Param::rate);
     p.spread = blockValue(Param::spread);
     p.warp = blockValue(Param::warp);
-    p.mode = blockValue(Param::mode);
-    p.character = blockValue(Param::character);
-    p.cavern = blockValue(Param::cavern);
+    p.mode = blockIndex(Param::mode);
+    p.character = blockIndex(Param::character);
+    p.cavern = blockIndex(Param::cavern);
     p.space = blockValue(Param::space);
     p.mix = blockValue(Param::mix);
     p.bloom = blockValue(Param::bloom) > 0.5f;
@@ -427,43 +425,7 @@ void TinsmorAudioProcessor::readBlockParams() noexcept
         p.syncRatio = bpm < 20.0 ? 1.0f / 6.0f : static_cast<float>(std::min(bpm, 300.0) / 120.0);
     }
 
-    TinsmorChorus::Params& c = pedal.chorus.params;
-    c = p;
-    if (pedal.chorusXfading)
-    {
-        c.parkImage = pedal.committedParams.parkImage;
-        c.mode = pedal.committedParams.mode;
-        c.character = pedal.committedParams.character;
-        c.legacy = pedal.committedParams.legacy;
-    }
-
-    if (jumpPending.exchange(false))
-    {
-        if (pedal.fresh)
-        {
-            pedal.snapSmoothers = true;
-            pedal.chorus.snapRequest = true;
-        }
-        else
-        {
-            pedal.holdRoomSpace = true;
-            pedal.presetJump = true;
-        }
-    }
-}
-
-void TinsmorAudioProcessor::renderStereo(
-    const float* inLeft, const float* inRight, float* left, float* right, int n) noexcept
-{
-    if (skipPedal)
-    {
-        if (left != inLeft)
-            std::copy_n(inLeft, n, left);
-        if (right != inRight)
-            std::copy_n(inRight, n, right);
-        return;
-    }
-    pedal.processBypassable(inLeft, inRight, left, right, n, bypassThisBlock);
+    p.jump = jumpPending.exchange(false);
 }
 
 } // namespace tinsmor

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pedal/processor/PedalProcessor.h"
+#include "pedal/processor/PedalShell.h"
 #include "plugins/tinsmor/TinsmorParams.h"
 #include "plugins/tinsmor/TinsmorPedal.h"
 
@@ -21,15 +21,16 @@ struct ControlSnapshot
     lets the room ring out, tempo sync of the rate knob, and the legacy values that keep states of the older
     pedal sounding as they did until the player moves the control they belong to.
 
-    Per block (audio thread, no lock, no allocation): once the bypass has taken hold and the tail is over, the
-    input passes untouched and nothing else runs (a settings jump stays pending). Otherwise the legacy values
-    whose controls moved are dropped, the parameters, the legacy values and the tempo go into the pedal's
-    records, a pending settings jump is turned into a snap (fresh pedal) or a transition, and the pedal runs.
+    Per block (audio thread, no lock, no allocation): the record carries this block's bypass (the parameter or
+    the host's). Once the bypass has taken hold and the tail is over, the input passes untouched and nothing
+    else runs (a settings jump stays pending). Otherwise the legacy values whose controls moved are dropped, the
+    parameters, the legacy values, the tempo and a pending settings jump go into the pedal's record, which the
+    pedal turns into its chorus's record and a snap (fresh pedal) or a transition, and the pedal runs.
 
     The legacy values and a restore generation share one 64-bit atomic word: `dropMovedLegacy` (audio, message
     and host threads) drops by compare-and-swap against the word it compared with, so a restore or
     `applyValues` that lands in between keeps the values it has just set. */
-class TinsmorAudioProcessor final : public tolvane::pedal::PedalProcessor,
+class TinsmorAudioProcessor final : public tolvane::pedal::PedalShell<TinsmorPedal>,
                                     private juce::AudioProcessorValueTreeState::Listener
 {
 public:
@@ -60,9 +61,6 @@ public:
     /** The legacy values now. */
     TinsmorChorus::Params::Legacy legacyNow() const noexcept;
 
-    /** The chain; its records are written by each block. */
-    TinsmorPedal pedal;
-
     /** Restores in progress. */
     std::atomic<int> restoreDepth{0};
     /** The parameters were set in one step; the next processed block consumes it. */
@@ -71,9 +69,8 @@ public:
     bool parkImageFlag = false;
 
 protected:
-    void prepareEngine(double sampleRate, int maxBlock) override;
-    void readBlockParams() noexcept override;
-    void renderStereo(const float* inLeft, const float* inRight, float* left, float* right, int n) noexcept override;
+    void prepared(double sampleRate, int maxBlock) override;
+    void readParams(TinsmorPedal::Params& p) noexcept override;
     bool bypassRequested() const noexcept override;
     bool limiterMayRun() const noexcept override;
     tolvane::pedal::StateHooks stateHooks() override;
@@ -88,8 +85,6 @@ private:
     std::atomic<float> snapBlend{0.5f}, snapRate{0.5f}, snapSpread{0.5f}, snapWarp{0.5f};
     std::atomic<int> snapCharacter{1}, snapCavern{0};
     bool hostBypass = false;
-    bool skipPedal = false; // this block: the bypass has taken hold, the input passes untouched
-    bool bypassThisBlock = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TinsmorAudioProcessor)
 };

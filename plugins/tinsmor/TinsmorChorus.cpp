@@ -21,18 +21,10 @@ float clamp01(float v) noexcept
     return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
 }
 
-/** A choice carried as a float, rounded and kept within 0..top (0 when it is not a number). */
-int choiceIndex(float v, int top) noexcept
-{
-    if (!std::isfinite(v))
-        return 0;
-    return static_cast<int>(std::clamp(std::lround(std::clamp(v, -100.0f, 100.0f)), 0L, static_cast<long>(top)));
-}
-
 /** The cavern setting as a depth: 0 off, 1 on, 2 deep. */
-float cavernDepth(float cavern) noexcept
+float cavernDepth(int cavern) noexcept
 {
-    return cavern < 0.5f ? 0.0f : (cavern < 1.5f ? 1.0f : 2.0f);
+    return static_cast<float>(std::clamp(cavern, 0, 2));
 }
 
 float wrapPhase(float p) noexcept
@@ -83,7 +75,7 @@ void TinsmorChorus::prepare(float sampleRate)
     fs = static_cast<float>(tolvane::dsp::usableRate(sampleRate));
     const int needed = static_cast<int>(std::ceil(0.3f * fs));
     bufferLen = needed <= 55 ? 64 : needed + 8;
-    buffer.assign(static_cast<std::size_t>(bufferLen), 0.0f);
+    delayLine.resize(bufferLen);
     coef4k = 1.0f - std::exp(-kTwoPi * 4000.0f / fs);
     coef9k = 1.0f - std::exp(-kTwoPi * 9000.0f / fs);
     // The cookbook peak at 90 Hz, +5 dB, alpha = sin(w0) / 1.6.
@@ -101,7 +93,7 @@ void TinsmorChorus::prepare(float sampleRate)
 
 void TinsmorChorus::silence() noexcept
 {
-    std::fill(buffer.begin(), buffer.end(), 0.0f);
+    delayLine.reset();
     lowpass = colour = bumpState = bbdLowpass = highpass = {};
     compFast = compSlow = 0.0f;
 }
@@ -139,7 +131,8 @@ void TinsmorChorus::reset() noexcept
 void TinsmorChorus::copyFrom(const TinsmorChorus& other) noexcept
 {
     static_cast<ChorusState&>(*this) = static_cast<const ChorusState&>(other);
-    std::copy_n(other.buffer.begin(), std::min(buffer.size(), other.buffer.size()), buffer.begin());
+    const auto& samples = other.delayLine.samples();
+    std::copy_n(samples.begin(), std::min(delayLine.size(), other.delayLine.size()), delayLine.data());
 }
 
 float TinsmorChorus::draw() noexcept
@@ -248,12 +241,67 @@ void TinsmorChorus::derive(int mode, float blend, float spread) noexcept
     cachedLegacy = params.legacy;
 }
 
+/** What `process` works out once for all the samples of one call. */
+struct TinsmorChorus::BlockSetup
+{
+    int row = 0;       ///< the mode, 0..9
+    int character = 0; ///< 0 Digital, 1 BBD, 2 Tape
+    bool voice = false;
+    float aLP = 0.0f, aHP = 0.0f; ///< the character's low-pass and high-pass poles
+    float w1 = 0.0f, w2 = 0.0f;   ///< the Tape wobble's two depths in ms
+    float cF = 0.0f, cS = 0.0f;   ///< the BBD compressor's fast and slow followers
+    float msToSamples = 0.0f;
+    float maxDelay = 0.0f; ///< the longest delay a tap reads, in samples
+    float wobbleInc0 = 0.0f, wobbleInc1 = 0.0f;
+    float syncInc = 0.0f; ///< the tempo lock's phase step, 0 when free
+};
+
+/** The warp control's two ends for one sample: the chop below 0.5 and the tape drift above it. */
+struct TinsmorChorus::Warp
+{
+    float chop = 0.0f;      ///< 0..1 below warp 0.5
+    float chopGain = 1.0f;  ///< how hard the chopped LFO is driven into its clamp
+    float chopBlend = 0.0f; ///< how much of the plain LFO stays under the clamp
+    float cavern = 0.0f;    ///< the smoothed cavern depth
+    float wobbleMs = 0.0f;  ///< the Tape wobble, added to every tap
+    float driftMs = 0.0f;   ///< the tape drift, added to every tap
+};
+
 void TinsmorChorus::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
-    if (n <= 0 || buffer.empty())
+    if (n <= 0 || delayLine.size() == 0)
         return;
 
-    const int row = choiceIndex(params.mode, 9);
+    const BlockSetup b = setUpBlock();
+    for (int i = 0; i < n; ++i)
+    {
+        const float dryL = inL[i];
+        const float dryR = inR[i];
+
+        stepBlendAndSpread(b.row);
+        writeInput(dryL, dryR, b.character);
+        const float wob = b.character == 2 ? tapeWobble(b) : 0.0f;
+        const Warp warp = stepWarp(wob);
+
+        float sumL = 0.0f, sumR = 0.0f, tap0 = 0.0f;
+        readTaps(b, warp, syncPull(b.syncInc), sumL, sumR, tap0);
+        float wet[2] = {groupGain * sumL, groupGain * sumR};
+        shapeWet(wet, tap0);
+        mixAndColour(b, wet, dryL, dryR, outL[i], outR[i]);
+
+        if (++writeIndex >= bufferLen)
+            writeIndex = 0;
+    }
+    // The clamp in the mix keeps the output sane, not the state behind it: a voice that ran away (past any level the
+    // bounded input reaches, or not finite) would stay silent or pinned for good, so it starts again.
+    if (ranAway.tripped(tolvane::dsp::kRunawayLevel))
+        silence();
+}
+
+TinsmorChorus::BlockSetup TinsmorChorus::setUpBlock() noexcept
+{
+    BlockSetup b;
+    b.row = std::clamp(params.mode, 0, 9);
     const float warpTarget = clamp01(params.warp);
     const float cav = cavernDepth(params.cavern);
     blendSmoothed.target = clamp01(params.blend);
@@ -270,18 +318,17 @@ void TinsmorChorus::process(const float* inL, const float* inR, float* outL, flo
         snapRequest = false;
         forceDerive = true;
     }
-    if (forceDerive || row != cachedMode || differs(params.rate, cachedRate) ||
+    if (forceDerive || b.row != cachedMode || differs(params.rate, cachedRate) ||
         differs(params.syncRatio, cachedSyncRatio) || params.parkImage != cachedParkImage ||
         params.legacy != cachedLegacy)
     {
-        derive(row, blendSmoothed.value, spreadSmoothed.value);
+        derive(b.row, blendSmoothed.value, spreadSmoothed.value);
         forceDerive = false;
     }
 
-    float syncInc = 0.0f;
     if (params.syncRatio > 0.0f)
     {
-        syncInc = kTwoPi * params.syncRatio / fs;
+        b.syncInc = kTwoPi * params.syncRatio / fs;
         if (params.syncPpq >= 0.0)
         {
             // One LFO cycle per two beats.
@@ -290,283 +337,305 @@ void TinsmorChorus::process(const float* inL, const float* inR, float* outL, flo
         }
     }
 
-    const int character = params.character < 0.5f ? 0 : (params.character < 1.5f ? 1 : 2);
+    b.character = std::clamp(params.character, 0, 2);
+    const int character = b.character;
     const Params::Legacy& legacy = params.legacy;
+    b.voice = legacy.voice;
     const float fc = character == 0
                          ? 20000.0f
                          : (character == 1 ? (legacy.voice ? 3000.0f : 2400.0f) : (legacy.voice ? 3200.0f : 2700.0f));
-    const float aLP = std::exp(-kTwoPi * std::min(0.45f * fs, fc) / fs);
+    b.aLP = std::exp(-kTwoPi * std::min(0.45f * fs, fc) / fs);
     const float corner = character == 0 ? 100.0f : (character == 1 ? 120.0f : 140.0f);
-    const float aHP = std::exp(-kTwoPi * corner / fs);
-    const float w1 = legacy.wear >= 0.0f ? 0.1f + 0.9f * std::min(1.0f, legacy.wear) : 0.415f;
-    const float w2 = 0.22f * w1;
-    const float cF = 1.0f - std::exp(-1.0f / (0.004f * fs));
-    const float cS = 1.0f - std::exp(-1.0f / (0.4f * fs));
-    const float msToSamples = 0.001f * fs;
-    const float maxDelay = static_cast<float>(bufferLen - 3);
-    const float wobbleInc0 = kTwoPi * 0.7f / fs;
-    const float wobbleInc1 = kTwoPi * 9.0f / fs;
+    b.aHP = std::exp(-kTwoPi * corner / fs);
+    b.w1 = legacy.wear >= 0.0f ? 0.1f + 0.9f * std::min(1.0f, legacy.wear) : 0.415f;
+    b.w2 = 0.22f * b.w1;
+    b.cF = 1.0f - std::exp(-1.0f / (0.004f * fs));
+    b.cS = 1.0f - std::exp(-1.0f / (0.4f * fs));
+    b.msToSamples = 0.001f * fs;
+    b.maxDelay = static_cast<float>(bufferLen - 3);
+    b.wobbleInc0 = kTwoPi * 0.7f / fs;
+    b.wobbleInc1 = kTwoPi * 9.0f / fs;
+    return b;
+}
 
-    for (int i = 0; i < n; ++i)
+[[gnu::always_inline]] inline void TinsmorChorus::stepBlendAndSpread(int row) noexcept
+{
+    blendSmoothed.step();
+    spreadSmoothed.step();
+    if (++deriveClock % 16 == 0 &&
+        (differs(blendSmoothed.value, cachedBlend) || differs(spreadSmoothed.value, cachedSpread)))
+        derive(row, blendSmoothed.value, spreadSmoothed.value);
+    if (deriveClock >= 1 << 30)
+        deriveClock = 0;
+}
+
+[[gnu::always_inline]] inline void TinsmorChorus::writeInput(float dryL, float dryR, int character) noexcept
+{
+    float x = 0.5f * (dryL + dryR);
+    if (character != 0)
+        x = 0.55f * saturate(2.2f * x);
+    if (!(std::fabs(x) >= 1e-20f))
+        x = 0.0f;
+    delayLine.data()[writeIndex] = x;
+}
+
+[[gnu::always_inline]] inline float TinsmorChorus::tapeWobble(const BlockSetup& b) noexcept
+{
+    const float wob = b.w1 * std::sin(wobblePhase[0]) + b.w2 * std::sin(wobblePhase[1]);
+    wobblePhase[0] += b.wobbleInc0;
+    if (wobblePhase[0] >= kTwoPi)
+        wobblePhase[0] -= kTwoPi;
+    wobblePhase[1] += b.wobbleInc1;
+    if (wobblePhase[1] >= kTwoPi)
+        wobblePhase[1] -= kTwoPi;
+    return wob;
+}
+
+[[gnu::always_inline]] inline TinsmorChorus::Warp TinsmorChorus::stepWarp(float wob) noexcept
+{
+    Warp warp;
+    warp.cavern = cavernSmoothed.step();
+    const float ws = warpSmoothed.step();
+
+    const float t = ws > 0.5f ? 2.0f * (ws - 0.5f) : 0.0f;
+    if (t > 0.0f)
+        warp.driftMs = tapeDrift(t);
+    else
     {
-        const float dryL = inL[i];
-        const float dryR = inR[i];
+        dropTarget = 1.0f;
+        dropCount = wowCount = flutterCount = 0;
+    }
+    if (dropGain != dropTarget)
+        tolvane::dsp::glideAndLand(dropGain, dropTarget, dropCoef, 0.0001f);
 
-        blendSmoothed.step();
-        spreadSmoothed.step();
-        if (++deriveClock % 16 == 0 &&
-            (differs(blendSmoothed.value, cachedBlend) || differs(spreadSmoothed.value, cachedSpread)))
-            derive(row, blendSmoothed.value, spreadSmoothed.value);
-        if (deriveClock >= 1 << 30)
-            deriveClock = 0;
+    const float ch = ws < 0.5f ? 2.0f * (0.5f - ws) : 0.0f;
+    warp.chop = ch;
+    warp.chopGain = 1.0f + 7.0f * ch * ch;
+    warp.chopBlend = 0.03f * std::min(1.0f, 4.0f * ch);
+    warp.wobbleMs = wob;
+    return warp;
+}
 
-        float x = 0.5f * (dryL + dryR);
-        if (character != 0)
-            x = 0.55f * saturate(2.2f * x);
-        if (!(std::fabs(x) >= 1e-20f))
-            x = 0.0f;
-        buffer[static_cast<std::size_t>(writeIndex)] = x;
-
-        float wob = 0.0f;
-        if (character == 2)
+[[gnu::always_inline]] inline float TinsmorChorus::tapeDrift(float t) noexcept
+{
+    if (wowCount <= 0)
+    {
+        const float z = 1.2f - t;
+        const float u1 = draw();
+        wowCount = static_cast<int>((0.25f * z + 0.75f * z * u1) * fs);
+        wowTarget = draw();
+        const float top = 0.5f - 0.45f * t;
+        const float mn = std::max(top / 6.0f, 0.015f);
+        const float span = top - mn;
+        const float u3 = draw();
+        const float u4 = draw();
+        const float tau = mn + u4 * u3 * span;
+        wowCoef = 1.0f - std::exp(-1.0f / (tau * fs));
+        if (t > 0.55f)
         {
-            wob = w1 * std::sin(wobblePhase[0]) + w2 * std::sin(wobblePhase[1]);
-            wobblePhase[0] += wobbleInc0;
-            if (wobblePhase[0] >= kTwoPi)
-                wobblePhase[0] -= kTwoPi;
-            wobblePhase[1] += wobbleInc1;
-            if (wobblePhase[1] >= kTwoPi)
-                wobblePhase[1] -= kTwoPi;
-        }
-
-        const float cs = cavernSmoothed.step();
-        const float ws = warpSmoothed.step();
-
-        const float t = ws > 0.5f ? 2.0f * (ws - 0.5f) : 0.0f;
-        float tapeMs = 0.0f;
-        if (t > 0.0f)
-        {
-            if (wowCount <= 0)
+            const float u5 = draw();
+            if ((t - 0.55f) * 0.25f / 0.45f > u5)
             {
-                const float z = 1.2f - t;
-                const float u1 = draw();
-                wowCount = static_cast<int>((0.25f * z + 0.75f * z * u1) * fs);
-                wowTarget = draw();
-                const float top = 0.5f - 0.45f * t;
-                const float mn = std::max(top / 6.0f, 0.015f);
-                const float span = top - mn;
-                const float u3 = draw();
-                const float u4 = draw();
-                const float tau = mn + u4 * u3 * span;
-                wowCoef = 1.0f - std::exp(-1.0f / (tau * fs));
-                if (t > 0.55f)
-                {
-                    const float u5 = draw();
-                    if ((t - 0.55f) * 0.25f / 0.45f > u5)
-                    {
-                        dropTarget = 0.15f;
-                        dropCount = static_cast<int>(fs * (0.06f + 0.09f * draw()));
-                    }
-                }
-            }
-            --wowCount;
-            tolvane::dsp::glide(wow, wowTarget, wowCoef);
-            if (flutterCount <= 0)
-            {
-                const float u7 = draw();
-                const int segment = static_cast<int>((0.4f + 1.2f * u7) * fs);
-                flutterTarget = draw();
-                flutterCount = segment;
-            }
-            --flutterCount;
-            tolvane::dsp::glide(flutter, flutterTarget, flutterCoef);
-            if (dropCount > 0 && --dropCount == 0)
-                dropTarget = 1.0f;
-            tapeMs = 8.0f * std::pow(t, 1.25f) * (0.75f * wow + 0.25f * flutter);
-        }
-        else
-        {
-            dropTarget = 1.0f;
-            dropCount = wowCount = flutterCount = 0;
-        }
-
-        if (dropGain != dropTarget)
-            tolvane::dsp::glideAndLand(dropGain, dropTarget, dropCoef, 0.0001f);
-
-        const float ch = ws < 0.5f ? 2.0f * (0.5f - ws) : 0.0f;
-        const float chopGain = 1.0f + 7.0f * ch * ch;
-        const float chopBlend = 0.03f * std::min(1.0f, 4.0f * ch);
-
-        float corr = 0.0f;
-        if (syncInc > 0.0f)
-        {
-            syncPhase += syncInc;
-            if (syncPhase >= kTwoPi)
-                syncPhase -= kTwoPi;
-            float delta = syncPhase - phase[0];
-            if (delta > kPi)
-                delta -= kTwoPi;
-            else if (delta < -kPi)
-                delta += kTwoPi;
-            corr = std::clamp(delta * 2.0f / fs, -0.25f * syncInc, 0.25f * syncInc);
-        }
-
-        float sumL = 0.0f, sumR = 0.0f, tap0 = 0.0f;
-        for (int group = 0; group < groups; ++group)
-        {
-            const int count = voices[group];
-            if (count <= 0)
-                continue;
-            float accL = 0.0f, accR = 0.0f;
-            for (int k = 0; k < count; ++k)
-            {
-                const int v = firstVoice[group] + k;
-                float lfo;
-                if (shape[group] == 0)
-                    lfo = std::sin(phase[v]);
-                else if (shape[group] == 1)
-                    lfo = triangle(phase[v]);
-                else
-                {
-                    lfo = (std::sin(subA[v]) + std::sin(subB[v]) + std::sin(subC[v])) / 3.0f;
-                    subA[v] = wrapPhase(subA[v] + inc[group]);
-                    subB[v] = wrapPhase(subB[v] + 1.61f * inc[group]);
-                    subC[v] = wrapPhase(subC[v] + 2.71f * inc[group]);
-                }
-                if (ch > 0.0f)
-                    lfo = std::clamp(chopGain * lfo, -1.0f, 1.0f) + chopBlend * lfo;
-                float mod = lfo * depthMs[group] * (1.0f + cs);
-                if (k % 2 == 1)
-                    mod = -mod;
-                const float fk = static_cast<float>(k);
-                float dms = (0.7f * fk + baseMs[group]) * (1.0f + 3.0f * cs) + mod + wob + tapeMs;
-                if (ch > 0.0f)
-                    dms = std::max(dms, (0.7f * fk + 1.0f) * ch);
-                const float d = std::min(maxDelay, std::max(1.0f, dms * msToSamples));
-                float pos = static_cast<float>(writeIndex) - d;
-                if (pos < 0.0f)
-                    pos += static_cast<float>(bufferLen);
-                else if (pos >= static_cast<float>(bufferLen))
-                    pos -= static_cast<float>(bufferLen);
-                int j = static_cast<int>(pos);
-                if (j >= bufferLen)
-                    j = bufferLen - 1;
-                const float fr = pos - static_cast<float>(j);
-                const auto at = [this](int index) noexcept
-                {
-                    if (index < 0)
-                        index += bufferLen;
-                    else if (index >= bufferLen)
-                        index -= bufferLen;
-                    return buffer[static_cast<std::size_t>(index)];
-                };
-                const float ym1 = at(j - 1), y0 = at(j), y1 = at(j + 1), y2 = at(j + 2);
-                const float c1 = 0.5f * (y1 - ym1);
-                const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
-                const float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
-                const float value = ((c3 * fr + c2) * fr + c1) * fr + y0;
-                if (v == 0)
-                    tap0 = value;
-
-                accL += panLeft[static_cast<std::size_t>(v)] * value;
-                accR += panRight[static_cast<std::size_t>(v)] * value;
-                phase[v] = wrapPhase(phase[v] + inc[group] + corr);
-            }
-            sumL += norm[group] * accL;
-            sumR += norm[group] * accR;
-        }
-
-        float wet[2] = {groupGain * sumL, groupGain * sumR};
-        for (float& w : wet)
-        {
-            if (deep > 0.0f)
-                w = w * (1.0f - deep) + 0.70711f * tap0 * deep;
-            w *= deepGain;
-            if (dropGain != 1.0f)
-                w *= dropGain;
-        }
-
-        const float dry[2] = {dryL, dryR};
-        float out[2];
-        float s4[2];
-        for (int c = 0; c < 2; ++c)
-        {
-            float& s1 = lowpass[static_cast<std::size_t>(c)];
-            float& s2 = lowpass[static_cast<std::size_t>(c + 2)];
-            tolvane::dsp::glide(s1, wet[c], 1.0f - aLP);
-            tolvane::dsp::glide(s2, s1, 1.0f - aLP);
-            s4[c] = 0.0f;
-            if (character == 1)
-            {
-                float& s3 = bbdLowpass[static_cast<std::size_t>(c)];
-                float& s4state = bbdLowpass[static_cast<std::size_t>(c + 2)];
-                tolvane::dsp::glide(s3, s2, 1.0f - aLP);
-                tolvane::dsp::glide(s4state, s3, 1.0f - aLP);
-                s4[c] = s4state;
+                dropTarget = 0.15f;
+                dropCount = static_cast<int>(fs * (0.06f + 0.09f * draw()));
             }
         }
-        float compGain = 1.0f;
+    }
+    --wowCount;
+    tolvane::dsp::glide(wow, wowTarget, wowCoef);
+    if (flutterCount <= 0)
+    {
+        const float u7 = draw();
+        const int segment = static_cast<int>((0.4f + 1.2f * u7) * fs);
+        flutterTarget = draw();
+        flutterCount = segment;
+    }
+    --flutterCount;
+    tolvane::dsp::glide(flutter, flutterTarget, flutterCoef);
+    if (dropCount > 0 && --dropCount == 0)
+        dropTarget = 1.0f;
+    return 8.0f * std::pow(t, 1.25f) * (0.75f * wow + 0.25f * flutter);
+}
+
+[[gnu::always_inline]] inline float TinsmorChorus::syncPull(float syncInc) noexcept
+{
+    if (!(syncInc > 0.0f))
+        return 0.0f;
+    syncPhase += syncInc;
+    if (syncPhase >= kTwoPi)
+        syncPhase -= kTwoPi;
+    float delta = syncPhase - phase[0];
+    if (delta > kPi)
+        delta -= kTwoPi;
+    else if (delta < -kPi)
+        delta += kTwoPi;
+    return std::clamp(delta * 2.0f / fs, -0.25f * syncInc, 0.25f * syncInc);
+}
+
+[[gnu::always_inline]] inline float TinsmorChorus::readLine(float delay) const noexcept
+{
+    float pos = static_cast<float>(writeIndex) - delay;
+    if (pos < 0.0f)
+        pos += static_cast<float>(bufferLen);
+    else if (pos >= static_cast<float>(bufferLen))
+        pos -= static_cast<float>(bufferLen);
+    int j = static_cast<int>(pos);
+    if (j >= bufferLen)
+        j = bufferLen - 1;
+    const float fr = pos - static_cast<float>(j);
+    const float* samples = delayLine.samples().data();
+    const auto at = [this, samples](int index) noexcept
+    {
+        if (index < 0)
+            index += bufferLen;
+        else if (index >= bufferLen)
+            index -= bufferLen;
+        return samples[index];
+    };
+    const float ym1 = at(j - 1), y0 = at(j), y1 = at(j + 1), y2 = at(j + 2);
+    const float c1 = 0.5f * (y1 - ym1);
+    const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+    const float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
+    return ((c3 * fr + c2) * fr + c1) * fr + y0;
+}
+
+[[gnu::always_inline]] inline void TinsmorChorus::readTaps(
+    const BlockSetup& b, const Warp& warp, float corr, float& sumL, float& sumR, float& tap0) noexcept
+{
+    const float cs = warp.cavern;
+    const float ch = warp.chop;
+    for (int group = 0; group < groups; ++group)
+    {
+        const int count = voices[group];
+        if (count <= 0)
+            continue;
+        float accL = 0.0f, accR = 0.0f;
+        for (int k = 0; k < count; ++k)
+        {
+            const int v = firstVoice[group] + k;
+            float lfo;
+            if (shape[group] == 0)
+                lfo = std::sin(phase[v]);
+            else if (shape[group] == 1)
+                lfo = triangle(phase[v]);
+            else
+            {
+                lfo = (std::sin(subA[v]) + std::sin(subB[v]) + std::sin(subC[v])) / 3.0f;
+                subA[v] = wrapPhase(subA[v] + inc[group]);
+                subB[v] = wrapPhase(subB[v] + 1.61f * inc[group]);
+                subC[v] = wrapPhase(subC[v] + 2.71f * inc[group]);
+            }
+            if (ch > 0.0f)
+                lfo = std::clamp(warp.chopGain * lfo, -1.0f, 1.0f) + warp.chopBlend * lfo;
+            float mod = lfo * depthMs[group] * (1.0f + cs);
+            if (k % 2 == 1)
+                mod = -mod;
+            const float fk = static_cast<float>(k);
+            float dms = (0.7f * fk + baseMs[group]) * (1.0f + 3.0f * cs) + mod + warp.wobbleMs + warp.driftMs;
+            if (ch > 0.0f)
+                dms = std::max(dms, (0.7f * fk + 1.0f) * ch);
+            const float value = readLine(std::min(b.maxDelay, std::max(1.0f, dms * b.msToSamples)));
+            if (v == 0)
+                tap0 = value;
+
+            accL += panLeft[static_cast<std::size_t>(v)] * value;
+            accR += panRight[static_cast<std::size_t>(v)] * value;
+            phase[v] = wrapPhase(phase[v] + inc[group] + corr);
+        }
+        sumL += norm[group] * accL;
+        sumR += norm[group] * accR;
+    }
+}
+
+[[gnu::always_inline]] inline void TinsmorChorus::shapeWet(float (&wet)[2], float tap0) const noexcept
+{
+    for (float& w : wet)
+    {
+        if (deep > 0.0f)
+            w = w * (1.0f - deep) + 0.70711f * tap0 * deep;
+        w *= deepGain;
+        if (dropGain != 1.0f)
+            w *= dropGain;
+    }
+}
+
+[[gnu::always_inline]] inline void TinsmorChorus::mixAndColour(
+    const BlockSetup& b, const float (&wet)[2], float dryL, float dryR, float& outL, float& outR) noexcept
+{
+    const int character = b.character;
+    const float dry[2] = {dryL, dryR};
+    float out[2];
+    float s4[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        float& s1 = lowpass[static_cast<std::size_t>(c)];
+        float& s2 = lowpass[static_cast<std::size_t>(c + 2)];
+        tolvane::dsp::glide(s1, wet[c], 1.0f - b.aLP);
+        tolvane::dsp::glide(s2, s1, 1.0f - b.aLP);
+        s4[c] = 0.0f;
         if (character == 1)
         {
-            const float peak = std::max(std::fabs(s4[0]), std::fabs(s4[1]));
-            tolvane::dsp::glide(compFast, peak, cF);
-            tolvane::dsp::glide(compSlow, peak, cS);
-            compGain = 1.35f * std::clamp(std::pow((compSlow + 0.0001f) / (compFast + 0.0001f), 0.3f), 0.85f, 1.35f);
+            float& s3 = bbdLowpass[static_cast<std::size_t>(c)];
+            float& s4state = bbdLowpass[static_cast<std::size_t>(c + 2)];
+            tolvane::dsp::glide(s3, s2, 1.0f - b.aLP);
+            tolvane::dsp::glide(s4state, s3, 1.0f - b.aLP);
+            s4[c] = s4state;
         }
-        const bool colourStage = character != 0 && !legacy.voice;
-        const float wc = std::min(1.0f, 4.0f * wetGain);
-        for (int c = 0; c < 2; ++c)
-        {
-            const std::size_t cc = static_cast<std::size_t>(c);
-            const float s2 = lowpass[cc + 2];
-            float y;
-            if (character == 0)
-                y = wet[c];
-            else if (character == 1)
-                y = s4[c] * compGain;
-            else
-                y = legacy.voice ? 0.7f * saturate(1.6f * s2) : 0.55f * saturate(2.2f * s2);
-
-            float& xPrev = highpass[2 * cc];
-            float& yPrev = highpass[2 * cc + 1];
-            const float h = y - xPrev + aHP * yPrev;
-            xPrev = y;
-            yPrev = h;
-
-            float o = dryGain * dry[c] + wetGain * h;
-            if (colourStage)
-            {
-                float col;
-                if (character == 1)
-                {
-                    const float b = bump.processWith(o, bumpState[2 * cc], bumpState[2 * cc + 1]);
-                    float& z = colour[cc];
-                    tolvane::dsp::glide(z, b, coef9k);
-                    col = 0.422f * saturate(2.0f * z);
-                }
-                else
-                {
-                    float& c1 = colour[cc];
-                    float& c2 = colour[cc + 2];
-                    tolvane::dsp::glide(c1, o, coef4k);
-                    tolvane::dsp::glide(c2, c1, coef4k);
-                    col = 0.955f * c2;
-                }
-                o += wc * (col - o);
-            }
-            ranAway.see(o);
-            out[c] = std::isfinite(o) ? std::clamp(o, -4.0f, 4.0f) : 0.0f;
-        }
-        outL[i] = out[0];
-        outR[i] = out[1];
-
-        if (++writeIndex >= bufferLen)
-            writeIndex = 0;
     }
-    // The clamp above keeps the output sane, not the state behind it: a voice that ran away (past any level the
-    // bounded input reaches, or not finite) would stay silent or pinned for good, so it starts again.
-    if (ranAway.tripped(tolvane::dsp::kRunawayLevel))
-        silence();
+    float compGain = 1.0f;
+    if (character == 1)
+    {
+        const float peak = std::max(std::fabs(s4[0]), std::fabs(s4[1]));
+        tolvane::dsp::glide(compFast, peak, b.cF);
+        tolvane::dsp::glide(compSlow, peak, b.cS);
+        compGain = 1.35f * std::clamp(std::pow((compSlow + 0.0001f) / (compFast + 0.0001f), 0.3f), 0.85f, 1.35f);
+    }
+    const bool colourStage = character != 0 && !b.voice;
+    const float wc = std::min(1.0f, 4.0f * wetGain);
+    for (int c = 0; c < 2; ++c)
+    {
+        const std::size_t cc = static_cast<std::size_t>(c);
+        const float s2 = lowpass[cc + 2];
+        float y;
+        if (character == 0)
+            y = wet[c];
+        else if (character == 1)
+            y = s4[c] * compGain;
+        else
+            y = b.voice ? 0.7f * saturate(1.6f * s2) : 0.55f * saturate(2.2f * s2);
+
+        float& xPrev = highpass[2 * cc];
+        float& yPrev = highpass[2 * cc + 1];
+        const float h = y - xPrev + b.aHP * yPrev;
+        xPrev = y;
+        yPrev = h;
+
+        float o = dryGain * dry[c] + wetGain * h;
+        if (colourStage)
+        {
+            float col;
+            if (character == 1)
+            {
+                const float bumped = bump.processWith(o, bumpState[2 * cc], bumpState[2 * cc + 1]);
+                float& z = colour[cc];
+                tolvane::dsp::glide(z, bumped, coef9k);
+                col = 0.422f * saturate(2.0f * z);
+            }
+            else
+            {
+                float& c1 = colour[cc];
+                float& c2 = colour[cc + 2];
+                tolvane::dsp::glide(c1, o, coef4k);
+                tolvane::dsp::glide(c2, c1, coef4k);
+                col = 0.955f * c2;
+            }
+            o += wc * (col - o);
+        }
+        ranAway.see(o);
+        out[c] = std::isfinite(o) ? std::clamp(o, -4.0f, 4.0f) : 0.0f;
+    }
+    outL = out[0];
+    outR = out[1];
 }
 
 } // namespace tinsmor

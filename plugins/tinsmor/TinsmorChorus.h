@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Biquad.h"
+#include "dsp/DelayLine.h"
 #include "dsp/Recovery.h"
 #include "dsp/Smoother.h"
 
@@ -15,8 +16,8 @@ namespace tinsmor
     plain record, so the pedal can copy a whole chorus on the audio thread without touching the heap. */
 struct ChorusState
 {
-    /** The chorus's controls, written by its owner before each `process`. The three choices carry the
-        parameter's index as a float. */
+    /** The chorus's controls, written by its owner before each `process`. The three choices are the
+        parameters' indices. */
     struct Params
     {
         /** The values carried over from states of the older pedal (width, wear, rock, voice and the blend-rate
@@ -40,10 +41,10 @@ struct ChorusState
         float syncRatio = 0.0f; ///< LFO frequency in Hz when locked to the host tempo (tempo / 120), 0 when free
         double syncPpq = -1.0;  ///< host position in quarter notes at the record's first sample, -1 for none
         float spread = 0.5f;
-        float mode = 1.0f;
-        float character = 1.0f;
+        int mode = 1;      ///< 0..9: Subtle, Deep, Vibe, Wall, then the six pairs
+        int character = 1; ///< 0 Digital, 1 BBD, 2 Tape
         float warp = 0.5f;
-        float cavern = 0.0f;
+        int cavern = 0; ///< 0 off, 1 on, 2 deep
         Legacy legacy;
     };
 
@@ -129,11 +130,44 @@ public:
     void silence() noexcept;
 
     /** The delay line (tests look inside). */
-    const std::vector<float>& line() const noexcept { return buffer; }
+    const std::vector<float>& line() const noexcept { return delayLine.samples(); }
 
 private:
+    struct BlockSetup;
+    struct Warp;
+
     float draw() noexcept;
-    std::vector<float> buffer;
+
+    // The stages of one sample, in the order `process` runs them.
+    /** The per-call values: the smoothers' targets (and a snap), the voices derived when the settings moved, the
+        tempo lock's step and the character's filter poles. */
+    BlockSetup setUpBlock() noexcept;
+    /** One step of the smoothed blend and spread; every 16th sample the voices follow them when they moved. */
+    void stepBlendAndSpread(int row) noexcept;
+    /** The voice's input: both sides summed to mono, driven for BBD and Tape, written at the write position. */
+    void writeInput(float dryL, float dryR, int character) noexcept;
+    /** The Tape character's slow and fast wobble, in ms. */
+    float tapeWobble(const BlockSetup& b) noexcept;
+    /** One step of the cavern and warp smoothers: the chop below warp 0.5, the tape drift above it (its dropouts
+        recover when the warp falls back). */
+    Warp stepWarp(float wobbleMs) noexcept;
+    /** The tape drift for warp drive `t` (0..1): wow, flutter and random dropouts, in ms. */
+    float tapeDrift(float t) noexcept;
+    /** The tempo lock: one step of its phase, and the pull that keeps the first voice on it (0 when free). */
+    float syncPull(float syncInc) noexcept;
+    /** The line `delay` samples behind the write position, read with the four-point Catmull-Rom cubic through
+        the samples either side (neighbours wrap around the line). */
+    float readLine(float delay) const noexcept;
+    /** Every voice: its LFO (chopped by the warp), its delay, its tap and its pan; both sums and the first tap. */
+    void readTaps(const BlockSetup& b, const Warp& warp, float corr, float& sumL, float& sumR, float& tap0) noexcept;
+    /** The wet pair: the vibrato's single tap blended in, the deep gain and a dropout. */
+    void shapeWet(float (&wet)[2], float tap0) const noexcept;
+    /** The character's filters and compressor, the high-pass, the dry and wet mix and the colour stage, clamped
+        into both outputs. */
+    void
+    mixAndColour(const BlockSetup& b, const float (&wet)[2], float dryL, float dryR, float& outL, float& outR) noexcept;
+
+    tolvane::dsp::DelayLine delayLine;
     tolvane::dsp::PeakWatch ranAway; ///< the voice before its output clamp, over the block
 };
 

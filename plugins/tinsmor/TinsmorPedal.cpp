@@ -26,16 +26,14 @@ float fallingCosine(int position, int length) noexcept
     return 0.5f + 0.5f * std::cos(kPi * static_cast<float>(position) / static_cast<float>(length));
 }
 
-int modeRow(float mode) noexcept
+int modeRow(int mode) noexcept
 {
-    if (!std::isfinite(mode))
-        return 0;
-    return static_cast<int>(std::clamp(std::lround(std::clamp(mode, -100.0f, 100.0f)), 0L, 9L));
+    return std::clamp(mode, 0, 9);
 }
 
-int characterClass(float character) noexcept
+int characterClass(int character) noexcept
 {
-    return character < 0.5f ? 0 : (character < 1.5f ? 1 : 2);
+    return std::clamp(character, 0, 2);
 }
 
 /** Whether the chorus must be crossfaded to go from `a` to `b`: the structure changed, not a knob. */
@@ -62,9 +60,14 @@ void TinsmorPedal::prepare(double sampleRate, int maxBlock)
     fadeLen = std::max(1, static_cast<int>(std::lround(0.025 * fs)));
     quietLimit = std::llround(0.5 * fs);
     wetCoef = static_cast<float>(1.0 - std::exp(-1.0 / (0.005 * fs)));
+    reset();
+}
+
+void TinsmorPedal::reset() noexcept
+{
     chorus.reset();
     for (auto& room : rooms)
-        room.clear();
+        room.reset();
 
     activeRoom = 0;
     spaceSmoothed = roomSpace = clamp01(params.space);
@@ -83,6 +86,52 @@ void TinsmorPedal::prepare(double sampleRate, int maxBlock)
     chorusXfadePos = 0;
     chorusXfading = presetJump = havePrev = false;
     roomSwapAt = -1;
+}
+
+void TinsmorPedal::setParams(const Params& record) noexcept
+{
+    bypassThisBlock = record.bypass;
+    passThisBlock = passesThrough(record.bypass);
+    if (passThisBlock)
+        return;
+
+    params = record;
+    TinsmorChorus::Params& c = chorus.params;
+    c = params;
+    if (chorusXfading)
+    {
+        c.parkImage = committedParams.parkImage;
+        c.mode = committedParams.mode;
+        c.character = committedParams.character;
+        c.legacy = committedParams.legacy;
+    }
+
+    if (record.jump)
+    {
+        if (fresh)
+        {
+            snapSmoothers = true;
+            chorus.snapRequest = true;
+        }
+        else
+        {
+            holdRoomSpace = true;
+            presetJump = true;
+        }
+    }
+}
+
+void TinsmorPedal::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    if (passThisBlock)
+    {
+        if (outL != inL)
+            std::copy_n(inL, n, outL);
+        if (outR != inR)
+            std::copy_n(inR, n, outR);
+        return;
+    }
+    processBypassable(inL, inR, outL, outR, n, bypassThisBlock);
 }
 
 void TinsmorPedal::processBypassable(
@@ -161,7 +210,7 @@ void TinsmorPedal::processBypassable(
     if (n - k > 0)
     {
         blockOffset = k;
-        process(inL + k, inR + k, outL + k, outR + k, n - k);
+        processEngaged(inL + k, inR + k, outL + k, outR + k, n - k);
         blockOffset = 0;
     }
 }
@@ -177,7 +226,7 @@ void TinsmorPedal::snapIfAsked() noexcept
     }
 }
 
-void TinsmorPedal::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+void TinsmorPedal::processEngaged(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
     for (int start = 0; start < n; start += scratchSize)
     {

@@ -14,10 +14,15 @@ namespace tinsmor
     and "mix", click-free crossfades for settings changes and preset jumps, and a bypass that fades the effect
     out while the room's tail rings on.
 
-    The processor writes `params` and `chorus.params` before each block and raises the jump flags
-    (`snapSmoothers` with `chorus.snapRequest` on a fresh pedal, else `holdRoomSpace` with `presetJump`); the
-    members below are public so that it, and the tests, can read the phases (`bypassed`, `fadingOut`, `fresh`,
-    `chorusXfading`).
+    Shape (`tolvane::dsp::PedalEngine`): `prepare` sizes and resets, `reset` clears everything and marks the pedal
+    fresh, `setParams` takes the block's record and `process` renders it. A record asking for bypass once the
+    bypass has taken hold and the tail is over leaves everything as it was (a settings jump it carries is not
+    taken: its owner keeps it pending) and the block passes the input untouched. Any other record becomes
+    `params` and the chorus's record (its structure held while a settings crossfade runs), and a jump in it
+    snaps a fresh pedal's smoothers or else starts a preset jump.
+
+    The members below are public so that the processor and the tests can read the phases (`bypassed`,
+    `fadingOut`, `fresh`, `chorusXfading`); only `setParams` writes the records.
 
     Threads: audio thread only; `prepare` (allocates) runs while no block is processed. */
 class TinsmorPedal
@@ -29,6 +34,8 @@ public:
         float space = 0.0f;
         float mix = 0.5f;
         bool bloom = false;
+        bool bypass = false; ///< the block is bypassed: the effect fades out, the room rings on
+        bool jump = false;   ///< the settings were set in one step (a preset, a restore)
     };
 
     /** A bypass transition: towards bypass, or back to the effect. */
@@ -41,9 +48,16 @@ public:
     /** Prepares both choruses, both rooms and the scratch for blocks of up to `maxBlock` (48000 when the rate
         is not above 0), clears everything and marks the pedal fresh. */
     void prepare(double sampleRate, int maxBlock);
-    /** The entry for every block; the outputs may be the inputs. */
-    void processBypassable(const float* inL, const float* inR, float* outL, float* outR, int n, bool bypass) noexcept;
-    /** The engaged effect outside a bypass transition. */
+    /** Back to where `prepare` leaves the pedal: the chorus's voice and modulators restarted, both rooms
+        cleared with their modulation restarted, no transition running, the pedal fresh and its smoothers at
+        `params`. Allocates nothing. */
+    void reset() noexcept;
+    /** Takes the block's record (see the class's note). */
+    void setParams(const Params& record) noexcept;
+    /** Whether a block asking for `bypass` passes the input untouched: the bypass has taken hold and the tail
+        is over. */
+    bool passesThrough(bool bypass) const noexcept { return bypass && bypassed && !fadingOut; }
+    /** Renders the block the last record described; the outputs may be the inputs. */
     void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
     /** Renders a bypass transition; `level` is `wetLevel`, `coef` `wetCoef`. Returns whether it still runs. */
     bool runSplit(const float* inL,
@@ -98,11 +112,17 @@ public:
     bool holdRoomSpace = false;
     bool roomXfading = false;
     bool lastBloom = false, oldBloom = false;
+    bool bypassThisBlock = false;
+    bool passThisBlock = false;
     int roomFadeInPos = 1 << 30, roomFadeOutPos = 0, oldTailFadePos = -1;
     std::int64_t roomQuietCount = 0;
     float oldSpace = 0.0f, oldRoomSpace = 0.0f, oldMix = 0.0f;
 
 private:
+    /** Renders with or without bypass; the outputs may be the inputs. */
+    void processBypassable(const float* inL, const float* inR, float* outL, float* outR, int n, bool bypass) noexcept;
+    /** The engaged effect outside a bypass transition. */
+    void processEngaged(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
     void controlStep() noexcept;
     void snapIfAsked() noexcept;
     void processPiece(const float* inL, const float* inR, float* outL, float* outR, int n, int offset) noexcept;

@@ -60,7 +60,6 @@ void ModFx::prepare(double sampleRate)
     {
         const double seconds = static_cast<double>(Tank::kBaseMs[i] * Tank::kLargestSize) * 0.001;
         tank.lines[i].resize(static_cast<int>(std::ceil(fs * seconds)) + 72);
-        tank.phase[i] = 0.137 * static_cast<double>(i);
     }
     tank.xfadeLen = std::max(1, static_cast<int>(std::lround(0.015 * fs)));
     tank.dampCoef = 1.0f - std::exp(-2.0f * static_cast<float>(kPi) * 6000.0f / static_cast<float>(fs));
@@ -87,6 +86,13 @@ void ModFx::prepare(double sampleRate)
     bloomCoef = static_cast<float>(1.0 - std::exp(-1.0 / (0.025 * fs)));
     bloomXfadeLen = std::max(1, static_cast<int>(std::lround(0.015 * fs)));
     duckCoef = static_cast<float>(1.0 - std::exp(-1.0 / (0.004 * fs)));
+    reset();
+}
+
+void ModFx::reset() noexcept
+{
+    for (std::size_t i = 0; i < tank.phase.size(); ++i)
+        tank.phase[i] = 0.137 * static_cast<double>(i);
     clear();
 }
 

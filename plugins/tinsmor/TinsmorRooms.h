@@ -79,6 +79,8 @@ public:
     /** Silences every line and restarts the onset, swell and pre-delay machinery; the bloom level and the
         tank's modulation phases are kept. */
     void clear() noexcept;
+    /** `clear`, and the tank's modulation phases back where `prepare` starts them. */
+    void reset() noexcept;
     /** Processes one frame in place. `space` is the room amount, `mix` the mix control, `inputGain` scales what
         enters the room, `taps` (null or four floats) receives {dry L, dry R, wet L, wet R}, `size` is the room
         size (a negative size means `space`). */
@@ -115,7 +117,7 @@ public:
     float bloomDelay = -1.0f, bloomDelayOld = 0.0f;
     int bloomXfadePos = 1, bloomXfadeLen = 1;
     float sizeSeen = -1.0f, swellSeconds = 0.05f, decaySeen = 1.5f; // the swell time and T60 of the last size
-    tolvane::dsp::PeakWatch ranAway; // what the tank was fed since the last check
+    tolvane::dsp::PeakWatch ranAway;                                // what the tank was fed since the last check
     static constexpr std::array<float, 9> kLoudnessTrim{1.0f,        0.9874156f,  0.9616123f, 0.89433455f, 0.8531001f,
                                                         0.86099374f, 0.79524326f, 0.7387543f, 0.7473087f};
 };

@@ -105,13 +105,8 @@ struct Crovant final : Runner
     Crovant() { pedal->prepare(kRate, kBlock); }
     void block(const float* inL, const float* inR, float* outL, float* outR, int n) override
     {
-        for (auto& engine : pedal->engines)
-            engine.setSetting({}, false);
-        pedal->setTargets(0, false);
-        std::copy_n(inL, n, outL);
-        std::copy_n(inR, n, outR);
-        float* channels[2] = {outL, outR};
-        pedal->process(channels, 2, n);
+        pedal->setParams({});
+        pedal->process(inL, inR, outL, outR, n);
     }
 };
 

@@ -347,8 +347,7 @@ std::vector<float> renderPedal(Pedal& pedal, float value, int n, int block = 64)
         const int len = std::min(block, n - done);
         std::fill(left.begin(), left.end(), value);
         std::fill(right.begin(), right.end(), value);
-        float* channels[2] = {left.data(), right.data()};
-        pedal.process(channels, 2, len);
+        pedal.process(left.data(), right.data(), left.data(), right.data(), len);
         out.insert(out.end(), left.begin(), left.begin() + len);
     }
     return out;
@@ -360,14 +359,15 @@ TEST(CrovantPedal, SlotAndBypassCrossfadesTake20Ms)
     pedal.prepare(kRate, 64);
     Setting gentle = plain(0.0f, 0);
     Setting hard = plain(1.0f, 3);
-    pedal.engines[0].setSetting(gentle, false);
-    pedal.engines[1].setSetting(hard, false);
-    pedal.setTargets(0, false);
+    Pedal::Params record;
+    record.slots = {gentle, hard};
+    pedal.setParams(record);
     renderPedal(pedal, 0.5f, 9600);
     EXPECT_FLOAT_EQ(pedal.slotPosition(), 0.0f) << "the first block starts at its targets";
 
-    pedal.setTargets(1, false);
-    EXPECT_EQ(pedal.targetSlot.load(), 1);
+    record.activeSlot = 1;
+    pedal.setParams(record);
+    EXPECT_EQ(pedal.slotInUse(), 1);
     renderPedal(pedal, 0.5f, 928);
     EXPECT_GT(pedal.slotPosition(), 0.9f);
     EXPECT_LT(pedal.slotPosition(), 1.0f);
@@ -377,13 +377,35 @@ TEST(CrovantPedal, SlotAndBypassCrossfadesTake20Ms)
     EXPECT_FLOAT_EQ(pedal.slotPosition(), 1.0f);
     const float slotB = renderPedal(pedal, 0.5f, 64).back();
 
-    pedal.setTargets(1, true);
+    record.bypassed = true;
+    pedal.setParams(record);
     renderPedal(pedal, 0.5f, 480);
     EXPECT_NEAR(pedal.bypassPosition(), 0.5f, 0.01f);
     const auto dry = renderPedal(pedal, 0.5f, 960);
     EXPECT_FLOAT_EQ(dry.back(), 0.5f) << "bypassed: the dry input";
-    EXPECT_TRUE(pedal.bypassed.load());
+    EXPECT_TRUE(pedal.isBypassed());
     EXPECT_LT(slotB, 0.2f);
+}
+
+TEST(CrovantPedal, AResetPlaysAsAFreshlyPreparedPedal)
+{
+    Pedal played, fresh;
+    played.prepare(kRate, 64);
+    fresh.prepare(kRate, 64);
+    Pedal::Params record;
+    record.slots = {plain(0.6f, 2), plain(0.9f, 3)};
+    record.capture = crovant::Capture::arm;
+    played.setParams(record);
+    renderPedal(played, 0.5f, 48000); // history, envelopes, make-up statistics, a capture under way
+    played.reset();
+
+    record.activeSlot = 1;
+    record.capture = crovant::Capture::keep;
+    played.setParams(record);
+    fresh.setParams(record);
+    EXPECT_FLOAT_EQ(played.slotPosition(), 1.0f) << "the first block after a reset starts at its targets";
+    EXPECT_EQ(played.captureProgress(), 0.0f);
+    EXPECT_EQ(renderPedal(played, 0.3f, 9600), renderPedal(fresh, 0.3f, 9600));
 }
 
 TEST(CrovantPedal, LearnedLevelIsTheClampedMedian)
@@ -397,8 +419,9 @@ TEST(CrovantPedal, LearnedLevelIsTheClampedMedian)
         SCOPED_TRACE(c.playedDb);
         Pedal pedal;
         pedal.prepare(kRate, 64);
-        pedal.setTargets(0, false);
-        pedal.engines[0].armCapture();
+        Pedal::Params record;
+        record.capture = crovant::Capture::arm;
+        pedal.setParams(record);
         float level = 0.0f;
         EXPECT_FALSE(pedal.takeLearnedLevel(level));
         renderPedal(pedal, fromDb(c.playedDb), 48000 * 4);
@@ -414,10 +437,12 @@ TEST(CrovantPedal, NewLevelRederivesBothEngines)
 {
     Pedal pedal;
     pedal.prepare(kRate, 64);
-    pedal.engines[0].setSetting(Setting{}, false);
-    pedal.engines[1].setSetting(plain(0.6f, 2), false);
+    Pedal::Params record;
+    record.slots = {Setting{}, plain(0.6f, 2)};
+    pedal.setParams(record);
     renderPedal(pedal, 0.1f, 4800);
-    pedal.syncRefDb(-30.0f);
+    record.refDb = -30.0f;
+    pedal.setParams(record);
     EXPECT_FLOAT_EQ(pedal.engines[0].refDb, -30.0f);
     EXPECT_NEAR(pedal.engines[0].detector().threshold, crovant::thresholdDb(-30.0f, 0.35f), 1e-4f);
     EXPECT_NEAR(pedal.engines[1].detector().threshold, crovant::thresholdDb(-30.0f, 0.6f), 1e-4f);

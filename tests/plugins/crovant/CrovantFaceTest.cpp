@@ -90,7 +90,7 @@ TEST_F(CrovantFace, LearnChipTexts)
     runMessagesFor(10);
     EXPECT_EQ(pedal->learnState.load(), 0);
     EXPECT_EQ(pedal->learnCommand.load(), 2);
-    EXPECT_FLOAT_EQ(pedal->learnProgress.load(), 0.0f);
+    EXPECT_FLOAT_EQ(pedal->readings().learnProgress.load(), 0.0f);
 
     // A learned level: confirmed, lit, for three seconds, then the resting text.
     pedal->refDb.store(-12.4f);
@@ -130,15 +130,15 @@ std::vector<juce::Rectangle<int>> repainted(const CrovantAudioProcessorEditor& f
 TEST_F(CrovantFace, MeterMovementsRepaintOnlyTheWindow)
 {
     auto& f = open();
-    auto& engine = pedal->pedal.engines[0];
+    auto& shown = pedal->readingsForFaceTests();
     f.tick();
-    engine.gainReductionDb.store(-3.0f);
+    shown.gainReductionDb.store(-3.0f);
     f.tick(); // the reference reading
-    engine.gainReductionDb.store(-3.15f);
+    shown.gainReductionDb.store(-3.15f);
     f.tick();
     EXPECT_FALSE(f.lastRepaint().whole);
     EXPECT_TRUE(repainted(f).empty()) << "0.15 dB is not worth a repaint";
-    engine.gainReductionDb.store(-3.4f);
+    shown.gainReductionDb.store(-3.4f);
     f.tick();
     EXPECT_FALSE(f.lastRepaint().whole);
     ASSERT_EQ(repainted(f).size(), 1u);

@@ -240,7 +240,7 @@ TEST(CrovantProcessor, LearnsThePlayersLevel)
     EXPECT_EQ(p->learnState.load(), 1);
     const float peak = std::pow(10.0f, -20.0f / 20.0f);
     play(*p, peak, 48000 * 4 / kBlock);
-    EXPECT_NEAR(p->learnProgress.load(), 0.5f, 0.02f);
+    EXPECT_NEAR(p->readings().learnProgress.load(), 0.5f, 0.02f);
     play(*p, peak, 48000 * 4 / kBlock + 2);
     EXPECT_EQ(p->learnState.load(), 2);
     EXPECT_NEAR(p->learnedCandidateDb.load(), -20.0f, 1e-3f);
@@ -252,9 +252,9 @@ TEST(CrovantProcessor, LearnsThePlayersLevel)
     EXPECT_GT(p->learnedAtMs.load(), 0);
 
     play(*p, peak, 1);
-    EXPECT_NEAR(p->pedal.engines[1].detector().threshold, crovant::thresholdDb(-20.0f, 0.6f), 1e-3f)
+    EXPECT_NEAR(p->engine().engines[1].detector().threshold, crovant::thresholdDb(-20.0f, 0.6f), 1e-3f)
         << "both engines follow";
-    EXPECT_NEAR(p->pedal.engines[0].detector().threshold, crovant::thresholdDb(-20.0f, 0.35f), 1e-3f);
+    EXPECT_NEAR(p->engine().engines[0].detector().threshold, crovant::thresholdDb(-20.0f, 0.35f), 1e-3f);
 
     // A second press while listening cancels.
     p->toggleLearning();
@@ -262,7 +262,7 @@ TEST(CrovantProcessor, LearnsThePlayersLevel)
     EXPECT_EQ(p->learnState.load(), 0);
     EXPECT_EQ(p->learnCommand.load(), 2);
     play(*p, peak, 1);
-    EXPECT_EQ(p->pedal.engines[0].captureWanted, 0);
+    EXPECT_EQ(p->engine().engines[0].captureWanted, 0);
 }
 
 TEST(CrovantProcessor, ProgramsLandInTheActiveSlot)
@@ -346,7 +346,7 @@ TEST(CrovantProcessor, ProcessBlockAllocatesNothing)
         play(*p, 0.3f, 30);
     }
     EXPECT_EQ(allocations, 0u);
-    EXPECT_GE(p->pedal.engines[0].replays(), 8);
+    EXPECT_GE(p->engine().engines[0].replays(), 8);
 }
 
 } // namespace

@@ -221,7 +221,7 @@ TEST(CrovantState, ClampsDefaultsAndMends)
     buffer.clear();
     juce::MidiBuffer midi;
     p.processBlock(buffer, midi);
-    EXPECT_TRUE(std::isfinite(p.pedal.engines[0].detector().threshold));
+    EXPECT_TRUE(std::isfinite(p.engine().engines[0].detector().threshold));
 }
 
 TEST(CrovantState, ForeignOrShortBlocksChangeNothing)

@@ -22,8 +22,8 @@ struct Stereo
 inline tinsmor::TinsmorChorus::Params subtleDigital()
 {
     tinsmor::TinsmorChorus::Params p;
-    p.mode = 0.0f;
-    p.character = 0.0f;
+    p.mode = 0;
+    p.character = 0;
     return p;
 }
 
@@ -45,24 +45,6 @@ inline Stereo render(tinsmor::TinsmorChorus& chorus, const std::vector<float>& i
     {
         const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(block), in.size() - start));
         chorus.process(in.data() + start, in.data() + start, out.left.data() + start, out.right.data() + start, n);
-    }
-    return out;
-}
-
-/** Renders through the pedal in blocks of `block`; `bypassAt(i)` says whether block start i is bypassed. */
-template <typename Bypass>
-Stereo renderPedal(tinsmor::TinsmorPedal& pedal,
-                   const std::vector<float>& inL,
-                   const std::vector<float>& inR,
-                   Bypass&& bypassAt,
-                   int block = 64)
-{
-    Stereo out{inL, inR};
-    for (std::size_t start = 0; start < inL.size(); start += static_cast<std::size_t>(block))
-    {
-        const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(block), inL.size() - start));
-        pedal.processBypassable(out.left.data() + start, out.right.data() + start, out.left.data() + start,
-                                out.right.data() + start, n, bypassAt(start));
     }
     return out;
 }

@@ -128,7 +128,7 @@ TEST(TinsmorChorus, FullBlendIsTheFirstVoiceAloneWithoutDry)
 TEST(TinsmorChorus, DeepPlusWallRunsNineVoicesInTwoPannedGroups)
 {
     auto params = subtleDigital();
-    params.mode = 8.0f;
+    params.mode = 8;
     auto chorus = preparedChorus(params);
     const Stereo out = render(*chorus, impulses(48000, 4800, 0));
     EXPECT_EQ(chorus->groups, 2);
@@ -156,7 +156,7 @@ TEST(TinsmorChorus, CavernDeepLengthensDelaysSevenfoldOnceSettled)
     constexpr double rate = 48000.0;
     auto chorus = preparedChorus(subtleDigital());
     render(*chorus, std::vector<float>(4800, 0.0f));
-    chorus->params.cavern = 2.0f;
+    chorus->params.cavern = 2;
     // 100 ms in, the 250 ms smoothing is under way; after 2 s it has settled.
     render(*chorus, std::vector<float>(4800, 0.0f));
     EXPECT_GT(chorus->cavernSmoothed.value, 0.5f);
@@ -189,7 +189,7 @@ TEST(TinsmorChorus, ChopKeepsEveryTapAtLeastItsFloor)
     for (const float warp : {0.0f, 0.5f})
     {
         auto params = subtleDigital();
-        params.mode = 8.0f;
+        params.mode = 8;
         params.spread = 1.0f;
         params.warp = warp;
         auto chorus = preparedChorus(params);
@@ -208,7 +208,7 @@ TEST(TinsmorChorus, ChopKeepsEveryTapAtLeastItsFloor)
 TEST(TinsmorChorus, FullTapeWarpDropsOutToFifteenPercentForSixtyToHundredFiftyMs)
 {
     constexpr float rate = 48000.0f;
-    for (const float character : {0.0f, 2.0f})
+    for (const int character : {0, 2})
     {
         auto params = subtleDigital();
         params.warp = 1.0f;
@@ -240,7 +240,7 @@ TEST(TinsmorChorus, FullTapeWarpDropsOutToFifteenPercentForSixtyToHundredFiftyMs
         EXPECT_LT(lowestGain, 0.2f);
         EXPECT_GE(lowestGain, 0.15f);
         // The 0.7 and 9 Hz wobble belongs to "Tape" alone.
-        EXPECT_EQ(chorus->wobblePhase[0] != 0.0f, character == 2.0f);
+        EXPECT_EQ(chorus->wobblePhase[0] != 0.0f, character == 2);
     }
 }
 
@@ -248,7 +248,7 @@ TEST(TinsmorChorus, SyncRunsEveryGroupAtTheTempoAndLocksThePhaseToThePosition)
 {
     constexpr float rate = 48000.0f;
     auto params = subtleDigital();
-    params.mode = 8.0f;
+    params.mode = 8;
     params.rate = 0.97f;
     params.syncRatio = 1.0f;
     params.syncPpq = 3.0;

@@ -12,19 +12,25 @@ using tinsmor::TinsmorPedal;
 constexpr double kRate = 48000.0;
 constexpr int kFade = 1200; // 25 ms
 
-/** A pedal prepared at 48 kHz for blocks of 64, with `setup` applied to its record first. */
-template <typename Setup>
-std::unique_ptr<TinsmorPedal> preparedPedal(Setup&& setup)
+/** The pedal with the record its owner hands it before each block. */
+struct Rig : TinsmorPedal
 {
-    auto pedal = std::make_unique<TinsmorPedal>();
-    setup(pedal->params);
-    pedal->chorus.params = pedal->params;
+    Params record;
+};
+
+/** A pedal prepared at 48 kHz for blocks of 64, handed a record that `setup` filled first. */
+template <typename Setup>
+std::unique_ptr<Rig> preparedPedal(Setup&& setup)
+{
+    auto pedal = std::make_unique<Rig>();
+    setup(pedal->record);
+    pedal->setParams(pedal->record);
     pedal->prepare(kRate, 64);
     return pedal;
 }
 
-/** The pedal's record copied to its chorus, as the processor does before each block. */
-void runBlocks(TinsmorPedal& pedal,
+/** Blocks as the processor runs them: the record (a jump in it is handed over once), then the block. */
+void runBlocks(Rig& pedal,
                std::vector<float>& left,
                std::vector<float>& right,
                std::size_t from,
@@ -34,28 +40,29 @@ void runBlocks(TinsmorPedal& pedal,
 {
     for (std::size_t start = from; start < to; start += std::size_t(block))
     {
-        pedal.chorus.params = pedal.params;
+        pedal.record.bypass = bypass;
+        pedal.setParams(pedal.record);
+        pedal.record.jump = false;
         const int n = int(std::min<std::size_t>(std::size_t(block), to - start));
-        pedal.processBypassable(left.data() + start, right.data() + start, left.data() + start, right.data() + start, n,
-                                bypass);
+        pedal.process(left.data() + start, right.data() + start, left.data() + start, right.data() + start, n);
     }
 }
 
 TEST(TinsmorPedal, AModeChangeCrossfadesOverTwentyFiveMsWithoutAClick)
 {
-    auto pedal = preparedPedal([](TinsmorPedal::Params& p) { p.character = 0.0f; });
+    auto pedal = preparedPedal([](TinsmorPedal::Params& p) { p.character = 0; });
     std::vector<float> left = sine(220.0, kRate, 1.0), right = left;
     const std::vector<float> dry = left;
     runBlocks(*pedal, left, right, 0, 24000);
     const float steadyStep = largestStep(left, 12000, 24000);
 
     // Rate and blend move the chorus without a crossfade.
-    pedal->params.rate = 0.8f;
-    pedal->params.blend = 0.3f;
+    pedal->record.rate = 0.8f;
+    pedal->record.blend = 0.3f;
     runBlocks(*pedal, left, right, 24000, 24064);
     EXPECT_FALSE(pedal->chorusXfading);
 
-    pedal->params.mode = 2.0f; // Deep -> Vibe
+    pedal->record.mode = 2; // Deep -> Vibe
     int fadingSamples = 0;
     std::size_t done = 24064;
     for (; done < 40000; done += 64)
@@ -86,10 +93,9 @@ TEST(TinsmorPedal, APresetJumpSwapsRoomsAtTheSameSampleAndTheOldRoomRingsOn)
     EXPECT_EQ(pedal->activeRoom, 0);
 
     // The processor's jump: a new preset with a different mode and room.
-    pedal->params.mode = 3.0f;
-    pedal->params.space = 0.2f;
-    pedal->holdRoomSpace = true;
-    pedal->presetJump = true;
+    pedal->record.mode = 3;
+    pedal->record.space = 0.2f;
+    pedal->record.jump = true;
     runBlocks(*pedal, left, right, 24000, 24064);
     EXPECT_EQ(pedal->activeRoom, 1);
     EXPECT_TRUE(pedal->roomXfading);
@@ -109,9 +115,8 @@ TEST(TinsmorPedal, APresetJumpSwapsRoomsAtTheSameSampleAndTheOldRoomRingsOn)
     EXPECT_GT(tail, 1e-4);
 
     // A second jump while it rings fades the old tail out over 25 ms before the next swap.
-    pedal->params.mode = 0.0f;
-    pedal->holdRoomSpace = true;
-    pedal->presetJump = true;
+    pedal->record.mode = 0;
+    pedal->record.jump = true;
     runBlocks(*pedal, left, right, 33600, 33600 + 64);
     EXPECT_EQ(pedal->activeRoom, 1);
     EXPECT_GE(pedal->oldTailFadePos, 0);
@@ -191,12 +196,36 @@ TEST(TinsmorPedal, ABypassBeforeAnyBlockIsImmediate)
     EXPECT_EQ(left, dry);
 }
 
+TEST(TinsmorPedal, AResetPlaysAsAFreshlyPreparedPedal)
+{
+    // Two voice groups, Tape with its drift, and a room: every modulator and line has moved after a second.
+    const auto setup = [](TinsmorPedal::Params& p)
+    {
+        p.space = 0.6f;
+        p.mode = 8;
+        p.character = 2;
+        p.warp = 0.9f;
+    };
+    auto played = preparedPedal(setup);
+    auto fresh = preparedPedal(setup);
+    std::vector<float> left = sine(220.0, kRate, 1.0, 0.4f), right = left;
+    runBlocks(*played, left, right, 0, left.size());
+    played->reset();
+    EXPECT_TRUE(played->fresh);
+
+    std::vector<float> a = sine(330.0, kRate, 0.5, 0.4f), b = a, c = a, d = a;
+    runBlocks(*played, a, b, 0, a.size());
+    runBlocks(*fresh, c, d, 0, c.size());
+    EXPECT_EQ(a, c);
+    EXPECT_EQ(b, d);
+}
+
 TEST(TinsmorPedal, ALongBlockIsRenderedInScratchSizedPieces)
 {
     const auto setup = [](TinsmorPedal::Params& p)
     {
         p.space = 0.4f;
-        p.mode = 8.0f;
+        p.mode = 8;
     };
     auto whole = preparedPedal(setup);
     auto halves = preparedPedal(setup);

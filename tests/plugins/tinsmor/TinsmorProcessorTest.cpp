@@ -101,15 +101,15 @@ TEST(TinsmorProcessor, SyncZoneFollowsTheHostTempo)
         p->setPlayHead(&head);
         setParam(*p, "rate", 0.97f);
         run(*p, silence, silence);
-        EXPECT_NEAR(p->pedal.params.syncRatio, c.expected, 1e-6) << (c.bpm ? *c.bpm : -1.0);
-        EXPECT_EQ(p->pedal.params.syncPpq, 5.0);
+        EXPECT_NEAR(p->engine().params.syncRatio, c.expected, 1e-6) << (c.bpm ? *c.bpm : -1.0);
+        EXPECT_EQ(p->engine().params.syncPpq, 5.0);
 
         head.info.setIsPlaying(false); // a stopped host gives no position
         run(*p, silence, silence);
-        EXPECT_EQ(p->pedal.params.syncPpq, -1.0);
+        EXPECT_EQ(p->engine().params.syncPpq, -1.0);
         setParam(*p, "rate", 0.95f); // below the zone: free running
         run(*p, silence, silence);
-        EXPECT_EQ(p->pedal.params.syncRatio, 0.0f);
+        EXPECT_EQ(p->engine().params.syncRatio, 0.0f);
         p->setPlayHead(nullptr);
     }
 
@@ -117,8 +117,8 @@ TEST(TinsmorProcessor, SyncZoneFollowsTheHostTempo)
     auto p = makeProcessor(Set::stereo(), Set::stereo(), true);
     setParam(*p, "rate", 1.0f);
     run(*p, silence, silence);
-    EXPECT_EQ(p->pedal.params.syncRatio, 1.0f);
-    EXPECT_EQ(p->pedal.params.syncPpq, -1.0);
+    EXPECT_EQ(p->engine().params.syncRatio, 1.0f);
+    EXPECT_EQ(p->engine().params.syncPpq, -1.0);
 }
 
 TEST(TinsmorProcessor, HostBypassEqualsTheParameterAndIsClearedAfterwards)
@@ -133,11 +133,11 @@ TEST(TinsmorProcessor, HostBypassEqualsTheParameterAndIsClearedAfterwards)
     EXPECT_EQ(run(*byParameter, first, first), run(*byHost, first, first));
     setParam(*byParameter, "bypass", 1.0f);
     EXPECT_EQ(run(*byParameter, rest, rest), run(*byHost, rest, rest, true));
-    EXPECT_TRUE(byHost->pedal.bypassed);
+    EXPECT_TRUE(byHost->engine().bypassed);
 
     // The host's bypass lasted only for those blocks: the next plain block releases the pedal.
     run(*byHost, first, first);
-    EXPECT_FALSE(byHost->pedal.bypassed);
+    EXPECT_FALSE(byHost->engine().bypassed);
 }
 
 TEST(TinsmorProcessor, LimiterRunsThroughTheTailThenTheInputPassesUntouched)
@@ -158,12 +158,12 @@ TEST(TinsmorProcessor, LimiterRunsThroughTheTailThenTheInputPassesUntouched)
         float peak = 0.0f;
         for (int c = 0; c < 2; ++c)
             peak = std::max(peak, buffer.getMagnitude(c, 0, kBlock));
-        if (p->pedal.fadingOut)
+        if (p->engine().fadingOut)
         {
             tailSeen = true;
             ASSERT_LE(peak, 0.98f + 1e-6f) << start;
         }
-        else if (p->pedal.bypassed)
+        else if (p->engine().bypassed)
         {
             heldSeen = true;
             for (int i = 0; i < kBlock; ++i)
@@ -193,7 +193,7 @@ TEST(TinsmorProcessor, MonoOutputCarriesTheLeftResultOfTheParkedImage)
     }
     const auto a = run(*mono, in, in);
     const auto b = run(*stereo, in, in);
-    EXPECT_TRUE(mono->pedal.params.parkImage);
+    EXPECT_TRUE(mono->engine().params.parkImage);
     EXPECT_EQ(a[0], b[0]);
     EXPECT_NE(b[0], b[1]); // the room is stereo: the left result alone is not the mean
 }
