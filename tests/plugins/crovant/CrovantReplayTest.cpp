@@ -2,6 +2,7 @@
 // done at once lands, a newer change waits for the next replay, and a knob turned on every block renders
 // without a step and as the replay done at once renders. No JUCE.
 #include "plugins/crovant/CrovantEngine.h"
+#include "tests/support/AllocationGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,8 +80,16 @@ TEST(CrovantReplay, SpreadOverBlocksItLandsWhereTheReplayAtOnceLands)
     sample = play(process, sample, 11175, phrases);
     ASSERT_EQ(engine.filledRecords(), Engine::kHistory);
 
+    // Started, worked through and landed without an allocation.
+    std::size_t allocations = 0;
+    const auto guarded = [&](float* const* channels)
+    {
+        tolvane::test::AllocationGuard guard;
+        engine.process(channels, 2, kBlock);
+        allocations += guard.allocations();
+    };
     engine.setSetting(withSustain(0.7f), false);
-    sample = play(process, sample, 1, phrases);
+    sample = play(guarded, sample, 1, phrases);
     EXPECT_TRUE(engine.replayIsRunning());
     EXPECT_EQ(engine.replays(), 0);
     EXPECT_NEAR(engine.detector().threshold, crovant::thresholdDb(-18.0f, 0.35f), 1e-4f) << "the old one plays";
@@ -98,9 +107,10 @@ TEST(CrovantReplay, SpreadOverBlocksItLandsWhereTheReplayAtOnceLands)
     while (engine.replayIsRunning() && blocks < 100)
     {
         whole = engine.replayRun(asked);
-        sample = play(process, sample, 1, phrases);
+        sample = play(guarded, sample, 1, phrases);
         ++blocks;
     }
+    EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(engine.replays(), 1);
     EXPECT_LE(blocks, 960 / kBlock + 1) << "within 20 ms";
     EXPECT_GT(blocks, 1);
