@@ -465,6 +465,8 @@ void Engine::startReplay() noexcept
     job.makeupDb = makeupTarget;
     job.oldSteps = replaySteps(det);
     job.newSteps = replaySteps(job.next);
+    // Switching automatic make-up on rebuilds the statistics and drops the replay, so it stays as it starts.
+    job.withOld = autoOn;
     job.before = job.after = ReplayResult{};
     job.cursor = (writeIndex - filled + kHistory) % kHistory;
     job.remaining = filled;
@@ -482,29 +484,35 @@ void Engine::continueReplay(int numSamples) noexcept
     job.seenWrite = writeIndex;
 
     // A full history is worked through within replaySpread samples of audio, a slice per block.
-    const std::int64_t share =
-        (static_cast<std::int64_t>(numSamples) * kHistory + replaySpread - 1) / std::max(replaySpread, 1);
-    const int slice = replayAtOnce ? job.remaining
-                                   : static_cast<int>(std::min<std::int64_t>(job.remaining, std::max<std::int64_t>(share, 1)));
+    const std::int64_t share = std::max<std::int64_t>(
+        1, (static_cast<std::int64_t>(numSamples) * kHistory + replaySpread - 1) / std::max(replaySpread, 1));
+    const int slice = replayAtOnce ? job.remaining : static_cast<int>(std::min<std::int64_t>(share, job.remaining));
     const auto slowMs = static_cast<float>(std::pow(static_cast<double>(slowCoeff), samplesPerMs));
     const ReplaySteps o = job.oldSteps;
     const ReplaySteps w = job.newSteps;
     ReplayResult before = job.before, after = job.after;
     const double* keep = keepPower.data();
-    // The two detectors' runs share each record and interleave: neither waits for the other's chain.
+    // The two detectors' runs share each record and interleave: neither waits for the other's chain. The old
+    // detector's run only serves the automatic make-up's rescaling; without it, the new one runs alone.
     walkRecords(histPeak, histTotal, histGated, histCount, samplesPerMs, job.cursor, slice,
                 [&](const RecordSlice& records)
                 {
                     std::array<float, kReplaySlice> oldT1, oldT2, newT1, newT2;
-                    replayTargets(records, o, oldT1.data(), oldT2.data());
                     replayTargets(records, w, newT1.data(), newT2.data());
                     // The runs in locals of their own stay in registers: the slice's arrays cannot change them.
                     ReplayResult oldRun = before, newRun = after;
-                    for (int j = 0; j < records.length; ++j)
+                    if (job.withOld)
                     {
-                        replayRecord(oldRun, records, j, oldT1[j], oldT2[j], o, keep, slowMs);
-                        replayRecord(newRun, records, j, newT1[j], newT2[j], w, keep, slowMs);
+                        replayTargets(records, o, oldT1.data(), oldT2.data());
+                        for (int j = 0; j < records.length; ++j)
+                        {
+                            replayRecord(oldRun, records, j, oldT1[j], oldT2[j], o, keep, slowMs);
+                            replayRecord(newRun, records, j, newT1[j], newT2[j], w, keep, slowMs);
+                        }
                     }
+                    else
+                        for (int j = 0; j < records.length; ++j)
+                            replayRecord(newRun, records, j, newT1[j], newT2[j], w, keep, slowMs);
                     before = oldRun;
                     after = newRun;
                 });

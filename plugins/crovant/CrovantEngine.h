@@ -148,6 +148,7 @@ private:
         bool active = false;
         Det next;
         float makeupDb = 0.0f; // the static make-up that goes with `next`
+        bool withOld = true;   // whether the old detector runs too (only the automatic make-up needs it)
         ReplaySteps oldSteps, newSteps;
         ReplayResult before, after;
         int cursor = 0;    // the next record to replay
