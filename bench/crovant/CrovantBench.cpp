@@ -3,10 +3,12 @@
 // (64 samples last 1.333 ms at 48 kHz).
 //
 // "steady" plays with the setting unchanged. "replay" changes both slots' setting before every measured block,
-// so each block starts with both engines replaying their full 15 s history (the worst block; a real setting
-// change replays at most once per 30 ms). "knob turned" moves both slots' sustain a little before every block,
-// as a player turning the knob does: the engines replay once per 30 ms, so the mean is the cost averaged over
-// the turn and "worst" is the block that replays.
+// so each measured block starts both engines' replay of their full 15 s history; the replay is worked through a
+// slice per block over the next 20 ms, so the measured block carries its first slice. "replaying at once" does
+// the same with each replay worked through whole in the block that asks for it: the replay's whole cost, both
+// detectors of both engines. "knob turned" moves both slots' sustain a little before every block, as a player
+// turning the knob does: the engines replay once per 30 ms, so the mean is the cost averaged over the turn and
+// "worst" is the dearest block of the turn.
 #include "bench/ProcessorFeed.h"
 #include "plugins/crovant/PluginProcessor.h"
 
@@ -18,9 +20,11 @@ constexpr double kRate = 48000.0;
 
 void crovantBlock(benchmark::State& state, int blockSize)
 {
-    const bool replay = state.range(0) == 1;
+    const bool atOnce = state.range(0) == 3;
+    const bool replay = state.range(0) == 1 || atOnce;
     const bool turning = state.range(0) == 2;
     crovant::CrovantAudioProcessor pedal;
+    pedal.setReplayAtOnce(atOnce);
     pedal.setRateAndBufferSizeDetails(kRate, blockSize);
     pedal.prepareToPlay(kRate, blockSize);
     tolvane::bench::NoiseFeed feed(blockSize);
@@ -41,7 +45,17 @@ void crovantBlock(benchmark::State& state, int blockSize)
             sustain = sustain > 0.6f ? 0.3f : sustain + 0.01f;
             pedal.slots[0].sustain.store(sustain);
             pedal.slots[1].sustain.store(sustain);
-            // Past the 30 ms that a replay waits for.
+            // This change's replay lands, then 30 ms pass, so the measured block's change starts a replay.
+            const auto busy = [&]
+            {
+                for (const auto& engine : pedal.engine().engines)
+                    if (engine.replayIsPending() || engine.replayIsRunning())
+                        return true;
+                return false;
+            };
+            feed(pedal);
+            for (int i = 0; i < tolvane::bench::blocksIn(0.1, blockSize) && busy(); ++i)
+                feed(pedal);
             for (int i = 0; i < tolvane::bench::blocksIn(0.032, blockSize); ++i)
                 feed(pedal);
             pedal.slots[0].sustain.store(sustain + 0.005f);
@@ -60,12 +74,15 @@ void crovantBlock(benchmark::State& state, int blockSize)
         timer([&] { feed(pedal); });
         benchmark::DoNotOptimize(feed.output());
     }
+    // A replay the last blocks started finishes within 20 ms.
+    for (int i = 0; i < tolvane::bench::blocksIn(0.021, blockSize); ++i)
+        feed(pedal);
     if (replay && pedal.engine().engines[0].replays() < static_cast<int>(state.iterations()))
         state.SkipWithError("a block did not replay");
     if (turning && (pedal.engine().engines[0].replays() == 0 || pedal.engine().engines[1].replays() == 0))
         state.SkipWithError("turning the knob did not replay");
-    // Replays per iteration, both slots together: about 2 x 30 ms / the block's length when the knob turns, and a
-    // little over 2 in "replay", whose untimed blocks between its two changes replay too.
+    // Replays per iteration, both slots together: about 2 x 30 ms / the block's length when the knob turns, and 4
+    // in "replay", whose untimed blocks between its two changes replay too.
     state.counters["replays"] =
         static_cast<double>(replays() - replaysBefore) / static_cast<double>(state.iterations());
     timer.report();
@@ -78,4 +95,6 @@ void crovantBlock(benchmark::State& state, int blockSize)
         tolvane::bench::pedalBenchmark("crovant/48k", block, "steady", crovantBlock)->Args({0});
         tolvane::bench::pedalBenchmark("crovant/48k", block, "both engines replaying 15 s", crovantBlock)->Args({1});
         tolvane::bench::pedalBenchmark("crovant/48k", block, "knob turned, both slots", crovantBlock)->Args({2});
+        tolvane::bench::pedalBenchmark("crovant/48k", block, "both engines replaying 15 s at once", crovantBlock)
+            ->Args({3});
     });

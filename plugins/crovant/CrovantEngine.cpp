@@ -114,21 +114,11 @@ bool approach(float& value, float target, float step) noexcept
     return true;
 }
 
-/** The release factor: the release stretches up to four times while the compression is steady (its slow
-    average close to its held peak). */
-float releaseStretch(float average, float hold) noexcept
-{
-    if (!(hold < -0.05f))
-        return 1.0f;
-    const float q = average / hold;
-    if (q >= 1.0f)
-        return 4.0f;
-    return q > 0.0f ? 1.0f + 3.0f * q : 1.0f;
-}
-
-/** The release coefficient per sample, e^(-1 / (f R)) for a release of R samples stretched by releaseStretch's
-    factor f. Its exponent y is at most 1/R in size; for any release longer than 200 samples 1 + y + y^2/2 is
-    exact in float (the next term is below 2.1e-8), and the factor's division is folded into the exponent's. */
+/** The release coefficient per sample, e^(-1 / (f R)) for a release of R samples stretched by a factor f: the
+    release stretches up to four times while the compression is steady, its slow average a close to its held
+    peak h. f = 1 + 3 a / h for a / h between 0 and 1, 4 at or above 1, and 1 below 0 or while h is above -0.05 dB.
+    Its exponent y is at most 1/R in size; for any release longer than 200 samples 1 + y + y^2/2 is exact in float
+    (the next term is below 2.1e-8), and the factor's division is folded into the exponent's. */
 class StretchedRelease
 {
 public:
@@ -247,6 +237,8 @@ void Engine::reset() noexcept
     std::fill(histTotal.begin(), histTotal.end(), 0.0f);
     std::fill(histCount.begin(), histCount.end(), 0);
     replayPending = false;
+    job.active = false;
+    replaySpread = std::max(1, static_cast<int>(std::lround(0.02 * fs)));
     writeIndex = 0;
     filled = 0;
     msPeak = msGated = msTotal = 0.0f;
@@ -313,6 +305,7 @@ void Engine::setSetting(const Setting& incoming, bool bypassed) noexcept
         det = {t, r, w, attackCoeff, releaseTime};
         detMakeupDb = m;
         replayPending = false;
+        job.active = false; // a replay under the old statistics and detector no longer applies
     }
     else
         replayPending = true;
@@ -336,82 +329,223 @@ void Engine::cancelCapture() noexcept
     captureDone = false;
 }
 
-Engine::ReplayResult Engine::replayRun(const Det& d) const noexcept
+Engine::ReplaySteps Engine::replaySteps(const Det& d) const noexcept
 {
-    ReplayResult result;
+    ReplaySteps steps;
+    steps.threshold = d.threshold;
+    steps.ratio = d.ratio;
+    steps.knee = d.knee;
     const int n = samplesPerMs;
     const double attackMs1 = std::pow(static_cast<double>(d.attackCoeff), n);
-    const float a1 = static_cast<float>(std::pow(attackMs1, kReplayAttackShare));
-    const float a2 = static_cast<float>(std::pow(attackMs1, 1.0f - kReplayAttackShare));
-    const float sMs = static_cast<float>(std::pow(static_cast<double>(slowCoeff), n));
+    steps.attackShort = static_cast<float>(std::pow(attackMs1, kReplayAttackShare));
+    steps.attackLong = static_cast<float>(std::pow(attackMs1, 1.0f - kReplayAttackShare));
     const auto releaseSamples = static_cast<float>(d.releaseMs * 0.001 * fs);
     // The release coefficients of the two steps at stretch 1; a stretch f takes their 1/f-th power. The second
     // step is nine times as long as the first (0.9 against 0.1 of the millisecond).
-    const float shortStep = kReplayAttackShare * static_cast<float>(n) / releaseSamples;
-    const float shortRelease = std::exp(-shortStep);
-    const auto ninth = [](float c)
+    steps.shortStep = kReplayAttackShare * static_cast<float>(n) / releaseSamples;
+    steps.shortRelease = std::exp(-steps.shortStep);
+    steps.shortSeries = steps.shortStep <= 0.004f;
+    return steps;
+}
+
+namespace
+{
+static_assert(kReplayAttackShare == 0.1f, "the long step is nine short ones");
+
+/** A slice of the history as the replay reads it: per record its peak and typical level in dB, its mean gated
+    energy per gated sample and its gated sample count. */
+struct RecordSlice
+{
+    const float* peakDb;
+    const float* typicalDb;
+    const double* gatedMean;
+    const std::int32_t* count;
+    int length;
+};
+
+constexpr int kReplaySlice = 256;
+
+/** The history's four rings, read from `from` onwards, `count` records (wrapping), handed to `slice` a piece at
+    a time. What depends on the record alone (levels in dB, the mean gated energy) is worked out for the whole
+    piece in loops that vectorise, once for however many detectors walk the records together. */
+template <typename Slice>
+void walkRecords(const std::vector<float>& peaks, const std::vector<float>& totals, const std::vector<float>& gated,
+                 const std::vector<std::int32_t>& counts, int samplesPerMs, int from, int count,
+                 Slice&& slice) noexcept
+{
+    std::array<float, kReplaySlice> peakDb, typicalDb;
+    std::array<double, kReplaySlice> gatedMean;
+    const auto n = static_cast<float>(samplesPerMs);
+    while (count > 0)
     {
-        const float c2 = c * c;
-        const float c4 = c2 * c2;
-        return c4 * c4 * c;
-    };
-    static_assert(kReplayAttackShare == 0.1f, "the long step is nine short ones");
-
-    float e = 0.0f, a = 0.0f, h = 0.0f;
-    double energy = 0.0;
-    int at = (writeIndex - filled + kHistory) % kHistory;
-    for (int i = 0; i < filled; ++i, at = at + 1 == kHistory ? 0 : at + 1)
-    {
-        const auto k = static_cast<std::size_t>(at);
-        const float f = releaseStretch(a, h);
-        const float p = histPeak[k];
-        const float t1 = gainChange(toDb(p), d.threshold, d.ratio, d.knee);
-        const float typical = std::min(kReplayLevelFactor * std::sqrt(2.0f * histTotal[k] / static_cast<float>(n)), p);
-        const float t2 = gainChange(toDb(typical), d.threshold, d.ratio, d.knee);
-
-        // The stretched coefficient costs an exponential: only worked out when a step releases.
-        float release = shortRelease;
-        bool released = false;
-        const auto releaseCoeff = [&]
-        {
-            if (!released && f != 1.0f)
-                release = fastExp(-shortStep / f);
-            released = true;
-            return release;
-        };
-        const float e1 = t1 + (e - t1) * (e > t1 ? a1 : releaseCoeff());
-        e = t2 + (e1 - t2) * (e1 > t2 ? a2 : ninth(releaseCoeff()));
-
-        const int count = histCount[k];
-        if (count > 0)
-        {
-            result.valid = true;
-            const double compressed = static_cast<double>(histGated[k]) / count *
-                                      std::exp(static_cast<double>(e) * 0.23025850929940458); // 10^(E/10)
-            energy = keepPower[static_cast<std::size_t>(count)] * (energy - compressed) + compressed;
-        }
-        h = e < h ? e : e + (h - e) * sMs;
-        a = e + (a - e) * sMs;
+        const int len = std::min({count, kReplaySlice, Engine::kHistory - from});
+        const float* p = peaks.data() + from;
+        const float* total = totals.data() + from;
+        const float* g = gated.data() + from;
+        const std::int32_t* c = counts.data() + from;
+        // The square root keeps its own loop: it may set errno, which keeps a loop of it from vectorising.
+        for (int j = 0; j < len; ++j)
+            typicalDb[j] = std::min(kReplayLevelFactor * std::sqrt(2.0f * total[j] / n), p[j]);
+        for (int j = 0; j < len; ++j)
+            typicalDb[j] = toDb(typicalDb[j]);
+        for (int j = 0; j < len; ++j)
+            peakDb[j] = toDb(p[j]);
+        for (int j = 0; j < len; ++j)
+            gatedMean[j] = static_cast<double>(g[j]) / std::max(c[j], 1);
+        slice(RecordSlice{peakDb.data(), typicalDb.data(), gatedMean.data(), c, len});
+        from = from + len == Engine::kHistory ? 0 : from + len;
+        count -= len;
     }
-    result.energy = energy;
-    result.envelope = e;
-    result.average = a;
-    result.hold = h;
+}
+
+/** The two steps' targets of each record of a slice under one detector (`c`, its replay constants). */
+template <typename Steps>
+void replayTargets(const RecordSlice& records, const Steps& c, float* first, float* second) noexcept
+{
+    for (int j = 0; j < records.length; ++j)
+        first[j] = gainChange(records.peakDb[j], c.threshold, c.ratio, c.knee);
+    for (int j = 0; j < records.length; ++j)
+        second[j] = gainChange(records.typicalDb[j], c.threshold, c.ratio, c.knee);
+}
+
+/** c^9, from three squarings and a multiply. */
+inline float ninth(float c) noexcept
+{
+    const float c2 = c * c;
+    const float c4 = c2 * c2;
+    return c4 * c4 * c;
+}
+
+/** Record `j` of a slice through one detector, whose steps' targets are t1 and t2: two envelope steps, the
+    compressed energy and the slow average and hold. Both steps' coefficients are worked out and one picked, so
+    the only chain from record to record is the envelope's own. `keepPower[N]` is (1 - c5)^N, `slowMs` the slow
+    coefficient over a millisecond. */
+template <typename Steps>
+inline void replayRecord(Engine::ReplayResult& r, const RecordSlice& records, int j, float t1, float t2,
+                         const Steps& c, const double* keepPower, float slowMs) noexcept
+{
+    // The release stretch f of StretchedRelease: 1 + 3 a / h between its ends, so the step's exponent -step / f is
+    // -step h / (h + 3 a) there, one division on the record-to-record chain; a / h at or above 1 (a <= h) is the
+    // full stretch 4, and a hold above -0.05 dB or an average at or above 0 leaves the release as it is. The
+    // exponent is at most 0.1 ms over the shortest release (30 ms) in size: three terms of the series are exact
+    // in float there.
+    const float a = r.average, h = r.hold;
+    const float between = c.shortStep * h / (h + 3.0f * a);
+    const float y = a <= h ? -0.25f * c.shortStep : -between;
+    const float stretched = c.shortSeries ? 1.0f + y * (1.0f + y * (0.5f + y * (1.0f / 6.0f))) : fastExp(y);
+    const float release = h < -0.05f && a < 0.0f ? stretched : c.shortRelease;
+    const float e0 = r.envelope;
+    const float e1 = t1 + (e0 - t1) * (e0 > t1 ? c.attackShort : release);
+    const float e = t2 + (e1 - t2) * (e1 > t2 ? c.attackLong : ninth(release));
+    const std::int32_t count = records.count[j];
+    // 10^(E/10) in float: E is a float, and the energy only ever enters as a ratio of two replays.
+    const double compressed = records.gatedMean[j] * static_cast<double>(fastExp(e * 0.2302585093f));
+    const double energy = keepPower[count] * (r.energy - compressed) + compressed;
+    r.energy = count > 0 ? energy : r.energy;
+    r.valid = r.valid || count > 0;
+    r.hold = e < r.hold ? e : e + (r.hold - e) * slowMs;
+    r.average = e + (r.average - e) * slowMs;
+    r.envelope = e;
+}
+} // namespace
+
+Engine::ReplayResult Engine::replayRun(const Det& d) const noexcept
+{
+    const ReplaySteps c = replaySteps(d);
+    const auto slowMs = static_cast<float>(std::pow(static_cast<double>(slowCoeff), samplesPerMs));
+    ReplayResult result;
+    walkRecords(histPeak, histTotal, histGated, histCount, samplesPerMs, (writeIndex - filled + kHistory) % kHistory,
+                filled,
+                [&](const RecordSlice& records)
+                {
+                    std::array<float, kReplaySlice> t1, t2;
+                    replayTargets(records, c, t1.data(), t2.data());
+                    // The run in a local of its own stays in registers: the slice's arrays cannot change it.
+                    ReplayResult run = result;
+                    for (int j = 0; j < records.length; ++j)
+                        replayRecord(run, records, j, t1[j], t2[j], c, keepPower.data(), slowMs);
+                    result = run;
+                });
     return result;
 }
 
-void Engine::runReplay() noexcept
+void Engine::startReplay() noexcept
 {
-    const Det next{thresholdTarget, ratioTarget, kneeTarget, attackCoeff, releaseTime};
-    const ReplayResult before = replayRun(det);
-    const ReplayResult after = replayRun(next);
+    job.active = true;
+    job.next = {thresholdTarget, ratioTarget, kneeTarget, attackCoeff, releaseTime};
+    job.makeupDb = makeupTarget;
+    job.oldSteps = replaySteps(det);
+    job.newSteps = replaySteps(job.next);
+    // Switching automatic make-up on rebuilds the statistics and drops the replay, so it stays as it starts.
+    job.withOld = autoOn;
+    job.before = job.after = ReplayResult{};
+    job.cursor = (writeIndex - filled + kHistory) % kHistory;
+    job.remaining = filled;
+    job.seenWrite = writeIndex;
+    replayPending = false;
+    sinceReplay = 0;
+}
+
+void Engine::continueReplay(int numSamples) noexcept
+{
+    // Records completed since the last slice join the end: the replay lands on the history as it is when it
+    // finishes. The writer only ever overwrites records the cursor has passed, as a slice replays far more
+    // records than a block writes.
+    job.remaining = std::min(job.remaining + (writeIndex - job.seenWrite + kHistory) % kHistory, kHistory);
+    job.seenWrite = writeIndex;
+
+    // A full history is worked through within replaySpread samples of audio, a slice per block.
+    const std::int64_t share = std::max<std::int64_t>(
+        1, (static_cast<std::int64_t>(numSamples) * kHistory + replaySpread - 1) / std::max(replaySpread, 1));
+    const int slice = replayAtOnce ? job.remaining : static_cast<int>(std::min<std::int64_t>(share, job.remaining));
+    const auto slowMs = static_cast<float>(std::pow(static_cast<double>(slowCoeff), samplesPerMs));
+    const ReplaySteps o = job.oldSteps;
+    const ReplaySteps w = job.newSteps;
+    ReplayResult before = job.before, after = job.after;
+    const double* keep = keepPower.data();
+    // The two detectors' runs share each record and interleave: neither waits for the other's chain. The old
+    // detector's run only serves the automatic make-up's rescaling; without it, the new one runs alone.
+    walkRecords(histPeak, histTotal, histGated, histCount, samplesPerMs, job.cursor, slice,
+                [&](const RecordSlice& records)
+                {
+                    std::array<float, kReplaySlice> oldT1, oldT2, newT1, newT2;
+                    replayTargets(records, w, newT1.data(), newT2.data());
+                    // The runs in locals of their own stay in registers: the slice's arrays cannot change them.
+                    ReplayResult oldRun = before, newRun = after;
+                    if (job.withOld)
+                    {
+                        replayTargets(records, o, oldT1.data(), oldT2.data());
+                        for (int j = 0; j < records.length; ++j)
+                        {
+                            replayRecord(oldRun, records, j, oldT1[j], oldT2[j], o, keep, slowMs);
+                            replayRecord(newRun, records, j, newT1[j], newT2[j], w, keep, slowMs);
+                        }
+                    }
+                    else
+                        for (int j = 0; j < records.length; ++j)
+                            replayRecord(newRun, records, j, newT1[j], newT2[j], w, keep, slowMs);
+                    before = oldRun;
+                    after = newRun;
+                });
+    job.before = before;
+    job.after = after;
+    job.cursor = (job.cursor + slice) % kHistory;
+    job.remaining -= slice;
+    if (job.remaining == 0)
+        finishReplay();
+}
+
+void Engine::finishReplay() noexcept
+{
+    const ReplayResult& before = job.before;
+    const ReplayResult& after = job.after;
     if (before.valid && after.valid && before.energy > 0.0 && after.energy > 0.0)
     {
         if (autoOn)
             powerOut *= after.energy / before.energy;
     }
-    else if (autoOn && makeupTarget != detMakeupDb)
-        powerOut *= std::pow(10.0, -(makeupTarget - detMakeupDb) / 10.0);
+    else if (autoOn && job.makeupDb != detMakeupDb)
+        powerOut *= std::pow(10.0, -(job.makeupDb - detMakeupDb) / 10.0);
 
     // The envelope jumps to where the new detector would be; the offset hides the jump and fades in 20 ms.
     average = after.average;
@@ -427,10 +561,10 @@ void Engine::runReplay() noexcept
         adaptiveMakeupDb.store(h, std::memory_order_relaxed);
     }
     offsetStep = static_cast<float>(std::fabs(offset) / std::max(0.02 * fs, 1.0));
-    det = next;
-    detMakeupDb = makeupTarget;
-    replayPending = false;
-    sinceReplay = 0;
+    det = job.next;
+    detMakeupDb = job.makeupDb;
+    lastResult = after;
+    job.active = false;
     ++replayCount;
 }
 
@@ -493,9 +627,13 @@ void Engine::process(float* const* channels, int numChannels, int numSamples) no
         }
     }
 
-    // 2. A changed setting: replay the history, at most once per 30 ms, always with the latest targets.
-    if (replayPending && sinceReplay >= static_cast<int>(0.03 * fs))
-        runReplay();
+    // 2. A changed setting: replay the history, at most once per 30 ms, always with the latest targets. The replay
+    // is worked through over the next blocks, a slice each, and lands when it is complete; until then the
+    // envelope goes on under the detector it has.
+    if (!job.active && replayPending && sinceReplay >= static_cast<int>(0.03 * fs))
+        startReplay();
+    if (job.active)
+        continueReplay(numSamples);
     sinceReplay = std::min(sinceReplay + numSamples, 1 << 28);
 
     // 3. Fully dry and settled: nothing to do.

@@ -123,12 +123,46 @@ public:
     float bypassPosition() const noexcept { return bypassMix; }
     int filledRecords() const noexcept { return filled; }
     int replays() const noexcept { return replayCount; }
+    /** True while a replay is being worked through (the old detector still plays). */
+    bool replayIsRunning() const noexcept { return job.active; }
+    /** What the last finished replay's new detector ended on. */
+    const ReplayResult& lastReplay() const noexcept { return lastResult; }
+    /** With `atOnce`, each replay is worked through whole in the block that starts it, as one long block;
+        otherwise it is spread over the next 20 ms of audio. For comparing the two. */
+    void setReplayAtOnce(bool atOnce) noexcept { replayAtOnce = atOnce; }
 
 private:
     float makeupFromAuto() const noexcept;
     void stepSmoothed() noexcept;
     void updateShelf() noexcept;
-    void runReplay() noexcept;
+    /** The per-detector constants of the replay's two steps per record. */
+    struct ReplaySteps
+    {
+        float threshold = -8.0f, ratio = 2.0f, knee = 6.0f;
+        float attackShort = 0.0f, attackLong = 0.0f; // the attack over 0.1 and 0.9 of a millisecond
+        float shortStep = 0.0f;                      // 0.1 ms over the release time, both in samples
+        float shortRelease = 1.0f;                   // e^-shortStep, the unstretched release of the short step
+        bool shortSeries = true;                     // shortStep small enough for a short series of e^x
+    };
+
+    /** A replay in progress: both detectors' runs, walked together over the history a slice per block. */
+    struct ReplayJob
+    {
+        bool active = false;
+        Det next;
+        float makeupDb = 0.0f; // the static make-up that goes with `next`
+        bool withOld = true;   // whether the old detector runs too (only the automatic make-up needs it)
+        ReplaySteps oldSteps, newSteps;
+        ReplayResult before, after;
+        int cursor = 0;    // the next record to replay
+        int remaining = 0; // records from the cursor up to the newest complete one
+        int seenWrite = 0; // the history's write index when `remaining` was last brought up to date
+    };
+
+    ReplaySteps replaySteps(const Det& d) const noexcept;
+    void startReplay() noexcept;
+    void continueReplay(int numSamples) noexcept;
+    void finishReplay() noexcept;
 
     double fs = 48000.0;
     int chunksIn20ms = 1;
@@ -168,6 +202,10 @@ private:
     int sinceReplay = 1 << 28;
     bool replayPending = false;
     int replayCount = 0;
+    int replaySpread = 960; // samples (20 ms) a replay of the full history is spread over
+    bool replayAtOnce = false;
+    ReplayJob job;
+    ReplayResult lastResult;
     Det det;
     float detMakeupDb = 0.0f;
 

@@ -76,6 +76,14 @@ public:
     /** The same, writable: for a face test that sets a meter reading without playing. */
     Readings& readingsForFaceTests() noexcept { return shown; }
 
+    /** Runs each history replay whole in the block that asks for it instead of spread over the blocks after it:
+        the one-shot form, for the benchmark that measures a whole replay's cost. Message thread, no block running. */
+    void setReplayAtOnce(bool atOnce) noexcept
+    {
+        for (auto& slotEngine : mutableEngine().engines)
+            slotEngine.setReplayAtOnce(atOnce);
+    }
+
     /** Slots A and B behind the parameters, their names, the active slot and bypass. */
     tolvane::pedal::SlotPair<Slot> pair;
     std::array<Slot, 2>& slots = pair.slots;
