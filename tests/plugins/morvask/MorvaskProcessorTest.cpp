@@ -93,7 +93,7 @@ TEST(MorvaskProcessor, MonoOutputIsTheMeanOfBothSidesAndIgnoresSpread)
     const auto a = tolvane::test::pedal_run::run(*plain, in, in, kBlock);
     const auto b = tolvane::test::pedal_run::run(*spread, in, in, kBlock);
     EXPECT_EQ(a[0], b[0]);
-    EXPECT_EQ(spread->engine.spread, 0.0f);
+    EXPECT_EQ(spread->engine().params.spread, 0.0f);
 
     // Against the engine alone on a mono input: the mean of its two sides.
     tolvane::morvask::MorvaskEngine e;
@@ -101,10 +101,11 @@ TEST(MorvaskProcessor, MonoOutputIsTheMeanOfBothSidesAndIgnoresSpread)
     std::vector<float> l = in, r = in;
     for (std::size_t at = 0; at < in.size(); at += kBlock)
     {
-        e.interval = 7;
-        e.voiceMode = 1;
-        e.dirMode = 1;
-        e.setUpBlock();
+        tolvane::morvask::MorvaskEngine::Params p;
+        p.interval = 7;
+        p.voiceMode = 1;
+        p.dirMode = 1;
+        e.setParams(p);
         e.process(l.data() + at, r.data() + at, l.data() + at, r.data() + at, kBlock);
     }
     double worst = 0.0;
@@ -149,10 +150,10 @@ TEST(MorvaskProcessor, ARateOfZeroPreparesAt48k)
 {
     MorvaskAudioProcessor p;
     p.prepareToPlay(0.0, 0);
-    EXPECT_EQ(p.engine.sampleRate, 48000.0);
+    EXPECT_EQ(p.engine().sampleRate, 48000.0);
     p.prepareToPlay(44100.0, 256);
-    EXPECT_EQ(p.engine.sampleRate, 44100.0);
-    EXPECT_FLOAT_EQ(p.engine.toneCoeff[1], static_cast<float>(1.0 - std::exp(-2.0 * std::numbers::pi * 250.0 / 44100.0)));
+    EXPECT_EQ(p.engine().sampleRate, 44100.0);
+    EXPECT_FLOAT_EQ(p.engine().toneCoeff[1], static_cast<float>(1.0 - std::exp(-2.0 * std::numbers::pi * 250.0 / 44100.0)));
 }
 
 TEST(MorvaskProcessor, ProcessBlockAllocatesNothing)
