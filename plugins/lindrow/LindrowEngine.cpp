@@ -174,14 +174,14 @@ void LindrowEngine::process(const float* inL, const float* inR, float* outL, flo
 
     space = LindrowSpace::Settings::fromSpace(Pc);
 
-    const bool flow = params.mode >= 0.5f;
+    const bool flow = params.mode >= 1;
     const float F = flow ? 1.0f : 0.0f;
     if (!flow)
         flowStarted = false;
 
-    const float rate = params.speed < 0.5f ? 1.0f : (params.speed < 1.5f ? 0.5f : 2.0f);
-    const int echoMode = params.echo < 0.5f ? 0 : (params.echo >= 1.5f ? 2 : 1);
-    const bool inhaleTail = params.tail >= 0.5f;
+    const float rate = params.speed < 1 ? 1.0f : (params.speed < 2 ? 0.5f : 2.0f);
+    const int echoMode = params.echo < 1 ? 0 : (params.echo >= 2 ? 2 : 1);
+    const bool inhaleTail = params.tail >= 1;
 
     const int fadeLength = std::max(16, static_cast<int>(0.04f * fs));
     const float releaseStep = 1.0f / (0.08f * fs);
@@ -446,7 +446,7 @@ void LindrowEngine::process(const float* inL, const float* inR, float* outL, flo
 void LindrowEngine::publish() noexcept
 {
     constexpr auto relaxed = std::memory_order_relaxed;
-    shown.mode.store(params.mode, relaxed);
+    shown.mode.store(static_cast<float>(params.mode), relaxed);
     for (std::size_t i = 0; i < voices.size(); ++i)
     {
         shown.voices[i].active.store(voices[i].active, relaxed);
