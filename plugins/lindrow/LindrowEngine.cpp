@@ -40,8 +40,8 @@ void LindrowEngine::prepare(double rate, int)
     const float fs = static_cast<float>(tolvane::dsp::usableRate(rate));
     sampleRate = fs;
     historySize = static_cast<int>(std::max(12.0f * fs, 2.0f * fs));
-    history.assign(static_cast<std::size_t>(historySize), 0.0f);
-    inhaleHistory.assign(static_cast<std::size_t>(historySize), 0.0f);
+    history.resize(historySize);
+    inhaleHistory.resize(historySize);
 
     mixSmoothing = coefficient(0.02f, fs);
     flowGainSmoothing = coefficient(0.3f, fs);
@@ -59,8 +59,8 @@ void LindrowEngine::prepare(double rate, int)
 
 void LindrowEngine::reset() noexcept
 {
-    std::fill(history.begin(), history.end(), 0.0f);
-    std::fill(inhaleHistory.begin(), inhaleHistory.end(), 0.0f);
+    history.reset();
+    inhaleHistory.reset();
     writeIndex = 0;
     inputLevel = 0.0f;
     silenceCount = 0;
@@ -141,11 +141,8 @@ void LindrowEngine::triggerResponse(int maxLength, int back, float rate) noexcep
     v.rate = rate;
 }
 
-void LindrowEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+LindrowEngine::Block LindrowEngine::beginBlock() noexcept
 {
-    if (n <= 0 || historySize <= 0)
-        return;
-
     const float fs = sampleRate;
     const int N = historySize;
     const float Lc = clampedKnob(params.listen);
@@ -153,280 +150,308 @@ void LindrowEngine::process(const float* inL, const float* inR, float* outL, flo
     const float Sc = clampedKnob(params.swell);
     const float Pc = clampedKnob(params.space);
     const float Dc = clampedKnob(params.duck);
-    const float Mc = clampedKnob(params.mix);
 
+    Block b;
     const float closeDb = 26.0f * Lc - 58.0f;
-    const float closeLevel = std::pow(10.0f, closeDb / 20.0f);
-    const float openLevel = std::pow(10.0f, (closeDb + 12.0f) / 20.0f);
-    const float gateSpan = std::max(openLevel - closeLevel, 1e-9f);
-    const int silence = silenceSamples();
+    b.closeLevel = std::pow(10.0f, closeDb / 20.0f);
+    b.openLevel = std::pow(10.0f, (closeDb + 12.0f) / 20.0f);
+    b.gateSpan = std::max(b.openLevel - b.closeLevel, 1e-9f);
+    b.silence = silenceSamples();
     maxAnswerLength = static_cast<int>(0.25f * std::pow(24.0f, Ac) * fs);
 
     const float swellTime = std::max(1e-5f, 0.004f * std::pow(450.0f, Sc));
     const float swellPole = std::exp(-1.0f / (swellTime * fs));
-    const float swellStep = 1.0f - swellPole;
+    b.swellStep = 1.0f - swellPole;
 
-    const int fsInt = static_cast<int>(fs);
-    flowWindow = std::min(N - fsInt, std::max(256, static_cast<int>(0.1f * std::pow(15.0f, Ac) * fs)));
-    const int W = std::max(4, flowWindow);
-    const int halfW = W / 2;
-    const float invW = 1.0f / static_cast<float>(W);
+    b.wholeRate = static_cast<int>(fs);
+    flowWindow = std::min(N - b.wholeRate, std::max(256, static_cast<int>(0.1f * std::pow(15.0f, Ac) * fs)));
+    b.window = std::max(4, flowWindow);
+    b.halfWindow = b.window / 2;
+    b.invWindow = 1.0f / static_cast<float>(b.window);
 
     space = LindrowSpace::Settings::fromSpace(Pc);
 
-    const bool flow = params.mode >= 1;
-    const float F = flow ? 1.0f : 0.0f;
-    if (!flow)
+    b.flow = params.mode >= 1;
+    b.flowTarget = b.flow ? 1.0f : 0.0f;
+    if (!b.flow)
         flowStarted = false;
 
-    const float rate = params.speed < 1 ? 1.0f : (params.speed < 2 ? 0.5f : 2.0f);
-    const int echoMode = params.echo < 1 ? 0 : (params.echo >= 2 ? 2 : 1);
-    const bool inhaleTail = params.tail >= 1;
+    b.rate = params.speed < 1 ? 1.0f : (params.speed < 2 ? 0.5f : 2.0f);
+    b.echoMode = params.echo < 1 ? 0 : (params.echo >= 2 ? 2 : 1);
+    b.inhaleTail = params.tail >= 1;
 
-    const int fadeLength = std::max(16, static_cast<int>(0.04f * fs));
-    const float releaseStep = 1.0f / (0.08f * fs);
-    const float duckDepth = 0.985f * Dc;
-    const bool duckCuts = Dc >= 0.92f;
-    const float swellKnob = Sc;
-    const int preRoll = static_cast<int>(0.06f * fs);
+    b.fadeLength = std::max(16, static_cast<int>(0.04f * fs));
+    b.releaseStep = 1.0f / (0.08f * fs);
+    b.duckDepth = 0.985f * Dc;
+    b.duckCuts = Dc >= 0.92f;
+    b.swellKnob = Sc;
+    b.preRoll = static_cast<int>(0.06f * fs);
+    b.mix = clampedKnob(params.mix);
+    return b;
+}
 
-    float dry = 1.0f, wetGain = 0.0f;
-    if (!smoothingStarted)
+void LindrowEngine::startGlides(const Block& b) noexcept
+{
+    if (smoothingStarted)
+        return;
+    smoothedMix = b.mix;
+    smoothedFlow = b.flowTarget;
+    smoothingStarted = true;
+    if (b.flow)
     {
-        smoothedMix = Mc;
-        smoothedFlow = F;
-        smoothingStarted = true;
-        if (flow)
+        float dry = 1.0f, wetGain = 0.0f;
+        mixGains(b.mix, dry, wetGain);
+        flowGain = flowGainTarget =
+            std::sqrt(1.0f + (1.0f - dry * dry) * std::min(dryPower / std::max(wetPower, 1e-12f), 35.0f));
+    }
+}
+
+// The stages of a sample are folded into the loop of `process`, as if written there.
+[[gnu::always_inline]] inline void LindrowEngine::glideMixAndMode(const Block& b, float& dry, float& wetGain) noexcept
+{
+    if (smoothedMix == b.mix && smoothedFlow == b.flowTarget)
+        return;
+    auto glide = [this](float& value, float target) {
+        const float moved = value + (target - value) * mixSmoothing;
+        value = (moved == value || std::fabs(target - moved) < 1e-4f) ? target : moved;
+    };
+    glide(smoothedMix, b.mix);
+    glide(smoothedFlow, b.flowTarget);
+    mixGains(smoothedMix, dry, wetGain);
+}
+
+[[gnu::always_inline]] inline int LindrowEngine::store(float mono) noexcept
+{
+    taken.see(mono);
+    const int w = writeIndex;
+    history.data()[w] = mono;
+    writeIndex = w + 1 >= historySize ? 0 : w + 1;
+    return w;
+}
+
+[[gnu::always_inline]] inline void LindrowEngine::followAndGate(const Block& b, float mono) noexcept
+{
+    const float a = std::fabs(mono);
+    tolvane::dsp::followEnvelope(inputLevel, a, levelAttack, levelRelease);
+
+    if (inputLevel > b.openLevel)
+    {
+        if (!gateOpen)
+            phraseLength = b.preRoll;
+        gateOpen = true;
+        phraseActive = true;
+        silenceCount = 0;
+    }
+    else if (inputLevel < b.closeLevel)
+    {
+        gateOpen = false;
+        if (phraseActive && ++silenceCount >= b.silence)
         {
-            mixGains(Mc, dry, wetGain);
-            flowGain = flowGainTarget =
-                std::sqrt(1.0f + (1.0f - dry * dry) * std::min(dryPower / std::max(wetPower, 1e-12f), 35.0f));
+            if (!b.flow)
+                triggerResponse(maxAnswerLength, b.silence, b.rate);
+            phraseActive = false;
+            silenceCount = 0;
         }
     }
+    else
+    {
+        silenceCount = 0;
+    }
+    if (gateOpen && phraseLength < historySize - b.wholeRate)
+        ++phraseLength;
+}
+
+[[gnu::always_inline]] inline void LindrowEngine::duck(const Block& b) noexcept
+{
+    duckAmount = std::clamp((inputLevel - b.closeLevel) / b.gateSpan, 0.0f, 1.0f);
+    const float duckTarget = 1.0f - b.duckDepth * duckAmount;
+    tolvane::dsp::followEnvelope(duckGain, duckTarget, duckUp, duckDown);
+    if (b.duckCuts && duckAmount > 0.6f)
+        for (auto& v : voices)
+            if (v.active)
+                v.released = true;
+}
+
+[[gnu::always_inline]] inline float LindrowEngine::answerVoices(const Block& b, const float* source) noexcept
+{
+    float wet = 0.0f;
+    for (auto& v : voices)
+    {
+        if (!v.active)
+            continue;
+        const int k = static_cast<int>(std::floor(v.position));
+        const float frac = static_cast<float>(v.position - k);
+        int i0, i1;
+        if (v.forward)
+        {
+            i0 = wrap(v.start - v.length + k);
+            i1 = wrap(i0 + 1);
+        }
+        else
+        {
+            i0 = wrap(v.start - 1 - k);
+            i1 = wrap(i0 - 1);
+        }
+        const float s = readRing(source, i0, i1, frac);
+        float e = v.swellGain;
+        tolvane::dsp::glide(v.swellGain, 1.0f, b.swellStep);
+        const int left = v.duration - v.age;
+        if (left < b.fadeLength)
+            e *= static_cast<float>(left) / static_cast<float>(b.fadeLength);
+        if (v.released)
+        {
+            v.releaseGain -= b.releaseStep;
+            if (v.releaseGain <= 0.0f)
+            {
+                v.active = false;
+                continue;
+            }
+        }
+        wet += s * e * v.releaseGain * v.echoGain;
+        v.position += static_cast<double>(v.rate);
+        ++v.age;
+        if (v.age >= v.duration)
+        {
+            if (v.released || b.echoMode == 0)
+            {
+                v.active = false;
+                continue;
+            }
+            v.echoGain *= 0.55f;
+            if (v.echoGain < 0.01f)
+            {
+                v.active = false;
+                continue;
+            }
+            if (b.echoMode == 2)
+                v.forward = !v.forward;
+            v.age = 0;
+            v.position = 0.0;
+            v.swellGain = 0.0f;
+        }
+    }
+    return wet;
+}
+
+[[gnu::always_inline]] inline float LindrowEngine::flowReaders(const Block& b, const float* source, int written) noexcept
+{
+    if (!flowStarted)
+    {
+        flowAnchor = {written, written};
+        flowPos = {0.0, static_cast<double>(b.halfWindow)};
+        flowSwell = {};
+        flowStarted = true;
+    }
+    float wet = 0.0f;
+    for (std::size_t r = 0; r < 2; ++r)
+    {
+        if (flowPos[r] >= static_cast<double>(b.window))
+        {
+            flowAnchor[r] = written;
+            flowPos[r] = 0.0;
+            flowSwell[r] = 0.0f;
+        }
+        const double p = flowPos[r];
+        const int k = static_cast<int>(std::floor(p));
+        const int i0 = wrap(flowAnchor[r] - k);
+        const int i1 = wrap(i0 - 1);
+        const float s = readRing(source, i0, i1, static_cast<float>(p - k));
+        float window = std::sin(static_cast<float>(p) * b.invWindow * kPi);
+        if (b.swellKnob > 0.36f)
+        {
+            window *= flowSwell[r];
+            tolvane::dsp::glide(flowSwell[r], 1.0f, b.swellStep);
+        }
+        wet += s * window;
+        flowPos[r] = p + static_cast<double>(b.rate);
+    }
+    return wet;
+}
+
+[[gnu::always_inline]] inline LindrowSpace::Stereo LindrowEngine::throughSpace(const Block& b, float wet) noexcept
+{
+    if (std::fabs(wet) < 1e-20f)
+        wet = 0.0f;
+    wet *= duckGain;
+    LindrowSpace::Stereo out{wet, wet};
+    if (!b.inhaleTail)
+        out = stage.tape(wet, space);
+    spaceOut.see(out.left);
+    spaceOut.see(out.right);
+    return out;
+}
+
+[[gnu::always_inline]] inline void LindrowEngine::trackLoudness(float dryIn, float wetLeft, float dry) noexcept
+{
+    const std::array<float, 2> path{dryIn, 2.0f * wetLeft};
+    for (std::size_t p = 0; p < 2; ++p)
+    {
+        tolvane::dsp::glide(presenceLow[p], path[p], presenceCoeff);
+        const float weighted = path[p] + 0.585f * (path[p] - presenceLow[p]);
+        weightedSum[p] += weighted * weighted;
+    }
+    rawSum += dryIn * dryIn;
+    if (++powerCount >= 64)
+    {
+        if (rawSum / 64.0f > 1e-6f)
+        {
+            tolvane::dsp::glide(dryPower, weightedSum[0] / 64.0f, powerSmoothing);
+            tolvane::dsp::glide(wetPower, weightedSum[1] / 64.0f, powerSmoothing);
+        }
+        weightedSum = {};
+        rawSum = 0.0f;
+        powerCount = 0;
+        flowGainTarget =
+            std::sqrt(1.0f + (1.0f - dry * dry) * std::min(dryPower / std::max(wetPower, 1e-12f), 35.0f));
+    }
+}
+
+[[gnu::always_inline]] inline float LindrowEngine::wetGainNow(float wetGain) noexcept
+{
+    if (smoothedMix > 0.5f && smoothedFlow > 0.0f)
+    {
+        tolvane::dsp::glide(flowGain, flowGainTarget, flowGainSmoothing);
+        return 2.0f * (smoothedFlow < 1.0f ? 1.0f + (flowGain - 1.0f) * smoothedFlow : flowGain);
+    }
+    if (smoothedMix > 0.5f)
+        return wetGain;
+    flowGain = 1.0f;
+    return wetGain;
+}
+
+void LindrowEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    if (n <= 0 || historySize <= 0)
+        return;
+
+    const Block b = beginBlock();
+    startGlides(b);
+    float dry = 1.0f, wetGain = 0.0f;
     mixGains(smoothedMix, dry, wetGain);
+    const float* const source = b.inhaleTail ? inhaleHistory.data() : history.data();
 
     for (int i = 0; i < n; ++i)
     {
         const float xL = inL[i];
         const float xR = inR[i];
+        glideMixAndMode(b, dry, wetGain);
 
-        // 1. Glides of the mix and the mode.
-        if (smoothedMix != Mc || smoothedFlow != F)
-        {
-            auto glide = [this](float& value, float target) {
-                const float moved = value + (target - value) * mixSmoothing;
-                value = (moved == value || std::fabs(target - moved) < 1e-4f) ? target : moved;
-            };
-            glide(smoothedMix, Mc);
-            glide(smoothedFlow, F);
-            mixGains(smoothedMix, dry, wetGain);
-        }
-
-        // 2. The ring.
         const float mono = (xL + xR) * 0.5f;
-        taken.see(mono);
-        const int w = writeIndex;
-        history[static_cast<std::size_t>(w)] = mono;
-        writeIndex = w + 1 >= N ? 0 : w + 1;
+        const int written = store(mono);
+        followAndGate(b, mono);
+        duck(b);
+        // Inhale: the answers play the input as the space stage breathed it in.
+        if (b.inhaleTail)
+            inhaleHistory.data()[written] = stage.inhale(mono, space);
 
-        // 3. The follower.
-        const float a = std::fabs(mono);
-        tolvane::dsp::followEnvelope(inputLevel, a, levelAttack, levelRelease);
+        const float wet = b.flow ? flowReaders(b, source, written) : answerVoices(b, source);
+        const LindrowSpace::Stereo placed = throughSpace(b, wet);
+        if (b.flow)
+            trackLoudness(xL, placed.left, dry);
+        const float g = wetGainNow(wetGain);
 
-        // 4. Gate and phrase.
-        if (inputLevel > openLevel)
-        {
-            if (!gateOpen)
-                phraseLength = preRoll;
-            gateOpen = true;
-            phraseActive = true;
-            silenceCount = 0;
-        }
-        else if (inputLevel < closeLevel)
-        {
-            gateOpen = false;
-            if (phraseActive && ++silenceCount >= silence)
-            {
-                if (!flow)
-                    triggerResponse(maxAnswerLength, silence, rate);
-                phraseActive = false;
-                silenceCount = 0;
-            }
-        }
-        else
-        {
-            silenceCount = 0;
-        }
-        if (gateOpen && phraseLength < N - fsInt)
-            ++phraseLength;
-
-        // 5. Ducking.
-        duckAmount = std::clamp((inputLevel - closeLevel) / gateSpan, 0.0f, 1.0f);
-        const float duckTarget = 1.0f - duckDepth * duckAmount;
-        tolvane::dsp::followEnvelope(duckGain, duckTarget, duckUp, duckDown);
-        if (duckCuts && duckAmount > 0.6f)
-            for (auto& v : voices)
-                if (v.active)
-                    v.released = true;
-
-        // 6-7. The inhale ring and the answers' source.
-        if (inhaleTail)
-            inhaleHistory[static_cast<std::size_t>(w)] = stage.inhale(mono, space);
-        const float* source = inhaleTail ? inhaleHistory.data() : history.data();
-
-        // 8. The wet sample.
-        float wet = 0.0f;
-        if (!flow)
-        {
-            for (auto& v : voices)
-            {
-                if (!v.active)
-                    continue;
-                const int k = static_cast<int>(std::floor(v.position));
-                const float frac = static_cast<float>(v.position - k);
-                int i0, i1;
-                if (v.forward)
-                {
-                    i0 = wrap(v.start - v.length + k);
-                    i1 = wrap(i0 + 1);
-                }
-                else
-                {
-                    i0 = wrap(v.start - 1 - k);
-                    i1 = wrap(i0 - 1);
-                }
-                const float s = readRing(source, i0, i1, frac);
-                float e = v.swellGain;
-                tolvane::dsp::glide(v.swellGain, 1.0f, swellStep);
-                const int left = v.duration - v.age;
-                if (left < fadeLength)
-                    e *= static_cast<float>(left) / static_cast<float>(fadeLength);
-                if (v.released)
-                {
-                    v.releaseGain -= releaseStep;
-                    if (v.releaseGain <= 0.0f)
-                    {
-                        v.active = false;
-                        continue;
-                    }
-                }
-                wet += s * e * v.releaseGain * v.echoGain;
-                v.position += static_cast<double>(v.rate);
-                ++v.age;
-                if (v.age >= v.duration)
-                {
-                    if (v.released || echoMode == 0)
-                    {
-                        v.active = false;
-                        continue;
-                    }
-                    v.echoGain *= 0.55f;
-                    if (v.echoGain < 0.01f)
-                    {
-                        v.active = false;
-                        continue;
-                    }
-                    if (echoMode == 2)
-                        v.forward = !v.forward;
-                    v.age = 0;
-                    v.position = 0.0;
-                    v.swellGain = 0.0f;
-                }
-            }
-        }
-        else
-        {
-            if (!flowStarted)
-            {
-                flowAnchor = {w, w};
-                flowPos = {0.0, static_cast<double>(halfW)};
-                flowSwell = {};
-                flowStarted = true;
-            }
-            for (std::size_t r = 0; r < 2; ++r)
-            {
-                if (flowPos[r] >= static_cast<double>(W))
-                {
-                    flowAnchor[r] = w;
-                    flowPos[r] = 0.0;
-                    flowSwell[r] = 0.0f;
-                }
-                const double p = flowPos[r];
-                const int k = static_cast<int>(std::floor(p));
-                const int i0 = wrap(flowAnchor[r] - k);
-                const int i1 = wrap(i0 - 1);
-                const float s = readRing(source, i0, i1, static_cast<float>(p - k));
-                float window = std::sin(static_cast<float>(p) * invW * kPi);
-                if (swellKnob > 0.36f)
-                {
-                    window *= flowSwell[r];
-                    tolvane::dsp::glide(flowSwell[r], 1.0f, swellStep);
-                }
-                wet += s * window;
-                flowPos[r] = p + static_cast<double>(rate);
-            }
-        }
-
-        // 9-10. Flush, duck, and the space stage after the voices.
-        if (std::fabs(wet) < 1e-20f)
-            wet = 0.0f;
-        wet *= duckGain;
-        float wetL = wet, wetR = wet;
-        if (!inhaleTail)
-        {
-            const LindrowSpace::Stereo out = stage.tape(wet, space);
-            wetL = out.left;
-            wetR = out.right;
-        }
-        spaceOut.see(wetL);
-        spaceOut.see(wetR);
-
-        // 11. Loudness tracking for the Flow compensation.
-        if (flow)
-        {
-            const std::array<float, 2> path{xL, 2.0f * wetL};
-            for (std::size_t p = 0; p < 2; ++p)
-            {
-                tolvane::dsp::glide(presenceLow[p], path[p], presenceCoeff);
-                const float weighted = path[p] + 0.585f * (path[p] - presenceLow[p]);
-                weightedSum[p] += weighted * weighted;
-            }
-            rawSum += xL * xL;
-            if (++powerCount >= 64)
-            {
-                if (rawSum / 64.0f > 1e-6f)
-                {
-                    tolvane::dsp::glide(dryPower, weightedSum[0] / 64.0f, powerSmoothing);
-                    tolvane::dsp::glide(wetPower, weightedSum[1] / 64.0f, powerSmoothing);
-                }
-                weightedSum = {};
-                rawSum = 0.0f;
-                powerCount = 0;
-                flowGainTarget =
-                    std::sqrt(1.0f + (1.0f - dry * dry) * std::min(dryPower / std::max(wetPower, 1e-12f), 35.0f));
-            }
-        }
-
-        // 12. The wet gain.
-        float g;
-        if (smoothedMix > 0.5f && smoothedFlow > 0.0f)
-        {
-            tolvane::dsp::glide(flowGain, flowGainTarget, flowGainSmoothing);
-            g = 2.0f * (smoothedFlow < 1.0f ? 1.0f + (flowGain - 1.0f) * smoothedFlow : flowGain);
-        }
-        else if (smoothedMix > 0.5f)
-        {
-            g = wetGain;
-        }
-        else
-        {
-            flowGain = 1.0f;
-            g = wetGain;
-        }
-
-        // 13. Out.
-        const float yL = dry * xL + g * wetL;
-        const float yR = dry * xR + g * wetR;
+        const float yL = dry * xL + g * placed.left;
+        const float yR = dry * xR + g * placed.right;
         outL[i] = std::isfinite(yL) ? yL : 0.0f;
         outR[i] = std::isfinite(yR) ? yR : 0.0f;
     }
