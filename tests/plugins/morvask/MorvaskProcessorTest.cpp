@@ -257,3 +257,22 @@ TEST(MorvaskState, ShortOrForeignBlocksChangeNothing)
     load(*p, block);
     EXPECT_FLOAT_EQ(param(*p, "mix"), 0.6f);
 }
+
+TEST(MorvaskProcessor, TheFaceReadsVoiceZerosGlidingRatioAndUnisonAfterPreparing)
+{
+    // A slow glide up a fifth: after each chunk the published ratio is the engine's, on its way from 1 to 1.498.
+    auto p = makeProcessor();
+    setParam(*p, "interval", 7.0f);
+    setParam(*p, "glide", 0.5f);
+    const auto& shown = p->readings();
+    EXPECT_EQ(shown.ratio.load(), 1.0f);
+    const auto in = sine(220.0, 0.25, 0.3f);
+    tolvane::test::pedal_run::run(*p, in, in, kBlock);
+    const float ratio = shown.ratio.load();
+    EXPECT_EQ(ratio, p->engine().displayRatio());
+    EXPECT_GT(ratio, 1.01f);
+    EXPECT_LT(ratio, std::exp2(7.0f / 12.0f) - 0.01f);
+
+    p->prepareToPlay(kRate, kBlock);
+    EXPECT_EQ(shown.ratio.load(), 1.0f) << "preparing brings the voices back to unison";
+}

@@ -618,3 +618,55 @@ TEST(PondrelLearn, ACaptureOfRenderedNoiseFindsABoostedBand)
 }
 
 } // namespace
+
+TEST(PondrelEngine, ResetPlaysAsAFreshPreparationAndKeepsTheCapture)
+{
+    // One engine plays a curve and starts a capture, then is reset; another is only prepared. Given the same
+    // record and input from there on, both render the same samples and show the same meters.
+    Engine played, fresh;
+    played.prepare(48000.0, 256);
+    fresh.prepare(48000.0, 256);
+    const std::vector<float> in = noise(9600, 5);
+    std::vector<float> left(in.size()), right(in.size());
+    played.setParams({curveOf({6, -6, 6, -6, 6, -6, 6}, 3.0f), false});
+    played.meterIn.requestStart();
+    played.process(in.data(), in.data() + 1, left.data(), right.data(), 4800);
+    ASSERT_GT(played.meterIn.captureCount, 0);
+    const std::int64_t captured = played.meterIn.captureCount;
+
+    played.reset();
+    EXPECT_EQ(played.meterIn.captureCount, captured);
+    EXPECT_FALSE(played.ramping);
+    const Engine::Params record{curveOf({-3, 2, 0, 1, -2, 4, 1}, -1.0f), false};
+    std::vector<float> freshLeft(in.size()), freshRight(in.size());
+    for (Engine* e : {&played, &fresh})
+        e->setParams(record);
+    played.process(in.data(), in.data() + 1, left.data(), right.data(), 4800);
+    fresh.process(in.data(), in.data() + 1, freshLeft.data(), freshRight.data(), 4800);
+    EXPECT_EQ(std::vector<float>(left.begin(), left.begin() + 4800),
+              std::vector<float>(freshLeft.begin(), freshLeft.begin() + 4800));
+    EXPECT_EQ(std::vector<float>(right.begin(), right.begin() + 4800),
+              std::vector<float>(freshRight.begin(), freshRight.begin() + 4800));
+    for (std::size_t k = 0; k < kBands; ++k)
+        EXPECT_EQ(played.meterOut.levelView[k].load(), fresh.meterOut.levelView[k].load()) << k;
+}
+
+TEST(PondrelEngine, OneInputOnBothSidesIsFilteredOnceAndCopied)
+{
+    // A mono output hands the engine one channel as both inputs: both outputs are that channel filtered, the
+    // same as the left of a stereo render of it.
+    Engine mono, stereo;
+    mono.prepare(48000.0, 256);
+    stereo.prepare(48000.0, 256);
+    const Engine::Params record{curveOf({4, 0, -3, 2, 0, -1, 5}, 2.0f), false};
+    mono.setParams(record);
+    stereo.setParams(record);
+    const std::vector<float> in = noise(4800, 9);
+    const std::vector<float> other = noise(4800, 10);
+    std::vector<float> l(in.size()), r(in.size()), sl(in.size()), sr(in.size());
+    mono.process(in.data(), in.data(), l.data(), r.data(), 4800);
+    stereo.process(in.data(), other.data(), sl.data(), sr.data(), 4800);
+    EXPECT_EQ(l, sl);
+    EXPECT_EQ(r, l);
+    EXPECT_NE(sr, sl);
+}
