@@ -42,7 +42,7 @@ void pondrelBlock(benchmark::State& state, int blockSize)
     tolvane::bench::BlockTimer timer(state, blockSize, kRate);
     for (auto _ : state)
     {
-        if (ramping && !pedal.bankRamping())
+        if (ramping && !pedal.engine().ramping)
         {
             far = -far;
             pedal.rampBandsForBench(far);

@@ -211,7 +211,8 @@ void LindrowEngine::startGlides(const Block& b) noexcept
 {
     if (smoothedMix == b.mix && smoothedFlow == b.flowTarget)
         return;
-    auto glide = [this](float& value, float target) {
+    auto glide = [this](float& value, float target)
+    {
         const float moved = value + (target - value) * mixSmoothing;
         value = (moved == value || std::fabs(target - moved) < 1e-4f) ? target : moved;
     };
@@ -333,7 +334,8 @@ void LindrowEngine::startGlides(const Block& b) noexcept
     return wet;
 }
 
-[[gnu::always_inline]] inline float LindrowEngine::flowReaders(const Block& b, const float* source, int written) noexcept
+[[gnu::always_inline]] inline float
+LindrowEngine::flowReaders(const Block& b, const float* source, int written) noexcept
 {
     if (!flowStarted)
     {
@@ -401,8 +403,7 @@ void LindrowEngine::startGlides(const Block& b) noexcept
         weightedSum = {};
         rawSum = 0.0f;
         powerCount = 0;
-        flowGainTarget =
-            std::sqrt(1.0f + (1.0f - dry * dry) * std::min(dryPower / std::max(wetPower, 1e-12f), 35.0f));
+        flowGainTarget = std::sqrt(1.0f + (1.0f - dry * dry) * std::min(dryPower / std::max(wetPower, 1e-12f), 35.0f));
     }
 }
 

@@ -134,23 +134,23 @@ private:
     struct Block
     {
         float closeLevel = 0.0f, openLevel = 0.0f, gateSpan = 0.0f; ///< the gate's thresholds and the span between
-        int silence = 0;                                         ///< the silence that ends a phrase, samples
-        float swellStep = 0.0f;                                  ///< the swell's glide step per sample
-        int window = 4, halfWindow = 2;                          ///< the Flow readers' window, samples
+        int silence = 0;                                            ///< the silence that ends a phrase, samples
+        float swellStep = 0.0f;                                     ///< the swell's glide step per sample
+        int window = 4, halfWindow = 2;                             ///< the Flow readers' window, samples
         float invWindow = 0.25f;
         bool flow = false;
         float flowTarget = 0.0f; ///< where the mode glides: 1 Flow, 0 Gap
         float rate = 1.0f;       ///< the answers' reading speed
         int echoMode = 0;
         bool inhaleTail = false;
-        int fadeLength = 16;       ///< an answer's fade-out at its end, samples
-        float releaseStep = 0.0f;  ///< a released answer's fall per sample
+        int fadeLength = 16;      ///< an answer's fade-out at its end, samples
+        float releaseStep = 0.0f; ///< a released answer's fall per sample
         float duckDepth = 0.0f;
-        bool duckCuts = false;     ///< ducking this deep releases the answers outright
+        bool duckCuts = false; ///< ducking this deep releases the answers outright
         float swellKnob = 0.0f;
-        int preRoll = 0;           ///< what a phrase counts from before its gate opened, samples
-        int wholeRate = 48000;     ///< the rate as a whole number of samples (one second)
-        float mix = 0.0f;          ///< where the mix glides
+        int preRoll = 0;       ///< what a phrase counts from before its gate opened, samples
+        int wholeRate = 48000; ///< the rate as a whole number of samples (one second)
+        float mix = 0.0f;      ///< where the mix glides
     };
 
     /** The block's settings from the record, with what they set of the engine's own (the longest answer, the

@@ -7,8 +7,8 @@ namespace lindrow
 {
 
 LindrowAudioProcessor::LindrowAudioProcessor()
-    : PedalShell({"Lindrow", TOLVANE_PEDAL_VERSION, kParams,
-                  tolvane::pedal::makePrograms(kParams, kFactoryPresets), tolvane::pedal::BypassMode::dryCopy, 8.0},
+    : PedalShell({"Lindrow", TOLVANE_PEDAL_VERSION, kParams, tolvane::pedal::makePrograms(kParams, kFactoryPresets),
+                  tolvane::pedal::BypassMode::dryCopy, 8.0},
                  tolvane::pedal::MonoFold::left)
 {
 }

@@ -1,10 +1,8 @@
 #include "plugins/merlisk/PluginProcessor.h"
 
-#include "dsp/OnePole.h"
 #include "pedal/state/PedalParams.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace merlisk
 {

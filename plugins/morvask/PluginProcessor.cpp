@@ -9,8 +9,8 @@ namespace morvask
 {
 
 MorvaskAudioProcessor::MorvaskAudioProcessor()
-    : PedalShell({"Morvask", TOLVANE_PEDAL_VERSION, kParams,
-                  tolvane::pedal::makePrograms(kParams, kFactoryPresets), tolvane::pedal::BypassMode::dryCopy, 0.1},
+    : PedalShell({"Morvask", TOLVANE_PEDAL_VERSION, kParams, tolvane::pedal::makePrograms(kParams, kFactoryPresets),
+                  tolvane::pedal::BypassMode::dryCopy, 0.1},
                  tolvane::pedal::MonoFold::average)
 {
 }

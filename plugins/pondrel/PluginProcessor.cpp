@@ -187,7 +187,8 @@ void PondrelAudioProcessor::readParams(Params& p) noexcept
 void PondrelAudioProcessor::afterRender(juce::AudioBuffer<float>& buffer, int channels, int start, int n) noexcept
 {
     juce::ignoreUnused(buffer, channels, start, n);
-    if (learnStage.load(std::memory_order_relaxed) != 0 && engine().meterIn.captureFinished() && !analysisPending.load())
+    if (learnStage.load(std::memory_order_relaxed) != 0 && engine().meterIn.captureFinished() &&
+        !analysisPending.load())
     {
         analysisPending.store(true);
         pair.requestUpdateFromAudio();

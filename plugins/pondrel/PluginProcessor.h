@@ -87,11 +87,12 @@ public:
 
     /** The input (`side` 0) or output meter itself, for tests that craft a finished capture or set what the
         meters show. */
-    BandMeter& meterForTest(int side) noexcept { return side == 0 ? mutableEngine().meterIn : mutableEngine().meterOut; }
+    BandMeter& meterForTest(int side) noexcept
+    {
+        return side == 0 ? mutableEngine().meterIn : mutableEngine().meterOut;
+    }
     /** Sends every band of the bank ramping towards `db` (a benchmark's endless ramp). */
     void rampBandsForBench(double db) noexcept { mutableEngine().rampBandsTo(db); }
-    /** True while the bank's gains are moving. */
-    bool bankRamping() const noexcept { return engine().ramping; }
 
     tolvane::pedal::SlotPair<SlotState> pair;
     tolvane::pedal::MidiSwitches switches;

@@ -141,10 +141,10 @@ TEST(LindrowEngine, SpeedSetsHowLongTheAnswerPlaysAndAnswerBoundsItsLength)
         int length, duration;
     };
     const Case cases[] = {
-        {1, 0.5f, 48000, 53760, 107520},    // Half
-        {2, 0.5f, 48000, 53760, 26880},     // Double
-        {0, 1.0f, 480000, 288000, 288000},  // 6 s at most
-        {1, 1.0f, 480000, 176000, 352000},  // Half: rate / (1 + rate) of the ring, 3.67 s
+        {1, 0.5f, 48000, 53760, 107520},   // Half
+        {2, 0.5f, 48000, 53760, 26880},    // Double
+        {0, 1.0f, 480000, 288000, 288000}, // 6 s at most
+        {1, 1.0f, 480000, 176000, 352000}, // Half: rate / (1 + rate) of the ring, 3.67 s
     };
     for (const auto& c : cases)
     {

@@ -153,7 +153,8 @@ TEST(MorvaskProcessor, ARateOfZeroPreparesAt48k)
     EXPECT_EQ(p.engine().sampleRate, 48000.0);
     p.prepareToPlay(44100.0, 256);
     EXPECT_EQ(p.engine().sampleRate, 44100.0);
-    EXPECT_FLOAT_EQ(p.engine().toneCoeff[1], static_cast<float>(1.0 - std::exp(-2.0 * std::numbers::pi * 250.0 / 44100.0)));
+    EXPECT_FLOAT_EQ(p.engine().toneCoeff[1],
+                    static_cast<float>(1.0 - std::exp(-2.0 * std::numbers::pi * 250.0 / 44100.0)));
 }
 
 TEST(MorvaskProcessor, ProcessBlockAllocatesNothing)
