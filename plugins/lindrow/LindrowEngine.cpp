@@ -141,8 +141,12 @@ void LindrowEngine::triggerResponse(int maxLength, int back, float rate) noexcep
     v.rate = rate;
 }
 
-LindrowEngine::Block LindrowEngine::beginBlock() noexcept
+void LindrowEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
+    if (n <= 0 || historySize <= 0)
+        return;
+
+    // The block's settings, fixed over the block.
     const float fs = sampleRate;
     const int N = historySize;
     const float Lc = clampedKnob(params.listen);
@@ -150,306 +154,303 @@ LindrowEngine::Block LindrowEngine::beginBlock() noexcept
     const float Sc = clampedKnob(params.swell);
     const float Pc = clampedKnob(params.space);
     const float Dc = clampedKnob(params.duck);
+    const float Mc = clampedKnob(params.mix);
 
-    Block b;
     const float closeDb = 26.0f * Lc - 58.0f;
-    b.closeLevel = std::pow(10.0f, closeDb / 20.0f);
-    b.openLevel = std::pow(10.0f, (closeDb + 12.0f) / 20.0f);
-    b.gateSpan = std::max(b.openLevel - b.closeLevel, 1e-9f);
-    b.silence = silenceSamples();
+    const float closeLevel = std::pow(10.0f, closeDb / 20.0f);
+    const float openLevel = std::pow(10.0f, (closeDb + 12.0f) / 20.0f);
+    const float gateSpan = std::max(openLevel - closeLevel, 1e-9f);
+    const int silence = silenceSamples();
     maxAnswerLength = static_cast<int>(0.25f * std::pow(24.0f, Ac) * fs);
 
     const float swellTime = std::max(1e-5f, 0.004f * std::pow(450.0f, Sc));
     const float swellPole = std::exp(-1.0f / (swellTime * fs));
-    b.swellStep = 1.0f - swellPole;
+    const float swellStep = 1.0f - swellPole;
 
-    b.wholeRate = static_cast<int>(fs);
-    flowWindow = std::min(N - b.wholeRate, std::max(256, static_cast<int>(0.1f * std::pow(15.0f, Ac) * fs)));
-    b.window = std::max(4, flowWindow);
-    b.halfWindow = b.window / 2;
-    b.invWindow = 1.0f / static_cast<float>(b.window);
+    const int fsInt = static_cast<int>(fs);
+    flowWindow = std::min(N - fsInt, std::max(256, static_cast<int>(0.1f * std::pow(15.0f, Ac) * fs)));
+    const int W = std::max(4, flowWindow);
+    const int halfW = W / 2;
+    const float invW = 1.0f / static_cast<float>(W);
 
     space = LindrowSpace::Settings::fromSpace(Pc);
 
-    b.flow = params.mode >= 1;
-    b.flowTarget = b.flow ? 1.0f : 0.0f;
-    if (!b.flow)
+    const bool flow = params.mode >= 1;
+    const float F = flow ? 1.0f : 0.0f;
+    if (!flow)
         flowStarted = false;
 
-    b.rate = params.speed < 1 ? 1.0f : (params.speed < 2 ? 0.5f : 2.0f);
-    b.echoMode = params.echo < 1 ? 0 : (params.echo >= 2 ? 2 : 1);
-    b.inhaleTail = params.tail >= 1;
+    const float rate = params.speed < 1 ? 1.0f : (params.speed < 2 ? 0.5f : 2.0f);
+    const int echoMode = params.echo < 1 ? 0 : (params.echo >= 2 ? 2 : 1);
+    const bool inhaleTail = params.tail >= 1;
 
-    b.fadeLength = std::max(16, static_cast<int>(0.04f * fs));
-    b.releaseStep = 1.0f / (0.08f * fs);
-    b.duckDepth = 0.985f * Dc;
-    b.duckCuts = Dc >= 0.92f;
-    b.swellKnob = Sc;
-    b.preRoll = static_cast<int>(0.06f * fs);
-    b.mix = clampedKnob(params.mix);
-    return b;
-}
+    const int fadeLength = std::max(16, static_cast<int>(0.04f * fs));
+    const float releaseStep = 1.0f / (0.08f * fs);
+    const float duckDepth = 0.985f * Dc;
+    const bool duckCuts = Dc >= 0.92f;
+    const float swellKnob = Sc;
+    const int preRoll = static_cast<int>(0.06f * fs);
 
-void LindrowEngine::startGlides(const Block& b) noexcept
-{
-    if (smoothingStarted)
-        return;
-    smoothedMix = b.mix;
-    smoothedFlow = b.flowTarget;
-    smoothingStarted = true;
-    if (b.flow)
+    // The first block after a reset: the glides start where the knobs are, and so does the Flow gain.
+    float dry = 1.0f, wetGain = 0.0f;
+    if (!smoothingStarted)
     {
-        float dry = 1.0f, wetGain = 0.0f;
-        mixGains(b.mix, dry, wetGain);
-        flowGain = flowGainTarget =
-            std::sqrt(1.0f + (1.0f - dry * dry) * std::min(dryPower / std::max(wetPower, 1e-12f), 35.0f));
-    }
-}
-
-// The stages of a sample are folded into the loop of `process`, as if written there.
-[[gnu::always_inline]] inline void LindrowEngine::glideMixAndMode(const Block& b, float& dry, float& wetGain) noexcept
-{
-    if (smoothedMix == b.mix && smoothedFlow == b.flowTarget)
-        return;
-    auto glide = [this](float& value, float target)
-    {
-        const float moved = value + (target - value) * mixSmoothing;
-        value = (moved == value || std::fabs(target - moved) < 1e-4f) ? target : moved;
-    };
-    glide(smoothedMix, b.mix);
-    glide(smoothedFlow, b.flowTarget);
-    mixGains(smoothedMix, dry, wetGain);
-}
-
-[[gnu::always_inline]] inline int LindrowEngine::store(float mono) noexcept
-{
-    taken.see(mono);
-    const int w = writeIndex;
-    history.data()[w] = mono;
-    writeIndex = w + 1 >= historySize ? 0 : w + 1;
-    return w;
-}
-
-[[gnu::always_inline]] inline void LindrowEngine::followAndGate(const Block& b, float mono) noexcept
-{
-    const float a = std::fabs(mono);
-    tolvane::dsp::followEnvelope(inputLevel, a, levelAttack, levelRelease);
-
-    if (inputLevel > b.openLevel)
-    {
-        if (!gateOpen)
-            phraseLength = b.preRoll;
-        gateOpen = true;
-        phraseActive = true;
-        silenceCount = 0;
-    }
-    else if (inputLevel < b.closeLevel)
-    {
-        gateOpen = false;
-        if (phraseActive && ++silenceCount >= b.silence)
+        smoothedMix = Mc;
+        smoothedFlow = F;
+        smoothingStarted = true;
+        if (flow)
         {
-            if (!b.flow)
-                triggerResponse(maxAnswerLength, b.silence, b.rate);
-            phraseActive = false;
-            silenceCount = 0;
+            mixGains(Mc, dry, wetGain);
+            flowGain = flowGainTarget =
+                std::sqrt(1.0f + (1.0f - dry * dry) * std::min(dryPower / std::max(wetPower, 1e-12f), 35.0f));
         }
     }
-    else
-    {
-        silenceCount = 0;
-    }
-    if (gateOpen && phraseLength < historySize - b.wholeRate)
-        ++phraseLength;
-}
+    mixGains(smoothedMix, dry, wetGain);
 
-[[gnu::always_inline]] inline void LindrowEngine::duck(const Block& b) noexcept
-{
-    duckAmount = std::clamp((inputLevel - b.closeLevel) / b.gateSpan, 0.0f, 1.0f);
-    const float duckTarget = 1.0f - b.duckDepth * duckAmount;
-    tolvane::dsp::followEnvelope(duckGain, duckTarget, duckUp, duckDown);
-    if (b.duckCuts && duckAmount > 0.6f)
-        for (auto& v : voices)
-            if (v.active)
-                v.released = true;
-}
+    // The stages of one sample, in their order. Each is a lambda over the block's settings, folded into the loop
+    // as if written there.
 
-[[gnu::always_inline]] inline float LindrowEngine::answerVoices(const Block& b, const float* source) noexcept
-{
-    float wet = 0.0f;
-    for (auto& v : voices)
+    // The glides of the mix and the mode, and the mix law's gains from where the mix stands.
+    const auto glideMixAndMode = [&]
     {
-        if (!v.active)
-            continue;
-        const int k = static_cast<int>(std::floor(v.position));
-        const float frac = static_cast<float>(v.position - k);
-        int i0, i1;
-        if (v.forward)
+        if (smoothedMix == Mc && smoothedFlow == F)
+            return;
+        auto glide = [this](float& value, float target)
         {
-            i0 = wrap(v.start - v.length + k);
-            i1 = wrap(i0 + 1);
+            const float moved = value + (target - value) * mixSmoothing;
+            value = (moved == value || std::fabs(target - moved) < 1e-4f) ? target : moved;
+        };
+        glide(smoothedMix, Mc);
+        glide(smoothedFlow, F);
+        mixGains(smoothedMix, dry, wetGain);
+    };
+
+    // Stores the mono input in the ring; gives where it went.
+    const auto store = [&](float mono)
+    {
+        taken.see(mono);
+        const int w = writeIndex;
+        history.data()[w] = mono;
+        writeIndex = w + 1 >= N ? 0 : w + 1;
+        return w;
+    };
+
+    // The level follower, the gate and the phrase, which starts an answer (Gap) once the silence has lasted.
+    const auto followAndGate = [&](float mono)
+    {
+        const float a = std::fabs(mono);
+        tolvane::dsp::followEnvelope(inputLevel, a, levelAttack, levelRelease);
+        if (inputLevel > openLevel)
+        {
+            if (!gateOpen)
+                phraseLength = preRoll;
+            gateOpen = true;
+            phraseActive = true;
+            silenceCount = 0;
+        }
+        else if (inputLevel < closeLevel)
+        {
+            gateOpen = false;
+            if (phraseActive && ++silenceCount >= silence)
+            {
+                if (!flow)
+                    triggerResponse(maxAnswerLength, silence, rate);
+                phraseActive = false;
+                silenceCount = 0;
+            }
         }
         else
         {
-            i0 = wrap(v.start - 1 - k);
-            i1 = wrap(i0 - 1);
+            silenceCount = 0;
         }
-        const float s = readRing(source, i0, i1, frac);
-        float e = v.swellGain;
-        tolvane::dsp::glide(v.swellGain, 1.0f, b.swellStep);
-        const int left = v.duration - v.age;
-        if (left < b.fadeLength)
-            e *= static_cast<float>(left) / static_cast<float>(b.fadeLength);
-        if (v.released)
+        if (gateOpen && phraseLength < N - fsInt)
+            ++phraseLength;
+    };
+
+    // The ducking gain that new playing pulls down, and the release of the answers when it cuts.
+    const auto duck = [&]
+    {
+        duckAmount = std::clamp((inputLevel - closeLevel) / gateSpan, 0.0f, 1.0f);
+        const float duckTarget = 1.0f - duckDepth * duckAmount;
+        tolvane::dsp::followEnvelope(duckGain, duckTarget, duckUp, duckDown);
+        if (duckCuts && duckAmount > 0.6f)
+            for (auto& v : voices)
+                if (v.active)
+                    v.released = true;
+    };
+
+    // Gap: the sum of the answers playing, each moved on by a sample (its echoes and its end included).
+    const auto answerVoices = [&](const float* source)
+    {
+        float wet = 0.0f;
+        for (auto& v : voices)
         {
-            v.releaseGain -= b.releaseStep;
-            if (v.releaseGain <= 0.0f)
-            {
-                v.active = false;
+            if (!v.active)
                 continue;
+            const int k = static_cast<int>(std::floor(v.position));
+            const float frac = static_cast<float>(v.position - k);
+            int i0, i1;
+            if (v.forward)
+            {
+                i0 = wrap(v.start - v.length + k);
+                i1 = wrap(i0 + 1);
+            }
+            else
+            {
+                i0 = wrap(v.start - 1 - k);
+                i1 = wrap(i0 - 1);
+            }
+            const float s = readRing(source, i0, i1, frac);
+            float e = v.swellGain;
+            tolvane::dsp::glide(v.swellGain, 1.0f, swellStep);
+            const int left = v.duration - v.age;
+            if (left < fadeLength)
+                e *= static_cast<float>(left) / static_cast<float>(fadeLength);
+            if (v.released)
+            {
+                v.releaseGain -= releaseStep;
+                if (v.releaseGain <= 0.0f)
+                {
+                    v.active = false;
+                    continue;
+                }
+            }
+            wet += s * e * v.releaseGain * v.echoGain;
+            v.position += static_cast<double>(v.rate);
+            ++v.age;
+            if (v.age >= v.duration)
+            {
+                if (v.released || echoMode == 0)
+                {
+                    v.active = false;
+                    continue;
+                }
+                v.echoGain *= 0.55f;
+                if (v.echoGain < 0.01f)
+                {
+                    v.active = false;
+                    continue;
+                }
+                if (echoMode == 2)
+                    v.forward = !v.forward;
+                v.age = 0;
+                v.position = 0.0;
+                v.swellGain = 0.0f;
             }
         }
-        wet += s * e * v.releaseGain * v.echoGain;
-        v.position += static_cast<double>(v.rate);
-        ++v.age;
-        if (v.age >= v.duration)
+        return wet;
+    };
+
+    // Flow: the two windowed readers running backwards from their anchors, restarted at the window's end.
+    const auto flowReaders = [&](const float* source, int written)
+    {
+        if (!flowStarted)
         {
-            if (v.released || b.echoMode == 0)
+            flowAnchor = {written, written};
+            flowPos = {0.0, static_cast<double>(halfW)};
+            flowSwell = {};
+            flowStarted = true;
+        }
+        float wet = 0.0f;
+        for (std::size_t r = 0; r < 2; ++r)
+        {
+            if (flowPos[r] >= static_cast<double>(W))
             {
-                v.active = false;
-                continue;
+                flowAnchor[r] = written;
+                flowPos[r] = 0.0;
+                flowSwell[r] = 0.0f;
             }
-            v.echoGain *= 0.55f;
-            if (v.echoGain < 0.01f)
+            const double p = flowPos[r];
+            const int k = static_cast<int>(std::floor(p));
+            const int i0 = wrap(flowAnchor[r] - k);
+            const int i1 = wrap(i0 - 1);
+            const float s = readRing(source, i0, i1, static_cast<float>(p - k));
+            float window = std::sin(static_cast<float>(p) * invW * kPi);
+            if (swellKnob > 0.36f)
             {
-                v.active = false;
-                continue;
+                window *= flowSwell[r];
+                tolvane::dsp::glide(flowSwell[r], 1.0f, swellStep);
             }
-            if (b.echoMode == 2)
-                v.forward = !v.forward;
-            v.age = 0;
-            v.position = 0.0;
-            v.swellGain = 0.0f;
+            wet += s * window;
+            flowPos[r] = p + static_cast<double>(rate);
         }
-    }
-    return wet;
-}
+        return wet;
+    };
 
-[[gnu::always_inline]] inline float
-LindrowEngine::flowReaders(const Block& b, const float* source, int written) noexcept
-{
-    if (!flowStarted)
+    // The wet sample flushed, ducked and (Tape) passed through the space stage.
+    const auto throughSpace = [&](float wet)
     {
-        flowAnchor = {written, written};
-        flowPos = {0.0, static_cast<double>(b.halfWindow)};
-        flowSwell = {};
-        flowStarted = true;
-    }
-    float wet = 0.0f;
-    for (std::size_t r = 0; r < 2; ++r)
+        if (std::fabs(wet) < 1e-20f)
+            wet = 0.0f;
+        wet *= duckGain;
+        LindrowSpace::Stereo out{wet, wet};
+        if (!inhaleTail)
+            out = stage.tape(wet, space);
+        spaceOut.see(out.left);
+        spaceOut.see(out.right);
+        return out;
+    };
+
+    // Flow: the loudness of the dry and the wet paths, every 64 samples turned into the gain that keeps it.
+    const auto trackLoudness = [&](float dryIn, float wetLeft)
     {
-        if (flowPos[r] >= static_cast<double>(b.window))
+        const std::array<float, 2> path{dryIn, 2.0f * wetLeft};
+        for (std::size_t p = 0; p < 2; ++p)
         {
-            flowAnchor[r] = written;
-            flowPos[r] = 0.0;
-            flowSwell[r] = 0.0f;
+            tolvane::dsp::glide(presenceLow[p], path[p], presenceCoeff);
+            const float weighted = path[p] + 0.585f * (path[p] - presenceLow[p]);
+            weightedSum[p] += weighted * weighted;
         }
-        const double p = flowPos[r];
-        const int k = static_cast<int>(std::floor(p));
-        const int i0 = wrap(flowAnchor[r] - k);
-        const int i1 = wrap(i0 - 1);
-        const float s = readRing(source, i0, i1, static_cast<float>(p - k));
-        float window = std::sin(static_cast<float>(p) * b.invWindow * kPi);
-        if (b.swellKnob > 0.36f)
+        rawSum += dryIn * dryIn;
+        if (++powerCount >= 64)
         {
-            window *= flowSwell[r];
-            tolvane::dsp::glide(flowSwell[r], 1.0f, b.swellStep);
+            if (rawSum / 64.0f > 1e-6f)
+            {
+                tolvane::dsp::glide(dryPower, weightedSum[0] / 64.0f, powerSmoothing);
+                tolvane::dsp::glide(wetPower, weightedSum[1] / 64.0f, powerSmoothing);
+            }
+            weightedSum = {};
+            rawSum = 0.0f;
+            powerCount = 0;
+            flowGainTarget =
+                std::sqrt(1.0f + (1.0f - dry * dry) * std::min(dryPower / std::max(wetPower, 1e-12f), 35.0f));
         }
-        wet += s * window;
-        flowPos[r] = p + static_cast<double>(b.rate);
-    }
-    return wet;
-}
+    };
 
-[[gnu::always_inline]] inline LindrowSpace::Stereo LindrowEngine::throughSpace(const Block& b, float wet) noexcept
-{
-    if (std::fabs(wet) < 1e-20f)
-        wet = 0.0f;
-    wet *= duckGain;
-    LindrowSpace::Stereo out{wet, wet};
-    if (!b.inhaleTail)
-        out = stage.tape(wet, space);
-    spaceOut.see(out.left);
-    spaceOut.see(out.right);
-    return out;
-}
-
-[[gnu::always_inline]] inline void LindrowEngine::trackLoudness(float dryIn, float wetLeft, float dry) noexcept
-{
-    const std::array<float, 2> path{dryIn, 2.0f * wetLeft};
-    for (std::size_t p = 0; p < 2; ++p)
+    // The wet side's gain: the mix law's, or above the middle of the mix in Flow the loudness-keeping one.
+    const auto wetGainNow = [&]
     {
-        tolvane::dsp::glide(presenceLow[p], path[p], presenceCoeff);
-        const float weighted = path[p] + 0.585f * (path[p] - presenceLow[p]);
-        weightedSum[p] += weighted * weighted;
-    }
-    rawSum += dryIn * dryIn;
-    if (++powerCount >= 64)
-    {
-        if (rawSum / 64.0f > 1e-6f)
+        if (smoothedMix > 0.5f && smoothedFlow > 0.0f)
         {
-            tolvane::dsp::glide(dryPower, weightedSum[0] / 64.0f, powerSmoothing);
-            tolvane::dsp::glide(wetPower, weightedSum[1] / 64.0f, powerSmoothing);
+            tolvane::dsp::glide(flowGain, flowGainTarget, flowGainSmoothing);
+            return 2.0f * (smoothedFlow < 1.0f ? 1.0f + (flowGain - 1.0f) * smoothedFlow : flowGain);
         }
-        weightedSum = {};
-        rawSum = 0.0f;
-        powerCount = 0;
-        flowGainTarget = std::sqrt(1.0f + (1.0f - dry * dry) * std::min(dryPower / std::max(wetPower, 1e-12f), 35.0f));
-    }
-}
-
-[[gnu::always_inline]] inline float LindrowEngine::wetGainNow(float wetGain) noexcept
-{
-    if (smoothedMix > 0.5f && smoothedFlow > 0.0f)
-    {
-        tolvane::dsp::glide(flowGain, flowGainTarget, flowGainSmoothing);
-        return 2.0f * (smoothedFlow < 1.0f ? 1.0f + (flowGain - 1.0f) * smoothedFlow : flowGain);
-    }
-    if (smoothedMix > 0.5f)
+        if (smoothedMix > 0.5f)
+            return wetGain;
+        flowGain = 1.0f;
         return wetGain;
-    flowGain = 1.0f;
-    return wetGain;
-}
-
-void LindrowEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
-{
-    if (n <= 0 || historySize <= 0)
-        return;
-
-    const Block b = beginBlock();
-    startGlides(b);
-    float dry = 1.0f, wetGain = 0.0f;
-    mixGains(smoothedMix, dry, wetGain);
-    const float* const source = b.inhaleTail ? inhaleHistory.data() : history.data();
+    };
 
     for (int i = 0; i < n; ++i)
     {
         const float xL = inL[i];
         const float xR = inR[i];
-        glideMixAndMode(b, dry, wetGain);
+        glideMixAndMode();
 
         const float mono = (xL + xR) * 0.5f;
         const int written = store(mono);
-        followAndGate(b, mono);
-        duck(b);
+        followAndGate(mono);
+        duck();
         // Inhale: the answers play the input as the space stage breathed it in.
-        if (b.inhaleTail)
+        if (inhaleTail)
             inhaleHistory.data()[written] = stage.inhale(mono, space);
+        const float* source = inhaleTail ? inhaleHistory.data() : history.data();
 
-        const float wet = b.flow ? flowReaders(b, source, written) : answerVoices(b, source);
-        const LindrowSpace::Stereo placed = throughSpace(b, wet);
-        if (b.flow)
-            trackLoudness(xL, placed.left, dry);
-        const float g = wetGainNow(wetGain);
+        const float wet = flow ? flowReaders(source, written) : answerVoices(source);
+        const LindrowSpace::Stereo placed = throughSpace(wet);
+        if (flow)
+            trackLoudness(xL, placed.left);
+        const float g = wetGainNow();
 
         const float yL = dry * xL + g * placed.left;
         const float yR = dry * xR + g * placed.right;

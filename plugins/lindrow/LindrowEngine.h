@@ -130,55 +130,6 @@ public:
     static void mixGains(float m, float& dry, float& wet) noexcept;
 
 private:
-    /** What one block's knobs and choices come to, fixed over the block. */
-    struct Block
-    {
-        float closeLevel = 0.0f, openLevel = 0.0f, gateSpan = 0.0f; ///< the gate's thresholds and the span between
-        int silence = 0;                                            ///< the silence that ends a phrase, samples
-        float swellStep = 0.0f;                                     ///< the swell's glide step per sample
-        int window = 4, halfWindow = 2;                             ///< the Flow readers' window, samples
-        float invWindow = 0.25f;
-        bool flow = false;
-        float flowTarget = 0.0f; ///< where the mode glides: 1 Flow, 0 Gap
-        float rate = 1.0f;       ///< the answers' reading speed
-        int echoMode = 0;
-        bool inhaleTail = false;
-        int fadeLength = 16;      ///< an answer's fade-out at its end, samples
-        float releaseStep = 0.0f; ///< a released answer's fall per sample
-        float duckDepth = 0.0f;
-        bool duckCuts = false; ///< ducking this deep releases the answers outright
-        float swellKnob = 0.0f;
-        int preRoll = 0;       ///< what a phrase counts from before its gate opened, samples
-        int wholeRate = 48000; ///< the rate as a whole number of samples (one second)
-        float mix = 0.0f;      ///< where the mix glides
-    };
-
-    /** The block's settings from the record, with what they set of the engine's own (the longest answer, the
-        Flow window, the space stage's settings). */
-    Block beginBlock() noexcept;
-    /** The first block after a reset: the glides start where the knobs are, and so does the Flow gain. */
-    void startGlides(const Block& b) noexcept;
-
-    // The stages of one sample, in their order.
-    /** The glides of the mix and the mode, and the mix law's gains from where the mix stands. */
-    void glideMixAndMode(const Block& b, float& dry, float& wetGain) noexcept;
-    /** Stores the mono input in the ring; returns where it went. */
-    int store(float mono) noexcept;
-    /** The level follower, the gate and the phrase, which starts an answer (Gap) once the silence has lasted. */
-    void followAndGate(const Block& b, float mono) noexcept;
-    /** The ducking gain that new playing pulls down, and the release of the answers when it cuts. */
-    void duck(const Block& b) noexcept;
-    /** Gap: the sum of the answers playing, each moved on by a sample (its echoes and its end included). */
-    float answerVoices(const Block& b, const float* source) noexcept;
-    /** Flow: the two windowed readers running backwards from their anchors, restarted at the window's end. */
-    float flowReaders(const Block& b, const float* source, int written) noexcept;
-    /** The wet sample flushed, ducked and (Tape) passed through the space stage. */
-    LindrowSpace::Stereo throughSpace(const Block& b, float wet) noexcept;
-    /** Flow: the loudness of the dry and the wet paths, every 64 samples turned into the gain that keeps it. */
-    void trackLoudness(float dryIn, float wetLeft, float dry) noexcept;
-    /** The wet side's gain: the mix law's, or above the middle of the mix in Flow the loudness-keeping one. */
-    float wetGainNow(float wetGain) noexcept;
-
     void triggerResponse(int maxLength, int back, float rate) noexcept;
     int wrap(int i) const noexcept;
     float readRing(const float* source, int i0, int i1, float frac) const noexcept;
