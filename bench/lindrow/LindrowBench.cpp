@@ -64,7 +64,7 @@ void lindrowBlock(benchmark::State& state, int blockSize)
         // The worst case of Gap: all three voices playing at once and for the whole run (in use an answer
         // releases the others, which then fade within 80 ms).
         int start = 1000;
-        for (auto& v : pedal.engine.voices)
+        for (auto& v : pedal.voicesForBench())
         {
             v.active = true;
             v.released = false;
@@ -77,7 +77,7 @@ void lindrowBlock(benchmark::State& state, int blockSize)
         }
     }
     int playing = 0;
-    for (const auto& v : pedal.engine.voices)
+    for (const auto& v : pedal.engine().voices)
         playing += v.active ? 1 : 0;
     state.counters["voices"] = playing;
 

@@ -42,11 +42,10 @@ void pondrelBlock(benchmark::State& state, int blockSize)
     tolvane::bench::BlockTimer timer(state, blockSize, kRate);
     for (auto _ : state)
     {
-        if (ramping && !pedal.engine.ramping)
+        if (ramping && !pedal.engine().ramping)
         {
             far = -far;
-            pedal.engine.targetDb.fill(far);
-            pedal.engine.ramping = true;
+            pedal.rampBandsForBench(far);
         }
         timer([&] { feed(pedal); });
         benchmark::DoNotOptimize(feed.output());
@@ -59,7 +58,7 @@ void pondrelRedesign(benchmark::State& state)
 {
     constexpr int kBlock = 64;
     pondrel::Engine engine;
-    engine.prepare(kRate);
+    engine.prepare(kRate, 4096);
     pondrel::Curve curve;
     curve.bands = {-3, -1, 2, 4, 3, 1, -1};
     float nudge = 0.1f;

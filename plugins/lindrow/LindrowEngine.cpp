@@ -40,8 +40,8 @@ void LindrowEngine::prepare(double rate, int)
     const float fs = static_cast<float>(tolvane::dsp::usableRate(rate));
     sampleRate = fs;
     historySize = static_cast<int>(std::max(12.0f * fs, 2.0f * fs));
-    history.assign(static_cast<std::size_t>(historySize), 0.0f);
-    inhaleHistory.assign(static_cast<std::size_t>(historySize), 0.0f);
+    history.resize(historySize);
+    inhaleHistory.resize(historySize);
 
     mixSmoothing = coefficient(0.02f, fs);
     flowGainSmoothing = coefficient(0.3f, fs);
@@ -59,8 +59,8 @@ void LindrowEngine::prepare(double rate, int)
 
 void LindrowEngine::reset() noexcept
 {
-    std::fill(history.begin(), history.end(), 0.0f);
-    std::fill(inhaleHistory.begin(), inhaleHistory.end(), 0.0f);
+    history.reset();
+    inhaleHistory.reset();
     writeIndex = 0;
     inputLevel = 0.0f;
     silenceCount = 0;
@@ -146,6 +146,7 @@ void LindrowEngine::process(const float* inL, const float* inR, float* outL, flo
     if (n <= 0 || historySize <= 0)
         return;
 
+    // The block's settings, fixed over the block.
     const float fs = sampleRate;
     const int N = historySize;
     const float Lc = clampedKnob(params.listen);
@@ -174,14 +175,14 @@ void LindrowEngine::process(const float* inL, const float* inR, float* outL, flo
 
     space = LindrowSpace::Settings::fromSpace(Pc);
 
-    const bool flow = params.mode >= 0.5f;
+    const bool flow = params.mode >= 1;
     const float F = flow ? 1.0f : 0.0f;
     if (!flow)
         flowStarted = false;
 
-    const float rate = params.speed < 0.5f ? 1.0f : (params.speed < 1.5f ? 0.5f : 2.0f);
-    const int echoMode = params.echo < 0.5f ? 0 : (params.echo >= 1.5f ? 2 : 1);
-    const bool inhaleTail = params.tail >= 0.5f;
+    const float rate = params.speed < 1 ? 1.0f : (params.speed < 2 ? 0.5f : 2.0f);
+    const int echoMode = params.echo < 1 ? 0 : (params.echo >= 2 ? 2 : 1);
+    const bool inhaleTail = params.tail >= 1;
 
     const int fadeLength = std::max(16, static_cast<int>(0.04f * fs));
     const float releaseStep = 1.0f / (0.08f * fs);
@@ -190,6 +191,7 @@ void LindrowEngine::process(const float* inL, const float* inR, float* outL, flo
     const float swellKnob = Sc;
     const int preRoll = static_cast<int>(0.06f * fs);
 
+    // The first block after a reset: the glides start where the knobs are, and so does the Flow gain.
     float dry = 1.0f, wetGain = 0.0f;
     if (!smoothingStarted)
     {
@@ -205,35 +207,39 @@ void LindrowEngine::process(const float* inL, const float* inR, float* outL, flo
     }
     mixGains(smoothedMix, dry, wetGain);
 
-    for (int i = 0; i < n; ++i)
+    // The stages of one sample, in their order. Each is a lambda over the block's settings, folded into the loop
+    // as if written there.
+
+    // The glides of the mix and the mode, and the mix law's gains from where the mix stands.
+    const auto glideMixAndMode = [&]
     {
-        const float xL = inL[i];
-        const float xR = inR[i];
-
-        // 1. Glides of the mix and the mode.
-        if (smoothedMix != Mc || smoothedFlow != F)
+        if (smoothedMix == Mc && smoothedFlow == F)
+            return;
+        auto glide = [this](float& value, float target)
         {
-            auto glide = [this](float& value, float target) {
-                const float moved = value + (target - value) * mixSmoothing;
-                value = (moved == value || std::fabs(target - moved) < 1e-4f) ? target : moved;
-            };
-            glide(smoothedMix, Mc);
-            glide(smoothedFlow, F);
-            mixGains(smoothedMix, dry, wetGain);
-        }
+            const float moved = value + (target - value) * mixSmoothing;
+            value = (moved == value || std::fabs(target - moved) < 1e-4f) ? target : moved;
+        };
+        glide(smoothedMix, Mc);
+        glide(smoothedFlow, F);
+        mixGains(smoothedMix, dry, wetGain);
+    };
 
-        // 2. The ring.
-        const float mono = (xL + xR) * 0.5f;
+    // Stores the mono input in the ring; gives where it went.
+    const auto store = [&](float mono)
+    {
         taken.see(mono);
         const int w = writeIndex;
-        history[static_cast<std::size_t>(w)] = mono;
+        history.data()[w] = mono;
         writeIndex = w + 1 >= N ? 0 : w + 1;
+        return w;
+    };
 
-        // 3. The follower.
+    // The level follower, the gate and the phrase, which starts an answer (Gap) once the silence has lasted.
+    const auto followAndGate = [&](float mono)
+    {
         const float a = std::fabs(mono);
         tolvane::dsp::followEnvelope(inputLevel, a, levelAttack, levelRelease);
-
-        // 4. Gate and phrase.
         if (inputLevel > openLevel)
         {
             if (!gateOpen)
@@ -259,8 +265,11 @@ void LindrowEngine::process(const float* inL, const float* inR, float* outL, flo
         }
         if (gateOpen && phraseLength < N - fsInt)
             ++phraseLength;
+    };
 
-        // 5. Ducking.
+    // The ducking gain that new playing pulls down, and the release of the answers when it cuts.
+    const auto duck = [&]
+    {
         duckAmount = std::clamp((inputLevel - closeLevel) / gateSpan, 0.0f, 1.0f);
         const float duckTarget = 1.0f - duckDepth * duckAmount;
         tolvane::dsp::followEnvelope(duckGain, duckTarget, duckUp, duckDown);
@@ -268,165 +277,183 @@ void LindrowEngine::process(const float* inL, const float* inR, float* outL, flo
             for (auto& v : voices)
                 if (v.active)
                     v.released = true;
+    };
 
-        // 6-7. The inhale ring and the answers' source.
-        if (inhaleTail)
-            inhaleHistory[static_cast<std::size_t>(w)] = stage.inhale(mono, space);
-        const float* source = inhaleTail ? inhaleHistory.data() : history.data();
-
-        // 8. The wet sample.
+    // Gap: the sum of the answers playing, each moved on by a sample (its echoes and its end included).
+    const auto answerVoices = [&](const float* source)
+    {
         float wet = 0.0f;
-        if (!flow)
+        for (auto& v : voices)
         {
-            for (auto& v : voices)
+            if (!v.active)
+                continue;
+            const int k = static_cast<int>(std::floor(v.position));
+            const float frac = static_cast<float>(v.position - k);
+            int i0, i1;
+            if (v.forward)
             {
-                if (!v.active)
+                i0 = wrap(v.start - v.length + k);
+                i1 = wrap(i0 + 1);
+            }
+            else
+            {
+                i0 = wrap(v.start - 1 - k);
+                i1 = wrap(i0 - 1);
+            }
+            const float s = readRing(source, i0, i1, frac);
+            float e = v.swellGain;
+            tolvane::dsp::glide(v.swellGain, 1.0f, swellStep);
+            const int left = v.duration - v.age;
+            if (left < fadeLength)
+                e *= static_cast<float>(left) / static_cast<float>(fadeLength);
+            if (v.released)
+            {
+                v.releaseGain -= releaseStep;
+                if (v.releaseGain <= 0.0f)
+                {
+                    v.active = false;
                     continue;
-                const int k = static_cast<int>(std::floor(v.position));
-                const float frac = static_cast<float>(v.position - k);
-                int i0, i1;
-                if (v.forward)
-                {
-                    i0 = wrap(v.start - v.length + k);
-                    i1 = wrap(i0 + 1);
                 }
-                else
+            }
+            wet += s * e * v.releaseGain * v.echoGain;
+            v.position += static_cast<double>(v.rate);
+            ++v.age;
+            if (v.age >= v.duration)
+            {
+                if (v.released || echoMode == 0)
                 {
-                    i0 = wrap(v.start - 1 - k);
-                    i1 = wrap(i0 - 1);
+                    v.active = false;
+                    continue;
                 }
-                const float s = readRing(source, i0, i1, frac);
-                float e = v.swellGain;
-                tolvane::dsp::glide(v.swellGain, 1.0f, swellStep);
-                const int left = v.duration - v.age;
-                if (left < fadeLength)
-                    e *= static_cast<float>(left) / static_cast<float>(fadeLength);
-                if (v.released)
+                v.echoGain *= 0.55f;
+                if (v.echoGain < 0.01f)
                 {
-                    v.releaseGain -= releaseStep;
-                    if (v.releaseGain <= 0.0f)
-                    {
-                        v.active = false;
-                        continue;
-                    }
+                    v.active = false;
+                    continue;
                 }
-                wet += s * e * v.releaseGain * v.echoGain;
-                v.position += static_cast<double>(v.rate);
-                ++v.age;
-                if (v.age >= v.duration)
-                {
-                    if (v.released || echoMode == 0)
-                    {
-                        v.active = false;
-                        continue;
-                    }
-                    v.echoGain *= 0.55f;
-                    if (v.echoGain < 0.01f)
-                    {
-                        v.active = false;
-                        continue;
-                    }
-                    if (echoMode == 2)
-                        v.forward = !v.forward;
-                    v.age = 0;
-                    v.position = 0.0;
-                    v.swellGain = 0.0f;
-                }
+                if (echoMode == 2)
+                    v.forward = !v.forward;
+                v.age = 0;
+                v.position = 0.0;
+                v.swellGain = 0.0f;
             }
         }
-        else
-        {
-            if (!flowStarted)
-            {
-                flowAnchor = {w, w};
-                flowPos = {0.0, static_cast<double>(halfW)};
-                flowSwell = {};
-                flowStarted = true;
-            }
-            for (std::size_t r = 0; r < 2; ++r)
-            {
-                if (flowPos[r] >= static_cast<double>(W))
-                {
-                    flowAnchor[r] = w;
-                    flowPos[r] = 0.0;
-                    flowSwell[r] = 0.0f;
-                }
-                const double p = flowPos[r];
-                const int k = static_cast<int>(std::floor(p));
-                const int i0 = wrap(flowAnchor[r] - k);
-                const int i1 = wrap(i0 - 1);
-                const float s = readRing(source, i0, i1, static_cast<float>(p - k));
-                float window = std::sin(static_cast<float>(p) * invW * kPi);
-                if (swellKnob > 0.36f)
-                {
-                    window *= flowSwell[r];
-                    tolvane::dsp::glide(flowSwell[r], 1.0f, swellStep);
-                }
-                wet += s * window;
-                flowPos[r] = p + static_cast<double>(rate);
-            }
-        }
+        return wet;
+    };
 
-        // 9-10. Flush, duck, and the space stage after the voices.
+    // Flow: the two windowed readers running backwards from their anchors, restarted at the window's end.
+    const auto flowReaders = [&](const float* source, int written)
+    {
+        if (!flowStarted)
+        {
+            flowAnchor = {written, written};
+            flowPos = {0.0, static_cast<double>(halfW)};
+            flowSwell = {};
+            flowStarted = true;
+        }
+        float wet = 0.0f;
+        for (std::size_t r = 0; r < 2; ++r)
+        {
+            if (flowPos[r] >= static_cast<double>(W))
+            {
+                flowAnchor[r] = written;
+                flowPos[r] = 0.0;
+                flowSwell[r] = 0.0f;
+            }
+            const double p = flowPos[r];
+            const int k = static_cast<int>(std::floor(p));
+            const int i0 = wrap(flowAnchor[r] - k);
+            const int i1 = wrap(i0 - 1);
+            const float s = readRing(source, i0, i1, static_cast<float>(p - k));
+            float window = std::sin(static_cast<float>(p) * invW * kPi);
+            if (swellKnob > 0.36f)
+            {
+                window *= flowSwell[r];
+                tolvane::dsp::glide(flowSwell[r], 1.0f, swellStep);
+            }
+            wet += s * window;
+            flowPos[r] = p + static_cast<double>(rate);
+        }
+        return wet;
+    };
+
+    // The wet sample flushed, ducked and (Tape) passed through the space stage.
+    const auto throughSpace = [&](float wet)
+    {
         if (std::fabs(wet) < 1e-20f)
             wet = 0.0f;
         wet *= duckGain;
-        float wetL = wet, wetR = wet;
+        LindrowSpace::Stereo out{wet, wet};
         if (!inhaleTail)
-        {
-            const LindrowSpace::Stereo out = stage.tape(wet, space);
-            wetL = out.left;
-            wetR = out.right;
-        }
-        spaceOut.see(wetL);
-        spaceOut.see(wetR);
+            out = stage.tape(wet, space);
+        spaceOut.see(out.left);
+        spaceOut.see(out.right);
+        return out;
+    };
 
-        // 11. Loudness tracking for the Flow compensation.
-        if (flow)
+    // Flow: the loudness of the dry and the wet paths, every 64 samples turned into the gain that keeps it.
+    const auto trackLoudness = [&](float dryIn, float wetLeft)
+    {
+        const std::array<float, 2> path{dryIn, 2.0f * wetLeft};
+        for (std::size_t p = 0; p < 2; ++p)
         {
-            const std::array<float, 2> path{xL, 2.0f * wetL};
-            for (std::size_t p = 0; p < 2; ++p)
-            {
-                tolvane::dsp::glide(presenceLow[p], path[p], presenceCoeff);
-                const float weighted = path[p] + 0.585f * (path[p] - presenceLow[p]);
-                weightedSum[p] += weighted * weighted;
-            }
-            rawSum += xL * xL;
-            if (++powerCount >= 64)
-            {
-                if (rawSum / 64.0f > 1e-6f)
-                {
-                    tolvane::dsp::glide(dryPower, weightedSum[0] / 64.0f, powerSmoothing);
-                    tolvane::dsp::glide(wetPower, weightedSum[1] / 64.0f, powerSmoothing);
-                }
-                weightedSum = {};
-                rawSum = 0.0f;
-                powerCount = 0;
-                flowGainTarget =
-                    std::sqrt(1.0f + (1.0f - dry * dry) * std::min(dryPower / std::max(wetPower, 1e-12f), 35.0f));
-            }
+            tolvane::dsp::glide(presenceLow[p], path[p], presenceCoeff);
+            const float weighted = path[p] + 0.585f * (path[p] - presenceLow[p]);
+            weightedSum[p] += weighted * weighted;
         }
+        rawSum += dryIn * dryIn;
+        if (++powerCount >= 64)
+        {
+            if (rawSum / 64.0f > 1e-6f)
+            {
+                tolvane::dsp::glide(dryPower, weightedSum[0] / 64.0f, powerSmoothing);
+                tolvane::dsp::glide(wetPower, weightedSum[1] / 64.0f, powerSmoothing);
+            }
+            weightedSum = {};
+            rawSum = 0.0f;
+            powerCount = 0;
+            flowGainTarget =
+                std::sqrt(1.0f + (1.0f - dry * dry) * std::min(dryPower / std::max(wetPower, 1e-12f), 35.0f));
+        }
+    };
 
-        // 12. The wet gain.
-        float g;
+    // The wet side's gain: the mix law's, or above the middle of the mix in Flow the loudness-keeping one.
+    const auto wetGainNow = [&]
+    {
         if (smoothedMix > 0.5f && smoothedFlow > 0.0f)
         {
             tolvane::dsp::glide(flowGain, flowGainTarget, flowGainSmoothing);
-            g = 2.0f * (smoothedFlow < 1.0f ? 1.0f + (flowGain - 1.0f) * smoothedFlow : flowGain);
+            return 2.0f * (smoothedFlow < 1.0f ? 1.0f + (flowGain - 1.0f) * smoothedFlow : flowGain);
         }
-        else if (smoothedMix > 0.5f)
-        {
-            g = wetGain;
-        }
-        else
-        {
-            flowGain = 1.0f;
-            g = wetGain;
-        }
+        if (smoothedMix > 0.5f)
+            return wetGain;
+        flowGain = 1.0f;
+        return wetGain;
+    };
 
-        // 13. Out.
-        const float yL = dry * xL + g * wetL;
-        const float yR = dry * xR + g * wetR;
+    for (int i = 0; i < n; ++i)
+    {
+        const float xL = inL[i];
+        const float xR = inR[i];
+        glideMixAndMode();
+
+        const float mono = (xL + xR) * 0.5f;
+        const int written = store(mono);
+        followAndGate(mono);
+        duck();
+        // Inhale: the answers play the input as the space stage breathed it in.
+        if (inhaleTail)
+            inhaleHistory.data()[written] = stage.inhale(mono, space);
+        const float* source = inhaleTail ? inhaleHistory.data() : history.data();
+
+        const float wet = flow ? flowReaders(source, written) : answerVoices(source);
+        const LindrowSpace::Stereo placed = throughSpace(wet);
+        if (flow)
+            trackLoudness(xL, placed.left);
+        const float g = wetGainNow();
+
+        const float yL = dry * xL + g * placed.left;
+        const float yR = dry * xR + g * placed.right;
         outL[i] = std::isfinite(yL) ? yL : 0.0f;
         outR[i] = std::isfinite(yR) ? yR : 0.0f;
     }
@@ -446,7 +473,7 @@ void LindrowEngine::process(const float* inL, const float* inR, float* outL, flo
 void LindrowEngine::publish() noexcept
 {
     constexpr auto relaxed = std::memory_order_relaxed;
-    shown.mode.store(params.mode, relaxed);
+    shown.mode.store(static_cast<float>(params.mode), relaxed);
     for (std::size_t i = 0; i < voices.size(); ++i)
     {
         shown.voices[i].active.store(voices[i].active, relaxed);

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "dsp/DelayLine.h"
 #include "dsp/Engine.h"
 #include "dsp/Recovery.h"
 #include "plugins/lindrow/LindrowSpace.h"
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 namespace lindrow
@@ -19,12 +21,13 @@ namespace lindrow
     level is raised to keep the loudness when the mix favours the wet side. New playing ducks the answers. The
     space stage reverberates either the answers (Tape) or the input before it is stored (Inhale).
 
-    The processor writes `params` once per block and calls `process` on the audio thread. The face reads only
-    `published()`: relaxed atomics stored once at the end of every block. */
+    The block's record arrives once per block (`setParams`), then `process` runs, both on the audio thread. The
+    face reads only `published()` (through its processor): relaxed atomics stored once at the end of every
+    block. */
 class LindrowEngine
 {
 public:
-    /** The per-block record; choices arrive as their index. */
+    /** The per-block record: the knobs 0..1, the choices as their index. */
     struct Params
     {
         float listen = 0.55f;
@@ -33,10 +36,10 @@ public:
         float space = 0.3f;
         float duck = 0.65f;
         float mix = 0.25f;
-        float mode = 0.0f;  ///< 0 Gap, 1 Flow
-        float speed = 0.0f; ///< 0 Full, 1 Half, 2 Double
-        float tail = 0.0f;  ///< 0 Tape, 1 Inhale
-        float echo = 0.0f;  ///< 0 Off, 1 Echo, 2 Palin
+        std::int32_t mode = 0;  ///< 0 Gap, 1 Flow
+        std::int32_t speed = 0; ///< 0 Full, 1 Half, 2 Double
+        std::int32_t tail = 0;  ///< 0 Tape, 1 Inhale
+        std::int32_t echo = 0;  ///< 0 Off, 1 Echo, 2 Palin
     };
 
     struct Voice
@@ -85,6 +88,8 @@ public:
     void prepare(double sampleRate, int maxBlock = 0);
     /** Back to the state `prepare` left, keeping the parameters, the answer count and the glides. */
     void reset() noexcept;
+    /** Takes the block's record. */
+    void setParams(const Params& record) noexcept { params = record; }
     /** n samples; the outputs may be the inputs. Nothing before `prepare` or for n <= 0. */
     void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
 
@@ -118,8 +123,8 @@ public:
     /** The space stage's settings for the current block. */
     const LindrowSpace::Settings& spaceSettings() const noexcept { return space; }
     const LindrowSpace& spaceStage() const noexcept { return stage; }
-    const std::vector<float>& ring() const noexcept { return history; }
-    const std::vector<float>& inhaleRing() const noexcept { return inhaleHistory; }
+    const std::vector<float>& ring() const noexcept { return history.samples(); }
+    const std::vector<float>& inhaleRing() const noexcept { return inhaleHistory.samples(); }
 
     /** Dry and wet gains of the mix law for a mix value m. */
     static void mixGains(float m, float& dry, float& wet) noexcept;
@@ -130,7 +135,10 @@ private:
     float readRing(const float* source, int i0, int i1, float frac) const noexcept;
     void publish() noexcept;
 
-    std::vector<float> history, inhaleHistory;
+    // The two 12 s rings: the input and (Inhale) the input through the space stage. The engine keeps its own write
+    // index over both (the inhale ring is written only while Inhale is on) and reads them at whole positions in
+    // either direction, each read between a sample and its neighbour on the reading's side.
+    tolvane::dsp::DelayLine history, inhaleHistory;
     float levelAttack = 0.0f, levelRelease = 0.0f;
     float duckDown = 0.0f, duckUp = 0.0f;
     float mixSmoothing = 0.0f;
@@ -152,7 +160,5 @@ private:
     Published shown;
     tolvane::dsp::PeakWatch taken, spaceOut; ///< what the ring took in and the space stage gave, over the block
 };
-
-static_assert(tolvane::dsp::StereoEngine<LindrowEngine>);
 
 } // namespace lindrow

@@ -237,7 +237,7 @@ void LindrowAudioProcessorEditor::layoutControls()
 
 void LindrowAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 {
-    const auto& shown = proc.engine.published();
+    const auto& shown = proc.readings();
     constexpr auto relaxed = std::memory_order_relaxed;
     const bool flow = shown.mode.load(relaxed) >= 0.5f;
 

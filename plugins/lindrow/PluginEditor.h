@@ -64,7 +64,7 @@ juce::String readout(float value);
     the lettering, the version and the veil).
 
     The chips only write their parameter: they do not make the preset box read "- Manual -". The mode foot
-    flips "mode" on the press, as one gesture. The face reads only the engine's published values.
+    flips "mode" on the press, as one gesture. The face reads only its processor's readings.
     User presets live in "UserPresets.v2.xml", made once from an older "UserPresets.xml" with its mix halved.
     Message thread only. */
 class LindrowAudioProcessorEditor final : public tolvane::pedal::PedalFace

@@ -7,10 +7,9 @@ namespace lindrow
 {
 
 LindrowAudioProcessor::LindrowAudioProcessor()
-    : PedalProcessor({"Lindrow", TOLVANE_PEDAL_VERSION, kParams,
-                      tolvane::pedal::makePrograms(kParams, kFactoryPresets), tolvane::pedal::BypassMode::dryCopy,
-                      8.0},
-                     tolvane::pedal::MonoFold::left)
+    : PedalShell({"Lindrow", TOLVANE_PEDAL_VERSION, kParams, tolvane::pedal::makePrograms(kParams, kFactoryPresets),
+                  tolvane::pedal::BypassMode::dryCopy, 8.0},
+                 tolvane::pedal::MonoFold::left)
 {
 }
 
@@ -22,29 +21,18 @@ const tolvane::pedal::migrations::MixLaw& LindrowAudioProcessor::mixLaw()
     return law;
 }
 
-void LindrowAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
+void LindrowAudioProcessor::readParams(Params& p) noexcept
 {
-    engine.prepare(sampleRate, maxBlock);
-}
-
-void LindrowAudioProcessor::readBlockParams() noexcept
-{
-    LindrowEngine::Params& p = engine.params;
     p.listen = blockValue(Param::listen);
     p.answer = blockValue(Param::answer);
     p.swell = blockValue(Param::swell);
     p.space = blockValue(Param::space);
     p.duck = blockValue(Param::duck);
     p.mix = blockValue(Param::mix);
-    p.mode = static_cast<float>(blockIndex(Param::mode));
-    p.speed = static_cast<float>(blockIndex(Param::speed));
-    p.tail = static_cast<float>(blockIndex(Param::tail));
-    p.echo = static_cast<float>(blockIndex(Param::echo));
-}
-
-void LindrowAudioProcessor::renderStereo(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
-{
-    engine.process(inL, inR, outL, outR, n);
+    p.mode = blockIndex(Param::mode);
+    p.speed = blockIndex(Param::speed);
+    p.tail = blockIndex(Param::tail);
+    p.echo = blockIndex(Param::echo);
 }
 
 tolvane::pedal::StateHooks LindrowAudioProcessor::stateHooks()

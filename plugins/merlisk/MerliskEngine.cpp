@@ -667,6 +667,12 @@ float MerliskEngine::gaussian(std::uint32_t& state) noexcept
 
 void MerliskEngine::prepare(double rate, int) noexcept
 {
+    restart(rate);
+    meter.restart();
+}
+
+void MerliskEngine::restart(double rate) noexcept
+{
     const double fs = tolvane::dsp::usableRate(rate);
     preparedRate = fs;
     sampleRate = static_cast<float>(fs);
@@ -722,7 +728,32 @@ void MerliskEngine::prepare(double rate, int) noexcept
 
 void MerliskEngine::reset() noexcept
 {
-    prepare(preparedRate);
+    restart(preparedRate);
+}
+
+void PickMeter::restart() noexcept
+{
+    peak = 0.0f;
+    slowAverage = 0.0f;
+    hold = 0;
+}
+
+void PickMeter::see(const float* in, int n, double fs) noexcept
+{
+    float p = 0.0f;
+    for (int i = 0; i < n; ++i)
+        p = std::max(p, std::abs(in[i]));
+    const float decayed = peak * static_cast<float>(std::exp(-n / (0.3 * fs)));
+    peak = std::max(decayed, p);
+    hold -= n;
+    if (p > 0.004f && hold < 1 && p > 2.2f * slowAverage)
+    {
+        ++picks;
+        hold = static_cast<int>(0.09 * fs);
+    }
+    else
+        hold = std::max(hold, 0);
+    tolvane::dsp::glide(slowAverage, p, static_cast<float>(1.0 - std::exp(-n / (0.12 * fs))));
 }
 
 void MerliskEngine::setTone(float t) noexcept
@@ -795,23 +826,23 @@ void MerliskEngine::onPick() noexcept
     }
 
     vibHz = 4.6f + 1.2f * uniform(vibRng);
-    vibDepth = (0.6f + 0.8f * uniform(vibRng)) * vibDepthMax;
+    vibDepth = (0.6f + 0.8f * uniform(vibRng)) * params.vibDepthMax;
 }
 
 float MerliskEngine::sample(float x, float& right) noexcept
 {
     const float fs = sampleRate;
-    tolvane::dsp::glide(bypassMix, bypassTarget, 0.002f);
-    tolvane::dsp::glide(dryGainS, dryGain, levelCoef);
-    tolvane::dsp::glide(twoDownS, twoDownLevel, levelCoef);
-    tolvane::dsp::glide(oneDownS, oneDownLevel, levelCoef);
-    tolvane::dsp::glide(oneUpS, oneUpLevel, levelCoef);
-    tolvane::dsp::glide(twoUpS, twoUpLevel, levelCoef);
-    tolvane::dsp::glide(secondMix, secondMixTarget, switchCoef);
-    tolvane::dsp::glide(secondOnS, (secondOn ? 1.0f : 0.0f), switchCoef);
-    tolvane::dsp::glide(spreadS, spreadTarget, switchCoef);
+    tolvane::dsp::glide(bypassMix, params.bypassTarget, 0.002f);
+    tolvane::dsp::glide(dryGainS, params.dryGain, levelCoef);
+    tolvane::dsp::glide(twoDownS, params.twoDownLevel, levelCoef);
+    tolvane::dsp::glide(oneDownS, params.oneDownLevel, levelCoef);
+    tolvane::dsp::glide(oneUpS, params.oneUpLevel, levelCoef);
+    tolvane::dsp::glide(twoUpS, params.twoUpLevel, levelCoef);
+    tolvane::dsp::glide(secondMix, params.secondMixTarget, switchCoef);
+    tolvane::dsp::glide(secondOnS, (params.secondOn ? 1.0f : 0.0f), switchCoef);
+    tolvane::dsp::glide(spreadS, params.spreadTarget, switchCoef);
 
-    const Voices a = mainVoices.process(x, settings);
+    const Voices a = mainVoices.process(x, params.settings);
     history[static_cast<std::size_t>(writeIndex & (kHistory - 1))] = x;
 
     // The second player's own pick detector.
@@ -877,7 +908,7 @@ float MerliskEngine::sample(float x, float& right) noexcept
     const float vibDelay = 0.0015f * vibRate + swing * vibRate / (twoPi * vibHz);
     const float q = catmullRom(vibBuffer, static_cast<double>(vibIndex) - vibDelay);
     ++vibIndex;
-    const Voices b = secondVoices.process(q, settings);
+    const Voices b = secondVoices.process(q, params.settings);
 
     float m0 = twoDownS * a[0] + oneDownS * a[1] + oneUpS * a[2] + twoUpS * a[3];
     m0 = mainTone[1].process(mainTone[0].process(m0));
@@ -918,6 +949,19 @@ float MerliskEngine::sample(float x, float& right) noexcept
     return finish(left);
 }
 
+void MerliskEngine::setParams(const Params& record) noexcept
+{
+    params = record;
+    mainVoices.character = record.settings.character;
+    secondVoices.character = record.settings.character;
+    secondPlayer.offsetMs = record.secondOffsetMs;
+    secondPlayer.spreadMs = record.secondSpreadMs;
+    secondPlayer.detuneCents = record.secondDetuneCents;
+    secondPlayer.levelDb = record.secondLevelDb;
+    secondPlayer.wanderAmount = 0.0f;
+    setTone(record.tone);
+}
+
 void MerliskEngine::process(const float* in, float* outL, float* outR, int n, bool stereo) noexcept
 {
     stereoNow = stereo && outR != nullptr;
@@ -939,8 +983,9 @@ void MerliskEngine::process(const float* in, float* outL, float* outR, int n, bo
 
 void MerliskEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
-    (void)inR;
-    process(inL, outL, outR, n, true);
+    (void)inR; // the effect is fed from the left input alone
+    meter.see(inL, n, preparedRate);
+    process(inL, outL, outR, n, params.stereo);
 }
 
 } // namespace merlisk

@@ -190,12 +190,30 @@ private:
     } shape;
 };
 
+/** The pick meter the face shows: a decaying peak of the input (about 0.3 s) and a count of picks (none closer
+    than 90 ms, none at a peak of 0.004 or less, none unless the chunk's peak stands 2.2 times over its slow
+    average), followed chunk by chunk. */
+struct PickMeter
+{
+    float peak = 0.0f;
+    int picks = 0; ///< counted since construction: preparing keeps the count, so a face sees only new picks
+    float slowAverage = 0.0f;
+    int hold = 0;
+
+    /** Back to rest, keeping the count. */
+    void restart() noexcept;
+    /** Follows `n` input samples at rate `fs`. */
+    void see(const float* in, int n, double fs) noexcept;
+};
+
 /** Merlisk's signal path: main octave voices, a second player (late, detuned, its own level on every pick, a
     vibrato on held notes) through its own voice set, tone, dry mix, equal-power placement, a bypass glide and a
     soft clip at 0.9 that never passes 0.98. All buffers are fixed arrays; nothing allocates after construction.
 
-    The processor writes the parameter record and calls `setTone` once per block on the audio thread, before
-    `process`; `prepare` runs on the message thread while audio is stopped. */
+    The block's record arrives once per block on the audio thread (`setParams`, which also designs the tone),
+    before `process`; `prepare` runs on the message thread while audio is stopped. The stereo form of `process`
+    feeds the effect from the left input, follows it with the pick meter and writes both sides, or the mono mix
+    to the left one when the record says the output is mono. */
 class MerliskEngine
 {
 public:
@@ -208,15 +226,28 @@ public:
         float offset = 0, speed = 0, speedTarget = 0, gain = 0;
     };
 
+    /** The block's knobs and choices, as levels and targets. */
+    struct Params
+    {
+        float dryGain = 1.0f;
+        float twoDownLevel = 0.0f, oneDownLevel = 0.7f, oneUpLevel = 0.0f, twoUpLevel = 0.0f;
+        float tone = 0.5f;
+        VoiceSettings settings{}; ///< its character also drives both voice sets
+        bool secondOn = false;
+        float player = 0.5f;
+        // The second player's playing: late by, spread, detuned and louder by (given to `secondPlayer`).
+        float secondOffsetMs = 8.0f, secondSpreadMs = 4.0f, secondDetuneCents = 5.0f, secondLevelDb = 1.2f;
+        float vibDepthMax = 0.0f;
+        float secondMixTarget = 0.0f;
+        float spreadTarget = 0.5f;
+        float bypassTarget = 0.0f;
+        bool stereo = true; ///< false: one output, which gets the mono mix
+    };
+
     float sampleRate = 48000.0f;
     float levelCoef = 0.001f;
     float switchCoef = 0.001f;
-    float dryGain = 1.0f;
-    float twoDownLevel = 0.0f, oneDownLevel = 0.7f, oneUpLevel = 0.0f, twoUpLevel = 0.0f;
-    float tone = 0.5f;
-    VoiceSettings settings{};
-    bool secondOn = false;
-    float player = 0.5f;
+    Params params;
     OctaveVoices mainVoices, secondVoices;
     /** The second player's settings and pick-detector settings (a record only: its own processing is not used). */
     vantrel::SecondPlayer secondPlayer;
@@ -241,12 +272,10 @@ public:
     std::uint32_t vibRng = 1;
     std::array<Filter, 2> mainTone{}, secondTone{};
     float lastTone = -1.0f;
-    float vibDepthMax = 0.0f;
-    float spreadTarget = 0.5f;
-    float secondMix = 0.0f, secondMixTarget = 0.0f;
+    float secondMix = 0.0f;
     float dryGainS = 1.0f, twoDownS = 0, oneDownS = 0, oneUpS = 0, twoUpS = 0;
     float secondOnS = 0, spreadS = 0;
-    float bypassMix = 0, bypassTarget = 0;
+    float bypassMix = 0;
     tolvane::dsp::PeakWatch voicesOut; ///< both players' voices after their tone filters, over the block
 
     /** Prepares for `rate` (48 kHz when not a positive finite number); `maxBlock` is not needed (no buffer
@@ -256,15 +285,19 @@ public:
     void reset() noexcept;
     /** Designs both tone chains for `t` unless it is within 0.002 of the last design. */
     void setTone(float t) noexcept;
+    /** Takes the block's record: both voice sets' character, the second player's playing and the tone design. */
+    void setParams(const Params& record) noexcept;
     /** `n` mono samples in; the mono mix to `outL` when not `stereo`, else both sides. `in` may be `outL`. */
     void process(const float* in, float* outL, float* outR, int n, bool stereo) noexcept;
-    /** The stereo engine form: the left input feeds the effect, the right one is not read. */
+    /** The stereo engine form: the left input feeds the effect and the pick meter, the right one is not read. */
     void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
 
     /** The delay in samples the latest pick chose for the second player (`-offset` of the reader it set). */
     float lastPickDelay = 0.0f;
     /** The attack already heard (samples) at the latest pick. */
     float lastPickAttack = 0.0f;
+    /** The input's pick meter (stereo form only). */
+    PickMeter meter;
 
 private:
     double preparedRate = 48000.0;
@@ -281,9 +314,9 @@ private:
     void onPick() noexcept;
     float uniform(std::uint32_t& state) noexcept;
     float gaussian(std::uint32_t& state) noexcept;
+    /** Everything `prepare` sets but the meter: also the recovery from a runaway. */
+    void restart(double rate) noexcept;
 };
-
-static_assert(tolvane::dsp::StereoEngine<MerliskEngine>);
 
 /** S(t) = t^2 (3 - 2t) for t clamped to 0..1. */
 inline float smoothStep(float t) noexcept

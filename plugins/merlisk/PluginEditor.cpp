@@ -244,8 +244,8 @@ std::vector<juce::Component*> MerliskAudioProcessorEditor::otherFeet()
 
 void MerliskAudioProcessorEditor::followPlaying()
 {
-    const float peak = pedal.inputPeak.load(std::memory_order_relaxed);
-    const int onsets = pedal.onsetCount.load(std::memory_order_relaxed);
+    const float peak = pedal.readings().inputPeak.load(std::memory_order_relaxed);
+    const int onsets = pedal.readings().onsetCount.load(std::memory_order_relaxed);
     const bool playing = !bypassed() && peak > 0.0018f;
     if (playing)
     {

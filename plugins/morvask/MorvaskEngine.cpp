@@ -55,8 +55,8 @@ void MorvaskEngine::restart() noexcept
 
 void MorvaskEngine::setUpBlock() noexcept
 {
-    const float x = voiceMode == 2 ? 0.0f : static_cast<float>(interval);
-    const float d = std::isfinite(detune) ? detune : 0.0f;
+    const float x = params.voiceMode == 2 ? 0.0f : static_cast<float>(params.interval);
+    const float d = std::isfinite(params.detune) ? params.detune : 0.0f;
     const float up = std::clamp(std::exp2(x / 12.0f + d / 1200.0f), 0.5f, 2.0f);
     const float down = std::clamp(std::exp2(-x / 12.0f - d / 1200.0f), 0.5f, 2.0f);
     voices[0].targetRatio = up;
@@ -64,9 +64,9 @@ void MorvaskEngine::setUpBlock() noexcept
     voices[2].targetRatio = 2.0f;
     voices[3].targetRatio = 0.5f;
 
-    const bool octave = voiceMode == 1;
-    const bool above = dirMode == 0 || dirMode == 1;
-    const bool below = dirMode == 1 || dirMode == 2;
+    const bool octave = params.voiceMode == 1;
+    const bool above = params.dirMode == 0 || params.dirMode == 1;
+    const bool below = params.dirMode == 1 || params.dirMode == 2;
     const int count = (octave ? 1 : 0) + (above ? 1 : 0) + (below ? 1 : 0);
     const float level = count < 2 ? 1.0f : (count == 2 ? kTwo : kThree);
     voices[0].gain = above ? level : 0.0f;
@@ -75,7 +75,7 @@ void MorvaskEngine::setUpBlock() noexcept
     voices[2].gain = octave && above ? level : 0.0f;
     voices[3].gain = octave && !above ? level : 0.0f;
 
-    const float g = std::isfinite(glide) ? std::clamp(glide, 0.0f, 1.0f) : 0.0f;
+    const float g = std::isfinite(params.glide) ? std::clamp(params.glide, 0.0f, 1.0f) : 0.0f;
     const float fs = static_cast<float>(sampleRate);
     glideCoeff = 1.0f - std::exp(-1.0f / (fs * (1.995f * g * g + 0.005f)));
 }
@@ -84,13 +84,13 @@ void MorvaskEngine::process(const float* inL, const float* inR, float* outL, flo
 {
     if (firstBlock)
     {
-        if (mix > 0.5f)
-            mixSmoothed = mix;
+        if (params.mix > 0.5f)
+            mixSmoothed = params.mix;
         firstBlock = false;
     }
-    const float c = std::clamp(filter, 0.0f, 1.0f);
-    const float mixTarget = std::clamp(mix, 0.0f, 1.0f);
-    const float spreadTarget = std::clamp(spread, 0.0f, 1.0f);
+    const float c = std::clamp(params.filter, 0.0f, 1.0f);
+    const float mixTarget = std::clamp(params.mix, 0.0f, 1.0f);
+    const float spreadTarget = std::clamp(params.spread, 0.0f, 1.0f);
     const float k3000 = toneCoeff[0];
     const float k250 = toneCoeff[1];
 

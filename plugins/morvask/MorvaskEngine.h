@@ -18,8 +18,9 @@ namespace tolvane::morvask
     spread across the stereo field and mixed with the untouched dry input; above the middle of the mix the dry
     falls on a quarter cosine while the wet rises to 1.3785.
 
-    The processor writes the parameter record and calls `setUpBlock` before every `process`. Threads: the
-    audio thread, except voice 0's ratio, which the face reads for its display (relaxed). */
+    The block's knobs and choices arrive in one record (`setParams`, before every `process`), from which the
+    voices are set up. Threads: the audio thread, except voice 0's ratio, which may be read from any thread
+    (relaxed); the processor publishes it for the face. */
 class MorvaskEngine
 {
 public:
@@ -28,16 +29,21 @@ public:
     static constexpr float kMinDelay = 64.0f;   ///< the shortest tap delay, samples
     static constexpr float kSilent = 0.0001f;   ///< a voice at or below this level is not rendered
 
-    // The parameter record, written by the processor before every block.
+    /** The block's knobs and choices. */
+    struct Params
+    {
+        std::int32_t interval = 7;  ///< semitones
+        float glide = 0.0f;         ///< 0..1
+        float detune = 0.0f;        ///< cents
+        float filter = 0.5f;        ///< 0..1, flat in the middle
+        float spread = 0.0f;        ///< 0..1
+        float mix = 0.5f;           ///< 0..1
+        std::int32_t voiceMode = 0; ///< 0 "1", 1 "2", 2 "Uni"
+        std::int32_t dirMode = 0;   ///< 0 "Above", 1 "Both", 2 "Below"
+    };
+
     double sampleRate = 48000.0;
-    std::int32_t interval = 7;
-    float glide = 0.0f;
-    float detune = 0.0f;
-    float filter = 0.5f;
-    float spread = 0.0f;
-    float mix = 0.5f;
-    std::int32_t voiceMode = 0; ///< 0 "1", 1 "2", 2 "Uni"
-    std::int32_t dirMode = 0;   ///< 0 "Above", 1 "Both", 2 "Below"
+    Params params;
 
     struct Voice
     {
@@ -69,8 +75,15 @@ public:
     /** `prepare` at the present rate. */
     void reset() noexcept;
 
+    /** Takes the block's record and sets the voices up from it (`setUpBlock`). */
+    void setParams(const Params& record) noexcept
+    {
+        params = record;
+        setUpBlock();
+    }
+
     /** Derives the voices' targets and levels and the glide coefficient from the record (`interval`,
-        `voiceMode`, `dirMode`, `detune`, `glide`); the processor calls it once per block. */
+        `voiceMode`, `dirMode`, `detune`, `glide`). */
     void setUpBlock() noexcept;
 
     /** Renders n samples; the outputs may be the inputs and the two inputs may be one buffer. */
@@ -82,7 +95,5 @@ public:
 private:
     void restart() noexcept;
 };
-
-static_assert(tolvane::dsp::StereoEngine<MorvaskEngine>);
 
 } // namespace tolvane::morvask

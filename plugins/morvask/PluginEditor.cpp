@@ -171,7 +171,7 @@ MorvaskAudioProcessorEditor::MorvaskAudioProcessorEditor(morvask::MorvaskAudioPr
     bindSelector(dirChips, Param::dir);
 
     monoOut = monoOutput();
-    lastWaveOffset = waveOffset(proc.engine.displayRatio());
+    lastWaveOffset = waveOffset(proc.readings().ratio.load(std::memory_order_relaxed));
     finishConstruction();
 }
 
@@ -237,7 +237,7 @@ void MorvaskAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
         if (wavePhase > 1.0f)
             wavePhase -= 1.0f;
     }
-    const float o = waveOffset(proc.engine.displayRatio());
+    const float o = waveOffset(proc.readings().ratio.load(std::memory_order_relaxed));
     if (plan.whole)
     {
         lastWaveOffset = o;
@@ -324,7 +324,7 @@ void MorvaskAudioProcessorEditor::paintLive(juce::Graphics& g)
 {
     using tolvane::light::drawSpaced;
     drawWave(g, kReferenceOffset, col::bone, 0.85f);
-    drawWave(g, waveOffset(proc.engine.displayRatio()), col::amber2, 0.95f);
+    drawWave(g, waveOffset(proc.readings().ratio.load(std::memory_order_relaxed)), col::amber2, 0.95f);
 
     const bool isUnison = unison();
     const float intervalFactor = isUnison ? kDimmed : 1.0f;

@@ -9,10 +9,9 @@ namespace morvask
 {
 
 MorvaskAudioProcessor::MorvaskAudioProcessor()
-    : PedalProcessor({"Morvask", TOLVANE_PEDAL_VERSION, kParams,
-                      tolvane::pedal::makePrograms(kParams, kFactoryPresets), tolvane::pedal::BypassMode::dryCopy,
-                      0.1},
-                     tolvane::pedal::MonoFold::average)
+    : PedalShell({"Morvask", TOLVANE_PEDAL_VERSION, kParams, tolvane::pedal::makePrograms(kParams, kFactoryPresets),
+                  tolvane::pedal::BypassMode::dryCopy, 0.1},
+                 tolvane::pedal::MonoFold::average)
 {
 }
 
@@ -24,29 +23,30 @@ const tolvane::pedal::migrations::MixLaw& MorvaskAudioProcessor::mixLaw()
     return law;
 }
 
-void MorvaskAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
+void MorvaskAudioProcessor::prepared(double sampleRate, int maxBlock)
 {
-    engine.prepare(sampleRate, maxBlock);
+    juce::ignoreUnused(sampleRate, maxBlock);
+    // Preparing brings the voices back to unison; the face follows at once.
+    published.ratio.store(engine().displayRatio(), std::memory_order_relaxed);
 }
 
-void MorvaskAudioProcessor::readBlockParams() noexcept
+void MorvaskAudioProcessor::readParams(Params& p) noexcept
 {
-    auto& e = engine;
-    e.interval = static_cast<std::int32_t>(std::lround(blockValue(Param::interval)));
-    e.glide = blockValue(Param::glide);
-    e.detune = blockValue(Param::detune);
-    e.filter = blockValue(Param::filter);
-    e.mix = blockValue(Param::mix);
-    e.voiceMode = blockIndex(Param::voice);
-    e.dirMode = blockIndex(Param::dir);
+    p.interval = static_cast<std::int32_t>(std::lround(blockValue(Param::interval)));
+    p.glide = blockValue(Param::glide);
+    p.detune = blockValue(Param::detune);
+    p.filter = blockValue(Param::filter);
+    p.mix = blockValue(Param::mix);
+    p.voiceMode = blockIndex(Param::voice);
+    p.dirMode = blockIndex(Param::dir);
     // One output has no stereo field to spread over.
-    e.spread = getTotalNumOutputChannels() >= 2 ? blockValue(Param::spread) : 0.0f;
-    e.setUpBlock();
+    p.spread = getTotalNumOutputChannels() >= 2 ? blockValue(Param::spread) : 0.0f;
 }
 
-void MorvaskAudioProcessor::renderStereo(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+void MorvaskAudioProcessor::afterRender(juce::AudioBuffer<float>& buffer, int channels, int start, int n) noexcept
 {
-    engine.process(inL, inR, outL, outR, n);
+    juce::ignoreUnused(buffer, channels, start, n);
+    published.ratio.store(engine().displayRatio(), std::memory_order_relaxed);
 }
 
 tolvane::pedal::StateHooks MorvaskAudioProcessor::stateHooks()

@@ -492,7 +492,7 @@ void PondrelAudioProcessorEditor::refreshLearnChip()
     const int stage = pedal.learnStage.load();
     const bool matched =
         pedal.learnStatus.load() == 2 && juce::Time::currentTimeMillis() - pedal.learnStatusTime.load() <= 2999;
-    const float progress = pedal.engine.meterIn.progress.load();
+    const float progress = pedal.readings().captureProgress.load();
     learnChip.setText(learnChipText(stage, progress, pedal.hasRef.load(), matched));
     learnChip.setLit(pedal.hasRef.load() || matched);
     learnChip.setProgress(stage != 0 ? progress : -1.0f);
@@ -522,7 +522,7 @@ void PondrelAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     const int status = pedal.learnStatus.load();
     const int version = pedal.switches.version.load();
     const int slot = pedal.activeSlot();
-    const int progressStep = static_cast<int>(pedal.engine.meterIn.progress.load() * 40.0f);
+    const int progressStep = static_cast<int>(pedal.readings().captureProgress.load() * 40.0f);
     const bool statusShown = juce::Time::currentTimeMillis() - pedal.learnStatusTime.load() <= 2999 && status != 0;
     const bool hasRef = pedal.hasRef.load();
     // The bands, the level and the match switch in tenths of a dB, however they were set (the host, a
@@ -561,8 +561,8 @@ void PondrelAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
     bool moved = false;
     for (std::size_t i = 0; i < 7; ++i)
     {
-        const float in = pedal.engine.meterIn.levelView[i].load(std::memory_order_relaxed);
-        const float out = pedal.engine.meterOut.levelView[i].load(std::memory_order_relaxed);
+        const float in = pedal.readings().inputLevels[i].load(std::memory_order_relaxed);
+        const float out = pedal.readings().outputLevels[i].load(std::memory_order_relaxed);
         moved = moved || in != lastLevels[i] || out != lastLevels[7 + i];
         lastLevels[i] = in;
         lastLevels[7 + i] = out;
@@ -673,8 +673,8 @@ void PondrelAudioProcessorEditor::paintDisplay(juce::Graphics& g)
     for (std::size_t i = 0; i < centres.size(); ++i)
         for (int side = 0; side < 2; ++side)
         {
-            const auto& meter = side == 0 ? pedal.engine.meterIn : pedal.engine.meterOut;
-            const float h = meterHeight(meter.levelView[i].load(std::memory_order_relaxed));
+            const auto& levels = side == 0 ? pedal.readings().inputLevels : pedal.readings().outputLevels;
+            const float h = meterHeight(levels[i].load(std::memory_order_relaxed));
             if (h < 1.0f)
                 continue;
             g.setColour(side == 0 ? alpha(col::ghost, 0x99) : alpha(col::red, 0x9e));
@@ -688,7 +688,7 @@ void PondrelAudioProcessorEditor::paintDisplay(juce::Graphics& g)
     {
         float sum = 0.0f;
         bool audible = false;
-        for (const auto& level : pedal.engine.meterIn.levelView)
+        for (const auto& level : pedal.readings().inputLevels)
         {
             sum += level.load(std::memory_order_relaxed);
             audible = audible || level.load(std::memory_order_relaxed) > -65.5f;
@@ -707,7 +707,7 @@ void PondrelAudioProcessorEditor::paintDisplay(juce::Graphics& g)
     }
 
     const auto status =
-        learnStatusText(pedal.learnStage.load(), pedal.engine.meterIn.progress.load(), pedal.learnStatus.load(),
+        learnStatusText(pedal.learnStage.load(), pedal.readings().captureProgress.load(), pedal.learnStatus.load(),
                         juce::Time::currentTimeMillis() - pedal.learnStatusTime.load());
     if (status.isNotEmpty())
     {

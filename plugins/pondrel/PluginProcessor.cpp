@@ -60,12 +60,12 @@ void SlotState::store(const Curve& curve) noexcept
 }
 
 PondrelAudioProcessor::PondrelAudioProcessor()
-    : PedalProcessor({"Pondrel", TOLVANE_PEDAL_VERSION, kParams, tolvane::pedal::makePrograms(kParams, kFactoryPresets),
-                      tolvane::pedal::BypassMode::engine}),
+    : PedalShell({"Pondrel", TOLVANE_PEDAL_VERSION, kParams, tolvane::pedal::makePrograms(kParams, kFactoryPresets),
+                  tolvane::pedal::BypassMode::engine}),
       pair(apvts, slotBinding([this] { analyseCapture(); }))
 {
     // Ready before the first prepare (the face draws from the design): 48 kHz, flat.
-    engine.prepare(48000.0);
+    mutableEngine().prepare(48000.0, 4096);
     pair.slots[0].store(factoryCurve(2));
     pair.names[0] = "Rhythm";
     pair.slots[1].store(factoryCurve(3));
@@ -100,12 +100,12 @@ void PondrelAudioProcessor::applyProgram(int index)
 void PondrelAudioProcessor::startCapture(int stage)
 {
     learnStage.store(std::clamp(stage, 1, 2));
-    engine.meterIn.requestStart();
+    mutableEngine().meterIn.requestStart();
 }
 
 void PondrelAudioProcessor::cancelCapture()
 {
-    engine.meterIn.requestCancel();
+    mutableEngine().meterIn.requestCancel();
     learnStage.store(0);
 }
 
@@ -128,9 +128,9 @@ void PondrelAudioProcessor::analyseCapture()
     if (!analysisPending.load())
         return;
     // The audio thread has stopped adding to the sums once it finished the capture (acquired here).
-    const bool finished = engine.meterIn.captureFinished();
-    const std::array<float, kBands> shape = captureShape(engine.meterIn);
-    engine.meterIn.done.store(false);
+    const bool finished = engine().meterIn.captureFinished();
+    const std::array<float, kBands> shape = captureShape(engine().meterIn);
+    mutableEngine().meterIn.done.store(false);
     const int stage = learnStage.exchange(0);
     analysisPending.store(false);
     if (!finished)
@@ -161,12 +161,6 @@ void PondrelAudioProcessor::analyseCapture()
 // ---------------------------------------------------------------------------------------------------------------
 // The block (audio thread)
 
-void PondrelAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
-{
-    // A rate at or below 0 would reach every coefficient: such a host is run at 48 kHz.
-    engine.prepare(tolvane::dsp::usableRate(sampleRate), std::max(4096, maxBlock));
-}
-
 void PondrelAudioProcessor::handleMidi(juce::MidiBuffer& midi)
 {
     if (!midi.isEmpty())
@@ -181,27 +175,20 @@ void PondrelAudioProcessor::handleMidi(juce::MidiBuffer& midi)
         }
         midi.clear();
     }
-    const int slot = pair.activeSlot.load(std::memory_order_relaxed) > 0 ? 1 : 0;
-    engine.retarget(pair.slots[static_cast<std::size_t>(slot)].load(), pair.bypassed.load());
 }
 
-void PondrelAudioProcessor::renderStereo(
-    const float* inLeft, const float* inRight, float* left, float* right, int n) noexcept
+void PondrelAudioProcessor::readParams(Params& p) noexcept
 {
-    if (inLeft != left)
-        std::copy_n(inLeft, n, left);
-    // A mono output hands the same input as both channels: one channel is enough.
-    const bool mono = inLeft == inRight;
-    if (!mono && inRight != right)
-        std::copy_n(inRight, n, right);
+    const int slot = pair.activeSlot.load(std::memory_order_relaxed) > 0 ? 1 : 0;
+    p.curve = pair.slots[static_cast<std::size_t>(slot)].load();
+    p.bypassed = pair.bypassed.load();
+}
 
-    engine.feedMeter(engine.meterIn, left, mono ? nullptr : right, n);
-    engine.process(left, mono ? nullptr : right, n);
-    engine.feedMeter(engine.meterOut, left, mono ? nullptr : right, n);
-    if (mono)
-        std::copy_n(left, n, right);
-
-    if (learnStage.load(std::memory_order_relaxed) != 0 && engine.meterIn.captureFinished() && !analysisPending.load())
+void PondrelAudioProcessor::afterRender(juce::AudioBuffer<float>& buffer, int channels, int start, int n) noexcept
+{
+    juce::ignoreUnused(buffer, channels, start, n);
+    if (learnStage.load(std::memory_order_relaxed) != 0 && engine().meterIn.captureFinished() &&
+        !analysisPending.load())
     {
         analysisPending.store(true);
         pair.requestUpdateFromAudio();

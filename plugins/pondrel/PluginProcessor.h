@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pedal/processor/MidiSwitches.h"
-#include "pedal/processor/PedalProcessor.h"
+#include "pedal/processor/PedalShell.h"
 #include "pedal/processor/SlotPair.h"
 #include "plugins/pondrel/PondrelEngine.h"
 #include "plugins/pondrel/PondrelParams.h"
@@ -30,15 +30,16 @@ struct SlotState
     (bypass and A/B) taught by example.
 
     Per block (audio thread, no lock, no allocation): the MIDI switches read the block's control and program
-    changes and the buffer is emptied; the active slot and the bypass go to `Engine::retarget`, which designs
-    anew only when they changed; the input meter hears the input, the bank filters it (ramping to flat when
-    bypassed: the shell does not copy the dry signal), the output meter hears the result, and a finished capture
-    is handed to the message thread. Everything that must reach the parameters (a MIDI switch, a finished
+    changes and the buffer is emptied; the active slot's curve and the bypass are the engine's record, from which
+    it designs anew only when they changed; the engine's input meter hears the input, the bank filters it
+    (ramping to flat when bypassed: the shell does not copy the dry signal) and its output meter hears the
+    result; after each chunk a finished capture is handed to the message thread. The face reads the meters
+    through `readings`. Everything that must reach the parameters (a MIDI switch, a finished
     capture) goes through the slot pair's update on the message thread.
 
     The learn flow: `startCapture (1)` captures the reference guitar, `startCapture (2)` the guitar to match;
     the analysis of the second writes the difference of the two shapes into the active slot, named "Learned". */
-class PondrelAudioProcessor final : public tolvane::pedal::PedalProcessor
+class PondrelAudioProcessor final : public tolvane::pedal::PedalShell<Engine>
 {
 public:
     PondrelAudioProcessor();
@@ -74,7 +75,25 @@ public:
     /** Runs a pending message-thread update at once (the pair's timer does it within 10 ms otherwise). */
     void flushUpdate() { pair.flushUpdate(); }
 
-    Engine engine;
+    /** What the face shows of the engine's meters: the band levels in dB (input and output) and the capture's
+        progress (0..1), each an atomic the audio thread stores. */
+    struct Readings
+    {
+        const std::array<std::atomic<float>, kBands>& inputLevels;
+        const std::array<std::atomic<float>, kBands>& outputLevels;
+        const std::atomic<float>& captureProgress;
+    };
+    const Readings& readings() const noexcept { return shown; }
+
+    /** The input (`side` 0) or output meter itself, for tests that craft a finished capture or set what the
+        meters show. */
+    BandMeter& meterForTest(int side) noexcept
+    {
+        return side == 0 ? mutableEngine().meterIn : mutableEngine().meterOut;
+    }
+    /** Sends every band of the bank ramping towards `db` (a benchmark's endless ramp). */
+    void rampBandsForBench(double db) noexcept { mutableEngine().rampBandsTo(db); }
+
     tolvane::pedal::SlotPair<SlotState> pair;
     tolvane::pedal::MidiSwitches switches;
 
@@ -89,12 +108,11 @@ public:
     std::array<std::atomic<float>, kBands> ref{};
 
     /** The rate the engine was last prepared for. */
-    double engineRate() const noexcept { return engine.fs; }
+    double engineRate() const noexcept { return engine().fs; }
 
 protected:
-    void prepareEngine(double sampleRate, int maxBlock) override;
-    void readBlockParams() noexcept override {}
-    void renderStereo(const float* inLeft, const float* inRight, float* left, float* right, int n) noexcept override;
+    void readParams(Params& p) noexcept override;
+    void afterRender(juce::AudioBuffer<float>& buffer, int channels, int start, int n) noexcept override;
     void handleMidi(juce::MidiBuffer& midi) override;
     bool bypassRequested() const noexcept override { return pair.bypassed.load(std::memory_order_relaxed); }
     tolvane::pedal::StateHooks stateHooks() override;
@@ -109,6 +127,7 @@ private:
 
     /** The "PONDREL" element of the state being restored, kept out of the tree until it has been replaced. */
     std::unique_ptr<juce::XmlElement> restoredExtra;
+    Readings shown{engine().meterIn.levelView, engine().meterOut.levelView, engine().meterIn.progress};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PondrelAudioProcessor)
 };

@@ -406,9 +406,14 @@ void Engine::prepare(double rate, int maxBlock)
     fs = tolvane::dsp::usableRate(rate);
     design.prepare(fs);
     rampSteps = std::max(1, static_cast<int>(std::lround(fs * 0.05 * 0.03125)));
+    scratch.assign(static_cast<std::size_t>(std::max(4096, maxBlock)), 0.0f);
+    reset();
+}
+
+void Engine::reset() noexcept
+{
     meterIn.prepare(fs);
     meterOut.prepare(fs);
-    scratch.assign(static_cast<std::size_t>(std::max(4096, maxBlock)), 0.0f);
     for (auto& channel : filters)
         channel.fill(BiquadState{});
     gainDb.fill(0.0);
@@ -467,6 +472,22 @@ void Engine::step() noexcept
     }
     moving = approach(outGain, targetOutGain, 4.0 / rampSteps) || moving;
     ramping = moving;
+}
+
+void Engine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    if (inL != outL)
+        std::copy_n(inL, n, outL);
+    // A mono output hands the same input as both channels: one channel is enough.
+    const bool mono = inL == inR;
+    if (!mono && inR != outR)
+        std::copy_n(inR, n, outR);
+
+    feedMeter(meterIn, outL, mono ? nullptr : outR, n);
+    process(outL, mono ? nullptr : outR, n);
+    feedMeter(meterOut, outL, mono ? nullptr : outR, n);
+    if (mono)
+        std::copy_n(outL, n, outR);
 }
 
 void Engine::process(float* left, float* right, int n) noexcept

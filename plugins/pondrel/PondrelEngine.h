@@ -144,10 +144,13 @@ std::array<float, kBands> matchGains(const std::array<float, kBands>& reference,
 
 /** The filter bank of both channels with its gain ramps, the design and the two meters.
 
-    Per block the owner calls `retarget` with the active curve (a new design only when it changed by more than
-    0.049 dB, or the match or bypass changed), then `process`: in sub-blocks of 32 samples, one ramp step
-    (`step`) and then the seven stages of each channel and the output gain. A ramp moves each band by
-    24 / `rampSteps` dB and the output gain by 4 / `rampSteps` per step: 24 dB or a gain change of 4 in 50 ms.
+    Per block the owner hands over the record (`setParams`): the active curve and the bypass, which `retarget`
+    turns into a new design only when the curve changed by more than 0.049 dB, or the match or bypass changed.
+    Then `process` renders: the input meter hears the input, the bank filters it in sub-blocks of 32 samples (one
+    ramp step, `step`, and then the seven stages of each channel and the output gain) and the output meter hears
+    the result. A ramp moves each band by 24 / `rampSteps` dB and the output gain by 4 / `rampSteps` per step:
+    24 dB or a gain change of 4 in 50 ms. The meters' display levels and the capture's progress are atomics the
+    face may read at any time.
 
     Threads: `prepare` while no block runs (it allocates the meter scratch); everything else on the audio
     thread, without allocation. */
@@ -171,11 +174,25 @@ struct Engine
     bool designedBypass = false;
     bool designedValid = false;
 
+    /** The block's record: the active slot's curve, and the bypass (the bank then ramps to flat). */
+    struct Params
+    {
+        Curve curve;
+        bool bypassed = false;
+    };
+
     Engine();
 
     /** Everything flat for `rate` (48 kHz when it is not a positive number), the meter scratch for blocks up
-        to max(4096, maxBlock) samples, and a new design forced on the next `retarget`. */
-    void prepare(double rate, int maxBlock = 4096);
+        to max(4096, maxBlock) samples (a host's blocks are measured in one piece up to there), and a new design
+        forced on the next `retarget`. */
+    void prepare(double rate, int maxBlock);
+    /** Back to the state `prepare` left (flat, meters at the floor, a new design forced; the capture is kept),
+        without allocating. */
+    void reset() noexcept;
+
+    /** Takes the block's record (`retarget`). */
+    void setParams(const Params& record) noexcept { retarget(record.curve, record.bypassed); }
 
     /** Designs new targets when `curve` or `bypassed` differs from what was designed; returns true then. */
     bool retarget(const Curve& curve, bool bypassed) noexcept;
@@ -183,8 +200,19 @@ struct Engine
     /** One ramp step (nothing unless ramping). */
     void step() noexcept;
 
-    /** Filters n samples of `left` and, when not null, `right`, in place. */
+    /** Renders n samples: the input meter, the bank and the output meter. The outputs may be the inputs; when
+        both inputs are one channel (a mono output), one channel is filtered and copied to both outputs. */
+    void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
+
+    /** The bank alone: filters n samples of `left` and, when not null, `right`, in place. */
     void process(float* left, float* right, int n) noexcept;
+
+    /** Sends every band ramping towards `db` without a design (a benchmark's endless ramp). */
+    void rampBandsTo(double db) noexcept
+    {
+        targetDb.fill(db);
+        ramping = true;
+    }
 
     /** The (left + right) / 2 mix, or `left` alone when `right` is null, into `meter`; blocks longer than the
         scratch are measured in pieces. */

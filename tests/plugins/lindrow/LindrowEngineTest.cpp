@@ -135,15 +135,16 @@ TEST(LindrowEngine, SpeedSetsHowLongTheAnswerPlaysAndAnswerBoundsItsLength)
 {
     struct Case
     {
-        float speed, answer;
+        int speed;
+        float answer;
         long long open;
         int length, duration;
     };
     const Case cases[] = {
-        {1.0f, 0.5f, 48000, 53760, 107520},    // Half
-        {2.0f, 0.5f, 48000, 53760, 26880},     // Double
-        {0.0f, 1.0f, 480000, 288000, 288000},  // 6 s at most
-        {1.0f, 1.0f, 480000, 176000, 352000},  // Half: rate / (1 + rate) of the ring, 3.67 s
+        {1, 0.5f, 48000, 53760, 107520},   // Half
+        {2, 0.5f, 48000, 53760, 26880},    // Double
+        {0, 1.0f, 480000, 288000, 288000}, // 6 s at most
+        {1, 1.0f, 480000, 176000, 352000}, // Half: rate / (1 + rate) of the ring, 3.67 s
     };
     for (const auto& c : cases)
     {
@@ -196,7 +197,7 @@ TEST(LindrowEngine, ThePhraseComesBackBackwards)
 TEST(LindrowEngine, FlowStartsNoAnswerAndPlaysTheNewestInputBackwards)
 {
     LindrowEngine::Params p;
-    p.mode = 1.0f;
+    p.mode = 1;
     Driver d(p);
     const auto phrase = playPhrase(d, 48000, 30000);
     EXPECT_LT(phrase.answeredAt, 0);
@@ -214,7 +215,7 @@ TEST(LindrowEngine, FlowStartsNoAnswerAndPlaysTheNewestInputBackwards)
 
 TEST(LindrowEngine, EchoRepeatsBackwardAtFallingGainsAndPalinAlternates)
 {
-    for (const float echo : {1.0f, 2.0f})
+    for (const int echo : {1, 2})
     {
         LindrowEngine::Params p;
         p.echo = echo;
@@ -243,7 +244,7 @@ TEST(LindrowEngine, EchoRepeatsBackwardAtFallingGainsAndPalinAlternates)
         for (std::size_t i = 0; i < gains.size(); ++i, g *= 0.55f)
         {
             EXPECT_NEAR(gains[i], g, 1e-6f);
-            EXPECT_EQ(forward[i], echo == 2.0f && i % 2 == 1) << "echo " << echo << " pass " << i;
+            EXPECT_EQ(forward[i], echo == 2 && i % 2 == 1) << "echo " << echo << " pass " << i;
         }
     }
 
@@ -378,7 +379,7 @@ TEST(LindrowEngine, NonFiniteAndHugeInputsNeverLeaveANonFiniteOutput)
     LindrowEngine::Params p;
     p.mix = 1.0f;
     p.space = 1.0f;
-    p.echo = 2.0f;
+    p.echo = 2;
     LindrowEngine e;
     e.params = p;
     e.prepare(kRate, 64);
@@ -423,7 +424,7 @@ TEST(LindrowEngine, TheFaceMayReadThePublishedValuesWhileBlocksRun)
             {
                 for (int i = 0; i < 64; ++i)
                     l[std::size_t(i)] = r[std::size_t(i)] = ((b / 400) % 2 == 0) ? ((i & 8) ? 0.3f : -0.3f) : 0.0f;
-                e.params.mode = (b / 1500) % 2 == 0 ? 0.0f : 1.0f;
+                e.params.mode = (b / 1500) % 2 == 0 ? 0 : 1;
                 e.process(l.data(), r.data(), l.data(), r.data(), 64);
             }
             done = true;
@@ -516,7 +517,7 @@ TEST(LindrowSpace, AtSpaceZeroWithTheTankEmptyBothRolesPassTheSignal)
     // Inhale through the engine: the stored ring is the input ring.
     LindrowEngine::Params p;
     p.space = 0.0f;
-    p.tail = 1.0f;
+    p.tail = 1;
     LindrowEngine e;
     e.params = p;
     e.prepare(kRate, 64);

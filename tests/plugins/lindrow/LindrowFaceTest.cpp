@@ -62,11 +62,11 @@ protected:
     /** Silence block by block until an answer starts. */
     bool untilAnswer()
     {
-        const int before = pedal->engine.published().answerCount.load();
+        const int before = pedal->readings().answerCount.load();
         for (int b = 0; b < 3000; ++b)
         {
             feed(64.0 / kRate, 0.0f);
-            if (pedal->engine.published().answerCount.load() != before)
+            if (pedal->readings().answerCount.load() != before)
                 return true;
         }
         return false;
@@ -168,7 +168,7 @@ TEST_F(LindrowFace, TheLampFollowsTheModeAndTheVoices)
     feed(0.6, 0.3f);
     ASSERT_TRUE(untilAnswer());
     feed(0.05, 0.3f); // the new playing pushes the duck amount to 1; duck 0.65 does not cut the answer
-    ASSERT_GT(pedal->engine.published().duckAmount.load(), 0.5f);
+    ASSERT_GT(pedal->readings().duckAmount.load(), 0.5f);
     for (int i = 0; i < 40; ++i)
         face->tick();
     EXPECT_NEAR(face->lampLevel, 0.45f, 1e-3f);
@@ -180,7 +180,7 @@ TEST_F(LindrowFace, CaptureProgressAndFlash)
     feed(0.5, 0.3f);
     for (int i = 0; i < 30; ++i)
         face->tick();
-    const auto& shown = pedal->engine.published();
+    const auto& shown = pedal->readings();
     const float fill = static_cast<float>(shown.phraseLength.load()) / static_cast<float>(shown.maxAnswerLength.load());
     EXPECT_NEAR(face->captureLevel, fill, 1e-3f);
     EXPECT_FLOAT_EQ(face->answerProgress, 0.0f);
@@ -394,7 +394,7 @@ TEST_F(LindrowFace, Pictures)
     pictures("capturing");
 
     ASSERT_TRUE(untilAnswer());
-    const auto& shown = pedal->engine.published();
+    const auto& shown = pedal->readings();
     int duration = 0;
     for (const auto& v : shown.voices)
         if (v.active.load())

@@ -72,14 +72,14 @@ TEST(LindrowProcessor, BlockParametersReachTheEngine)
     setParam(*p, "echo", 2.0f);
     const std::vector<float> silence(kBlock, 0.0f);
     run(*p, silence, silence);
-    const auto& e = p->engine.params;
+    const auto& e = p->engine().params;
     EXPECT_FLOAT_EQ(e.listen, 0.2f);
     EXPECT_FLOAT_EQ(e.mix, 0.6f);
-    EXPECT_EQ(e.mode, 1.0f);
-    EXPECT_EQ(e.speed, 2.0f);
-    EXPECT_EQ(e.tail, 1.0f);
-    EXPECT_EQ(e.echo, 2.0f);
-    EXPECT_EQ(p->engine.published().mode.load(), 1.0f);
+    EXPECT_EQ(e.mode, 1);
+    EXPECT_EQ(e.speed, 2);
+    EXPECT_EQ(e.tail, 1);
+    EXPECT_EQ(e.echo, 2);
+    EXPECT_EQ(p->readings().mode.load(), 1.0f);
 }
 
 TEST(LindrowProcessor, BypassCopiesMonoToStereoWithoutTheLimiter)

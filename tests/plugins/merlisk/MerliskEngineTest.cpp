@@ -446,7 +446,7 @@ Out render(MerliskEngine& e, const std::vector<float>& in, bool stereo = true, i
     for (std::size_t at = 0; at < in.size(); at += static_cast<std::size_t>(block))
     {
         const int n = static_cast<int>(std::min<std::size_t>(block, in.size() - at));
-        e.setTone(e.tone);
+        e.setTone(e.params.tone);
         e.process(in.data() + at, o.left.data() + at, stereo ? o.right.data() + at : nullptr, n, stereo);
     }
     return o;
@@ -472,9 +472,9 @@ std::unique_ptr<MerliskEngine> makeEngine(double rate = kRate)
 {
     auto e = std::make_unique<MerliskEngine>();
     e->prepare(rate);
-    e->oneDownLevel = 1.0f;
-    e->dryGain = 1.008f;
-    e->spreadTarget = 0.3f;
+    e->params.oneDownLevel = 1.0f;
+    e->params.dryGain = 1.008f;
+    e->params.spreadTarget = 0.3f;
     return e;
 }
 
@@ -483,9 +483,9 @@ TEST(MerliskEngine, WithNoOctavesTheOutputIsTheDryGainTimesTheInput)
     for (bool second : {false, true})
     {
         auto e = makeEngine();
-        e->oneDownLevel = 0.0f;
-        e->secondOn = second;
-        e->secondMixTarget = 1.0f;
+        e->params.oneDownLevel = 0.0f;
+        e->params.secondOn = second;
+        e->params.secondMixTarget = 1.0f;
         const auto in = sine(220.0, 0.3f, 48000);
         const auto out = render(*e, in);
         for (std::size_t i = 24000; i < in.size(); ++i)
@@ -503,23 +503,23 @@ TEST(MerliskEngine, SecondPlayerIsSilentWithoutPresenceAndPlacedRightWhenOn)
     auto off = makeEngine();
     const auto a = render(*off, in);
     auto silent = makeEngine();
-    silent->secondOn = true;
-    silent->secondMixTarget = 0.0f;
+    silent->params.secondOn = true;
+    silent->params.secondMixTarget = 0.0f;
     const auto b = render(*silent, in);
     EXPECT_EQ(a.left, b.left);
     EXPECT_EQ(a.left, a.right); // nothing to spread without the second player
 
     auto on = makeEngine();
-    on->secondOn = true;
-    on->secondMixTarget = 1.0f;
+    on->params.secondOn = true;
+    on->params.secondMixTarget = 1.0f;
     const auto c = render(*on, in);
     EXPECT_NEAR(on->spreadS, 0.3f, 1e-3f);
     EXPECT_NEAR(on->secondOnS * on->secondMix, 1.0f, 1e-3f);
     EXPECT_NE(c.left, c.right);
     // Mono: left = D + M + S, the same sum with s = 0.
     auto mono = makeEngine();
-    mono->secondOn = true;
-    mono->secondMixTarget = 1.0f;
+    mono->params.secondOn = true;
+    mono->params.secondMixTarget = 1.0f;
     const auto d = render(*mono, in, false);
     double diff = 0.0;
     for (std::size_t i = 0; i < in.size(); ++i)
@@ -530,8 +530,8 @@ TEST(MerliskEngine, SecondPlayerIsSilentWithoutPresenceAndPlacedRightWhenOn)
 TEST(MerliskEngine, PickDelaysLeaveRoomForTheAttackAndStayInRange)
 {
     auto e = makeEngine();
-    e->secondOn = true;
-    e->secondMixTarget = 1.0f;
+    e->params.secondOn = true;
+    e->params.secondMixTarget = 1.0f;
     e->secondPlayer.offsetMs = 12.0f;
     e->secondPlayer.spreadMs = 8.0f;
     e->secondPlayer.detuneCents = 10.0f;
@@ -562,7 +562,7 @@ TEST(MerliskEngine, PickDelaysLeaveRoomForTheAttackAndStayInRange)
 TEST(MerliskEngine, BypassFadesToTheSoftClippedInput)
 {
     auto e = makeEngine();
-    e->bypassTarget = 1.0f;
+    e->params.bypassTarget = 1.0f;
     const auto in = sine(330.0, 1.2f, 9600);
     std::vector<float> l(500), r(500);
     e->process(in.data(), l.data(), r.data(), 500, true);
@@ -594,14 +594,14 @@ TEST(MerliskEngine, ToneShapesOnlyTheOctaves)
     // Rendered: a dark tone takes the octave's upper partials away.
     const auto in = sine(880.0, 0.4f, 48000);
     auto dark = makeEngine();
-    dark->dryGain = 0.0f;
-    dark->oneDownLevel = 0.0f;
-    dark->oneUpLevel = 1.0f;
+    dark->params.dryGain = 0.0f;
+    dark->params.oneDownLevel = 0.0f;
+    dark->params.oneUpLevel = 1.0f;
     auto open = makeEngine();
-    open->dryGain = 0.0f;
-    open->oneDownLevel = 0.0f;
-    open->oneUpLevel = 1.0f;
-    dark->tone = 0.0f;
+    open->params.dryGain = 0.0f;
+    open->params.oneDownLevel = 0.0f;
+    open->params.oneUpLevel = 1.0f;
+    dark->params.tone = 0.0f;
     const auto a = render(*dark, in);
     const auto b = render(*open, in);
     EXPECT_LT(amplitudeAt(a.left, 1760.0, 24000), 0.05 * amplitudeAt(b.left, 1760.0, 24000));
@@ -610,10 +610,10 @@ TEST(MerliskEngine, ToneShapesOnlyTheOctaves)
 TEST(MerliskEngine, OutputNeverPassesTheCeilingAndTwoRunsAreIdentical)
 {
     auto loud = makeEngine();
-    loud->twoDownLevel = loud->oneDownLevel = loud->oneUpLevel = loud->twoUpLevel = 1.0f;
-    loud->dryGain = 2.0f;
-    loud->secondOn = true;
-    loud->secondMixTarget = 1.0f;
+    loud->params.twoDownLevel = loud->params.oneDownLevel = loud->params.oneUpLevel = loud->params.twoUpLevel = 1.0f;
+    loud->params.dryGain = 2.0f;
+    loud->params.secondOn = true;
+    loud->params.secondMixTarget = 1.0f;
     auto in = plucks(48000, 200, 4.0f);
     const auto out = render(*loud, in);
     for (std::size_t i = 0; i < in.size(); ++i)
@@ -624,11 +624,11 @@ TEST(MerliskEngine, OutputNeverPassesTheCeilingAndTwoRunsAreIdentical)
     auto a = makeEngine(), b = makeEngine();
     for (auto* e : {a.get(), b.get()})
     {
-        e->secondOn = true;
-        e->secondMixTarget = 1.0f;
-        e->vibDepthMax = 12.0f;
-        e->settings.engine = 2;
-        e->mainVoices.character = e->secondVoices.character = e->settings.character = 0.4f;
+        e->params.secondOn = true;
+        e->params.secondMixTarget = 1.0f;
+        e->params.vibDepthMax = 12.0f;
+        e->params.settings.engine = 2;
+        e->mainVoices.character = e->secondVoices.character = e->params.settings.character = 0.4f;
     }
     in = plucks(48000, 170);
     const auto x = render(*a, in);

@@ -294,8 +294,7 @@ TEST_F(MerliskFace, TheTickFollowsThePlayingAndRepaintsTheDisplay)
     // A pick at a peak of 0.1: the meter rises 0.6 of the way to (20 log10 0.1 + 55) / 40, phase runs at 1/30.
     set("attack", 1.0f); // SWELL: the strings rise along an S-curve over half a second from the pick
     f.tick();
-    pedal->inputPeak.store(0.1f);
-    pedal->onsetCount.fetch_add(1);
+    pedal->showMeterForTest(0.1f, 1);
     f.tick();
     EXPECT_TRUE(f.active);
     EXPECT_NEAR(f.phase, 1.0f / 30.0f, 1e-6f);
@@ -313,7 +312,7 @@ TEST_F(MerliskFace, TheTickFollowsThePlayingAndRepaintsTheDisplay)
     // PICK swings at 2.2 Hz and dies away: a quarter swing after the pick it is past 1, later it settles there.
     set("attack", 0.0f);
     f.tick();
-    pedal->onsetCount.fetch_add(1);
+    pedal->showMeterForTest(0.1f, 1);
     f.tick();
     EXPECT_NEAR(f.envelope, 0.0f, 1e-6f);
     ticks(4);
@@ -330,7 +329,7 @@ TEST_F(MerliskFace, TheTickFollowsThePlayingAndRepaintsTheDisplay)
     EXPECT_TRUE(f.lastRepaint().whole); // the state changed
     set("bypass", 0.0f);
     f.tick();
-    pedal->inputPeak.store(0.001f); // below the playing threshold
+    pedal->showMeterForTest(0.001f, 0); // below the playing threshold
     f.tick();
     EXPECT_FALSE(f.active);
     EXPECT_EQ(repaintedAreas(f).size(), 1u) << "one last repaint once playing stops";

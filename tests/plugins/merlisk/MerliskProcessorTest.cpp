@@ -73,19 +73,19 @@ TEST(MerliskProcessor, BlockHandsTheEngineItsLaws)
     setParam(*p, "character", 0.4f);
     tolvane::test::pedal_run::run(*p, std::vector<float>(kBlock), std::vector<float>(kBlock), kBlock);
     const auto& e = p->engine();
-    EXPECT_FLOAT_EQ(e.dryGain, 0.5f);
-    EXPECT_FLOAT_EQ(e.twoDownLevel, 0.25f);
-    EXPECT_FLOAT_EQ(e.oneDownLevel, 1.0f);
-    EXPECT_NEAR(e.oneUpLevel, 0.36f, 1e-6f);
-    EXPECT_FLOAT_EQ(e.twoUpLevel, 0.0f);
-    EXPECT_EQ(e.settings.attack, 3);
-    EXPECT_EQ(e.settings.engine, 1);
-    EXPECT_FLOAT_EQ(e.settings.lowestSubHz, 31.0f);
+    EXPECT_FLOAT_EQ(e.params.dryGain, 0.5f);
+    EXPECT_FLOAT_EQ(e.params.twoDownLevel, 0.25f);
+    EXPECT_FLOAT_EQ(e.params.oneDownLevel, 1.0f);
+    EXPECT_NEAR(e.params.oneUpLevel, 0.36f, 1e-6f);
+    EXPECT_FLOAT_EQ(e.params.twoUpLevel, 0.0f);
+    EXPECT_EQ(e.params.settings.attack, 3);
+    EXPECT_EQ(e.params.settings.engine, 1);
+    EXPECT_FLOAT_EQ(e.params.settings.lowestSubHz, 31.0f);
     EXPECT_FLOAT_EQ(e.mainVoices.character, 0.4f);
     EXPECT_FLOAT_EQ(e.secondVoices.character, 0.4f);
-    EXPECT_FLOAT_EQ(e.secondMixTarget, 0.5f); // S(0.5)
+    EXPECT_FLOAT_EQ(e.params.secondMixTarget, 0.5f); // S(0.5)
     EXPECT_FLOAT_EQ(e.secondPlayer.offsetMs, 4.4f);
-    EXPECT_FLOAT_EQ(e.spreadTarget, 0.3f);
+    EXPECT_FLOAT_EQ(e.params.spreadTarget, 0.3f);
     // Player 0 is silent, 0.1 and above full; the ranges of the second player are kept.
     struct Case
     {
@@ -95,10 +95,10 @@ TEST(MerliskProcessor, BlockHandsTheEngineItsLaws)
     {
         setParam(*p, "player", c.player);
         tolvane::test::pedal_run::run(*p, std::vector<float>(kBlock), std::vector<float>(kBlock), kBlock);
-        EXPECT_NEAR(p->engine().secondMixTarget, c.mix, 1e-6f) << c.player;
+        EXPECT_NEAR(p->engine().params.secondMixTarget, c.mix, 1e-6f) << c.player;
         EXPECT_NEAR(p->engine().secondPlayer.offsetMs, c.offset, 1e-5f) << c.player;
         EXPECT_NEAR(p->engine().secondPlayer.spreadMs, c.spread, 1e-5f) << c.player;
-        EXPECT_NEAR(p->engine().vibDepthMax, 12.0f * c.player, 1e-5f);
+        EXPECT_NEAR(p->engine().params.vibDepthMax, 12.0f * c.player, 1e-5f);
     }
 }
 
@@ -120,19 +120,19 @@ TEST(MerliskProcessor, MonoOutputIsTheEnginesMonoMixAndTheRightInputIsIgnored)
     std::vector<float> want(in.size());
     for (std::size_t at = 0; at < in.size(); at += kBlock)
     {
-        e->dryGain = 2.0f * 0.71f * 0.71f;
-        e->oneDownLevel = 1.0f;
-        e->oneUpLevel = 0.64f;
-        e->twoDownLevel = e->twoUpLevel = 0.0f;
-        e->secondOn = true;
+        e->params.dryGain = 2.0f * 0.71f * 0.71f;
+        e->params.oneDownLevel = 1.0f;
+        e->params.oneUpLevel = 0.64f;
+        e->params.twoDownLevel = e->params.twoUpLevel = 0.0f;
+        e->params.secondOn = true;
         const float h = 1.6f;
         e->secondPlayer.offsetMs = 4.0f + 4.0f * h;
         e->secondPlayer.spreadMs = 4.0f * h;
         e->secondPlayer.detuneCents = 5.0f * h;
         e->secondPlayer.levelDb = 1.2f * h;
-        e->vibDepthMax = 6.0f * h;
-        e->secondMixTarget = 1.0f;
-        e->spreadTarget = 0.3f;
+        e->params.vibDepthMax = 6.0f * h;
+        e->params.secondMixTarget = 1.0f;
+        e->params.spreadTarget = 0.3f;
         e->setTone(0.5f);
         e->process(in.data() + at, want.data() + at, nullptr, kBlock, false);
     }
@@ -190,11 +190,11 @@ TEST(MerliskProcessor, PickMeterCountsSeparatePicksOnly)
             for (int k = 0; k < 32; ++k)
                 in[std::size_t(at + k)] = c.level;
         tolvane::test::pedal_run::run(*p, in, in, kBlock);
-        EXPECT_EQ(p->onsetCount.load(), c.counted) << c.gapMs << " " << c.level;
+        EXPECT_EQ(p->readings().onsetCount.load(), c.counted) << c.gapMs << " " << c.level;
     }
     auto p = makeProcessor();
     tolvane::test::pedal_run::run(*p, std::vector<float>(4800, 0.3f), std::vector<float>(4800, 0.3f), kBlock);
-    EXPECT_NEAR(p->inputPeak.load(), 0.3f, 1e-6f);
+    EXPECT_NEAR(p->readings().inputPeak.load(), 0.3f, 1e-6f);
 }
 
 TEST(MerliskProcessor, RateZeroPlaysAtFortyEightKilohertz)

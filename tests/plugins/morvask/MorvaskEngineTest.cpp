@@ -25,15 +25,16 @@ struct Settings
 
 void apply(MorvaskEngine& e, const Settings& s)
 {
-    e.interval = s.interval;
-    e.glide = s.glide;
-    e.detune = s.detune;
-    e.filter = s.filter;
-    e.spread = s.spread;
-    e.mix = s.mix;
-    e.voiceMode = s.voice;
-    e.dirMode = s.dir;
-    e.setUpBlock();
+    MorvaskEngine::Params p;
+    p.interval = s.interval;
+    p.glide = s.glide;
+    p.detune = s.detune;
+    p.filter = s.filter;
+    p.spread = s.spread;
+    p.mix = s.mix;
+    p.voiceMode = s.voice;
+    p.dirMode = s.dir;
+    e.setParams(p);
 }
 
 struct Rendered

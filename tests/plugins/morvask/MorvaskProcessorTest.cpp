@@ -93,7 +93,7 @@ TEST(MorvaskProcessor, MonoOutputIsTheMeanOfBothSidesAndIgnoresSpread)
     const auto a = tolvane::test::pedal_run::run(*plain, in, in, kBlock);
     const auto b = tolvane::test::pedal_run::run(*spread, in, in, kBlock);
     EXPECT_EQ(a[0], b[0]);
-    EXPECT_EQ(spread->engine.spread, 0.0f);
+    EXPECT_EQ(spread->engine().params.spread, 0.0f);
 
     // Against the engine alone on a mono input: the mean of its two sides.
     tolvane::morvask::MorvaskEngine e;
@@ -101,10 +101,11 @@ TEST(MorvaskProcessor, MonoOutputIsTheMeanOfBothSidesAndIgnoresSpread)
     std::vector<float> l = in, r = in;
     for (std::size_t at = 0; at < in.size(); at += kBlock)
     {
-        e.interval = 7;
-        e.voiceMode = 1;
-        e.dirMode = 1;
-        e.setUpBlock();
+        tolvane::morvask::MorvaskEngine::Params p;
+        p.interval = 7;
+        p.voiceMode = 1;
+        p.dirMode = 1;
+        e.setParams(p);
         e.process(l.data() + at, r.data() + at, l.data() + at, r.data() + at, kBlock);
     }
     double worst = 0.0;
@@ -149,10 +150,11 @@ TEST(MorvaskProcessor, ARateOfZeroPreparesAt48k)
 {
     MorvaskAudioProcessor p;
     p.prepareToPlay(0.0, 0);
-    EXPECT_EQ(p.engine.sampleRate, 48000.0);
+    EXPECT_EQ(p.engine().sampleRate, 48000.0);
     p.prepareToPlay(44100.0, 256);
-    EXPECT_EQ(p.engine.sampleRate, 44100.0);
-    EXPECT_FLOAT_EQ(p.engine.toneCoeff[1], static_cast<float>(1.0 - std::exp(-2.0 * std::numbers::pi * 250.0 / 44100.0)));
+    EXPECT_EQ(p.engine().sampleRate, 44100.0);
+    EXPECT_FLOAT_EQ(p.engine().toneCoeff[1],
+                    static_cast<float>(1.0 - std::exp(-2.0 * std::numbers::pi * 250.0 / 44100.0)));
 }
 
 TEST(MorvaskProcessor, ProcessBlockAllocatesNothing)
@@ -255,4 +257,23 @@ TEST(MorvaskState, ShortOrForeignBlocksChangeNothing)
     static_cast<char*>(block.getData())[8] = '!'; // the text no longer parses
     load(*p, block);
     EXPECT_FLOAT_EQ(param(*p, "mix"), 0.6f);
+}
+
+TEST(MorvaskProcessor, TheFaceReadsVoiceZerosGlidingRatioAndUnisonAfterPreparing)
+{
+    // A slow glide up a fifth: after each chunk the published ratio is the engine's, on its way from 1 to 1.498.
+    auto p = makeProcessor();
+    setParam(*p, "interval", 7.0f);
+    setParam(*p, "glide", 0.5f);
+    const auto& shown = p->readings();
+    EXPECT_EQ(shown.ratio.load(), 1.0f);
+    const auto in = sine(220.0, 0.25, 0.3f);
+    tolvane::test::pedal_run::run(*p, in, in, kBlock);
+    const float ratio = shown.ratio.load();
+    EXPECT_EQ(ratio, p->engine().displayRatio());
+    EXPECT_GT(ratio, 1.01f);
+    EXPECT_LT(ratio, std::exp2(7.0f / 12.0f) - 0.01f);
+
+    p->prepareToPlay(kRate, kBlock);
+    EXPECT_EQ(shown.ratio.load(), 1.0f) << "preparing brings the voices back to unison";
 }

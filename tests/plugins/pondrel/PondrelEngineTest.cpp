@@ -183,7 +183,7 @@ TEST_P(AtRate, AFlatCurvePassesTheSignalBitForBit)
     for (const bool match : {true, false})
     {
         Engine engine;
-        engine.prepare(GetParam());
+        engine.prepare(GetParam(), 4096);
         engine.retarget(curveOf({}, 0.0f, match), false);
         for (double g : engine.targetDb)
             EXPECT_EQ(g, 0.0);
@@ -200,7 +200,7 @@ TEST_P(AtRate, RampsTakeFiftyMillisecondsPerTwentyFourDecibels)
 {
     const double rate = GetParam();
     Engine engine;
-    engine.prepare(rate);
+    engine.prepare(rate, 4096);
     EXPECT_EQ(engine.rampSteps, rate == 48000.0 ? 75 : 69);
 
     // +12 dB on one band from flat: ceil(12 / (24 / rampSteps)) steps.
@@ -217,7 +217,7 @@ TEST_P(AtRate, RampsTakeFiftyMillisecondsPerTwentyFourDecibels)
         EXPECT_EQ(expected, 38);
         // Through process: 38 sub-blocks of 32 samples.
         Engine rendered;
-        rendered.prepare(rate);
+        rendered.prepare(rate, 4096);
         rendered.retarget(curveOf({}), false);
         rendered.targetDb[3] = 12.0;
         rendered.ramping = true;
@@ -236,7 +236,7 @@ TEST_P(AtRate, RampsTakeFiftyMillisecondsPerTwentyFourDecibels)
 
     // The output gain from 1 to 2 with the level match off.
     Engine gain;
-    gain.prepare(rate);
+    gain.prepare(rate, 4096);
     gain.retarget(curveOf({}, static_cast<float>(20.0 * std::log10(2.0)), false), false);
     EXPECT_NEAR(gain.targetOutGain, 2.0, 1e-6);
     const int gainSteps = stepsToSettle(gain);
@@ -248,7 +248,7 @@ TEST_P(AtRate, RampsTakeFiftyMillisecondsPerTwentyFourDecibels)
 TEST(PondrelEngine, OnlyAChangeAboveFortyNineThousandthsOfADecibelRedesigns)
 {
     Engine engine;
-    engine.prepare(48000.0);
+    engine.prepare(48000.0, 4096);
     Curve curve = curveOf({0, -1, -2, -1, 0, 1, 0});
     EXPECT_TRUE(engine.retarget(curve, false)); // the first block after prepare always designs
     EXPECT_FALSE(engine.retarget(curve, false));
@@ -263,7 +263,7 @@ TEST(PondrelEngine, OnlyAChangeAboveFortyNineThousandthsOfADecibelRedesigns)
         Curve moved = curve;
         (c.band < 0 ? moved.level : moved.bands[static_cast<std::size_t>(c.band)]) += c.delta;
         Engine e;
-        e.prepare(48000.0);
+        e.prepare(48000.0, 4096);
         e.retarget(curve, false);
         EXPECT_EQ(e.retarget(moved, false), c.redesigns) << c.band << " by " << c.delta;
     }
@@ -271,7 +271,7 @@ TEST(PondrelEngine, OnlyAChangeAboveFortyNineThousandthsOfADecibelRedesigns)
     unmatched.match = false;
     EXPECT_TRUE(engine.retarget(unmatched, false));
     EXPECT_TRUE(engine.retarget(unmatched, true));
-    engine.prepare(48000.0);
+    engine.prepare(48000.0, 4096);
     EXPECT_TRUE(engine.retarget(unmatched, true));
 }
 
@@ -279,7 +279,7 @@ TEST_P(AtRate, BypassRampsToFlatAndThenPassesTheInputExactly)
 {
     const double rate = GetParam();
     Engine engine;
-    engine.prepare(rate);
+    engine.prepare(rate, 4096);
     const std::vector<float> in = noise(static_cast<int>(rate), 3);
     std::vector<float> left = in, right = in;
     engine.retarget(curveOf({6, -6, 6, -6, 6, -6, 6}, 3.0f), false);
@@ -367,13 +367,13 @@ TEST_P(AtRate, TheRenderedBankAgreesWithItsComputedResponse)
 {
     const double rate = GetParam();
     Engine engine;
-    engine.prepare(rate);
+    engine.prepare(rate, 4096);
     const Curve lead = curveOf({-3, -1, 2, 4, 3, 1, -1}, 0.0f, false);
     engine.retarget(lead, false);
     for (int j = 0; j < kGridPoints; j += 3)
     {
         Engine e;
-        e.prepare(rate);
+        e.prepare(rate, 4096);
         e.retarget(lead, false);
         const double hz = e.design.grid[static_cast<std::size_t>(j)];
         std::vector<float> x = sine(hz, rate, static_cast<int>(rate / 2));
@@ -593,7 +593,7 @@ TEST(PondrelLearn, ACaptureOfRenderedNoiseFindsABoostedBand)
     const auto captured = [rate](bool boosted)
     {
         Engine engine;
-        engine.prepare(rate);
+        engine.prepare(rate, 4096);
         std::array<float, kBands> bands{};
         if (boosted)
             bands[3] = 6.0f;
@@ -618,3 +618,55 @@ TEST(PondrelLearn, ACaptureOfRenderedNoiseFindsABoostedBand)
 }
 
 } // namespace
+
+TEST(PondrelEngine, ResetPlaysAsAFreshPreparationAndKeepsTheCapture)
+{
+    // One engine plays a curve and starts a capture, then is reset; another is only prepared. Given the same
+    // record and input from there on, both render the same samples and show the same meters.
+    Engine played, fresh;
+    played.prepare(48000.0, 256);
+    fresh.prepare(48000.0, 256);
+    const std::vector<float> in = noise(9600, 5);
+    std::vector<float> left(in.size()), right(in.size());
+    played.setParams({curveOf({6, -6, 6, -6, 6, -6, 6}, 3.0f), false});
+    played.meterIn.requestStart();
+    played.process(in.data(), in.data() + 1, left.data(), right.data(), 4800);
+    ASSERT_GT(played.meterIn.captureCount, 0);
+    const std::int64_t captured = played.meterIn.captureCount;
+
+    played.reset();
+    EXPECT_EQ(played.meterIn.captureCount, captured);
+    EXPECT_FALSE(played.ramping);
+    const Engine::Params record{curveOf({-3, 2, 0, 1, -2, 4, 1}, -1.0f), false};
+    std::vector<float> freshLeft(in.size()), freshRight(in.size());
+    for (Engine* e : {&played, &fresh})
+        e->setParams(record);
+    played.process(in.data(), in.data() + 1, left.data(), right.data(), 4800);
+    fresh.process(in.data(), in.data() + 1, freshLeft.data(), freshRight.data(), 4800);
+    EXPECT_EQ(std::vector<float>(left.begin(), left.begin() + 4800),
+              std::vector<float>(freshLeft.begin(), freshLeft.begin() + 4800));
+    EXPECT_EQ(std::vector<float>(right.begin(), right.begin() + 4800),
+              std::vector<float>(freshRight.begin(), freshRight.begin() + 4800));
+    for (std::size_t k = 0; k < kBands; ++k)
+        EXPECT_EQ(played.meterOut.levelView[k].load(), fresh.meterOut.levelView[k].load()) << k;
+}
+
+TEST(PondrelEngine, OneInputOnBothSidesIsFilteredOnceAndCopied)
+{
+    // A mono output hands the engine one channel as both inputs: both outputs are that channel filtered, the
+    // same as the left of a stereo render of it.
+    Engine mono, stereo;
+    mono.prepare(48000.0, 256);
+    stereo.prepare(48000.0, 256);
+    const Engine::Params record{curveOf({4, 0, -3, 2, 0, -1, 5}, 2.0f), false};
+    mono.setParams(record);
+    stereo.setParams(record);
+    const std::vector<float> in = noise(4800, 9);
+    const std::vector<float> other = noise(4800, 10);
+    std::vector<float> l(in.size()), r(in.size()), sl(in.size()), sr(in.size());
+    mono.process(in.data(), in.data(), l.data(), r.data(), 4800);
+    stereo.process(in.data(), other.data(), sl.data(), sr.data(), 4800);
+    EXPECT_EQ(l, sl);
+    EXPECT_EQ(r, l);
+    EXPECT_NE(sr, sl);
+}

@@ -788,7 +788,7 @@ TEST_F(PondrelFace, PicturesOfTheFaceInItsStates)
 
     pedal->startCapture(2);
     play(1);
-    pedal->engine.meterIn.progress.store(0.5f);
+    pedal->meterForTest(0).progress.store(0.5f);
     pictures("capture-50");
     pedal->cancelCapture();
 
@@ -796,15 +796,15 @@ TEST_F(PondrelFace, PicturesOfTheFaceInItsStates)
     const std::array<float, 7> ref{3, 1, -1, -2, -1, 0, 0};
     for (std::size_t i = 0; i < 7; ++i)
         pedal->ref[i].store(ref[i]);
-    for (auto& level : pedal->engine.meterIn.levelView)
+    for (auto& level : pedal->meterForTest(0).levelView)
         level.store(-24.0f);
     pictures("learned-targets");
 
-    for (auto* meter : {&pedal->engine.meterIn, &pedal->engine.meterOut})
+    for (auto* meter : {&pedal->meterForTest(0), &pedal->meterForTest(1)})
         for (auto& level : meter->levelView)
             level.store(-3.0f);
     pictures("meters-full");
-    for (auto* meter : {&pedal->engine.meterIn, &pedal->engine.meterOut})
+    for (auto* meter : {&pedal->meterForTest(0), &pedal->meterForTest(1)})
         for (auto& level : meter->levelView)
             level.store(-66.0f);
     pictures("meters-floor");

@@ -319,7 +319,7 @@ TEST(PondrelProcessor, MonoInStereoOutGivesTwoEqualChannelsAndARateOfZeroPlaysAt
     ASSERT_TRUE(p.setBusesLayout(layout));
     p.prepareToPlay(0.0, kBlock);
     EXPECT_EQ(p.engineRate(), 48000.0);
-    EXPECT_EQ(p.engine.rampSteps, 75);
+    EXPECT_EQ(p.engine().rampSteps, 75);
     juce::AudioBuffer<float> buffer(2, 512);
     juce::MidiBuffer midi;
     for (int i = 0; i < 512; ++i)
@@ -410,10 +410,10 @@ void learnCrafted(PondrelAudioProcessor& p, int stage, const std::array<double, 
     juce::AudioBuffer<float> silence(2, kBlock);
     silence.clear();
     p.processBlock(silence, midi);
-    ASSERT_TRUE(p.engine.meterIn.capturing.load());
-    p.engine.meterIn.capturing.store(false);
-    pondrel::test::craftCapture(p.engine.meterIn, levels);
-    p.engine.meterIn.done.store(true);
+    ASSERT_TRUE(p.meterForTest(0).capturing.load());
+    p.meterForTest(0).capturing.store(false);
+    pondrel::test::craftCapture(p.meterForTest(0), levels);
+    p.meterForTest(0).done.store(true);
     p.processBlock(silence, midi);
     EXPECT_TRUE(p.analysisPending.load());
     p.flushUpdate();
@@ -457,9 +457,9 @@ TEST(PondrelProcessor, CancelKeepsTheReferenceAndACaptureFinishedAfterACancelIsD
     juce::AudioBuffer<float> silence(2, kBlock);
     silence.clear();
     p->processBlock(silence, midi);
-    p->engine.meterIn.capturing.store(false);
-    pondrel::test::craftCapture(p->engine.meterIn, pondrel::test::kMidGuitar);
-    p->engine.meterIn.done.store(true);
+    p->meterForTest(0).capturing.store(false);
+    pondrel::test::craftCapture(p->meterForTest(0), pondrel::test::kMidGuitar);
+    p->meterForTest(0).done.store(true);
     p->processBlock(silence, midi);
     p->cancelCapture();
     const auto before = slot(*p, 0).bands;
@@ -501,13 +501,13 @@ TEST(PondrelProcessor, CapturesRestartedFromAnotherThreadDuringPlaybackNeverMixO
     play(*p);
     p->startCapture(1);
     int blocks = 0;
-    while (!p->engine.meterIn.captureFinished() && blocks < 10000)
+    while (!p->meterForTest(0).captureFinished() && blocks < 10000)
     {
         play(*p);
         ++blocks;
     }
-    EXPECT_EQ(p->engine.meterIn.captureCount, static_cast<std::int64_t>(blocks) * kBlock);
-    EXPECT_EQ(p->engine.meterIn.captureCount, static_cast<std::int64_t>(4 * kRate));
+    EXPECT_EQ(p->meterForTest(0).captureCount, static_cast<std::int64_t>(blocks) * kBlock);
+    EXPECT_EQ(p->meterForTest(0).captureCount, static_cast<std::int64_t>(4 * kRate));
     p->flushUpdate();
     EXPECT_TRUE(p->hasRef.load());
     for (const auto& r : p->ref)
