@@ -12,9 +12,6 @@
                        lock-free model hand-over, loudness matching and cross-fades
     - AudioThread.h    `vantrel::AudioThreadScope`: marks the audio thread, where loading refuses to run
 
-    second_player/ (`vantrel_second_player`, builds on its own)
-    - SecondPlayer.h   `vantrel::SecondPlayer`: the synthetic second guitarist
-
     dual_rig/ (`vantrel_dual_rig`)
     - RigAlign.h       `vantrel::RigAlign` (the rig alignment) and `vantrel::AlignmentStore` (its publication)
     - RigLevelTracker.h `vantrel::RigLevelTracker`: rig B's live level match against rig A
@@ -39,6 +36,5 @@
 #include "amp/engine/core/NoiseGate.h"
 #include "amp/engine/dual_rig/RigAlign.h"
 #include "amp/engine/dual_rig/RigLevelTracker.h"
-#include "amp/engine/second_player/SecondPlayer.h"
 #include "amp/engine/core/ToneStack.h"
 #include "amp/engine/core/VantrelEngine.h"

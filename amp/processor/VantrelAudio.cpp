@@ -157,7 +157,7 @@ void VantrelProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
         rig.snapSplit();
     rig.pushEngineParams();
 
-    SecondPlayer& player = rig.player;
+    tolvane::effects::SecondPlayer& player = rig.player;
     player.offsetMs = p.time;
     player.spreadMs = p.feel;
     player.detuneCents = p.tune;

@@ -77,7 +77,7 @@ VantrelProcessor::VantrelProcessor(Edition editionToBuild)
     raw.split = parameters.getRawParameterValue("split");
 
     const auto before = static_cast<std::uint32_t>(instances.fetch_add(1));
-    rig.player.seed = SecondPlayer::seedForInstance(before);
+    rig.player.seed = tolvane::effects::SecondPlayer::seedForInstance(before);
 
     previewStore.sweep();
     if (edition == Edition::amp) // a board's hidden amp writes no list meant for the amp program

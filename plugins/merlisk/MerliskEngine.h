@@ -1,6 +1,6 @@
 #pragma once
 
-#include "amp/engine/second_player/SecondPlayer.h"
+#include "effects/SecondPlayer.h"
 #include "dsp/Biquad.h"
 #include "dsp/Engine.h"
 #include "dsp/Recovery.h"
@@ -250,7 +250,7 @@ public:
     Params params;
     OctaveVoices mainVoices, secondVoices;
     /** The second player's settings and pick-detector settings (a record only: its own processing is not used). */
-    vantrel::SecondPlayer secondPlayer;
+    tolvane::effects::SecondPlayer secondPlayer;
     float thresholdLin = 0.0f;
     float glideCoef = 0.0f;
     float fastEnv = 0, slowEnv = 0;

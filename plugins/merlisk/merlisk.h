@@ -3,7 +3,7 @@
 /** Merlisk, the octave pedal: what the folder offers.
 
     - MerliskEngine.h    `merlisk::MerliskEngine`, `PolyBank`, `OctaveVoices`: the 80-band bank, the voices' characters
-                         and the second player (`vantrel_second_player`). Library `merlisk_engine`: no JUCE.
+                         and the second player (the shared effects library's `tolvane::effects::SecondPlayer`). Library `merlisk_engine`: no JUCE.
     - MerliskParams.h    `merlisk::Param`, `kParams`, `kFactoryPresets`: the parameter and program table. Library
                          `merlisk_plugin`.
     - PluginProcessor.h  `merlisk::MerliskAudioProcessor`: the pedal shell around the engine. Library `merlisk_plugin`.

@@ -3,7 +3,7 @@
 #include "amp/engine/core/Model.h"
 #include "amp/engine/dual_rig/RigAlign.h"
 #include "amp/engine/dual_rig/RigLevelTracker.h"
-#include "amp/engine/second_player/SecondPlayer.h"
+#include "effects/SecondPlayer.h"
 #include "dsp/PowerOfTwoLine.h"
 #include "dsp/Smoother.h"
 #include "amp/engine/core/VantrelEngine.h"
@@ -201,7 +201,7 @@ public:
     /** Rig B's twin: copies of rig B's models, run only to measure rig B without the picking-hand boost. */
     VantrelEngine twin;
     /** The synthetic second guitarist. */
-    SecondPlayer player;
+    tolvane::effects::SecondPlayer player;
     /** The parameters of the current block. */
     RigParams params;
     /** Sample rate and largest chunk. */

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace vantrel
+namespace tolvane::effects
 {
 
 /** A synthetic second guitarist: the player's mono signal played again a few milliseconds late, never quite
@@ -189,7 +189,7 @@ private:
         float designedFor = 0.0f;
         int counter = 0;
         tolvane::dsp::Biquad<float> section;
-        tolvane::dsp::KWeighting dryWeighting, wetWeighting;
+        dsp::KWeighting dryWeighting, wetWeighting;
         double dryPower = 0.0, wetPower = 0.0, powerCoefficient = 1.0;
         float gain = 1.0f;
         float gainCoefficient = 1.0f;
@@ -258,4 +258,4 @@ private:
     PickupFilter tone;
 };
 
-} // namespace vantrel
+} // namespace tolvane::effects

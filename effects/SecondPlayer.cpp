@@ -1,4 +1,4 @@
-#include "amp/engine/second_player/SecondPlayer.h"
+#include "effects/SecondPlayer.h"
 
 #include "dsp/Engine.h"
 #include "dsp/OnePole.h"
@@ -11,7 +11,7 @@
 #include <limits>
 #include <numbers>
 
-namespace vantrel
+namespace tolvane::effects
 {
 namespace
 {
@@ -696,4 +696,4 @@ void SecondPlayer::restartAfterNonFiniteVoice() noexcept
     chunkStep();
 }
 
-} // namespace vantrel
+} // namespace tolvane::effects

@@ -1,6 +1,6 @@
 // Built with the second player's own library and nothing else of the amp: it must stand alone.
 
-#include "amp/engine/second_player/SecondPlayer.h"
+#include "effects/SecondPlayer.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-namespace vantrel::test
+namespace tolvane::effects::test
 {
 namespace
 {
@@ -511,4 +511,4 @@ TEST(SecondPlayer, PickupToneInBlocksMatchesSampleBySample)
 }
 
 } // namespace
-} // namespace vantrel::test
+} // namespace tolvane::effects::test
