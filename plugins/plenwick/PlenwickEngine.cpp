@@ -252,10 +252,10 @@ void PlenwickEngine::reset() noexcept
     encoreWrite = 0;
     fameValue = 0.0;
     crowdValue = booValue = encoreValue = 0.0f;
-    fame.store(0.0f, std::memory_order_relaxed);
-    crowdLevel.store(0.0f, std::memory_order_relaxed);
-    booLevel.store(0.0f, std::memory_order_relaxed);
-    encoreEnergy.store(0.0f, std::memory_order_relaxed);
+    readings.fame.store(0.0f, std::memory_order_relaxed);
+    readings.crowdLevel.store(0.0f, std::memory_order_relaxed);
+    readings.booLevel.store(0.0f, std::memory_order_relaxed);
+    readings.encoreEnergy.store(0.0f, std::memory_order_relaxed);
 }
 
 void PlenwickEngine::clearRoar() noexcept
@@ -892,10 +892,10 @@ void PlenwickEngine::process(const float* inL, const float* inR, float* outL, fl
     if (anyBeyond({crowdValue, booValue}))
         crowdValue = booValue = 0.0f;
 
-    fame.store(static_cast<float>(fameValue), std::memory_order_relaxed);
-    crowdLevel.store(crowdValue, std::memory_order_relaxed);
-    booLevel.store(booValue, std::memory_order_relaxed);
-    encoreEnergy.store(encoreValue, std::memory_order_relaxed);
+    readings.fame.store(static_cast<float>(fameValue), std::memory_order_relaxed);
+    readings.crowdLevel.store(crowdValue, std::memory_order_relaxed);
+    readings.booLevel.store(booValue, std::memory_order_relaxed);
+    readings.encoreEnergy.store(encoreValue, std::memory_order_relaxed);
 }
 
 } // namespace tolvane::plenwick

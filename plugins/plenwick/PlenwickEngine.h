@@ -28,15 +28,15 @@ float booSqrt(float x) noexcept;
     boos, over a PA version of the player that ducks under the crowd; behind it the encore echo and the roar, a
     saturating feedback network fed by the crowd or by the user's roar sample.
 
-    Shape (`tolvane::dsp::StereoEngine`): `prepare` (message thread, while no block runs) sizes the lines and
-    resets everything; `reset` clears all running state without allocating; the processor writes `params` before
-    each block and `process` renders it (audio thread: no allocation, no lock, in place allowed). The sample views
-    are set by the processor while no block runs. `fame`, `crowdLevel`, `booLevel` and `encoreEnergy` are written
-    by the audio thread and read by the face without a lock. */
+    Shape (`tolvane::dsp::PedalEngine`): `prepare` (message thread, while no block runs) sizes the lines and
+    resets everything; `reset` clears all running state without allocating; `setParams` takes the block's record
+    and `process` renders it (audio thread: no allocation, no lock, in place allowed). The sample views are set
+    by the processor while no block runs. `readings` are written by the audio thread and read by the face, through
+    the processor, without a lock. */
 class PlenwickEngine
 {
 public:
-    /** The knobs (0..1) and the bypass, written by the processor before each block. */
+    /** The knobs (0..1) and the bypass of a block. */
     struct Params
     {
         float adulation = 0.5f;
@@ -61,8 +61,15 @@ public:
     Params params;
     Views views;
 
-    /** The crowd's state for the face (relaxed reads). */
-    std::atomic<float> fame{0.0f}, crowdLevel{0.0f}, booLevel{0.0f}, encoreEnergy{0.0f};
+    /** The crowd's state as the face shows it, written at the end of each `process` (relaxed reads). */
+    struct Readings
+    {
+        std::atomic<float> fame{0.0f}, crowdLevel{0.0f}, booLevel{0.0f}, encoreEnergy{0.0f};
+    };
+    Readings readings;
+
+    /** Takes the block's record. */
+    void setParams(const Params& record) noexcept { params = record; }
 
     /** Sizes the roar and encore lines for `sampleRate` (at or below 0: 48000) and resets. */
     void prepare(double sampleRate, int maxBlock);
@@ -187,7 +194,5 @@ private:
     double fameValue = 0;
     float crowdValue = 0, booValue = 0, encoreValue = 0;
 };
-
-static_assert(tolvane::dsp::StereoEngine<PlenwickEngine>);
 
 } // namespace tolvane::plenwick
