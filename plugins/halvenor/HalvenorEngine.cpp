@@ -147,7 +147,7 @@ void HalvenorEngine::reset() noexcept
 
     currentVenue = previousVenue = previousScene = rawSceneSeen = -1;
     pendingThunder = false;
-    venue.store(-1, std::memory_order_relaxed);
+    readings.venue.store(-1, std::memory_order_relaxed);
 
     raining = rainCancelled = false;
     rainCountdown = rainStartDelay = -1;
@@ -166,14 +166,14 @@ void HalvenorEngine::reset() noexcept
 
     sign = Sign{};
     sign.countdown = static_cast<int>(37.5 * fs);
-    signPos.store(-1, std::memory_order_relaxed);
-    signLight.store(0.0f, std::memory_order_relaxed);
+    readings.signPos.store(-1, std::memory_order_relaxed);
+    readings.signLight.store(0.0f, std::memory_order_relaxed);
     hum = Hum{};
 
     dampL = dampR = 0.0f;
     size = -1.0;
     tail = 0.0f;
-    tailEnergy.store(0.0f, std::memory_order_relaxed);
+    readings.tailEnergy.store(0.0f, std::memory_order_relaxed);
     envelope = 0.0f;
     mixSmoothed = 0.0;
     mixSnap = true;
@@ -750,10 +750,10 @@ void HalvenorEngine::process(const float* inL, const float* inR, float* outL, fl
 
     if (!std::isfinite(tail))
         tail = 0.0f;
-    venue.store(v, std::memory_order_relaxed);
-    tailEnergy.store(tail, std::memory_order_relaxed);
-    signPos.store(sign.pos, std::memory_order_relaxed);
-    signLight.store(sign.light, std::memory_order_relaxed);
+    readings.venue.store(v, std::memory_order_relaxed);
+    readings.tailEnergy.store(tail, std::memory_order_relaxed);
+    readings.signPos.store(sign.pos, std::memory_order_relaxed);
+    readings.signLight.store(sign.light, std::memory_order_relaxed);
 }
 
 } // namespace tolvane::halvenor

@@ -29,11 +29,11 @@ struct SampleView
     Every random choice is `uniformHash` of an event counter, so two engines prepared alike and fed alike render
     the same samples.
 
-    Shape (`tolvane::dsp::StereoEngine`): `prepare` (message thread, no block running) sizes the delay lines and
-    resets everything; `reset` does the same without allocating; the processor writes `params` before each
-    block; `process` renders it (audio thread: no allocation, no lock; in place allowed). The views are set by
-    the processor while no block runs and never owned. `venue`, `tailEnergy`, `signPos` and `signLight` are
-    written once per block and read by the face without a lock. */
+    Shape (`tolvane::dsp::PedalEngine`): `prepare` (message thread, no block running) sizes the delay lines and
+    resets everything; `reset` does the same without allocating; `setParams` takes the block's record; `process`
+    renders it (audio thread: no allocation, no lock; in place allowed). The views are set by the processor
+    while no block runs and never owned. `readings` are written once per `process` and read by the face, through
+    the processor, without a lock. */
 class HalvenorEngine
 {
 public:
@@ -118,15 +118,22 @@ public:
     /** Renders n samples; does nothing before `prepare` or for n below 1. */
     void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
 
+    /** Takes the block's record. */
+    void setParams(const Params& record) noexcept { params = record; }
+
     Params params;
     Views views;
 
-    /** Read by the face: the venue (-1 until the first block after preparation), the smoothed mean square of the
-        tank outputs, the position of a running exit-sign buzz (-1 none) and the sign's light. */
-    std::atomic<int> venue{-1};
-    std::atomic<float> tailEnergy{0.0f};
-    std::atomic<int> signPos{-1};
-    std::atomic<float> signLight{0.0f};
+    /** What the face shows: the venue (-1 until the first block after preparation), the smoothed mean square of
+        the tank outputs, the position of a running exit-sign buzz (-1 none) and the sign's light. */
+    struct Readings
+    {
+        std::atomic<int> venue{-1};
+        std::atomic<float> tailEnergy{0.0f};
+        std::atomic<int> signPos{-1};
+        std::atomic<float> signLight{0.0f};
+    };
+    Readings readings;
 
     // What the tests look at (audio thread, or any thread while no block runs).
     double rate() const noexcept { return fs; }
@@ -278,7 +285,5 @@ private:
     Sign sign;
     Hum hum;
 };
-
-static_assert(tolvane::dsp::StereoEngine<HalvenorEngine>);
 
 } // namespace tolvane::halvenor
