@@ -78,24 +78,6 @@ bool readable(const SampleView& view, double position) noexcept
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
-// Delay lines
-
-void HalvenorEngine::Line::resize(int n, float nominalDelay)
-{
-    length = std::max(n, 1);
-    buffer.assign(static_cast<std::size_t>(length), 0.0f);
-    write = 0;
-    nominal = nominalDelay;
-    maxDelay = static_cast<float>(length - 2); // never past the oldest sample the buffer still holds
-}
-
-void HalvenorEngine::Line::clear() noexcept
-{
-    std::fill(buffer.begin(), buffer.end(), 0.0f);
-    write = 0;
-}
-
-// ---------------------------------------------------------------------------------------------------------------
 // Preparation
 
 void HalvenorEngine::prepare(double sampleRate, int maxBlock)
@@ -114,17 +96,23 @@ void HalvenorEngine::prepare(double sampleRate, int maxBlock)
         const int t = static_cast<int>(n * r);
         return t < 17 ? 24 : t + 8;
     };
-    pre.resize(static_cast<int>(0.11 * fs) + 8, 0.0f);
-    d1.resize(diffuser(210), 0.0f);
-    d2.resize(diffuser(158), 0.0f);
-    d3.resize(diffuser(561), 0.0f);
-    d4.resize(diffuser(410), 0.0f);
-    a1.resize(tank(995), static_cast<float>(995 * r));
-    l1.resize(tank(6590), static_cast<float>(6590 * r));
-    l2.resize(tank(5505), static_cast<float>(5505 * r));
-    a2.resize(tank(1345), static_cast<float>(1345 * r));
-    r1.resize(tank(6241), static_cast<float>(6241 * r));
-    r2.resize(tank(4681), static_cast<float>(4681 * r));
+    pre.samples.resize(static_cast<int>(0.11 * fs) + 8);
+    d1.samples.resize(diffuser(210));
+    d2.samples.resize(diffuser(158));
+    d3.samples.resize(diffuser(561));
+    d4.samples.resize(diffuser(410));
+    a1.samples.resize(tank(995));
+    a1.nominal = static_cast<float>(995 * r);
+    l1.samples.resize(tank(6590));
+    l1.nominal = static_cast<float>(6590 * r);
+    l2.samples.resize(tank(5505));
+    l2.nominal = static_cast<float>(5505 * r);
+    a2.samples.resize(tank(1345));
+    a2.nominal = static_cast<float>(1345 * r);
+    r1.samples.resize(tank(6241));
+    r1.nominal = static_cast<float>(6241 * r);
+    r2.samples.resize(tank(4681));
+    r2.nominal = static_cast<float>(4681 * r);
     prepared = true;
     reset();
 }
@@ -133,7 +121,7 @@ void HalvenorEngine::reset() noexcept
 {
     rainCoefficient = lowpassCoefficient(700.0, fs);
     for (Line* line : {&pre, &d1, &d2, &d3, &d4, &a1, &l1, &l2, &a2, &r1, &r2})
-        line->clear();
+        line->samples.reset();
 
     for (int j = 0; j < kNoises; ++j)
     {
@@ -473,7 +461,7 @@ float HalvenorEngine::renderSign(int v, float signLevel) noexcept
 
 void HalvenorEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
-    if (n < 1 || !prepared || a1.length == 0)
+    if (n < 1 || !prepared || a1.samples.size() == 0)
         return;
 
     // Venue, with hysteresis of 0.012 beyond a band edge.
@@ -696,45 +684,47 @@ void HalvenorEngine::process(const float* inL, const float* inR, float* outL, fl
         }
 
         // Pre-delay and input diffusion.
-        pre.put(x);
-        const float delayed = pre.read(static_cast<float>(std::min(preDelay, static_cast<double>(pre.length - 4))));
-        pre.advance();
+        pre.samples.push(x);
+        const float delayed =
+            pre.behindNewest(static_cast<float>(std::min(preDelay, static_cast<double>(pre.samples.size() - 4))));
         float d = delayed;
         using Stage = std::pair<Line*, float>;
         for (const auto& [line, gain] : {Stage{&d1, 0.75f}, Stage{&d2, 0.75f}, Stage{&d3, 0.625f}, Stage{&d4, 0.625f}})
         {
-            const float stored = line->buffer[static_cast<std::size_t>(line->write)];
-            const float y = stored - gain * d;
-            line->put(flushed(d + gain * y));
-            line->advance();
+            // Through a cursor: the diffusers are sized at 8 samples or more, so the oldest sample is always there.
+            auto cursor = line->samples.cursor();
+            const float y = cursor.oldest() - gain * d;
+            cursor.push(flushed(d + gain * y));
+            line->samples.keep(cursor);
             d = y;
         }
 
         // The tank.
         const auto s = static_cast<float>(size);
         const auto at = [s](const Line& line) { return std::max(8.0f, line.nominal * s); };
+        // Before its push this sample a line is read behind the slot the push fills; after it, behind that sample.
+        const auto before = [&at](const Line& line) { return line.behindNext(at(line)); };
+        const auto pushed = [&at](const Line& line) { return line.behindNewest(at(line)); };
         {
-            const float in = r2.read(at(r2)) * g + d;
-            const float y = a1.read(at(a1)) + 0.7f * in;
-            a1.put(flushed(in - 0.7f * y));
-            l1.put(y);
-            const float z = l1.read(at(l1));
+            const float in = before(r2) * g + d;
+            const float y = before(a1) + 0.7f * in;
+            a1.samples.push(flushed(in - 0.7f * y));
+            l1.samples.push(y);
+            const float z = pushed(l1);
             dsp::glide(dampL, z, cd);
-            l2.put(flushed(softLimit(dampL * g)));
+            l2.samples.push(flushed(softLimit(dampL * g)));
         }
         {
-            const float in = l2.read(at(l2)) * g + d;
-            const float y = a2.read(at(a2)) + 0.7f * in;
-            a2.put(flushed(in - 0.7f * y));
-            r1.put(y);
-            const float z = r1.read(at(r1));
+            const float in = pushed(l2) * g + d;
+            const float y = before(a2) + 0.7f * in;
+            a2.samples.push(flushed(in - 0.7f * y));
+            r1.samples.push(y);
+            const float z = pushed(r1);
             dsp::glide(dampR, z, cd);
-            r2.put(flushed(softLimit(dampR * g)));
+            r2.samples.push(flushed(softLimit(dampR * g)));
         }
-        for (Line* line : {&a1, &l1, &l2, &a2, &r1, &r2})
-            line->advance();
 
-        const auto tap = [s](const Line& line, float f) { return line.read(std::max(4.0f, f * line.nominal * s)); };
+        const auto tap = [s](const Line& line, float f) { return line.behindNext(std::max(4.0f, f * line.nominal * s)); };
         const float tankL = 0.6f * (tap(r2, 0.89f) + tap(l2, 0.71f) + tap(l1, 0.23f) - tap(r1, 0.41f));
         const float tankR = 0.6f * (tap(l2, 0.89f) + tap(r2, 0.71f) + tap(r1, 0.23f) - tap(l1, 0.41f));
         dsp::glide(tail, (tankL * tankL + tankR * tankR) * 0.5f, c25);

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "dsp/DelayLine.h"
 #include "dsp/Engine.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <vector>
 
 namespace tolvane::halvenor
 {
@@ -156,33 +156,43 @@ public:
     float humGain() const noexcept { return static_cast<float>(hum.gain); }
 
 private:
+    /** One of the reverb's lines: the DSP layer's delay line and, for the tank's lines, the delay it is read at
+        when the venue is at its largest (the tank's size scales it).
+
+        The reads work their position out in float, as the venues were voiced: the line's own `read` works in
+        double and would move every tail by up to 2e-4. A delay is kept within 0..size - 2. */
     struct Line
     {
-        std::vector<float> buffer;
-        int length = 0;
-        int write = 0;
+        tolvane::dsp::DelayLine samples;
         float nominal = 0.0f;
-        float maxDelay = 0.0f;
 
-        void resize(int n, float nominalDelay);
-        void clear() noexcept;
-        /** Linear interpolation at `delay` samples behind the write index (kept within the buffer). */
-        float read(float delay) const noexcept
+        /** `delay` samples behind the slot the next push fills (a delay of 1 is the newest sample). */
+        float behindNext(float delay) const noexcept { return readFrom(samples.writeIndex(), delay); }
+        /** `delay` samples behind the newest sample (a delay of 0 is that sample). */
+        float behindNewest(float delay) const noexcept
         {
-            const float d = delay < 0.0f ? 0.0f : (delay > maxDelay ? maxDelay : delay);
-            float position = static_cast<float>(write) - d;
+            const int next = samples.writeIndex();
+            return readFrom(next > 0 ? next - 1 : samples.size() - 1, delay);
+        }
+
+    private:
+        float readFrom(int from, float delay) const noexcept
+        {
+            const int length = samples.size();
+            const float most = static_cast<float>(length - 2);
+            const float d = delay < 0.0f ? 0.0f : (delay > most ? most : delay);
+            float position = static_cast<float>(from) - d;
             if (position < 0.0f)
                 position += static_cast<float>(length);
             int i = static_cast<int>(position);
             const float f = position - static_cast<float>(i);
             if (i >= length)
                 i -= length;
-            const int next = i + 1 < length ? i + 1 : 0;
-            const float a = buffer[static_cast<std::size_t>(i)];
-            return a + (buffer[static_cast<std::size_t>(next)] - a) * f;
+            const int after = i + 1 < length ? i + 1 : 0;
+            const float* line = samples.samples().data();
+            const float a = line[i];
+            return a + (line[after] - a) * f;
         }
-        void put(float v) noexcept { buffer[static_cast<std::size_t>(write)] = v; }
-        void advance() noexcept { write = write + 1 < length ? write + 1 : 0; }
     };
 
     struct Slot
