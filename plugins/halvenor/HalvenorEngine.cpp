@@ -459,10 +459,12 @@ float HalvenorEngine::renderSign(int v, float signLevel) noexcept
 // ---------------------------------------------------------------------------------------------------------------
 // The block
 
-void HalvenorEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+// ---------------------------------------------------------------------------------------------------------------
+// The block's stages (audio thread). Each is inlined into `process`, which reads as their sequence.
+
+HalvenorEngine::BlockPlan HalvenorEngine::planBlock() noexcept
 {
-    if (n < 1 || !prepared || a1.samples.size() == 0)
-        return;
+    BlockPlan p;
 
     // Venue, with hysteresis of 0.012 beyond a band edge.
     const float b = std::clamp(std::isfinite(params.tipped) ? params.tipped : 0.0f, 0.0f, 1.0f) * 5.0f;
@@ -474,6 +476,7 @@ void HalvenorEngine::process(const float* inL, const float* inR, float* outL, fl
         currentVenue = band;
     const int v = currentVenue;
     const auto vi = static_cast<std::size_t>(v);
+    p.venue = v;
 
     const int rawScene = params.scene >= 0 && params.scene < kScenes ? params.scene : 0;
     if (rawSceneSeen >= 0 && rawScene == 1 && rawSceneSeen != 1)
@@ -483,66 +486,284 @@ void HalvenorEngine::process(const float* inL, const float* inR, float* outL, fl
     rawSceneSeen = rawScene;
 
     const float a = tolvane::dsp::knob(params.attendance);
-    const float g = static_cast<float>(std::pow(0.988, std::exp2(10.0 * a))) * kVenueDecay[vi];
+    p.g = static_cast<float>(std::pow(0.988, std::exp2(10.0 * a))) * kVenueDecay[vi];
     const double fc = std::min(0.45 * fs, (9000.0 * (1.0 - a) + 1800.0) * kVenueDamp[vi]);
-    const float cd = lowpassCoefficient(fc, fs);
-    const float ng = 0.85f * std::pow(1.0f - a, 1.5f);
-    float murmurTarget = 0.0f;
+    p.cd = lowpassCoefficient(fc, fs);
+    p.ng = 0.85f * std::pow(1.0f - a, 1.5f);
+    p.murmurTarget = 0.0f;
     if (kVenueCrowd[vi] != 0)
     {
         const float s = a * a * (3.0f - 2.0f * a);
-        murmurTarget = v == 3 ? 0.45f * (1.25f * s + 0.35f) : 0.45f * 1.6f * s;
+        p.murmurTarget = v == 3 ? 0.45f * (1.25f * s + 0.35f) : 0.45f * 1.6f * s;
     }
     const float x01 = std::clamp((a - 0.9f) / 0.1f, 0.0f, 1.0f);
-    const float wg = 1.0f - x01 * x01 * (3.0f - 2.0f * x01);
+    p.wg = 1.0f - x01 * x01 * (3.0f - 2.0f * x01);
     const int es = v == 0 ? rawScene : 0;
-    const auto esi = static_cast<std::size_t>(es);
-    const float cricketsTarget = v == 0 ? 0.4f * kSceneBedMul[esi][0] : 0.0f;
-    const float sizeTarget = kVenueSize[vi];
-    const double preTarget = kVenuePre[vi] * fs;
-    const float humTarget = kVenueHum[vi];
-    const float signLevel = kVenueSign[vi];
+    p.scene = es;
+    p.cricketsTarget = v == 0 ? 0.4f * kSceneBedMul[static_cast<std::size_t>(es)][0] : 0.0f;
+    p.sizeTarget = kVenueSize[vi];
+    p.preTarget = kVenuePre[vi] * fs;
+    p.humTarget = kVenueHum[vi];
+    p.signLevel = kVenueSign[vi];
 
     if (v != previousVenue || es != previousScene)
         venueChanged(v, es);
 
-    const double c45 = 1.0 - std::exp(-1.0 / (0.45 * fs));
-    const double c30ms = 1.0 - std::exp(-1.0 / (0.03 * fs));
-    const double c35 = 1.0 - std::exp(-1.0 / (0.35 * fs));
-    const float c20ms = coefficient(0.02, fs);
-    const float c25 = coefficient(0.25, fs);
-    const double mixTarget = tolvane::dsp::knob(params.mix);
+    p.c45 = 1.0 - std::exp(-1.0 / (0.45 * fs));
+    p.c30ms = 1.0 - std::exp(-1.0 / (0.03 * fs));
+    p.c35 = 1.0 - std::exp(-1.0 / (0.35 * fs));
+    p.c20ms = coefficient(0.02, fs);
+    p.c25 = coefficient(0.25, fs);
+    p.mixTarget = tolvane::dsp::knob(params.mix);
     if (size < 0.0)
-        size = sizeTarget;
+        size = p.sizeTarget;
     if (mixSnap)
     {
-        mixSmoothed = mixTarget;
+        mixSmoothed = p.mixTarget;
         mixSnap = false;
     }
 
-    // The slots that need work sample by sample in this block: a slot that is idle and cannot trigger before the
-    // block ends only counts its countdown down, once, here.
-    std::array<float, kNoises> gaps{};
-    std::array<int, kNoises> busy{};
-    int busyCount = 0;
+    p.phraseLength = static_cast<int>(0.4 * fs);
+    p.phraseGap = static_cast<int>(1.5 * fs);
+    p.rainStep = static_cast<float>(1.0 / (12.0 * fs));
+    return p;
+}
+
+HalvenorEngine::BusySlots HalvenorEngine::busySlots(const BlockPlan& p, int n) noexcept
+{
+    // A slot that is idle and cannot trigger before the block ends only counts its countdown down, once, here.
+    BusySlots work;
     for (int j = 0; j < kNoises; ++j)
     {
         const auto ji = static_cast<std::size_t>(j);
-        gaps[ji] = gapFor(j, es, v);
+        work.gaps[ji] = gapFor(j, p.scene, p.venue);
         if (!views.noises[ji].present())
             continue;
         Slot& s = slots[ji];
-        const bool scheduled = j != kFreebird && j != kThunder && gaps[ji] > 0.0f;
+        const bool scheduled = j != kFreebird && j != kThunder && work.gaps[ji] > 0.0f;
         if (scheduled && !s.active && s.countdown > n)
             s.countdown -= n;
         else if (scheduled || s.active || j == kFreebird || j == kThunder)
-            busy[static_cast<std::size_t>(busyCount++)] = j;
+            work.busy[static_cast<std::size_t>(work.count++)] = j;
+    }
+    return work;
+}
+
+void HalvenorEngine::glideControls(const BlockPlan& p, float x) noexcept
+{
+    dsp::glide(mixSmoothed, p.mixTarget, p.c30ms);
+    if (p.mixTarget == 0.0 && mixSmoothed < 1e-7)
+        mixSmoothed = 0.0;
+    dsp::glide(size, p.sizeTarget, p.c35);
+    dsp::glide(preDelay, p.preTarget, p.c35);
+
+    dsp::glide(envelope, std::fabs(x), p.c20ms);
+}
+
+void HalvenorEngine::followPhrase(const BlockPlan& p) noexcept
+{
+    if (envelope > 0.01f)
+    {
+        played += 1;
+        totalPlayed += 1;
+        silence = 0;
+        if (played > p.phraseLength)
+            phrase = true;
+    }
+    else
+    {
+        silence += 1;
+        if (silence == p.phraseGap && phrase)
+            phraseEnded(p.venue);
+    }
+}
+
+void HalvenorEngine::countFreebird() noexcept
+{
+    if (freebirdCooldown > 0)
+        --freebirdCooldown;
+    if (freebirdDelay > 0)
+    {
+        if (--freebirdDelay == 0)
+        {
+            Slot& bird = slots[kFreebird];
+            const SampleView& view = views.noises[kFreebird];
+            if (view.present() && !bird.active)
+            {
+                const auto m = static_cast<std::uint32_t>(bird.count);
+                bird.count += 1;
+                bird.level = 0.8f * (0.8f + 0.4f * uniformHash(key(m, 0xD7DA6E54u)));
+                bird.pitch = 1.0f;
+                bird.position = 0.0;
+                bird.end = static_cast<double>(view.length - 2);
+                bird.active = true;
+            }
+        }
+    }
+}
+
+void HalvenorEngine::followRain(const BlockPlan& p) noexcept
+{
+    if (p.venue == 0 && p.scene != 2 && !raining && !rainCancelled && views.noises[kThunder].present() &&
+        totalPlayed > static_cast<std::int64_t>(120.0 * fs))
+    {
+        if (rainCountdown < 0)
+            rainCountdown = static_cast<int>(89.15612 * fs);
+        else
+        {
+            const int old = rainCountdown--;
+            if (old <= 1 && !slots[kThunder].active)
+            {
+                startThunder();
+                rainStartDelay = static_cast<int>(6.0 * fs);
+                raining = true;
+            }
+        }
     }
 
-    const int phraseLength = static_cast<int>(0.4 * fs);
-    const int phraseGap = static_cast<int>(1.5 * fs);
-    const SampleView& thunderView = views.noises[kThunder];
-    const float rainStep = static_cast<float>(1.0 / (12.0 * fs));
+    if (rainStartDelay > 0)
+        rainStartDelay = rainStartDelay == 1 ? -1 : rainStartDelay - 1;
+    if (raining && rainStartDelay < 0 && rainLevel < 1.0f)
+        rainLevel = std::min(1.0f, rainLevel + p.rainStep);
+}
+
+float HalvenorEngine::playBusyNoises(const BusySlots& work) noexcept
+{
+    float sum = 0.0f;
+    for (int b = 0; b < work.count; ++b)
+    {
+        const int j = work.busy[static_cast<std::size_t>(b)];
+        const SampleView& view = views.noises[static_cast<std::size_t>(j)];
+        Slot& s = slots[static_cast<std::size_t>(j)];
+        if (j != kFreebird && j != kThunder)
+        {
+            const float gap = work.gaps[static_cast<std::size_t>(j)];
+            if (gap > 0.0f)
+            {
+                const int old = s.countdown--;
+                if (old <= 1 && !s.active)
+                    triggerNoise(j, gap);
+            }
+        }
+        if (s.active)
+            sum += playNoise(s, view);
+    }
+    return sum;
+}
+
+float HalvenorEngine::playBeds(const BlockPlan& p, float& sum) noexcept
+{
+    // Crickets and rain out back, murmur inside; the murmur is returned, the others join the sum.
+    const auto scene = static_cast<std::size_t>(p.scene);
+    const float rainTarget = p.venue == 0 ? 0.73f * rainLevel * kSceneBedMul[scene][1] : 0.0f;
+    const std::array<float, 3> bedTargets{p.cricketsTarget, rainTarget, p.murmurTarget};
+    const std::array<const SampleView*, 3> bedViews{&views.crickets, &views.rain, &views.murmur};
+    float murmur = 0.0f;
+    for (std::size_t k = 0; k < 3; ++k)
+    {
+        Bed& bed = beds[k];
+        dsp::glide(bed.gain, bedTargets[k], p.c45);
+        const SampleView& view = *bedViews[k];
+        if (bed.gain < 1e-4 || !view.present())
+            continue;
+        float value = 0.0f;
+        if (readable(view, bed.position))
+            value = interpolate(view, bed.position) * static_cast<float>(bed.gain);
+        bed.position += static_cast<double>(view.rate) / fs;
+        if (bed.position >= view.length - 2)
+            bed.position = 0.0;
+        if (k == 0)
+            sum += value;
+        else if (k == 1)
+        {
+            dsp::glide(q1, value, rainCoefficient);
+            dsp::glide(q2, value - q1, rainCoefficient);
+            sum += (value - q1 - q2) * 2.8f;
+        }
+        else
+            murmur = value;
+    }
+    return murmur;
+}
+
+void HalvenorEngine::playHum(const BlockPlan& p, float& sum) noexcept
+{
+    dsp::glide(hum.gain, p.humTarget, p.c45);
+    if (hum.gain > 1e-4)
+    {
+        hum.phase += 120.0 / fs;
+        if (hum.phase >= 1.0)
+            hum.phase -= 1.0;
+        const float noise = 2.0f * uniformHash(key(hum.counter, 0x88A5E301u)) - 1.0f;
+        hum.counter += 1;
+        dsp::glide(hum.smooth, noise, 0.02f);
+        sum += (0.35f * std::sin(kTwoPi * static_cast<float>(hum.phase)) + 0.9f * hum.smooth) *
+               static_cast<float>(hum.gain);
+    }
+}
+
+float HalvenorEngine::diffuseInput(float x) noexcept
+{
+    pre.samples.push(x);
+    float d = pre.behindNewest(static_cast<float>(std::min(preDelay, static_cast<double>(pre.samples.size() - 4))));
+    using Stage = std::pair<Line*, float>;
+    for (const auto& [line, gain] : {Stage{&d1, 0.75f}, Stage{&d2, 0.75f}, Stage{&d3, 0.625f}, Stage{&d4, 0.625f}})
+    {
+        // Through a cursor: the diffusers are sized at 8 samples or more, so the oldest sample is always there.
+        auto cursor = line->samples.cursor();
+        const float y = cursor.oldest() - gain * d;
+        cursor.push(flushed(d + gain * y));
+        line->samples.keep(cursor);
+        d = y;
+    }
+    return d;
+}
+
+HalvenorEngine::TankOut HalvenorEngine::runTank(const BlockPlan& p, float d) noexcept
+{
+    const float g = p.g, cd = p.cd;
+    const auto s = static_cast<float>(size);
+    const auto at = [s](const Line& line) { return std::max(8.0f, line.nominal * s); };
+    // Before its push this sample a line is read behind the slot the push fills; after it, behind that sample.
+    const auto before = [&at](const Line& line) { return line.behindNext(at(line)); };
+    const auto pushed = [&at](const Line& line) { return line.behindNewest(at(line)); };
+    {
+        const float in = before(r2) * g + d;
+        const float y = before(a1) + 0.7f * in;
+        a1.samples.push(flushed(in - 0.7f * y));
+        l1.samples.push(y);
+        const float z = pushed(l1);
+        dsp::glide(dampL, z, cd);
+        l2.samples.push(flushed(softLimit(dampL * g)));
+    }
+    {
+        const float in = pushed(l2) * g + d;
+        const float y = before(a2) + 0.7f * in;
+        a2.samples.push(flushed(in - 0.7f * y));
+        r1.samples.push(y);
+        const float z = pushed(r1);
+        dsp::glide(dampR, z, cd);
+        r2.samples.push(flushed(softLimit(dampR * g)));
+    }
+
+    const auto tap = [s](const Line& line, float f) { return line.behindNext(std::max(4.0f, f * line.nominal * s)); };
+    TankOut out;
+    out.left = 0.6f * (tap(r2, 0.89f) + tap(l2, 0.71f) + tap(l1, 0.23f) - tap(r1, 0.41f));
+    out.right = 0.6f * (tap(l2, 0.89f) + tap(r2, 0.71f) + tap(r1, 0.23f) - tap(l1, 0.41f));
+    dsp::glide(tail, (out.left * out.left + out.right * out.right) * 0.5f, p.c25);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The block
+
+void HalvenorEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    if (n < 1 || !prepared || a1.samples.size() == 0)
+        return;
+
+    const BlockPlan plan = planBlock();
+    const BusySlots work = busySlots(plan, n);
 
     for (int i = 0; i < n; ++i)
     {
@@ -550,188 +771,24 @@ void HalvenorEngine::process(const float* inL, const float* inR, float* outL, fl
         const float x = std::isfinite(inL[i]) ? inL[i] : 0.0f;
         const float xr = std::isfinite(inR[i]) ? inR[i] : 0.0f;
 
-        dsp::glide(mixSmoothed, mixTarget, c30ms);
-        if (mixTarget == 0.0 && mixSmoothed < 1e-7)
-            mixSmoothed = 0.0;
-        dsp::glide(size, sizeTarget, c35);
-        dsp::glide(preDelay, preTarget, c35);
+        glideControls(plan, x);
+        followPhrase(plan);
+        countFreebird();
+        followRain(plan);
 
-        dsp::glide(envelope, std::fabs(x), c20ms);
-
-        if (envelope > 0.01f)
-        {
-            played += 1;
-            totalPlayed += 1;
-            silence = 0;
-            if (played > phraseLength)
-                phrase = true;
-        }
-        else
-        {
-            silence += 1;
-            if (silence == phraseGap && phrase)
-                phraseEnded(v);
-        }
-
-        if (freebirdCooldown > 0)
-            --freebirdCooldown;
-        if (freebirdDelay > 0)
-        {
-            if (--freebirdDelay == 0)
-            {
-                Slot& bird = slots[kFreebird];
-                const SampleView& view = views.noises[kFreebird];
-                if (view.present() && !bird.active)
-                {
-                    const auto m = static_cast<std::uint32_t>(bird.count);
-                    bird.count += 1;
-                    bird.level = 0.8f * (0.8f + 0.4f * uniformHash(key(m, 0xD7DA6E54u)));
-                    bird.pitch = 1.0f;
-                    bird.position = 0.0;
-                    bird.end = static_cast<double>(view.length - 2);
-                    bird.active = true;
-                }
-            }
-        }
-
-        if (v == 0 && es != 2 && !raining && !rainCancelled && thunderView.present() &&
-            totalPlayed > static_cast<std::int64_t>(120.0 * fs))
-        {
-            if (rainCountdown < 0)
-                rainCountdown = static_cast<int>(89.15612 * fs);
-            else
-            {
-                const int old = rainCountdown--;
-                if (old <= 1 && !slots[kThunder].active)
-                {
-                    startThunder();
-                    rainStartDelay = static_cast<int>(6.0 * fs);
-                    raining = true;
-                }
-            }
-        }
-
-        if (rainStartDelay > 0)
-            rainStartDelay = rainStartDelay == 1 ? -1 : rainStartDelay - 1;
-        if (raining && rainStartDelay < 0 && rainLevel < 1.0f)
-            rainLevel = std::min(1.0f, rainLevel + rainStep);
-
-        float sum = 0.0f;
-        for (int b = 0; b < busyCount; ++b)
-        {
-            const int j = busy[static_cast<std::size_t>(b)];
-            const SampleView& view = views.noises[static_cast<std::size_t>(j)];
-            Slot& s = slots[static_cast<std::size_t>(j)];
-            if (j != kFreebird && j != kThunder)
-            {
-                const float gap = gaps[static_cast<std::size_t>(j)];
-                if (gap > 0.0f)
-                {
-                    const int old = s.countdown--;
-                    if (old <= 1 && !s.active)
-                        triggerNoise(j, gap);
-                }
-            }
-            if (s.active)
-                sum += playNoise(s, view);
-        }
-
+        // The bar noises and the crowd, then the beds and the hum: everything the tank does not reverberate.
+        float sum = playBusyNoises(work);
         sum += renderApplause();
-        sum += renderSlowClapper(v);
-        sum += renderSign(v, signLevel);
+        sum += renderSlowClapper(plan.venue);
+        sum += renderSign(plan.venue, plan.signLevel);
+        const float murmur = playBeds(plan, sum);
+        playHum(plan, sum);
 
-        // Beds: crickets and rain out back, murmur inside.
-        const float rainTarget = v == 0 ? 0.73f * rainLevel * kSceneBedMul[esi][1] : 0.0f;
-        const std::array<float, 3> bedTargets{cricketsTarget, rainTarget, murmurTarget};
-        const std::array<const SampleView*, 3> bedViews{&views.crickets, &views.rain, &views.murmur};
-        float murmur = 0.0f;
-        for (std::size_t k = 0; k < 3; ++k)
-        {
-            Bed& bed = beds[k];
-            dsp::glide(bed.gain, bedTargets[k], c45);
-            const SampleView& view = *bedViews[k];
-            if (bed.gain < 1e-4 || !view.present())
-                continue;
-            float value = 0.0f;
-            if (readable(view, bed.position))
-                value = interpolate(view, bed.position) * static_cast<float>(bed.gain);
-            bed.position += static_cast<double>(view.rate) / fs;
-            if (bed.position >= view.length - 2)
-                bed.position = 0.0;
-            if (k == 0)
-                sum += value;
-            else if (k == 1)
-            {
-                dsp::glide(q1, value, rainCoefficient);
-                dsp::glide(q2, value - q1, rainCoefficient);
-                sum += (value - q1 - q2) * 2.8f;
-            }
-            else
-                murmur = value;
-        }
+        const TankOut tank = runTank(plan, diffuseInput(x));
 
-        dsp::glide(hum.gain, humTarget, c45);
-        if (hum.gain > 1e-4)
-        {
-            hum.phase += 120.0 / fs;
-            if (hum.phase >= 1.0)
-                hum.phase -= 1.0;
-            const float noise = 2.0f * uniformHash(key(hum.counter, 0x88A5E301u)) - 1.0f;
-            hum.counter += 1;
-            dsp::glide(hum.smooth, noise, 0.02f);
-            sum += (0.35f * std::sin(kTwoPi * static_cast<float>(hum.phase)) + 0.9f * hum.smooth) *
-                   static_cast<float>(hum.gain);
-        }
-
-        // Pre-delay and input diffusion.
-        pre.samples.push(x);
-        const float delayed =
-            pre.behindNewest(static_cast<float>(std::min(preDelay, static_cast<double>(pre.samples.size() - 4))));
-        float d = delayed;
-        using Stage = std::pair<Line*, float>;
-        for (const auto& [line, gain] : {Stage{&d1, 0.75f}, Stage{&d2, 0.75f}, Stage{&d3, 0.625f}, Stage{&d4, 0.625f}})
-        {
-            // Through a cursor: the diffusers are sized at 8 samples or more, so the oldest sample is always there.
-            auto cursor = line->samples.cursor();
-            const float y = cursor.oldest() - gain * d;
-            cursor.push(flushed(d + gain * y));
-            line->samples.keep(cursor);
-            d = y;
-        }
-
-        // The tank.
-        const auto s = static_cast<float>(size);
-        const auto at = [s](const Line& line) { return std::max(8.0f, line.nominal * s); };
-        // Before its push this sample a line is read behind the slot the push fills; after it, behind that sample.
-        const auto before = [&at](const Line& line) { return line.behindNext(at(line)); };
-        const auto pushed = [&at](const Line& line) { return line.behindNewest(at(line)); };
-        {
-            const float in = before(r2) * g + d;
-            const float y = before(a1) + 0.7f * in;
-            a1.samples.push(flushed(in - 0.7f * y));
-            l1.samples.push(y);
-            const float z = pushed(l1);
-            dsp::glide(dampL, z, cd);
-            l2.samples.push(flushed(softLimit(dampL * g)));
-        }
-        {
-            const float in = pushed(l2) * g + d;
-            const float y = before(a2) + 0.7f * in;
-            a2.samples.push(flushed(in - 0.7f * y));
-            r1.samples.push(y);
-            const float z = pushed(r1);
-            dsp::glide(dampR, z, cd);
-            r2.samples.push(flushed(softLimit(dampR * g)));
-        }
-
-        const auto tap = [s](const Line& line, float f) { return line.behindNext(std::max(4.0f, f * line.nominal * s)); };
-        const float tankL = 0.6f * (tap(r2, 0.89f) + tap(l2, 0.71f) + tap(l1, 0.23f) - tap(r1, 0.41f));
-        const float tankR = 0.6f * (tap(l2, 0.89f) + tap(r2, 0.71f) + tap(r1, 0.23f) - tap(l1, 0.41f));
-        dsp::glide(tail, (tankL * tankL + tankR * tankR) * 0.5f, c25);
-
-        const float noises = murmur + sum * ng;
-        const float wetL = softClipWet(wg * 1.55f * tankL + noises);
-        const float wetR = softClipWet(wg * 1.55f * tankR + noises);
+        const float noises = murmur + sum * plan.ng;
+        const float wetL = softClipWet(plan.wg * 1.55f * tank.left + noises);
+        const float wetR = softClipWet(plan.wg * 1.55f * tank.right + noises);
         const auto dry = static_cast<float>(std::sqrt(1.0 - mixSmoothed));
         const auto wet = static_cast<float>(std::sqrt(mixSmoothed));
         outL[i] = x * dry + wetL * wet;
@@ -740,7 +797,7 @@ void HalvenorEngine::process(const float* inL, const float* inR, float* outL, fl
 
     if (!std::isfinite(tail))
         tail = 0.0f;
-    readings.venue.store(v, std::memory_order_relaxed);
+    readings.venue.store(plan.venue, std::memory_order_relaxed);
     readings.tailEnergy.store(tail, std::memory_order_relaxed);
     readings.signPos.store(sign.pos, std::memory_order_relaxed);
     readings.signLight.store(sign.light, std::memory_order_relaxed);

@@ -249,6 +249,51 @@ private:
         std::uint32_t counter = 0;
     };
 
+    /** What a block works from: the venue and the scene that acts, the tank's feedback and damping, the beds',
+        hum's and sign's levels, the glides' targets and coefficients and the phrase lengths. */
+    struct BlockPlan
+    {
+        int venue = 0, scene = 0;
+        float g = 0.0f, cd = 0.0f, ng = 0.0f, wg = 1.0f;
+        float murmurTarget = 0.0f, cricketsTarget = 0.0f, sizeTarget = 0.0f, humTarget = 0.0f, signLevel = 0.0f;
+        double preTarget = 0.0, mixTarget = 0.0;
+        double c45 = 0.0, c30ms = 0.0, c35 = 0.0;
+        float c20ms = 0.0f, c25 = 0.0f;
+        int phraseLength = 0, phraseGap = 0;
+        float rainStep = 0.0f;
+    };
+
+    /** The bar noises that need work sample by sample in a block, and each noise's gap there. */
+    struct BusySlots
+    {
+        std::array<float, kNoises> gaps{};
+        std::array<int, kNoises> busy{};
+        int count = 0;
+    };
+
+    struct TankOut
+    {
+        float left = 0.0f, right = 0.0f;
+    };
+
+    // The stages of `process`, in their order: once per block the plan and the busy noises, then per sample the
+    // glides, the phrase, the freebird and rain schedules, the noises, beds and hum, the input diffusion and the
+    // tank. Inlined: they name the steps and cost nothing.
+    [[gnu::always_inline]] inline BlockPlan planBlock() noexcept;
+    [[gnu::always_inline]] inline BusySlots busySlots(const BlockPlan& p, int n) noexcept;
+    [[gnu::always_inline]] inline void glideControls(const BlockPlan& p, float x) noexcept;
+    [[gnu::always_inline]] inline void followPhrase(const BlockPlan& p) noexcept;
+    [[gnu::always_inline]] inline void countFreebird() noexcept;
+    [[gnu::always_inline]] inline void followRain(const BlockPlan& p) noexcept;
+    [[gnu::always_inline]] inline float playBusyNoises(const BusySlots& work) noexcept;
+    /** Adds the crickets and the rain to `sum` and returns the murmur. */
+    [[gnu::always_inline]] inline float playBeds(const BlockPlan& p, float& sum) noexcept;
+    [[gnu::always_inline]] inline void playHum(const BlockPlan& p, float& sum) noexcept;
+    /** The input through the pre-delay and the four diffusers. */
+    [[gnu::always_inline]] inline float diffuseInput(float x) noexcept;
+    /** The tank fed with `d`: its two taps' sums, and the tail's energy followed. */
+    [[gnu::always_inline]] inline TankOut runTank(const BlockPlan& p, float d) noexcept;
+
     float gapFor(int j, int effectiveScene, int v) const noexcept;
     void venueChanged(int v, int effectiveScene) noexcept;
     void startThunder() noexcept;
