@@ -727,24 +727,20 @@ HalvenorEngine::TankOut HalvenorEngine::runTank(const BlockPlan& p, float d) noe
     // Before its push this sample a line is read behind the slot the push fills; after it, behind that sample.
     const auto before = [&at](const Line& line) { return line.behindNext(at(line)); };
     const auto pushed = [&at](const Line& line) { return line.behindNewest(at(line)); };
+    // One half of the tank: the other half's end fed back with the input, an all-pass, a line, the damping and a
+    // second line. The left half is fed by the right's end and the right by the left's, just written.
+    const auto half = [&](float fed, Line& allpass, Line& first, Line& second, float& damp)
     {
-        const float in = before(r2) * g + d;
-        const float y = before(a1) + 0.7f * in;
-        a1.samples.push(flushed(in - 0.7f * y));
-        l1.samples.push(y);
-        const float z = pushed(l1);
-        dsp::glide(dampL, z, cd);
-        l2.samples.push(flushed(softLimit(dampL * g)));
-    }
-    {
-        const float in = pushed(l2) * g + d;
-        const float y = before(a2) + 0.7f * in;
-        a2.samples.push(flushed(in - 0.7f * y));
-        r1.samples.push(y);
-        const float z = pushed(r1);
-        dsp::glide(dampR, z, cd);
-        r2.samples.push(flushed(softLimit(dampR * g)));
-    }
+        const float in = fed * g + d;
+        const float y = before(allpass) + 0.7f * in;
+        allpass.samples.push(flushed(in - 0.7f * y));
+        first.samples.push(y);
+        const float z = pushed(first);
+        dsp::glide(damp, z, cd);
+        second.samples.push(flushed(softLimit(damp * g)));
+    };
+    half(before(r2), a1, l1, l2, dampL);
+    half(pushed(l2), a2, r1, r2, dampR);
 
     const auto tap = [s](const Line& line, float f) { return line.behindNext(std::max(4.0f, f * line.nominal * s)); };
     TankOut out;
