@@ -523,6 +523,7 @@ HalvenorEngine::BlockPlan HalvenorEngine::planBlock() noexcept
         mixSnap = false;
     }
 
+    p.thunder = views.noises[kThunder].present();
     p.phraseLength = static_cast<int>(0.4 * fs);
     p.phraseGap = static_cast<int>(1.5 * fs);
     p.rainStep = static_cast<float>(1.0 / (12.0 * fs));
@@ -604,7 +605,7 @@ void HalvenorEngine::countFreebird() noexcept
 
 void HalvenorEngine::followRain(const BlockPlan& p) noexcept
 {
-    if (p.venue == 0 && p.scene != 2 && !raining && !rainCancelled && views.noises[kThunder].present() &&
+    if (p.venue == 0 && p.scene != 2 && !raining && !rainCancelled && p.thunder &&
         totalPlayed > static_cast<std::int64_t>(120.0 * fs))
     {
         if (rainCountdown < 0)
@@ -702,50 +703,69 @@ void HalvenorEngine::playHum(const BlockPlan& p, float& sum) noexcept
     }
 }
 
-float HalvenorEngine::diffuseInput(float x) noexcept
+HalvenorEngine::Reverb HalvenorEngine::openLines() noexcept
 {
-    pre.samples.push(x);
-    float d = pre.behindNewest(static_cast<float>(std::min(preDelay, static_cast<double>(pre.samples.size() - 4))));
-    using Stage = std::pair<Line*, float>;
-    for (const auto& [line, gain] : {Stage{&d1, 0.75f}, Stage{&d2, 0.75f}, Stage{&d3, 0.625f}, Stage{&d4, 0.625f}})
+    const auto open = [](Line& line)
+    { return Running{line.samples.cursor(), line.nominal, static_cast<float>(line.samples.size() - 2)}; };
+    return {open(pre), open(d1), open(d2), open(d3), open(d4), open(a1),
+            open(l1),  open(l2), open(a2), open(r1), open(r2)};
+}
+
+void HalvenorEngine::closeLines(const Reverb& lines) noexcept
+{
+    using Pair = std::pair<Line*, const Running*>;
+    for (const auto& [line, running] :
+         {Pair{&pre, &lines.pre}, Pair{&d1, &lines.d1}, Pair{&d2, &lines.d2}, Pair{&d3, &lines.d3},
+          Pair{&d4, &lines.d4}, Pair{&a1, &lines.a1}, Pair{&l1, &lines.l1}, Pair{&l2, &lines.l2},
+          Pair{&a2, &lines.a2}, Pair{&r1, &lines.r1}, Pair{&r2, &lines.r2}})
+        line->samples.keep(running->cursor);
+}
+
+float HalvenorEngine::diffuseInput(Reverb& lines, float x) noexcept
+{
+    lines.pre.push(x);
+    float d = lines.pre.behindNewest(
+        static_cast<float>(std::min(preDelay, static_cast<double>(lines.pre.cursor.size - 4))));
+    using Stage = std::pair<Running*, float>;
+    for (const auto& [line, gain] : {Stage{&lines.d1, 0.75f}, Stage{&lines.d2, 0.75f}, Stage{&lines.d3, 0.625f},
+                                     Stage{&lines.d4, 0.625f}})
     {
-        // Through a cursor: the diffusers are sized at 8 samples or more, so the oldest sample is always there.
-        auto cursor = line->samples.cursor();
-        const float y = cursor.oldest() - gain * d;
-        cursor.push(flushed(d + gain * y));
-        line->samples.keep(cursor);
+        const float y = line->oldest() - gain * d;
+        line->push(flushed(d + gain * y));
         d = y;
     }
     return d;
 }
 
-HalvenorEngine::TankOut HalvenorEngine::runTank(const BlockPlan& p, float d) noexcept
+HalvenorEngine::TankOut HalvenorEngine::runTank(Reverb& lines, const BlockPlan& p, float d) noexcept
 {
     const float g = p.g, cd = p.cd;
     const auto s = static_cast<float>(size);
-    const auto at = [s](const Line& line) { return std::max(8.0f, line.nominal * s); };
-    // Before its push this sample a line is read behind the slot the push fills; after it, behind that sample.
-    const auto before = [&at](const Line& line) { return line.behindNext(at(line)); };
-    const auto pushed = [&at](const Line& line) { return line.behindNewest(at(line)); };
+    const auto at = [s](const Running& line) { return std::max(8.0f, line.nominal * s); };
+    // Every tank read reaches 8 samples back or more, never the slot this sample's push fills: a line is read
+    // before its push.
+    const auto read = [&at](const Running& line) { return line.behindNext(at(line)); };
     // One half of the tank: the other half's end fed back with the input, an all-pass, a line, the damping and a
-    // second line. The left half is fed by the right's end and the right by the left's, just written.
-    const auto half = [&](float fed, Line& allpass, Line& first, Line& second, float& damp)
+    // second line. The left half is fed by the right's end, the right by the left's.
+    const auto half = [&](float fed, Running& allpass, Running& first, Running& second, float& damp)
     {
         const float in = fed * g + d;
-        const float y = before(allpass) + 0.7f * in;
-        allpass.samples.push(flushed(in - 0.7f * y));
-        first.samples.push(y);
-        const float z = pushed(first);
+        const float y = read(allpass) + 0.7f * in;
+        allpass.push(flushed(in - 0.7f * y));
+        const float z = read(first);
+        first.push(y);
         dsp::glide(damp, z, cd);
-        second.samples.push(flushed(softLimit(damp * g)));
+        second.push(flushed(softLimit(damp * g)));
     };
-    half(before(r2), a1, l1, l2, dampL);
-    half(pushed(l2), a2, r1, r2, dampR);
+    const float leftEnd = read(lines.l2);
+    half(read(lines.r2), lines.a1, lines.l1, lines.l2, dampL);
+    half(leftEnd, lines.a2, lines.r1, lines.r2, dampR);
 
-    const auto tap = [s](const Line& line, float f) { return line.behindNext(std::max(4.0f, f * line.nominal * s)); };
+    const auto tap = [s](const Running& line, float f)
+    { return line.behindNext(std::max(4.0f, f * line.nominal * s)); };
     TankOut out;
-    out.left = 0.6f * (tap(r2, 0.89f) + tap(l2, 0.71f) + tap(l1, 0.23f) - tap(r1, 0.41f));
-    out.right = 0.6f * (tap(l2, 0.89f) + tap(r2, 0.71f) + tap(r1, 0.23f) - tap(l1, 0.41f));
+    out.left = 0.6f * (tap(lines.r2, 0.89f) + tap(lines.l2, 0.71f) + tap(lines.l1, 0.23f) - tap(lines.r1, 0.41f));
+    out.right = 0.6f * (tap(lines.l2, 0.89f) + tap(lines.r2, 0.71f) + tap(lines.r1, 0.23f) - tap(lines.l1, 0.41f));
     dsp::glide(tail, (out.left * out.left + out.right * out.right) * 0.5f, p.c25);
     return out;
 }
@@ -760,6 +780,7 @@ void HalvenorEngine::process(const float* inL, const float* inR, float* outL, fl
 
     const BlockPlan plan = planBlock();
     const BusySlots work = busySlots(plan, n);
+    Reverb lines = openLines();
 
     for (int i = 0; i < n; ++i)
     {
@@ -780,7 +801,7 @@ void HalvenorEngine::process(const float* inL, const float* inR, float* outL, fl
         const float murmur = playBeds(plan, sum);
         playHum(plan, sum);
 
-        const TankOut tank = runTank(plan, diffuseInput(x));
+        const TankOut tank = runTank(lines, plan, diffuseInput(lines, x));
 
         const float noises = murmur + sum * plan.ng;
         const float wetL = softClipWet(plan.wg * 1.55f * tank.left + noises);
@@ -790,6 +811,8 @@ void HalvenorEngine::process(const float* inL, const float* inR, float* outL, fl
         outL[i] = x * dry + wetL * wet;
         outR[i] = xr * dry + wetR * wet;
     }
+
+    closeLines(lines);
 
     if (!std::isfinite(tail))
         tail = 0.0f;

@@ -157,29 +157,38 @@ public:
 
 private:
     /** One of the reverb's lines: the DSP layer's delay line and, for the tank's lines, the delay it is read at
-        when the venue is at its largest (the tank's size scales it).
-
-        The reads work their position out in float, as the venues were voiced: the line's own `read` works in
-        double and would move every tail by up to 2e-4. A delay is kept within 0..size - 2. */
+        when the venue is at its largest (the tank's size scales it). */
     struct Line
     {
         tolvane::dsp::DelayLine samples;
         float nominal = 0.0f;
+    };
 
+    /** A line while a block runs: the delay line's cursor, which keeps its storage, length and write position
+        out of the line for the block, and the nominal delay. Every line is at least 8 samples long.
+
+        The reads work their position out in float, as the venues were voiced: the line's own `read` works in
+        double and would move every tail by up to 2e-4. A delay is kept within 0..length - 2. */
+    struct Running
+    {
+        tolvane::dsp::DelayLine::Cursor cursor;
+        float nominal = 0.0f;
+        float most = 0.0f; ///< the longest delay a read reaches, length - 2
+
+        float oldest() const noexcept { return cursor.oldest(); }
+        void push(float x) noexcept { cursor.push(x); }
         /** `delay` samples behind the slot the next push fills (a delay of 1 is the newest sample). */
-        float behindNext(float delay) const noexcept { return readFrom(samples.writeIndex(), delay); }
+        float behindNext(float delay) const noexcept { return readFrom(cursor.position, delay); }
         /** `delay` samples behind the newest sample (a delay of 0 is that sample). */
         float behindNewest(float delay) const noexcept
         {
-            const int next = samples.writeIndex();
-            return readFrom(next > 0 ? next - 1 : samples.size() - 1, delay);
+            return readFrom(cursor.position > 0 ? cursor.position - 1 : cursor.size - 1, delay);
         }
 
     private:
         float readFrom(int from, float delay) const noexcept
         {
-            const int length = samples.size();
-            const float most = static_cast<float>(length - 2);
+            const int length = cursor.size;
             const float d = delay < 0.0f ? 0.0f : (delay > most ? most : delay);
             float position = static_cast<float>(from) - d;
             if (position < 0.0f)
@@ -189,10 +198,15 @@ private:
             if (i >= length)
                 i -= length;
             const int after = i + 1 < length ? i + 1 : 0;
-            const float* line = samples.samples().data();
-            const float a = line[i];
-            return a + (line[after] - a) * f;
+            const float a = cursor.data[i];
+            return a + (cursor.data[after] - a) * f;
         }
+    };
+
+    /** The reverb's lines as a block runs them: the pre-delay, the four input diffusers and the tank's six. */
+    struct Reverb
+    {
+        Running pre, d1, d2, d3, d4, a1, l1, l2, a2, r1, r2;
     };
 
     struct Slot
@@ -261,6 +275,7 @@ private:
         float c20ms = 0.0f, c25 = 0.0f;
         int phraseLength = 0, phraseGap = 0;
         float rainStep = 0.0f;
+        bool thunder = false; ///< the thunder recording is there, so rain can come
     };
 
     /** The bar noises that need work sample by sample in a block, and each noise's gap there. */
@@ -278,7 +293,7 @@ private:
 
     // The stages of `process`, in their order: once per block the plan and the busy noises, then per sample the
     // glides, the phrase, the freebird and rain schedules, the noises, beds and hum, the input diffusion and the
-    // tank. Inlined: they name the steps and cost nothing.
+    // tank, over the lines' cursors. Inlined: they name the steps and cost nothing.
     [[gnu::always_inline]] inline BlockPlan planBlock() noexcept;
     [[gnu::always_inline]] inline BusySlots busySlots(const BlockPlan& p, int n) noexcept;
     [[gnu::always_inline]] inline void glideControls(const BlockPlan& p, float x) noexcept;
@@ -289,10 +304,13 @@ private:
     /** Adds the crickets and the rain to `sum` and returns the murmur. */
     [[gnu::always_inline]] inline float playBeds(const BlockPlan& p, float& sum) noexcept;
     [[gnu::always_inline]] inline void playHum(const BlockPlan& p, float& sum) noexcept;
+    /** The lines' cursors for a block, and their write positions handed back after it. */
+    [[gnu::always_inline]] inline Reverb openLines() noexcept;
+    [[gnu::always_inline]] inline void closeLines(const Reverb& lines) noexcept;
     /** The input through the pre-delay and the four diffusers. */
-    [[gnu::always_inline]] inline float diffuseInput(float x) noexcept;
+    [[gnu::always_inline]] inline float diffuseInput(Reverb& lines, float x) noexcept;
     /** The tank fed with `d`: its two taps' sums, and the tail's energy followed. */
-    [[gnu::always_inline]] inline TankOut runTank(const BlockPlan& p, float d) noexcept;
+    [[gnu::always_inline]] inline TankOut runTank(Reverb& lines, const BlockPlan& p, float d) noexcept;
 
     float gapFor(int j, int effectiveScene, int v) const noexcept;
     void venueChanged(int v, int effectiveScene) noexcept;
