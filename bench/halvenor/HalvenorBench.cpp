@@ -46,7 +46,7 @@ void applauseAndBuzz(benchmark::State& state, int blockSize)
         feed(pedal);
     for (int i = 0; i < static_cast<int>(2.6 * kRate / blockSize); ++i)
         silentBlock();
-    if (!pedal.engine.applausePlaying() || pedal.engine.signPos.load() < 0)
+    if (!pedal.engine().applausePlaying() || pedal.readings().signPos.load() < 0)
         state.SkipWithError("the applause and the buzz are not both sounding");
     tolvane::bench::BlockTimer timer(state, blockSize, kRate);
     for (auto _ : state)

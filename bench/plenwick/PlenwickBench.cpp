@@ -106,7 +106,7 @@ void plenwickProcessorBlock(benchmark::State& state, int blockSize)
         timer([&] { play(); });
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
-    if (!(pedal.crowd().crowdLevel.load() > 0.0f))
+    if (!(pedal.readings().crowdLevel.load() > 0.0f))
         state.SkipWithError("the crowd was not engaged");
     timer.report();
 }

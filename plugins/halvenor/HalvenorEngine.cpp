@@ -78,24 +78,6 @@ bool readable(const SampleView& view, double position) noexcept
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
-// Delay lines
-
-void HalvenorEngine::Line::resize(int n, float nominalDelay)
-{
-    length = std::max(n, 1);
-    buffer.assign(static_cast<std::size_t>(length), 0.0f);
-    write = 0;
-    nominal = nominalDelay;
-    maxDelay = static_cast<float>(length - 2); // never past the oldest sample the buffer still holds
-}
-
-void HalvenorEngine::Line::clear() noexcept
-{
-    std::fill(buffer.begin(), buffer.end(), 0.0f);
-    write = 0;
-}
-
-// ---------------------------------------------------------------------------------------------------------------
 // Preparation
 
 void HalvenorEngine::prepare(double sampleRate, int maxBlock)
@@ -114,17 +96,23 @@ void HalvenorEngine::prepare(double sampleRate, int maxBlock)
         const int t = static_cast<int>(n * r);
         return t < 17 ? 24 : t + 8;
     };
-    pre.resize(static_cast<int>(0.11 * fs) + 8, 0.0f);
-    d1.resize(diffuser(210), 0.0f);
-    d2.resize(diffuser(158), 0.0f);
-    d3.resize(diffuser(561), 0.0f);
-    d4.resize(diffuser(410), 0.0f);
-    a1.resize(tank(995), static_cast<float>(995 * r));
-    l1.resize(tank(6590), static_cast<float>(6590 * r));
-    l2.resize(tank(5505), static_cast<float>(5505 * r));
-    a2.resize(tank(1345), static_cast<float>(1345 * r));
-    r1.resize(tank(6241), static_cast<float>(6241 * r));
-    r2.resize(tank(4681), static_cast<float>(4681 * r));
+    pre.samples.resize(static_cast<int>(0.11 * fs) + 8);
+    d1.samples.resize(diffuser(210));
+    d2.samples.resize(diffuser(158));
+    d3.samples.resize(diffuser(561));
+    d4.samples.resize(diffuser(410));
+    a1.samples.resize(tank(995));
+    a1.nominal = static_cast<float>(995 * r);
+    l1.samples.resize(tank(6590));
+    l1.nominal = static_cast<float>(6590 * r);
+    l2.samples.resize(tank(5505));
+    l2.nominal = static_cast<float>(5505 * r);
+    a2.samples.resize(tank(1345));
+    a2.nominal = static_cast<float>(1345 * r);
+    r1.samples.resize(tank(6241));
+    r1.nominal = static_cast<float>(6241 * r);
+    r2.samples.resize(tank(4681));
+    r2.nominal = static_cast<float>(4681 * r);
     prepared = true;
     reset();
 }
@@ -133,7 +121,7 @@ void HalvenorEngine::reset() noexcept
 {
     rainCoefficient = lowpassCoefficient(700.0, fs);
     for (Line* line : {&pre, &d1, &d2, &d3, &d4, &a1, &l1, &l2, &a2, &r1, &r2})
-        line->clear();
+        line->samples.reset();
 
     for (int j = 0; j < kNoises; ++j)
     {
@@ -147,7 +135,7 @@ void HalvenorEngine::reset() noexcept
 
     currentVenue = previousVenue = previousScene = rawSceneSeen = -1;
     pendingThunder = false;
-    venue.store(-1, std::memory_order_relaxed);
+    readings.venue.store(-1, std::memory_order_relaxed);
 
     raining = rainCancelled = false;
     rainCountdown = rainStartDelay = -1;
@@ -166,14 +154,14 @@ void HalvenorEngine::reset() noexcept
 
     sign = Sign{};
     sign.countdown = static_cast<int>(37.5 * fs);
-    signPos.store(-1, std::memory_order_relaxed);
-    signLight.store(0.0f, std::memory_order_relaxed);
+    readings.signPos.store(-1, std::memory_order_relaxed);
+    readings.signLight.store(0.0f, std::memory_order_relaxed);
     hum = Hum{};
 
     dampL = dampR = 0.0f;
     size = -1.0;
     tail = 0.0f;
-    tailEnergy.store(0.0f, std::memory_order_relaxed);
+    readings.tailEnergy.store(0.0f, std::memory_order_relaxed);
     envelope = 0.0f;
     mixSmoothed = 0.0;
     mixSnap = true;
@@ -471,10 +459,12 @@ float HalvenorEngine::renderSign(int v, float signLevel) noexcept
 // ---------------------------------------------------------------------------------------------------------------
 // The block
 
-void HalvenorEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+// ---------------------------------------------------------------------------------------------------------------
+// The block's stages (audio thread). Each is inlined into `process`, which reads as their sequence.
+
+HalvenorEngine::BlockPlan HalvenorEngine::planBlock() noexcept
 {
-    if (n < 1 || !prepared || a1.length == 0)
-        return;
+    BlockPlan p;
 
     // Venue, with hysteresis of 0.012 beyond a band edge.
     const float b = std::clamp(std::isfinite(params.tipped) ? params.tipped : 0.0f, 0.0f, 1.0f) * 5.0f;
@@ -486,6 +476,7 @@ void HalvenorEngine::process(const float* inL, const float* inR, float* outL, fl
         currentVenue = band;
     const int v = currentVenue;
     const auto vi = static_cast<std::size_t>(v);
+    p.venue = v;
 
     const int rawScene = params.scene >= 0 && params.scene < kScenes ? params.scene : 0;
     if (rawSceneSeen >= 0 && rawScene == 1 && rawSceneSeen != 1)
@@ -495,66 +486,301 @@ void HalvenorEngine::process(const float* inL, const float* inR, float* outL, fl
     rawSceneSeen = rawScene;
 
     const float a = tolvane::dsp::knob(params.attendance);
-    const float g = static_cast<float>(std::pow(0.988, std::exp2(10.0 * a))) * kVenueDecay[vi];
+    p.g = static_cast<float>(std::pow(0.988, std::exp2(10.0 * a))) * kVenueDecay[vi];
     const double fc = std::min(0.45 * fs, (9000.0 * (1.0 - a) + 1800.0) * kVenueDamp[vi]);
-    const float cd = lowpassCoefficient(fc, fs);
-    const float ng = 0.85f * std::pow(1.0f - a, 1.5f);
-    float murmurTarget = 0.0f;
+    p.cd = lowpassCoefficient(fc, fs);
+    p.ng = 0.85f * std::pow(1.0f - a, 1.5f);
+    p.murmurTarget = 0.0f;
     if (kVenueCrowd[vi] != 0)
     {
         const float s = a * a * (3.0f - 2.0f * a);
-        murmurTarget = v == 3 ? 0.45f * (1.25f * s + 0.35f) : 0.45f * 1.6f * s;
+        p.murmurTarget = v == 3 ? 0.45f * (1.25f * s + 0.35f) : 0.45f * 1.6f * s;
     }
     const float x01 = std::clamp((a - 0.9f) / 0.1f, 0.0f, 1.0f);
-    const float wg = 1.0f - x01 * x01 * (3.0f - 2.0f * x01);
+    p.wg = 1.0f - x01 * x01 * (3.0f - 2.0f * x01);
     const int es = v == 0 ? rawScene : 0;
-    const auto esi = static_cast<std::size_t>(es);
-    const float cricketsTarget = v == 0 ? 0.4f * kSceneBedMul[esi][0] : 0.0f;
-    const float sizeTarget = kVenueSize[vi];
-    const double preTarget = kVenuePre[vi] * fs;
-    const float humTarget = kVenueHum[vi];
-    const float signLevel = kVenueSign[vi];
+    p.scene = es;
+    p.cricketsTarget = v == 0 ? 0.4f * kSceneBedMul[static_cast<std::size_t>(es)][0] : 0.0f;
+    p.sizeTarget = kVenueSize[vi];
+    p.preTarget = kVenuePre[vi] * fs;
+    p.humTarget = kVenueHum[vi];
+    p.signLevel = kVenueSign[vi];
 
     if (v != previousVenue || es != previousScene)
         venueChanged(v, es);
 
-    const double c45 = 1.0 - std::exp(-1.0 / (0.45 * fs));
-    const double c30ms = 1.0 - std::exp(-1.0 / (0.03 * fs));
-    const double c35 = 1.0 - std::exp(-1.0 / (0.35 * fs));
-    const float c20ms = coefficient(0.02, fs);
-    const float c25 = coefficient(0.25, fs);
-    const double mixTarget = tolvane::dsp::knob(params.mix);
+    p.c45 = 1.0 - std::exp(-1.0 / (0.45 * fs));
+    p.c30ms = 1.0 - std::exp(-1.0 / (0.03 * fs));
+    p.c35 = 1.0 - std::exp(-1.0 / (0.35 * fs));
+    p.c20ms = coefficient(0.02, fs);
+    p.c25 = coefficient(0.25, fs);
+    p.mixTarget = tolvane::dsp::knob(params.mix);
     if (size < 0.0)
-        size = sizeTarget;
+        size = p.sizeTarget;
     if (mixSnap)
     {
-        mixSmoothed = mixTarget;
+        mixSmoothed = p.mixTarget;
         mixSnap = false;
     }
 
-    // The slots that need work sample by sample in this block: a slot that is idle and cannot trigger before the
-    // block ends only counts its countdown down, once, here.
-    std::array<float, kNoises> gaps{};
-    std::array<int, kNoises> busy{};
-    int busyCount = 0;
+    p.thunder = views.noises[kThunder].present();
+    p.phraseLength = static_cast<int>(0.4 * fs);
+    p.phraseGap = static_cast<int>(1.5 * fs);
+    p.rainStep = static_cast<float>(1.0 / (12.0 * fs));
+    return p;
+}
+
+HalvenorEngine::BusySlots HalvenorEngine::busySlots(const BlockPlan& p, int n) noexcept
+{
+    // A slot that is idle and cannot trigger before the block ends only counts its countdown down, once, here.
+    BusySlots work;
     for (int j = 0; j < kNoises; ++j)
     {
         const auto ji = static_cast<std::size_t>(j);
-        gaps[ji] = gapFor(j, es, v);
+        work.gaps[ji] = gapFor(j, p.scene, p.venue);
         if (!views.noises[ji].present())
             continue;
         Slot& s = slots[ji];
-        const bool scheduled = j != kFreebird && j != kThunder && gaps[ji] > 0.0f;
+        const bool scheduled = j != kFreebird && j != kThunder && work.gaps[ji] > 0.0f;
         if (scheduled && !s.active && s.countdown > n)
             s.countdown -= n;
         else if (scheduled || s.active || j == kFreebird || j == kThunder)
-            busy[static_cast<std::size_t>(busyCount++)] = j;
+            work.busy[static_cast<std::size_t>(work.count++)] = j;
+    }
+    return work;
+}
+
+void HalvenorEngine::glideControls(const BlockPlan& p, float x) noexcept
+{
+    dsp::glide(mixSmoothed, p.mixTarget, p.c30ms);
+    if (p.mixTarget == 0.0 && mixSmoothed < 1e-7)
+        mixSmoothed = 0.0;
+    dsp::glide(size, p.sizeTarget, p.c35);
+    dsp::glide(preDelay, p.preTarget, p.c35);
+
+    dsp::glide(envelope, std::fabs(x), p.c20ms);
+}
+
+void HalvenorEngine::followPhrase(const BlockPlan& p) noexcept
+{
+    if (envelope > 0.01f)
+    {
+        played += 1;
+        totalPlayed += 1;
+        silence = 0;
+        if (played > p.phraseLength)
+            phrase = true;
+    }
+    else
+    {
+        silence += 1;
+        if (silence == p.phraseGap && phrase)
+            phraseEnded(p.venue);
+    }
+}
+
+void HalvenorEngine::countFreebird() noexcept
+{
+    if (freebirdCooldown > 0)
+        --freebirdCooldown;
+    if (freebirdDelay > 0)
+    {
+        if (--freebirdDelay == 0)
+        {
+            Slot& bird = slots[kFreebird];
+            const SampleView& view = views.noises[kFreebird];
+            if (view.present() && !bird.active)
+            {
+                const auto m = static_cast<std::uint32_t>(bird.count);
+                bird.count += 1;
+                bird.level = 0.8f * (0.8f + 0.4f * uniformHash(key(m, 0xD7DA6E54u)));
+                bird.pitch = 1.0f;
+                bird.position = 0.0;
+                bird.end = static_cast<double>(view.length - 2);
+                bird.active = true;
+            }
+        }
+    }
+}
+
+void HalvenorEngine::followRain(const BlockPlan& p) noexcept
+{
+    if (p.venue == 0 && p.scene != 2 && !raining && !rainCancelled && p.thunder &&
+        totalPlayed > static_cast<std::int64_t>(120.0 * fs))
+    {
+        if (rainCountdown < 0)
+            rainCountdown = static_cast<int>(89.15612 * fs);
+        else
+        {
+            const int old = rainCountdown--;
+            if (old <= 1 && !slots[kThunder].active)
+            {
+                startThunder();
+                rainStartDelay = static_cast<int>(6.0 * fs);
+                raining = true;
+            }
+        }
     }
 
-    const int phraseLength = static_cast<int>(0.4 * fs);
-    const int phraseGap = static_cast<int>(1.5 * fs);
-    const SampleView& thunderView = views.noises[kThunder];
-    const float rainStep = static_cast<float>(1.0 / (12.0 * fs));
+    if (rainStartDelay > 0)
+        rainStartDelay = rainStartDelay == 1 ? -1 : rainStartDelay - 1;
+    if (raining && rainStartDelay < 0 && rainLevel < 1.0f)
+        rainLevel = std::min(1.0f, rainLevel + p.rainStep);
+}
+
+float HalvenorEngine::playBusyNoises(const BusySlots& work) noexcept
+{
+    float sum = 0.0f;
+    for (int b = 0; b < work.count; ++b)
+    {
+        const int j = work.busy[static_cast<std::size_t>(b)];
+        const SampleView& view = views.noises[static_cast<std::size_t>(j)];
+        Slot& s = slots[static_cast<std::size_t>(j)];
+        if (j != kFreebird && j != kThunder)
+        {
+            const float gap = work.gaps[static_cast<std::size_t>(j)];
+            if (gap > 0.0f)
+            {
+                const int old = s.countdown--;
+                if (old <= 1 && !s.active)
+                    triggerNoise(j, gap);
+            }
+        }
+        if (s.active)
+            sum += playNoise(s, view);
+    }
+    return sum;
+}
+
+float HalvenorEngine::playBeds(const BlockPlan& p, float& sum) noexcept
+{
+    // Crickets and rain out back, murmur inside; the murmur is returned, the others join the sum.
+    const auto scene = static_cast<std::size_t>(p.scene);
+    const float rainTarget = p.venue == 0 ? 0.73f * rainLevel * kSceneBedMul[scene][1] : 0.0f;
+    const std::array<float, 3> bedTargets{p.cricketsTarget, rainTarget, p.murmurTarget};
+    const std::array<const SampleView*, 3> bedViews{&views.crickets, &views.rain, &views.murmur};
+    float murmur = 0.0f;
+    for (std::size_t k = 0; k < 3; ++k)
+    {
+        Bed& bed = beds[k];
+        dsp::glide(bed.gain, bedTargets[k], p.c45);
+        const SampleView& view = *bedViews[k];
+        if (bed.gain < 1e-4 || !view.present())
+            continue;
+        float value = 0.0f;
+        if (readable(view, bed.position))
+            value = interpolate(view, bed.position) * static_cast<float>(bed.gain);
+        bed.position += static_cast<double>(view.rate) / fs;
+        if (bed.position >= view.length - 2)
+            bed.position = 0.0;
+        if (k == 0)
+            sum += value;
+        else if (k == 1)
+        {
+            dsp::glide(q1, value, rainCoefficient);
+            dsp::glide(q2, value - q1, rainCoefficient);
+            sum += (value - q1 - q2) * 2.8f;
+        }
+        else
+            murmur = value;
+    }
+    return murmur;
+}
+
+void HalvenorEngine::playHum(const BlockPlan& p, float& sum) noexcept
+{
+    dsp::glide(hum.gain, p.humTarget, p.c45);
+    if (hum.gain > 1e-4)
+    {
+        hum.phase += 120.0 / fs;
+        if (hum.phase >= 1.0)
+            hum.phase -= 1.0;
+        const float noise = 2.0f * uniformHash(key(hum.counter, 0x88A5E301u)) - 1.0f;
+        hum.counter += 1;
+        dsp::glide(hum.smooth, noise, 0.02f);
+        sum += (0.35f * std::sin(kTwoPi * static_cast<float>(hum.phase)) + 0.9f * hum.smooth) *
+               static_cast<float>(hum.gain);
+    }
+}
+
+HalvenorEngine::Reverb HalvenorEngine::openLines() noexcept
+{
+    const auto open = [](Line& line)
+    { return Running{line.samples.cursor(), line.nominal, static_cast<float>(line.samples.size() - 2)}; };
+    return {open(pre), open(d1), open(d2), open(d3), open(d4), open(a1),
+            open(l1),  open(l2), open(a2), open(r1), open(r2)};
+}
+
+void HalvenorEngine::closeLines(const Reverb& lines) noexcept
+{
+    using Pair = std::pair<Line*, const Running*>;
+    for (const auto& [line, running] :
+         {Pair{&pre, &lines.pre}, Pair{&d1, &lines.d1}, Pair{&d2, &lines.d2}, Pair{&d3, &lines.d3},
+          Pair{&d4, &lines.d4}, Pair{&a1, &lines.a1}, Pair{&l1, &lines.l1}, Pair{&l2, &lines.l2},
+          Pair{&a2, &lines.a2}, Pair{&r1, &lines.r1}, Pair{&r2, &lines.r2}})
+        line->samples.keep(running->cursor);
+}
+
+float HalvenorEngine::diffuseInput(Reverb& lines, float x) noexcept
+{
+    lines.pre.push(x);
+    float d = lines.pre.behindNewest(
+        static_cast<float>(std::min(preDelay, static_cast<double>(lines.pre.cursor.size - 4))));
+    using Stage = std::pair<Running*, float>;
+    for (const auto& [line, gain] : {Stage{&lines.d1, 0.75f}, Stage{&lines.d2, 0.75f}, Stage{&lines.d3, 0.625f},
+                                     Stage{&lines.d4, 0.625f}})
+    {
+        const float y = line->oldest() - gain * d;
+        line->push(flushed(d + gain * y));
+        d = y;
+    }
+    return d;
+}
+
+HalvenorEngine::TankOut HalvenorEngine::runTank(Reverb& lines, const BlockPlan& p, float d) noexcept
+{
+    const float g = p.g, cd = p.cd;
+    const auto s = static_cast<float>(size);
+    const auto at = [s](const Running& line) { return std::max(8.0f, line.nominal * s); };
+    // Every tank read reaches 8 samples back or more, never the slot this sample's push fills: a line is read
+    // before its push.
+    const auto read = [&at](const Running& line) { return line.behindNext(at(line)); };
+    // One half of the tank: the other half's end fed back with the input, an all-pass, a line, the damping and a
+    // second line. The left half is fed by the right's end, the right by the left's.
+    const auto half = [&](float fed, Running& allpass, Running& first, Running& second, float& damp)
+    {
+        const float in = fed * g + d;
+        const float y = read(allpass) + 0.7f * in;
+        allpass.push(flushed(in - 0.7f * y));
+        const float z = read(first);
+        first.push(y);
+        dsp::glide(damp, z, cd);
+        second.push(flushed(softLimit(damp * g)));
+    };
+    const float leftEnd = read(lines.l2);
+    half(read(lines.r2), lines.a1, lines.l1, lines.l2, dampL);
+    half(leftEnd, lines.a2, lines.r1, lines.r2, dampR);
+
+    const auto tap = [s](const Running& line, float f)
+    { return line.behindNext(std::max(4.0f, f * line.nominal * s)); };
+    TankOut out;
+    out.left = 0.6f * (tap(lines.r2, 0.89f) + tap(lines.l2, 0.71f) + tap(lines.l1, 0.23f) - tap(lines.r1, 0.41f));
+    out.right = 0.6f * (tap(lines.l2, 0.89f) + tap(lines.r2, 0.71f) + tap(lines.r1, 0.23f) - tap(lines.l1, 0.41f));
+    dsp::glide(tail, (out.left * out.left + out.right * out.right) * 0.5f, p.c25);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The block
+
+void HalvenorEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    if (n < 1 || !prepared || a1.samples.size() == 0)
+        return;
+
+    const BlockPlan plan = planBlock();
+    const BusySlots work = busySlots(plan, n);
+    Reverb lines = openLines();
 
     for (int i = 0; i < n; ++i)
     {
@@ -562,198 +788,38 @@ void HalvenorEngine::process(const float* inL, const float* inR, float* outL, fl
         const float x = std::isfinite(inL[i]) ? inL[i] : 0.0f;
         const float xr = std::isfinite(inR[i]) ? inR[i] : 0.0f;
 
-        dsp::glide(mixSmoothed, mixTarget, c30ms);
-        if (mixTarget == 0.0 && mixSmoothed < 1e-7)
-            mixSmoothed = 0.0;
-        dsp::glide(size, sizeTarget, c35);
-        dsp::glide(preDelay, preTarget, c35);
+        glideControls(plan, x);
+        followPhrase(plan);
+        countFreebird();
+        followRain(plan);
 
-        dsp::glide(envelope, std::fabs(x), c20ms);
-
-        if (envelope > 0.01f)
-        {
-            played += 1;
-            totalPlayed += 1;
-            silence = 0;
-            if (played > phraseLength)
-                phrase = true;
-        }
-        else
-        {
-            silence += 1;
-            if (silence == phraseGap && phrase)
-                phraseEnded(v);
-        }
-
-        if (freebirdCooldown > 0)
-            --freebirdCooldown;
-        if (freebirdDelay > 0)
-        {
-            if (--freebirdDelay == 0)
-            {
-                Slot& bird = slots[kFreebird];
-                const SampleView& view = views.noises[kFreebird];
-                if (view.present() && !bird.active)
-                {
-                    const auto m = static_cast<std::uint32_t>(bird.count);
-                    bird.count += 1;
-                    bird.level = 0.8f * (0.8f + 0.4f * uniformHash(key(m, 0xD7DA6E54u)));
-                    bird.pitch = 1.0f;
-                    bird.position = 0.0;
-                    bird.end = static_cast<double>(view.length - 2);
-                    bird.active = true;
-                }
-            }
-        }
-
-        if (v == 0 && es != 2 && !raining && !rainCancelled && thunderView.present() &&
-            totalPlayed > static_cast<std::int64_t>(120.0 * fs))
-        {
-            if (rainCountdown < 0)
-                rainCountdown = static_cast<int>(89.15612 * fs);
-            else
-            {
-                const int old = rainCountdown--;
-                if (old <= 1 && !slots[kThunder].active)
-                {
-                    startThunder();
-                    rainStartDelay = static_cast<int>(6.0 * fs);
-                    raining = true;
-                }
-            }
-        }
-
-        if (rainStartDelay > 0)
-            rainStartDelay = rainStartDelay == 1 ? -1 : rainStartDelay - 1;
-        if (raining && rainStartDelay < 0 && rainLevel < 1.0f)
-            rainLevel = std::min(1.0f, rainLevel + rainStep);
-
-        float sum = 0.0f;
-        for (int b = 0; b < busyCount; ++b)
-        {
-            const int j = busy[static_cast<std::size_t>(b)];
-            const SampleView& view = views.noises[static_cast<std::size_t>(j)];
-            Slot& s = slots[static_cast<std::size_t>(j)];
-            if (j != kFreebird && j != kThunder)
-            {
-                const float gap = gaps[static_cast<std::size_t>(j)];
-                if (gap > 0.0f)
-                {
-                    const int old = s.countdown--;
-                    if (old <= 1 && !s.active)
-                        triggerNoise(j, gap);
-                }
-            }
-            if (s.active)
-                sum += playNoise(s, view);
-        }
-
+        // The bar noises and the crowd, then the beds and the hum: everything the tank does not reverberate.
+        float sum = playBusyNoises(work);
         sum += renderApplause();
-        sum += renderSlowClapper(v);
-        sum += renderSign(v, signLevel);
+        sum += renderSlowClapper(plan.venue);
+        sum += renderSign(plan.venue, plan.signLevel);
+        const float murmur = playBeds(plan, sum);
+        playHum(plan, sum);
 
-        // Beds: crickets and rain out back, murmur inside.
-        const float rainTarget = v == 0 ? 0.73f * rainLevel * kSceneBedMul[esi][1] : 0.0f;
-        const std::array<float, 3> bedTargets{cricketsTarget, rainTarget, murmurTarget};
-        const std::array<const SampleView*, 3> bedViews{&views.crickets, &views.rain, &views.murmur};
-        float murmur = 0.0f;
-        for (std::size_t k = 0; k < 3; ++k)
-        {
-            Bed& bed = beds[k];
-            dsp::glide(bed.gain, bedTargets[k], c45);
-            const SampleView& view = *bedViews[k];
-            if (bed.gain < 1e-4 || !view.present())
-                continue;
-            float value = 0.0f;
-            if (readable(view, bed.position))
-                value = interpolate(view, bed.position) * static_cast<float>(bed.gain);
-            bed.position += static_cast<double>(view.rate) / fs;
-            if (bed.position >= view.length - 2)
-                bed.position = 0.0;
-            if (k == 0)
-                sum += value;
-            else if (k == 1)
-            {
-                dsp::glide(q1, value, rainCoefficient);
-                dsp::glide(q2, value - q1, rainCoefficient);
-                sum += (value - q1 - q2) * 2.8f;
-            }
-            else
-                murmur = value;
-        }
+        const TankOut tank = runTank(lines, plan, diffuseInput(lines, x));
 
-        dsp::glide(hum.gain, humTarget, c45);
-        if (hum.gain > 1e-4)
-        {
-            hum.phase += 120.0 / fs;
-            if (hum.phase >= 1.0)
-                hum.phase -= 1.0;
-            const float noise = 2.0f * uniformHash(key(hum.counter, 0x88A5E301u)) - 1.0f;
-            hum.counter += 1;
-            dsp::glide(hum.smooth, noise, 0.02f);
-            sum += (0.35f * std::sin(kTwoPi * static_cast<float>(hum.phase)) + 0.9f * hum.smooth) *
-                   static_cast<float>(hum.gain);
-        }
-
-        // Pre-delay and input diffusion.
-        pre.put(x);
-        const float delayed = pre.read(static_cast<float>(std::min(preDelay, static_cast<double>(pre.length - 4))));
-        pre.advance();
-        float d = delayed;
-        using Stage = std::pair<Line*, float>;
-        for (const auto& [line, gain] : {Stage{&d1, 0.75f}, Stage{&d2, 0.75f}, Stage{&d3, 0.625f}, Stage{&d4, 0.625f}})
-        {
-            const float stored = line->buffer[static_cast<std::size_t>(line->write)];
-            const float y = stored - gain * d;
-            line->put(flushed(d + gain * y));
-            line->advance();
-            d = y;
-        }
-
-        // The tank.
-        const auto s = static_cast<float>(size);
-        const auto at = [s](const Line& line) { return std::max(8.0f, line.nominal * s); };
-        {
-            const float in = r2.read(at(r2)) * g + d;
-            const float y = a1.read(at(a1)) + 0.7f * in;
-            a1.put(flushed(in - 0.7f * y));
-            l1.put(y);
-            const float z = l1.read(at(l1));
-            dsp::glide(dampL, z, cd);
-            l2.put(flushed(softLimit(dampL * g)));
-        }
-        {
-            const float in = l2.read(at(l2)) * g + d;
-            const float y = a2.read(at(a2)) + 0.7f * in;
-            a2.put(flushed(in - 0.7f * y));
-            r1.put(y);
-            const float z = r1.read(at(r1));
-            dsp::glide(dampR, z, cd);
-            r2.put(flushed(softLimit(dampR * g)));
-        }
-        for (Line* line : {&a1, &l1, &l2, &a2, &r1, &r2})
-            line->advance();
-
-        const auto tap = [s](const Line& line, float f) { return line.read(std::max(4.0f, f * line.nominal * s)); };
-        const float tankL = 0.6f * (tap(r2, 0.89f) + tap(l2, 0.71f) + tap(l1, 0.23f) - tap(r1, 0.41f));
-        const float tankR = 0.6f * (tap(l2, 0.89f) + tap(r2, 0.71f) + tap(r1, 0.23f) - tap(l1, 0.41f));
-        dsp::glide(tail, (tankL * tankL + tankR * tankR) * 0.5f, c25);
-
-        const float noises = murmur + sum * ng;
-        const float wetL = softClipWet(wg * 1.55f * tankL + noises);
-        const float wetR = softClipWet(wg * 1.55f * tankR + noises);
+        const float noises = murmur + sum * plan.ng;
+        const float wetL = softClipWet(plan.wg * 1.55f * tank.left + noises);
+        const float wetR = softClipWet(plan.wg * 1.55f * tank.right + noises);
         const auto dry = static_cast<float>(std::sqrt(1.0 - mixSmoothed));
         const auto wet = static_cast<float>(std::sqrt(mixSmoothed));
         outL[i] = x * dry + wetL * wet;
         outR[i] = xr * dry + wetR * wet;
     }
 
+    closeLines(lines);
+
     if (!std::isfinite(tail))
         tail = 0.0f;
-    venue.store(v, std::memory_order_relaxed);
-    tailEnergy.store(tail, std::memory_order_relaxed);
-    signPos.store(sign.pos, std::memory_order_relaxed);
-    signLight.store(sign.light, std::memory_order_relaxed);
+    readings.venue.store(plan.venue, std::memory_order_relaxed);
+    readings.tailEnergy.store(tail, std::memory_order_relaxed);
+    readings.signPos.store(sign.pos, std::memory_order_relaxed);
+    readings.signLight.store(sign.light, std::memory_order_relaxed);
 }
 
 } // namespace tolvane::halvenor

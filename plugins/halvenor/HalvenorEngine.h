@@ -1,11 +1,11 @@
 #pragma once
 
+#include "dsp/DelayLine.h"
 #include "dsp/Engine.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <vector>
 
 namespace tolvane::halvenor
 {
@@ -29,11 +29,11 @@ struct SampleView
     Every random choice is `uniformHash` of an event counter, so two engines prepared alike and fed alike render
     the same samples.
 
-    Shape (`tolvane::dsp::StereoEngine`): `prepare` (message thread, no block running) sizes the delay lines and
-    resets everything; `reset` does the same without allocating; the processor writes `params` before each
-    block; `process` renders it (audio thread: no allocation, no lock; in place allowed). The views are set by
-    the processor while no block runs and never owned. `venue`, `tailEnergy`, `signPos` and `signLight` are
-    written once per block and read by the face without a lock. */
+    Shape (`tolvane::dsp::PedalEngine`): `prepare` (message thread, no block running) sizes the delay lines and
+    resets everything; `reset` does the same without allocating; `setParams` takes the block's record; `process`
+    renders it (audio thread: no allocation, no lock; in place allowed). The views are set by the processor
+    while no block runs and never owned. `readings` are written once per `process` and read by the face, through
+    the processor, without a lock. */
 class HalvenorEngine
 {
 public:
@@ -118,15 +118,22 @@ public:
     /** Renders n samples; does nothing before `prepare` or for n below 1. */
     void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
 
+    /** Takes the block's record. */
+    void setParams(const Params& record) noexcept { params = record; }
+
     Params params;
     Views views;
 
-    /** Read by the face: the venue (-1 until the first block after preparation), the smoothed mean square of the
-        tank outputs, the position of a running exit-sign buzz (-1 none) and the sign's light. */
-    std::atomic<int> venue{-1};
-    std::atomic<float> tailEnergy{0.0f};
-    std::atomic<int> signPos{-1};
-    std::atomic<float> signLight{0.0f};
+    /** What the face shows: the venue (-1 until the first block after preparation), the smoothed mean square of
+        the tank outputs, the position of a running exit-sign buzz (-1 none) and the sign's light. */
+    struct Readings
+    {
+        std::atomic<int> venue{-1};
+        std::atomic<float> tailEnergy{0.0f};
+        std::atomic<int> signPos{-1};
+        std::atomic<float> signLight{0.0f};
+    };
+    Readings readings;
 
     // What the tests look at (audio thread, or any thread while no block runs).
     double rate() const noexcept { return fs; }
@@ -149,33 +156,57 @@ public:
     float humGain() const noexcept { return static_cast<float>(hum.gain); }
 
 private:
+    /** One of the reverb's lines: the DSP layer's delay line and, for the tank's lines, the delay it is read at
+        when the venue is at its largest (the tank's size scales it). */
     struct Line
     {
-        std::vector<float> buffer;
-        int length = 0;
-        int write = 0;
+        tolvane::dsp::DelayLine samples;
         float nominal = 0.0f;
-        float maxDelay = 0.0f;
+    };
 
-        void resize(int n, float nominalDelay);
-        void clear() noexcept;
-        /** Linear interpolation at `delay` samples behind the write index (kept within the buffer). */
-        float read(float delay) const noexcept
+    /** A line while a block runs: the delay line's cursor, which keeps its storage, length and write position
+        out of the line for the block, and the nominal delay. Every line is at least 8 samples long.
+
+        The reads work their position out in float, as the venues were voiced: the line's own `read` works in
+        double and would move every tail by up to 2e-4. A delay is kept within 0..length - 2. */
+    struct Running
+    {
+        tolvane::dsp::DelayLine::Cursor cursor;
+        float nominal = 0.0f;
+        float most = 0.0f; ///< the longest delay a read reaches, length - 2
+
+        float oldest() const noexcept { return cursor.oldest(); }
+        void push(float x) noexcept { cursor.push(x); }
+        /** `delay` samples behind the slot the next push fills (a delay of 1 is the newest sample). */
+        float behindNext(float delay) const noexcept { return readFrom(cursor.position, delay); }
+        /** `delay` samples behind the newest sample (a delay of 0 is that sample). */
+        float behindNewest(float delay) const noexcept
         {
-            const float d = delay < 0.0f ? 0.0f : (delay > maxDelay ? maxDelay : delay);
-            float position = static_cast<float>(write) - d;
+            return readFrom(cursor.position > 0 ? cursor.position - 1 : cursor.size - 1, delay);
+        }
+
+    private:
+        float readFrom(int from, float delay) const noexcept
+        {
+            const int length = cursor.size;
+            const float d = delay < 0.0f ? 0.0f : (delay > most ? most : delay);
+            float position = static_cast<float>(from) - d;
             if (position < 0.0f)
                 position += static_cast<float>(length);
             int i = static_cast<int>(position);
             const float f = position - static_cast<float>(i);
             if (i >= length)
                 i -= length;
-            const int next = i + 1 < length ? i + 1 : 0;
-            const float a = buffer[static_cast<std::size_t>(i)];
-            return a + (buffer[static_cast<std::size_t>(next)] - a) * f;
+            const int after = i + 1 < length ? i + 1 : 0;
+            const float a = cursor.data[i];
+            return a + (cursor.data[after] - a) * f;
         }
-        void put(float v) noexcept { buffer[static_cast<std::size_t>(write)] = v; }
-        void advance() noexcept { write = write + 1 < length ? write + 1 : 0; }
+    };
+
+    /** The reverb's lines as a block runs them: the pre-delay, the four input diffusers and the tank's six. */
+    struct Reverb
+    {
+        Running pre, d1, d2, d3, d4, a1, l1, l2, a2, r1, r2;
     };
 
     struct Slot
@@ -232,6 +263,55 @@ private:
         std::uint32_t counter = 0;
     };
 
+    /** What a block works from: the venue and the scene that acts, the tank's feedback and damping, the beds',
+        hum's and sign's levels, the glides' targets and coefficients and the phrase lengths. */
+    struct BlockPlan
+    {
+        int venue = 0, scene = 0;
+        float g = 0.0f, cd = 0.0f, ng = 0.0f, wg = 1.0f;
+        float murmurTarget = 0.0f, cricketsTarget = 0.0f, sizeTarget = 0.0f, humTarget = 0.0f, signLevel = 0.0f;
+        double preTarget = 0.0, mixTarget = 0.0;
+        double c45 = 0.0, c30ms = 0.0, c35 = 0.0;
+        float c20ms = 0.0f, c25 = 0.0f;
+        int phraseLength = 0, phraseGap = 0;
+        float rainStep = 0.0f;
+        bool thunder = false; ///< the thunder recording is there, so rain can come
+    };
+
+    /** The bar noises that need work sample by sample in a block, and each noise's gap there. */
+    struct BusySlots
+    {
+        std::array<float, kNoises> gaps{};
+        std::array<int, kNoises> busy{};
+        int count = 0;
+    };
+
+    struct TankOut
+    {
+        float left = 0.0f, right = 0.0f;
+    };
+
+    // The stages of `process`, in their order: once per block the plan and the busy noises, then per sample the
+    // glides, the phrase, the freebird and rain schedules, the noises, beds and hum, the input diffusion and the
+    // tank, over the lines' cursors. Inlined: they name the steps and cost nothing.
+    [[gnu::always_inline]] inline BlockPlan planBlock() noexcept;
+    [[gnu::always_inline]] inline BusySlots busySlots(const BlockPlan& p, int n) noexcept;
+    [[gnu::always_inline]] inline void glideControls(const BlockPlan& p, float x) noexcept;
+    [[gnu::always_inline]] inline void followPhrase(const BlockPlan& p) noexcept;
+    [[gnu::always_inline]] inline void countFreebird() noexcept;
+    [[gnu::always_inline]] inline void followRain(const BlockPlan& p) noexcept;
+    [[gnu::always_inline]] inline float playBusyNoises(const BusySlots& work) noexcept;
+    /** Adds the crickets and the rain to `sum` and returns the murmur. */
+    [[gnu::always_inline]] inline float playBeds(const BlockPlan& p, float& sum) noexcept;
+    [[gnu::always_inline]] inline void playHum(const BlockPlan& p, float& sum) noexcept;
+    /** The lines' cursors for a block, and their write positions handed back after it. */
+    [[gnu::always_inline]] inline Reverb openLines() noexcept;
+    [[gnu::always_inline]] inline void closeLines(const Reverb& lines) noexcept;
+    /** The input through the pre-delay and the four diffusers. */
+    [[gnu::always_inline]] inline float diffuseInput(Reverb& lines, float x) noexcept;
+    /** The tank fed with `d`: its two taps' sums, and the tail's energy followed. */
+    [[gnu::always_inline]] inline TankOut runTank(Reverb& lines, const BlockPlan& p, float d) noexcept;
+
     float gapFor(int j, int effectiveScene, int v) const noexcept;
     void venueChanged(int v, int effectiveScene) noexcept;
     void startThunder() noexcept;
@@ -278,7 +358,5 @@ private:
     Sign sign;
     Hum hum;
 };
-
-static_assert(tolvane::dsp::StereoEngine<HalvenorEngine>);
 
 } // namespace tolvane::halvenor

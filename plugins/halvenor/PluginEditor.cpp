@@ -233,10 +233,9 @@ void HalvenorAudioProcessorEditor::layoutControls()
 
 void HalvenorAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 {
-    const auto& engine = venueProcessor.engine;
-    const int venue = engine.venue.load(std::memory_order_relaxed);
-    const bool crowd = venue < 0 || (venue < tolvane::halvenor::HalvenorEngine::kVenues &&
-                                     tolvane::halvenor::HalvenorEngine::kVenueCrowd[static_cast<std::size_t>(venue)] != 0);
+    const auto& shown = venueProcessor.readings();
+    const int venue = shown.venue.load(std::memory_order_relaxed);
+    const bool crowd = venue < 0 || halvenor::HalvenorAudioProcessor::venueHasCrowd(venue);
     tolvane::pedal::fadeTo(clapChip, crowd ? 1.0f : kDimmed);
 
     followSelectors();
@@ -249,11 +248,11 @@ void HalvenorAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
         plan.whole = true;
     }
 
-    const float energy = std::max(engine.tailEnergy.load(std::memory_order_relaxed), 0.0f);
+    const float energy = std::max(shown.tailEnergy.load(std::memory_order_relaxed), 0.0f);
     const float level = std::isfinite(energy) ? std::min(1.0f, 6.0f * std::sqrt(energy)) : 0.0f;
     tolvane::dsp::glide(tailGlow, level, 0.12f);
-    signLight = engine.signPos.load(std::memory_order_relaxed) >= 0 ? engine.signLight.load(std::memory_order_relaxed)
-                                                                      : 0.0f;
+    signLight = shown.signPos.load(std::memory_order_relaxed) >= 0 ? shown.signLight.load(std::memory_order_relaxed)
+                                                                    : 0.0f;
     if (!bypassed())
     {
         animClock += 1.0 / 30.0;

@@ -252,10 +252,10 @@ void PlenwickEngine::reset() noexcept
     encoreWrite = 0;
     fameValue = 0.0;
     crowdValue = booValue = encoreValue = 0.0f;
-    fame.store(0.0f, std::memory_order_relaxed);
-    crowdLevel.store(0.0f, std::memory_order_relaxed);
-    booLevel.store(0.0f, std::memory_order_relaxed);
-    encoreEnergy.store(0.0f, std::memory_order_relaxed);
+    readings.fame.store(0.0f, std::memory_order_relaxed);
+    readings.crowdLevel.store(0.0f, std::memory_order_relaxed);
+    readings.booLevel.store(0.0f, std::memory_order_relaxed);
+    readings.encoreEnergy.store(0.0f, std::memory_order_relaxed);
 }
 
 void PlenwickEngine::clearRoar() noexcept
@@ -395,11 +395,12 @@ void PlenwickEngine::analysePitch(float heckleStrength, float h) noexcept
         w *= 0.999f;
 }
 
-void PlenwickEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
-{
-    if (n < 1 || !prepared || encoreL.empty())
-        return;
+// ---------------------------------------------------------------------------------------------------------------
+// The block's stages (audio thread). Each is inlined into `process`, which reads as their sequence.
 
+PlenwickEngine::BlockPlan PlenwickEngine::planBlock() noexcept
+{
+    BlockPlan plan;
     const Params& q = params;
     const float a = tolvane::dsp::knob(q.adulation);
     const float h = tolvane::dsp::knob(q.heckle);
@@ -407,11 +408,15 @@ void PlenwickEngine::process(const float* inL, const float* inR, float* outL, fl
     const float fb = tolvane::dsp::knob(q.feedback);
     const float f3 = fb * fb * fb;
     const bool enabled = q.enabled;
+    plan.a = a;
+    plan.h = h;
+    plan.f3 = f3;
+    plan.enabled = enabled;
 
     const float g = h <= 0.0f ? 0.0f : std::min(h / 0.08f, 1.0f);
-    const float heckleStrength = booSqrt(h) * g * g * (3.0f - 2.0f * g);
+    plan.heckleStrength = booSqrt(h) * g * g * (3.0f - 2.0f * g);
     const float fx = a <= 0.61f ? 0.0f : (a >= 0.88f ? 1.0f : (a - 0.61f) / 0.27f);
-    const float frenzy = fx * fx * (3.0f - 2.0f * fx);
+    plan.frenzy = fx * fx * (3.0f - 2.0f * fx);
     float clapperCount = 0.0f;
     if (a >= 0.61f)
         clapperCount = 24.0f;
@@ -419,12 +424,13 @@ void PlenwickEngine::process(const float* inL, const float* inR, float* outL, fl
         clapperCount = 1.0f + 23.0f * ((a - 0.18f) / 0.43f) * ((a - 0.18f) / 0.43f);
     else if (a > 0.0f)
         clapperCount = 1.0f;
+    plan.clapperCount = clapperCount;
     const float roarBase = 0.97f - 0.42f * (1.0f - f3) * (1.0f - f3);
-    const float send = enabled ? 0.85f * std::sqrt(e) : 0.0f;
-    const float encoreFeedback = 0.1f + 0.88f * e;
-    const float roarGateRise = 1.0f - std::exp(-3.0f / (fs * (1.5f + 14.0f * f3)));
-    const float injectionScale = f3 > 0.0f ? 18.0f * f3 * std::sqrt(1.03f - roarBase) : 0.0f;
-    const float loopTarget = f3 > 0.0f ? roarBase : 0.8f;
+    plan.send = enabled ? 0.85f * std::sqrt(e) : 0.0f;
+    plan.encoreFeedback = 0.1f + 0.88f * e;
+    plan.roarGateRise = 1.0f - std::exp(-3.0f / (fs * (1.5f + 14.0f * f3)));
+    plan.injectionScale = f3 > 0.0f ? 18.0f * f3 * std::sqrt(1.03f - roarBase) : 0.0f;
+    plan.loopTarget = f3 > 0.0f ? roarBase : 0.8f;
 
     const SampleView& cheer = views.cheer;
     if (cheer.present() && !cheerRightSet)
@@ -432,16 +438,491 @@ void PlenwickEngine::process(const float* inL, const float* inR, float* outL, fl
         cheerRight = static_cast<float>(cheer.length / 2);
         cheerRightSet = true;
     }
-    const bool roarSample = views.roar.present() && views.roar.length >= 9;
-    const int phraseEnd = static_cast<int>(1.2f * fs);
-    const int murmurWait = static_cast<int>(1.5f * fs);
-    const int booLength = static_cast<int>(2.4f * fs);
-    const double earnedNeeded = 12.0 * fs;
-    const float heldThreshold = 9.216e-5f, startThreshold = 2.25e-4f;
+    plan.roarSample = views.roar.present() && views.roar.length >= 9;
+    plan.phraseEnd = static_cast<int>(1.2f * fs);
+    plan.murmurWait = static_cast<int>(1.5f * fs);
+    plan.booLength = static_cast<int>(2.4f * fs);
+    plan.earnedNeeded = 12.0 * fs;
+    plan.encoreSize = static_cast<int>(encoreL.size());
+    return plan;
+}
 
+void PlenwickEngine::followLevel(float ax) noexcept
+{
+    constexpr float heldThreshold = 9.216e-5f, startThreshold = 2.25e-4f;
+    auto& d = detector;
+    d.fast = toward(d.fast, ax, cFast);
+    d.slow = toward(d.slow, ax, cSlow);
+    d.peak = toward(d.peak, ax, ax > d.peak ? cPeakUp : cPeakDown);
+    d.level = toward(d.level, d.peak, cLevel);
+    const float l2 = d.level * d.level;
+    const float ratio = l2 / ((d.playing ? heldThreshold : startThreshold) + l2 + 1e-12f);
+    if (ratio > 0.5f)
+        d.playing = true;
+    else if (ratio < 0.25f)
+        d.playing = false;
+    d.presence = toward(d.presence, ratio, ratio > d.presence ? cPresenceUp : cPresenceDown);
+    float stageTarget;
+    if (d.playing)
+    {
+        d.hold = holdLength;
+        stageTarget = 1.0f;
+    }
+    else
+    {
+        if (d.hold > 0)
+            --d.hold;
+        stageTarget = d.hold >= 1 ? 1.0f : 0.0f;
+    }
+    d.stage = toward(d.stage, stageTarget, stageTarget > d.stage ? cStageUp : cStageDown);
+}
+
+bool PlenwickEngine::followOnsets() noexcept
+{
     auto& d = detector;
     auto& p = phrase;
-    const int encoreSize = static_cast<int>(encoreL.size());
+    if (p.refractory > 0)
+        --p.refractory;
+    const bool onset = p.refractory == 0 && d.fast > 1.9f * d.slow + 0.0001f;
+    if (onset)
+    {
+        p.refractory = static_cast<int>(0.07f * fs);
+        p.accumulator += 0.22f;
+        p.silence = 0;
+        p.open = true;
+        p.hasPlayed = true;
+    }
+    p.accumulator *= cAccumulator;
+    p.silence = d.fast <= 0.001f ? p.silence + 1 : 0;
+    return onset;
+}
+
+void PlenwickEngine::followCrowd(const BlockPlan& plan, float busy) noexcept
+{
+    const float a = plan.a;
+    auto& d = detector;
+    auto& p = phrase;
+    const float crowdTarget = plan.enabled && p.open ? (0.15f + 0.85f * busy) * a : 0.0f;
+    crowdValue = toward(crowdValue, crowdTarget, cCrowd);
+    if (crowdValue > 0.06f)
+    {
+        p.quiet = 0.0;
+        fameValue += cFameUp;
+    }
+    else
+    {
+        p.quiet += 1.0;
+        const double quietSeconds = p.quiet / fs;
+        if (quietSeconds > 4.0)
+            fameValue -= std::min((quietSeconds - 4.0) / 10.0, 1.0) * cFameDown;
+    }
+    fameValue = std::clamp(fameValue, 0.0, 1.0);
+    if (d.fast > 0.001f && p.accumulator > 0.1f && p.accumulator < 0.72f)
+        p.earned += 1.0;
+}
+
+void PlenwickEngine::react(const BlockPlan& plan, bool onset, float busy) noexcept
+{
+    const float a = plan.a;
+    auto& d = detector;
+    auto& p = phrase;
+    if (plan.enabled && p.open)
+    {
+        if (p.silence == plan.phraseEnd)
+        {
+            if (p.earned <= plan.earnedNeeded)
+            {
+                startBoo(plan.heckleStrength, false);
+            }
+            else
+            {
+                ++p.phrases;
+                if (a >= 0.35f)
+                {
+                    const float r1 = draw(p.phrases, 0xC0001004u), r2 = draw(p.phrases, 0xC0002004u);
+                    const float r3 = draw(p.phrases, 0xC0001000u), r4 = draw(p.phrases, 0xC0002000u);
+                    if (views.oneShots[4].present())
+                        startOneShot(4, (0.85f + 0.3f * r1) * 0.85f * a, r2, static_cast<int>(0.2f * fs));
+                    if (views.oneShots[0].present())
+                        startOneShot(0, (0.85f + 0.3f * r3) * 0.7f * a, r4, static_cast<int>(0.45f * fs));
+                }
+            }
+            p.open = false;
+            p.earned = 0.0;
+        }
+        else
+        {
+            if (p.burstCooldown > 0)
+                --p.burstCooldown;
+            if (busy > 0.72f && p.burstCooldown == 0 && a >= 0.35f && views.oneShots[0].present() && !players[0].active)
+            {
+                ++p.bursts;
+                if (draw(p.bursts, 0xC0000001u) < 0.8f)
+                {
+                    const float r = draw(p.bursts, 0xC0001000u);
+                    startOneShot(0, (0.85f + 0.3f * r) * (0.45f + 0.4f * busy) * a, draw(p.bursts, 0xC0002000u), 0);
+                }
+                p.burstCooldown = static_cast<int>((9.0f + 9.0f * draw(p.bursts, 0xC0000002u)) * fs);
+            }
+        }
+        if (p.gaspCooldown > 0)
+            --p.gaspCooldown;
+        if (p.gaspCooldown == 0 && onset && d.fast > 3.6f * d.slow && a >= 0.35f && views.oneShots[1].present() &&
+            !players[1].active)
+        {
+            ++p.gasps;
+            if (draw(p.gasps, 0xC0000003u) < 0.55f)
+            {
+                const float r = draw(p.gasps, 0xC0001001u);
+                startOneShot(1, (0.85f + 0.3f * r) * 0.8f * a, draw(p.gasps, 0xC0002001u), 0);
+            }
+            p.gaspCooldown = static_cast<int>(7.0f * fs);
+        }
+    }
+}
+
+void PlenwickEngine::trackPitch(const BlockPlan& plan, float x) noexcept
+{
+    if (plan.enabled)
+    {
+        pitch.ring[static_cast<size_t>(pitch.index++)] = x;
+        if (pitch.index == kPitchWindow)
+        {
+            pitch.index = 0;
+            if (detector.slow >= 0.002f)
+                analysePitch(plan.heckleStrength, plan.h);
+        }
+    }
+}
+
+void PlenwickEngine::playCheer(const BlockPlan& plan, float& bedL, float& bedR) noexcept
+{
+    const SampleView& cheer = views.cheer;
+    const float frenzy = plan.frenzy;
+    if (cheer.present() && crowdValue > 1e-5f && frenzy > 0.0f)
+    {
+        const float w = crowdValue * frenzy;
+        bedL += w * readLooped(cheer, cheerLeft);
+        bedR += w * readLooped(cheer, cheerRight);
+        const float step = cheer.rate / fs;
+        cheerLeft = advanceLooped(cheerLeft, step, cheer.length);
+        cheerRight = advanceLooped(cheerRight, step, cheer.length);
+    }
+}
+
+void PlenwickEngine::playClappers(const BlockPlan& plan, float& bedL, float& bedR) noexcept
+{
+    const float a = plan.a, frenzy = plan.frenzy, clapperCount = plan.clapperCount;
+    const float progress = a > 1e-4f ? std::min(crowdValue / a, 1.0f) : 0.0f;
+    const bool withTargets = a > 1e-4f && progress > 0.02f;
+    const float clapperPace = (0.7f + 0.6f * progress) / fs;
+    if (withTargets || anyClapperActive)
+    {
+        anyClapperActive = false;
+        float clapsL = 0.0f, clapsR = 0.0f;
+        const SampleView& clap = views.clap;
+        for (int i = 0; i < kClappers; ++i)
+        {
+            auto& c = clappers[static_cast<size_t>(i)];
+            const auto& spec = kClapperSpecs[static_cast<size_t>(i)];
+            const float target = withTargets ? std::clamp(clapperCount - static_cast<float>(i), 0.0f, 1.0f) : 0.0f;
+            dsp::glide(c.activity, target, cActivity);
+            if (c.activity < 0.001f && c.envelope < 0.0001f)
+                continue;
+            c.phase += spec.rate * clapperPace;
+            if (c.phase >= 1.0f)
+            {
+                const float r = nextRandom();
+                c.phase -= 1.0f + 0.35f * (r - 0.5f);
+                const float amp = c.activity * (0.75f + 0.5f * r) * spec.loudness * (0.6f + 0.4f * progress);
+                c.envelope = amp;
+                if (clap.present())
+                {
+                    generator = tolvane::dsp::lcg32(generator);
+                    const auto slice = static_cast<float>((generator >> 8) % 6u);
+                    c.position = slice * 0.6f * clap.rate;
+                    c.end = c.position + 0.3f * clap.rate;
+                    c.increment = (0.9f + 0.2f * uniformHash(0x76D27A51u + static_cast<std::uint32_t>(i) * kHashStep)) *
+                                  clap.rate / fs;
+                    c.gain = amp;
+                }
+            }
+            float o;
+            if (clap.present())
+            {
+                o = c.position < c.end && static_cast<int>(c.position) + 1 < clap.length
+                        ? c.gain * readAt(clap, c.position)
+                        : 0.0f;
+                if (c.position < c.end)
+                    c.position += c.increment;
+            }
+            else
+            {
+                generator = tolvane::dsp::lcg32(generator);
+                const float w = static_cast<float>(generator >> 8) * (1.0f / 8388608.0f) - 1.0f;
+                const float y =
+                    clapperCos[static_cast<size_t>(i)] * c.y1 - 0.9216f * c.y2 + 0.04000002f * c.envelope * w;
+                c.y2 = c.y1;
+                c.y1 = y;
+                o = y;
+            }
+            c.envelope *= clapperDecay[static_cast<size_t>(i)];
+            clapsL += o * panLeft(spec.pan);
+            clapsR += o * panRight(spec.pan);
+            anyClapperActive = true;
+        }
+        bedL += (1.0f - frenzy) * clapsL;
+        bedR += (1.0f - frenzy) * clapsR;
+    }
+}
+
+void PlenwickEngine::playMurmur(const BlockPlan& plan, float& bedL, float& bedR) noexcept
+{
+    const float a = plan.a;
+    if (!views.murmur.present())
+    {
+        murmurGain = 0.0f;
+    }
+    else
+    {
+        const float target =
+            plan.enabled && phrase.hasPlayed && a >= 0.35f && phrase.silence > plan.murmurWait ? 0.3f * a : 0.0f;
+        dsp::glide(murmurGain, target, cMurmur);
+        if (murmurGain > 1e-5f)
+        {
+            const float v = 0.9f * murmurGain * readLooped(views.murmur, murmurPosition);
+            bedL += v;
+            bedR += v;
+            murmurPosition = advanceLooped(murmurPosition, views.murmur.rate / fs, views.murmur.length);
+        }
+    }
+}
+
+void PlenwickEngine::playOneShots(float& bedL, float& bedR) noexcept
+{
+    for (size_t k = 0; k < players.size(); ++k)
+    {
+        auto& player = players[k];
+        if (player.delay > 0)
+        {
+            --player.delay;
+            continue;
+        }
+        const SampleView& view = views.oneShots[k];
+        if (!player.active || !view.present())
+            continue;
+        const auto length = static_cast<float>(view.length);
+        if (static_cast<int>(player.position) + 1 < view.length)
+        {
+            const float fade = std::clamp(std::min({(length - 2.0f - player.position) / (0.04f * view.rate),
+                                                    player.position / (0.012f * view.rate), 1.0f}),
+                                          0.0f, 1.0f);
+            const float v = fade * player.gain * readAt(view, player.position);
+            bedL += v * panLeft(player.pan);
+            bedR += v * panRight(player.pan);
+        }
+        player.position += view.rate / fs;
+        if (player.position >= length - 2.0f)
+            player.active = false;
+    }
+}
+
+PlenwickEngine::BooOut PlenwickEngine::playBoo(const BlockPlan& plan) noexcept
+{
+    const SampleView& cheer = views.cheer;
+    auto& p = phrase;
+    const int booLength = plan.booLength;
+    float booOutL = 0.0f, booOutR = 0.0f, booDuck = 0.0f;
+    if (booState.timer < 0)
+    {
+        booValue = toward(booValue, 0.0f, cBooLevel);
+    }
+    else
+    {
+        const int k = booState.timer;
+        const float t = static_cast<float>(k) / fs;
+        const float env = std::sin(std::numbers::pi_v<float> * std::min(t / 2.0f, 1.0f));
+        float mixL = 0.0f, mixR = 0.0f, voiceGain = 1.0f;
+        if (views.boo.present())
+        {
+            const SampleView& b = views.boo;
+            booState.left = advanceLooped(booState.left, b.rate / fs, b.length);
+            booState.right = advanceLooped(booState.right, b.rate / fs, b.length);
+            mixL = 0.95f * env * readLooped(b, booState.left);
+            mixR = 0.95f * env * readLooped(b, booState.right);
+            voiceGain = 0.0f;
+        }
+        else if (cheer.present())
+        {
+            booState.left = advanceLooped(booState.left, 0.53f * cheer.rate / fs, cheer.length);
+            booState.right = advanceLooped(booState.right, 0.53f * cheer.rate / fs, cheer.length);
+            dsp::glide(booState.filterL, readLooped(cheer, booState.left), cBooFilter);
+            dsp::glide(booState.filterR, readLooped(cheer, booState.right), cBooFilter);
+            mixL = 0.85f * env * booState.filterL;
+            mixR = 0.85f * env * booState.filterR;
+        }
+        float voiceSum = 0.0f;
+        const float c300 = 1.93f * std::cos(kTwoPi * 300.0f / fs);
+        const float c610 = 1.93f * std::cos(kTwoPi * 610.0f / fs);
+        for (int v = 0; v < kBooers; ++v)
+        {
+            const std::uint32_t b = static_cast<std::uint32_t>(p.booSerial) * 0x139EC702u + 0xB0000001u +
+                                    static_cast<std::uint32_t>(v) * kHashStep;
+            const float start = 0.35f * uniformHash(b);
+            const float length = 1.0f + 0.6f * uniformHash(b + 1u);
+            if (t < start || t > start + length)
+                continue;
+            auto& booer = booState.booers[static_cast<size_t>(v)];
+            const float u = (t - start) / length;
+            booer.phase += (1.0f - 0.15f * u) * (125.0f + 85.0f * uniformHash(b + 2u)) / fs;
+            if (booer.phase >= 1.0f)
+                booer.phase -= 1.0f;
+            const float w = kTwoPi * booer.phase;
+            float harmonics = 0.0f;
+            for (int m = 1; m <= 6; ++m)
+                harmonics += std::sin(static_cast<float>(m) * w) / static_cast<float>(m);
+            const float source = 0.45f * 0.035000026f * harmonics;
+            const float first = c300 * booer.a1 - 0.93122494f * booer.a2 + source;
+            booer.a2 = booer.a1;
+            booer.a1 = first;
+            const float second = c610 * booer.b1 - 0.93122494f * booer.b2 + source;
+            booer.b2 = booer.b1;
+            booer.b1 = second;
+            const float out = 2.4f * (0.75f * first + 0.45f * second) *
+                              std::sin(std::numbers::pi_v<float> * std::min(u, 1.0f)) * voiceGain;
+            const float pan = uniformHash(b + 3u);
+            mixL += out * panLeft(pan);
+            mixR += out * panRight(pan);
+            voiceSum += out;
+        }
+        booValue = toward(booValue, 0.3f * std::abs(mixL) + std::abs(voiceSum), cBooLevel);
+        booState.timer = k >= booLength ? -1 : k + 1;
+        booOutL = booState.gain * mixL;
+        booOutR = booState.gain * mixR;
+        booDuck = booState.gain * env;
+    }
+    return {booOutL, booOutR, booDuck};
+}
+
+PlenwickEngine::Stereo PlenwickEngine::runRoar(const BlockPlan& plan, float bedL, float bedR) noexcept
+{
+    const float f3 = plan.f3;
+    const bool enabled = plan.enabled;
+    const float loopTarget = plan.loopTarget, roarGateRise = plan.roarGateRise, injectionScale = plan.injectionScale;
+    float roarL = 0.0f, roarR = 0.0f;
+    if (f3 > 0.0f || roar.energy > 1e-9f)
+    {
+        float source;
+        if (plan.roarSample)
+        {
+            source = enabled ? readLooped(views.roar, roar.position) : 0.0f;
+            roar.position = advanceLooped(roar.position, views.roar.rate / fs, views.roar.length);
+        }
+        else
+        {
+            source = 0.5f * (bedL + bedR);
+        }
+        roar.loopGain = toward(roar.loopGain, f3 > 0.0f ? roar.limiter * loopTarget : 0.8f, cLoopGain);
+        const float gateTarget = crowdValue > 0.02f ? 1.0f : 0.0f;
+        dsp::followEnvelope(roar.gate, gateTarget, roarGateRise, cGateFall);
+        const float injection = injectionScale * roar.gate * source;
+
+        const int lenA = static_cast<int>(roar.a.size()), lenB = static_cast<int>(roar.b.size());
+        const float ra = roar.a[static_cast<size_t>(roar.wa)];
+        const float rb = roar.b[static_cast<size_t>(roar.wb)];
+        const float u1 = roar.loopGain * rb + injection;
+        const float ap1 = roar.p[static_cast<size_t>(roar.wp)] - 0.7f * u1;
+        roar.p[static_cast<size_t>(roar.wp)] = flushTiny(u1 + 0.7f * ap1);
+        const float u2 = roar.loopGain * ra + injection;
+        const float ap2 = roar.q[static_cast<size_t>(roar.wq)] - 0.7f * u2;
+        roar.q[static_cast<size_t>(roar.wq)] = flushTiny(u2 + 0.7f * ap2);
+        if (++roar.wp == static_cast<int>(roar.p.size()))
+            roar.wp = 0;
+        if (++roar.wq == static_cast<int>(roar.q.size()))
+            roar.wq = 0;
+        dsp::glide(roar.dampL, ap1, cDamp);
+        dsp::glide(roar.dampR, ap2, cDamp);
+        const auto tap = [](const std::vector<float>& line, int write, int offset, int length)
+        {
+            const int at = write + offset;
+            return line[static_cast<size_t>(at >= length ? at - length : at)];
+        };
+        const float tA1 = tap(roar.a, roar.wa, roar.tapA1, lenA);
+        const float tB1 = tap(roar.b, roar.wb, roar.tapB1, lenB);
+        const float tB2 = tap(roar.b, roar.wb, roar.tapB2, lenB);
+        const float tA2 = tap(roar.a, roar.wa, roar.tapA2, lenA);
+        roar.a[static_cast<size_t>(roar.wa)] = flushTiny(saturate(roar.dampL));
+        roar.b[static_cast<size_t>(roar.wb)] = flushTiny(saturate(roar.dampR));
+        if (++roar.wa == lenA)
+            roar.wa = 0;
+        if (++roar.wb == lenB)
+            roar.wb = 0;
+        const float left = tA1 - tB1, right = tB2 - tA2;
+        roar.energy = toward(roar.energy, 0.5f * (left * left + right * right), cEnergy);
+        const float limitTarget = roar.energy / 0.0225f > 1.0f ? 0.0225f / roar.energy : 1.0f;
+        dsp::followEnvelope(roar.limiter, limitTarget, cLimitRise, cLimitFall);
+        roarL = std::isfinite(left) ? 0.9f * left : 0.0f;
+        roarR = std::isfinite(right) ? 0.9f * right : 0.0f;
+        if (!std::isfinite(roar.energy) || !std::isfinite(roar.dampL) || !std::isfinite(roar.dampR))
+            clearRoar(); // a state gone wrong starts again from silence
+        if (f3 <= 0.0f && roar.energy < 1e-9f)
+        {
+            clearRoar();
+            roarL = roarR = 0.0f;
+        }
+    }
+    return {roarL, roarR};
+}
+
+PlenwickEngine::Stereo PlenwickEngine::mixAndEcho(
+    const BlockPlan& plan, float voice, float bedL, float bedR, const BooOut& boo, Stereo& echo) noexcept
+{
+    // The PA voice ducked under the crowd and the boo, and the encore line fed from the voice; `echo` is what the
+    // line gives back this sample.
+    const bool enabled = plan.enabled;
+    const float frenzy = plan.frenzy, send = plan.send, encoreFeedback = plan.encoreFeedback;
+    const int encoreSize = plan.encoreSize;
+    const float booOutL = boo.left, booOutR = boo.right, booDuck = boo.duck;
+    auto& d = detector;
+    float mixL = 0.0f, mixR = 0.0f, encoreIn = 0.0f;
+    if (enabled)
+    {
+        const float duck = std::max(booDuck, d.stage * crowdValue * (0.35f + 0.65f * frenzy));
+        const float dg = std::exp(-2.7631032f * duck);
+        dsp::glide(paOutL, voice, cPaOut);
+        dsp::glide(paOutR, voice, cPaOut);
+        mixL = dg * d.presence * paOutL + 0.9f * d.stage * (bedL + booOutL);
+        mixR = dg * d.presence * paOutR + 0.9f * d.stage * (bedR + booOutR);
+        encoreIn = d.presence * paOutL;
+    }
+    else
+    {
+        paOutL = paOutR = 0.0f;
+    }
+    int r = encoreWrite + 4;
+    if (r >= encoreSize)
+        r -= encoreSize;
+    const float echoL = encoreL[static_cast<size_t>(r)], echoR = encoreR[static_cast<size_t>(r)];
+    encoreL[static_cast<size_t>(encoreWrite)] = flushTiny(encoreLimit(send * encoreIn + encoreFeedback * echoL));
+    encoreR[static_cast<size_t>(encoreWrite)] = flushTiny(encoreLimit(send * encoreIn + encoreFeedback * echoR));
+    if (++encoreWrite == encoreSize)
+        encoreWrite = 0;
+    encoreValue = toward(encoreValue, 0.5f * (echoL * echoL + echoR * echoR), cEncoreEnergy);
+    echo = {echoL, echoR};
+    return {mixL, mixR};
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The block
+
+void PlenwickEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    if (n < 1 || !prepared || encoreL.empty())
+        return;
+
+    const BlockPlan plan = planBlock();
+    const bool enabled = plan.enabled;
+    auto& d = detector;
 
     for (int s = 0; s < n; ++s)
     {
@@ -451,427 +932,32 @@ void PlenwickEngine::process(const float* inL, const float* inR, float* outL, fl
             x = 0.0f;
         const float ax = std::abs(x);
 
-        // 1. Level detector.
-        d.fast = toward(d.fast, ax, cFast);
-        d.slow = toward(d.slow, ax, cSlow);
-        d.peak = toward(d.peak, ax, ax > d.peak ? cPeakUp : cPeakDown);
-        d.level = toward(d.level, d.peak, cLevel);
-        const float l2 = d.level * d.level;
-        const float ratio = l2 / ((d.playing ? heldThreshold : startThreshold) + l2 + 1e-12f);
-        if (ratio > 0.5f)
-            d.playing = true;
-        else if (ratio < 0.25f)
-            d.playing = false;
-        d.presence = toward(d.presence, ratio, ratio > d.presence ? cPresenceUp : cPresenceDown);
-        float stageTarget;
-        if (d.playing)
-        {
-            d.hold = holdLength;
-            stageTarget = 1.0f;
-        }
-        else
-        {
-            if (d.hold > 0)
-                --d.hold;
-            stageTarget = d.hold >= 1 ? 1.0f : 0.0f;
-        }
-        d.stage = toward(d.stage, stageTarget, stageTarget > d.stage ? cStageUp : cStageDown);
+        // Listening: the level, the onsets and phrases, the crowd and its reactions, the key being played.
+        followLevel(ax);
+        const bool onset = followOnsets();
+        const float busy = std::min(phrase.accumulator, 1.0f);
+        followCrowd(plan, busy);
+        react(plan, onset, busy);
+        trackPitch(plan, x);
 
-        // 2. Onsets and phrases.
-        if (p.refractory > 0)
-            --p.refractory;
-        const bool onset = p.refractory == 0 && d.fast > 1.9f * d.slow + 0.0001f;
-        if (onset)
-        {
-            p.refractory = static_cast<int>(0.07f * fs);
-            p.accumulator += 0.22f;
-            p.silence = 0;
-            p.open = true;
-            p.hasPlayed = true;
-        }
-        p.accumulator *= cAccumulator;
-        p.silence = d.fast <= 0.001f ? p.silence + 1 : 0;
-        const float busy = std::min(p.accumulator, 1.0f);
-
-        // 3. Crowd level and fame.
-        const float crowdTarget = enabled && p.open ? (0.15f + 0.85f * busy) * a : 0.0f;
-        crowdValue = toward(crowdValue, crowdTarget, cCrowd);
-        if (crowdValue > 0.06f)
-        {
-            p.quiet = 0.0;
-            fameValue += cFameUp;
-        }
-        else
-        {
-            p.quiet += 1.0;
-            const double quietSeconds = p.quiet / fs;
-            if (quietSeconds > 4.0)
-                fameValue -= std::min((quietSeconds - 4.0) / 10.0, 1.0) * cFameDown;
-        }
-        fameValue = std::clamp(fameValue, 0.0, 1.0);
-        if (d.fast > 0.001f && p.accumulator > 0.1f && p.accumulator < 0.72f)
-            p.earned += 1.0;
-
-        // 4. Reactions.
-        if (enabled && p.open)
-        {
-            if (p.silence == phraseEnd)
-            {
-                if (p.earned <= earnedNeeded)
-                {
-                    startBoo(heckleStrength, false);
-                }
-                else
-                {
-                    ++p.phrases;
-                    if (a >= 0.35f)
-                    {
-                        const float r1 = draw(p.phrases, 0xC0001004u), r2 = draw(p.phrases, 0xC0002004u);
-                        const float r3 = draw(p.phrases, 0xC0001000u), r4 = draw(p.phrases, 0xC0002000u);
-                        if (views.oneShots[4].present())
-                            startOneShot(4, (0.85f + 0.3f * r1) * 0.85f * a, r2, static_cast<int>(0.2f * fs));
-                        if (views.oneShots[0].present())
-                            startOneShot(0, (0.85f + 0.3f * r3) * 0.7f * a, r4, static_cast<int>(0.45f * fs));
-                    }
-                }
-                p.open = false;
-                p.earned = 0.0;
-            }
-            else
-            {
-                if (p.burstCooldown > 0)
-                    --p.burstCooldown;
-                if (busy > 0.72f && p.burstCooldown == 0 && a >= 0.35f && views.oneShots[0].present() &&
-                    !players[0].active)
-                {
-                    ++p.bursts;
-                    if (draw(p.bursts, 0xC0000001u) < 0.8f)
-                    {
-                        const float r = draw(p.bursts, 0xC0001000u);
-                        startOneShot(0, (0.85f + 0.3f * r) * (0.45f + 0.4f * busy) * a, draw(p.bursts, 0xC0002000u), 0);
-                    }
-                    p.burstCooldown = static_cast<int>((9.0f + 9.0f * draw(p.bursts, 0xC0000002u)) * fs);
-                }
-            }
-            if (p.gaspCooldown > 0)
-                --p.gaspCooldown;
-            if (p.gaspCooldown == 0 && onset && d.fast > 3.6f * d.slow && a >= 0.35f && views.oneShots[1].present() &&
-                !players[1].active)
-            {
-                ++p.gasps;
-                if (draw(p.gasps, 0xC0000003u) < 0.55f)
-                {
-                    const float r = draw(p.gasps, 0xC0001001u);
-                    startOneShot(1, (0.85f + 0.3f * r) * 0.8f * a, draw(p.gasps, 0xC0002001u), 0);
-                }
-                p.gaspCooldown = static_cast<int>(7.0f * fs);
-            }
-        }
-
-        // 5. Pitch tracker.
-        if (enabled)
-        {
-            pitch.ring[static_cast<size_t>(pitch.index++)] = x;
-            if (pitch.index == kPitchWindow)
-            {
-                pitch.index = 0;
-                if (d.slow >= 0.002f)
-                    analysePitch(heckleStrength, h);
-            }
-        }
-
-        // 6. PA voice.
+        // The PA version of the player.
         dsp::glide(pa, x, cPaBand);
         const float voice = 0.62f * tanhByExp(2.4f * (tanhByExp(34.0f * pa + 0.35f) - 0.336f));
 
-        // 7. Cheer.
+        // The crowd's bed: cheer, clappers, murmur and one-shots; the boo beside it.
         float bedL = 0.0f, bedR = 0.0f;
-        if (cheer.present() && crowdValue > 1e-5f && frenzy > 0.0f)
-        {
-            const float w = crowdValue * frenzy;
-            bedL += w * readLooped(cheer, cheerLeft);
-            bedR += w * readLooped(cheer, cheerRight);
-            const float step = cheer.rate / fs;
-            cheerLeft = advanceLooped(cheerLeft, step, cheer.length);
-            cheerRight = advanceLooped(cheerRight, step, cheer.length);
-        }
+        playCheer(plan, bedL, bedR);
+        playClappers(plan, bedL, bedR);
+        playMurmur(plan, bedL, bedR);
+        playOneShots(bedL, bedR);
+        const BooOut boo = playBoo(plan);
 
-        // 8. Clappers.
-        {
-            const float progress = a > 1e-4f ? std::min(crowdValue / a, 1.0f) : 0.0f;
-            const bool withTargets = a > 1e-4f && progress > 0.02f;
-            const float clapperPace = (0.7f + 0.6f * progress) / fs;
-            if (withTargets || anyClapperActive)
-            {
-                anyClapperActive = false;
-                float clapsL = 0.0f, clapsR = 0.0f;
-                const SampleView& clap = views.clap;
-                for (int i = 0; i < kClappers; ++i)
-                {
-                    auto& c = clappers[static_cast<size_t>(i)];
-                    const auto& spec = kClapperSpecs[static_cast<size_t>(i)];
-                    const float target =
-                        withTargets ? std::clamp(clapperCount - static_cast<float>(i), 0.0f, 1.0f) : 0.0f;
-                    dsp::glide(c.activity, target, cActivity);
-                    if (c.activity < 0.001f && c.envelope < 0.0001f)
-                        continue;
-                    c.phase += spec.rate * clapperPace;
-                    if (c.phase >= 1.0f)
-                    {
-                        const float r = nextRandom();
-                        c.phase -= 1.0f + 0.35f * (r - 0.5f);
-                        const float amp = c.activity * (0.75f + 0.5f * r) * spec.loudness * (0.6f + 0.4f * progress);
-                        c.envelope = amp;
-                        if (clap.present())
-                        {
-                            generator = tolvane::dsp::lcg32(generator);
-                            const auto slice = static_cast<float>((generator >> 8) % 6u);
-                            c.position = slice * 0.6f * clap.rate;
-                            c.end = c.position + 0.3f * clap.rate;
-                            c.increment =
-                                (0.9f + 0.2f * uniformHash(0x76D27A51u + static_cast<std::uint32_t>(i) * kHashStep)) *
-                                clap.rate / fs;
-                            c.gain = amp;
-                        }
-                    }
-                    float o;
-                    if (clap.present())
-                    {
-                        o = c.position < c.end && static_cast<int>(c.position) + 1 < clap.length
-                                ? c.gain * readAt(clap, c.position)
-                                : 0.0f;
-                        if (c.position < c.end)
-                            c.position += c.increment;
-                    }
-                    else
-                    {
-                        generator = tolvane::dsp::lcg32(generator);
-                        const float w = static_cast<float>(generator >> 8) * (1.0f / 8388608.0f) - 1.0f;
-                        const float y =
-                            clapperCos[static_cast<size_t>(i)] * c.y1 - 0.9216f * c.y2 + 0.04000002f * c.envelope * w;
-                        c.y2 = c.y1;
-                        c.y1 = y;
-                        o = y;
-                    }
-                    c.envelope *= clapperDecay[static_cast<size_t>(i)];
-                    clapsL += o * panLeft(spec.pan);
-                    clapsR += o * panRight(spec.pan);
-                    anyClapperActive = true;
-                }
-                bedL += (1.0f - frenzy) * clapsL;
-                bedR += (1.0f - frenzy) * clapsR;
-            }
-        }
+        const Stereo roared = runRoar(plan, bedL, bedR);
+        Stereo echo;
+        const Stereo mixed = mixAndEcho(plan, voice, bedL, bedR, boo, echo);
 
-        // 9. Murmur.
-        if (!views.murmur.present())
-        {
-            murmurGain = 0.0f;
-        }
-        else
-        {
-            const float target = enabled && p.hasPlayed && a >= 0.35f && p.silence > murmurWait ? 0.3f * a : 0.0f;
-            dsp::glide(murmurGain, target, cMurmur);
-            if (murmurGain > 1e-5f)
-            {
-                const float v = 0.9f * murmurGain * readLooped(views.murmur, murmurPosition);
-                bedL += v;
-                bedR += v;
-                murmurPosition = advanceLooped(murmurPosition, views.murmur.rate / fs, views.murmur.length);
-            }
-        }
-
-        // 10. One-shot players.
-        for (size_t k = 0; k < players.size(); ++k)
-        {
-            auto& player = players[k];
-            if (player.delay > 0)
-            {
-                --player.delay;
-                continue;
-            }
-            const SampleView& view = views.oneShots[k];
-            if (!player.active || !view.present())
-                continue;
-            const auto length = static_cast<float>(view.length);
-            if (static_cast<int>(player.position) + 1 < view.length)
-            {
-                const float fade = std::clamp(std::min({(length - 2.0f - player.position) / (0.04f * view.rate),
-                                                        player.position / (0.012f * view.rate), 1.0f}),
-                                              0.0f, 1.0f);
-                const float v = fade * player.gain * readAt(view, player.position);
-                bedL += v * panLeft(player.pan);
-                bedR += v * panRight(player.pan);
-            }
-            player.position += view.rate / fs;
-            if (player.position >= length - 2.0f)
-                player.active = false;
-        }
-
-        // 11. Boo.
-        float booOutL = 0.0f, booOutR = 0.0f, booDuck = 0.0f;
-        if (booState.timer < 0)
-        {
-            booValue = toward(booValue, 0.0f, cBooLevel);
-        }
-        else
-        {
-            const int k = booState.timer;
-            const float t = static_cast<float>(k) / fs;
-            const float env = std::sin(std::numbers::pi_v<float> * std::min(t / 2.0f, 1.0f));
-            float mixL = 0.0f, mixR = 0.0f, voiceGain = 1.0f;
-            if (views.boo.present())
-            {
-                const SampleView& b = views.boo;
-                booState.left = advanceLooped(booState.left, b.rate / fs, b.length);
-                booState.right = advanceLooped(booState.right, b.rate / fs, b.length);
-                mixL = 0.95f * env * readLooped(b, booState.left);
-                mixR = 0.95f * env * readLooped(b, booState.right);
-                voiceGain = 0.0f;
-            }
-            else if (cheer.present())
-            {
-                booState.left = advanceLooped(booState.left, 0.53f * cheer.rate / fs, cheer.length);
-                booState.right = advanceLooped(booState.right, 0.53f * cheer.rate / fs, cheer.length);
-                dsp::glide(booState.filterL, readLooped(cheer, booState.left), cBooFilter);
-                dsp::glide(booState.filterR, readLooped(cheer, booState.right), cBooFilter);
-                mixL = 0.85f * env * booState.filterL;
-                mixR = 0.85f * env * booState.filterR;
-            }
-            float voiceSum = 0.0f;
-            const float c300 = 1.93f * std::cos(kTwoPi * 300.0f / fs);
-            const float c610 = 1.93f * std::cos(kTwoPi * 610.0f / fs);
-            for (int v = 0; v < kBooers; ++v)
-            {
-                const std::uint32_t b = static_cast<std::uint32_t>(p.booSerial) * 0x139EC702u + 0xB0000001u +
-                                        static_cast<std::uint32_t>(v) * kHashStep;
-                const float start = 0.35f * uniformHash(b);
-                const float length = 1.0f + 0.6f * uniformHash(b + 1u);
-                if (t < start || t > start + length)
-                    continue;
-                auto& booer = booState.booers[static_cast<size_t>(v)];
-                const float u = (t - start) / length;
-                booer.phase += (1.0f - 0.15f * u) * (125.0f + 85.0f * uniformHash(b + 2u)) / fs;
-                if (booer.phase >= 1.0f)
-                    booer.phase -= 1.0f;
-                const float w = kTwoPi * booer.phase;
-                float harmonics = 0.0f;
-                for (int m = 1; m <= 6; ++m)
-                    harmonics += std::sin(static_cast<float>(m) * w) / static_cast<float>(m);
-                const float source = 0.45f * 0.035000026f * harmonics;
-                const float first = c300 * booer.a1 - 0.93122494f * booer.a2 + source;
-                booer.a2 = booer.a1;
-                booer.a1 = first;
-                const float second = c610 * booer.b1 - 0.93122494f * booer.b2 + source;
-                booer.b2 = booer.b1;
-                booer.b1 = second;
-                const float out = 2.4f * (0.75f * first + 0.45f * second) *
-                                  std::sin(std::numbers::pi_v<float> * std::min(u, 1.0f)) * voiceGain;
-                const float pan = uniformHash(b + 3u);
-                mixL += out * panLeft(pan);
-                mixR += out * panRight(pan);
-                voiceSum += out;
-            }
-            booValue = toward(booValue, 0.3f * std::abs(mixL) + std::abs(voiceSum), cBooLevel);
-            booState.timer = k >= booLength ? -1 : k + 1;
-            booOutL = booState.gain * mixL;
-            booOutR = booState.gain * mixR;
-            booDuck = booState.gain * env;
-        }
-
-        // 12. Roar network.
-        float roarL = 0.0f, roarR = 0.0f;
-        if (f3 > 0.0f || roar.energy > 1e-9f)
-        {
-            float source;
-            if (roarSample)
-            {
-                source = enabled ? readLooped(views.roar, roar.position) : 0.0f;
-                roar.position = advanceLooped(roar.position, views.roar.rate / fs, views.roar.length);
-            }
-            else
-            {
-                source = 0.5f * (bedL + bedR);
-            }
-            roar.loopGain = toward(roar.loopGain, f3 > 0.0f ? roar.limiter * loopTarget : 0.8f, cLoopGain);
-            const float gateTarget = crowdValue > 0.02f ? 1.0f : 0.0f;
-            dsp::followEnvelope(roar.gate, gateTarget, roarGateRise, cGateFall);
-            const float injection = injectionScale * roar.gate * source;
-
-            const int lenA = static_cast<int>(roar.a.size()), lenB = static_cast<int>(roar.b.size());
-            const float ra = roar.a[static_cast<size_t>(roar.wa)];
-            const float rb = roar.b[static_cast<size_t>(roar.wb)];
-            const float u1 = roar.loopGain * rb + injection;
-            const float ap1 = roar.p[static_cast<size_t>(roar.wp)] - 0.7f * u1;
-            roar.p[static_cast<size_t>(roar.wp)] = flushTiny(u1 + 0.7f * ap1);
-            const float u2 = roar.loopGain * ra + injection;
-            const float ap2 = roar.q[static_cast<size_t>(roar.wq)] - 0.7f * u2;
-            roar.q[static_cast<size_t>(roar.wq)] = flushTiny(u2 + 0.7f * ap2);
-            if (++roar.wp == static_cast<int>(roar.p.size()))
-                roar.wp = 0;
-            if (++roar.wq == static_cast<int>(roar.q.size()))
-                roar.wq = 0;
-            dsp::glide(roar.dampL, ap1, cDamp);
-            dsp::glide(roar.dampR, ap2, cDamp);
-            const auto tap = [](const std::vector<float>& line, int write, int offset, int length)
-            {
-                const int at = write + offset;
-                return line[static_cast<size_t>(at >= length ? at - length : at)];
-            };
-            const float tA1 = tap(roar.a, roar.wa, roar.tapA1, lenA);
-            const float tB1 = tap(roar.b, roar.wb, roar.tapB1, lenB);
-            const float tB2 = tap(roar.b, roar.wb, roar.tapB2, lenB);
-            const float tA2 = tap(roar.a, roar.wa, roar.tapA2, lenA);
-            roar.a[static_cast<size_t>(roar.wa)] = flushTiny(saturate(roar.dampL));
-            roar.b[static_cast<size_t>(roar.wb)] = flushTiny(saturate(roar.dampR));
-            if (++roar.wa == lenA)
-                roar.wa = 0;
-            if (++roar.wb == lenB)
-                roar.wb = 0;
-            const float left = tA1 - tB1, right = tB2 - tA2;
-            roar.energy = toward(roar.energy, 0.5f * (left * left + right * right), cEnergy);
-            const float limitTarget = roar.energy / 0.0225f > 1.0f ? 0.0225f / roar.energy : 1.0f;
-            dsp::followEnvelope(roar.limiter, limitTarget, cLimitRise, cLimitFall);
-            roarL = std::isfinite(left) ? 0.9f * left : 0.0f;
-            roarR = std::isfinite(right) ? 0.9f * right : 0.0f;
-            if (!std::isfinite(roar.energy) || !std::isfinite(roar.dampL) || !std::isfinite(roar.dampR))
-                clearRoar(); // a state gone wrong starts again from silence
-            if (f3 <= 0.0f && roar.energy < 1e-9f)
-            {
-                clearRoar();
-                roarL = roarR = 0.0f;
-            }
-        }
-
-        // 13. Output mix and encore.
-        float mixL = 0.0f, mixR = 0.0f, encoreIn = 0.0f;
-        if (enabled)
-        {
-            const float duck = std::max(booDuck, d.stage * crowdValue * (0.35f + 0.65f * frenzy));
-            const float dg = std::exp(-2.7631032f * duck);
-            dsp::glide(paOutL, voice, cPaOut);
-            dsp::glide(paOutR, voice, cPaOut);
-            mixL = dg * d.presence * paOutL + 0.9f * d.stage * (bedL + booOutL);
-            mixR = dg * d.presence * paOutR + 0.9f * d.stage * (bedR + booOutR);
-            encoreIn = d.presence * paOutL;
-        }
-        else
-        {
-            paOutL = paOutR = 0.0f;
-        }
-        int r = encoreWrite + 4;
-        if (r >= encoreSize)
-            r -= encoreSize;
-        const float echoL = encoreL[static_cast<size_t>(r)], echoR = encoreR[static_cast<size_t>(r)];
-        encoreL[static_cast<size_t>(encoreWrite)] = flushTiny(encoreLimit(send * encoreIn + encoreFeedback * echoL));
-        encoreR[static_cast<size_t>(encoreWrite)] = flushTiny(encoreLimit(send * encoreIn + encoreFeedback * echoR));
-        if (++encoreWrite == encoreSize)
-            encoreWrite = 0;
-        encoreValue = toward(encoreValue, 0.5f * (echoL * echoL + echoR * echoR), cEncoreEnergy);
-
-        // 14. Final stage.
-        const float yl = roarL + echoL + (enabled ? mixL : dryL);
-        const float yr = roarR + echoR + (enabled ? mixR : dryR);
+        const float yl = roared.left + echo.left + (enabled ? mixed.left : dryL);
+        const float yr = roared.right + echo.right + (enabled ? mixed.right : dryR);
         outL[s] = finalLimit(yl);
         outR[s] = finalLimit(yr);
     }
@@ -892,10 +978,10 @@ void PlenwickEngine::process(const float* inL, const float* inR, float* outL, fl
     if (anyBeyond({crowdValue, booValue}))
         crowdValue = booValue = 0.0f;
 
-    fame.store(static_cast<float>(fameValue), std::memory_order_relaxed);
-    crowdLevel.store(crowdValue, std::memory_order_relaxed);
-    booLevel.store(booValue, std::memory_order_relaxed);
-    encoreEnergy.store(encoreValue, std::memory_order_relaxed);
+    readings.fame.store(static_cast<float>(fameValue), std::memory_order_relaxed);
+    readings.crowdLevel.store(crowdValue, std::memory_order_relaxed);
+    readings.booLevel.store(booValue, std::memory_order_relaxed);
+    readings.encoreEnergy.store(encoreValue, std::memory_order_relaxed);
 }
 
 } // namespace tolvane::plenwick

@@ -28,15 +28,15 @@ float booSqrt(float x) noexcept;
     boos, over a PA version of the player that ducks under the crowd; behind it the encore echo and the roar, a
     saturating feedback network fed by the crowd or by the user's roar sample.
 
-    Shape (`tolvane::dsp::StereoEngine`): `prepare` (message thread, while no block runs) sizes the lines and
-    resets everything; `reset` clears all running state without allocating; the processor writes `params` before
-    each block and `process` renders it (audio thread: no allocation, no lock, in place allowed). The sample views
-    are set by the processor while no block runs. `fame`, `crowdLevel`, `booLevel` and `encoreEnergy` are written
-    by the audio thread and read by the face without a lock. */
+    Shape (`tolvane::dsp::PedalEngine`): `prepare` (message thread, while no block runs) sizes the lines and
+    resets everything; `reset` clears all running state without allocating; `setParams` takes the block's record
+    and `process` renders it (audio thread: no allocation, no lock, in place allowed). The sample views are set
+    by the processor while no block runs. `readings` are written by the audio thread and read by the face, through
+    the processor, without a lock. */
 class PlenwickEngine
 {
 public:
-    /** The knobs (0..1) and the bypass, written by the processor before each block. */
+    /** The knobs (0..1) and the bypass of a block. */
     struct Params
     {
         float adulation = 0.5f;
@@ -61,8 +61,15 @@ public:
     Params params;
     Views views;
 
-    /** The crowd's state for the face (relaxed reads). */
-    std::atomic<float> fame{0.0f}, crowdLevel{0.0f}, booLevel{0.0f}, encoreEnergy{0.0f};
+    /** The crowd's state as the face shows it, written at the end of each `process` (relaxed reads). */
+    struct Readings
+    {
+        std::atomic<float> fame{0.0f}, crowdLevel{0.0f}, booLevel{0.0f}, encoreEnergy{0.0f};
+    };
+    Readings readings;
+
+    /** Takes the block's record. */
+    void setParams(const Params& record) noexcept { params = record; }
 
     /** Sizes the roar and encore lines for `sampleRate` (at or below 0: 48000) and resets. */
     void prepare(double sampleRate, int maxBlock);
@@ -150,6 +157,47 @@ private:
         float dampL = 0, dampR = 0, loopGain = 0, gate = 0, energy = 0, limiter = 1, position = 0;
     };
 
+    /** What a block works from: the knobs as the crowd hears them, and what follows from them for the block. */
+    struct BlockPlan
+    {
+        float a = 0.0f, h = 0.0f, f3 = 0.0f; ///< adulation, heckle, feedback cubed
+        bool enabled = true;
+        float heckleStrength = 0.0f, frenzy = 0.0f, clapperCount = 0.0f;
+        float send = 0.0f, encoreFeedback = 0.0f;
+        float roarGateRise = 0.0f, injectionScale = 0.0f, loopTarget = 0.0f;
+        bool roarSample = false;
+        int phraseEnd = 0, murmurWait = 0, booLength = 0, encoreSize = 0;
+        double earnedNeeded = 0.0;
+    };
+    struct Stereo
+    {
+        float left = 0.0f, right = 0.0f;
+    };
+    /** The boo's two sides and how far it ducks the PA voice. */
+    struct BooOut
+    {
+        float left = 0.0f, right = 0.0f, duck = 0.0f;
+    };
+
+    // The stages of `process`, in their order: once per block the plan; per sample the listening (level, onsets
+    // and phrases, crowd and fame, reactions, the key), the crowd's bed (cheer, clappers, murmur, one-shots), the
+    // boo, the roar network and the mix with the encore line. Inlined: they name the steps and cost nothing.
+    [[gnu::always_inline]] inline BlockPlan planBlock() noexcept;
+    [[gnu::always_inline]] inline void followLevel(float ax) noexcept;
+    /** Returns whether this sample is an onset. */
+    [[gnu::always_inline]] inline bool followOnsets() noexcept;
+    [[gnu::always_inline]] inline void followCrowd(const BlockPlan& plan, float busy) noexcept;
+    [[gnu::always_inline]] inline void react(const BlockPlan& plan, bool onset, float busy) noexcept;
+    [[gnu::always_inline]] inline void trackPitch(const BlockPlan& plan, float x) noexcept;
+    [[gnu::always_inline]] inline void playCheer(const BlockPlan& plan, float& bedL, float& bedR) noexcept;
+    [[gnu::always_inline]] inline void playClappers(const BlockPlan& plan, float& bedL, float& bedR) noexcept;
+    [[gnu::always_inline]] inline void playMurmur(const BlockPlan& plan, float& bedL, float& bedR) noexcept;
+    [[gnu::always_inline]] inline void playOneShots(float& bedL, float& bedR) noexcept;
+    [[gnu::always_inline]] inline BooOut playBoo(const BlockPlan& plan) noexcept;
+    [[gnu::always_inline]] inline Stereo runRoar(const BlockPlan& plan, float bedL, float bedR) noexcept;
+    [[gnu::always_inline]] inline Stereo
+    mixAndEcho(const BlockPlan& plan, float voice, float bedL, float bedR, const BooOut& boo, Stereo& echo) noexcept;
+
     void startOneShot(int k, float gain, float pan, int delay) noexcept;
     void analysePitch(float heckleStrength, float h) noexcept;
     void clearRoar() noexcept;
@@ -187,7 +235,5 @@ private:
     double fameValue = 0;
     float crowdValue = 0, booValue = 0, encoreValue = 0;
 };
-
-static_assert(tolvane::dsp::StereoEngine<PlenwickEngine>);
 
 } // namespace tolvane::plenwick

@@ -426,7 +426,7 @@ int PlenwickAudioProcessorEditor::currentStatus() const
         return 1;
     if (crowdMeter > 0.3f)
         return 2;
-    const float encore = pedal.crowd().encoreEnergy.load(std::memory_order_relaxed);
+    const float encore = pedal.readings().encoreEnergy.load(std::memory_order_relaxed);
     if (std::min(4.0f * std::sqrt(std::max(encore, 0.0f)), 1.0f) > 0.1f)
         return 3;
     return -1;
@@ -434,7 +434,7 @@ int PlenwickAudioProcessorEditor::currentStatus() const
 
 void PlenwickAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
 {
-    const auto& crowd = pedal.crowd();
+    const auto& crowd = pedal.readings();
     tolvane::dsp::glide(crowdMeter, std::min(crowd.crowdLevel.load(std::memory_order_relaxed) * 1.6f, 1.0f), 0.15f);
     tolvane::dsp::glide(booMeter, std::min(crowd.booLevel.load(std::memory_order_relaxed) * 3.0f, 1.0f), 0.2f);
     refreshLoadBtn();
@@ -631,7 +631,7 @@ void PlenwickAudioProcessorEditor::paintLive(juce::Graphics& g)
 
 void PlenwickAudioProcessorEditor::drawRecord(juce::Graphics& g, float cx, float cy) const
 {
-    const float f = pedal.crowd().fame.load(std::memory_order_relaxed);
+    const float f = pedal.readings().fame.load(std::memory_order_relaxed);
     const auto theta = static_cast<float>(spinPhase);
     const auto [c1, c2] = recordColours(f);
 

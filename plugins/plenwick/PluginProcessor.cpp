@@ -71,10 +71,10 @@ std::optional<std::vector<float>> decodeRoarState(const juce::String& text)
 }
 
 PlenwickAudioProcessor::PlenwickAudioProcessor()
-    : PedalProcessor({"Plenwick", TOLVANE_PEDAL_VERSION, kParams,
-                      tolvane::pedal::makePrograms(kParams, kFactoryPresets), tolvane::pedal::BypassMode::engine, 8.0})
+    : PedalShell({"Plenwick", TOLVANE_PEDAL_VERSION, kParams, tolvane::pedal::makePrograms(kParams, kFactoryPresets),
+                  tolvane::pedal::BypassMode::engine, 8.0})
 {
-    bank->fill(engine.views);
+    bank->fill(mutableEngine().views);
 }
 
 PlenwickAudioProcessor::~PlenwickAudioProcessor() = default;
@@ -102,8 +102,8 @@ void PlenwickAudioProcessor::adoptRoarBuffer(const float* samples,
 void PlenwickAudioProcessor::clearRoarSample()
 {
     suspendProcessing(true);
-    engine.views.roar = {nullptr, 0, static_cast<float>(tolvane::plenwick::kRoarRate)};
-    engine.restartRoar();
+    mutableEngine().views.roar = {nullptr, 0, static_cast<float>(tolvane::plenwick::kRoarRate)};
+    mutableEngine().restartRoar();
     activeRoar = 0;
     suspendProcessing(false);
     // Freed only once the engine no longer reads them.
@@ -117,9 +117,9 @@ void PlenwickAudioProcessor::swapRoar(int active, const juce::String& name)
     const auto& buffer = roarBuffers[static_cast<size_t>(active)];
     suspendProcessing(true);
     activeRoar = active;
-    engine.views.roar = {buffer.data(), static_cast<int>(buffer.size()),
-                         static_cast<float>(tolvane::plenwick::kRoarRate)};
-    engine.restartRoar();
+    mutableEngine().views.roar = {buffer.data(), static_cast<int>(buffer.size()),
+                                  static_cast<float>(tolvane::plenwick::kRoarRate)};
+    mutableEngine().restartRoar();
     suspendProcessing(false);
     roarLabel = name;
 }
@@ -160,25 +160,13 @@ void PlenwickAudioProcessor::restoreRoar(const juce::XmlElement& root)
 // ---------------------------------------------------------------------------------------------------------------
 // The block (audio thread)
 
-void PlenwickAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
+void PlenwickAudioProcessor::readParams(tolvane::plenwick::PlenwickEngine::Params& p) noexcept
 {
-    engine.prepare(sampleRate, maxBlock);
-}
-
-void PlenwickAudioProcessor::readBlockParams() noexcept
-{
-    auto& p = engine.params;
     p.adulation = blockValue(Param::adulation);
     p.heckle = blockValue(Param::heckle);
     p.encore = blockValue(Param::encore);
     p.feedback = blockValue(Param::feedback);
     p.enabled = blockValue(Param::bypass) <= 0.5f;
-}
-
-void PlenwickAudioProcessor::renderStereo(
-    const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) noexcept
-{
-    engine.process(inLeft, inRight, outLeft, outRight, n);
 }
 
 } // namespace plenwick

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pedal/processor/PedalProcessor.h"
+#include "pedal/processor/PedalShell.h"
 #include "plugins/plenwick/PlenwickEngine.h"
 #include "plugins/plenwick/PlenwickParams.h"
 #include "plugins/plenwick/PlenwickSampleBank.h"
@@ -30,11 +30,17 @@ inline constexpr int kRoarStateBytes = 288000;
     the message thread and the two are swapped while processing is suspended. Its name is message-thread data
     (the face reads it there). The saved state's root carries "roarSample" and "roarName" while a sample is held.
 
+    Per block (audio thread): the knobs and the bypass go into the engine's record, which the shell hands over
+    before the engine renders; the engine publishes its readings as it renders.
+
     Threads: `adoptRoarBuffer`, `clearRoarSample` and the state run on the message thread; the block on the
     audio thread allocates nothing and takes no lock. */
-class PlenwickAudioProcessor final : public tolvane::pedal::PedalProcessor
+class PlenwickAudioProcessor final : public tolvane::pedal::PedalShell<tolvane::plenwick::PlenwickEngine>
 {
 public:
+    /** The crowd's fame, crowd and boo levels and the encore's energy, as the face shows them. */
+    using Readings = tolvane::plenwick::PlenwickEngine::Readings;
+
     PlenwickAudioProcessor();
     ~PlenwickAudioProcessor() override;
 
@@ -50,15 +56,13 @@ public:
     const std::vector<float>& roarSample() const noexcept { return roarBuffers[static_cast<size_t>(activeRoar)]; }
     const juce::String& roarName() const noexcept { return roarLabel; }
 
-    /** The engine, for the face's meters (its atomics) and the tests. */
-    const tolvane::plenwick::PlenwickEngine& crowd() const noexcept { return engine; }
-    tolvane::plenwick::PlenwickEngine& crowd() noexcept { return engine; }
+    /** What the face shows, written by the engine on the audio thread. */
+    const Readings& readings() const noexcept { return engine().readings; }
+    /** The same readings, writable: for face tests that stage a crowd without playing to one. */
+    Readings& readingsForFaceTests() noexcept { return mutableEngine().readings; }
 
 protected:
-    void prepareEngine(double sampleRate, int maxBlock) override;
-    void readBlockParams() noexcept override;
-    void
-    renderStereo(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) noexcept override;
+    void readParams(tolvane::plenwick::PlenwickEngine::Params& p) noexcept override;
     tolvane::pedal::StateHooks stateHooks() override;
 
 private:
@@ -67,7 +71,6 @@ private:
     void restoreRoar(const juce::XmlElement& root);
 
     juce::SharedResourcePointer<PlenwickSampleBank> bank;
-    tolvane::plenwick::PlenwickEngine engine;
     std::array<std::vector<float>, 2> roarBuffers;
     int activeRoar = 0;
     juce::String roarLabel;

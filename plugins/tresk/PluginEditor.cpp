@@ -165,7 +165,7 @@ void TreskAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
             rockPhase -= 1.0f;
     }
 
-    const int animal = std::clamp(pedal.engineAnimal(), 0, 7);
+    const int animal = std::clamp(pedal.readings().animal.load(std::memory_order_relaxed), 0, 7);
     if (animal != lastAnimal)
     {
         lastAnimal = animal;
@@ -178,7 +178,7 @@ void TreskAudioProcessorEditor::tickDuties(tolvane::pedal::RepaintPlan& plan)
         plan.whole = true;
     }
 
-    const int lamp = at(col::ledwhite, glowFor(pedal.inputLevel())).getAlpha();
+    const int lamp = at(col::ledwhite, glowFor(pedal.readings().inputLevel.load(std::memory_order_relaxed))).getAlpha();
     const bool lampChanged = lamp != lastLampAlpha;
     lastLampAlpha = lamp;
 
@@ -361,7 +361,7 @@ void TreskAudioProcessorEditor::drawTreskEngraving(juce::Graphics& g, float bob,
 void TreskAudioProcessorEditor::paintLive(juce::Graphics& g)
 {
     const bool off = bypassed();
-    const int selected = std::clamp(pedal.engineAnimal(), 0, 7);
+    const int selected = std::clamp(pedal.readings().animal.load(std::memory_order_relaxed), 0, 7);
     const float twoPiPhase = 2.0f * kPi * rockPhase;
     drawTreskEngraving(g, 1.4f * std::sin(twoPiPhase), 0.012f * std::sin(twoPiPhase + 0.9f));
 
@@ -371,7 +371,7 @@ void TreskAudioProcessorEditor::paintLive(juce::Graphics& g)
     {
         const float theta = 1.25f * kPi + static_cast<float>(i) / 7.0f * 1.5f * kPi;
         const float cx = 180.0f + 79.0f * std::sin(theta), cy = 330.0f - 79.0f * std::cos(theta);
-        const juce::String name(tolvane::tresk::TreskEngine::animalName(i));
+        const juce::String name(tresk::TreskAudioProcessor::animalName(i));
         const juce::Rectangle<float> box{cx - 26.0f, cy - 4.2f, 52.0f, 10.0f};
         g.setColour(juce::Colour(0x8c000000));
         g.drawText(name, box.translated(0.0f, 0.8f), juce::Justification::centred, true);
@@ -384,7 +384,7 @@ void TreskAudioProcessorEditor::paintLive(juce::Graphics& g)
     // Readouts under the small knobs.
     g.setFont(sans(9.0f));
     g.setColour(col::brassMid);
-    const juce::String texts[3] = {juce::String(tolvane::tresk::TreskEngine::characterName(selected)) + " " +
+    const juce::String texts[3] = {juce::String(tresk::TreskAudioProcessor::characterName(selected)) + " " +
                                        readout(characterKnob.getValue()),
                                    readout(sizeKnob.getValue()), readout(blendKnob.getValue())};
     const float xs[3] = {36.0f, 146.0f, 256.0f};
@@ -392,8 +392,10 @@ void TreskAudioProcessorEditor::paintLive(juce::Graphics& g)
         g.drawText(texts[i], juce::Rectangle<float>(xs[i], 571.0f, 68.0f, 11.0f), juce::Justification::centred, true);
 
     // The lamp above the foot switch: it glows with the input while the pedal runs.
-    tolvane::pedal::FaceChrome::paintFootLamp(g, kLampOff, col::ledwhite,
-                                              off ? std::nullopt : std::optional<float>(glowFor(pedal.inputLevel())));
+    tolvane::pedal::FaceChrome::paintFootLamp(
+        g, kLampOff, col::ledwhite,
+        off ? std::nullopt
+            : std::optional<float>(glowFor(pedal.readings().inputLevel.load(std::memory_order_relaxed))));
 }
 
 } // namespace tresk_ui

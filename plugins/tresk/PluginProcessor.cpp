@@ -39,8 +39,8 @@ tolvane::pedal::PresetStoreConfig presetStoreConfig()
 }
 
 TreskAudioProcessor::TreskAudioProcessor()
-    : PedalProcessor({"Tresk", TOLVANE_PEDAL_VERSION, kParams, tolvane::pedal::makePrograms(kParams, kFactoryPresets),
-                      tolvane::pedal::BypassMode::dryCopy, 0.35})
+    : PedalShell({"Tresk", TOLVANE_PEDAL_VERSION, kParams, tolvane::pedal::makePrograms(kParams, kFactoryPresets),
+                  tolvane::pedal::BypassMode::dryCopy, 0.35})
 {
     // The delay space repeats at 0.42 every 0.28 s, so its echoes ring for about 2 s; the tail stays at 0.35 s,
     // which only hosts read.
@@ -60,7 +60,7 @@ void TreskAudioProcessor::loadSlot(int slot, const char* resource, int size)
     if (slot < 0 || slot >= static_cast<int>(sampleBuffers.size()))
         return;
     const auto k = static_cast<std::size_t>(slot);
-    auto& target = engine.samples[k];
+    auto& target = mutableEngine().samples[k];
     target = {};
     target.rootMidi = tolvane::tresk::kSampleRootMidi[k];
     sampleBuffers[k].setSize(1, 0);
@@ -86,26 +86,34 @@ void TreskAudioProcessor::loadSlot(int slot, const char* resource, int size)
     target.sampleRate = reader->sampleRate > 1000.0 ? reader->sampleRate : 48000.0;
 }
 
-void TreskAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
+void TreskAudioProcessor::prepared(double sampleRate, int maxBlock)
 {
-    engine.prepare(sampleRate > 1000.0 ? sampleRate : 48000.0, maxBlock);
+    // Preparing starts the tracker's level from silence; the face follows at once.
+    juce::ignoreUnused(sampleRate, maxBlock);
+    publishInputLevel();
 }
 
-void TreskAudioProcessor::readBlockParams() noexcept
+void TreskAudioProcessor::readParams(tolvane::tresk::TreskEngine::Params& p) noexcept
 {
-    engine.animal.store(nearestIndex(blockValue(Param::animal), 7), std::memory_order_relaxed);
-    engine.character = blockValue(Param::character);
-    engine.size = blockValue(Param::size);
-    engine.blend = blockValue(Param::blend);
-    engine.space = nearestIndex(blockValue(Param::space), 2);
-    engine.reverse = blockValue(Param::reverse) > 0.5f;
-    engine.herd = blockValue(Param::herd) > 0.5f;
+    p.animal = nearestIndex(blockValue(Param::animal), 7);
+    p.character = blockValue(Param::character);
+    p.size = blockValue(Param::size);
+    p.blend = blockValue(Param::blend);
+    p.space = nearestIndex(blockValue(Param::space), 2);
+    p.reverse = blockValue(Param::reverse) > 0.5f;
+    p.herd = blockValue(Param::herd) > 0.5f;
+    shown.animal.store(p.animal, std::memory_order_relaxed);
 }
 
-void TreskAudioProcessor::renderStereo(
-    const float* inLeft, const float* inRight, float* left, float* right, int n) noexcept
+void TreskAudioProcessor::afterRender(juce::AudioBuffer<float>& buffer, int channels, int start, int n) noexcept
 {
-    engine.process(inLeft, inRight, left, right, n);
+    juce::ignoreUnused(buffer, channels, start, n);
+    publishInputLevel();
+}
+
+void TreskAudioProcessor::publishInputLevel() noexcept
+{
+    shown.inputLevel.store(engine().tracker.inputLevel.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }
 
 } // namespace tresk

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "pedal/processor/PedalProcessor.h"
+#include "pedal/processor/PedalShell.h"
 #include "pedal/state/UserPresetStore.h"
 #include "plugins/tresk/TreskEngine.h"
 #include "plugins/tresk/TreskParams.h"
 #include "resources/tresk/TreskSamples.h"
 
 #include <array>
+#include <atomic>
 
 namespace tresk
 {
@@ -26,11 +27,21 @@ tolvane::pedal::PresetStoreConfig presetStoreConfig();
 
 /** The animal-voice pedal's processor: the single-effect shell around `TreskEngine`, with the eight embedded
     recordings decoded once at construction (a slot whose recording cannot be read stays empty and the synthetic
-    layer sings for it). The shell passes the dry signal while bypassed, reads the parameters once per block and
-    keeps the bare parameter tree as the state. */
-class TreskAudioProcessor final : public tolvane::pedal::PedalProcessor
+    layer sings for it). The shell passes the dry signal while bypassed and keeps the bare parameter tree as the
+    state.
+
+    Per block (audio thread): the parameters go into the engine's record (the choices rounded to their nearest
+    index), and the animal it plays is published; after each chunk the engine's input level is. */
+class TreskAudioProcessor final : public tolvane::pedal::PedalShell<tolvane::tresk::TreskEngine>
 {
 public:
+    /** What the face shows, written on the audio thread and read anywhere (relaxed). */
+    struct Readings
+    {
+        std::atomic<int> animal{0};          ///< the animal of the last block, 0..7
+        std::atomic<float> inputLevel{0.0f}; ///< the engine's smoothed input level
+    };
+
     TreskAudioProcessor();
     ~TreskAudioProcessor() override;
 
@@ -41,21 +52,26 @@ public:
         no block runs. */
     void loadSlot(int slot, const char* resource, int size);
 
-    /** The engine's animal index of the last block (any thread). */
-    int engineAnimal() const noexcept { return engine.animal.load(std::memory_order_relaxed); }
-    /** The engine's smoothed input level (any thread). */
-    float inputLevel() const noexcept { return engine.tracker.inputLevel.load(std::memory_order_relaxed); }
+    /** What the face shows. */
+    const Readings& readings() const noexcept { return shown; }
 
-    tolvane::tresk::TreskEngine engine;
+    /** The display names of an animal and of its call (index clamped to 0..7). */
+    static const char* animalName(int index) noexcept { return tolvane::tresk::TreskEngine::animalName(index); }
+    static const char* characterName(int index) noexcept { return tolvane::tresk::TreskEngine::characterName(index); }
+
     std::array<juce::AudioBuffer<float>, 8> sampleBuffers;
     const juce::String productId{"tresk"};
 
 protected:
-    void prepareEngine(double sampleRate, int maxBlock) override;
-    void readBlockParams() noexcept override;
-    void renderStereo(const float* inLeft, const float* inRight, float* left, float* right, int n) noexcept override;
+    void prepared(double sampleRate, int maxBlock) override;
+    void readParams(tolvane::tresk::TreskEngine::Params& p) noexcept override;
+    void afterRender(juce::AudioBuffer<float>& buffer, int channels, int start, int n) noexcept override;
 
 private:
+    void publishInputLevel() noexcept;
+
+    Readings shown;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TreskAudioProcessor)
 };
 

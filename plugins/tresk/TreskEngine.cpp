@@ -43,7 +43,9 @@ const char* TreskEngine::characterName(int index) noexcept
 
 void TreskEngine::prepare(double rate, int maxBlockSize)
 {
-    sampleRate = tolvane::dsp::usableRate(rate);
+    // The tracker's decimation and the space's lines need an audio rate: 1000 Hz or below is no real device.
+    const double usable = tolvane::dsp::usableRate(rate);
+    sampleRate = usable > 1000.0 ? usable : 48000.0;
     invSampleRate = static_cast<float>(1.0 / sampleRate);
     synthBuffer.assign(static_cast<std::size_t>(maxBlockSize > 0 ? maxBlockSize : 512), 0.0f);
 
@@ -97,8 +99,8 @@ void TreskEngine::configVoice(Voice& voice, const Sample& sample, int slot, floa
     voice.data = sample.data;
     voice.length = sample.length;
     voice.baseRate = sample.sampleRate / sampleRate;
-    voice.direction = reverse ? -1.0f : 1.0f;
-    float t = semitoneOffset + (0.5f - size) * 10.0f + (tracker.pitchMidi - samples[slotIndex(slot)].rootMidi);
+    voice.direction = params.reverse ? -1.0f : 1.0f;
+    float t = semitoneOffset + (0.5f - params.size) * 10.0f + (tracker.pitchMidi - samples[slotIndex(slot)].rootMidi);
     float octave = 0.0f;
     while (t > 6.0f)
     {
@@ -118,11 +120,11 @@ void TreskEngine::configVoice(Voice& voice, const Sample& sample, int slot, floa
     voice.releaseStep = 0.0f;
     voice.fade = 0.0f;
     voice.lowState = 0.0f;
-    if (reverse)
+    if (params.reverse)
         voice.position = static_cast<double>(voice.length - 2);
     else
     {
-        const float c = std::clamp(character, 0.0f, 1.0f);
+        const float c = std::clamp(params.character, 0.0f, 1.0f);
         const float s = c > 0.5f ? (c - 0.5f) * 2.0f * 0.2f : 0.0f;
         voice.position = static_cast<double>(voice.length - 8) * s;
     }
@@ -163,7 +165,7 @@ void TreskEngine::onset(int a) noexcept
     const int lead = freeVoice();
     lastVoice = lead;
     configVoice(voices[static_cast<std::size_t>(lead)], sample, a, 0.0f, true);
-    if (herd)
+    if (params.herd)
         for (const float offset : {-0.19f, 0.23f})
         {
             const int v = freeVoice();
@@ -180,7 +182,7 @@ void TreskEngine::controlTick(int a) noexcept
     const Sample& slot = samples[static_cast<std::size_t>(a)];
     if (lead.active && lead.lead && lead.data == slot.data && slot.data != nullptr)
     {
-        float t = (tracker.pitchMidi - slot.rootMidi) + (0.5f - size) * 10.0f + lead.octaveShift;
+        float t = (tracker.pitchMidi - slot.rootMidi) + (0.5f - params.size) * 10.0f + lead.octaveShift;
         while (t > 6.45f)
         {
             t -= 12.0f;
@@ -197,7 +199,7 @@ void TreskEngine::controlTick(int a) noexcept
             dsp::glide(lead.semitones, t, glide);
         lead.rate = std::exp2(static_cast<double>(lead.semitones) / 12.0) * lead.baseRate * lead.direction;
     }
-    tone = toneFor(character);
+    tone = toneFor(params.character);
     releaseStep = static_cast<float>(1.0 / (0.06 * sampleRate));
 }
 
@@ -238,7 +240,7 @@ float TreskEngine::renderVoices() noexcept
 
 float TreskEngine::applySpace(float w) noexcept
 {
-    if (space == 1)
+    if (params.space == 1)
     {
         float combSum = 0.0f;
         for (auto& c : combs)
@@ -264,7 +266,7 @@ float TreskEngine::applySpace(float w) noexcept
         }
         return w + 0.55f * u;
     }
-    if (space == 2)
+    if (params.space == 2)
     {
         float& cell = delayLine[static_cast<std::size_t>(delayIndex)];
         const float y = cell;
@@ -293,9 +295,9 @@ void TreskEngine::process(const float* inL, const float* inR, float* outL, float
         return;
     }
 
-    const int a = std::clamp(animal.load(std::memory_order_relaxed), 0, 7);
+    const int a = std::clamp(params.animal, 0, 7);
     const bool empty = samples[static_cast<std::size_t>(a)].data == nullptr;
-    const float mix = tolvane::dsp::knob(blend);
+    const float mix = tolvane::dsp::knob(params.blend);
     const int chunk = static_cast<int>(synthBuffer.size());
 
     for (int start = 0; start < numSamples; start += chunk)
@@ -304,8 +306,8 @@ void TreskEngine::process(const float* inL, const float* inR, float* outL, float
         if (empty)
         {
             synth.model = a;
-            synth.character = character;
-            synth.size = size;
+            synth.character = params.character;
+            synth.size = params.size;
             synth.render(inL + start, inR + start, synthBuffer.data(), n);
         }
         for (int j = 0; j < n; ++j)

@@ -6,7 +6,6 @@
 #include "plugins/tresk/TreskTracker.h"
 
 #include <array>
-#include <atomic>
 #include <vector>
 
 /** Tresk's sound: every played note starts an animal call at the played pitch, with an optional herd, through
@@ -23,9 +22,9 @@ inline constexpr std::array<float, 8> kSampleRootMidi{58.9f, 69.7f, 67.2f, 43.5f
 /** The voice engine.
 
     Threads: `prepare` and `reset` run while no block is processed; `process` runs on the audio thread and
-    allocates nothing, takes no lock and cannot fail. The processor writes the control members before each
-    block. The face reads `animal` and `tracker.inputLevel` only, both relaxed atomics. Every member is public
-    so the tests can look inside. */
+    allocates nothing, takes no lock and cannot fail. `setParams` hands over the controls before each block.
+    `tracker.inputLevel` is a relaxed atomic the processor publishes from. Every member is public so the tests
+    can look inside. */
 class TreskEngine
 {
 public:
@@ -75,6 +74,8 @@ public:
 
     TreskEngine();
 
+    /** Sizes the lines and the synthesis buffer for `sampleRate` (1000 Hz or below, or not a number, counts as
+        48 kHz) and resets. */
     void prepare(double sampleRate, int maxBlockSize);
     /** Back to the state `prepare` left (the sample slots stay). */
     void reset() noexcept;
@@ -88,11 +89,19 @@ public:
     static const char* animalName(int index) noexcept;
     static const char* characterName(int index) noexcept;
 
-    // Controls, written by the processor before each block.
-    std::atomic<int> animal{0};
-    float character = 0.5f, size = 0.5f, blend = 1.0f;
-    int space = 0;
-    bool reverse = false, herd = false;
+    /** The controls of a block. */
+    struct Params
+    {
+        int animal = 0; ///< slot 0..7, clamped when played
+        float character = 0.5f, size = 0.5f, blend = 1.0f;
+        int space = 0; ///< 0 none, 1 reverb, 2 delay
+        bool reverse = false, herd = false;
+    };
+
+    /** Takes the block's record. */
+    void setParams(const Params& record) noexcept { params = record; }
+
+    Params params;
 
     std::array<Sample, kSlots> samples{};
     std::array<Voice, kVoices> voices{};
@@ -133,7 +142,5 @@ private:
 
     tolvane::dsp::PeakWatch wetWatch; ///< the voices and space before the output's tanh, over the block
 };
-
-static_assert(tolvane::dsp::StereoEngine<TreskEngine>);
 
 } // namespace tolvane::tresk

@@ -14,7 +14,6 @@ namespace zanthe_ui
 namespace
 {
 using zanthe::Param;
-using zanthe::ZantheEngine;
 constexpr float kTwoPi = juce::MathConstants<float>::twoPi;
 constexpr float kDim = 0.35f;
 
@@ -47,7 +46,7 @@ juce::String readout(int index, float value, bool synced)
     if (index == 0 && synced)
         return zanthe::kSyncDivs[static_cast<std::size_t>(zanthe::syncIndex(value))].label;
     if (index == 1)
-        return ZantheEngine::kRatioNames[static_cast<std::size_t>(ZantheEngine::ratioIndex(value))];
+        return zanthe::ZantheAudioProcessor::ratioName(value);
     return juce::String(static_cast<int>(std::lround(100.0f * value)));
 }
 

@@ -8,9 +8,9 @@ namespace zanthe
 {
 
 ZantheAudioProcessor::ZantheAudioProcessor()
-    : PedalProcessor({"Zanthe", TOLVANE_PEDAL_VERSION, kParams, tolvane::pedal::makePrograms(kParams, kFactoryPresets),
-                      tolvane::pedal::BypassMode::dryCopy, 6.0},
-                     tolvane::pedal::MonoFold::average)
+    : PedalShell({"Zanthe", TOLVANE_PEDAL_VERSION, kParams, tolvane::pedal::makePrograms(kParams, kFactoryPresets),
+                  tolvane::pedal::BypassMode::dryCopy, 6.0},
+                 tolvane::pedal::MonoFold::average)
 {
 }
 
@@ -34,28 +34,18 @@ double ZantheAudioProcessor::hostTempo() const noexcept
     return kDefaultBpm;
 }
 
-void ZantheAudioProcessor::prepareEngine(double sampleRate, int maxBlock)
+void ZantheAudioProcessor::readParams(ZantheEngine::Params& p) noexcept
 {
-    delay.prepare(sampleRate, maxBlock);
-}
-
-void ZantheAudioProcessor::readBlockParams() noexcept
-{
-    delay.time = blockValue(Param::time);
-    delay.ratio = blockValue(Param::ratio);
-    delay.undertow = blockValue(Param::undertow);
-    delay.feedback = blockValue(Param::feedback);
-    delay.filter = blockValue(Param::filter);
-    delay.mix = blockValue(Param::mix);
-    delay.mode = blockIndex(Param::mode);
-    delay.pace = blockIndex(Param::pace);
-    delay.octave = blockIndex(Param::octave);
-    delay.syncRate = blockValue(Param::sync) > 0.5f ? syncRateFor(delay.time, hostTempo()) : -1.0f;
-}
-
-void ZantheAudioProcessor::renderStereo(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
-{
-    delay.process(inL, inR, outL, outR, n);
+    p.time = blockValue(Param::time);
+    p.ratio = blockValue(Param::ratio);
+    p.undertow = blockValue(Param::undertow);
+    p.feedback = blockValue(Param::feedback);
+    p.filter = blockValue(Param::filter);
+    p.mix = blockValue(Param::mix);
+    p.mode = blockIndex(Param::mode);
+    p.pace = blockIndex(Param::pace);
+    p.octave = blockIndex(Param::octave);
+    p.syncRate = blockValue(Param::sync) > 0.5f ? syncRateFor(p.time, hostTempo()) : -1.0f;
 }
 
 } // namespace zanthe

@@ -111,7 +111,8 @@ void ZantheEngine::reset() noexcept
 
 void ZantheEngine::startBlock(int n) noexcept
 {
-    const std::array<float, 6> targets{time, ratio, undertow, feedback, filter, mix};
+    const std::array<float, 6> targets{params.time, params.ratio, params.undertow, params.feedback, params.filter,
+                                       params.mix};
     for (std::size_t k = 0; k < smoothed.size(); ++k)
     {
         const float target = std::isfinite(targets[k]) ? targets[k] : 0.0f;
@@ -119,6 +120,7 @@ void ZantheEngine::startBlock(int n) noexcept
     }
     const float t = smoothed[0], r = smoothed[1], u = smoothed[2], b = smoothed[3], f = smoothed[4],
                 m = smoothed[5];
+    const float syncRate = params.syncRate;
     const bool synced = syncRate > 0.0f && std::isfinite(syncRate);
 
     const float seconds = synced ? 1.0f / syncRate : (t < 0.0f ? 0.04f : std::pow(37.5f, std::min(1.0f, t)) * 0.04f);
@@ -140,7 +142,7 @@ void ZantheEngine::startBlock(int n) noexcept
     else
         voiceRatio = kRatioVals[static_cast<std::size_t>(k)];
 
-    const float paceFactor = pace == 0 ? 2.0f : (pace == 2 ? 0.5f : 1.0f);
+    const float paceFactor = params.pace == 0 ? 2.0f : (params.pace == 2 ? 0.5f : 1.0f);
     const float M = held(voiceRatio * L * paceFactor, N);
     if (d2 < 0.0f)
         d2 = M;
@@ -156,14 +158,14 @@ void ZantheEngine::startBlock(int n) noexcept
     p.voice2Target = M;
     p.ratio = voiceRatio;
     p.fb = fb;
-    if (mode == 0)
+    if (params.mode == 0)
     {
         p.fb1 = fb;
         p.fb2 = 0.0f;
         p.g1 = 1.0f;
         p.g2 = 0.0f;
     }
-    else if (mode == 2)
+    else if (params.mode == 2)
     {
         p.fb1 = std::min(B, 0.92f);
         p.fb2 = std::min(A, 0.93f);
@@ -203,10 +205,11 @@ void ZantheEngine::process(const float* inL, const float* inR, float* outL, floa
 
     const BlockPlan& p = now;
     const float L = p.voice1Target, M = p.voice2Target;
+    const float syncRate = params.syncRate;
     const bool synced = syncRate > 0.0f && std::isfinite(syncRate);
-    const bool series = mode == 2;
-    const bool shifted = octave != 1;
-    const float octaveRatio = octave == 2 ? 2.0f : 0.5f;
+    const bool series = params.mode == 2;
+    const bool shifted = params.octave != 1;
+    const float octaveRatio = params.octave == 2 ? 2.0f : 0.5f;
     const float most = static_cast<float>(N - 8);
     auto& l1L = lines[0];
     auto& l1R = lines[1];

@@ -19,8 +19,8 @@ namespace zanthe
     voice 2, the filter darkens (below 0.5) or thins (above 0.5) the repeats, and voice 2's output can be heard
     an octave down or up.
 
-    The processor writes the control record before every `process`. The controls are smoothed once per block,
-    voice 1's free delay and voice 2's delay glide with a 45 ms time constant (voice 1 jumps in sync), and every
+    The processor hands over the control record (`setParams`) before every block. The controls are smoothed
+    once per `process`, voice 1's free delay and voice 2's delay glide with a 45 ms time constant (voice 1 jumps in sync), and every
     value written into a line is made finite and limited to +-4 first.
 
     Threads: the audio thread owns everything once prepared; `prepare` allocates, `process` does not. */
@@ -56,13 +56,22 @@ public:
     /** The ratio step of a ratio control value: the nearest of seven steps over 0..1, halves up. */
     static int ratioIndex(float ratio) noexcept;
 
-    // The control record, written by the processor before each block (knobs 0..1).
-    float time = 0.45f, ratio = 0.4f, undertow = 0.45f, feedback = 0.5f, filter = 0.5f, mix = 0.5f;
-    /** Repeats per second of voice 1 in tempo sync; not above 0: the time knob sets the delay. */
-    float syncRate = -1.0f;
-    int mode = 1;   ///< 0 Single, 1 Weave, 2 Series
-    int pace = 1;   ///< 0 Half, 1 With, 2 Double
-    int octave = 1; ///< 0 Down, 1 Off, 2 Up
+    /** The control record of a block (knobs 0..1). */
+    struct Params
+    {
+        float time = 0.45f, ratio = 0.4f, undertow = 0.45f, feedback = 0.5f, filter = 0.5f, mix = 0.5f;
+        /** Repeats per second of voice 1 in tempo sync; not above 0: the time knob sets the delay. */
+        float syncRate = -1.0f;
+        int mode = 1;   ///< 0 Single, 1 Weave, 2 Series
+        int pace = 1;   ///< 0 Half, 1 With, 2 Double
+        int octave = 1; ///< 0 Down, 1 Off, 2 Up
+    };
+
+    /** The record the next `process` works from; public so a test can set one field at a time. */
+    Params params;
+
+    /** Takes the block's record; the smoothing steps toward it at the start of each `process`. */
+    void setParams(const Params& record) noexcept { params = record; }
 
     /** Sizes the lines for 3.2 s plus 64 samples at `sampleRate` (48000 when not positive) and resets. The
         random ratio's generator keeps running across preparations. */
@@ -114,7 +123,5 @@ private:
     float glide = 0.0f; // 1 - exp(-1 / (0.045 fs))
     BlockPlan now;
 };
-
-static_assert(tolvane::dsp::StereoEngine<ZantheEngine>);
 
 } // namespace zanthe

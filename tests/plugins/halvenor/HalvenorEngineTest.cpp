@@ -167,7 +167,7 @@ TEST(HalvenorEngine, TheVenueMovesOnlyWhenTheControlPassesABandEdgeByMoreThanIts
     {
         e->params.tipped = tipped;
         silence(*e, 0.01);
-        return e->venue.load();
+        return e->readings.venue.load();
     };
     EXPECT_EQ(step(0.2f), 1) << "from fresh, 0.2 is THE DIVE";
     EXPECT_EQ(step(0.195f), 1);
@@ -367,7 +367,7 @@ TEST_P(AtRate, TheExitSignFirstBuzzesAtThirtySevenAndAHalfSecondsWithItsMainsHar
                              .samples = false});
         silence(*e, 37.49);
         EXPECT_EQ(e->buzzCount(), 0);
-        EXPECT_LT(e->signPos.load(), 0);
+        EXPECT_LT(e->readings.signPos.load(), 0);
         const auto out = silence(*e, 1.2);
         const bool buzzes = venue >= 1 && venue <= 3;
         EXPECT_EQ(e->buzzCount(), buzzes ? 1 : 0);

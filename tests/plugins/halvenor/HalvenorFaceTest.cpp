@@ -340,7 +340,7 @@ TEST_F(HalvenorFace, PicturesOfTheFaceInEachState)
     set("tipped", 0.3f);
     set("attendance", 0.0f);
     play(38.0); // the exit sign's first buzz
-    ASSERT_GE(pedal->engine.signPos.load(), 0);
+    ASSERT_GE(pedal->readings().signPos.load(), 0);
     f.tick();
     f.signLight = std::max(f.signLight, 0.8f); // a lit moment of the flicker
     stillPictures("buzz");

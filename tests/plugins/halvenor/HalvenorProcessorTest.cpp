@@ -125,10 +125,10 @@ TEST(HalvenorProcessor, ARateAtOrBelowZeroPreparesAt48kHz)
     for (double rate : {0.0, -44100.0})
     {
         p->prepareToPlay(rate, 64);
-        EXPECT_EQ(p->engine.rate(), 48000.0);
+        EXPECT_EQ(p->engine().rate(), 48000.0);
     }
     p->prepareToPlay(44100.0, 64);
-    EXPECT_EQ(p->engine.rate(), 44100.0);
+    EXPECT_EQ(p->engine().rate(), 44100.0);
 }
 
 TEST(HalvenorProcessor, BypassedAMonoInputReachesBothSidesUntouched)
@@ -166,7 +166,7 @@ TEST(HalvenorProcessor, TwoProcessorsShareOneBankAndTheSecondDecodesNothing)
     auto second = std::make_unique<HalvenorAudioProcessor>();
     EXPECT_EQ(HalvenorSampleBank::banksBuilt(), built) << "the second processor decoded nothing";
     EXPECT_EQ(&first->bank.get(), &second->bank.get());
-    const float* clap = second->engine.views.clap.data;
+    const float* clap = second->engine().views.clap.data;
     first.reset();
     EXPECT_EQ(second->bank->entry(HalvenorSampleBank::kClap).buffer.getReadPointer(0), clap)
         << "the bank lives while one processor holds it";
@@ -188,7 +188,7 @@ TEST(HalvenorProcessor, TheBankHoldsTheTwentyFiveRecordingsAtTheirRates)
         EXPECT_NEAR(e.length / rate, seconds[i], 0.02);
         EXPECT_EQ(e.buffer.getNumChannels(), 1);
     }
-    const auto& views = p->engine.views;
+    const auto& views = p->engine().views;
     EXPECT_EQ(views.murmur.rate, 24000.0f);
     EXPECT_EQ(views.noises[HalvenorEngine::kThunder].length, bank.entry(13).length);
     EXPECT_EQ(views.clap.length, bank.entry(HalvenorSampleBank::kClap).length);
@@ -263,13 +263,13 @@ TEST(HalvenorProcessor, ProcessBlockAllocatesNothingWithNoisesApplauseSignAndRai
         };
         blocks(1.0, true);  // a phrase at THE DIVE
         blocks(2.0, false); // its applause
-        EXPECT_GE(p->engine.applauseCount(), 1);
+        EXPECT_GE(p->engine().applauseCount(), 1);
         blocks(36.0, false); // the bar noises, then the sign's first buzz
-        EXPECT_GE(p->engine.buzzCount(), 1);
+        EXPECT_GE(p->engine().buzzCount(), 1);
         setParam(*p, "tipped", 0.1f);
         setParam(*p, "scene", 1.0f);
         blocks(2.0, false);
-        EXPECT_TRUE(p->engine.isRaining());
+        EXPECT_TRUE(p->engine().isRaining());
         EXPECT_EQ(allocations, 0u);
     }
 }
@@ -285,8 +285,8 @@ TEST(HalvenorProcessor, TheCommittedRecordingsSoundWhereTheVenueWantsThem)
     const std::vector<float> quiet(static_cast<size_t>(30.0 * kRate), 0.0f);
     const auto a = run(*park, quiet, quiet);
     EXPECT_GT(rms(a[0], static_cast<size_t>(2.0 * kRate)), 1e-3);
-    EXPECT_GE(park->engine.noiseTriggers(18), 1) << "the dog pack";
-    EXPECT_EQ(park->engine.noiseTriggers(10), 0) << "no harley";
+    EXPECT_GE(park->engine().noiseTriggers(18), 1) << "the dog pack";
+    EXPECT_EQ(park->engine().noiseTriggers(10), 0) << "no harley";
 
     // A sold-out hall: only the murmur bed remains, at its full level.
     auto hall = makeProcessor();
@@ -295,7 +295,7 @@ TEST(HalvenorProcessor, TheCommittedRecordingsSoundWhereTheVenueWantsThem)
     setParam(*hall, "mix", 1.0f);
     const auto in = sine(440.0, 8.0, 0.5f);
     const auto b = run(*hall, in, in);
-    EXPECT_NEAR(hall->engine.murmurGain(), 0.72f, 1e-3f);
+    EXPECT_NEAR(hall->engine().murmurGain(), 0.72f, 1e-3f);
     EXPECT_EQ(b[0], b[1]) << "the murmur is the same on both sides, the reverb silent";
     EXPECT_GT(rms(b[0], static_cast<size_t>(4.0 * kRate)), 1e-3);
 }

@@ -281,11 +281,11 @@ TEST(PlenwickEngine, FameRisesOverThreeMinutesAndFallsAfterAQuietSpell)
     {
         engine->process(in.data(), in.data(), out.data(), out.data(), static_cast<int>(in.size()));
         if (second == 169)
-            fameAt170 = engine->fame.load();
+            fameAt170 = engine->readings.fame.load();
     }
     EXPECT_LT(fameAt170, 0.96f);
     EXPECT_GT(fameAt170, 0.9f);
-    EXPECT_EQ(engine->fame.load(), 1.0f);
+    EXPECT_EQ(engine->readings.fame.load(), 1.0f);
 
     // Silence: the crowd disengages, then fame holds for 4 s and falls, at the full 1/45 per second after 14 s.
     const std::vector<float> quiet(static_cast<size_t>(rate / 10.0), 0.0f);
@@ -294,7 +294,7 @@ TEST(PlenwickEngine, FameRisesOverThreeMinutesAndFallsAfterAQuietSpell)
     for (int tenth = 0; tenth < 300; ++tenth)
     {
         engine->process(quiet.data(), quiet.data(), q.data(), q.data(), static_cast<int>(quiet.size()));
-        fameTrace.push_back(engine->fame.load());
+        fameTrace.push_back(engine->readings.fame.load());
     }
     // Find where the crowd fell below 0.06 as the last tenth at which fame was still exactly 1... 4 s on.
     size_t falling = 0;

@@ -311,7 +311,7 @@ TEST_F(PlenwickFace, AUserPresetIsFoundAgainAfterARestart)
 TEST_F(PlenwickFace, TheTickDrivesMetersSweepStatusAndSmallRepaints)
 {
     auto& f = open();
-    auto& crowd = pedal->crowd();
+    auto& crowd = pedal->readingsForFaceTests();
     struct Status
     {
         float crowdLevel, booLevel;
@@ -367,7 +367,7 @@ TEST_F(PlenwickFace, TheSecondRecordIsSolidVinylWhileItSlidesOut)
     // as the main record's disc 40.7 right of the main centre (the same spot of the same gradient, clear of
     // sheen, grooves and label).
     auto& f = open();
-    pedal->crowd().fame.store(0.8f);
+    pedal->readingsForFaceTests().fame.store(0.8f);
     const auto image = f.renderSnapshot(2.0f);
     const auto behind = image.getPixelAt(2 * 208 + 81, 743);
     const auto front = image.getPixelAt(2 * 190 + 81, 750);
@@ -389,7 +389,7 @@ TEST_F(PlenwickFace, PicturesOfTheFaceInEachState)
     for (int i = 0; i < 12; ++i)
         f.tick();
 
-    auto& crowd = pedal->crowd();
+    auto& crowd = pedal->readingsForFaceTests();
     crowd.crowdLevel.store(0.4f);
     for (int i = 0; i < 60; ++i)
         f.tick();

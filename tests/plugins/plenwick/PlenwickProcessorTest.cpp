@@ -115,8 +115,8 @@ TEST(PlenwickProcessor, ALongFileKeepsItsFirstSixSecondsAt24kHz)
     EXPECT_EQ(p->roarSample().size(), 144000u);
     EXPECT_NEAR(peakOf(p->roarSample()), 0.891f, 1e-5f);
     EXPECT_EQ(p->roarName(), "ten seconds");
-    EXPECT_EQ(p->crowd().views.roar.data, p->roarSample().data());
-    EXPECT_EQ(p->crowd().views.roar.length, 144000);
+    EXPECT_EQ(p->engine().views.roar.data, p->roarSample().data());
+    EXPECT_EQ(p->engine().views.roar.length, 144000);
 
     // A recording of infinities and NaNs among its samples is adopted with them as 0.
     auto broken = sine(300.0, 48000.0, 48000, 0.5f);
@@ -132,7 +132,7 @@ TEST(PlenwickProcessor, ALongFileKeepsItsFirstSixSecondsAt24kHz)
     p->adoptRoarBuffer(broken.data(), 8, 48000.0, "short");
     EXPECT_FALSE(p->hasRoarSample());
     EXPECT_TRUE(p->roarName().isEmpty());
-    EXPECT_EQ(p->crowd().views.roar.data, nullptr);
+    EXPECT_EQ(p->engine().views.roar.data, nullptr);
     EXPECT_FALSE(rootOf(stateOf(*p))->hasAttribute("roarSample"));
 }
 
@@ -192,7 +192,7 @@ TEST(PlenwickProcessor, ADamagedOrEmptyRoarStateClearsTheSample)
         p->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
         EXPECT_FALSE(p->hasRoarSample());
         EXPECT_TRUE(p->roarName().isEmpty());
-        EXPECT_EQ(p->crowd().views.roar.data, nullptr);
+        EXPECT_EQ(p->engine().views.roar.data, nullptr);
         EXPECT_FALSE(rootOf(stateOf(*p))->hasAttribute("roarSample"));
     }
 
@@ -283,7 +283,7 @@ TEST(PlenwickProcessor, LayoutsMonoFoldAndBypass)
         apart = std::max({apart, std::abs(static_cast<double>(dry[0][i]) - in[i]),
                           std::abs(static_cast<double>(dry[1][i]) - in[i])});
     EXPECT_LT(apart, 1e-6);
-    EXPECT_EQ(off->crowd().phraseCount(), 0);
+    EXPECT_EQ(off->engine().phraseCount(), 0);
 }
 
 TEST(PlenwickProcessor, TheBlockAllocatesNothingWithTheCrowdAndTheRoarRunning)
@@ -312,8 +312,8 @@ TEST(PlenwickProcessor, TheBlockAllocatesNothingWithTheCrowdAndTheRoarRunning)
             allocations += guard.allocations();
         }
         EXPECT_EQ(allocations, 0u);
-        EXPECT_GT(p->crowd().crowdLevel.load(), 0.0f); // the crowd did run
-        EXPECT_GT(p->crowd().roarEnergy(), 0.0f);
+        EXPECT_GT(p->readings().crowdLevel.load(), 0.0f); // the crowd did run
+        EXPECT_GT(p->engine().roarEnergy(), 0.0f);
     }
 }
 

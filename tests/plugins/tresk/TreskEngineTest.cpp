@@ -216,7 +216,7 @@ TEST(TreskEngine, ACallEndsWithItsNoteInALinear60MsFade)
     const double fs = 48000.0;
     const std::vector<float> call(96000, 0.5f); // a flat call: the voice's output is its gain
     auto engine = engineWith(call, fs);
-    engine->character = 0.5f; // tone 1
+    engine->params.character = 0.5f; // tone 1
 
     auto note = sine(220.0, fs, 0.3, 0.5f);
     render(*engine, note);
@@ -306,7 +306,7 @@ TEST(TreskEngine, StartsStayWithinSixSemitonesAndSizeMovesTheTargetByFive)
     for (float played = 28.0f; played <= 96.0f; played += 0.37f)
     {
         engine->tracker.pitchMidi = played;
-        engine->size = 0.5f;
+        engine->params.size = 0.5f;
         engine->configVoice(v, engine->samples[0], 0, 0.0f, true);
         EXPECT_LE(std::fabs(v.semitones), 6.0f);
         const float octaves = (played - 60.0f - v.semitones) / 12.0f;
@@ -320,7 +320,7 @@ TEST(TreskEngine, StartsStayWithinSixSemitonesAndSizeMovesTheTargetByFive)
     engine->tracker.pitchMidi = 60.0f;
     for (const auto& c : {Case{0.0f, 5.0f}, Case{1.0f, -5.0f}, Case{0.5f, 0.0f}})
     {
-        engine->size = c.size;
+        engine->params.size = c.size;
         engine->configVoice(v, engine->samples[0], 0, 0.0f, true);
         EXPECT_FLOAT_EQ(v.semitones, c.semitones) << c.size;
     }
@@ -342,14 +342,14 @@ TEST(TreskEngine, CharacterAndReverseChooseWhereACallStarts)
           Case{0.2f, false, 0.0, 1.0}, Case{1.0f, true, 10006.0, -1.0}, Case{0.0f, true, 10006.0, -1.0}})
     {
         SCOPED_TRACE(testing::Message() << c.character << (c.reverse ? " reversed" : ""));
-        engine->character = c.character;
-        engine->reverse = c.reverse;
+        engine->params.character = c.character;
+        engine->params.reverse = c.reverse;
         engine->configVoice(v, engine->samples[0], 0, 0.0f, true);
         EXPECT_NEAR(v.position, c.position, 1e-3);
         EXPECT_EQ(v.rate > 0.0 ? 1.0 : -1.0, c.rateSign);
     }
     // The upper band's gain follows the character at the next control tick.
-    engine->character = 1.0f;
+    engine->params.character = 1.0f;
     float x = 0.0f, y = 0.0f, z = 0.0f;
     engine->process(&x, &x, &y, &z, 1);
     EXPECT_FLOAT_EQ(engine->tone, std::exp2(1.6f));
@@ -360,7 +360,7 @@ TEST(TreskEngine, HerdNotesFillTheVoicesAndANewNoteStealsTheMostFaded)
     const double fs = 48000.0;
     const std::vector<float> call(96000, 0.5f);
     auto engine = engineWith(call, fs, 52.0f);
-    engine->herd = true;
+    engine->params.herd = true;
 
     // The first note starts three calls at the pitch found so far (the tracker's 52, the calls' root): the
     // lead and two copies 0.19 below and 0.23 above it.
@@ -388,7 +388,7 @@ TEST(TreskEngine, HerdNotesFillTheVoicesAndANewNoteStealsTheMostFaded)
     EXPECT_EQ(released, 3);
 
     // All six sounding: a new lead takes the smallest gain other than the last lead's.
-    engine->herd = false;
+    engine->params.herd = false;
     const std::array<float, 6> gains{0.9f, 0.2f, 0.5f, 0.3f, 0.7f, 0.6f};
     for (std::size_t i = 0; i < gains.size(); ++i)
     {
@@ -415,9 +415,9 @@ TEST(TreskEngine, DelayEchoesRepeatAt042OfThePrevious)
         std::vector<float> click(400, 0.0f);
         click[300] = 0.5f;
         auto engine = engineWith(click, fs, 52.0f);
-        engine->space = 2;
-        engine->character = 0.5f;
-        engine->blend = 1.0f;
+        engine->params.space = 2;
+        engine->params.character = 0.5f;
+        engine->params.blend = 1.0f;
         auto in = sine(220.0, fs, 0.005, 0.6f);
         append(in, silence(fs, 1.5));
         const auto out = render(*engine, in).left;
@@ -451,16 +451,16 @@ TEST(TreskEngine, BlendZeroIsTheInputAndBlendOneHasNoDry)
     {
         SCOPED_TRACE(space);
         auto engine = engineWith(goat);
-        engine->space = space;
-        engine->herd = true;
+        engine->params.space = space;
+        engine->params.herd = true;
         const auto left = sine(220.0, 48000.0, 0.5, 0.5f);
         const auto right = sine(330.0, 48000.0, 0.5, 0.3f);
-        engine->blend = 0.0f;
+        engine->params.blend = 0.0f;
         const auto dry = render(*engine, left, &right);
         EXPECT_EQ(dry.left, left);
         EXPECT_EQ(dry.right, right);
 
-        engine->blend = 1.0f;
+        engine->params.blend = 1.0f;
         const auto wet = render(*engine, left, &right);
         EXPECT_EQ(wet.left, wet.right) << "the calls are mono and no dry signal is left";
         EXPECT_GT(*std::max_element(wet.left.begin(), wet.left.end()), 0.05f);
@@ -471,7 +471,7 @@ TEST(TreskEngine, ReverbKeepsRingingAfterTheCallAndStaysFinite)
 {
     const auto goat = goatCall();
     auto engine = engineWith(goat);
-    engine->space = 1;
+    engine->params.space = 1;
     auto in = sine(220.0, 48000.0, 0.3, 0.5f);
     append(in, silence(48000.0, 2.0));
     const auto out = render(*engine, in).left;
@@ -490,7 +490,7 @@ TEST(TreskEngine, AnEmptySlotIsVoicedByTheSyntheticLayer)
     engine.prepare(fs, 64);
 
     // The goat holds a note for 2.5 s: the layer releases it after 1.3 s and is silent 0.35 s later.
-    engine.animal = 0;
+    engine.params.animal = 0;
     const auto held = sine(220.0, fs, 2.5, 0.5f);
     const auto goat = frameRms(render(engine, held).left, fs);
     const double loud = *std::max_element(goat.begin(), goat.begin() + 130);
@@ -505,8 +505,8 @@ TEST(TreskEngine, AnEmptySlotIsVoicedByTheSyntheticLayer)
     {
         TreskEngine pig;
         pig.prepare(fs, 64);
-        pig.animal = 4;
-        pig.character = character;
+        pig.params.animal = 4;
+        pig.params.character = character;
         const auto rms = frameRms(render(pig, sine(220.0, fs, 2.0, 0.5f)).left, fs);
         const double top = *std::max_element(rms.begin(), rms.end());
         int count = 0;

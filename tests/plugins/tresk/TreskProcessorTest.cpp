@@ -62,7 +62,7 @@ TEST(TreskProcessor, EveryEmbeddedCallIsDecodedIntoItsSlot)
     for (std::size_t k = 0; k < 8; ++k)
     {
         SCOPED_TRACE(tolvane::tresk::kSampleNames[k]);
-        const auto& slot = p.engine.samples[k];
+        const auto& slot = p.engine().samples[k];
         ASSERT_NE(slot.data, nullptr);
         EXPECT_EQ(slot.length, frames[k]);
         EXPECT_EQ(slot.sampleRate, 48000.0);
@@ -91,11 +91,11 @@ TEST(TreskProcessor, AMissingOrBrokenRecordingLeavesItsSlotToTheSyntheticVoice)
     {
         auto p = prepared();
         p->loadSlot(0, c.data, c.size);
-        EXPECT_EQ(p->engine.samples[0].data, nullptr);
-        EXPECT_EQ(p->engine.samples[0].length, 0);
+        EXPECT_EQ(p->engine().samples[0].data, nullptr);
+        EXPECT_EQ(p->engine().samples[0].length, 0);
         // The goat (slot 0, the default) still answers a note: the synthetic layer sings.
         EXPECT_GT(playNote(*p, 0.5), 0.02f);
-        EXPECT_EQ(std::count_if(p->engine.voices.begin(), p->engine.voices.end(), [](auto& v) { return v.active; }), 0);
+        EXPECT_EQ(std::count_if(p->engine().voices.begin(), p->engine().voices.end(), [](auto& v) { return v.active; }), 0);
     }
 }
 
@@ -161,11 +161,11 @@ TEST(TreskProcessor, ALowHostRatePreparesAt48kAndMonoOutputIsTheMean)
     for (const double rate : {0.0, 1000.0, -5.0})
     {
         auto p = prepared(rate);
-        EXPECT_EQ(p->engine.sampleRate, 48000.0) << rate;
-        EXPECT_EQ(p->engine.tracker.decimation, 4);
+        EXPECT_EQ(p->engine().sampleRate, 48000.0) << rate;
+        EXPECT_EQ(p->engine().tracker.decimation, 4);
     }
     auto stereo = prepared(44100.0);
-    EXPECT_EQ(stereo->engine.sampleRate, 44100.0);
+    EXPECT_EQ(stereo->engine().sampleRate, 44100.0);
 
     // Mono out: the whole effect, folded to the mean of the engine's two (equal) outputs.
     auto mono = prepared();
@@ -188,7 +188,7 @@ struct CallRender
 
 CallRender renderCalls(TreskAudioProcessor& p, const std::vector<double>& notes)
 {
-    const double fs = p.engine.sampleRate;
+    const double fs = p.engine().sampleRate;
     const auto spacing = static_cast<std::size_t>(0.5 * fs);
     std::vector<float> in(spacing * (notes.size() + 1), 0.0f);
     for (std::size_t n = 0; n < notes.size(); ++n)
@@ -249,7 +249,7 @@ TEST(TreskProcessor, NoCallStartsWithAStepSteeperThanTheCallItself)
             set(*p, "space", 0.0f);
             const auto r = renderCalls(*p, notes);
             ASSERT_EQ(r.starts.size(), notes.size());
-            const auto ms = [&p](double m) { return static_cast<std::size_t>(m * p->engine.sampleRate / 1000.0); };
+            const auto ms = [&p](double m) { return static_cast<std::size_t>(m * p->engine().sampleRate / 1000.0); };
             for (const auto start : r.starts)
             {
                 const float opening = largestStep(r.out, start, start + ms(1.0));
@@ -291,7 +291,7 @@ TEST(TreskProcessor, ProcessBlockAllocatesNothing)
                 allocations += guard.allocations();
             }
             EXPECT_EQ(allocations, 0u);
-            EXPECT_GT(p->engine.tracker.peak, 0.1f) << "notes were played";
+            EXPECT_GT(p->engine().tracker.peak, 0.1f) << "notes were played";
         }
 }
 

@@ -63,11 +63,11 @@ double magnitudeAt(const std::vector<float>& x, double hz, int from)
 ZantheEngine single(float time)
 {
     ZantheEngine e;
-    e.mode = 0;
-    e.time = time;
-    e.feedback = 0.0f;
-    e.filter = 0.5f;
-    e.mix = 1.0f;
+    e.params.mode = 0;
+    e.params.time = time;
+    e.params.feedback = 0.0f;
+    e.params.filter = 0.5f;
+    e.params.mix = 1.0f;
     e.prepare(kRate, 64);
     return e;
 }
@@ -95,12 +95,12 @@ TEST(ZantheEngine, FreeDelayRunsFromFortyMillisecondsToASecondAndAHalfWithTheRig
 TEST(ZantheEngine, VoiceTwoRightTapSitsSeventeenThousandthsAndNineSamplesLater)
 {
     ZantheEngine e;
-    e.mode = 1;
-    e.time = 0.0f;     // 1920 samples
-    e.ratio = 0.5f;    // 1:2: 960 samples
-    e.undertow = 1.0f; // voice 2 at full weight, voice 1 at 0.15
-    e.feedback = 0.0f;
-    e.mix = 1.0f;
+    e.params.mode = 1;
+    e.params.time = 0.0f;     // 1920 samples
+    e.params.ratio = 0.5f;    // 1:2: 960 samples
+    e.params.undertow = 1.0f; // voice 2 at full weight, voice 1 at 0.15
+    e.params.feedback = 0.0f;
+    e.params.mix = 1.0f;
     e.prepare(kRate, 64);
     const auto out = render(e, impulse(1500), 64);
     EXPECT_FLOAT_EQ(e.voice2Delay(), 960.0f);
@@ -111,14 +111,14 @@ TEST(ZantheEngine, VoiceTwoRightTapSitsSeventeenThousandthsAndNineSamplesLater)
 TEST(ZantheEngine, VoiceOneJumpsInSyncWhileVoiceTwoGlidesOverFortyFiveMilliseconds)
 {
     ZantheEngine e;
-    e.ratio = 0.0f; // 1:1
-    e.syncRate = 10.0f;
+    e.params.ratio = 0.0f; // 1:1
+    e.params.syncRate = 10.0f;
     e.prepare(kRate, 64);
     const std::vector<float> silence(64, 0.0f);
     render(e, std::vector<float>(64 * 200, 0.0f));
     ASSERT_FLOAT_EQ(e.voice2Delay(), 4800.0f);
 
-    e.syncRate = 5.0f; // 4800 -> 9600 samples
+    e.params.syncRate = 5.0f; // 4800 -> 9600 samples
     render(e, silence);
     EXPECT_FLOAT_EQ(e.voice1Delay(), 9600.0f);
     EXPECT_LT(e.voice2Delay(), 4800.0f + 4800.0f * 0.05f);
@@ -128,7 +128,7 @@ TEST(ZantheEngine, VoiceOneJumpsInSyncWhileVoiceTwoGlidesOverFortyFiveMillisecon
     // Free-running, voice 1 glides too: one block after a jump of the time it has barely moved.
     ZantheEngine free = single(0.0f);
     render(free, std::vector<float>(64 * 100, 0.0f));
-    free.time = 1.0f;
+    free.params.time = 1.0f;
     render(free, silence);
     EXPECT_GT(free.voice1Delay(), 1920.0f);
     EXPECT_LT(free.voice1Delay(), 0.5f * (1920.0f + free.plan().voice1Target));
@@ -146,8 +146,8 @@ TEST(ZantheEngine, RatioIndexPicksTheFixedRatiosAndTheRandomStep)
     {
         SCOPED_TRACE(k);
         ZantheEngine e;
-        e.time = 0.3f;
-        e.ratio = static_cast<float>(k) / 6.0f;
+        e.params.time = 0.3f;
+        e.params.ratio = static_cast<float>(k) / 6.0f;
         e.prepare(kRate, 64);
         render(e, std::vector<float>(64, 0.0f));
         EXPECT_FLOAT_EQ(e.plan().ratio, ZantheEngine::kRatioVals[static_cast<std::size_t>(k)]);
@@ -158,8 +158,8 @@ TEST(ZantheEngine, RatioIndexPicksTheFixedRatiosAndTheRandomStep)
 TEST(ZantheEngine, RandomRatioHoldsForItsOwnRepeatCountedInWholeBlocks)
 {
     ZantheEngine e;
-    e.time = 0.0f; // L = 1920: a hold of ratio x 1920 samples, at least 64
-    e.ratio = 0.92f;
+    e.params.time = 0.0f; // L = 1920: a hold of ratio x 1920 samples, at least 64
+    e.params.ratio = 0.92f;
     e.prepare(kRate, 64);
     const std::vector<float> block(64, 0.0f);
     std::vector<float> out(64);
@@ -200,9 +200,9 @@ TEST(ZantheEngine, PaceHalfDoublesAndDoubleHalvesVoiceTwo)
     {
         SCOPED_TRACE(c.pace);
         ZantheEngine e;
-        e.time = 0.4f;
-        e.ratio = c.ratio;
-        e.pace = c.pace;
+        e.params.time = 0.4f;
+        e.params.ratio = c.ratio;
+        e.params.pace = c.pace;
         e.prepare(kRate, 64);
         render(e, std::vector<float>(64, 0.0f));
         EXPECT_NEAR(e.voice2Delay() / e.voice1Delay(), c.factor, 1e-5f);
@@ -212,9 +212,9 @@ TEST(ZantheEngine, PaceHalfDoublesAndDoubleHalvesVoiceTwo)
 TEST(ZantheEngine, FeedbackLawOfEachMode)
 {
     ZantheEngine e;
-    e.mode = 1;
-    e.feedback = 1.0f;
-    e.undertow = 0.5f;
+    e.params.mode = 1;
+    e.params.feedback = 1.0f;
+    e.params.undertow = 0.5f;
     e.prepare(kRate, 64);
     render(e, std::vector<float>(64, 0.0f));
     EXPECT_FLOAT_EQ(e.plan().fb, 0.92f);
@@ -225,12 +225,12 @@ TEST(ZantheEngine, FeedbackLawOfEachMode)
     EXPECT_NEAR(e.plan().g1, 1.0f - 0.425f, 1e-6f);
     EXPECT_NEAR(e.plan().g2, 0.5f, 1e-6f);
 
-    e.mode = 2;
+    e.params.mode = 2;
     render(e, std::vector<float>(64, 0.0f));
     EXPECT_NEAR(e.plan().fb1, 0.598, 1e-3);
     EXPECT_NEAR(e.plan().fb2, 0.705, 1e-3);
 
-    e.mode = 0;
+    e.params.mode = 0;
     render(e, std::vector<float>(64, 0.0f));
     EXPECT_FLOAT_EQ(e.plan().fb1, 0.92f);
     EXPECT_FLOAT_EQ(e.plan().fb2, 0.0f);
@@ -244,9 +244,9 @@ TEST(ZantheEngine, InSingleModeUndertowAndOctaveChangeNothing)
     for (const auto& [undertow, octave] : {std::pair{0.0f, 1}, std::pair{1.0f, 2}, std::pair{0.6f, 0}})
     {
         ZantheEngine e = single(0.1f);
-        e.feedback = 0.7f;
-        e.undertow = undertow;
-        e.octave = octave;
+        e.params.feedback = 0.7f;
+        e.params.undertow = undertow;
+        e.params.octave = octave;
         outs.push_back(render(e, in));
     }
     for (std::size_t k = 1; k < outs.size(); ++k)
@@ -262,7 +262,7 @@ TEST(ZantheEngine, FilterAtHalfLeavesRepeatsUnfilteredAndEitherSideShapesThem)
     {
         SCOPED_TRACE(filter);
         ZantheEngine e = single(0.0f);
-        e.filter = filter;
+        e.params.filter = filter;
         const auto out = render(e, impulse(2200));
         const float echo = out.left[1920];
         if (filter == 0.5f)
@@ -283,9 +283,9 @@ TEST(ZantheEngine, MixZeroIsTheInputAndMixOneIsNineTenthsOfTheVoices)
 {
     const auto in = sine(9600, 500.0);
     ZantheEngine dry = single(0.0f);
-    dry.mode = 1;
-    dry.mix = 0.0f;
-    dry.feedback = 0.8f;
+    dry.params.mode = 1;
+    dry.params.mix = 0.0f;
+    dry.params.feedback = 0.8f;
     const auto outDry = render(dry, in);
     EXPECT_EQ(outDry.left, in);
     EXPECT_EQ(outDry.right, in);
@@ -305,13 +305,13 @@ TEST(ZantheEngine, OctaveShiftsVoiceTwoOutputButNotItsFeedback)
     {
         SCOPED_TRACE(octave);
         ZantheEngine e;
-        e.mode = 2;
-        e.time = 0.2f;
-        e.ratio = 0.5f;
-        e.undertow = 1.0f;
-        e.feedback = 0.3f;
-        e.mix = 1.0f;
-        e.octave = octave;
+        e.params.mode = 2;
+        e.params.time = 0.2f;
+        e.params.ratio = 0.5f;
+        e.params.undertow = 1.0f;
+        e.params.feedback = 0.3f;
+        e.params.mix = 1.0f;
+        e.params.octave = octave;
         e.prepare(kRate, 64);
         ASSERT_EQ(e.shifter(0).window(), 2400);
         ASSERT_EQ(e.shifter(0).ringSize(), 2408);
@@ -356,11 +356,11 @@ TEST(ZantheEngine, LinesNeverHoldANonFiniteValue)
     {
         SCOPED_TRACE(mode);
         ZantheEngine e;
-        e.mode = mode;
-        e.time = 0.0f;
-        e.feedback = 1.0f;
-        e.mix = 1.0f;
-        e.octave = 2;
+        e.params.mode = mode;
+        e.params.time = 0.0f;
+        e.params.feedback = 1.0f;
+        e.params.mix = 1.0f;
+        e.params.octave = 2;
         e.prepare(kRate, 64);
         render(e, sine(4000, 200.0));
         // A value that got into a line anyway (a fault elsewhere) is read once, then replaced by what S makes.
@@ -394,7 +394,7 @@ TEST(ZantheEngine, RateZeroPreparesAsFortyEightKilohertz)
     EXPECT_EQ(e.sampleRate(), 48000.0f);
     EXPECT_EQ(e.lineLength(), static_cast<int>(48000.0f * 3.2f) + 64);
     EXPECT_EQ(e.shifter(1).window(), 2400);
-    e.octave = 0;
+    e.params.octave = 0;
     const auto out = render(e, sine(9600, 200.0));
     for (const float v : out.left)
         ASSERT_TRUE(std::isfinite(v));
@@ -404,7 +404,7 @@ TEST(ZantheEngine, RateZeroPreparesAsFortyEightKilohertz)
 TEST(ZantheEngine, EmptyBlockRunsTheBlockStartAndWritesNothing)
 {
     ZantheEngine e;
-    e.time = 0.0f;
+    e.params.time = 0.0f;
     e.prepare(kRate, 64);
     float sample = 7.0f;
     e.process(&sample, &sample, &sample, &sample, 0);
@@ -422,8 +422,8 @@ TEST(ZantheEngine, EmptyBlockRunsTheBlockStartAndWritesNothing)
 TEST(ZantheEngine, ALongSyncedDivisionPlaysAtTheLongestDelayTheLineHolds)
 {
     ZantheEngine e;
-    e.syncRate = 0.1f; // ten seconds
-    e.pace = 0;
+    e.params.syncRate = 0.1f; // ten seconds
+    e.params.pace = 0;
     e.prepare(kRate, 64);
     render(e, std::vector<float>(64, 0.0f));
     EXPECT_FLOAT_EQ(e.voice1Delay(), static_cast<float>(e.lineLength() - 8));

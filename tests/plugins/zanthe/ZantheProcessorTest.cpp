@@ -90,7 +90,7 @@ TEST(ZantheProcessor, SyncTimesTheDivisionsAtTheTempo)
     setParam(*p, "sync", 1.0f);
     setParam(*p, "time", 0.6f);
     oneBlock(*p);
-    EXPECT_FLOAT_EQ(p->engine().syncRate, 2.0f);
+    EXPECT_FLOAT_EQ(p->engine().params.syncRate, 2.0f);
     EXPECT_FLOAT_EQ(p->engine().voice1Delay(), 24000.0f);
 
     // A host tempo counts; one below 1 BPM counts as 1, and a whole minute is longer than the line.
@@ -98,20 +98,20 @@ TEST(ZantheProcessor, SyncTimesTheDivisionsAtTheTempo)
     p->setPlayHead(&head);
     head.bpm = 90.0;
     oneBlock(*p);
-    EXPECT_FLOAT_EQ(p->engine().syncRate, 1.5f);
+    EXPECT_FLOAT_EQ(p->engine().params.syncRate, 1.5f);
     head.bpm = 0.5;
     oneBlock(*p);
-    EXPECT_FLOAT_EQ(p->engine().syncRate, 1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(p->engine().params.syncRate, 1.0f / 60.0f);
     EXPECT_FLOAT_EQ(p->engine().voice1Delay(), float(p->engine().lineLength() - 8));
     head.bpm.reset(); // a play head without a tempo
     setParam(*p, "time", 0.04f);
     oneBlock(*p);
-    EXPECT_FLOAT_EQ(p->engine().syncRate, 8.0f); // a sixteenth at 120 BPM
+    EXPECT_FLOAT_EQ(p->engine().params.syncRate, 8.0f); // a sixteenth at 120 BPM
     p->setPlayHead(nullptr);
 
     setParam(*p, "sync", 0.0f);
     oneBlock(*p);
-    EXPECT_EQ(p->engine().syncRate, -1.0f);
+    EXPECT_EQ(p->engine().params.syncRate, -1.0f);
 }
 
 TEST(ZantheProcessor, ProgramsSetTheSoundAndLeaveTheSwitches)
