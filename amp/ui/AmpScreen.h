@@ -5,7 +5,7 @@
 
 #include "amp/engine/knobs/Knobs.h"
 #include "amp/processor/VantrelPlugin.h"
-#include "amp/ui/widgets/Widgets.h"
+#include "amp/looks/looks.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

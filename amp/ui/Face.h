@@ -10,7 +10,7 @@
 #include "amp/ui/LibraryTray.h"
 #include "amp/ui/PresetPanel.h"
 #include "amp/ui/SecondMenu.h"
-#include "amp/ui/widgets/Widgets.h"
+#include "amp/looks/looks.h"
 #include "framework/cursor/HouseDefault.h"
 #include "framework/snapshot/Snapshot.h"
 #include "framework/updates/TolvaneUpdates.h"

@@ -6,9 +6,9 @@
 #include "amp/library/LibraryEntry.h"
 #include "amp/processor/VantrelPlugin.h"
 #include "amp/tone3000/panel/T3KPanel.h"
-#include "amp/ui/widgets/Clickable.h"
-#include "amp/ui/widgets/Palette.h"
-#include "amp/ui/widgets/TrayButton.h"
+#include "amp/looks/Clickable.h"
+#include "amp/looks/Palette.h"
+#include "amp/looks/TrayButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

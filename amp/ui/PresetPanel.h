@@ -4,7 +4,7 @@
 // to, or asks before deleting. It only collects the player's input; the face checks it, talks to the preset
 // store and writes a refusal into the notice line. Message thread.
 
-#include "amp/ui/widgets/Widgets.h"
+#include "amp/looks/looks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -6,7 +6,7 @@
 // only words the values and decides which knobs are live. Message thread.
 
 #include "amp/processor/VantrelPlugin.h"
-#include "amp/ui/widgets/Widgets.h"
+#include "amp/looks/looks.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

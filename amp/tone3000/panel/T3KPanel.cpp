@@ -4,7 +4,7 @@
 
 #include "amp/tone3000/Plates.h"
 #include "amp/tone3000/t3k/ToneQuery.h"
-#include "amp/ui/widgets/Tone3000Art.h"
+#include "amp/looks/Tone3000Art.h"
 #include "framework/light/Light.h"
 #include "framework/platform/ExternalOpen.h"
 

@@ -1,5 +1,5 @@
-#include "amp/ui/widgets/KnobLook.h"
-#include "amp/ui/widgets/Palette.h"
+#include "amp/looks/KnobLook.h"
+#include "amp/looks/Palette.h"
 #include "tests/support/RecordingContext.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "amp/ui/widgets/KnobLook.h"
+#include "amp/looks/KnobLook.h"
 
-#include "amp/ui/widgets/Palette.h"
+#include "amp/looks/Palette.h"
 #include "framework/light/Light.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "amp/ui/widgets/TrayButton.h"
+#include "amp/looks/TrayButton.h"
 
-#include "amp/ui/widgets/Clickable.h"
+#include "amp/looks/Clickable.h"
 #include "framework/light/Light.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "amp/ui/widgets/Buttons.h"
+#include "amp/looks/Buttons.h"
 
-#include "amp/ui/widgets/Clickable.h"
+#include "amp/looks/Clickable.h"
 #include "framework/light/Light.h"
 #include "framework/materials/Chips.h"
 

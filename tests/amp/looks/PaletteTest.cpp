@@ -1,5 +1,5 @@
-#include "amp/ui/widgets/Palette.h"
-#include "tests/amp/ui/widgets/WidgetTestSupport.h"
+#include "amp/looks/Palette.h"
+#include "tests/amp/looks/WidgetTestSupport.h"
 #include "tests/support/RecordingContext.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "amp/ui/widgets/Clickable.h"
+#include "amp/looks/Clickable.h"
 
 #include "framework/cursor/Cursor.h"
 

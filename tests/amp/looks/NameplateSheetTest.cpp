@@ -1,8 +1,8 @@
 // Sheets of nameplates in their states, at the wide and the narrow geometry, written as PNGs for a person to
 // look at.
-#include "amp/ui/widgets/FaceLayout.h"
-#include "amp/ui/widgets/Nameplate.h"
-#include "amp/ui/widgets/Palette.h"
+#include "amp/looks/FaceLayout.h"
+#include "amp/looks/Nameplate.h"
+#include "amp/looks/Palette.h"
 #include "framework/fonts/Fonts.h"
 #include "tests/support/TestData.h"
 

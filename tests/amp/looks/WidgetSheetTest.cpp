@@ -1,11 +1,11 @@
 // A sheet of every widget in its states, written as a PNG for a person to look at, plus a preview of the
 // embedded pictures.
 #include "amp/processor/VantrelPlugin.h"
-#include "amp/ui/widgets/Widgets.h"
+#include "amp/looks/looks.h"
 #include "framework/fonts/Fonts.h"
 #include "framework/light/Light.h"
 #include "framework/sprites/Sprites.h"
-#include "tests/amp/ui/widgets/WidgetTestSupport.h"
+#include "tests/amp/looks/WidgetTestSupport.h"
 #include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>

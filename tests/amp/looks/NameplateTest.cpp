@@ -1,10 +1,10 @@
 // The nameplate's zones, click routing and picture loading, its lettering rule, and the face layout's tables
 // and fitting rule.
-#include "amp/ui/widgets/FaceLayout.h"
+#include "amp/looks/FaceLayout.h"
 #include "tests/support/MouseEvents.h"
-#include "amp/ui/widgets/Nameplate.h"
-#include "amp/ui/widgets/NameplateDetail.h"
-#include "amp/ui/widgets/Tone3000Art.h"
+#include "amp/looks/Nameplate.h"
+#include "amp/looks/NameplateDetail.h"
+#include "amp/looks/Tone3000Art.h"
 #include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>

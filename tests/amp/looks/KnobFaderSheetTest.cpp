@@ -1,6 +1,6 @@
 // Knobs, faders and a preset bar drawn by the face's looks, written as PNGs at pixel scales 1 and 2 for a
 // person to look at.
-#include "amp/ui/widgets/Widgets.h"
+#include "amp/looks/looks.h"
 #include "framework/fonts/Fonts.h"
 #include "tests/support/TestData.h"
 

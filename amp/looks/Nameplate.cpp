@@ -1,9 +1,9 @@
-#include "amp/ui/widgets/Nameplate.h"
+#include "amp/looks/Nameplate.h"
 
-#include "amp/ui/widgets/Clickable.h"
-#include "amp/ui/widgets/NameplateDetail.h"
-#include "amp/ui/widgets/Palette.h"
-#include "amp/ui/widgets/Tone3000Art.h"
+#include "amp/looks/Clickable.h"
+#include "amp/looks/NameplateDetail.h"
+#include "amp/looks/Palette.h"
+#include "amp/looks/Tone3000Art.h"
 #include "framework/light/Light.h"
 #include "framework/pictures/Pictures.h"
 

@@ -4,7 +4,7 @@
 // panel close cross, gate chip) and two drawings the panels share (lamp, stage). Each marks itself clickable
 // and follows its enablement with the cursor. Message thread.
 
-#include "amp/ui/widgets/Palette.h"
+#include "amp/looks/Palette.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,4 +1,4 @@
-#include "amp/ui/widgets/Palette.h"
+#include "amp/looks/Palette.h"
 #include "framework/text/EnvironmentVariable.h"
 #include "framework/text/HexDigit.h"
 

@@ -4,8 +4,8 @@
 // the narrow (390 x 844) design canvas, and the rule that fits a canvas into a window. Fields are in body
 // coordinates (origin at `bodyOrigin`) unless marked canvas. Plain values; any thread.
 
-#include "amp/ui/widgets/Nameplate.h"
-#include "amp/ui/widgets/ToneFader.h"
+#include "amp/looks/Nameplate.h"
+#include "amp/looks/ToneFader.h"
 
 #include <juce_graphics/juce_graphics.h>
 

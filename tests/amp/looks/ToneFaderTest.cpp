@@ -1,6 +1,6 @@
-#include "amp/ui/widgets/ToneFader.h"
+#include "amp/looks/ToneFader.h"
 #include "tests/support/MouseEvents.h"
-#include "amp/ui/widgets/Palette.h"
+#include "amp/looks/Palette.h"
 #include "framework/light/Light.h"
 #include "tests/support/RecordingContext.h"
 

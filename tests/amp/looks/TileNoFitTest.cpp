@@ -1,5 +1,5 @@
-#include "amp/ui/widgets/AmpControlsTile.h"
-#include "tests/amp/ui/widgets/WidgetTestSupport.h"
+#include "amp/looks/AmpControlsTile.h"
+#include "tests/amp/looks/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 

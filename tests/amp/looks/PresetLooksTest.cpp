@@ -1,4 +1,4 @@
-#include "amp/ui/widgets/PresetLooks.h"
+#include "amp/looks/PresetLooks.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/RecordingContext.h"
 

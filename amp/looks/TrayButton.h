@@ -3,7 +3,7 @@
 // The library tray's pill buttons (IMPORT, CLEAR, DONE) and the search field, shared with the TONE3000 panel.
 // Message thread.
 
-#include "amp/ui/widgets/Palette.h"
+#include "amp/looks/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
-#include "amp/ui/widgets/ToneFader.h"
+#include "amp/looks/ToneFader.h"
 
-#include "amp/ui/widgets/Clickable.h"
-#include "amp/ui/widgets/Palette.h"
+#include "amp/looks/Clickable.h"
+#include "amp/looks/Palette.h"
 #include "framework/light/Light.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "amp/ui/widgets/PresetLooks.h"
+#include "amp/looks/PresetLooks.h"
 
 #include "framework/light/Light.h"
 

@@ -1,8 +1,8 @@
-#include "amp/ui/widgets/AmpControlsTile.h"
+#include "amp/looks/AmpControlsTile.h"
 #include "framework/text/EnvironmentVariable.h"
 
-#include "amp/ui/widgets/Clickable.h"
-#include "amp/ui/widgets/Palette.h"
+#include "amp/looks/Clickable.h"
+#include "amp/looks/Palette.h"
 #include "framework/light/Light.h"
 
 #include <algorithm>

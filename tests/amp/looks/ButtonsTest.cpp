@@ -1,4 +1,4 @@
-#include "amp/ui/widgets/Buttons.h"
+#include "amp/looks/Buttons.h"
 #include "tests/support/MouseEvents.h"
 #include "amp/processor/VantrelPlugin.h"
 #include "framework/cursor/Cursor.h"

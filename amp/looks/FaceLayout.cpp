@@ -1,4 +1,4 @@
-#include "amp/ui/widgets/FaceLayout.h"
+#include "amp/looks/FaceLayout.h"
 
 #include <cmath>
 

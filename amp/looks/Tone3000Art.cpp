@@ -1,4 +1,4 @@
-#include "amp/ui/widgets/Tone3000Art.h"
+#include "amp/looks/Tone3000Art.h"
 
 #include "framework/platform/SafeXml.h"
 
