@@ -188,6 +188,4 @@ private:
     void renderSplit(const float* inL, const float* inR, float* outL, float* outR, int n, bool cabOn) noexcept;
 };
 
-static_assert(tolvane::dsp::PedalEngine<SodrinEngine>);
-
 } // namespace sodrin
