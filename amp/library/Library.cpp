@@ -147,6 +147,7 @@ void Library::writeSidecar(const LibraryEntry& entry) const
         return;
     const auto path = sidecarPath(root / entry.name);
     // A model file (an AIDA-X or Proteus JSON) may carry the name this sidecar would get; it is never replaced.
+    ++readCount->sidecarReads;
     if (const auto existing = detail::readJsonFile(path, nullptr, tolvane::kModelFileNesting);
         existing && detail::looksLikeModel(*existing))
         return;
@@ -184,6 +185,7 @@ std::vector<LibraryEntry> Library::entries() const
     };
     std::vector<Candidate> models;
     std::vector<Candidate> sidecarNamed;
+    ++readCount->folderScans;
     for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error))
     {
         auto name = it->path().filename().string();
@@ -203,6 +205,7 @@ std::vector<LibraryEntry> Library::entries() const
         const auto sidecar = sidecarPath(path);
         std::optional<detail::FileFacts> sidecarFacts;
         // The file where the sidecar goes may be a model file (an AIDA-X "Amp.nam.json"): read with the models' limit.
+        ++readCount->sidecarReads;
         if (const auto json = detail::readJsonFile(sidecar, &sidecarFacts, tolvane::kModelFileNesting);
             json && isUsableSidecar(*json))
         {
@@ -231,6 +234,7 @@ std::vector<LibraryEntry> Library::entries() const
     {
         if (knownSidecars.count(candidate.name) != 0)
             continue;
+        ++readCount->sidecarReads;
         if (const auto json = detail::readJsonFile(root / candidate.name, nullptr, tolvane::kModelFileNesting);
             json && detail::looksLikeModel(*json))
             take(candidate);

@@ -8,10 +8,12 @@
 #include <juce_core/juce_core.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,8 +45,18 @@ class Library
 public:
     using Source = LibraryEntry::Source;
 
+    /** How often the library read its files: scans of the folder, reads of sidecars (and of files named like
+        one) and reads of the state file. Copies of a library share one count. */
+    struct Reads
+    {
+        std::atomic<int> folderScans{0}, sidecarReads{0}, stateReads{0};
+    };
+
     /** A library over `root`; `loader` reads model files (empty: `loadLibraryModel`). */
     explicit Library(std::filesystem::path root, ModelLoader loader = {});
+
+    /** The reads this library and its copies made so far. */
+    const Reads& reads() const { return *readCount; }
 
     /** The library folder. */
     std::filesystem::path root;
@@ -166,6 +178,7 @@ private:
     bool setMemberKeys(const char* key, std::vector<std::pair<std::string, nlohmann::json>> values) const;
 
     ModelLoader loader;
+    std::shared_ptr<Reads> readCount = std::make_shared<Reads>();
 };
 
 } // namespace vantrel

@@ -31,11 +31,12 @@ bool isStateFile(const nlohmann::json& root)
 
 /** Moves a state file that cannot be understood out of the way, so that writing a fresh one never silently loses
     the favourites, packs and sources it may hold. False when such a file is there and could not be moved. */
-bool moveAsideIfBroken(const fs::path& statePath)
+bool moveAsideIfBroken(const fs::path& statePath, std::atomic<int>& stateReads)
 {
     std::error_code error;
     if (!fs::is_regular_file(fs::symlink_status(statePath, error)))
         return true;
+    ++stateReads;
     if (const auto parsed = detail::readJsonFile(statePath); parsed && isStateFile(*parsed))
         return true;
     const auto base = statePath.string() + ".broken-" + std::to_string(detail::unixNow());
@@ -71,6 +72,7 @@ fs::path Library::statePath() const
 
 nlohmann::json Library::readState() const
 {
+    ++readCount->stateReads;
     const auto parsed = detail::readJsonFile(statePath());
     if (!parsed || !isStateFile(*parsed))
         return nlohmann::json::object();
@@ -86,7 +88,7 @@ bool Library::writeState(const nlohmann::json& entries) const
         return false;
     const nlohmann::json state = {{"version", kStateVersion}, {"entries", entries}};
     const auto text = detail::compactJson(state);
-    if (!moveAsideIfBroken(statePath()))
+    if (!moveAsideIfBroken(statePath(), readCount->stateReads))
         return false;
     return tolvane::replaceFileAtomically(statePath(), text.data(), text.size());
 }
