@@ -173,6 +173,23 @@ void Library::writeSidecar(const LibraryEntry& entry) const
 
 std::vector<LibraryEntry> Library::entries() const
 {
+    return listing().entries;
+}
+
+Library::Listing Library::listing() const
+{
+    Listing listed;
+    std::error_code error;
+    // No folder: nothing listed and nothing read, as before the first write into it.
+    if (!fs::is_directory(root, error))
+        return listed;
+    listed.state = readState();
+    listed.entries = scan(listed.state);
+    return listed;
+}
+
+std::vector<LibraryEntry> Library::scan(const nlohmann::json& state) const
+{
     std::vector<LibraryEntry> result;
     std::error_code error;
     if (!fs::is_directory(root, error))
@@ -240,7 +257,6 @@ std::vector<LibraryEntry> Library::entries() const
             take(candidate);
     }
 
-    const auto state = readState();
     for (auto& entry : result)
     {
         const auto it = state.find(entry.name);
@@ -261,9 +277,13 @@ std::vector<LibraryEntry> Library::entries() const
 
 std::vector<LibraryEntry> Library::filtered(bool amps) const
 {
-    auto all = entries();
-    std::erase_if(all, [amps](const LibraryEntry& entry) { return (entry.format == "IR") == amps; });
-    return all;
+    return ofKind(entries(), amps);
+}
+
+std::vector<LibraryEntry> Library::ofKind(std::vector<LibraryEntry> listed, bool amps)
+{
+    std::erase_if(listed, [amps](const LibraryEntry& entry) { return (entry.format == "IR") == amps; });
+    return listed;
 }
 
 } // namespace vantrel
