@@ -147,6 +147,7 @@ void Library::writeSidecar(const LibraryEntry& entry) const
         return;
     const auto path = sidecarPath(root / entry.name);
     // A model file (an AIDA-X or Proteus JSON) may carry the name this sidecar would get; it is never replaced.
+    ++readCount->sidecarReads;
     if (const auto existing = detail::readJsonFile(path, nullptr, tolvane::kModelFileNesting);
         existing && detail::looksLikeModel(*existing))
         return;
@@ -172,6 +173,23 @@ void Library::writeSidecar(const LibraryEntry& entry) const
 
 std::vector<LibraryEntry> Library::entries() const
 {
+    return listing().entries;
+}
+
+Library::Listing Library::listing() const
+{
+    Listing listed;
+    std::error_code error;
+    // No folder: nothing listed and nothing read, as before the first write into it.
+    if (!fs::is_directory(root, error))
+        return listed;
+    listed.state = readState();
+    listed.entries = scan(listed.state);
+    return listed;
+}
+
+std::vector<LibraryEntry> Library::scan(const nlohmann::json& state) const
+{
     std::vector<LibraryEntry> result;
     std::error_code error;
     if (!fs::is_directory(root, error))
@@ -184,6 +202,7 @@ std::vector<LibraryEntry> Library::entries() const
     };
     std::vector<Candidate> models;
     std::vector<Candidate> sidecarNamed;
+    ++readCount->folderScans;
     for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error))
     {
         auto name = it->path().filename().string();
@@ -203,6 +222,7 @@ std::vector<LibraryEntry> Library::entries() const
         const auto sidecar = sidecarPath(path);
         std::optional<detail::FileFacts> sidecarFacts;
         // The file where the sidecar goes may be a model file (an AIDA-X "Amp.nam.json"): read with the models' limit.
+        ++readCount->sidecarReads;
         if (const auto json = detail::readJsonFile(sidecar, &sidecarFacts, tolvane::kModelFileNesting);
             json && isUsableSidecar(*json))
         {
@@ -231,12 +251,12 @@ std::vector<LibraryEntry> Library::entries() const
     {
         if (knownSidecars.count(candidate.name) != 0)
             continue;
+        ++readCount->sidecarReads;
         if (const auto json = detail::readJsonFile(root / candidate.name, nullptr, tolvane::kModelFileNesting);
             json && detail::looksLikeModel(*json))
             take(candidate);
     }
 
-    const auto state = readState();
     for (auto& entry : result)
     {
         const auto it = state.find(entry.name);
@@ -257,9 +277,13 @@ std::vector<LibraryEntry> Library::entries() const
 
 std::vector<LibraryEntry> Library::filtered(bool amps) const
 {
-    auto all = entries();
-    std::erase_if(all, [amps](const LibraryEntry& entry) { return (entry.format == "IR") == amps; });
-    return all;
+    return ofKind(entries(), amps);
+}
+
+std::vector<LibraryEntry> Library::ofKind(std::vector<LibraryEntry> listed, bool amps)
+{
+    std::erase_if(listed, [amps](const LibraryEntry& entry) { return (entry.format == "IR") == amps; });
+    return listed;
 }
 
 } // namespace vantrel

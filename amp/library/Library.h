@@ -8,10 +8,12 @@
 #include <juce_core/juce_core.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,8 +45,18 @@ class Library
 public:
     using Source = LibraryEntry::Source;
 
+    /** How often the library read its files: scans of the folder, reads of sidecars (and of files named like
+        one) and reads of the state file. Copies of a library share one count. */
+    struct Reads
+    {
+        std::atomic<int> folderScans{0}, sidecarReads{0}, stateReads{0};
+    };
+
     /** A library over `root`; `loader` reads model files (empty: `loadLibraryModel`). */
     explicit Library(std::filesystem::path root, ModelLoader loader = {});
+
+    /** The reads this library and its copies made so far. */
+    const Reads& reads() const { return *readCount; }
 
     /** The library folder. */
     std::filesystem::path root;
@@ -57,9 +69,22 @@ public:
         folder does not exist. */
     std::vector<LibraryEntry> entries() const;
 
+    /** What one look at the library found: `entries()` and the state file's "entries" object merged into them. */
+    struct Listing
+    {
+        std::vector<LibraryEntry> entries;
+        nlohmann::json state = nlohmann::json::object();
+    };
+
+    /** `entries()` together with the state it merged in: one scan of the folder, one read of the state file. */
+    Listing listing() const;
+
     /** The entries of one kind, in `entries()` order: amp models (`amps` true: every format other than "IR") or
         cabinets ("IR"). */
     std::vector<LibraryEntry> filtered(bool amps) const;
+
+    /** The members of `listed` of one kind, in their order, as `filtered` picks them. */
+    static std::vector<LibraryEntry> ofKind(std::vector<LibraryEntry> listed, bool amps);
 
     /** Full path of the library file `name`, or "" when the name is unsafe or no regular file (a link to one
         counts) of that name lies in the folder. */
@@ -107,12 +132,19 @@ public:
     /** Records now as the entry's last load into a slot. Does nothing for a name that does not resolve. */
     void markLoaded(const std::string& name) const;
 
+    /** `markLoaded`, then the library as it stands afterwards, its state taken from the mark's own read and
+        write rather than read again (read afresh when the name does not resolve). */
+    Listing markLoadedAndList(const std::string& name) const;
+
     /** Marks or unmarks the entry as a favourite. Does nothing for a name that does not resolve. False when the
         state file could not be written (the mark is then not kept). */
     bool setFavorite(const std::string& name, bool on) const;
 
     /** The entry's stored source; empty when the state holds none. */
     Source source(const std::string& name) const;
+
+    /** The source of member `name` in a state's "entries" object; empty when it holds none. */
+    static Source sourceIn(const nlohmann::json& state, const std::string& name);
 
     /** Reads a "source" object; missing keys take their defaults, a value that is no object gives an empty
         source. */
@@ -163,9 +195,21 @@ private:
     bool setMemberKey(const std::string& name, const char* key, nlohmann::json value) const;
 
     /** `setMemberKey` for several members in one read and one write of the state. */
-    bool setMemberKeys(const char* key, std::vector<std::pair<std::string, nlohmann::json>> values) const;
+    bool setMemberKeys(const char* key, std::vector<std::pair<std::string, nlohmann::json>> values,
+                       nlohmann::json* written = nullptr) const;
+
+    /** `readState`; `sound` tells whether a state file that this program understands was there. */
+    nlohmann::json readState(bool& sound) const;
+
+    /** `writeState`, skipping the look for a broken file when `sound` says the file was just read and understood
+        under the lock held. */
+    bool writeState(const nlohmann::json& entries, bool sound) const;
+
+    /** The scan of `entries()`, with `state` merged in. */
+    std::vector<LibraryEntry> scan(const nlohmann::json& state) const;
 
     ModelLoader loader;
+    std::shared_ptr<Reads> readCount = std::make_shared<Reads>();
 };
 
 } // namespace vantrel

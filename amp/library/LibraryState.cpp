@@ -31,11 +31,12 @@ bool isStateFile(const nlohmann::json& root)
 
 /** Moves a state file that cannot be understood out of the way, so that writing a fresh one never silently loses
     the favourites, packs and sources it may hold. False when such a file is there and could not be moved. */
-bool moveAsideIfBroken(const fs::path& statePath)
+bool moveAsideIfBroken(const fs::path& statePath, std::atomic<int>& stateReads)
 {
     std::error_code error;
     if (!fs::is_regular_file(fs::symlink_status(statePath, error)))
         return true;
+    ++stateReads;
     if (const auto parsed = detail::readJsonFile(statePath); parsed && isStateFile(*parsed))
         return true;
     const auto base = statePath.string() + ".broken-" + std::to_string(detail::unixNow());
@@ -71,8 +72,16 @@ fs::path Library::statePath() const
 
 nlohmann::json Library::readState() const
 {
+    bool sound = false;
+    return readState(sound);
+}
+
+nlohmann::json Library::readState(bool& sound) const
+{
+    ++readCount->stateReads;
     const auto parsed = detail::readJsonFile(statePath());
-    if (!parsed || !isStateFile(*parsed))
+    sound = parsed && isStateFile(*parsed);
+    if (!sound)
         return nlohmann::json::object();
     const auto entries = parsed->find("entries");
     return entries != parsed->end() ? *entries : nlohmann::json::object();
@@ -80,13 +89,18 @@ nlohmann::json Library::readState() const
 
 bool Library::writeState(const nlohmann::json& entries) const
 {
+    return writeState(entries, false);
+}
+
+bool Library::writeState(const nlohmann::json& entries, bool sound) const
+{
     std::error_code error;
     fs::create_directories(root, error);
     if (!fs::is_directory(root, error))
         return false;
     const nlohmann::json state = {{"version", kStateVersion}, {"entries", entries}};
     const auto text = detail::compactJson(state);
-    if (!moveAsideIfBroken(statePath()))
+    if (!sound && !moveAsideIfBroken(statePath(), readCount->stateReads))
         return false;
     return tolvane::replaceFileAtomically(statePath(), text.data(), text.size());
 }
@@ -103,7 +117,8 @@ bool Library::setMemberKey(const std::string& name, const char* key, nlohmann::j
     return setMemberKeys(key, std::move(values));
 }
 
-bool Library::setMemberKeys(const char* key, std::vector<std::pair<std::string, nlohmann::json>> values) const
+bool Library::setMemberKeys(const char* key, std::vector<std::pair<std::string, nlohmann::json>> values,
+                            nlohmann::json* written) const
 {
     // Only names of files in the folder ever gain state.
     std::erase_if(values, [this](const auto& value) { return !holdsFile(value.first); });
@@ -112,7 +127,8 @@ bool Library::setMemberKeys(const char* key, std::vector<std::pair<std::string, 
     // Another program sharing the folder may change the state between our read and our write: the lock keeps
     // its change and ours.
     const auto lock = lockState();
-    auto state = readState();
+    bool sound = false;
+    auto state = readState(sound);
     for (auto& [name, value] : values)
     {
         auto& member = state[name];
@@ -120,7 +136,10 @@ bool Library::setMemberKeys(const char* key, std::vector<std::pair<std::string, 
             member = nlohmann::json::object();
         member[key] = std::move(value);
     }
-    return writeState(state);
+    const bool ok = writeState(state, sound);
+    if (ok && written != nullptr)
+        *written = std::move(state);
+    return ok;
 }
 
 bool Library::remove(const std::string& name) const
@@ -164,6 +183,17 @@ void Library::markLoaded(const std::string& name) const
     setMemberKey(name, "lastLoadedAt", detail::unixNow());
 }
 
+Library::Listing Library::markLoadedAndList(const std::string& name) const
+{
+    nlohmann::json state;
+    if (!holdsFile(name) || !setMemberKeys("lastLoadedAt", {{name, detail::unixNow()}}, &state))
+        return listing();
+    Listing listed;
+    listed.entries = scan(state);
+    listed.state = std::move(state);
+    return listed;
+}
+
 bool Library::setFavorite(const std::string& name, bool on) const
 {
     return setMemberKey(name, "favorite", on);
@@ -176,7 +206,11 @@ void Library::setSource(const std::string& name, const Source& source) const
 
 Library::Source Library::source(const std::string& name) const
 {
-    const auto state = readState();
+    return sourceIn(readState(), name);
+}
+
+Library::Source Library::sourceIn(const nlohmann::json& state, const std::string& name)
+{
     const auto it = state.find(name);
     if (it == state.end() || !it->is_object())
         return {};

@@ -18,13 +18,20 @@ std::vector<std::string> stepOrder(const std::vector<LibraryEntry>& entries)
     return names;
 }
 
-bool canStep(const VantrelProcessor& processor, Slot slot)
+namespace
+{
+
+/** The slot may step at all, whatever the library holds. */
+bool mayStep(const VantrelProcessor& processor, Slot slot)
 {
     if (slot < AmpA || slot > CabinetB)
         return false;
-    if (slot == CabinetB && processor.slotPath[AmpB].isEmpty())
-        return false;
-    const std::vector<std::string> order = stepOrder(processor.library.filtered(isAmpSlot(slot)));
+    return slot != CabinetB || processor.slotPath[AmpB].isNotEmpty();
+}
+
+bool stepsAmong(const VantrelProcessor& processor, Slot slot, const std::vector<LibraryEntry>& ofItsKind)
+{
+    const std::vector<std::string> order = stepOrder(ofItsKind);
     if (order.empty())
         return false;
     if (order.size() >= 2)
@@ -32,14 +39,43 @@ bool canStep(const VantrelProcessor& processor, Slot slot)
     return processor.slotName[slot] != juce::String::fromUTF8(order.front().c_str());
 }
 
-bool choose(VantrelProcessor& processor, Slot slot, const juce::String& name)
+bool loaded(VantrelProcessor& processor, Slot slot, const juce::String& name)
 {
     if (!processor.loadNamed(name, slot))
         return false;
     if (slot != CabinetB)
         processor.syncRight();
     processor.requestRemeasure();
+    return true;
+}
+
+} // namespace
+
+bool canStep(const VantrelProcessor& processor, Slot slot)
+{
+    return mayStep(processor, slot) && stepsAmong(processor, slot, processor.library.filtered(isAmpSlot(slot)));
+}
+
+bool canStep(const VantrelProcessor& processor, Slot slot, const std::vector<LibraryEntry>& listed)
+{
+    if (!mayStep(processor, slot))
+        return false;
+    return stepsAmong(processor, slot, Library::ofKind(listed, isAmpSlot(slot)));
+}
+
+bool choose(VantrelProcessor& processor, Slot slot, const juce::String& name)
+{
+    if (!loaded(processor, slot, name))
+        return false;
     processor.library.markLoaded(name.toStdString());
+    return true;
+}
+
+bool choose(VantrelProcessor& processor, Slot slot, const juce::String& name, Library::Listing& after)
+{
+    if (!loaded(processor, slot, name))
+        return false;
+    after = processor.library.markLoadedAndList(name.toStdString());
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "amp/engine/core/Model.h"
+#include "amp/library/Library.h"
 #include "amp/library/LibraryEntry.h"
 
 #include <juce_core/juce_core.h>
@@ -22,10 +23,18 @@ std::vector<std::string> stepOrder(const std::vector<LibraryEntry>& entries);
     name. Message thread. */
 bool canStep(const VantrelProcessor& processor, Slot slot);
 
+/** `canStep` over a listing of the whole library already at hand (`Library::Listing::entries`) instead of a new
+    scan. */
+bool canStep(const VantrelProcessor& processor, Slot slot, const std::vector<LibraryEntry>& listed);
+
 /** Loads the library model `name` into `slot` and does what every library load needs afterwards: rig B follows
     (unless the slot is rig B's cabinet), a new alignment is asked for and the model becomes the newest of the
     "recent" chip. False when the load was refused; the reason is in the processor's `lastError`. Message
     thread. */
 bool choose(VantrelProcessor& processor, Slot slot, const juce::String& name);
+
+/** `choose`, handing back in `after` the library as the mark of the load left it (untouched when the load was
+    refused), so that whoever shows the library need not read it again. */
+bool choose(VantrelProcessor& processor, Slot slot, const juce::String& name, Library::Listing& after);
 
 } // namespace vantrel

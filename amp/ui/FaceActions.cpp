@@ -255,6 +255,36 @@ juce::Rectangle<int> Face::rippleRepaintArea() const
 //======================================================================================================================
 // Refresh
 
+namespace
+{
+
+/** What a slot's step flag depends on besides the folder: the slot's model, and for rig B's cabinet whether rig B
+    has an amp of its own. */
+juce::String stepKeyOf(const vantrel::VantrelProcessor& processor, vantrel::Slot slot)
+{
+    return processor.slotName[(size_t)slot] + "\n" + processor.slotPath[(size_t)slot] + "\n" +
+           (processor.slotPath[vantrel::AmpB].isEmpty() ? "0" : "1");
+}
+
+/** Fills a slot's plate data from a listing of the library just read, as `sourceOf` and `steppableNow` would
+    from the files. */
+template <typename Cache>
+void takeListing(Cache& cache, const vantrel::VantrelProcessor& processor, vantrel::Slot slot,
+                 const juce::String& fileName, const vantrel::Library::Listing& listed)
+{
+    cache.source = vantrel::Library::sourceIn(listed.state, fileName.toStdString());
+    cache.sourceFile = fileName;
+    cache.stateTime = modified(processor.library.statePath());
+    cache.sourceValid = true;
+
+    cache.steppable = vantrel::canStep(processor, slot, listed.entries);
+    cache.stepKey = stepKeyOf(processor, slot);
+    cache.folderTime = modified(processor.library.root);
+    cache.stepValid = true;
+}
+
+} // namespace
+
 const vantrel::Library::Source* Face::sourceOf(vantrel::Slot slot, const juce::String& fileName)
 {
     auto& cache = slotCache[(size_t)slot];
@@ -273,10 +303,7 @@ const vantrel::Library::Source* Face::sourceOf(vantrel::Slot slot, const juce::S
 bool Face::steppableNow(vantrel::Slot slot)
 {
     auto& cache = slotCache[(size_t)slot];
-    // What the answer depends on besides the folder: the slot's model, and for rig B's cabinet whether rig B has an
-    // amp of its own.
-    const auto key = processor.slotName[(size_t)slot] + "\n" + processor.slotPath[(size_t)slot] + "\n" +
-                     (processor.slotPath[vantrel::AmpB].isEmpty() ? "0" : "1");
+    const auto key = stepKeyOf(processor, slot);
     const auto folderTime = modified(processor.library.root);
     if (!cache.stepValid || cache.stepKey != key || cache.folderTime != folderTime)
     {
@@ -330,6 +357,12 @@ void Face::refresh()
     const std::array<juce::String, 4> files{st.ampFile, st.cabFile, st.ampBFile, st.cabBFile};
     const std::array<bool, 4> loaded{st.ampLoaded, st.cabLoaded, st.ampBLoaded, st.cabBLoaded};
     const int count = skin.secondRig ? 4 : 2;
+
+    // A choice in the tray hands over the library it has just read: the plates take their sources and step flags
+    // from it rather than reading the folder and the state file again.
+    if (const auto* listed = libraryTray.listingAfterChoice())
+        for (int s = 0; s < 4; ++s)
+            takeListing(slotCache[(size_t)s], processor, vantrel::Slot(s), files[(size_t)s], *listed);
 
     // 2-3: creators and pictures.
     for (int s = 0; s < 4; ++s)

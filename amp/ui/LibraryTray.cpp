@@ -248,8 +248,21 @@ void LibraryTray::loadFromPanel(const std::string& name, bool withNote)
 
 void LibraryTray::reload()
 {
-    entries = processor.library.filtered(amps);
+    reload(processor.library.listing());
+}
+
+void LibraryTray::reload(const vantrel::Library::Listing& listed)
+{
+    entries = vantrel::Library::ofKind(listed.entries, amps);
     clearButton.setVisible(!t3kShown && processor.slotPath[(size_t)slot].isNotEmpty());
+}
+
+void LibraryTray::announce(const vantrel::Library::Listing* listed)
+{
+    announced = listed;
+    if (onChange)
+        onChange();
+    announced = nullptr;
 }
 
 bool LibraryTray::isLoaded(const vantrel::LibraryEntry& entry) const
@@ -362,11 +375,15 @@ void LibraryTray::choose(const vantrel::LibraryEntry& entry, bool closeAfter)
 {
     if (!closeAfter || !isLoaded(entry))
     {
-        const bool ok = vantrel::choose(processor, slot, fromUtf8(entry.name));
-        if (onChange)
-            onChange();
+        // The choice lists the library once; the face and the rows both show that listing.
+        vantrel::Library::Listing listed;
+        const bool ok = vantrel::choose(processor, slot, fromUtf8(entry.name), listed);
+        announce(ok ? &listed : nullptr);
         status = ok ? juce::String() : processor.lastError;
-        reload();
+        if (ok)
+            reload(listed);
+        else
+            reload();
         rebuild();
         if (!(closeAfter && ok))
             return;

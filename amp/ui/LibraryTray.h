@@ -3,6 +3,7 @@
 // The library tray: the face's panel in which the player picks a model of the library for one slot, finds it
 // by chips and search, favours it, reveals or removes it, imports files and empties the slot. Message thread.
 
+#include "amp/library/Library.h"
 #include "amp/library/LibraryEntry.h"
 #include "amp/processor/VantrelPlugin.h"
 #include "amp/tone3000/panel/T3KPanel.h"
@@ -96,6 +97,13 @@ public:
     /** Reads the library's entries of the tray's kind again and updates CLEAR. */
     void reload();
 
+    /** `reload` from a listing of the whole library already at hand. */
+    void reload(const vantrel::Library::Listing& listed);
+
+    /** While `onChange` tells of a model chosen in the tray: the library as the choice left it, so that a
+        listener need not read it again. Null at any other time. */
+    const vantrel::Library::Listing* listingAfterChoice() const { return announced; }
+
     /** Remakes the chips and the rows from the entries, chip, search and open packs; lays out and repaints. */
     void rebuild();
 
@@ -168,6 +176,10 @@ private:
     void startImport();
     void showImportProgress(int filesRead);
     void finishImport(const vantrel::ImportBatch& batch, vantrel::Slot target);
+
+    /** Calls `onChange`, with `listingAfterChoice` giving `listed` meanwhile. */
+    void announce(const vantrel::Library::Listing* listed);
+    const vantrel::Library::Listing* announced = nullptr;
 
     /** The import under way; null when none is. */
     std::shared_ptr<ImportRun> importRun;

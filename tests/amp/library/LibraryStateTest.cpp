@@ -188,6 +188,44 @@ TEST(LibraryState, aStateFileThatCannotBeReadIsMovedAsideBeforeAFreshOneIsWritte
     }
 }
 
+TEST(LibraryState, markingALoadListsTheLibraryFromItsOwnReadOfTheState)
+{
+    // A sound state file, a broken one (moved aside as by every write) and none at all; a name that does not
+    // resolve marks nothing and lists as a fresh look does.
+    for (const std::string stateText :
+         std::vector<std::string>{R"({"entries":{"b.nam":{"pack":"P","favorite":true}},"version":1})", "{broken", ""})
+        for (const std::string name : std::vector<std::string>{"a.nam", "missing.nam"})
+        {
+            SCOPED_TRACE(stateText + " / " + name);
+            TestLibrary t;
+            t.add("a.nam", namText());
+            t.add("b.nam", namText());
+            if (!stateText.empty())
+                writeText(t.library.statePath(), stateText);
+            t.library.entries(); // sidecars in place
+
+            const auto& reads = t.library.reads();
+            const int scans = reads.folderScans, sidecars = reads.sidecarReads, states = reads.stateReads;
+            const auto listed = t.library.markLoadedAndList(name);
+            EXPECT_EQ(reads.folderScans - scans, 1);
+            EXPECT_EQ(reads.sidecarReads - sidecars, 2);
+            EXPECT_EQ(reads.stateReads - states, stateText == "{broken" && name == "a.nam" ? 2 : 1)
+                << "a file that could not be understood is looked at once more before it is moved aside";
+
+            const auto fresh = t.library.listing();
+            EXPECT_EQ(listed.state, fresh.state);
+            ASSERT_EQ(listed.entries.size(), fresh.entries.size());
+            for (std::size_t i = 0; i < fresh.entries.size(); ++i)
+            {
+                EXPECT_EQ(listed.entries[i].name, fresh.entries[i].name);
+                EXPECT_EQ(listed.entries[i].pack, fresh.entries[i].pack);
+                EXPECT_EQ(listed.entries[i].favorite, fresh.entries[i].favorite);
+                EXPECT_EQ(listed.entries[i].lastLoadedAt, fresh.entries[i].lastLoadedAt);
+            }
+            EXPECT_EQ(fresh.entries[0].lastLoadedAt > 0, name == "a.nam");
+        }
+}
+
 TEST(LibraryState, aStateWithoutEntriesIsReplacedWithoutACopy)
 {
     TestLibrary t;

@@ -392,6 +392,70 @@ TEST_F(FaceActions, TypingIntoKnobsAndFaders)
 //======================================================================================================================
 // Plate stepping and the second foot
 
+/** Rows as the tray shows them: name, pack, star and last load. */
+std::vector<std::string> shownRows(const vantrel_ui::LibraryTray& tray)
+{
+    std::vector<std::string> out;
+    for (const auto& item : tray.items)
+        out.push_back(item.kind != vantrel_ui::LibraryTray::Item::model
+                          ? "[" + item.pack.toStdString() + "]"
+                          : item.entry.name + "|" + item.entry.pack + (item.entry.favorite ? "|*" : "|") +
+                                (item.entry.lastLoadedAt > 0 ? "|loaded" : "|"));
+    return out;
+}
+
+TEST_F(FaceActions, AChoiceInTheTrayReadsTheLibraryOnce)
+{
+    loadRig();
+    ASSERT_TRUE(processor->library.writeState({{"B Tweed.nam", {{"pack", "Vintage"}, {"favorite", true}}},
+                                               {"V30.wav", {{"source", {{"service", "tone3000"}, {"toneId", 7},
+                                                                        {"creator", "ann"}}}}}}));
+    Face face(*processor, vantrelSkin());
+    face.setSize(1280, 760);
+    face.refresh();
+    auto& tray = face.libraryTray;
+    const auto& reads = processor->library.reads();
+
+    struct Case
+    {
+        Slot slot;
+        const char* name;
+    };
+    for (const auto& [slot, name] : {Case{AmpA, "B Tweed.nam"}, Case{CabinetA, "V30.wav"}, Case{AmpB, "C Recto.nam"}})
+    {
+        SCOPED_TRACE(name);
+        face.plates[(size_t)slot].onClick();
+        tray.openPacks.insert("Vintage");
+        tray.rebuild();
+        vantrel_ui::LibraryTray::Row* row = nullptr;
+        for (int i = 0; i < (int)tray.items.size() && row == nullptr; ++i)
+            if (tray.items[(size_t)i].entry.name == name)
+                row = dynamic_cast<vantrel_ui::LibraryTray::Row*>(tray.list.getComponentForRowNumber(i));
+        ASSERT_NE(row, nullptr);
+
+        const int scans = reads.folderScans, sidecars = reads.sidecarReads, states = reads.stateReads;
+        const auto middle = row->getLocalBounds().getCentre().toFloat();
+        row->mouseUp(tolvane::test::mouseAt(*row, middle, {}));
+        EXPECT_EQ(processor->slotName[slot], name);
+        EXPECT_EQ(reads.folderScans - scans, 1);
+        EXPECT_EQ(reads.sidecarReads - sidecars, 5) << "each of the five sidecars once";
+        EXPECT_EQ(reads.stateReads - states, 1);
+
+        // What the tray and the plates show is what a fresh look at the library gives.
+        const auto shown = shownRows(tray);
+        const auto plates = face.plates[(size_t)slot].steppable;
+        const auto creator = face.plates[CabinetA].creator;
+        tray.reload();
+        tray.rebuild();
+        EXPECT_EQ(shownRows(tray), shown);
+        Face fresh(*processor, vantrelSkin());
+        fresh.refresh();
+        EXPECT_EQ(fresh.plates[(size_t)slot].steppable, plates);
+        EXPECT_EQ(fresh.plates[CabinetA].creator, creator);
+    }
+    EXPECT_EQ(face.plates[CabinetA].creator, "ann");
+}
+
 TEST_F(FaceActions, PlateStepping)
 {
     loadRig();
