@@ -41,8 +41,6 @@ protected:
 
     /** The engine, for the pedal's own hooks. */
     Engine& mutableEngine() noexcept { return ownEngine; }
-    /** The record as the last `readParams` left it. */
-    const Params& record() const noexcept { return ownRecord; }
 
     /** Fills the record from the parameters as they stand now and hands it to the engine: for an engine whose
         preparation starts its glides where the knobs are (call it from `preparing`). */
@@ -53,9 +51,6 @@ protected:
         readBlockParams();
         primingNow = false;
     }
-
-    /** True while `primeParams` fills the record, outside any block. */
-    bool priming() const noexcept { return primingNow; }
 
     /** The tempo a synced pedal plays this block: the host's when it reports one the pedal can trust, else
         `knobBpm`; written into `shown` for the face. While priming the knob's, and nothing is shown: a host's play

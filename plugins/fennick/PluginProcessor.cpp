@@ -1,6 +1,5 @@
 #include "plugins/fennick/PluginProcessor.h"
 
-#include "pedal/processor/HostTempo.h"
 #include "pedal/state/PedalParams.h"
 
 namespace fennick
@@ -14,6 +13,7 @@ FennickAudioProcessor::FennickAudioProcessor()
 {
     for (auto& d : shown.delays)
         d.store(0.0f, std::memory_order_relaxed);
+    shown.tempo.store(static_cast<float>(kStartBpm), std::memory_order_relaxed);
 }
 
 FennickAudioProcessor::~FennickAudioProcessor() = default;
@@ -33,10 +33,7 @@ void FennickAudioProcessor::preparing(double, int)
 void FennickAudioProcessor::everyBlock() noexcept
 {
     // The tempo is taken before the bypass test, so the face's readout follows taps and the host while bypassed.
-    const auto hostBpm = tolvane::pedal::trustedHostBpm(getPlayHead());
-    blockBpm = hostBpm.value_or(static_cast<double>(manualBpm.load(std::memory_order_relaxed)));
-    shown.tempo.store(static_cast<float>(blockBpm), std::memory_order_relaxed);
-    shown.hostTempo.store(hostBpm.has_value(), std::memory_order_relaxed);
+    blockBpm = blockTempo(static_cast<double>(manualBpm.load(std::memory_order_relaxed)), shown);
 }
 
 void FennickAudioProcessor::readParams(FennickEngine::Params& p) noexcept

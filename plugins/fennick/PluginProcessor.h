@@ -15,8 +15,9 @@ namespace fennick
 /** The voices the face's display shows: the engine's six. */
 inline constexpr int kVoices = FennickEngine::kVoices;
 
-/** What the face shows, published by the audio thread as relaxed atomics. */
-struct Readings
+/** What the face shows (with the tempo in use and whether the host gave it), published by the audio thread as
+    relaxed atomics. */
+struct Readings : tolvane::pedal::TempoReadings
 {
     /** The voices drawn: 3 until the first block, then 6. */
     std::atomic<int> voiceCount{3};
@@ -24,9 +25,6 @@ struct Readings
     std::array<std::atomic<float>, kVoices> delays{};
     /** How many scatters the engine has drawn. */
     std::atomic<std::uint32_t> draws{0};
-    /** The tempo in use, in BPM, and whether the host gave it. */
-    std::atomic<float> tempo{kStartBpm};
-    std::atomic<bool> hostTempo{false};
 };
 
 /** Fennick's processor: the single-effect shell around one `FennickEngine`. Bypass passes the dry signal on
