@@ -85,6 +85,12 @@ bool readAiffFields(const std::filesystem::path& file, AiffFields& fields, std::
     io::FileSource source;
     if (!source.open(file, error, "AIFF"))
         return false;
+    return readAiffFields(source, fields, error);
+}
+
+bool readAiffFields(io::ByteSource& source, AiffFields& fields, std::string& error)
+{
+    fields = {};
     const std::uint64_t size = source.size();
     unsigned char form[12];
     if (size < 12 || !source.read(0, form, 12) || std::memcmp(form, "FORM", 4) != 0 ||

@@ -6,6 +6,10 @@
 
 namespace neural
 {
+namespace io
+{
+class ByteSource;
+}
 
 /** An AIFF or AIFF-C file's common chunk and the place of its sound data as the file states them, unjudged: for a
     reader that applies limits of its own. */
@@ -31,5 +35,7 @@ struct AiffFields
     none of the values; false with a sentence when the file is not an AIFF file, is not a regular file, or its
     chunk list is damaged. Reads no sample. Never throws. Any thread but the audio thread. */
 bool readAiffFields(const std::filesystem::path& file, AiffFields& fields, std::string& error);
+/** `readAiffFields` over bytes the caller has already opened (so a check and the reading after it see one file). */
+bool readAiffFields(io::ByteSource& source, AiffFields& fields, std::string& error);
 
 } // namespace neural

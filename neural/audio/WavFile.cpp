@@ -279,7 +279,15 @@ bool readWavFields (const std::filesystem::path& file, WavFields& fields, std::s
 {
     fields = {};
     FileSource source;
-    if (! source.open (file, error) || ! readFields (source, fields, error))
+    if (! source.open (file, error))
+        return false;
+    return readWavFields (source, fields, error);
+}
+
+bool readWavFields (io::ByteSource& source, WavFields& fields, std::string& error)
+{
+    fields = {};
+    if (! readFields (source, fields, error))
         return false;
     error.clear();
     return true;

@@ -8,6 +8,10 @@
 
 namespace neural
 {
+namespace io
+{
+class ByteSource;
+}
 
 /** Audio read from a WAV file: samples as floats in -1..1 (integer formats) or as stored (float formats). */
 struct WavData
@@ -59,6 +63,8 @@ struct WavFields
     its values; false with a sentence when the file is not a RIFF/WAVE file, is not a regular file, or its chunk
     list or format description is damaged. Reads no sample. Never throws. Any thread but the audio thread. */
 bool readWavFields (const std::filesystem::path& file, WavFields& fields, std::string& error);
+/** `readWavFields` over bytes the caller has already opened (so a check and the reading after it see one file). */
+bool readWavFields (io::ByteSource& source, WavFields& fields, std::string& error);
 
 /** Reads and checks the header of a WAV file (the format description and the place and size of the audio
     data), reading no sample: what `readWav` would refuse for its format is refused here with the same sentence.

@@ -123,11 +123,11 @@ juce::String judgeSampleSize(int bits, bool isFloat)
            "; 8, 16, 24 and 32-bit files (float only as 32) are read.";
 }
 
-juce::String readWav(const std::filesystem::path& path, UserAudioHeader& h)
+juce::String readWav(neural::io::ByteSource& source, UserAudioHeader& h)
 {
     neural::WavFields f;
     std::string error;
-    if (!neural::readWavFields(path, f, error))
+    if (!neural::readWavFields(source, f, error))
         return kNotAudio;
     if (!f.haveFormat || !f.haveData)
         return kDamaged;
@@ -146,11 +146,11 @@ juce::String readWav(const std::filesystem::path& path, UserAudioHeader& h)
     return {};
 }
 
-juce::String readAiff(const std::filesystem::path& path, UserAudioHeader& h)
+juce::String readAiff(neural::io::ByteSource& source, UserAudioHeader& h)
 {
     neural::AiffFields f;
     std::string error;
-    if (!neural::readAiffFields(path, f, error))
+    if (!neural::readAiffFields(source, f, error))
         return kNotAudio;
     if (!f.haveCommon || !f.haveSound)
         return kDamaged;
@@ -217,6 +217,41 @@ juce::String readMp3(neural::io::ByteSource& source, UserAudioHeader& h)
             return {};
     return kDamaged;
 }
+/** JUCE's reader reads the very file our checks read: the same open descriptor, up to the length it had when it
+    was judged. Opening the path again would let a file swapped in between the check and the read reach JUCE's
+    parser unjudged. */
+class CheckedFileStream final : public juce::InputStream
+{
+public:
+    explicit CheckedFileStream(std::unique_ptr<neural::io::FileSource> checked) : source(std::move(checked)) {}
+
+    juce::int64 getTotalLength() override { return static_cast<juce::int64>(source->size()); }
+    bool isExhausted() override { return position >= source->size(); }
+    juce::int64 getPosition() override { return static_cast<juce::int64>(position); }
+
+    bool setPosition(juce::int64 newPosition) override
+    {
+        position = std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max<juce::int64>(0, newPosition)),
+                                           source->size());
+        return true;
+    }
+
+    int read(void* destination, int maxBytes) override
+    {
+        if (maxBytes <= 0 || position >= source->size())
+            return 0;
+        const auto count = static_cast<std::size_t>(
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(maxBytes), source->size() - position));
+        if (!source->read(position, destination, count))
+            return 0;
+        position += count;
+        return static_cast<int>(count);
+    }
+
+private:
+    std::unique_ptr<neural::io::FileSource> source;
+    std::uint64_t position = 0;
+};
 } // namespace
 
 UserAudioFile openUserAudioFile(const juce::File& file, const UserAudioLimits& limits)
@@ -239,7 +274,8 @@ UserAudioFile openUserAudioFile(const juce::File& file, const UserAudioLimits& l
         return out;
     }
 
-    neural::io::FileSource source;
+    auto opened = std::make_unique<neural::io::FileSource>();
+    neural::io::FileSource& source = *opened;
     std::string error;
     unsigned char first[12] = {};
     if (!source.open(path, error, "audio"))
@@ -256,11 +292,11 @@ UserAudioFile openUserAudioFile(const juce::File& file, const UserAudioLimits& l
     switch (kind)
     {
     case Kind::wav:
-        out.problem = readWav(path, h);
+        out.problem = readWav(source, h);
         format = std::make_unique<juce::WavAudioFormat>();
         break;
     case Kind::aiff:
-        out.problem = readAiff(path, h);
+        out.problem = readAiff(source, h);
         format = std::make_unique<juce::AiffAudioFormat>();
         break;
     case Kind::flac:
@@ -285,7 +321,8 @@ UserAudioFile openUserAudioFile(const juce::File& file, const UserAudioLimits& l
         return out;
 
     // Only now does JUCE see the file, and only the reader of its kind; its reading must agree with ours.
-    std::unique_ptr<juce::AudioFormatReader> reader(format->createReaderFor(new juce::FileInputStream(file), true));
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        format->createReaderFor(new CheckedFileStream(std::move(opened)), true));
     const bool exact = kind == Kind::wav || kind == Kind::aiff || kind == Kind::flac;
     if (reader == nullptr || static_cast<int>(reader->numChannels) != h.channels ||
         (h.sampleRate > 0.0 && std::abs(reader->sampleRate - h.sampleRate) >= 1.0) ||

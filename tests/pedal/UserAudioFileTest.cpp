@@ -115,6 +115,30 @@ TEST(UserAudioFile, RealRecordingsOfEveryKindOpenAndReadAsWritten)
     }
 }
 
+// The reader reads the file that was judged, not whatever the path names later: a player's file replaced on disk
+// (a sync tool rewriting it, a crafted file swapped in) after it was opened changes nothing the pedal reads.
+TEST(UserAudioFile, TheReaderReadsTheFileThatWasJudged)
+{
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    for (const juce::File& file : {writeWith(wav, "judged.wav", 2, 24), writeWith(aiff, "judged.aiff", 2, 16),
+                                   writeWith(flac, "judged.flac", 2, 16)})
+    {
+        SCOPED_TRACE(file.getFileName());
+        const auto opened = openUserAudioFile(file);
+        ASSERT_NE(opened.reader, nullptr) << opened.problem;
+        const juce::File other = writeBytes("other.bin", std::string(64, 'x'));
+        ASSERT_TRUE(other.moveFileTo(file));
+
+        juce::AudioBuffer<float> read(2, kFrames);
+        ASSERT_TRUE(opened.reader->read(&read, 0, kFrames, 0, true, true));
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < kFrames; i += 97)
+                ASSERT_NEAR(read.getSample(ch, i), sample(ch, i), 1e-4f) << ch << ", " << i;
+    }
+}
+
 TEST(UserAudioFile, AnMp3StreamOpensAfterItsTag)
 {
     // JUCE writes no MP3: forty silent MPEG-1 layer III frames (128 kbit/s, 44.1 kHz, mono) behind an empty ID3v2 tag.
