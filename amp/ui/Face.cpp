@@ -218,6 +218,7 @@ juce::Component* Face::prepareControl(const FaceControl& control)
     case ControlKind::toneFader:
     {
         const int i = control.index;
+        toneFaders[(size_t)i].label = control.label;
         toneFaders[(size_t)i].onDoubleClick = [this, i](bk::ToneFader&) { typeIntoFader(i); };
         break;
     }
@@ -261,7 +262,7 @@ juce::Component* Face::prepareControl(const FaceControl& control)
         powerDot.onClick = [this] { repaint(); };
         break;
     case ControlKind::presetBox:
-        presetBox.setTextWhenNothingSelected("- Manual -");
+        presetBox.setTextWhenNothingSelected(control.label);
         presetBox.onPopup = [this] { showPresetMenu(); };
         break;
     case ControlKind::presetStep:
@@ -559,18 +560,18 @@ void Face::placeControl(const FaceControl& control, const juce::AffineTransform&
     if (component == nullptr)
         return;
     const auto& L = layout();
-    switch (control.placement)
+    switch (control.place.how)
     {
     case Placement::body:
         component->setTransform(transform);
-        component->setBounds(layouts::bodyBounds(L, control.area(L)));
+        component->setBounds(layouts::bodyBounds(L, control.place.area(L)));
         break;
     case Placement::canvas:
         component->setTransform(transform);
-        component->setBounds(layouts::canvasBounds(control.area(L)));
+        component->setBounds(layouts::canvasBounds(control.place.area(L)));
         break;
     case Placement::foot:
-        placeFoot(control.kind == ControlKind::bypassFoot ? bypassFoot : secondFoot, control.centre(L));
+        placeFoot(control.kind == ControlKind::bypassFoot ? bypassFoot : secondFoot, control.place.centre(L));
         break;
     case Placement::own:
         break;

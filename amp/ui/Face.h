@@ -225,8 +225,9 @@ public:
     /** The parameters of knob slots 0..2, from the control table. */
     std::array<const char*, 3> knobIds{};
     bk::KnobLook knobLook;
-    std::array<bk::ToneFader, 6> toneFaders{{bk::ToneFader("BASS"), bk::ToneFader("MID"), bk::ToneFader("TREBLE"),
-                                             bk::ToneFader("BASS"), bk::ToneFader("MID"), bk::ToneFader("TREBLE")}};
+    /** Rig A's bass, mid and treble faders, then rig B's; labelled from the control table. */
+    std::array<bk::ToneFader, 6> toneFaders{
+        {bk::ToneFader({}), bk::ToneFader({}), bk::ToneFader({}), bk::ToneFader({}), bk::ToneFader({}), bk::ToneFader({})}};
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 6> toneAttachments;
     std::array<AmpControlsTile, 2> ampTiles;
     std::unique_ptr<AmpScreen> ampScreen;

@@ -49,89 +49,128 @@ enum class Placement
 {
     body,    ///< on `area`, in body coordinates
     canvas,  ///< on `area`, in canvas coordinates
-    foot,    ///< a foot switch of the layout's foot size centred on `centre` (body coordinates)
+    foot,    ///< a foot switch of the layout's foot size centred on `centre`, in body coordinates
     own,     ///< by a rule of its own in `Face::resized` (whole canvas, window pixels, hidden or optional)
+};
+
+/** Where a control goes: how, and the layout's rectangle or centre for it. */
+struct Place
+{
+    Placement how = Placement::own;
+    layouts::Rect (*area)(const layouts::FaceLayout&) = nullptr;
+    layouts::Pt (*centre)(const layouts::FaceLayout&) = nullptr;
 };
 
 struct FaceControl
 {
     ControlKind kind;
     int index;
-    /** The component's name (what tests and snapshots find it by); nullptr keeps the name it gives itself. */
+    /** The component's name (what tests and snapshots find it by); none keeps the name it gives itself. */
     const char* name;
-    /** The parameter it is attached to or switches; nullptr for none. A face whose processor lacks it goes
+    /** The parameter it is attached to or that it switches, if any. A face whose processor lacks it goes
         without the control. */
     const char* parameter;
+    /** The words the control shows of its own (a fader's label, the preset box's text while no preset is
+        current). Knobs are labelled by the pedal's print, after their parameters. */
+    const char* label;
     ControlNeeds needs;
     /** Shown from the start; otherwise added hidden and shown by the face when asked for. */
     bool shown;
-    Placement placement;
-    layouts::Rect (*area)(const layouts::FaceLayout&) = nullptr;
-    layouts::Pt (*centre)(const layouts::FaceLayout&) = nullptr;
+    Place place;
 };
 
 namespace controls
 {
-using layouts::FaceLayout;
+using L = layouts::FaceLayout;
 
-/** A rectangle or a point of the layout, as the table's placement functions. */
-template <layouts::Rect FaceLayout::*field>
-constexpr layouts::Rect rect(const FaceLayout& layout)
+/** A rectangle or a point of the layout. */
+template <layouts::Rect L::*field>
+constexpr layouts::Rect at(const L& layout)
 {
     return layout.*field;
 }
 
 template <auto field, size_t index>
-constexpr layouts::Rect item(const FaceLayout& layout)
+constexpr layouts::Rect at(const L& layout)
 {
     return (layout.*field)[index];
 }
 
-template <layouts::Pt FaceLayout::*field>
-constexpr layouts::Pt point(const FaceLayout& layout)
+template <layouts::Pt L::*field>
+constexpr layouts::Pt at(const L& layout)
 {
     return layout.*field;
 }
 
-using K = ControlKind;
-using N = ControlNeeds;
-using P = Placement;
+/** The table's places: on a layout rectangle in body or canvas coordinates, a foot on a layout centre, or a
+    rule of the face's own. */
+template <layouts::Rect L::*field>
+constexpr Place body()
+{
+    return {Placement::body, &at<field>};
+}
+
+template <auto field, size_t index>
+constexpr Place body()
+{
+    return {Placement::body, &at<field, index>};
+}
+
+template <layouts::Rect L::*field>
+constexpr Place canvas()
+{
+    return {Placement::canvas, &at<field>};
+}
+
+template <layouts::Pt L::*field>
+constexpr Place foot()
+{
+    return {Placement::foot, nullptr, &at<field>};
+}
+
+constexpr Place own()
+{
+    return {};
+}
+
+using enum ControlKind;
+using enum ControlNeeds;
 
 // clang-format off
 inline constexpr FaceControl kFaceControls[] = {
-    // kind            index name                   parameter  needs        shown  placement
-    {K::gateChip,      0, nullptr,                 "gate",    N::always,    true,  P::body,   &rect<&FaceLayout::gateChip>},
-    {K::libraryTray,   0, nullptr,                 nullptr,   N::always,    false, P::canvas, &rect<&FaceLayout::trayArea>},
-    {K::updateChip,    0, nullptr,                 nullptr,   N::updates,   false, P::own},
-    {K::knob,          0, "knob:input",            "input",   N::always,    true,  P::body,   &item<&FaceLayout::knobs, 0>},
-    {K::knob,          1, "knob:spread",           "spread",  N::secondRig, true,  P::body,   &item<&FaceLayout::knobs, 1>},
-    {K::knob,          2, "knob:output",           "output",  N::secondRig, true,  P::body,   &item<&FaceLayout::knobs, 2>},
-    {K::knob,          1, "knob:output",           "output",  N::oneRig,    true,  P::body,   &item<&FaceLayout::knobs, 1>},
-    {K::knob,          2, "knob:mix",              "mix",     N::oneRig,    true,  P::body,   &item<&FaceLayout::knobs, 2>},
-    {K::toneFader,     0, "tone:bass",             "bass",    N::always,    true,  P::body,   &item<&FaceLayout::toneFaders, 0>},
-    {K::toneFader,     1, "tone:mid",              "mid",     N::always,    true,  P::body,   &item<&FaceLayout::toneFaders, 1>},
-    {K::toneFader,     2, "tone:treble",           "treble",  N::always,    true,  P::body,   &item<&FaceLayout::toneFaders, 2>},
-    {K::toneFader,     3, "tone:bassb",            "bassb",   N::secondRig, true,  P::body,   &item<&FaceLayout::toneFaders, 3>},
-    {K::toneFader,     4, "tone:midb",             "midb",    N::secondRig, true,  P::body,   &item<&FaceLayout::toneFaders, 4>},
-    {K::toneFader,     5, "tone:trebleb",          "trebleb", N::secondRig, true,  P::body,   &item<&FaceLayout::toneFaders, 5>},
-    {K::ampTile,       0, "ampcontrols:you",       nullptr,   N::always,    false, P::body,   &item<&FaceLayout::ampControlsTiles, 0>},
-    {K::ampTile,       1, "ampcontrols:second",    nullptr,   N::secondRig, false, P::body,   &item<&FaceLayout::ampControlsTiles, 1>},
-    {K::ampScreen,     0, nullptr,                 nullptr,   N::always,    false, P::own},
-    {K::plate,         0, nullptr,                 "ampon",   N::always,    true,  P::body,   &rect<&FaceLayout::ampPlateA>},
-    {K::plate,         1, nullptr,                 "cabon",   N::always,    true,  P::body,   &rect<&FaceLayout::cabPlateA>},
-    {K::plate,         2, nullptr,                 "amponb",  N::secondRig, true,  P::body,   &rect<&FaceLayout::ampPlateB>},
-    {K::plate,         3, nullptr,                 "cabonb",  N::secondRig, true,  P::body,   &rect<&FaceLayout::cabPlateB>},
-    {K::secondFoot,    0, "foot:second",           nullptr,   N::secondRig, true,  P::foot,   nullptr, &point<&FaceLayout::secondFoot>},
-    {K::doorButton,    0, "door:second",           nullptr,   N::secondRig, true,  P::body,   &rect<&FaceLayout::doorButton>},
-    {K::secondMenu,    0, nullptr,                 nullptr,   N::secondRig, false, P::own},
-    {K::bypassFoot,    0, "foot:engaged",          "engaged", N::always,    true,  P::foot,   nullptr, &point<&FaceLayout::bypassFoot>},
-    {K::powerDot,      0, "power",                 "engaged", N::always,    true,  P::own},
-    {K::presetBox,     0, "preset:box",            nullptr,   N::always,    true,  P::canvas, &rect<&FaceLayout::presetBox>},
-    {K::presetStep,   -1, "preset:prev",           nullptr,   N::always,    true,  P::canvas, &rect<&FaceLayout::prevPreset>},
-    {K::presetStep,   +1, "preset:next",           nullptr,   N::always,    true,  P::canvas, &rect<&FaceLayout::nextPreset>},
-    {K::presetMenu,    0, "preset:menu-house",     nullptr,   N::always,    true,  P::own},
-    {K::presetsPill,   0, "preset:menu",           nullptr,   N::always,    true,  P::own},
-    {K::presetPanel,   0, "preset:panel",          nullptr,   N::always,    false, P::canvas, &rect<&FaceLayout::presetPanel>},
+    // kind, index, name, parameter, label, which faces, shown at start, place
+    {gateChip,     0, {},                   "gate",    {},           always,    true,  body<&L::gateChip>()},
+    {libraryTray,  0, {},                   {},        {},           always,    false, canvas<&L::trayArea>()},
+    {updateChip,   0, {},                   {},        {},           updates,   false, own()},
+    {knob,         0, "knob:input",         "input",   {},           always,    true,  body<&L::knobs, 0>()},
+    {knob,         1, "knob:spread",        "spread",  {},           secondRig, true,  body<&L::knobs, 1>()},
+    {knob,         2, "knob:output",        "output",  {},           secondRig, true,  body<&L::knobs, 2>()},
+    {knob,         1, "knob:output",        "output",  {},           oneRig,    true,  body<&L::knobs, 1>()},
+    {knob,         2, "knob:mix",           "mix",     {},           oneRig,    true,  body<&L::knobs, 2>()},
+    {toneFader,    0, "tone:bass",          "bass",    "BASS",       always,    true,  body<&L::toneFaders, 0>()},
+    {toneFader,    1, "tone:mid",           "mid",     "MID",        always,    true,  body<&L::toneFaders, 1>()},
+    {toneFader,    2, "tone:treble",        "treble",  "TREBLE",     always,    true,  body<&L::toneFaders, 2>()},
+    {toneFader,    3, "tone:bassb",         "bassb",   "BASS",       secondRig, true,  body<&L::toneFaders, 3>()},
+    {toneFader,    4, "tone:midb",          "midb",    "MID",        secondRig, true,  body<&L::toneFaders, 4>()},
+    {toneFader,    5, "tone:trebleb",       "trebleb", "TREBLE",     secondRig, true,  body<&L::toneFaders, 5>()},
+    {ampTile,      0, "ampcontrols:you",    {},        {},           always,    false, body<&L::ampControlsTiles, 0>()},
+    {ampTile,      1, "ampcontrols:second", {},        {},           secondRig, false, body<&L::ampControlsTiles, 1>()},
+    {ampScreen,    0, {},                   {},        {},           always,    false, own()},
+    {plate,        0, {},                   "ampon",   {},           always,    true,  body<&L::ampPlateA>()},
+    {plate,        1, {},                   "cabon",   {},           always,    true,  body<&L::cabPlateA>()},
+    {plate,        2, {},                   "amponb",  {},           secondRig, true,  body<&L::ampPlateB>()},
+    {plate,        3, {},                   "cabonb",  {},           secondRig, true,  body<&L::cabPlateB>()},
+    {secondFoot,   0, "foot:second",        {},        {},           secondRig, true,  foot<&L::secondFoot>()},
+    {doorButton,   0, "door:second",        {},        {},           secondRig, true,  body<&L::doorButton>()},
+    {secondMenu,   0, {},                   {},        {},           secondRig, false, own()},
+    {bypassFoot,   0, "foot:engaged",       "engaged", {},           always,    true,  foot<&L::bypassFoot>()},
+    {powerDot,     0, "power",              "engaged", {},           always,    true,  own()},
+    {presetBox,    0, "preset:box",         {},        "- Manual -", always,    true,  canvas<&L::presetBox>()},
+    {presetStep,  -1, "preset:prev",        {},        {},           always,    true,  canvas<&L::prevPreset>()},
+    {presetStep,  +1, "preset:next",        {},        {},           always,    true,  canvas<&L::nextPreset>()},
+    {presetMenu,   0, "preset:menu-house",  {},        {},           always,    true,  own()},
+    {presetsPill,  0, "preset:menu",        {},        {},           always,    true,  own()},
+    {presetPanel,  0, "preset:panel",       {},        {},           always,    false, canvas<&L::presetPanel>()},
 };
 // clang-format on
 } // namespace controls
