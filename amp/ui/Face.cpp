@@ -1,3 +1,6 @@
+// The face's skeleton: its construction from the control table (each control made, wired, added and attached in
+// the table's order), its layout from the same table, its mouse input (links, ripple, knob readouts) and its paint
+// order. The parts it calls live in the files Face.h lists.
 #include "amp/ui/Face.h"
 
 #include "amp/processor/Latency.h"
