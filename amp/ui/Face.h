@@ -2,11 +2,17 @@
 
 // Vantrel's face: the whole amp drawn on a fixed design canvas (wide 1280 x 760 or narrow 390 x 844) and scaled
 // into the window like a picture, with the controls, nameplates, foot switches, the library tray and the preset
-// bar as children. Quorrel embeds the same face for its amp (the board edition: no update check, no links, no
-// environment hooks, a fixed size). Message thread.
+// bar as children (listed in FaceControls.h). Quorrel embeds the same face for its amp (the board edition: no
+// update check, no links, no environment hooks, a fixed size). Message thread.
+//
+// Its parts live in files named after them: Face.cpp (construction from the control table, layout, input, paint
+// order), FaceBacklinePedal.cpp (the amp's drawing), FaceRipple.cpp, FaceFootSwitches.cpp, FaceKnobs.cpp (knob
+// readouts and the type-in box), FaceAmpControls.cpp (knob-capture tiles and the amp screen), FaceSecondMenu.cpp,
+// FacePlates.cpp, FaceRefresh.cpp, FaceTick.cpp, FaceStartupHooks.cpp and FacePresetBar.cpp.
 
 #include "amp/processor/VantrelPlugin.h"
 #include "amp/ui/AmpScreen.h"
+#include "amp/ui/FaceControls.h"
 #include "amp/ui/LibraryTray.h"
 #include "amp/ui/PresetPanel.h"
 #include "amp/ui/SecondMenu.h"
@@ -73,8 +79,6 @@ public:
         float age = 2.0f;
         float strength = 0.0f;
     };
-
-    static constexpr const char* kToneIds[6] = {"bass", "mid", "treble", "bassb", "midb", "trebleb"};
 
     /** The face's version text in each edition. */
     static constexpr const char* kVersion = "2.1.0";
@@ -218,10 +222,12 @@ public:
     juce::Image woodImage;
     vantrel::FaceState state;
     std::array<TypeableSlider, 3> knobs;
-    std::array<const char*, 3> knobIds{{"input", "output", "mix"}};
+    /** The parameters of knob slots 0..2, from the control table. */
+    std::array<const char*, 3> knobIds{};
     bk::KnobLook knobLook;
-    std::array<bk::ToneFader, 6> toneFaders{{bk::ToneFader("BASS"), bk::ToneFader("MID"), bk::ToneFader("TREBLE"),
-                                             bk::ToneFader("BASS"), bk::ToneFader("MID"), bk::ToneFader("TREBLE")}};
+    /** Rig A's bass, mid and treble faders, then rig B's; labelled from the control table. */
+    std::array<bk::ToneFader, 6> toneFaders{
+        {bk::ToneFader({}), bk::ToneFader({}), bk::ToneFader({}), bk::ToneFader({}), bk::ToneFader({}), bk::ToneFader({})}};
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 6> toneAttachments;
     std::array<AmpControlsTile, 2> ampTiles;
     std::unique_ptr<AmpScreen> ampScreen;
@@ -326,6 +332,43 @@ public:
     std::function<void(int)> quit = tolvane::snapshot::quitProgram;
 
 private:
+    /** Construction and layout from the control table (Face.cpp): whether this face has a control, the member
+        that holds it, its making and wiring (nullptr when it is left out), its attachment and its place. */
+    bool hasControl(const FaceControl& control) const;
+    juce::Component* controlComponent(const FaceControl& control);
+    void addControl(const FaceControl& control);
+    juce::Component* prepareControl(const FaceControl& control);
+    void prepareKnob(const FaceControl& control);
+    void preparePlate(const FaceControl& control);
+    void makeAmpScreen();
+    void makeSecondMenu();
+    void attachControl(const FaceControl& control);
+    void placeControl(const FaceControl& control, const juce::AffineTransform& transform);
+
+    /** The backline pedal's drawing steps (FaceBacklinePedal.cpp), in body coordinates. The moving layer: */
+    void paintPlayerDots(juce::Graphics& g);
+    void paintKnobReadouts(juce::Graphics& g);
+    void paintLamps(juce::Graphics& g);
+    void paintLatencyReadout(juce::Graphics& g);
+    void paintBypassVeil(juce::Graphics& g);
+    /** The static layer: */
+    void paintBody(juce::Graphics& g);
+    void paintEdges(juce::Graphics& g);
+    void paintScrews(juce::Graphics& g);
+    void paintTitle(juce::Graphics& g);
+    void paintStages(juce::Graphics& g);
+    void paintCaptions(juce::Graphics& g);
+    void paintStereoField(juce::Graphics& g);
+    void paintKnobLabels(juce::Graphics& g);
+    void paintFootLabels(juce::Graphics& g);
+    void paintGateLabel(juce::Graphics& g);
+    void paintMaker(juce::Graphics& g);
+    void paintSkinCaption(juce::Graphics& g);
+    void paintLinks(juce::Graphics& g);
+    /** Lettering printed on the body, with its shadow when on wood. */
+    void paintPrinted(juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Colour ink, float cx,
+                      float baseline, float tracking) const;
+
     void placeFoot(FootSwitch& foot, juce::Point<float> centre);
     void paintFoot(juce::Graphics& g, const FootSwitch& foot, bool down) const;
     void paintWood(juce::Graphics& g, float pixelScale);

@@ -1,5 +1,5 @@
-// The face's user presets: the preset bar, stepping, the preset menu and its answers, the preset panel's
-// suggestion and the commit of a save, rename or delete. Message thread.
+// The face's preset bar and menu: the box, the step buttons and the pill that opens the menu, stepping, the menu
+// and its answers, the preset panel's suggestion and the commit of a save, rename or delete. Message thread.
 #include "amp/ui/Face.h"
 #include "framework/text/EnvironmentVariable.h"
 
