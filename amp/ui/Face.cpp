@@ -124,7 +124,7 @@ juce::AudioProcessorEditor* VantrelWithFace::createEditor()
 Face::Face(vantrel::VantrelProcessor& p, Skin faceSkin)
     : juce::AudioProcessorEditor(p), processor(p), skin(std::move(faceSkin)), layoutNarrow(layouts::backline(false)),
       layoutWide(layouts::backline(true)), panelAccent(skin.brass ? brassAccent() : vantrel_ui::accent()),
-      accent(vantrel_ui::accent()), gateChip(*p.parameters.getParameter("gate")), libraryTray(p, panelAccent)
+      accent(vantrel_ui::accent()), gateChip(*p.parameterTree().getParameter("gate")), libraryTray(p, panelAccent)
 {
     powerDot.setClickingTogglesState(true);
     pointable(powerDot, true);
@@ -177,19 +177,19 @@ Face::Face(vantrel::VantrelProcessor& p, Skin faceSkin)
             knob.getProperties().set(bk::KnobLook::kHands, true);
         addAndMakeVisible(knob);
         knobAttachments[(size_t)i] =
-            std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(processor.parameters, knobIds[(size_t)i], knob);
+            std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(processor.parameterTree(), knobIds[(size_t)i], knob);
     }
 
     for (int i = 0; i < 6; ++i)
     {
         auto& fader = toneFaders[(size_t)i];
-        if (processor.parameters.getParameter(kToneIds[i]) == nullptr || (i >= 3 && !skin.secondRig))
+        if (processor.parameterTree().getParameter(kToneIds[i]) == nullptr || (i >= 3 && !skin.secondRig))
             continue;
         fader.setName(juce::String("tone:") + kToneIds[i]);
         fader.onDoubleClick = [this, i](bk::ToneFader&) { typeIntoFader(i); };
         addAndMakeVisible(fader);
         toneAttachments[(size_t)i] =
-            std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(processor.parameters, kToneIds[i], fader);
+            std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(processor.parameterTree(), kToneIds[i], fader);
     }
 
     ampTiles[0].setName("ampcontrols:you");
@@ -281,14 +281,14 @@ Face::Face(vantrel::VantrelProcessor& p, Skin faceSkin)
     // The veil and the lamp follow "engaged"; the attachment sets it, the face shows it.
     bypassFoot.onClick = [this] { repaint(); };
     addAndMakeVisible(bypassFoot);
-    footAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(processor.parameters, "engaged",
+    footAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(processor.parameterTree(), "engaged",
                                                                                            bypassFoot);
 
     powerDot.accent = accent;
     powerDot.setName("power");
     powerDot.onClick = [this] { repaint(); };
     addAndMakeVisible(powerDot);
-    powerAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(processor.parameters, "engaged",
+    powerAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(processor.parameterTree(), "engaged",
                                                                                             powerDot);
 
     presetBox.setName("preset:box");
@@ -383,17 +383,17 @@ Face::~Face()
 
 bool Face::boardEdition() const
 {
-    return processor.edition == vantrel::VantrelProcessor::Edition::board;
+    return processor.programEdition() == vantrel::VantrelProcessor::Edition::board;
 }
 
 juce::RangedAudioParameter* Face::parameter(const char* id) const
 {
-    return processor.parameters.getParameter(id);
+    return processor.parameterTree().getParameter(id);
 }
 
 float Face::value(const char* id) const
 {
-    if (auto* raw = processor.parameters.getRawParameterValue(id))
+    if (auto* raw = processor.parameterTree().getRawParameterValue(id))
         return raw->load();
     return 0.0f;
 }

@@ -106,7 +106,7 @@ void Face::timerCallback()
         animating = busy();
 
     // 3: the processor's state, copied only when it changed.
-    if (processor.stateCounter.load() != state.counter)
+    if (processor.stateRevision() != state.counter)
         refresh();
 
     // 4: latency.
@@ -194,7 +194,7 @@ void Face::timerCallback()
 
 void Face::stepMotion()
 {
-    const float peak = std::max(processor.outputPeak.load(), 1.0e-5f);
+    const float peak = std::max(processor.outputLevel(), 1.0e-5f);
     const float db = std::max(20.0f * std::log10(peak), -100.0f);
     const float level = std::isfinite(db) ? std::clamp((db + 42.0f) / 42.0f, 0.0f, 1.0f) : 0.0f;
 
@@ -262,8 +262,8 @@ namespace
     has an amp of its own. */
 juce::String stepKeyOf(const vantrel::VantrelProcessor& processor, vantrel::Slot slot)
 {
-    return processor.slotName[(size_t)slot] + "\n" + processor.slotPath[(size_t)slot] + "\n" +
-           (processor.slotPath[vantrel::AmpB].isEmpty() ? "0" : "1");
+    return processor.slotNames()[(size_t)slot] + "\n" + processor.slotPaths()[(size_t)slot] + "\n" +
+           (processor.slotPaths()[vantrel::AmpB].isEmpty() ? "0" : "1");
 }
 
 /** Fills a slot's plate data from a listing of the library just read, as `sourceOf` and `steppableNow` would
@@ -274,12 +274,12 @@ void takeListing(Cache& cache, const vantrel::VantrelProcessor& processor, vantr
 {
     cache.source = vantrel::Library::sourceIn(listed.state, fileName.toStdString());
     cache.sourceFile = fileName;
-    cache.stateTime = modified(processor.library.statePath());
+    cache.stateTime = modified(processor.modelLibrary().statePath());
     cache.sourceValid = true;
 
     cache.steppable = vantrel::canStep(processor, slot, listed.entries);
     cache.stepKey = stepKeyOf(processor, slot);
-    cache.folderTime = modified(processor.library.root);
+    cache.folderTime = modified(processor.modelLibrary().root);
     cache.stepValid = true;
 }
 
@@ -288,11 +288,11 @@ void takeListing(Cache& cache, const vantrel::VantrelProcessor& processor, vantr
 const vantrel::Library::Source* Face::sourceOf(vantrel::Slot slot, const juce::String& fileName)
 {
     auto& cache = slotCache[(size_t)slot];
-    const auto stateTime = modified(processor.library.statePath());
+    const auto stateTime = modified(processor.modelLibrary().statePath());
     if (!cache.sourceValid || cache.sourceFile != fileName || cache.stateTime != stateTime)
     {
         ++sourceReads;
-        cache.source = processor.library.source(fileName.toStdString());
+        cache.source = processor.modelLibrary().source(fileName.toStdString());
         cache.sourceFile = fileName;
         cache.stateTime = stateTime;
         cache.sourceValid = true;
@@ -304,14 +304,14 @@ bool Face::steppableNow(vantrel::Slot slot)
 {
     auto& cache = slotCache[(size_t)slot];
     const auto key = stepKeyOf(processor, slot);
-    const auto folderTime = modified(processor.library.root);
+    const auto folderTime = modified(processor.modelLibrary().root);
     if (!cache.stepValid || cache.stepKey != key || cache.folderTime != folderTime)
     {
         ++stepScans;
         cache.steppable = vantrel::canStep(processor, slot);
         cache.stepKey = key;
         // The scan may write sidecars into the folder: take its time afterwards.
-        cache.folderTime = modified(processor.library.root);
+        cache.folderTime = modified(processor.modelLibrary().root);
         cache.stepValid = true;
     }
     return cache.steppable;
@@ -323,7 +323,7 @@ juce::String Face::creatorFor(vantrel::Slot slot, const juce::String& fileName)
         return juce::String::fromUTF8(source.creatorName.empty() ? source.creator.c_str() : source.creatorName.c_str());
     };
     if (state.previewing[(size_t)slot])
-        return pick(processor.preview[(size_t)slot].source);
+        return pick(processor.previews()[(size_t)slot].source);
     if (fileName.isEmpty())
         return {};
     const auto* source = sourceOf(slot, fileName);
@@ -336,7 +336,7 @@ juce::File Face::pictureFor(vantrel::Slot slot, const juce::String& fileName)
 {
     if (state.previewing[(size_t)slot])
     {
-        const auto& path = processor.preview[(size_t)slot].picture;
+        const auto& path = processor.previews()[(size_t)slot].picture;
         return path.empty() ? juce::File() : juce::File(juce::String::fromUTF8(path.c_str()));
     }
     if (fileName.isEmpty())
@@ -344,7 +344,7 @@ juce::File Face::pictureFor(vantrel::Slot slot, const juce::String& fileName)
     const auto* source = sourceOf(slot, fileName);
     if (source == nullptr || source->service != "tone3000" || source->toneId <= 0)
         return {};
-    const juce::File picture(juce::String(processor.library.picturePath(source->toneId).string()));
+    const juce::File picture(juce::String(processor.modelLibrary().picturePath(source->toneId).string()));
     return picture.existsAsFile() ? picture : juce::File();
 }
 
@@ -733,7 +733,7 @@ void Face::openAmpScreen(int which)
     const auto file = r == 0 ? state.ampFile : state.ampBFile;
     if (file.isNotEmpty())
     {
-        const auto source = processor.library.source(file.toStdString());
+        const auto source = processor.modelLibrary().source(file.toStdString());
         if (source.service == "tone3000")
             meta << juce::String::fromUTF8(" \xc2\xb7 by ")
                  << juce::String::fromUTF8(source.creatorName.empty() ? source.creator.c_str()
@@ -757,8 +757,8 @@ void Face::openAmpScreen(int which)
 
 void Face::stepSlot(vantrel::Slot slot, int direction)
 {
-    const auto names = vantrel::stepOrder(processor.library.filtered(vantrel::isAmpSlot(slot)));
-    const auto current = processor.slotName[(size_t)slot].toStdString();
+    const auto names = vantrel::stepOrder(processor.modelLibrary().filtered(vantrel::isAmpSlot(slot)));
+    const auto current = processor.slotNames()[(size_t)slot].toStdString();
     if (direction != 0 && !names.empty())
     {
         const int step = direction < 1 ? -1 : 1;
@@ -823,7 +823,7 @@ bool Face::loadFromPath(vantrel::Slot slot, const juce::String& text)
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(text);
     const auto name = file.getFileName();
     bool loaded = false;
-    if (processor.library.resolve(name.toStdString()).isNotEmpty())
+    if (processor.modelLibrary().resolve(name.toStdString()).isNotEmpty())
         loaded = processor.loadNamed(name, slot);
     else
         loaded = processor.load(file, slot);
@@ -856,11 +856,10 @@ void Face::runPresetHooks()
         for (const auto& name : splitKeepingEmpty(*v))
         {
             processor.keepPreviews();
-            const auto stored = processor.presets.save(name, processor.sessionTree());
+            const auto stored = processor.userPresets().save(name, processor.sessionTree());
             if (stored.isNotEmpty())
             {
-                processor.currentPreset = stored;
-                ++processor.stateCounter;
+                processor.setCurrentPreset(stored);
             }
         }
     if (const auto v = environment("TOLVANE_VANTREL_PRESET"))

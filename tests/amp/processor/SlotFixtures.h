@@ -7,6 +7,7 @@
 #include "tests/amp/processor/ProcessorHarness.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestData.h"
+#include "tests/amp/processor/VantrelProcessorProbe.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -191,7 +192,7 @@ protected:
     std::unique_ptr<SlotProcessor> makeProcessor() const
     {
         auto made = std::make_unique<SlotProcessor>();
-        made->library = Library(made->library.root, &readDescription);
+        vantrel::VantrelProcessorProbe::library(*made) = Library(made->modelLibrary().root, &readDescription);
         return made;
     }
 

@@ -6,6 +6,7 @@
 #include "framework/cursor/HouseDefault.h"
 #include "framework/platform/ExternalOpen.h"
 #include "tests/amp/processor/SlotFixtures.h"
+#include "tests/amp/processor/VantrelProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ protected:
     std::unique_ptr<SlotProcessor> boardProcessor() const
     {
         auto made = std::make_unique<SlotProcessor>(VantrelProcessor::Edition::board);
-        made->library = Library(made->library.root, &readDescription);
+        vantrel::VantrelProcessorProbe::library(*made) = Library(made->modelLibrary().root, &readDescription);
         return made;
     }
 };
@@ -271,8 +272,8 @@ TEST_F(FaceTest, KnobValueTexts)
         EXPECT_EQ(face.knobValueText(c.slot), c.text) << c.slot << " at " << c.value;
     }
 
-    auto* second = processor->parameters.getParameter("second");
-    auto* split = processor->parameters.getParameter("split");
+    auto* second = processor->parameterTree().getParameter("second");
+    auto* split = processor->parameterTree().getParameter("split");
     second->setValueNotifyingHost(second->convertTo0to1(2.0f));
     split->setValueNotifyingHost(1.0f);
     face.knobs[1].setValue(0.3, juce::dontSendNotification);
@@ -320,12 +321,12 @@ TEST_F(FaceTest, TheReadoutSaysWhatTheHostIsTold)
 
     // A compensating host with rig B's own slower amp: one fixed latency, the rig B room included.
     ClockedProcessor hosted;
-    hosted.dryDelayMode = 1;
+    hosted.setDryDelayMode(1);
     hosted.setPlayConfigDetails(2, 2, 48000.0, 512);
     hosted.prepareToPlay(48000.0, 512);
     installAmp(hosted, 0, std::make_unique<FakeModel>(32));
     installAmp(hosted, 1, std::make_unique<FakeModel>(132));
-    hosted.rig.rigBOwnAmp = true;
+    vantrel::VantrelProcessorProbe::rig(hosted).rigBOwnAmp = true;
     hosted.refreshLatency();
     EXPECT_EQ(hosted.getLatencySamples(), 186);
     EXPECT_EQ(vantrel_ui::readoutFor(hosted, state), "186 SAMPLES LATENCY");
@@ -451,7 +452,7 @@ TEST_F(FaceTest, PlatesOpenTheTrayAndShowTheLoadedModel)
     EXPECT_FALSE(face.plates[AmpA].loaded);
 
     // The second foot cycles the rig mode and redraws the static layer that names it.
-    auto* second = processor->parameters.getParameter("second");
+    auto* second = processor->parameterTree().getParameter("second");
     for (const int expected : {1, 2, 0})
     {
         face.setSize(1280, 760);

@@ -2,6 +2,7 @@
 #include "amp/processor/Choose.h"
 #include "tests/amp/ui/ImportWait.h"
 #include "tests/amp/ui/TrayFixtures.h"
+#include "tests/amp/processor/VantrelProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ protected:
 
     std::string packOf(const std::string& name) const
     {
-        for (const auto& e : processor->library.entries())
+        for (const auto& e : processor->modelLibrary().entries())
             if (e.name == name)
                 return e.pack;
         return "?";
@@ -81,7 +82,7 @@ TEST_F(TraySides, OneGoodCaptureLoadsAndCloses)
     makeTray();
     tray->open(AmpA);
     importAndWait(*tray, filesOf({write("Plexi.nam", kAmp)}));
-    EXPECT_EQ(processor->slotName[AmpA], "Plexi.nam");
+    EXPECT_EQ(processor->slotNames()[AmpA], "Plexi.nam");
     EXPECT_TRUE(tray->status.isEmpty());
     EXPECT_FALSE(tray->isVisible());
     EXPECT_EQ(closes, 1);
@@ -93,8 +94,8 @@ TEST_F(TraySides, TwoCapturesLoadTheFirstAndStayOpen)
     makeTray();
     tray->open(AmpA);
     importAndWait(*tray, filesOf({write("One.nam", kAmp), write("Two.nam", kAmp)}));
-    EXPECT_EQ(processor->slotName[AmpA], "One.nam");
-    EXPECT_EQ(processor->library.filtered(true).size(), 2u);
+    EXPECT_EQ(processor->slotNames()[AmpA], "One.nam");
+    EXPECT_EQ(processor->modelLibrary().filtered(true).size(), 2u);
     EXPECT_TRUE(tray->isVisible());
     EXPECT_EQ(closes, 0);
     EXPECT_TRUE(tray->status.isEmpty());
@@ -102,7 +103,7 @@ TEST_F(TraySides, TwoCapturesLoadTheFirstAndStayOpen)
 
 TEST_F(TraySides, AZipFromTheCabinetBTrayFillsAmpBThenCabinetB)
 {
-    ASSERT_TRUE(processor->slotPath[AmpB].isEmpty());
+    ASSERT_TRUE(processor->slotPaths()[AmpB].isEmpty());
     makeTray();
     tray->open(CabinetB);
     tray->pressChip("fav");
@@ -110,9 +111,9 @@ TEST_F(TraySides, AZipFromTheCabinetBTrayFillsAmpBThenCabinetB)
     tray->search = "zz";
     importAndWait(*tray, filesOf({writeZip("Box.zip", {{"Box/Room.wav", kCab}, {"Box/Lead.nam", kAmp}})}));
 
-    EXPECT_EQ(processor->slotName[AmpB], "Lead.nam");
-    EXPECT_EQ(processor->slotName[CabinetB], "Room.wav");
-    EXPECT_TRUE(processor->slotPath[AmpA].isEmpty()) << "rig A is not touched";
+    EXPECT_EQ(processor->slotNames()[AmpB], "Lead.nam");
+    EXPECT_EQ(processor->slotNames()[CabinetB], "Room.wav");
+    EXPECT_TRUE(processor->slotPaths()[AmpA].isEmpty()) << "rig A is not touched";
     EXPECT_TRUE(tray->isVisible()) << "two files came in";
     EXPECT_EQ(packOf("Room.wav"), "Box");
 
@@ -129,28 +130,28 @@ TEST_F(TraySides, RigBsCabinetWaitsForRigBsAmp)
     makeTray();
     tray->open(CabinetB);
     importAndWait(*tray, filesOf({write("Room.wav", kCab)}));
-    EXPECT_TRUE(processor->slotPath[CabinetB].isEmpty());
+    EXPECT_TRUE(processor->slotPaths()[CabinetB].isEmpty());
     EXPECT_TRUE(tray->status.isEmpty());
     EXPECT_FALSE(tray->isVisible()) << "one file came in and nothing failed";
 
     tray->open(CabinetA);
     importAndWait(*tray, filesOf({write("Hall.wav", kCab)}));
-    EXPECT_EQ(processor->slotName[CabinetA], "Hall.wav");
+    EXPECT_EQ(processor->slotNames()[CabinetA], "Hall.wav");
 }
 
 TEST_F(TraySides, ARefusedLoadLeavesTheReasonAndTheTrayOpen)
 {
     RefusingProcessor refusing;
-    refusing.library = Library(refusing.library.root, &readDescription);
+    vantrel::VantrelProcessorProbe::library(refusing) = Library(refusing.modelLibrary().root, &readDescription);
     LibraryTray own(refusing, vantrel_ui::brassAccent());
     own.setBounds(0, 0, 1172, 430);
     int closed = 0;
     own.onClose = [&] { ++closed; };
     own.open(AmpA);
     importAndWait(own, filesOf({write("Plexi.nam", kAmp)}));
-    EXPECT_TRUE(refusing.slotPath[AmpA].isEmpty());
-    EXPECT_FALSE(refusing.lastError.isEmpty());
-    EXPECT_EQ(own.status, refusing.lastError);
+    EXPECT_TRUE(refusing.slotPaths()[AmpA].isEmpty());
+    EXPECT_FALSE(refusing.lastErrorSentence().isEmpty());
+    EXPECT_EQ(own.status, refusing.lastErrorSentence());
     EXPECT_TRUE(own.isVisible());
     EXPECT_EQ(closed, 0);
     EXPECT_EQ(own.entries.size(), 1u) << "the model stays in the library";
@@ -164,7 +165,7 @@ TEST_F(TraySides, AnImportRunsOffTheMessageThreadWithAProgressLine)
     std::mutex gate;
     std::unique_lock<std::mutex> held(gate);
     std::atomic<int> read{0};
-    processor->library = Library(processor->library.root,
+    vantrel::VantrelProcessorProbe::library(*processor) = Library(processor->modelLibrary().root,
                                  [&](const fs::path& file)
                                  {
                                      if (read++ == 3)
@@ -195,8 +196,8 @@ TEST_F(TraySides, AnImportRunsOffTheMessageThreadWithAProgressLine)
     ASSERT_FALSE(tray->importing());
     EXPECT_TRUE(tray->importButton.isEnabled());
     EXPECT_TRUE(tray->status.isEmpty());
-    EXPECT_EQ(processor->library.filtered(true).size(), 40u);
-    EXPECT_EQ(processor->slotName[AmpA], "Capture 0.nam");
+    EXPECT_EQ(processor->modelLibrary().filtered(true).size(), 40u);
+    EXPECT_EQ(processor->slotNames()[AmpA], "Capture 0.nam");
 }
 
 TEST_F(TraySides, StatusTexts)
@@ -213,7 +214,7 @@ TEST_F(TraySides, StatusTexts)
     importAndWait(*tray, filesOf({write("A.nam", kAmp), folder / "x.nam", write("B.nam", kAmp), folder / "y.nam",
                                   folder / "z.nam"}));
     EXPECT_EQ(tray->status, "2 added. 3 files did not come in. First: x.nam: That file is no longer where it was.");
-    EXPECT_EQ(processor->slotName[AmpA], "A.nam");
+    EXPECT_EQ(processor->slotNames()[AmpA], "A.nam");
     EXPECT_TRUE(tray->isVisible());
     EXPECT_EQ(closes, 0);
 
@@ -332,7 +333,7 @@ TEST_F(TraySides, PanelLoadsSayWhereTheModelWent)
         auto* panel = tray->t3kPanel();
         const int before = changes;
         panel->onLoad(c.model);
-        EXPECT_EQ(processor->slotName[(size_t)c.slot], c.model) << c.note;
+        EXPECT_EQ(processor->slotNames()[(size_t)c.slot], c.model) << c.note;
         EXPECT_EQ(panel->note, c.note);
         EXPECT_TRUE(panel->message.isEmpty()) << "success is never drawn as an error";
         EXPECT_EQ(changes, before + 1);
@@ -341,16 +342,16 @@ TEST_F(TraySides, PanelLoadsSayWhereTheModelWent)
     auto* panel = tray->t3kPanel();
     tray->open(AmpA);
     panel->onLoad("broken.nam");
-    EXPECT_FALSE(processor->lastError.isEmpty());
-    EXPECT_EQ(panel->message, processor->lastError);
+    EXPECT_FALSE(processor->lastErrorSentence().isEmpty());
+    EXPECT_EQ(panel->message, processor->lastErrorSentence());
     EXPECT_TRUE(panel->note.isEmpty());
 
     tray->open(AmpA);
     panel->onPlay("Lead.nam");
-    EXPECT_EQ(processor->slotName[AmpA], "Lead.nam");
+    EXPECT_EQ(processor->slotNames()[AmpA], "Lead.nam");
     EXPECT_TRUE(panel->note.isEmpty() && panel->message.isEmpty()) << "a preview plays quietly";
     panel->onPlay("broken.nam");
-    EXPECT_EQ(panel->message, processor->lastError);
+    EXPECT_EQ(panel->message, processor->lastErrorSentence());
 
     const int before = changes;
     panel->onKept("Lead.nam");

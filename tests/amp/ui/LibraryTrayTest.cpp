@@ -5,6 +5,7 @@
 #include "tests/support/MouseEvents.h"
 #include "framework/platform/ExternalOpen.h"
 #include "tests/amp/ui/TrayFixtures.h"
+#include "tests/amp/processor/VantrelProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ protected:
 
     bool favourite(const std::string& name) const
     {
-        for (const auto& e : processor->library.entries())
+        for (const auto& e : processor->modelLibrary().entries())
             if (e.name == name)
                 return e.favorite;
         return false;
@@ -192,7 +193,7 @@ TEST_F(Tray, OnePictureGivesEveryModelRowTheSquare)
     writePicture(6);
     tray->open(AmpA);
     ASSERT_EQ(tray->items.size(), 2u);
-    EXPECT_EQ(tray->items[0].picture.toStdString(), processor->library.picturePath(5).string());
+    EXPECT_EQ(tray->items[0].picture.toStdString(), processor->modelLibrary().picturePath(5).string());
     EXPECT_TRUE(tray->items[1].picture.isEmpty()) << "only TONE3000 sources have pictures";
     EXPECT_TRUE(tray->items[0].pictureColumn && tray->items[1].pictureColumn);
     ASSERT_NE(rowOf("a.nam"), nullptr);
@@ -217,7 +218,7 @@ TEST_F(Tray, RowClicksStarsDragsAndDoubleClicks)
     row = rowOf("a.nam");
     row->mouseDoubleClick(eventOn(*row, star, {}, false, 2));
     EXPECT_FALSE(favourite("a.nam"));
-    EXPECT_TRUE(processor->slotName[0].isEmpty());
+    EXPECT_TRUE(processor->slotNames()[0].isEmpty());
 
     // A drag loads nothing; a popup click opens the menu and loads nothing.
     const juce::Point<float> middle{300.0f, 18.0f};
@@ -228,13 +229,13 @@ TEST_F(Tray, RowClicksStarsDragsAndDoubleClicks)
     row = rowOf("a.nam");
     row->mouseUp(eventOn(*row, middle, juce::ModifierKeys(juce::ModifierKeys::ctrlModifier)));
     EXPECT_EQ(tray->rowMenusShown, 2);
-    EXPECT_TRUE(processor->slotName[0].isEmpty());
+    EXPECT_TRUE(processor->slotNames()[0].isEmpty());
     EXPECT_EQ(changes, 0);
 
     // A click loads and stays open; a double click ends loaded and closed.
     row = rowOf("a.nam");
     row->mouseUp(eventOn(*row, middle));
-    EXPECT_EQ(processor->slotName[0], "a.nam");
+    EXPECT_EQ(processor->slotNames()[0], "a.nam");
     EXPECT_TRUE(tray->isVisible());
     EXPECT_EQ(changes, 1);
 
@@ -242,7 +243,7 @@ TEST_F(Tray, RowClicksStarsDragsAndDoubleClicks)
     row->mouseUp(eventOn(*row, middle));
     row = rowOf("b.nam");
     row->mouseDoubleClick(eventOn(*row, middle, {}, false, 2));
-    EXPECT_EQ(processor->slotName[0], "b.nam");
+    EXPECT_EQ(processor->slotNames()[0], "b.nam");
     EXPECT_FALSE(tray->isVisible());
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(changes, 2) << "the double click found the model loaded and only closed";
@@ -258,7 +259,7 @@ TEST_F(Tray, AFailedLoadShowsTheReasonAndStaysOpen)
     tray->choose(broken, true);
     EXPECT_TRUE(tray->isVisible());
     EXPECT_FALSE(tray->status.isEmpty());
-    EXPECT_EQ(tray->status, processor->lastError);
+    EXPECT_EQ(tray->status, processor->lastErrorSentence());
 }
 
 TEST_F(Tray, RowMenuItems)
@@ -278,9 +279,9 @@ TEST_F(Tray, RowMenuItems)
     tray->rowMenuChosen(2, entry);
     EXPECT_FALSE(favourite("a.nam"));
     tray->rowMenuChosen(0, entry);
-    EXPECT_TRUE(processor->slotName[0].isEmpty());
+    EXPECT_TRUE(processor->slotNames()[0].isEmpty());
     tray->rowMenuChosen(1, entry);
-    EXPECT_EQ(processor->slotName[0], "a.nam");
+    EXPECT_EQ(processor->slotNames()[0], "a.nam");
 }
 
 TEST_F(Tray, OpenContainingFolderRecordsTheFolderOnly)
@@ -318,19 +319,19 @@ TEST_F(Tray, RemovalEmptiesSlotsFirstAndKeepsASharedPicture)
     bool slotsEmptyAtChange = false;
     tray->onChange = [&] {
         ++changes;
-        slotsEmptyAtChange = processor->slotName[0].isEmpty() && processor->slotName[2].isEmpty();
+        slotsEmptyAtChange = processor->slotNames()[0].isEmpty() && processor->slotNames()[2].isEmpty();
     };
     tray->rowMenuChosen(4, tray->entries.at(0));
     EXPECT_TRUE(slotsEmptyAtChange);
-    EXPECT_TRUE(processor->slotPath[0].isEmpty());
-    EXPECT_TRUE(processor->slotPath[2].isEmpty());
+    EXPECT_TRUE(processor->slotPaths()[0].isEmpty());
+    EXPECT_TRUE(processor->slotPaths()[2].isEmpty());
     EXPECT_FALSE(fs::exists(libraryRoot / "a.nam"));
-    EXPECT_TRUE(fs::exists(processor->library.picturePath(3)));
+    EXPECT_TRUE(fs::exists(processor->modelLibrary().picturePath(3)));
     EXPECT_EQ(rows(), (Strings{"b.nam"}));
     EXPECT_EQ(changes, 1);
 
     tray->rowMenuChosen(4, tray->entries.at(0));
-    EXPECT_FALSE(fs::exists(processor->library.picturePath(3)));
+    EXPECT_FALSE(fs::exists(processor->modelLibrary().picturePath(3)));
     EXPECT_TRUE(tray->items.empty());
     EXPECT_TRUE(tray->status.isEmpty());
 }
@@ -341,11 +342,11 @@ TEST_F(Tray, AnUnsafeNameDeletesNothingButEmptiesItsSlots)
     const auto outside = write("evil.nam", kAmp);
     makeTray();
     tray->open(AmpA);
-    processor->slotName[1] = "../evil.nam";
+    vantrel::VantrelProcessorProbe::slotName(*processor)[1] = "../evil.nam";
     LibraryEntry entry;
     entry.name = "../evil.nam";
     tray->removeFromLibrary(entry);
-    EXPECT_TRUE(processor->slotName[1].isEmpty());
+    EXPECT_TRUE(processor->slotNames()[1].isEmpty());
     EXPECT_TRUE(fs::exists(outside));
     EXPECT_TRUE(fs::exists(libraryRoot / "a.nam"));
     EXPECT_EQ(changes, 1);
@@ -364,7 +365,7 @@ TEST_F(Tray, WhatCannotBeRemovedKeepsItsStateAndSaysSo)
     entry.name = "stuck.nam";
     tray->removeFromLibrary(entry);
     EXPECT_EQ(tray->status, "That model could not be removed from the library.");
-    EXPECT_TRUE(processor->library.readState().contains("stuck.nam"));
+    EXPECT_TRUE(processor->modelLibrary().readState().contains("stuck.nam"));
 }
 
 TEST_F(Tray, FooterButtons)
@@ -379,7 +380,7 @@ TEST_F(Tray, FooterButtons)
     EXPECT_TRUE(tray->importButton.primary);
     tray->clearButton.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-    EXPECT_TRUE(processor->slotPath[0].isEmpty());
+    EXPECT_TRUE(processor->slotPaths()[0].isEmpty());
     EXPECT_FALSE(tray->isVisible());
     EXPECT_EQ(changes, 1);
 }

@@ -70,8 +70,8 @@ TEST(NewUser, ImportsLoadsPlaysAndKeepsAPreset)
     test::importAndWait(tray, {capture});
     tray.open(CabinetA);
     test::importAndWait(tray, {cabinet});
-    ASSERT_TRUE(processor.library.resolve("BossWN-standard.nam").isNotEmpty());
-    ASSERT_TRUE(processor.library.resolve("synthetic_cab_48k_pcm24.wav").isNotEmpty());
+    ASSERT_TRUE(processor.modelLibrary().resolve("BossWN-standard.nam").isNotEmpty());
+    ASSERT_TRUE(processor.modelLibrary().resolve("synthetic_cab_48k_pcm24.wav").isNotEmpty());
 
     // Empty slots, then a click on each row.
     processor.clearSlot(AmpA);
@@ -81,8 +81,8 @@ TEST(NewUser, ImportsLoadsPlaysAndKeepsAPreset)
     tray.open(CabinetA);
     ASSERT_TRUE(clickRow(tray, "synthetic_cab_48k_pcm24.wav"));
     tray.close();
-    EXPECT_EQ(processor.slotName[AmpA], "BossWN-standard.nam");
-    EXPECT_EQ(processor.slotName[CabinetA], "synthetic_cab_48k_pcm24.wav");
+    EXPECT_EQ(processor.slotNames()[AmpA], "BossWN-standard.nam");
+    EXPECT_EQ(processor.slotNames()[CabinetA], "synthetic_cab_48k_pcm24.wav");
     face->timerCallback();
     EXPECT_TRUE(face->plates[AmpA].title.isNotEmpty());
     EXPECT_EQ(face->plates[AmpA].title, face->state.ampName);
@@ -124,11 +124,11 @@ TEST(NewUser, ImportsLoadsPlaysAndKeepsAPreset)
     EXPECT_FALSE(face->presetPanel.isVisible());
     processor.clearSlot(AmpA);
     processor.clearSlot(CabinetA);
-    EXPECT_TRUE(processor.slotName[AmpA].isEmpty());
+    EXPECT_TRUE(processor.slotNames()[AmpA].isEmpty());
     face->presetMenuChosen(101);
-    EXPECT_EQ(processor.slotName[AmpA], "BossWN-standard.nam");
-    EXPECT_EQ(processor.slotName[CabinetA], "synthetic_cab_48k_pcm24.wav");
-    EXPECT_EQ(processor.currentPreset, "First sound");
+    EXPECT_EQ(processor.slotNames()[AmpA], "BossWN-standard.nam");
+    EXPECT_EQ(processor.slotNames()[CabinetA], "synthetic_cab_48k_pcm24.wav");
+    EXPECT_EQ(processor.currentPresetName(), "First sound");
 
     face->timerCallback();
     juce::String why;

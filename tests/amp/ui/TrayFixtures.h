@@ -31,7 +31,7 @@ protected:
     }
 
     /** Sets state members (pack, favourite, last load, source) in one write. */
-    void setState(const nlohmann::json& members) const { ASSERT_TRUE(processor->library.writeState(members)); }
+    void setState(const nlohmann::json& members) const { ASSERT_TRUE(processor->modelLibrary().writeState(members)); }
 
     /** What the rows show, in order: "[pack n]", "[single]" or the model's name. */
     std::vector<std::string> rows() const
@@ -68,7 +68,7 @@ protected:
         }
         juce::MemoryOutputStream out;
         juce::JPEGImageFormat().writeImageToStream(image, out);
-        ASSERT_TRUE(processor->library.setPicture(toneId, out.getData(), out.getDataSize()));
+        ASSERT_TRUE(processor->modelLibrary().setPicture(toneId, out.getData(), out.getDataSize()));
     }
 };
 

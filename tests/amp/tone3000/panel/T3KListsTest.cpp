@@ -12,6 +12,7 @@
 #include "tests/support/MouseEvents.h"
 #include "tests/support/RecordingContext.h"
 #include "tests/support/TestData.h"
+#include "tests/amp/processor/VantrelProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -732,7 +733,7 @@ TEST_F(ListsTest, ButtonLabelsAndEnablement)
     p.tone = toneOf(5, "nam");
     p.models = models({1, 2});
     p.inLibrary.clear();
-    auto& preview = processor->preview[(size_t)AmpA];
+    auto& preview = vantrel::VantrelProcessorProbe::preview(*processor)[(size_t)AmpA];
     preview.path = (folder / "preview.nam").string();
     preview.source.modelId = 9;
     p.updateButtons();
@@ -897,7 +898,7 @@ TEST_F(ListsTest, ModelRowBadges)
     m.id = 41;
     m.name = "Edge";
     row.bind(m);
-    auto& preview = processor->preview[(size_t)CabinetB];
+    auto& preview = vantrel::VantrelProcessorProbe::preview(*processor)[(size_t)CabinetB];
 
     using Badge = T3KPanel::ModelRow::Badge;
     const auto is = [&](const char* text, bool dot)
@@ -925,7 +926,7 @@ TEST_F(ListsTest, ModelRowBadges)
     EXPECT_TRUE(is("IN LIBRARY", true));
     preview.path.clear();
     EXPECT_TRUE(is("IN LIBRARY", false)) << "kept, not loaded anywhere";
-    processor->slotName[(size_t)AmpA] = "Edge.nam";
+    vantrel::VantrelProcessorProbe::slotName(*processor)[(size_t)AmpA] = "Edge.nam";
     EXPECT_TRUE(is("IN LIBRARY", true)) << "loaded in another slot, none previewed here";
     preview.path = "/tmp/other.nam";
     preview.source.modelId = 99;
@@ -965,7 +966,7 @@ TEST_F(ListsTest, WritesSnapshots)
     source.service = "tone3000";
     source.toneId = 52053;
     source.modelId = 910001;
-    processor->library.setSource("Brass Plexi Crunch - Gain 3.nam", source);
+    processor->modelLibrary().setSource("Brass Plexi Crunch - Gain 3.nam", source);
 
     for (const auto size : {juce::Point<int>(358, 428), juce::Point<int>(1172, 398)})
     {
