@@ -292,7 +292,7 @@ public:
         sets it; an embedding board sets it right after construction. */
     void setDryDelayMode(int mode) noexcept { dryDelayMode = mode; }
 
-public:
+private:
     /** Reaches the internals in tests and benchmarks. */
     friend struct VantrelProcessorProbe;
 
