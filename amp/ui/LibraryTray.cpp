@@ -135,6 +135,12 @@ juce::String LibraryTray::leftLabel() const
     return amps ? "MY CAPTURES" : "MY CABINETS";
 }
 
+void LibraryTray::setSearch(const juce::String& text)
+{
+    searchField.setText(text, false);
+    search = text.toStdString();
+}
+
 void LibraryTray::open(vantrel::Slot which)
 {
     slot = which;
