@@ -147,9 +147,9 @@ Face::Face(vantrel::VantrelProcessor& p, Skin faceSkin)
 
     addAndMakeVisible(gateChip);
     addChildComponent(libraryTray);
-    libraryTray.youLabel = skin.secondRig;
-    libraryTray.onChange = [this] { refresh(); };
-    libraryTray.onClose = [this] { repaint(); };
+    libraryTray.setYouLabel(skin.secondRig);
+    libraryTray.setOnChange([this] { refresh(); });
+    libraryTray.setOnClose([this] { repaint(); });
 
     if (updateChip != nullptr)
     {

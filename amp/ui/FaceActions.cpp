@@ -878,12 +878,9 @@ void Face::runTrayHooks()
     libraryTray.open(slot);
 
     if (const auto v = environment("TOLVANE_VANTREL_TRAY_SEARCH"))
-    {
-        libraryTray.searchField.setText(*v, false);
-        libraryTray.search = v->toStdString();
-    }
+        libraryTray.setSearch(*v);
     if (const auto v = environment("TOLVANE_VANTREL_TRAY_CHIP"))
-        libraryTray.chip = *v;
+        libraryTray.setChip(*v);
 
     if (const auto view = environment("TOLVANE_VANTREL_T3K_VIEW"))
     {
@@ -924,7 +921,7 @@ void Face::runTrayHooks()
 
     if (const auto v = environment("TOLVANE_VANTREL_TRAY_OPEN_PACK"); v.has_value() && v->isNotEmpty())
         for (const auto& name : splitKeepingEmpty(*v))
-            libraryTray.openPacks.insert(name);
+            libraryTray.openPack(name);
     libraryTray.rebuild();
 
     if (environment("TOLVANE_VANTREL_TRAY_CLOSE"))

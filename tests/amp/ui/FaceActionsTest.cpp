@@ -397,7 +397,7 @@ TEST_F(FaceActions, TypingIntoKnobsAndFaders)
 std::vector<std::string> shownRows(const vantrel_ui::LibraryTray& tray)
 {
     std::vector<std::string> out;
-    for (const auto& item : tray.items)
+    for (const auto& item : tray.rowItems())
         out.push_back(item.kind != vantrel_ui::LibraryTray::Item::model
                           ? "[" + item.pack.toStdString() + "]"
                           : item.entry.name + "|" + item.entry.pack + (item.entry.favorite ? "|*" : "|") +
@@ -426,12 +426,12 @@ TEST_F(FaceActions, AChoiceInTheTrayReadsTheLibraryOnce)
     {
         SCOPED_TRACE(name);
         face.plates[(size_t)slot].onClick();
-        tray.openPacks.insert("Vintage");
+        tray.openPack("Vintage");
         tray.rebuild();
         vantrel_ui::LibraryTray::Row* row = nullptr;
-        for (int i = 0; i < (int)tray.items.size() && row == nullptr; ++i)
-            if (tray.items[(size_t)i].entry.name == name)
-                row = dynamic_cast<vantrel_ui::LibraryTray::Row*>(tray.list.getComponentForRowNumber(i));
+        for (int i = 0; i < (int)tray.rowItems().size() && row == nullptr; ++i)
+            if (tray.rowItems()[(size_t)i].entry.name == name)
+                row = dynamic_cast<vantrel_ui::LibraryTray::Row*>(tray.listBox().getComponentForRowNumber(i));
         ASSERT_NE(row, nullptr);
 
         const int scans = reads.folderScans, sidecars = reads.sidecarReads, states = reads.stateReads;

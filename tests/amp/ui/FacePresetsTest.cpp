@@ -435,7 +435,7 @@ TEST_F(FacePresets, TrayHooks)
         ScopedVariable view("TOLVANE_VANTREL_T3K_VIEW", "browse");
         Face face(*processor, vantrelSkin());
         EXPECT_FALSE(face.libraryTray.isVisible());
-        EXPECT_EQ(face.libraryTray.search, "");
+        EXPECT_EQ(face.libraryTray.searchText(), "");
         EXPECT_EQ(face.libraryTray.t3kPanel(), nullptr);
     }
     {
@@ -444,17 +444,17 @@ TEST_F(FacePresets, TrayHooks)
         ScopedVariable packs("TOLVANE_VANTREL_TRAY_OPEN_PACK", "Boutique||Vintage");
         Face face(*processor, vantrelSkin());
         EXPECT_TRUE(face.libraryTray.isVisible());
-        EXPECT_EQ(face.libraryTray.slot, AmpA);
-        EXPECT_EQ(face.libraryTray.search, "tweed");
-        EXPECT_EQ(face.libraryTray.searchField.getText(), "tweed");
-        EXPECT_EQ(face.libraryTray.openPacks.count(""), 1u);
-        EXPECT_EQ(face.libraryTray.openPacks.count("Vintage"), 1u);
+        EXPECT_EQ(face.libraryTray.currentSlot(), AmpA);
+        EXPECT_EQ(face.libraryTray.searchText(), "tweed");
+        EXPECT_EQ(face.libraryTray.searchEditor().getText(), "tweed");
+        EXPECT_EQ(face.libraryTray.openPackNames().count(""), 1u);
+        EXPECT_EQ(face.libraryTray.openPackNames().count("Vintage"), 1u);
     }
     {
         ScopedVariable tray("TOLVANE_VANTREL_TRAY", "cabb");
         ScopedVariable close("TOLVANE_VANTREL_TRAY_CLOSE", "1");
         Face face(*processor, vantrelSkin());
-        EXPECT_EQ(face.libraryTray.slot, CabinetB);
+        EXPECT_EQ(face.libraryTray.currentSlot(), CabinetB);
         EXPECT_FALSE(face.libraryTray.isVisible());
     }
     {
@@ -498,7 +498,7 @@ TEST_F(FacePresets, NarrowPicturesOfThePanelAndTheTray)
     face.presetPanel.close();
 
     face.libraryTray.open(AmpA);
-    face.libraryTray.openPacks.insert("Vintage");
+    face.libraryTray.openPack("Vintage");
     face.libraryTray.rebuild();
     EXPECT_TRUE(tolvane::snapshot::write(face, out.getChildFile("tray_narrow.png"), 2.0f, &why)) << why;
 }

@@ -75,7 +75,7 @@ TEST_F(FaceTest, NamesAndVisibilityFollowTheSkin)
         EXPECT_TRUE(face.plates[AmpB].isShowing() || face.plates[AmpB].isVisible());
         ASSERT_NE(face.updateChip, nullptr);
         EXPECT_FALSE(face.updateChip->isVisible());
-        EXPECT_TRUE(face.libraryTray.youLabel);
+        EXPECT_TRUE(face.libraryTray.showsYouLabel());
     }
     {
         Face face(*processor, vantrelSkin(false));
@@ -86,7 +86,7 @@ TEST_F(FaceTest, NamesAndVisibilityFollowTheSkin)
             EXPECT_EQ(named(face, name), nullptr) << name;
         EXPECT_EQ(face.plates[AmpB].getParentComponent(), nullptr);
         EXPECT_EQ(face.plates[CabinetB].getParentComponent(), nullptr);
-        EXPECT_FALSE(face.libraryTray.youLabel);
+        EXPECT_FALSE(face.libraryTray.showsYouLabel());
     }
 }
 
@@ -441,10 +441,10 @@ TEST_F(FaceTest, PlatesOpenTheTrayAndShowTheLoadedModel)
     Face face(*processor, vantrelSkin());
     face.plates[AmpB].onClick();
     EXPECT_TRUE(face.libraryTray.isVisible());
-    EXPECT_EQ(face.libraryTray.slot, AmpB);
+    EXPECT_EQ(face.libraryTray.currentSlot(), AmpB);
     face.libraryTray.open(AmpA);
-    ASSERT_FALSE(face.libraryTray.entries.empty());
-    face.libraryTray.choose(face.libraryTray.entries.front(), true);
+    ASSERT_FALSE(face.libraryTray.listedEntries().empty());
+    face.libraryTray.choose(face.libraryTray.listedEntries().front(), true);
     EXPECT_TRUE(face.plates[AmpA].loaded);
     EXPECT_EQ(face.plates[AmpA].title, processor->state().ampName);
     EXPECT_EQ(face.plates[CabinetB].emptyText, "same as you");

@@ -29,12 +29,12 @@ juce::MouseEvent clickOn(juce::Component& c, juce::Point<float> p)
 /** Clicks the middle of the tray row of `name`; false when the tray shows no such row. */
 bool clickRow(vantrel_ui::LibraryTray& tray, const std::string& name)
 {
-    for (int i = 0; i < (int)tray.items.size(); ++i)
-        if (tray.items[(size_t)i].kind == vantrel_ui::LibraryTray::Item::model &&
-            tray.items[(size_t)i].entry.name == name)
+    for (int i = 0; i < (int)tray.rowItems().size(); ++i)
+        if (tray.rowItems()[(size_t)i].kind == vantrel_ui::LibraryTray::Item::model &&
+            tray.rowItems()[(size_t)i].entry.name == name)
         {
-            tray.list.scrollToEnsureRowIsOnscreen(i);
-            auto* row = tray.list.getComponentForRowNumber(i);
+            tray.listBox().scrollToEnsureRowIsOnscreen(i);
+            auto* row = tray.listBox().getComponentForRowNumber(i);
             if (row == nullptr)
                 return false;
             row->mouseUp(clickOn(*row, {row->getWidth() * 0.5f, row->getHeight() * 0.5f}));

@@ -70,7 +70,7 @@ TEST_F(ReadOnlyFolder, EveryWriteSaysWhichFolderRefusedIt)
     vantrel_ui::Face face(
         *processor, {vantrel_ui::col::body1, vantrel_ui::col::body2, vantrel_ui::col::body3, "", true, true, true});
     face.setSize(1280, 760);
-    const auto entry = [&] { return tray->entries.at(0); };
+    const auto entry = [&] { return tray->listedEntries().at(0); };
     struct Case
     {
         const char* what;
@@ -91,15 +91,15 @@ TEST_F(ReadOnlyFolder, EveryWriteSaysWhichFolderRefusedIt)
          [&]
          {
              tray->toggleFavourite(entry());
-             return tray->status.toStdString();
+             return tray->statusLine().toStdString();
          },
          library},
         {"delete",
          [&]
          {
-             tray->status.clear();
+             tray->clearStatus();
              tray->removeFromLibrary(entry());
-             return tray->status.toStdString();
+             return tray->statusLine().toStdString();
          },
          library},
         {"preset",
