@@ -203,7 +203,7 @@ public:
     TrayButton& doneControl() { return doneButton; }
     HitAreas& hitAreas() { return hits; }
 
-public:
+private:
     std::function<void()> onChange;
     bool youLabel = true;
     std::function<void()> onClose;
@@ -231,7 +231,6 @@ public:
     HitAreas hits;
     int rowMenusShown = 0;
 
-private:
     struct ImportRun;
 
     void startImport();
