@@ -120,7 +120,8 @@ struct StateHarness
         ::setenv("TOLVANE_VANTREL_LIBRARY", (folder / "Captures").c_str(), 1);
         ::setenv("TOLVANE_VANTREL_PRESETS", (folder / "Presets.xml").c_str(), 1);
         processor = std::make_unique<vantrel::VantrelProcessor>();
-        vantrel::VantrelProcessorProbe::library(*processor) = vantrel::Library(processor->modelLibrary().root, &readModel);
+        vantrel::VantrelProcessorProbe::library(*processor) =
+            vantrel::Library(processor->modelLibrary().root, &readModel);
         processor->getStateInformation(baseline);
     }
 };

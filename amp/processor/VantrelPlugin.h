@@ -104,7 +104,7 @@ public:
         once). Safe before `prepareToPlay`. Message thread, never under the callback lock. */
     void refreshLatency();
 
-    /** True when the dry path is delayed by the latency: `dryDelayMode` above 0, or -1 in a plug-in wrapper. */
+    /** True when the dry path is delayed by the latency: the dry-path mode above 0, or -1 in a plug-in wrapper. */
     bool hostCompensates() const noexcept;
 
     //==================================================================================================================
@@ -129,8 +129,8 @@ public:
     // holds the lock only while an engine stage takes a model, and destroys what the stage hands back after
     // releasing it: no model is ever destroyed on the audio thread.
 
-    /** Loads the model file `file` into `slot`; true when it plays. On refusal `lastError` says why (for
-        `lastErrorSlot`), and the slot and its stages stay as they were. Calls neither `syncRight` nor
+    /** Loads the model file `file` into `slot`; true when it plays. On refusal `lastErrorSentence` says why (for
+        `lastErrorSlotIndex`), and the slot and its stages stay as they were. Calls neither `syncRight` nor
         `requestRemeasure`. */
     bool load(const juce::File& file, Slot slot);
 
@@ -189,11 +189,11 @@ public:
     // User presets. Message thread.
 
     /** Makes the processor sound like the user preset `name`, read afresh from the file: its parameters, slots and
-        knob settings, while "engaged" and "split" keep their current values; the preset becomes `currentPreset`.
+        knob settings, while "engaged" and "split" keep their current values; the preset becomes `currentPresetName`.
         A name that is not in the file does nothing. */
     void applyPreset(const juce::String& name);
 
-    /** Whether the sound still equals the preset named by `currentPreset` in the list as last read: every saved
+    /** Whether the sound still equals the preset named by `currentPresetName` in the list as last read: every saved
         parameter equal as a 32-bit float and every session property equal as text, leaving out "engaged",
         "split" and the preset name. What an older preset lacks counts as being at its default. */
     bool currentPresetMatches();

@@ -80,8 +80,8 @@ void wholeBoard(benchmark::State& state, Scene scene)
     // Settle: the amp's rig B and twin fade in; bypassed pedals ring out and fall asleep.
     for (int i = 0; i < static_cast<int>(3 * kRate) / kBlock; ++i)
         next();
-    if (scene != Scene::asleep &&
-        (!b->amp->slotHasModel(vantrel::AmpA) || !b->amp->slotHasModel(vantrel::AmpB) || !vantrel::VantrelProcessorProbe::rig(*b->amp).twinActive))
+    if (scene != Scene::asleep && (!b->amp->slotHasModel(vantrel::AmpA) || !b->amp->slotHasModel(vantrel::AmpB) ||
+                                   !vantrel::VantrelProcessorProbe::rig(*b->amp).twinActive))
         state.SkipWithError("the amp is not playing both rigs and the twin");
     if (scene == Scene::asleep)
         for (const auto& sw : b->switches)

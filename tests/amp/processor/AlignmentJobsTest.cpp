@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+using Probe = vantrel::VantrelProcessorProbe;
+
 namespace
 {
 using vantrel::DualRig;
@@ -122,12 +124,12 @@ public:
     /** Rig A plays "a.nam" and rig B's live engine a copy of it; nothing is measured yet. */
     void fillRigA()
     {
-        vantrel::VantrelProcessorProbe::slotPath(*this)[0] = "a.nam";
+        Probe::slotPath(*this)[0] = "a.nam";
         installAmp(*this, 1, std::make_unique<FakeModel>());
     }
 
-    std::uint64_t publications() const { return vantrel::VantrelProcessorProbe::rig(*this).storedAlignment.alignmentSerial; }
-    const RigAlign& stored() const { return vantrel::VantrelProcessorProbe::rig(*this).storedAlignment.alignment; }
+    std::uint64_t publications() const { return Probe::rig(*this).storedAlignment.alignmentSerial; }
+    const RigAlign& stored() const { return Probe::rig(*this).storedAlignment.alignment; }
 
     std::shared_ptr<Files> files;
 };
@@ -168,13 +170,13 @@ TEST(AlignmentJobs, NothingToLineUpPublishesTheNeutralRecord)
         auto files = std::make_shared<Files>();
         AligningProcessor processor(files);
         if (amp)
-            vantrel::VantrelProcessorProbe::slotPath(processor)[0] = "a.nam"; // rig B's engine stays empty
+            Probe::slotPath(processor)[0] = "a.nam"; // rig B's engine stays empty
         RigAlign old;
         old.lag = 40;
         old.polarity = -1.0f;
         old.gainB = 2.0f;
         old.valid = true;
-        vantrel::VantrelProcessorProbe::rig(processor).storedAlignment.publish(old);
+        Probe::rig(processor).storedAlignment.publish(old);
         const auto before = processor.publications();
         const int counter = processor.stateRevision();
 
@@ -189,7 +191,7 @@ TEST(AlignmentJobs, NothingToLineUpPublishesTheNeutralRecord)
         EXPECT_EQ(processor.stored().gainB, 1.0f);
         EXPECT_FALSE(processor.stored().valid);
         EXPECT_GT(processor.stateRevision(), counter);
-        EXPECT_EQ(vantrel::VantrelProcessorProbe::measureGeneration(processor), 1);
+        EXPECT_EQ(Probe::measureGeneration(processor), 1);
         runFor(100);
         EXPECT_EQ(files->count(), 0u);
     }
@@ -218,12 +220,12 @@ TEST(AlignmentJobs, ChainsFollowTheSlotsAndSwitches)
         auto files = std::make_shared<Files>();
         AligningProcessor processor(files);
         processor.fillRigA();
-        vantrel::VantrelProcessorProbe::slotPath(processor)[1] = "a.wav";
+        Probe::slotPath(processor)[1] = "a.wav";
         if (c.ownB)
         {
-            vantrel::VantrelProcessorProbe::slotPath(processor)[2] = "b.nam";
-            vantrel::VantrelProcessorProbe::slotPath(processor)[3] = "b.wav";
-            vantrel::VantrelProcessorProbe::rig(processor).rigBOwnAmp = true;
+            Probe::slotPath(processor)[2] = "b.nam";
+            Probe::slotPath(processor)[3] = "b.wav";
+            Probe::rig(processor).rigBOwnAmp = true;
         }
         for (const auto& [id, value] : c.switches)
             setParameter(processor, id, value);
@@ -253,14 +255,14 @@ TEST(AlignmentJobs, OnlyChainChangesAskForAMeasurement)
         auto files = std::make_shared<Files>();
         AligningProcessor processor(files);
         processor.fillRigA();
-        vantrel::VantrelProcessorProbe::slotPath(processor)[1] = "a.wav";
+        Probe::slotPath(processor)[1] = "a.wav";
         setParameter(processor, c.id, c.value);
         if (c.measures)
         {
             ASSERT_TRUE(runUntil([&] { return processor.publications() == 1; })) << c.id;
         }
         runFor(300);
-        EXPECT_EQ(vantrel::VantrelProcessorProbe::measureGeneration(processor), c.measures ? 1 : 0) << c.id;
+        EXPECT_EQ(Probe::measureGeneration(processor), c.measures ? 1 : 0) << c.id;
         EXPECT_EQ(processor.publications(), c.measures ? 1u : 0u) << c.id;
         EXPECT_EQ(files->count() > 0, c.measures) << c.id;
     }
@@ -273,7 +275,7 @@ TEST(AlignmentJobs, OnlyChainChangesAskForAMeasurement)
     processor.requestRemeasure();
     ASSERT_TRUE(runUntil([&] { return processor.publications() == 1; }));
     runFor(300);
-    EXPECT_EQ(vantrel::VantrelProcessorProbe::measureGeneration(processor), 1);
+    EXPECT_EQ(Probe::measureGeneration(processor), 1);
     EXPECT_EQ(files->count(), 2u);
     EXPECT_EQ(processor.publications(), 1u);
 }
@@ -289,8 +291,8 @@ TEST(AlignmentJobs, AStaleResultIsDropped)
     files->holdCall = 1;
     AligningProcessor processor(files);
     processor.fillRigA();
-    vantrel::VantrelProcessorProbe::slotPath(processor)[2] = "b.nam";
-    vantrel::VantrelProcessorProbe::rig(processor).rigBOwnAmp = true;
+    Probe::slotPath(processor)[2] = "b.nam";
+    Probe::rig(processor).rigBOwnAmp = true;
 
     processor.requestRemeasure();
     ASSERT_TRUE(runUntil([&] { return files->entered.wait(0); }));
@@ -299,14 +301,14 @@ TEST(AlignmentJobs, AStaleResultIsDropped)
         files->shapes["b.nam"] = {2.0f, 0};
     }
     processor.requestRemeasure();
-    ASSERT_TRUE(runUntil([&] { return vantrel::VantrelProcessorProbe::measureGeneration(processor) == 2; }));
+    ASSERT_TRUE(runUntil([&] { return Probe::measureGeneration(processor) == 2; }));
     files->release.signal();
 
     ASSERT_TRUE(runUntil([&] { return files->count() == 4 && processor.publications() == 1; }));
     runFor(300);
     EXPECT_EQ(processor.publications(), 1u);
     EXPECT_NEAR(processor.stored().gainB, 0.5f, 1e-3f) << "the newer measurement is the one published";
-    EXPECT_FALSE(vantrel::VantrelProcessorProbe::measuredFromPlaying(processor));
+    EXPECT_FALSE(Probe::measuredFromPlaying(processor));
 }
 
 // The processor goes while a measurement runs: destruction waits for the job, and the completion the job posts
@@ -358,8 +360,8 @@ TEST(AlignmentJobs, RecentPlayingIsMeasuredInOneOrTwoPasses)
         runFor(300);
         EXPECT_EQ(processor.publications(), c.publications) << c.silenceAfter;
         EXPECT_EQ(files->count(), 2 * c.publications);
-        EXPECT_EQ(vantrel::VantrelProcessorProbe::measureGeneration(processor), 1);
-        EXPECT_TRUE(vantrel::VantrelProcessorProbe::measuredFromPlaying(processor));
+        EXPECT_EQ(Probe::measureGeneration(processor), 1);
+        EXPECT_TRUE(Probe::measuredFromPlaying(processor));
         EXPECT_TRUE(processor.stored().fromPlaying);
     }
 }
@@ -376,25 +378,25 @@ TEST(AlignmentJobs, TheRetryTimerWaitsForPlaying)
 
     processor.requestRemeasure();
     ASSERT_TRUE(runUntil([&] { return processor.publications() == 1; }));
-    EXPECT_FALSE(vantrel::VantrelProcessorProbe::measuredFromPlaying(processor));
+    EXPECT_FALSE(Probe::measuredFromPlaying(processor));
 
     // Too little playing (2 s): the ticks find nothing to measure.
     play(host, 2.0, 0.1f);
     runFor(1300);
-    EXPECT_EQ(vantrel::VantrelProcessorProbe::measureGeneration(processor), 1);
+    EXPECT_EQ(Probe::measureGeneration(processor), 1);
 
     // Enough now: the next tick (within a second) measures again.
     play(host, 2.0, 0.1f);
     const auto played = juce::Time::getMillisecondCounter();
-    ASSERT_TRUE(runUntil([&] { return vantrel::VantrelProcessorProbe::measureGeneration(processor) == 2; }));
+    ASSERT_TRUE(runUntil([&] { return Probe::measureGeneration(processor) == 2; }));
     EXPECT_LT(juce::Time::getMillisecondCounter() - played, 1500u);
     ASSERT_TRUE(runUntil([&] { return processor.publications() == 3; })); // excerpt, then all of it
-    EXPECT_TRUE(vantrel::VantrelProcessorProbe::measuredFromPlaying(processor));
+    EXPECT_TRUE(Probe::measuredFromPlaying(processor));
 
     // Stopped: more playing starts nothing.
     play(host, 1.0, 0.1f);
     runFor(1300);
-    EXPECT_EQ(vantrel::VantrelProcessorProbe::measureGeneration(processor), 2);
+    EXPECT_EQ(Probe::measureGeneration(processor), 2);
 
     // A synthetic result starts it again, and emptying rig A stops it.
     host.prepare(); // forgets the recording
@@ -402,13 +404,13 @@ TEST(AlignmentJobs, TheRetryTimerWaitsForPlaying)
     processor.requestRemeasure();
     ASSERT_TRUE(runUntil([&] { return processor.publications() == 4; }));
     EXPECT_EQ(files->count(), reads + 2) << "measured on the synthetic signal";
-    EXPECT_FALSE(vantrel::VantrelProcessorProbe::measuredFromPlaying(processor));
-    vantrel::VantrelProcessorProbe::slotPath(processor)[0].clear();
+    EXPECT_FALSE(Probe::measuredFromPlaying(processor));
+    Probe::slotPath(processor)[0].clear();
     processor.requestRemeasure();
     ASSERT_TRUE(runUntil([&] { return processor.publications() == 5; }));
     play(host, 4.0, 0.1f);
     runFor(1300);
-    EXPECT_EQ(vantrel::VantrelProcessorProbe::measureGeneration(processor), 4);
+    EXPECT_EQ(Probe::measureGeneration(processor), 4);
 }
 
 // The published delays follow the latency rule for the measured lag: a compensating host holds rig A back by the
@@ -429,9 +431,9 @@ TEST(AlignmentJobs, PublishedDelaysFollowTheLatencyRule)
         Host host(processor);
         host.prepare();
         setParameter(processor, "second", 1.0f);
-        vantrel::VantrelProcessorProbe::slotPath(processor)[0] = "a.nam";
-        vantrel::VantrelProcessorProbe::slotPath(processor)[2] = "b.nam";
-        vantrel::VantrelProcessorProbe::rig(processor).rigBOwnAmp = true;
+        Probe::slotPath(processor)[0] = "a.nam";
+        Probe::slotPath(processor)[2] = "b.nam";
+        Probe::rig(processor).rigBOwnAmp = true;
         installAmp(processor, 0, std::make_unique<FakeModel>(0));
         installAmp(processor, 1, std::make_unique<FakeModel>(100)); // lead: 100 + 54 samples at 48 kHz
         processor.requestRemeasure();

@@ -3,6 +3,8 @@
 #include "tests/amp/processor/SlotFixtures.h"
 #include "tests/amp/processor/VantrelProcessorProbe.h"
 
+using Probe = vantrel::VantrelProcessorProbe;
+
 namespace
 {
 using namespace vantrel;
@@ -50,16 +52,16 @@ TEST_F(Choosing, ChooseLoadsFollowsWithRigBAndMarksTheModelLoaded)
 {
     writeLibrary("Plexi.nam", kAmp);
     writeLibrary("Cab.wav", kCab);
-    vantrel::VantrelProcessorProbe::remeasurePending(*processor) = false;
+    Probe::remeasurePending(*processor) = false;
     ASSERT_TRUE(choose(*processor, AmpA, "Plexi.nam"));
-    EXPECT_EQ(amp(vantrel::VantrelProcessorProbe::rig(*processor).engineB)->file, (libraryRoot / "Plexi.nam").string()) << "rig B copies rig A";
-    EXPECT_TRUE(vantrel::VantrelProcessorProbe::remeasurePending(*processor).load());
+    EXPECT_EQ(amp(Probe::rig(*processor).engineB)->file, (libraryRoot / "Plexi.nam").string()) << "rig B copies rig A";
+    EXPECT_TRUE(Probe::remeasurePending(*processor).load());
     EXPECT_GT(processor->modelLibrary().entries()[1].lastLoadedAt, 0);
 
-    vantrel::VantrelProcessorProbe::remeasurePending(*processor) = false;
+    Probe::remeasurePending(*processor) = false;
     EXPECT_FALSE(choose(*processor, AmpA, "Cab.wav"));
     EXPECT_EQ(processor->lastErrorSentence(), "That is a cabinet, not an amp capture. Load it on the CABINET plate.");
-    EXPECT_FALSE(vantrel::VantrelProcessorProbe::remeasurePending(*processor).load());
+    EXPECT_FALSE(Probe::remeasurePending(*processor).load());
     EXPECT_EQ(processor->modelLibrary().entries()[0].lastLoadedAt, 0) << "a refused load is not recorded";
 }
 

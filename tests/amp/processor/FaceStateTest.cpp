@@ -2,6 +2,8 @@
 #include "tests/amp/processor/SlotFixtures.h"
 #include "tests/amp/processor/VantrelProcessorProbe.h"
 
+using Probe = vantrel::VantrelProcessorProbe;
+
 namespace
 {
 namespace fs = std::filesystem;
@@ -34,8 +36,8 @@ TEST_F(KnobControls, KnownToneCapturesGetLabelsForTheirUnnamedKnobs)
     EXPECT_EQ(specs[0].label, "gain");
     EXPECT_EQ(specs[1].label, "character");
     EXPECT_EQ(specs[2].label, "");
-    EXPECT_EQ(vantrel::VantrelProcessorProbe::knobSourceModel(*processor)[0], 56369);
-    EXPECT_EQ(amp(vantrel::VantrelProcessorProbe::rig(*processor).engineA)->info().knobs[0].label, "") << "the model's own specs stay";
+    EXPECT_EQ(Probe::knobSourceModel(*processor)[0], 56369);
+    EXPECT_EQ(amp(Probe::rig(*processor).engineA)->info().knobs[0].label, "") << "the model's own specs stay";
 
     ASSERT_TRUE(processor->loadNamed("Named.nam", AmpA));
     EXPECT_EQ(processor->knobSpecs(0)[0].label, "") << "a knob with a key keeps its own label";
@@ -56,9 +58,10 @@ TEST_F(KnobControls, KnownToneCapturesGetLabelsForTheirUnnamedKnobs)
 TEST_F(KnobControls, APreviewTakesItsModelFromThePreviewSourceAndCanReportIt)
 {
     processor->previewFolders().claim();
-    const fs::path file = write(processor->previewFolders().newPreviewFolder(AmpB) / "p.nam", "kind=amp\nknobs=:0:1:0\n");
+    const fs::path file =
+        write(processor->previewFolders().newPreviewFolder(AmpB) / "p.nam", "kind=amp\nknobs=:0:1:0\n");
     ASSERT_TRUE(processor->load(fileOf(file), AmpB));
-    vantrel::VantrelProcessorProbe::preview(*processor)[AmpB] = PreviewInfo{file.string(), "p", toneModel(52724), {}};
+    Probe::preview(*processor)[AmpB] = PreviewInfo{file.string(), "p", toneModel(52724), {}};
     processor->syncRight();
 
     const ScopedVariable report("TOLVANE_VANTREL_T3K_REPORT", "1");
@@ -73,7 +76,7 @@ TEST_F(KnobControls, ATurnReachesRigBsCopiesOnlyWhileRigBCopiesRigA)
     const auto ampA = write("a.nam", kKnobAmp);
     ASSERT_TRUE(processor->load(fileOf(ampA), AmpA));
     processor->syncRight();
-    const auto& rig = vantrel::VantrelProcessorProbe::rig(*processor);
+    const auto& rig = Probe::rig(*processor);
 
     processor->setKnob(0, 0, 12.0f); // beyond the range: the nearer end
     EXPECT_EQ(processor->rigKnobValues()[0][0], 10.0f);
@@ -133,7 +136,7 @@ TEST_F(FaceSnapshot, ShowsWhatTheStagesPlayAndWhatTheSlotsHold)
     const fs::path cabPreview = write(processor->previewFolders().newPreviewFolder(CabinetA) / "Room.wav", kCab);
     ASSERT_TRUE(processor->load(fileOf(ampA), AmpA));
     ASSERT_TRUE(processor->load(fileOf(cabPreview), CabinetA));
-    vantrel::VantrelProcessorProbe::preview(*processor)[CabinetA] = PreviewInfo{cabPreview.string(), "Room", {}, {}};
+    Probe::preview(*processor)[CabinetA] = PreviewInfo{cabPreview.string(), "Room", {}, {}};
     processor->syncRight();
     processor->load(fileOf(ampA), CabinetB); // a sentence for slot 3
 

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 
+using Probe = vantrel::VantrelProcessorProbe;
+
 namespace
 {
 using namespace vantrel;
@@ -185,13 +187,13 @@ TEST_F(RealLibrary, KeepingAPreviewKeepsThePreviewedModel)
     source.toneId = 12;
     source.modelId = 34;
     source.toneTitle = "Clean Pack";
-    vantrel::VantrelProcessorProbe::preview(processor)[AmpA] = PreviewInfo{file.string(), "Tone Preview", source, {}};
-    Model* playing = vantrel::VantrelProcessorProbe::rig(processor).engineA.amp.requested.load();
+    Probe::preview(processor)[AmpA] = PreviewInfo{file.string(), "Tone Preview", source, {}};
+    Model* playing = Probe::rig(processor).engineA.amp.requested.load();
 
     const ImportResult kept = processor.keepPreview(AmpA);
     ASSERT_TRUE(kept.ok) << kept.error;
     EXPECT_EQ(kept.name, "Tone Preview.nam");
-    EXPECT_EQ(vantrel::VantrelProcessorProbe::rig(processor).engineA.amp.requested.load(), playing) << "the playing model stays";
+    EXPECT_EQ(Probe::rig(processor).engineA.amp.requested.load(), playing) << "the playing model stays";
     EXPECT_EQ(processor.slotNames()[AmpA], "Tone Preview.nam");
     EXPECT_FALSE(fs::exists(file));
 

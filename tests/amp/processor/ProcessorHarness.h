@@ -64,7 +64,8 @@ public:
 inline FakeModel* installAmp(VantrelProcessor& processor, int rig, std::unique_ptr<FakeModel> model)
 {
     FakeModel* installed = model.get();
-    VantrelEngine& engine = rig == 0 ? vantrel::VantrelProcessorProbe::rig(processor).engineA : vantrel::VantrelProcessorProbe::rig(processor).engineB;
+    VantrelEngine& engine = rig == 0 ? vantrel::VantrelProcessorProbe::rig(processor).engineA
+                                     : vantrel::VantrelProcessorProbe::rig(processor).engineB;
     std::unique_ptr<VantrelEngine::RetiredModels> retired;
     {
         const juce::ScopedLock lock(processor.getCallbackLock());

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <sys/stat.h>
 
+using Probe = vantrel::VantrelProcessorProbe;
+
 namespace
 {
 namespace fs = std::filesystem;
@@ -64,7 +66,7 @@ TEST_F(SavedState, AFreshProcessorGetsBackSlotsNamesKnobsParametersAndPreset)
     processor->setKnob(1, 2, -0.5f);
     setParameter(*processor, "bass", 4.5f);
     setParameter(*processor, "second", 2.0f);
-    vantrel::VantrelProcessorProbe::currentPreset(*processor) = "Gig";
+    Probe::currentPreset(*processor) = "Gig";
     const juce::MemoryBlock block = saved(*processor);
 
     processor.reset();
@@ -76,18 +78,18 @@ TEST_F(SavedState, AFreshProcessorGetsBackSlotsNamesKnobsParametersAndPreset)
     EXPECT_EQ(fresh->slotPaths()[CabinetA].toStdString(), cab.string());
     EXPECT_EQ(fresh->slotNames()[AmpB], "Second.nam");
     EXPECT_EQ(fresh->slotPaths()[CabinetB].toStdString(), cabB.string());
-    EXPECT_TRUE(vantrel::VantrelProcessorProbe::rig(*fresh).rigBOwnAmp.load());
+    EXPECT_TRUE(Probe::rig(*fresh).rigBOwnAmp.load());
     EXPECT_EQ(fresh->rigKnobValues()[0], (std::vector<float>{7.25f, 0.125f, 0.0f}));
     EXPECT_EQ(fresh->rigKnobValues()[1], (std::vector<float>{5.0f, 0.5f, -0.5f}));
-    EXPECT_EQ(amp(vantrel::VantrelProcessorProbe::rig(*fresh).engineA)->knobValues, fresh->rigKnobValues()[0]);
-    EXPECT_EQ(amp(vantrel::VantrelProcessorProbe::rig(*fresh).engineB)->knobValues, fresh->rigKnobValues()[1]);
-    EXPECT_EQ(amp(vantrel::VantrelProcessorProbe::rig(*fresh).twin)->knobValues, fresh->rigKnobValues()[1]);
+    EXPECT_EQ(amp(Probe::rig(*fresh).engineA)->knobValues, fresh->rigKnobValues()[0]);
+    EXPECT_EQ(amp(Probe::rig(*fresh).engineB)->knobValues, fresh->rigKnobValues()[1]);
+    EXPECT_EQ(amp(Probe::rig(*fresh).twin)->knobValues, fresh->rigKnobValues()[1]);
     EXPECT_FLOAT_EQ(parameterValue(*fresh, "bass"), 4.5f);
     EXPECT_FLOAT_EQ(parameterValue(*fresh, "second"), 2.0f);
     EXPECT_EQ(fresh->currentPresetName(), "Gig");
     EXPECT_TRUE(fresh->lastErrorSentence().isEmpty()) << fresh->lastErrorSentence();
-    EXPECT_FALSE(vantrel::VantrelProcessorProbe::usePendingKnobs(*fresh));
-    EXPECT_TRUE(vantrel::VantrelProcessorProbe::pendingKnobs(*fresh)[0].empty());
+    EXPECT_FALSE(Probe::usePendingKnobs(*fresh));
+    EXPECT_TRUE(Probe::pendingKnobs(*fresh)[0].empty());
 
     // A load after the restore starts from the knob defaults again.
     ASSERT_TRUE(fresh->loadNamed("Plexi.nam", AmpA));
@@ -131,7 +133,7 @@ TEST_F(SavedState, ANameGoneFromTheLibraryFallsBackToThePathThenToASentence)
     restore(*third, block);
     EXPECT_EQ(third->lastErrorSentence(), "\"Plexi.nam\" is not in the library");
     EXPECT_EQ(third->lastErrorSlotIndex(), 0);
-    EXPECT_EQ(amp(vantrel::VantrelProcessorProbe::rig(*third).engineA), nullptr);
+    EXPECT_EQ(amp(Probe::rig(*third).engineA), nullptr);
 }
 
 TEST_F(SavedState, EachSlotKeepsItsOwnRefusal)
@@ -190,7 +192,8 @@ TEST_F(SavedState, ASavedPathIsOpenedOnlyWhenItNamesARegularFile)
 
     tree.setProperty("ampPath", juce::String((folder / "gone.nam").string()), nullptr);
     processor->restoreTree(tree);
-    EXPECT_EQ(processor->lastErrorSentence(), "That file is no longer where it was.") << "a missing file keeps its own sentence";
+    EXPECT_EQ(processor->lastErrorSentence(), "That file is no longer where it was.")
+        << "a missing file keeps its own sentence";
 }
 
 TEST_F(SavedState, APreviewDoesNotComeBackInANewRun)
@@ -199,7 +202,7 @@ TEST_F(SavedState, APreviewDoesNotComeBackInANewRun)
     const fs::path previewFolder = processor->previewFolders().newPreviewFolder(CabinetA);
     const fs::path file = write(previewFolder / "Boutique Cab.wav", kCab);
     ASSERT_TRUE(processor->load(fileOf(file), CabinetA));
-    vantrel::VantrelProcessorProbe::preview(*processor)[CabinetA] = PreviewInfo{file.string(), "Boutique Cab", {}, {}};
+    Probe::preview(*processor)[CabinetA] = PreviewInfo{file.string(), "Boutique Cab", {}, {}};
     const juce::ValueTree tree = processor->sessionTree();
     EXPECT_EQ(tree.getProperty("cabPreview").toString(), "Boutique Cab");
     EXPECT_EQ(tree.getProperty("cabPreviewPath").toString().toStdString(), file.string());
@@ -218,7 +221,7 @@ TEST_F(SavedState, APreviewDoesNotComeBackInANewRun)
     EXPECT_EQ(fresh->lastErrorSentence(), "\"Boutique Cab\" was a preview, not kept. Find it in TONE3000.");
     EXPECT_EQ(fresh->lastErrorSlotIndex(), 1);
     EXPECT_TRUE(fresh->slotPaths()[CabinetA].isEmpty());
-    EXPECT_EQ(cab(vantrel::VantrelProcessorProbe::rig(*fresh).engineA), nullptr);
+    EXPECT_EQ(cab(Probe::rig(*fresh).engineA), nullptr);
 
     juce::ValueTree unnamed = tree.createCopy();
     unnamed.removeProperty("cabPreview", nullptr);
@@ -234,12 +237,12 @@ TEST_F(SavedState, EmptyRigBKeysMakeRigBCopyRigAAgain)
     const juce::ValueTree withoutRigB = processor->sessionTree();
     ASSERT_TRUE(processor->load(fileOf(ampB), AmpB));
     processor->syncRight();
-    ASSERT_TRUE(vantrel::VantrelProcessorProbe::rig(*processor).rigBOwnAmp.load());
+    ASSERT_TRUE(Probe::rig(*processor).rigBOwnAmp.load());
 
     processor->restoreTree(withoutRigB);
     EXPECT_TRUE(processor->slotPaths()[AmpB].isEmpty());
-    EXPECT_FALSE(vantrel::VantrelProcessorProbe::rig(*processor).rigBOwnAmp.load());
-    EXPECT_EQ(amp(vantrel::VantrelProcessorProbe::rig(*processor).engineB)->file, ampA.string());
+    EXPECT_FALSE(Probe::rig(*processor).rigBOwnAmp.load());
+    EXPECT_EQ(amp(Probe::rig(*processor).engineB)->file, ampA.string());
 }
 
 TEST_F(SavedState, KnobsAndParametersMissingFromTheStateTakeTheirDefaults)
@@ -334,7 +337,7 @@ TEST_F(SavedState, AForeignRootLeavesTheProcessorAsItWas)
     ASSERT_TRUE(processor->loadNamed("Plexi.nam", AmpA));
     setParameter(*processor, "bass", 3.0f);
     setParameter(*processor, "mix", 0.25f);
-    vantrel::VantrelProcessorProbe::currentPreset(*processor) = "Gig";
+    Probe::currentPreset(*processor) = "Gig";
     const int counter = processor->stateRevision();
 
     const std::string foreign = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <OTHER ampPath=\"\" ampName=\"\">"

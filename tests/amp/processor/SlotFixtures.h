@@ -5,9 +5,9 @@
 // thread that destroyed them.
 
 #include "tests/amp/processor/ProcessorHarness.h"
+#include "tests/amp/processor/VantrelProcessorProbe.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestData.h"
-#include "tests/amp/processor/VantrelProcessorProbe.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -3,6 +3,8 @@
 #include "tests/amp/processor/SlotFixtures.h"
 #include "tests/amp/processor/VantrelProcessorProbe.h"
 
+using Probe = vantrel::VantrelProcessorProbe;
+
 namespace
 {
 namespace fs = std::filesystem;
@@ -55,10 +57,12 @@ TEST_F(Slots, ARefusalLeavesTheSlotAndItsStagesAsTheyWere)
     };
     const auto stages = [&]
     {
-        return std::vector<Model*>{
-            vantrel::VantrelProcessorProbe::rig(*processor).engineA.amp.requested.load(), vantrel::VantrelProcessorProbe::rig(*processor).engineA.cabinet.requested.load(),
-            vantrel::VantrelProcessorProbe::rig(*processor).engineB.amp.requested.load(), vantrel::VantrelProcessorProbe::rig(*processor).engineB.cabinet.requested.load(),
-            vantrel::VantrelProcessorProbe::rig(*processor).twin.amp.requested.load(),    vantrel::VantrelProcessorProbe::rig(*processor).twin.cabinet.requested.load()};
+        return std::vector<Model*>{Probe::rig(*processor).engineA.amp.requested.load(),
+                                   Probe::rig(*processor).engineA.cabinet.requested.load(),
+                                   Probe::rig(*processor).engineB.amp.requested.load(),
+                                   Probe::rig(*processor).engineB.cabinet.requested.load(),
+                                   Probe::rig(*processor).twin.amp.requested.load(),
+                                   Probe::rig(*processor).twin.cabinet.requested.load()};
     };
     for (const Case& c : cases)
     {
@@ -89,7 +93,7 @@ TEST_F(Slots, ALoadAppliesDefaultKnobsPreparesForRigAAndClearsItsOwnSentence)
     ASSERT_TRUE(processor->load(fileOf(cab), CabinetA));
     EXPECT_TRUE(processor->lastErrorSentence().isEmpty());
 
-    TestModel* model = amp(vantrel::VantrelProcessorProbe::rig(*processor).engineA);
+    TestModel* model = amp(Probe::rig(*processor).engineA);
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->knobValues, (std::vector<float>{5.0f, 0.5f, 0.0f}));
     EXPECT_EQ(model->snapped, (std::vector<bool>{true, true, true}));
@@ -99,7 +103,7 @@ TEST_F(Slots, ALoadAppliesDefaultKnobsPreparesForRigAAndClearsItsOwnSentence)
     EXPECT_EQ(processor->slotPaths()[AmpA], juce::String(knobAmp.string()));
     EXPECT_TRUE(processor->slotNames()[AmpA].isEmpty());
     EXPECT_TRUE(processor->slotHasModel(AmpA));
-    EXPECT_FALSE(vantrel::VantrelProcessorProbe::rig(*processor).rigBOwnAmp.load()) << "load leaves rig B to syncRight";
+    EXPECT_FALSE(Probe::rig(*processor).rigBOwnAmp.load()) << "load leaves rig B to syncRight";
 }
 
 TEST_F(Slots, ALibraryLoadRemembersTheNameUntilAPathLoadReplacesIt)
@@ -126,7 +130,7 @@ TEST_F(Slots, RigBCopiesRigAUntilItHasAnAmpOfItsOwn)
     processor->syncRight();
 
     // Copies are fresh reads of rig A's files, in rig B and in the twin, with rig A's knob values.
-    const auto& rig = vantrel::VantrelProcessorProbe::rig(*processor);
+    const auto& rig = Probe::rig(*processor);
     ASSERT_NE(amp(rig.engineB), nullptr);
     EXPECT_NE(amp(rig.engineB), amp(rig.engineA));
     EXPECT_NE(amp(rig.twin), amp(rig.engineB));
@@ -167,19 +171,19 @@ TEST_F(Slots, ClearingSlot2EmptiesSlot3AndRigBCopiesRigAAgain)
     processor->syncRight();
     processor->setKnob(1, 0, 9.0f);
     processor->load(fileOf(ampB), CabinetB); // a sentence for slot 3
-    vantrel::VantrelProcessorProbe::remeasurePending(*processor) = false;
+    Probe::remeasurePending(*processor) = false;
 
     processor->clearSlot(AmpB);
     EXPECT_TRUE(processor->slotPaths()[AmpB].isEmpty());
     EXPECT_TRUE(processor->slotPaths()[CabinetB].isEmpty());
     EXPECT_TRUE(processor->rigKnobValues()[1].empty());
-    EXPECT_FALSE(vantrel::VantrelProcessorProbe::rig(*processor).rigBOwnAmp.load());
-    const auto& rig = vantrel::VantrelProcessorProbe::rig(*processor);
+    EXPECT_FALSE(Probe::rig(*processor).rigBOwnAmp.load());
+    const auto& rig = Probe::rig(*processor);
     EXPECT_EQ(amp(rig.engineB)->file, ampA.string());
     EXPECT_EQ(amp(rig.engineB)->knobValues, (std::vector<float>{5.0f, 0.5f, 0.25f}));
     EXPECT_EQ(amp(rig.twin)->knobValues, (std::vector<float>{5.0f, 0.5f, 0.25f}));
     EXPECT_EQ(cab(rig.engineB)->file, cabA.string());
-    EXPECT_TRUE(vantrel::VantrelProcessorProbe::remeasurePending(*processor).load());
+    EXPECT_TRUE(Probe::remeasurePending(*processor).load());
     EXPECT_FALSE(processor->lastErrorSentence().isEmpty()) << "slot 3's sentence is not slot 2's to clear";
 
     processor->clearSlot(CabinetB);
@@ -199,13 +203,13 @@ TEST_F(Slots, AFailedCopyEmptiesRigBSilently)
     const auto ampA = write("a.nam", kAmp);
     ASSERT_TRUE(processor->load(fileOf(ampA), AmpA));
     processor->syncRight();
-    ASSERT_NE(amp(vantrel::VantrelProcessorProbe::rig(*processor).engineB), nullptr);
+    ASSERT_NE(amp(Probe::rig(*processor).engineB), nullptr);
 
     fs::remove(ampA);
     processor->syncRight();
-    EXPECT_EQ(amp(vantrel::VantrelProcessorProbe::rig(*processor).engineB), nullptr);
-    EXPECT_EQ(amp(vantrel::VantrelProcessorProbe::rig(*processor).twin), nullptr);
-    EXPECT_NE(amp(vantrel::VantrelProcessorProbe::rig(*processor).engineA), nullptr) << "rig A keeps playing what it has";
+    EXPECT_EQ(amp(Probe::rig(*processor).engineB), nullptr);
+    EXPECT_EQ(amp(Probe::rig(*processor).twin), nullptr);
+    EXPECT_NE(amp(Probe::rig(*processor).engineA), nullptr) << "rig A keeps playing what it has";
     EXPECT_TRUE(processor->lastErrorSentence().isEmpty());
     EXPECT_EQ(processor->twinOf(ampA.string()), nullptr);
     EXPECT_EQ(processor->twinOf({}), nullptr);
@@ -259,7 +263,7 @@ fs::path startPreview(SlotProcessor& processor,
     std::ofstream(file) << text;
     std::ofstream(previewFolder / "tone.jpg") << "JPEGBYTES";
     EXPECT_TRUE(processor.load(juce::File(file.string()), slot));
-    vantrel::VantrelProcessorProbe::preview(processor)[slot] =
+    Probe::preview(processor)[slot] =
         PreviewInfo{file.string(), fs::path(fileName).stem().string(), source, (previewFolder / "tone.jpg").string()};
     return file;
 }
@@ -303,13 +307,13 @@ TEST_F(Slots, KeepingAPreviewImportsItWithItsSourceAndPicture)
     EXPECT_TRUE(processor->lastErrorSentence().isEmpty());
 
     const fs::path file = startPreview(*processor, AmpA, kAmp, toneSource(501));
-    Model* playing = vantrel::VantrelProcessorProbe::rig(*processor).engineA.amp.requested.load();
+    Model* playing = Probe::rig(*processor).engineA.amp.requested.load();
     const ImportResult result = processor->keepPreview(AmpA);
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.name, "Tone Preview.nam");
     EXPECT_EQ(processor->slotNames()[AmpA], "Tone Preview.nam");
     EXPECT_EQ(processor->slotPaths()[AmpA].toStdString(), (libraryRoot / "Tone Preview.nam").string());
-    EXPECT_EQ(vantrel::VantrelProcessorProbe::rig(*processor).engineA.amp.requested.load(), playing) << "nothing is reloaded";
+    EXPECT_EQ(Probe::rig(*processor).engineA.amp.requested.load(), playing) << "nothing is reloaded";
     EXPECT_TRUE(processor->previews()[AmpA].path.empty());
     EXPECT_FALSE(fs::exists(file.parent_path()));
     EXPECT_EQ(processor->modelLibrary().source("Tone Preview.nam"), toneSource(501));
@@ -364,12 +368,12 @@ TEST(SlotsWithRealModels, CapturesAndCabinetsLoadIntoBothRigs)
     ASSERT_TRUE(processor.load(lstm, AmpA)) << processor.lastErrorSentence();
     ASSERT_TRUE(processor.load(cab, CabinetA)) << processor.lastErrorSentence();
     processor.syncRight();
-    EXPECT_NE(vantrel::VantrelProcessorProbe::rig(processor).engineB.amp.requested.load(), nullptr) << "rig B copies rig A's capture";
+    EXPECT_NE(Probe::rig(processor).engineB.amp.requested.load(), nullptr) << "rig B copies rig A's capture";
     ASSERT_TRUE(processor.load(wavenet, AmpB)) << processor.lastErrorSentence();
     processor.syncRight();
     EXPECT_TRUE(processor.slotHasModel(AmpB));
     EXPECT_FALSE(processor.slotHasModel(CabinetB));
-    EXPECT_NE(vantrel::VantrelProcessorProbe::rig(processor).twin.amp.requested.load(), vantrel::VantrelProcessorProbe::rig(processor).engineB.amp.requested.load());
+    EXPECT_NE(Probe::rig(processor).twin.amp.requested.load(), Probe::rig(processor).engineB.amp.requested.load());
 
     const FaceState face = processor.state();
     EXPECT_EQ(face.ampFile, "lstm.nam");

@@ -2,6 +2,8 @@
 #include "tests/amp/processor/SlotFixtures.h"
 #include "tests/amp/processor/VantrelProcessorProbe.h"
 
+using Probe = vantrel::VantrelProcessorProbe;
+
 namespace
 {
 using namespace vantrel;
@@ -19,7 +21,7 @@ void saveAs(VantrelProcessor& processor, const juce::String& name)
 {
     processor.keepPreviews();
     ASSERT_EQ(processor.userPresets().save(name, processor.sessionTree()), name);
-    vantrel::VantrelProcessorProbe::currentPreset(processor) = name;
+    Probe::currentPreset(processor) = name;
 }
 
 // A preset never switches the amp on or off, nor the separate tracks: both keep the values they have when it is
@@ -36,7 +38,7 @@ TEST_F(UserPresets, ApplyingKeepsEngagedAndSplit)
         setParameter(*processor, "bass", 4.5f);
         saveAs(*processor, "Crunch");
 
-        vantrel::VantrelProcessorProbe::currentPreset(*processor).clear();
+        Probe::currentPreset(*processor).clear();
         ASSERT_TRUE(processor->load(fileOf(other), AmpA));
         setParameter(*processor, "engaged", 1.0f - savedSwitches);
         setParameter(*processor, "split", 1.0f - savedSwitches);
@@ -98,7 +100,7 @@ TEST_F(UserPresets, MatchingFollowsParametersAndSlots)
     processor->clearSlot(CabinetA);
     EXPECT_TRUE(processor->currentPresetMatches());
 
-    vantrel::VantrelProcessorProbe::currentPreset(*processor) = "Deleted meanwhile";
+    Probe::currentPreset(*processor) = "Deleted meanwhile";
     EXPECT_FALSE(processor->currentPresetMatches());
 }
 

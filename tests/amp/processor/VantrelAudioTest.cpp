@@ -1,15 +1,17 @@
 // The processor's audio path, played block by block through the headless harness.
 #include "amp/engine/loading/ModelLoading.h"
 #include "tests/amp/processor/ProcessorHarness.h"
+#include "tests/amp/processor/VantrelProcessorProbe.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/TestData.h"
-#include "tests/amp/processor/VantrelProcessorProbe.h"
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <numbers>
+
+using Probe = vantrel::VantrelProcessorProbe;
 
 namespace
 {
@@ -32,7 +34,7 @@ struct Twins
 {
     explicit Twins(int channelsA = 2, int channelsB = 2) : hostA(a, channelsA), hostB(b, channelsB)
     {
-        vantrel::VantrelProcessorProbe::rig(b).player.seed = vantrel::VantrelProcessorProbe::rig(a).player.seed;
+        Probe::rig(b).player.seed = Probe::rig(a).player.seed;
         hostA.prepare();
         hostB.prepare();
     }
@@ -108,7 +110,7 @@ TEST(VantrelAudio, AModelThatOverflowsWhilePlayingSendsSilenceAndTheNextOnePlays
         for (std::size_t i = 0; i < out.size(); ++i)
             ASSERT_TRUE(std::isfinite(out[i])) << "sample " << i << " of channel " << channel;
     }
-    ASSERT_NE(vantrel::VantrelProcessorProbe::rig(processor).engineA.amp.active.load(), nullptr);
+    ASSERT_NE(Probe::rig(processor).engineA.amp.active.load(), nullptr);
 
     ASSERT_TRUE(processor.load(juce::File(writeLinearCapture("plain.nam", 0.125).string()), vantrel::AmpA))
         << processor.lastErrorSentence();
@@ -131,7 +133,7 @@ TEST(VantrelAudio, AModelThatOverflowsOnTheProbeIsRefusedAtLoad)
     host.prepare();
     EXPECT_FALSE(processor.load(juce::File(writeLinearCapture("overflow.nam", 3e38).string()), vantrel::AmpA));
     EXPECT_FALSE(processor.slotHasModel(vantrel::AmpA));
-    EXPECT_EQ(vantrel::VantrelProcessorProbe::rig(processor).engineA.amp.active.load(), nullptr);
+    EXPECT_EQ(Probe::rig(processor).engineA.amp.active.load(), nullptr);
     EXPECT_EQ(processor.lastErrorSlotIndex(), vantrel::AmpA);
     EXPECT_EQ(processor.slotErrors()[vantrel::AmpA],
               "That model's output is not a usable sound. Download it again, or try another.");
@@ -161,7 +163,7 @@ TEST(VantrelAudio, APauseLongerThanTheGapThresholdRestartsTheRig)
         processor.now += static_cast<std::int64_t>(c.pauseMs * 1e6 - kBlock * 1e9 / kRate);
         host.render(sine, 4 * kBlock, kBlock);
 
-        EXPECT_EQ(vantrel::VantrelProcessorProbe::rig(processor).engineA.amp.active.load() == model, c.restarts) << c.pauseMs << " ms";
+        EXPECT_EQ(Probe::rig(processor).engineA.amp.active.load() == model, c.restarts) << c.pauseMs << " ms";
     }
 }
 
@@ -190,7 +192,7 @@ TEST(VantrelAudio, EngagedSwitchBlendsToTheDrySignalWithAFiveMillisecondTimeCons
     // Below 1e-4 (about 46 ms) the gain snaps to 0: the output is the input, sample for sample.
     for (std::size_t i = 2215; i < fading.size(); ++i)
         ASSERT_EQ(fading[i], x) << i;
-    EXPECT_FALSE(vantrel::VantrelProcessorProbe::rig(processor).started); // the rig is no longer called
+    EXPECT_FALSE(Probe::rig(processor).started); // the rig is no longer called
 
     setParameter(processor, "engaged", 1.0f);
     const auto rising = host.render(input, 0, kBlock);
@@ -265,10 +267,10 @@ TEST(VantrelAudio, HostBypassHoldsUntilTheNextOrdinaryBlock)
     buffer.clear();
 
     host.play(buffer, true);
-    EXPECT_TRUE(vantrel::VantrelProcessorProbe::hostBypassed(processor).load());
+    EXPECT_TRUE(Probe::hostBypassed(processor).load());
     EXPECT_FALSE(processor.latencyInputs().engaged);
     host.play(buffer);
-    EXPECT_FALSE(vantrel::VantrelProcessorProbe::hostBypassed(processor).load());
+    EXPECT_FALSE(Probe::hostBypassed(processor).load());
     EXPECT_TRUE(processor.latencyInputs().engaged);
 }
 
@@ -311,8 +313,8 @@ TEST(VantrelAudio, AHostWithoutRateOrBlockSizeStillBlendsAndMeters)
         ClockedProcessor processor;
         processor.setPlayConfigDetails(2, 2, 48000.0, 512);
         processor.prepareToPlay(rate, 0);
-        EXPECT_EQ(vantrel::VantrelProcessorProbe::rig(processor).config.sampleRate, 48000.0);
-        EXPECT_EQ(vantrel::VantrelProcessorProbe::rig(processor).config.maxBlockSize, 4096);
+        EXPECT_EQ(Probe::rig(processor).config.sampleRate, 48000.0);
+        EXPECT_EQ(Probe::rig(processor).config.maxBlockSize, 4096);
         Host host(processor);
         setParameter(processor, "mix", 0.0f);
         setParameter(processor, "output", 0.0f);
@@ -333,7 +335,7 @@ TEST(VantrelAudio, TheBlockPathAllocatesNothing)
     processor.setDryDelayMode(1);
     installAmp(processor, 0, std::make_unique<FakeModel>(64));
     installAmp(processor, 1, std::make_unique<FakeModel>(16, 0.5f));
-    vantrel::VantrelProcessorProbe::rig(processor).rigBOwnAmp = true;
+    Probe::rig(processor).rigBOwnAmp = true;
     setParameter(processor, "second", 2.0f);
     Host host{processor};
     host.prepare();
@@ -383,7 +385,8 @@ TEST(VantrelAudio, TheBlockPathWithRealModelsAllocatesNothing)
     host.rate = 44100.0;
     host.prepare();
     ASSERT_TRUE(processor.load(model("BossWN-nano.nam"), vantrel::AmpA)) << processor.lastErrorSentence();
-    ASSERT_TRUE(processor.load(model("synthetic_cab_48k_pcm24.wav"), vantrel::CabinetA)) << processor.lastErrorSentence();
+    ASSERT_TRUE(processor.load(model("synthetic_cab_48k_pcm24.wav"), vantrel::CabinetA))
+        << processor.lastErrorSentence();
     ASSERT_TRUE(processor.load(model("lstm.nam"), vantrel::AmpB)) << processor.lastErrorSentence();
     ASSERT_TRUE(processor.load(model("synthetic_cab_96k_f32.wav"), vantrel::CabinetB)) << processor.lastErrorSentence();
     setParameter(processor, "second", 2.0f);

@@ -2,12 +2,14 @@
 // plug-in overrides.
 #include "framework/fonts/Fonts.h"
 #include "tests/amp/processor/ProcessorHarness.h"
-#include "tests/support/TestData.h"
 #include "tests/amp/processor/VantrelProcessorProbe.h"
+#include "tests/support/TestData.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+using Probe = vantrel::VantrelProcessorProbe;
 
 namespace
 {
@@ -199,8 +201,8 @@ TEST(VantrelProcessor, AcceptsStereoOrMonoInIntoStereoAndMonoIntoMono)
 TEST(VantrelProcessor, EachInstanceSeedsItsSecondPlayerDifferently)
 {
     const VantrelProcessor first, second, third;
-    EXPECT_EQ(vantrel::VantrelProcessorProbe::rig(second).player.seed - vantrel::VantrelProcessorProbe::rig(first).player.seed, 7919u);
-    EXPECT_EQ(vantrel::VantrelProcessorProbe::rig(third).player.seed - vantrel::VantrelProcessorProbe::rig(first).player.seed, 2u * 7919u);
+    EXPECT_EQ(Probe::rig(second).player.seed - Probe::rig(first).player.seed, 7919u);
+    EXPECT_EQ(Probe::rig(third).player.seed - Probe::rig(first).player.seed, 2u * 7919u);
 }
 
 TEST(VantrelProcessor, PlainPluginAnswers)
@@ -232,7 +234,7 @@ TEST(VantrelProcessor, SlotPresenceFollowsTheEngineStages)
 
     installAmp(processor, 1, std::make_unique<FakeModel>());
     EXPECT_FALSE(processor.slotHasModel(vantrel::Slot::AmpB)); // rig B playing a copy of rig A
-    vantrel::VantrelProcessorProbe::rig(processor).rigBOwnAmp = true;
+    Probe::rig(processor).rigBOwnAmp = true;
     EXPECT_TRUE(processor.slotHasModel(vantrel::Slot::AmpB));
 }
 

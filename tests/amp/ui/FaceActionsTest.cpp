@@ -1,12 +1,14 @@
 // The face following the processor and acting on it: the tick (repaints, ripple, hooks), refresh of the plates,
 // the type-in box, typing into knobs and faders, plate stepping and the start-up hooks.
 #include "amp/processor/Choose.h"
-#include "tests/support/MouseEvents.h"
 #include "amp/ui/Face.h"
 #include "tests/amp/processor/SlotFixtures.h"
 #include "tests/amp/processor/VantrelProcessorProbe.h"
+#include "tests/support/MouseEvents.h"
 
 #include <gtest/gtest.h>
+
+using Probe = vantrel::VantrelProcessorProbe;
 
 namespace
 {
@@ -65,7 +67,7 @@ TEST_F(FaceActions, AnIdleFaceRepaintsNothing)
     face.timerCallback();
     EXPECT_EQ(face.tickRepaints, 1);
     const int counter = face.state.counter;
-    ++vantrel::VantrelProcessorProbe::stateCounter(*processor);
+    ++Probe::stateCounter(*processor);
     face.timerCallback();
     EXPECT_EQ(face.state.counter, counter + 1);
 }
@@ -79,7 +81,7 @@ TEST_F(FaceActions, RingsOnsetsEchoesAndTheNinth)
     face.rippleStill = false;
 
     // A loud onset takes ring 0 (all finished), its echo two ticks later the next finished one, weaker.
-    vantrel::VantrelProcessorProbe::outputPeak(*processor) = 1.0f;
+    Probe::outputPeak(*processor) = 1.0f;
     face.stepMotion();
     EXPECT_FLOAT_EQ(face.rings[0].age, 1.0f / 48.0f);
     EXPECT_FLOAT_EQ(face.rings[0].strength, 1.0f);
@@ -96,16 +98,16 @@ TEST_F(FaceActions, RingsOnsetsEchoesAndTheNinth)
     for (auto& ring : face.rings)
         ring = {2.0f, 0.0f};
     face.lastLevel = 0.0f;
-    vantrel::VantrelProcessorProbe::outputPeak(*processor) = juce::Decibels::decibelsToGain(-38.5f);
+    Probe::outputPeak(*processor) = juce::Decibels::decibelsToGain(-38.5f);
     face.stepMotion();
     face.lastLevel = 0.5f;
-    vantrel::VantrelProcessorProbe::outputPeak(*processor) = juce::Decibels::decibelsToGain(-42.0f + 42.0f * 0.55f);
+    Probe::outputPeak(*processor) = juce::Decibels::decibelsToGain(-42.0f + 42.0f * 0.55f);
     face.stepMotion();
     for (const auto& ring : face.rings)
         EXPECT_EQ(ring.age, 2.0f);
 
     // Nine onsets: the ninth reuses the oldest ring, ring 0.
-    vantrel::VantrelProcessorProbe::outputPeak(*processor) = 1.0f;
+    Probe::outputPeak(*processor) = 1.0f;
     for (int i = 0; i < 9; ++i)
     {
         face.lastLevel = 0.0f;
@@ -117,7 +119,7 @@ TEST_F(FaceActions, RingsOnsetsEchoesAndTheNinth)
     // Rings move: the tick repaints the ripple's box only, inside the face.
     face.timerCallback();
     face.tickRepaints = face.tickRippleRepaints = 0;
-    vantrel::VantrelProcessorProbe::outputPeak(*processor) = 0.0f;
+    Probe::outputPeak(*processor) = 0.0f;
     face.timerCallback();
     EXPECT_EQ(face.tickRepaints, 0);
     EXPECT_EQ(face.tickRippleRepaints, 1);
@@ -130,7 +132,7 @@ TEST_F(FaceActions, RingsOnsetsEchoesAndTheNinth)
         ring = {2.0f, 0.0f};
     face.rippleStill = true;
     face.lastLevel = 0.0f;
-    vantrel::VantrelProcessorProbe::outputPeak(*processor) = 1.0f;
+    Probe::outputPeak(*processor) = 1.0f;
     face.stepMotion();
     EXPECT_EQ(face.rings[0].age, 2.0f);
 }
@@ -170,7 +172,7 @@ TEST_F(FaceActions, KnobTicksReadTheLibraryStateAtMostOnce)
     for (int i = 0; i < 30; ++i)
     {
         setParameter(*processor, "bass", 0.01f * (float)i);
-        ++vantrel::VantrelProcessorProbe::stateCounter(*processor); // what a knob turn does to the counter
+        ++Probe::stateCounter(*processor); // what a knob turn does to the counter
         face.timerCallback();
     }
     EXPECT_LE(face.sourceReads - reads, 1);
@@ -261,15 +263,15 @@ TEST_F(FaceActions, CreatorAndPictureFromASourceAndFromAPreview)
     std::filesystem::remove(processor->modelLibrary().picturePath(77));
     EXPECT_EQ(face.pictureFor(AmpA, "A Plexi.nam"), juce::File()) << "the picture is checked each time";
 
-    vantrel::VantrelProcessorProbe::preview(*processor)[CabinetA].path = "/tmp/preview/cab.wav";
-    vantrel::VantrelProcessorProbe::preview(*processor)[CabinetA].source.creatorName = "Preview Maker";
-    vantrel::VantrelProcessorProbe::preview(*processor)[CabinetA].picture = "/tmp/preview/tone.jpg";
-    ++vantrel::VantrelProcessorProbe::stateCounter(*processor);
+    Probe::preview(*processor)[CabinetA].path = "/tmp/preview/cab.wav";
+    Probe::preview(*processor)[CabinetA].source.creatorName = "Preview Maker";
+    Probe::preview(*processor)[CabinetA].picture = "/tmp/preview/tone.jpg";
+    ++Probe::stateCounter(*processor);
     face.timerCallback();
     EXPECT_TRUE(face.state.previewing[CabinetA]);
     EXPECT_EQ(face.plates[CabinetA].creator, "Preview Maker");
     EXPECT_EQ(face.pictureFor(CabinetA, {}).getFullPathName(), "/tmp/preview/tone.jpg");
-    vantrel::VantrelProcessorProbe::preview(*processor)[CabinetA] = {};
+    Probe::preview(*processor)[CabinetA] = {};
 }
 
 //======================================================================================================================
@@ -408,9 +410,9 @@ std::vector<std::string> shownRows(const vantrel_ui::LibraryTray& tray)
 TEST_F(FaceActions, AChoiceInTheTrayReadsTheLibraryOnce)
 {
     loadRig();
-    ASSERT_TRUE(processor->modelLibrary().writeState({{"B Tweed.nam", {{"pack", "Vintage"}, {"favorite", true}}},
-                                               {"V30.wav", {{"source", {{"service", "tone3000"}, {"toneId", 7},
-                                                                        {"creator", "ann"}}}}}}));
+    ASSERT_TRUE(processor->modelLibrary().writeState(
+        {{"B Tweed.nam", {{"pack", "Vintage"}, {"favorite", true}}},
+         {"V30.wav", {{"source", {{"service", "tone3000"}, {"toneId", 7}, {"creator", "ann"}}}}}}));
     Face face(*processor, vantrelSkin());
     face.setSize(1280, 760);
     face.refresh();
@@ -644,7 +646,7 @@ TEST_F(FaceActions, RippleSettingAndTheBoard)
     const auto amp = write("Amp.nam", kAmp);
     ScopedVariable a("TOLVANE_VANTREL_AMP", amp.string());
     auto board = std::make_unique<SlotProcessor>(VantrelProcessor::Edition::board);
-    vantrel::VantrelProcessorProbe::library(*board) = Library(board->modelLibrary().root, &readDescription);
+    Probe::library(*board) = Library(board->modelLibrary().root, &readDescription);
     Face face(*board, vantrelSkin());
     EXPECT_FALSE(face.state.ampLoaded);
     EXPECT_TRUE(board->slotPaths()[AmpA].isEmpty());

@@ -11,6 +11,8 @@
 #include <csignal>
 #include <sys/resource.h>
 
+using Probe = vantrel::VantrelProcessorProbe;
+
 namespace
 {
 using namespace vantrel;
@@ -176,12 +178,12 @@ TEST_F(FacePresets, SaveRenameAndDeleteThroughThePanel)
 
     // Deleting another preset keeps the current name; deleting the current one empties it.
     saveAll(face, {"Lead"});
-    vantrel::VantrelProcessorProbe::currentPreset(*processor) = "Crunch";
+    Probe::currentPreset(*processor) = "Crunch";
     face.openPresetPanel(Kind::remove);
     EXPECT_EQ(face.presetPanel.editor, nullptr);
     EXPECT_TRUE(face.presetPanel.deleteButton.isVisible());
     EXPECT_FALSE(face.presetPanel.saveButton.isVisible());
-    vantrel::VantrelProcessorProbe::currentPreset(*processor) = "Lead";
+    Probe::currentPreset(*processor) = "Lead";
     face.presetPanel.presetName = "Crunch";
     face.presetPanel.commit();
     EXPECT_EQ(namesInFile(), juce::StringArray("Lead"));
@@ -294,17 +296,17 @@ TEST_F(FacePresets, StepsWrapAndTheSuggestionCountsOn)
 
     PresetStore(presetsFile).file.deleteFile();
     saveAll(face, {"A", "B", "C"});
-    vantrel::VantrelProcessorProbe::currentPreset(*processor) = "B";
+    Probe::currentPreset(*processor) = "B";
     face.stepPreset(+1);
     EXPECT_EQ(processor->currentPresetName(), "C");
     face.stepPreset(+1);
     EXPECT_EQ(processor->currentPresetName(), "A");
     face.stepPreset(-1);
     EXPECT_EQ(processor->currentPresetName(), "C");
-    vantrel::VantrelProcessorProbe::currentPreset(*processor) = "";
+    Probe::currentPreset(*processor) = "";
     face.stepPreset(-1);
     EXPECT_EQ(processor->currentPresetName(), "C");
-    vantrel::VantrelProcessorProbe::currentPreset(*processor) = "";
+    Probe::currentPreset(*processor) = "";
     face.stepPreset(+1);
     EXPECT_EQ(processor->currentPresetName(), "A");
 
@@ -409,7 +411,7 @@ TEST_F(FacePresets, PresetHooks)
         EXPECT_EQ(processor->currentPresetName(), "b");
     }
     {
-        vantrel::VantrelProcessorProbe::currentPreset(*processor) = "";
+        Probe::currentPreset(*processor) = "";
         ScopedVariable apply("TOLVANE_VANTREL_PRESET", "Untitled");
         Face face(*processor, vantrelSkin());
         EXPECT_EQ(processor->currentPresetName(), "Untitled");
@@ -483,7 +485,7 @@ TEST_F(FacePresets, TrayHooks)
 TEST_F(FacePresets, NarrowPicturesOfThePanelAndTheTray)
 {
     writeLibrary("Vintage/Tweed Deluxe.nam", kAmp);
-    vantrel::VantrelProcessorProbe::library(*processor) = Library(processor->modelLibrary().root, &readDescription);
+    Probe::library(*processor) = Library(processor->modelLibrary().root, &readDescription);
     ScopedVariable save("TOLVANE_VANTREL_PRESET_SAVE", "Clean|Crunch");
     Face face(*processor, vantrelSkin());
     face.setSize(390, 844);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using Probe = vantrel::VantrelProcessorProbe;
+
 namespace
 {
 using namespace vantrel;
@@ -27,7 +29,7 @@ protected:
     {
         writeLibrary("Plexi Lead.nam", "kind=amp\ngear=amp\nrate=48000\n");
         writeLibrary("Greenback 4x12.wav", kCab);
-        vantrel::VantrelProcessorProbe::library(p) = Library(p.modelLibrary().root, &readDescription);
+        Probe::library(p) = Library(p.modelLibrary().root, &readDescription);
         ASSERT_TRUE(choose(p, AmpA, "Plexi Lead.nam"));
         ASSERT_TRUE(choose(p, CabinetA, "Greenback 4x12.wav"));
     }

@@ -1,14 +1,16 @@
 // Vantrel's face over a real processor: construction for each skin and edition, the canvas fit, the window,
 // the readouts, the links, the shared wood and house look, and the snapshot hook.
-#include "amp/processor/Choose.h"
-#include "tests/support/MouseEvents.h"
 #include "amp/ui/Face.h"
+#include "amp/processor/Choose.h"
 #include "framework/cursor/HouseDefault.h"
 #include "framework/platform/ExternalOpen.h"
 #include "tests/amp/processor/SlotFixtures.h"
 #include "tests/amp/processor/VantrelProcessorProbe.h"
+#include "tests/support/MouseEvents.h"
 
 #include <gtest/gtest.h>
+
+using Probe = vantrel::VantrelProcessorProbe;
 
 namespace
 {
@@ -47,7 +49,7 @@ protected:
     std::unique_ptr<SlotProcessor> boardProcessor() const
     {
         auto made = std::make_unique<SlotProcessor>(VantrelProcessor::Edition::board);
-        vantrel::VantrelProcessorProbe::library(*made) = Library(made->modelLibrary().root, &readDescription);
+        Probe::library(*made) = Library(made->modelLibrary().root, &readDescription);
         return made;
     }
 };
@@ -326,7 +328,7 @@ TEST_F(FaceTest, TheReadoutSaysWhatTheHostIsTold)
     hosted.prepareToPlay(48000.0, 512);
     installAmp(hosted, 0, std::make_unique<FakeModel>(32));
     installAmp(hosted, 1, std::make_unique<FakeModel>(132));
-    vantrel::VantrelProcessorProbe::rig(hosted).rigBOwnAmp = true;
+    Probe::rig(hosted).rigBOwnAmp = true;
     hosted.refreshLatency();
     EXPECT_EQ(hosted.getLatencySamples(), 186);
     EXPECT_EQ(vantrel_ui::readoutFor(hosted, state), "186 SAMPLES LATENCY");

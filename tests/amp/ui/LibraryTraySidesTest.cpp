@@ -1,13 +1,15 @@
 // The library tray's import results (files as the chooser returns them) and its TONE3000 side with the panel.
 #include "amp/processor/Choose.h"
+#include "tests/amp/processor/VantrelProcessorProbe.h"
 #include "tests/amp/ui/ImportWait.h"
 #include "tests/amp/ui/TrayFixtures.h"
-#include "tests/amp/processor/VantrelProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <mutex>
+
+using Probe = vantrel::VantrelProcessorProbe;
 
 namespace
 {
@@ -141,7 +143,7 @@ TEST_F(TraySides, RigBsCabinetWaitsForRigBsAmp)
 TEST_F(TraySides, ARefusedLoadLeavesTheReasonAndTheTrayOpen)
 {
     RefusingProcessor refusing;
-    vantrel::VantrelProcessorProbe::library(refusing) = Library(refusing.modelLibrary().root, &readDescription);
+    Probe::library(refusing) = Library(refusing.modelLibrary().root, &readDescription);
     LibraryTray own(refusing, vantrel_ui::brassAccent());
     own.setBounds(0, 0, 1172, 430);
     int closed = 0;
@@ -164,15 +166,15 @@ TEST_F(TraySides, AnImportRunsOffTheMessageThreadWithAProgressLine)
     std::mutex gate;
     std::unique_lock<std::mutex> held(gate);
     std::atomic<int> read{0};
-    vantrel::VantrelProcessorProbe::library(*processor) = Library(processor->modelLibrary().root,
-                                 [&](const fs::path& file)
-                                 {
-                                     if (read++ == 3)
-                                     {
-                                         const std::lock_guard<std::mutex> wait(gate);
-                                     }
-                                     return readDescription(file);
-                                 });
+    Probe::library(*processor) = Library(processor->modelLibrary().root,
+                                         [&](const fs::path& file)
+                                         {
+                                             if (read++ == 3)
+                                             {
+                                                 const std::lock_guard<std::mutex> wait(gate);
+                                             }
+                                             return readDescription(file);
+                                         });
     makeTray();
     tray->open(AmpA);
     std::vector<fs::path> files;
@@ -212,7 +214,8 @@ TEST_F(TraySides, StatusTexts)
 
     importAndWait(*tray, filesOf({write("A.nam", kAmp), folder / "x.nam", write("B.nam", kAmp), folder / "y.nam",
                                   folder / "z.nam"}));
-    EXPECT_EQ(tray->statusLine(), "2 added. 3 files did not come in. First: x.nam: That file is no longer where it was.");
+    EXPECT_EQ(tray->statusLine(),
+              "2 added. 3 files did not come in. First: x.nam: That file is no longer where it was.");
     EXPECT_EQ(processor->slotNames()[AmpA], "A.nam");
     EXPECT_TRUE(tray->isVisible());
     EXPECT_EQ(closes, 0);
@@ -258,8 +261,9 @@ TEST_F(TraySides, TheLibraryPartsHideAndComeBackWithAReload)
     ASSERT_TRUE(tray->clearControl().isVisible());
 
     tray->setSource(true);
-    for (juce::Component* c : std::initializer_list<juce::Component*>{&tray->listBox(), &tray->searchEditor(), &tray->importControl(),
-                                                                      &tray->doneControl(), &tray->clearControl()})
+    for (juce::Component* c :
+         std::initializer_list<juce::Component*>{&tray->listBox(), &tray->searchEditor(), &tray->importControl(),
+                                                 &tray->doneControl(), &tray->clearControl()})
         EXPECT_FALSE(c->isVisible()) << c->getName();
 
     writeLibrary("b.nam", kAmp);
@@ -268,8 +272,9 @@ TEST_F(TraySides, TheLibraryPartsHideAndComeBackWithAReload)
     EXPECT_FALSE(tray->showsT3k());
     EXPECT_FALSE(LibraryTray::lastSideWasT3k());
     EXPECT_FALSE(tray->t3kPanel()->isVisible());
-    for (juce::Component* c : std::initializer_list<juce::Component*>{&tray->listBox(), &tray->searchEditor(), &tray->importControl(),
-                                                                      &tray->doneControl(), &tray->clearControl()})
+    for (juce::Component* c :
+         std::initializer_list<juce::Component*>{&tray->listBox(), &tray->searchEditor(), &tray->importControl(),
+                                                 &tray->doneControl(), &tray->clearControl()})
         EXPECT_TRUE(c->isVisible()) << c->getName();
     EXPECT_EQ(tray->listedEntries().size(), 2u) << "reloaded on the way back";
 

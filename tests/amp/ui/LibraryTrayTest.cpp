@@ -1,13 +1,15 @@
 // The library tray over a real processor and library: chips, packs, filtered lists, search, rows, the row menu,
 // removal and the footer buttons.
 #include "amp/processor/Choose.h"
+#include "framework/platform/ExternalOpen.h"
+#include "tests/amp/processor/VantrelProcessorProbe.h"
+#include "tests/amp/ui/TrayFixtures.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/support/MouseEvents.h"
-#include "framework/platform/ExternalOpen.h"
-#include "tests/amp/ui/TrayFixtures.h"
-#include "tests/amp/processor/VantrelProcessorProbe.h"
 
 #include <gtest/gtest.h>
+
+using Probe = vantrel::VantrelProcessorProbe;
 
 namespace
 {
@@ -34,7 +36,8 @@ protected:
     LibraryTray::Row* rowOf(const std::string& name)
     {
         for (int i = 0; i < (int)tray->rowItems().size(); ++i)
-            if (tray->rowItems()[(size_t)i].kind == LibraryTray::Item::model && tray->rowItems()[(size_t)i].entry.name == name)
+            if (tray->rowItems()[(size_t)i].kind == LibraryTray::Item::model &&
+                tray->rowItems()[(size_t)i].entry.name == name)
             {
                 auto* row = dynamic_cast<LibraryTray::Row*>(tray->listBox().getComponentForRowNumber(i));
                 if (row == nullptr)
@@ -317,10 +320,12 @@ TEST_F(Tray, RemovalEmptiesSlotsFirstAndKeepsASharedPicture)
 
     // Both slots that hold the model are empty by the time the face hears of the change.
     bool slotsEmptyAtChange = false;
-    tray->setOnChange([&] {
-        ++changes;
-        slotsEmptyAtChange = processor->slotNames()[0].isEmpty() && processor->slotNames()[2].isEmpty();
-    });
+    tray->setOnChange(
+        [&]
+        {
+            ++changes;
+            slotsEmptyAtChange = processor->slotNames()[0].isEmpty() && processor->slotNames()[2].isEmpty();
+        });
     tray->rowMenuChosen(4, tray->listedEntries().at(0));
     EXPECT_TRUE(slotsEmptyAtChange);
     EXPECT_TRUE(processor->slotPaths()[0].isEmpty());
@@ -342,7 +347,7 @@ TEST_F(Tray, AnUnsafeNameDeletesNothingButEmptiesItsSlots)
     const auto outside = write("evil.nam", kAmp);
     makeTray();
     tray->open(AmpA);
-    vantrel::VantrelProcessorProbe::slotName(*processor)[1] = "../evil.nam";
+    Probe::slotName(*processor)[1] = "../evil.nam";
     LibraryEntry entry;
     entry.name = "../evil.nam";
     tray->removeFromLibrary(entry);

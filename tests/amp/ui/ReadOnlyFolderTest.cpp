@@ -80,12 +80,15 @@ TEST_F(ReadOnlyFolder, EveryWriteSaysWhichFolderRefusedIt)
     const std::vector<Case> cases{
         {"import",
          [&] {
-             return importFiles(processor->modelLibrary(), juce::Array<juce::File>{juce::File(capture.string())}).errors.at(0);
+             return importFiles(processor->modelLibrary(), juce::Array<juce::File>{juce::File(capture.string())})
+                 .errors.at(0);
          },
          library},
         {"zip",
-         [&]
-         { return importFiles(processor->modelLibrary(), juce::Array<juce::File>{juce::File(pack.string())}).errors.at(0); },
+         [&] {
+             return importFiles(processor->modelLibrary(), juce::Array<juce::File>{juce::File(pack.string())})
+                 .errors.at(0);
+         },
          "Pack.zip: " + library},
         {"favourite",
          [&]

@@ -2,8 +2,10 @@
 #include "tests/board/processor/BoardHarness.h"
 #include "tests/support/TestData.h"
 
-#include "tuner/Tunings.h"
 #include "tests/amp/processor/VantrelProcessorProbe.h"
+#include "tuner/Tunings.h"
+
+using Probe = vantrel::VantrelProcessorProbe;
 
 namespace
 {
@@ -113,7 +115,7 @@ TEST(BoardParameters, AFreshBoardsAmpIsOffThoughTheAmpsDefaultIsOn)
     BoardProcessor b;
     ASSERT_NE(b.amp, nullptr);
     EXPECT_EQ(b.amp->parameterTree().getRawParameterValue("engaged")->load(), 0.0f);
-    EXPECT_EQ(vantrel::VantrelProcessorProbe::dryDelayMode(*b.amp), 0); // not hosted in a test program
+    EXPECT_EQ(Probe::dryDelayMode(*b.amp), 0); // not hosted in a test program
     EXPECT_FALSE(b.hosted);
 }
 
@@ -121,7 +123,7 @@ TEST(BoardParameters, HostedBoardsDelayTheAmpsDryPath)
 {
     BoardProcessor b({}, juce::AudioProcessor::wrapperType_VST3);
     EXPECT_TRUE(b.hosted);
-    EXPECT_EQ(vantrel::VantrelProcessorProbe::dryDelayMode(*b.amp), 1);
+    EXPECT_EQ(Probe::dryDelayMode(*b.amp), 1);
     // The amp's latency reaches the board as soon as the amp reports it.
     vantrel::test::installAmp(*b.amp, 0, std::make_unique<vantrel::test::FakeModel>(32));
     b.amp->refreshLatency();

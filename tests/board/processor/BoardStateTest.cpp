@@ -4,8 +4,8 @@
 #include "tests/amp/processor/SlotFixtures.h"
 #include "tests/board/processor/BoardHarness.h"
 
-#include "tuner/Tunings.h"
 #include "tests/amp/processor/VantrelProcessorProbe.h"
+#include "tuner/Tunings.h"
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+
+using Probe = vantrel::VantrelProcessorProbe;
 
 namespace
 {
@@ -96,7 +98,7 @@ protected:
             []
             {
                 auto amp = std::make_unique<vantrel::test::SlotProcessor>(vantrel::VantrelProcessor::Edition::board);
-                vantrel::VantrelProcessorProbe::library(*amp) = vantrel::Library(amp->modelLibrary().root, &vantrel::test::readDescription);
+                Probe::library(*amp) = vantrel::Library(amp->modelLibrary().root, &vantrel::test::readDescription);
                 return std::unique_ptr<vantrel::VantrelProcessor>(std::move(amp));
             });
     }

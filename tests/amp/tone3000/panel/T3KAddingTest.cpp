@@ -11,8 +11,8 @@
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/support/TestData.h"
 
-#include "tests/support/MouseEvents.h"
 #include "tests/amp/processor/VantrelProcessorProbe.h"
+#include "tests/support/MouseEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,8 @@
 #include <set>
 #include <sstream>
 #include <thread>
+
+using Probe = vantrel::VantrelProcessorProbe;
 
 namespace
 {
@@ -185,7 +187,7 @@ TEST_F(AddingTest, APreviewFromTheFixturePlaysInTheSlotFromItsOwnFolder)
     EXPECT_GT(processor->stateRevision(), before);
     EXPECT_TRUE(processor->slotHasModel(AmpA)) << "the real reader loaded the fetched bytes";
     EXPECT_TRUE(processor->state().previewing[AmpA]);
-    EXPECT_TRUE(vantrel::VantrelProcessorProbe::remeasurePending(*processor).load());
+    EXPECT_TRUE(Probe::remeasurePending(*processor).load());
     EXPECT_EQ(changed, std::vector<bool>{true});
     EXPECT_EQ(p.slotPreviewId(), 910001);
 
@@ -289,7 +291,8 @@ TEST_F(AddingTest, TheFixtureGivesThePictureEvenWithoutTheModelFile)
     missing.name = "Gone";
     missing.modelUrl = "https://files.tone3000.invalid/models/919999.nam";
     std::optional<Session::PreviewFetch> got;
-    p.session->fetchPreview(*p.tone, missing, processor->modelLibrary(), [&](Session::PreviewFetch r) { got = std::move(r); });
+    p.session->fetchPreview(*p.tone, missing, processor->modelLibrary(),
+                            [&](Session::PreviewFetch r) { got = std::move(r); });
     ASSERT_TRUE(got.has_value()) << "the fixture answers inside the call";
     EXPECT_FALSE(got->ok);
     EXPECT_EQ(got->error, "Downloads are off in the picture fixture.");
