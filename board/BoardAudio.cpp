@@ -57,7 +57,7 @@ bool BoardProcessor::ampOnNow() const noexcept
 
 int BoardProcessor::ampLatency() const noexcept
 {
-    return std::clamp(amp->currentLatency.load(std::memory_order_relaxed), 0,
+    return std::clamp(amp->latencySamples(), 0,
                       tolvane::boardstage::LatencyDelay::kMaxDelay);
 }
 

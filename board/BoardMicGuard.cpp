@@ -146,7 +146,7 @@ bool micguard::fuzzOn(BoardProcessor& processor)
 
 bool micguard::ampOn(BoardProcessor& processor)
 {
-    const auto* raw = processor.amp->parameters.getRawParameterValue("engaged");
+    const auto* raw = processor.amp->parameterTree().getRawParameterValue("engaged");
     return raw != nullptr && raw->load() > 0.5f && processor.amp->slotHasModel(vantrel::AmpA);
 }
 

@@ -103,14 +103,14 @@ BoardProcessor::BoardProcessor(AmpFactory makeAmp, std::optional<WrapperType> wr
     if (amp == nullptr)
         amp = makeBoardAmp();
     amp->addListener(this);
-    ampEngagedRaw = amp->parameters.getRawParameterValue("engaged");
+    ampEngagedRaw = amp->parameterTree().getRawParameterValue("engaged");
 
     wrapper = wrapperType.value_or(this->wrapperType);
     hosted = isPluginWrapper(wrapper);
-    amp->dryDelayMode = hosted ? 1 : 0;
+    amp->setDryDelayMode(hosted ? 1 : 0);
     amp->refreshLatency();
 
-    if (auto* engaged = amp->parameters.getParameter("engaged"))
+    if (auto* engaged = amp->parameterTree().getParameter("engaged"))
         engaged->setValueNotifyingHost(0.0f);
 
     // The tracker's in-tune band and reference are its own defaults (1 cent, 440 Hz).

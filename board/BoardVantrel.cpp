@@ -86,7 +86,7 @@ void AmpTile::timerCallback()
         {"engaged", &engaged}, {"input", &input}, {"output", &output}, {"mix", &mix}, {"gate", &gate}};
     for (const auto& [id, stored] : watched)
     {
-        const auto* raw = processor.amp->parameters.getRawParameterValue(id);
+        const auto* raw = processor.amp->parameterTree().getRawParameterValue(id);
         const float v = raw != nullptr ? raw->load() : 0.0f;
         if (!(v == *stored)) // a NaN always counts as a change
         {

@@ -8,6 +8,7 @@
 #include "amp/library/Library.h"
 #include "amp/processor/PresetStore.h"
 #include "amp/processor/VantrelPlugin.h"
+#include "tests/amp/processor/VantrelProcessorProbe.h"
 
 #include <juce_events/juce_events.h>
 
@@ -119,7 +120,8 @@ struct StateHarness
         ::setenv("TOLVANE_VANTREL_LIBRARY", (folder / "Captures").c_str(), 1);
         ::setenv("TOLVANE_VANTREL_PRESETS", (folder / "Presets.xml").c_str(), 1);
         processor = std::make_unique<vantrel::VantrelProcessor>();
-        processor->library = vantrel::Library(processor->library.root, &readModel);
+        vantrel::VantrelProcessorProbe::library(*processor) =
+            vantrel::Library(processor->modelLibrary().root, &readModel);
         processor->getStateInformation(baseline);
     }
 };

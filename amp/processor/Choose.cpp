@@ -26,7 +26,7 @@ bool mayStep(const VantrelProcessor& processor, Slot slot)
 {
     if (slot < AmpA || slot > CabinetB)
         return false;
-    return slot != CabinetB || processor.slotPath[AmpB].isNotEmpty();
+    return slot != CabinetB || processor.slotPaths()[AmpB].isNotEmpty();
 }
 
 bool stepsAmong(const VantrelProcessor& processor, Slot slot, const std::vector<LibraryEntry>& ofItsKind)
@@ -36,7 +36,7 @@ bool stepsAmong(const VantrelProcessor& processor, Slot slot, const std::vector<
         return false;
     if (order.size() >= 2)
         return true;
-    return processor.slotName[slot] != juce::String::fromUTF8(order.front().c_str());
+    return processor.slotNames()[slot] != juce::String::fromUTF8(order.front().c_str());
 }
 
 bool loaded(VantrelProcessor& processor, Slot slot, const juce::String& name)
@@ -53,7 +53,7 @@ bool loaded(VantrelProcessor& processor, Slot slot, const juce::String& name)
 
 bool canStep(const VantrelProcessor& processor, Slot slot)
 {
-    return mayStep(processor, slot) && stepsAmong(processor, slot, processor.library.filtered(isAmpSlot(slot)));
+    return mayStep(processor, slot) && stepsAmong(processor, slot, processor.modelLibrary().filtered(isAmpSlot(slot)));
 }
 
 bool canStep(const VantrelProcessor& processor, Slot slot, const std::vector<LibraryEntry>& listed)
@@ -67,7 +67,7 @@ bool choose(VantrelProcessor& processor, Slot slot, const juce::String& name)
 {
     if (!loaded(processor, slot, name))
         return false;
-    processor.library.markLoaded(name.toStdString());
+    processor.modelLibrary().markLoaded(name.toStdString());
     return true;
 }
 
@@ -75,7 +75,7 @@ bool choose(VantrelProcessor& processor, Slot slot, const juce::String& name, Li
 {
     if (!loaded(processor, slot, name))
         return false;
-    after = processor.library.markLoadedAndList(name.toStdString());
+    after = processor.modelLibrary().markLoadedAndList(name.toStdString());
     return true;
 }
 

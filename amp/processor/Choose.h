@@ -29,7 +29,7 @@ bool canStep(const VantrelProcessor& processor, Slot slot, const std::vector<Lib
 
 /** Loads the library model `name` into `slot` and does what every library load needs afterwards: rig B follows
     (unless the slot is rig B's cabinet), a new alignment is asked for and the model becomes the newest of the
-    "recent" chip. False when the load was refused; the reason is in the processor's `lastError`. Message
+    "recent" chip. False when the load was refused; the reason is in the processor's `lastErrorSentence`. Message
     thread. */
 bool choose(VantrelProcessor& processor, Slot slot, const juce::String& name);
 

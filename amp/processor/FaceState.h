@@ -12,7 +12,7 @@ namespace vantrel
 {
 
 /** What the amp face shows of the four slots, taken in one go by `VantrelProcessor::state` on the message thread.
-    The face takes a new one whenever the processor's `stateCounter` differs from `counter`. A plain value. */
+    The face takes a new one whenever the processor's `stateRevision` differs from `counter`. A plain value. */
 struct FaceState
 {
     /** Display line and subtitle of the model in rig A's amp stage; empty when none. */
@@ -49,7 +49,7 @@ struct FaceState
     std::vector<KnobSpec> ampKnobSpecs, ampBKnobSpecs;
     /** The knob values of rig A's and rig B's amp, one per control. */
     std::vector<float> ampKnobValues, ampBKnobValues;
-    /** The processor's `stateCounter` when the snapshot was taken. */
+    /** The processor's `stateRevision` when the snapshot was taken. */
     std::int32_t counter = 0;
     /** The same number under the name other parts of the program read it by. */
     std::int32_t revision = 0;

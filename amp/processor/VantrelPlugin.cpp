@@ -195,6 +195,18 @@ juce::String VantrelProcessor::skinCaption() const
     return edition == Edition::board ? "QUORREL" : "";
 }
 
+void VantrelProcessor::setPreview(Slot slot, PreviewInfo info)
+{
+    preview[(size_t)slot] = std::move(info);
+    ++stateCounter;
+}
+
+void VantrelProcessor::setCurrentPreset(const juce::String& name)
+{
+    currentPreset = name;
+    ++stateCounter;
+}
+
 void VantrelProcessor::parameterChanged(const juce::String& parameterID, float)
 {
     if (parameterID != "engaged" && parameterID != "second")

@@ -26,8 +26,8 @@ namespace vantrel
 /** Vantrel's plug-in processor: the 27 parameters, the dual rig that renders the audio, the model library, the
     user presets, the preview store and the bookkeeping of the four model slots.
 
-    The stand-alone wrapper constructs one at start; the pedal board constructs one as its embedded amp, sets
-    `dryDelayMode` right after construction and drives it like a host (its callback lock held around
+    The stand-alone wrapper constructs one at start; the pedal board constructs one as its embedded amp, calls
+    `setDryDelayMode` right after construction and drives it like a host (its callback lock held around
     `processBlock`).
 
     Threads. Construction, destruction, `prepareToPlay`, `refreshLatency`, `latencyInputs` and the private
@@ -104,7 +104,7 @@ public:
         once). Safe before `prepareToPlay`. Message thread, never under the callback lock. */
     void refreshLatency();
 
-    /** True when the dry path is delayed by the latency: `dryDelayMode` above 0, or -1 in a plug-in wrapper. */
+    /** True when the dry path is delayed by the latency: the dry-path mode above 0, or -1 in a plug-in wrapper. */
     bool hostCompensates() const noexcept;
 
     //==================================================================================================================
@@ -129,8 +129,8 @@ public:
     // holds the lock only while an engine stage takes a model, and destroys what the stage hands back after
     // releasing it: no model is ever destroyed on the audio thread.
 
-    /** Loads the model file `file` into `slot`; true when it plays. On refusal `lastError` says why (for
-        `lastErrorSlot`), and the slot and its stages stay as they were. Calls neither `syncRight` nor
+    /** Loads the model file `file` into `slot`; true when it plays. On refusal `lastErrorSentence` says why (for
+        `lastErrorSlotIndex`), and the slot and its stages stay as they were. Calls neither `syncRight` nor
         `requestRemeasure`. */
     bool load(const juce::File& file, Slot slot);
 
@@ -189,11 +189,11 @@ public:
     // User presets. Message thread.
 
     /** Makes the processor sound like the user preset `name`, read afresh from the file: its parameters, slots and
-        knob settings, while "engaged" and "split" keep their current values; the preset becomes `currentPreset`.
+        knob settings, while "engaged" and "split" keep their current values; the preset becomes `currentPresetName`.
         A name that is not in the file does nothing. */
     void applyPreset(const juce::String& name);
 
-    /** Whether the sound still equals the preset named by `currentPreset` in the list as last read: every saved
+    /** Whether the sound still equals the preset named by `currentPresetName` in the list as last read: every saved
         parameter equal as a 32-bit float and every session property equal as text, leaving out "engaged",
         "split" and the preset name. What an older preset lacks counts as being at its default. */
     bool currentPresetMatches();
@@ -218,6 +218,83 @@ public:
     /** The second line: the format, the trained rate in kHz ("48 kHz", "44.1 kHz") and "RESAMPLED" when it runs
         through a resampler, two spaces apart. */
     static juce::String subtitle(const ModelInfo& info);
+
+    /** Records a refusal for the player against `slot` (`lastErrorSentence`, `lastErrorSlotIndex` and the slot's
+        own entry of `slotErrors`) and counts the change. */
+    void refuse(Slot slot, const juce::String& sentence);
+
+    //==================================================================================================================
+    // What the face, the library tray, the TONE3000 panel and the board read and set. Message thread unless said
+    // otherwise; the references stay valid as long as the processor.
+
+    /** The program this processor is built into. Any thread. */
+    Edition programEdition() const noexcept { return edition; }
+
+    /** All parameters (state type "PARAMS", no undo manager), for attachments and parameter look-ups. */
+    juce::AudioProcessorValueTreeState& parameterTree() noexcept { return parameters; }
+    const juce::AudioProcessorValueTreeState& parameterTree() const noexcept { return parameters; }
+
+    /** Full path of the file in each slot, indexed by slot; empty when empty (and for rig B while it copies
+        rig A). */
+    const std::array<juce::String, 4>& slotPaths() const noexcept { return slotPath; }
+
+    /** The library name each slot was filled with, indexed by slot; empty when it was filled from a path. */
+    const std::array<juce::String, 4>& slotNames() const noexcept { return slotName; }
+
+    /** Each slot's own standing refusal, indexed by slot; empty when none. */
+    const std::array<juce::String, 4>& slotErrors() const noexcept { return slotError; }
+
+    /** The last sentence for the player from a slot operation; empty when none. */
+    const juce::String& lastErrorSentence() const noexcept { return lastError; }
+
+    /** The slot `lastErrorSentence` concerns. */
+    int lastErrorSlotIndex() const noexcept { return lastErrorSlot; }
+
+    /** The TONE3000 preview each slot plays, indexed by slot (an empty path: none). */
+    const std::array<PreviewInfo, 4>& previews() const noexcept { return preview; }
+
+    /** Records `info` as the preview `slot` now plays (its file already loaded into the slot) and counts the
+        change. */
+    void setPreview(Slot slot, PreviewInfo info);
+
+    /** This instance's preview folders, where a fetched preview is written before it is loaded. */
+    PreviewStore& previewFolders() noexcept { return previewStore; }
+    const PreviewStore& previewFolders() const noexcept { return previewStore; }
+
+    /** The model library (a handle on the folder: every operation reads or writes the folder itself). */
+    const Library& modelLibrary() const noexcept { return library; }
+
+    /** The user presets file, which the face reads again, edits and writes back. */
+    PresetStore& userPresets() noexcept { return presets; }
+    const PresetStore& userPresets() const noexcept { return presets; }
+
+    /** Name of the chosen user preset; empty when none. */
+    const juce::String& currentPresetName() const noexcept { return currentPreset; }
+
+    /** Makes `name` (empty: none) the chosen user preset without applying it, and counts the change. */
+    void setCurrentPreset(const juce::String& name);
+
+    /** Counts the changes the face must show: the face takes a new `state` whenever this differs from the
+        snapshot's `counter`. Any thread. */
+    int stateRevision() const noexcept { return stateCounter.load(); }
+
+    /** Decaying output peak for the face's meter (linear). Any thread. */
+    float outputLevel() const noexcept { return outputPeak.load(); }
+
+    /** Current knob values of each rig's amp, one per knob spec, indexed by rig. */
+    const std::array<std::vector<float>, 2>& rigKnobValues() const noexcept { return rigKnobs; }
+
+    /** Latency of the processor's own dry path in samples (what a compensating host sees), as last computed by
+        `refreshLatency`. Any thread, the audio thread included. */
+    int latencySamples() const noexcept { return currentLatency.load(std::memory_order_relaxed); }
+
+    /** -1: delay the dry path when running in a plug-in wrapper; 0: never; above 0: always. The amp program never
+        sets it; an embedding board sets it right after construction. */
+    void setDryDelayMode(int mode) noexcept { dryDelayMode = mode; }
+
+private:
+    /** Reaches the internals in tests and benchmarks. */
+    friend struct VantrelProcessorProbe;
 
     /** The program this processor is built into. */
     const Edition edition;
@@ -252,13 +329,6 @@ public:
     /** Each slot's own standing refusal: a later refusal in another slot does not hide it. Cleared when the slot
         loads or is emptied. */
     std::array<juce::String, 4> slotError;
-
-    /** Records a refusal for the player against `slot` (`lastError`, `lastErrorSlot` and the slot's own
-        `slotError`) and counts the change. */
-    void refuse(Slot slot, const juce::String& sentence);
-
-    /** Forgets `slot`'s standing refusal, and `lastError` when it is that slot's. */
-    void forgetRefusal(Slot slot);
 
     /** The library name each slot was filled with; empty when it was filled from a path. */
     std::array<juce::String, 4> slotName;
@@ -302,6 +372,9 @@ public:
 
     /** Number of the latest alignment measurement. */
     int measureGeneration = 0;
+
+    /** Forgets `slot`'s standing refusal, and `lastError` when it is that slot's. */
+    void forgetRefusal(Slot slot);
 
 protected:
     /** The steady clock in nanoseconds, for the playback gap rule. */

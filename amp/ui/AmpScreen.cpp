@@ -263,9 +263,9 @@ void AmpScreen::open(int which, const Where& where, const juce::String& name, co
         addAndMakeVisible(*fader);
         const char* id = kTones[row][j];
         fader->setName(juce::String("ampscreen:eq:") + id);
-        if (processor.parameters.getParameter(id) != nullptr)
+        if (processor.parameterTree().getParameter(id) != nullptr)
             eqAttachments[(size_t)j] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(
-                processor.parameters, id, *fader);
+                processor.parameterTree(), id, *fader);
         auto* raw = fader.get();
         fader->onDoubleClick = [this](bk::ToneFader& f)
         {
@@ -305,7 +305,7 @@ void AmpScreen::wireKnob(bk::ToneFader& fader, int i)
     const float lo = std::min(spec.min, spec.max), hi = std::max(spec.min, spec.max);
     fader.setRange(lo, hi > lo ? hi : lo + 1.0e-3, 0.0);
     fader.setName("ampscreen:knob:" + juce::String(i));
-    const auto& values = processor.rigKnobs[(size_t)row];
+    const auto& values = processor.rigKnobValues()[(size_t)row];
     fader.setValue(values.size() > (size_t)i ? values[(size_t)i] : spec.defaultValue, juce::dontSendNotification);
     auto* raw = &fader;
     fader.onValueChange = [this, raw, i]
@@ -342,7 +342,7 @@ void AmpScreen::syncFromProcessor()
         return;
     const bool was = syncing;
     syncing = true;
-    const auto values = row == 0 || row == 1 ? processor.rigKnobs[(size_t)row] : std::vector<float>{};
+    const auto values = row == 0 || row == 1 ? processor.rigKnobValues()[(size_t)row] : std::vector<float>{};
     for (int i = 0; i < (int)specs.size(); ++i)
         if (auto* fader = faderFor(i);
             fader != nullptr && i < (int)values.size() && fader->getValue() != values[(size_t)i])
@@ -358,7 +358,7 @@ void AmpScreen::reset()
     for (int i = 0; i < (int)values.size(); ++i)
         processor.setKnob(row, i, values[(size_t)i]);
     for (const char* id : kTones[row])
-        if (auto* p = processor.parameters.getParameter(id))
+        if (auto* p = processor.parameterTree().getParameter(id))
         {
             p->beginChangeGesture();
             p->setValueNotifyingHost(p->getDefaultValue());

@@ -101,7 +101,7 @@ juce::AudioProcessorEditor* VantrelWithFace::createEditor()
 Face::Face(vantrel::VantrelProcessor& p, Skin faceSkin)
     : juce::AudioProcessorEditor(p), processor(p), skin(std::move(faceSkin)), layoutNarrow(layouts::backline(false)),
       layoutWide(layouts::backline(true)), panelAccent(skin.brass ? brassAccent() : vantrel_ui::accent()),
-      accent(vantrel_ui::accent()), gateChip(*p.parameters.getParameter(faceControl(ControlKind::gateChip).parameter)),
+      accent(vantrel_ui::accent()), gateChip(*p.parameterTree().getParameter(faceControl(ControlKind::gateChip).parameter)),
       libraryTray(p, panelAccent)
 {
     if (!boardEdition())
@@ -154,7 +154,7 @@ Face::Face(vantrel::VantrelProcessor& p, Skin faceSkin)
 
 bool Face::hasControl(const FaceControl& control) const
 {
-    if (control.parameter != nullptr && processor.parameters.getParameter(control.parameter) == nullptr)
+    if (control.parameter != nullptr && processor.parameterTree().getParameter(control.parameter) == nullptr)
         return false;
     switch (control.needs)
     {
@@ -287,9 +287,9 @@ juce::Component* Face::prepareControl(const FaceControl& control)
         presetPanel.onClose = [this] { repaint(); };
         break;
     case ControlKind::libraryTray:
-        libraryTray.youLabel = skin.secondRig;
-        libraryTray.onChange = [this] { refresh(); };
-        libraryTray.onClose = [this] { repaint(); };
+        libraryTray.setYouLabel(skin.secondRig);
+        libraryTray.setOnChange([this] { refresh(); });
+        libraryTray.setOnClose([this] { repaint(); });
         break;
     case ControlKind::gateChip:
     case ControlKind::updateChip:
@@ -385,16 +385,16 @@ void Face::attachControl(const FaceControl& control)
     switch (control.kind)
     {
     case ControlKind::knob:
-        knobAttachments[i] = std::make_unique<SliderAttachment>(processor.parameters, control.parameter, knobs[i]);
+        knobAttachments[i] = std::make_unique<SliderAttachment>(processor.parameterTree(), control.parameter, knobs[i]);
         break;
     case ControlKind::toneFader:
-        toneAttachments[i] = std::make_unique<SliderAttachment>(processor.parameters, control.parameter, toneFaders[i]);
+        toneAttachments[i] = std::make_unique<SliderAttachment>(processor.parameterTree(), control.parameter, toneFaders[i]);
         break;
     case ControlKind::bypassFoot:
-        footAttachment = std::make_unique<ButtonAttachment>(processor.parameters, control.parameter, bypassFoot);
+        footAttachment = std::make_unique<ButtonAttachment>(processor.parameterTree(), control.parameter, bypassFoot);
         break;
     case ControlKind::powerDot:
-        powerAttachment = std::make_unique<ButtonAttachment>(processor.parameters, control.parameter, powerDot);
+        powerAttachment = std::make_unique<ButtonAttachment>(processor.parameterTree(), control.parameter, powerDot);
         break;
     case ControlKind::updateChip:
     {
@@ -451,17 +451,17 @@ Face::~Face()
 
 bool Face::boardEdition() const
 {
-    return processor.edition == vantrel::VantrelProcessor::Edition::board;
+    return processor.programEdition() == vantrel::VantrelProcessor::Edition::board;
 }
 
 juce::RangedAudioParameter* Face::parameter(const char* id) const
 {
-    return processor.parameters.getParameter(id);
+    return processor.parameterTree().getParameter(id);
 }
 
 float Face::value(const char* id) const
 {
-    if (auto* raw = processor.parameters.getRawParameterValue(id))
+    if (auto* raw = processor.parameterTree().getRawParameterValue(id))
         return raw->load();
     return 0.0f;
 }

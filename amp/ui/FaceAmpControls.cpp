@@ -107,7 +107,7 @@ void Face::openAmpScreen(int which)
     const auto file = r == 0 ? state.ampFile : state.ampBFile;
     if (file.isNotEmpty())
     {
-        const auto source = processor.library.source(file.toStdString());
+        const auto source = processor.modelLibrary().source(file.toStdString());
         if (source.service == "tone3000")
             meta << juce::String::fromUTF8(" \xc2\xb7 by ")
                  << juce::String::fromUTF8(source.creatorName.empty() ? source.creator.c_str()

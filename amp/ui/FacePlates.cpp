@@ -26,8 +26,8 @@ void Face::flipSwitch(const char* id)
 
 void Face::stepSlot(vantrel::Slot slot, int direction)
 {
-    const auto names = vantrel::stepOrder(processor.library.filtered(vantrel::isAmpSlot(slot)));
-    const auto current = processor.slotName[(size_t)slot].toStdString();
+    const auto names = vantrel::stepOrder(processor.modelLibrary().filtered(vantrel::isAmpSlot(slot)));
+    const auto current = processor.slotNames()[(size_t)slot].toStdString();
     if (direction != 0 && !names.empty())
     {
         const int step = direction < 1 ? -1 : 1;

@@ -32,7 +32,7 @@ juce::String presetsNotWritten(const vantrel::PresetStore& store, const char* ot
 
 void Face::syncPresetBar()
 {
-    const auto& presets = processor.presets.presets;
+    const auto& presets = processor.userPresets().presets;
     bool same = presetBox.getNumItems() == (int)presets.size();
     for (int i = 0; same && i < (int)presets.size(); ++i)
         same = presetBox.getItemId(i) == kFirstPresetId + i && presetBox.getItemText(i) == presets[(size_t)i].name;
@@ -45,7 +45,7 @@ void Face::syncPresetBar()
 
     int id = 0;
     for (int i = 0; i < (int)presets.size(); ++i)
-        if (presets[(size_t)i].name == processor.currentPreset)
+        if (presets[(size_t)i].name == processor.currentPresetName())
         {
             id = processor.currentPresetMatches() ? kFirstPresetId + i : 0;
             break;
@@ -66,14 +66,14 @@ void Face::syncPresetBar()
 
 void Face::stepPreset(int direction)
 {
-    auto& store = processor.presets;
+    auto& store = processor.userPresets();
     store.reload();
     const int count = (int)store.presets.size();
     if (count == 0)
         return;
     int target = direction < 1 ? count - 1 : 0;
     for (int i = 0; i < count; ++i)
-        if (store.presets[(size_t)i].name == processor.currentPreset)
+        if (store.presets[(size_t)i].name == processor.currentPresetName())
         {
             target = ((direction % count) + count + i) % count;
             break;
@@ -84,11 +84,11 @@ void Face::stepPreset(int direction)
 
 juce::PopupMenu Face::presetMenu()
 {
-    auto& store = processor.presets;
+    auto& store = processor.userPresets();
     store.reload();
     syncPresetBar();
 
-    const auto& current = processor.currentPreset;
+    const auto& current = processor.currentPresetName();
     const bool known = current.isNotEmpty() && store.find(current) != nullptr;
     const bool matching = known && processor.currentPresetMatches();
 
@@ -159,7 +159,7 @@ void Face::showPresetMenu()
 
 void Face::presetMenuChosen(int result)
 {
-    auto& store = processor.presets;
+    auto& store = processor.userPresets();
     if (result > 100)
     {
         const auto index = (size_t)(result - kFirstPresetId);
@@ -175,13 +175,12 @@ void Face::presetMenuChosen(int result)
         break;
     case 2:
     {
-        const auto current = processor.currentPreset;
+        const auto current = processor.currentPresetName();
         processor.keepPreviews();
         const auto stored = store.save(current, processor.sessionTree());
         if (stored.isNotEmpty())
         {
-            processor.currentPreset = stored;
-            ++processor.stateCounter;
+            processor.setCurrentPreset(stored);
         }
         else
         {
@@ -214,7 +213,7 @@ juce::String Face::presetSuggestion() const
     auto base = processor.slotHasModel(vantrel::AmpA) ? vantrel::PresetStore::cleanName(state.ampName) : juce::String();
     if (base.isEmpty())
         base = "My preset";
-    const auto& store = processor.presets;
+    const auto& store = processor.userPresets();
     auto suggestion = base;
     if (store.find(suggestion) == nullptr)
         return suggestion;
@@ -229,13 +228,13 @@ juce::String Face::presetSuggestion() const
 
 void Face::openPresetPanel(PresetPanel::Kind kind)
 {
-    presetPanel.open(kind, processor.currentPreset,
+    presetPanel.open(kind, processor.currentPresetName(),
                      kind == PresetPanel::Kind::save ? presetSuggestion() : juce::String());
 }
 
 void Face::commitPreset(PresetPanel::Kind kind, const juce::String& presetName, const juce::String& typed)
 {
-    auto& store = processor.presets;
+    auto& store = processor.userPresets();
     const auto closePanel = [this]
     {
         presetPanel.close();
@@ -267,8 +266,7 @@ void Face::commitPreset(PresetPanel::Kind kind, const juce::String& presetName, 
             refuseAfterFailedWrite(presetsNotWritten(store, "The preset could not be saved"));
             return;
         }
-        processor.currentPreset = stored;
-        ++processor.stateCounter;
+        processor.setCurrentPreset(stored);
         closePanel();
         return;
     }
@@ -302,10 +300,9 @@ void Face::commitPreset(PresetPanel::Kind kind, const juce::String& presetName, 
                 return;
             }
         }
-        if (processor.currentPreset == presetName)
+        if (processor.currentPresetName() == presetName)
         {
-            processor.currentPreset = name;
-            ++processor.stateCounter;
+            processor.setCurrentPreset(name);
         }
         closePanel();
         return;
@@ -323,10 +320,9 @@ void Face::commitPreset(PresetPanel::Kind kind, const juce::String& presetName, 
                 refuseAfterFailedWrite(presetsNotWritten(store, "The preset could not be deleted"));
                 return;
             }
-            if (processor.currentPreset == presetName)
+            if (processor.currentPresetName() == presetName)
             {
-                processor.currentPreset.clear();
-                ++processor.stateCounter;
+                processor.setCurrentPreset({});
             }
         }
         closePanel();

@@ -25,8 +25,8 @@ std::filesystem::file_time_type modified(const std::filesystem::path& path)
     has an amp of its own. */
 juce::String stepKeyOf(const vantrel::VantrelProcessor& processor, vantrel::Slot slot)
 {
-    return processor.slotName[(size_t)slot] + "\n" + processor.slotPath[(size_t)slot] + "\n" +
-           (processor.slotPath[vantrel::AmpB].isEmpty() ? "0" : "1");
+    return processor.slotNames()[(size_t)slot] + "\n" + processor.slotPaths()[(size_t)slot] + "\n" +
+           (processor.slotPaths()[vantrel::AmpB].isEmpty() ? "0" : "1");
 }
 
 /** Fills a slot's plate data from a listing of the library just read, as `sourceOf` and `steppableNow` would
@@ -37,12 +37,12 @@ void takeListing(Cache& cache, const vantrel::VantrelProcessor& processor, vantr
 {
     cache.source = vantrel::Library::sourceIn(listed.state, fileName.toStdString());
     cache.sourceFile = fileName;
-    cache.stateTime = modified(processor.library.statePath());
+    cache.stateTime = modified(processor.modelLibrary().statePath());
     cache.sourceValid = true;
 
     cache.steppable = vantrel::canStep(processor, slot, listed.entries);
     cache.stepKey = stepKeyOf(processor, slot);
-    cache.folderTime = modified(processor.library.root);
+    cache.folderTime = modified(processor.modelLibrary().root);
     cache.stepValid = true;
 }
 
@@ -51,11 +51,11 @@ void takeListing(Cache& cache, const vantrel::VantrelProcessor& processor, vantr
 const vantrel::Library::Source* Face::sourceOf(vantrel::Slot slot, const juce::String& fileName)
 {
     auto& cache = slotCache[(size_t)slot];
-    const auto stateTime = modified(processor.library.statePath());
+    const auto stateTime = modified(processor.modelLibrary().statePath());
     if (!cache.sourceValid || cache.sourceFile != fileName || cache.stateTime != stateTime)
     {
         ++sourceReads;
-        cache.source = processor.library.source(fileName.toStdString());
+        cache.source = processor.modelLibrary().source(fileName.toStdString());
         cache.sourceFile = fileName;
         cache.stateTime = stateTime;
         cache.sourceValid = true;
@@ -67,14 +67,14 @@ bool Face::steppableNow(vantrel::Slot slot)
 {
     auto& cache = slotCache[(size_t)slot];
     const auto key = stepKeyOf(processor, slot);
-    const auto folderTime = modified(processor.library.root);
+    const auto folderTime = modified(processor.modelLibrary().root);
     if (!cache.stepValid || cache.stepKey != key || cache.folderTime != folderTime)
     {
         ++stepScans;
         cache.steppable = vantrel::canStep(processor, slot);
         cache.stepKey = key;
         // The scan may write sidecars into the folder: take its time afterwards.
-        cache.folderTime = modified(processor.library.root);
+        cache.folderTime = modified(processor.modelLibrary().root);
         cache.stepValid = true;
     }
     return cache.steppable;
@@ -86,7 +86,7 @@ juce::String Face::creatorFor(vantrel::Slot slot, const juce::String& fileName)
         return juce::String::fromUTF8(source.creatorName.empty() ? source.creator.c_str() : source.creatorName.c_str());
     };
     if (state.previewing[(size_t)slot])
-        return pick(processor.preview[(size_t)slot].source);
+        return pick(processor.previews()[(size_t)slot].source);
     if (fileName.isEmpty())
         return {};
     const auto* source = sourceOf(slot, fileName);
@@ -99,7 +99,7 @@ juce::File Face::pictureFor(vantrel::Slot slot, const juce::String& fileName)
 {
     if (state.previewing[(size_t)slot])
     {
-        const auto& path = processor.preview[(size_t)slot].picture;
+        const auto& path = processor.previews()[(size_t)slot].picture;
         return path.empty() ? juce::File() : juce::File(juce::String::fromUTF8(path.c_str()));
     }
     if (fileName.isEmpty())
@@ -107,7 +107,7 @@ juce::File Face::pictureFor(vantrel::Slot slot, const juce::String& fileName)
     const auto* source = sourceOf(slot, fileName);
     if (source == nullptr || source->service != "tone3000" || source->toneId <= 0)
         return {};
-    const juce::File picture(juce::String(processor.library.picturePath(source->toneId).string()));
+    const juce::File picture(juce::String(processor.modelLibrary().picturePath(source->toneId).string()));
     return picture.existsAsFile() ? picture : juce::File();
 }
 

@@ -13,7 +13,7 @@ using face_pixels::alpha;
 
 void Face::stepMotion()
 {
-    const float peak = std::max(processor.outputPeak.load(), 1.0e-5f);
+    const float peak = std::max(processor.outputLevel(), 1.0e-5f);
     const float db = std::max(20.0f * std::log10(peak), -100.0f);
     const float level = std::isfinite(db) ? std::clamp((db + 42.0f) / 42.0f, 0.0f, 1.0f) : 0.0f;
 

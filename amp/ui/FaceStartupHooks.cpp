@@ -90,7 +90,7 @@ bool Face::loadFromPath(vantrel::Slot slot, const juce::String& text)
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(text);
     const auto name = file.getFileName();
     bool loaded = false;
-    if (processor.library.resolve(name.toStdString()).isNotEmpty())
+    if (processor.modelLibrary().resolve(name.toStdString()).isNotEmpty())
         loaded = processor.loadNamed(name, slot);
     else
         loaded = processor.load(file, slot);
@@ -123,11 +123,10 @@ void Face::runPresetHooks()
         for (const auto& name : splitKeepingEmpty(*v))
         {
             processor.keepPreviews();
-            const auto stored = processor.presets.save(name, processor.sessionTree());
+            const auto stored = processor.userPresets().save(name, processor.sessionTree());
             if (stored.isNotEmpty())
             {
-                processor.currentPreset = stored;
-                ++processor.stateCounter;
+                processor.setCurrentPreset(stored);
             }
         }
     if (const auto v = environment("TOLVANE_VANTREL_PRESET"))
@@ -146,12 +145,9 @@ void Face::runTrayHooks()
     libraryTray.open(slot);
 
     if (const auto v = environment("TOLVANE_VANTREL_TRAY_SEARCH"))
-    {
-        libraryTray.searchField.setText(*v, false);
-        libraryTray.search = v->toStdString();
-    }
+        libraryTray.setSearch(*v);
     if (const auto v = environment("TOLVANE_VANTREL_TRAY_CHIP"))
-        libraryTray.chip = *v;
+        libraryTray.setChip(*v);
 
     if (const auto view = environment("TOLVANE_VANTREL_T3K_VIEW"))
     {
@@ -192,7 +188,7 @@ void Face::runTrayHooks()
 
     if (const auto v = environment("TOLVANE_VANTREL_TRAY_OPEN_PACK"); v.has_value() && v->isNotEmpty())
         for (const auto& name : splitKeepingEmpty(*v))
-            libraryTray.openPacks.insert(name);
+            libraryTray.openPack(name);
     libraryTray.rebuild();
 
     if (environment("TOLVANE_VANTREL_TRAY_CLOSE"))

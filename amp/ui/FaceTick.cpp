@@ -25,7 +25,7 @@ void Face::timerCallback()
         animating = busy();
 
     // 3: the processor's state, copied only when it changed.
-    if (processor.stateCounter.load() != state.counter)
+    if (processor.stateRevision() != state.counter)
         refresh();
 
     // 4: latency.

@@ -135,6 +135,12 @@ juce::String LibraryTray::leftLabel() const
     return amps ? "MY CAPTURES" : "MY CABINETS";
 }
 
+void LibraryTray::setSearch(const juce::String& text)
+{
+    searchField.setText(text, false);
+    search = text.toStdString();
+}
+
 void LibraryTray::open(vantrel::Slot which)
 {
     slot = which;
@@ -234,7 +240,7 @@ void LibraryTray::loadFromPanel(const std::string& name, bool withNote)
     if (panel == nullptr)
         return;
     if (!ok)
-        panel->message = processor.lastError;
+        panel->message = processor.lastErrorSentence();
     else if (withNote)
     {
         // A success goes into the note: the message is drawn in the error colour.
@@ -248,13 +254,13 @@ void LibraryTray::loadFromPanel(const std::string& name, bool withNote)
 
 void LibraryTray::reload()
 {
-    reload(processor.library.listing());
+    reload(processor.modelLibrary().listing());
 }
 
 void LibraryTray::reload(const vantrel::Library::Listing& listed)
 {
     entries = vantrel::Library::ofKind(listed.entries, amps);
-    clearButton.setVisible(!t3kShown && processor.slotPath[(size_t)slot].isNotEmpty());
+    clearButton.setVisible(!t3kShown && processor.slotPaths()[(size_t)slot].isNotEmpty());
 }
 
 void LibraryTray::announce(const vantrel::Library::Listing* listed)
@@ -267,7 +273,7 @@ void LibraryTray::announce(const vantrel::Library::Listing* listed)
 
 bool LibraryTray::isLoaded(const vantrel::LibraryEntry& entry) const
 {
-    const auto& name = processor.slotName[(size_t)slot];
+    const auto& name = processor.slotNames()[(size_t)slot];
     return name.isNotEmpty() && name == fromUtf8(entry.name);
 }
 
@@ -353,7 +359,7 @@ void LibraryTray::rebuild()
         const auto& source = item.entry.source;
         if (source.service == "tone3000" && source.toneId > 0)
         {
-            const auto path = processor.library.picturePath(source.toneId);
+            const auto path = processor.modelLibrary().picturePath(source.toneId);
             if (tolvane::isRegularFile(path))
             {
                 item.picture = fromUtf8(path.string());
@@ -379,7 +385,7 @@ void LibraryTray::choose(const vantrel::LibraryEntry& entry, bool closeAfter)
         vantrel::Library::Listing listed;
         const bool ok = vantrel::choose(processor, slot, fromUtf8(entry.name), listed);
         announce(ok ? &listed : nullptr);
-        status = ok ? juce::String() : processor.lastError;
+        status = ok ? juce::String() : processor.lastErrorSentence();
         if (ok)
             reload(listed);
         else
@@ -441,7 +447,7 @@ void LibraryTray::rowMenuChosen(int result, const vantrel::LibraryEntry& entry)
         break;
     case 3:
     {
-        const auto path = processor.library.resolve(entry.name);
+        const auto path = processor.modelLibrary().resolve(entry.name);
         if (path.isNotEmpty())
             tolvane::openFolder(juce::File(path).getParentDirectory());
         break;
@@ -458,11 +464,11 @@ void LibraryTray::removeFromLibrary(const vantrel::LibraryEntry& entry)
 {
     const auto name = fromUtf8(entry.name);
     for (int s = 0; s < 4; ++s)
-        if (processor.slotName[(size_t)s] == name)
+        if (processor.slotNames()[(size_t)s] == name)
             processor.clearSlot(vantrel::Slot(s));
 
-    if (vantrel::Library::isSafeName(entry.name) && !processor.library.remove(entry.name))
-        status = fromUtf8(vantrel::libraryWriteFailure(processor.library.root, kCouldNotRemove));
+    if (vantrel::Library::isSafeName(entry.name) && !processor.modelLibrary().remove(entry.name))
+        status = fromUtf8(vantrel::libraryWriteFailure(processor.modelLibrary().root, kCouldNotRemove));
 
     if (onChange)
         onChange();
@@ -472,8 +478,8 @@ void LibraryTray::removeFromLibrary(const vantrel::LibraryEntry& entry)
 
 void LibraryTray::toggleFavourite(const vantrel::LibraryEntry& entry)
 {
-    if (!processor.library.setFavorite(entry.name, !entry.favorite))
-        status = fromUtf8(vantrel::libraryWriteFailure(processor.library.root, kFavouriteNotKept));
+    if (!processor.modelLibrary().setFavorite(entry.name, !entry.favorite))
+        status = fromUtf8(vantrel::libraryWriteFailure(processor.modelLibrary().root, kFavouriteNotKept));
     reload();
     rebuild();
     repaint();
@@ -528,7 +534,7 @@ void LibraryTray::importChosen(const juce::Array<juce::File>& files)
     juce::Component::SafePointer<LibraryTray> self(this);
     const vantrel::Slot target = slot;
     tolvane::Jobs::launch(
-        [run, self, target, paths = std::move(paths), shared = processor.library]
+        [run, self, target, paths = std::move(paths), shared = processor.modelLibrary()]
         {
             auto* job = tolvane::Jobs::Job::currentRef();
             const auto countedLoad = [&](const std::filesystem::path& file)
@@ -579,7 +585,7 @@ void LibraryTray::finishImport(const vantrel::ImportBatch& batch, vantrel::Slot 
     const auto ampSlot = rigB ? vantrel::AmpB : vantrel::AmpA;
     const auto cabinetSlot = rigB ? vantrel::CabinetB : vantrel::CabinetA;
     std::set<std::string> cabinets;
-    for (const auto& entry : processor.library.filtered(false))
+    for (const auto& entry : processor.modelLibrary().filtered(false))
         cabinets.insert(entry.name);
 
     juce::String loadError;
@@ -592,12 +598,12 @@ void LibraryTray::finishImport(const vantrel::ImportBatch& batch, vantrel::Slot 
     };
     if (const auto* amp = firstOf(false))
         if (!vantrel::choose(processor, ampSlot, fromUtf8(*amp)))
-            loadError = processor.lastError;
+            loadError = processor.lastErrorSentence();
     // Rig B's cabinet plays only behind rig B's own amp.
-    if (!(rigB && processor.slotPath[(size_t)vantrel::AmpB].isEmpty()))
+    if (!(rigB && processor.slotPaths()[(size_t)vantrel::AmpB].isEmpty()))
         if (const auto* cabinet = firstOf(true))
             if (!vantrel::choose(processor, cabinetSlot, fromUtf8(*cabinet)))
-                loadError = processor.lastError;
+                loadError = processor.lastErrorSentence();
 
     if (onChange)
         onChange();

@@ -69,9 +69,16 @@ public:
     /** The side (false: library, true: TONE3000) any tray showed last; trays reopen on it. */
     static bool& lastSideWasT3k();
 
-    std::function<void()> onChange;
-    bool youLabel = true;
-    std::function<void()> onClose;
+    /** Called whenever the tray changed what a slot plays or the library it shows (a choice, CLEAR, a removal, a
+        model played from the TONE3000 side). */
+    void setOnChange(std::function<void()> callback) { onChange = std::move(callback); }
+
+    /** Called once the tray has closed. */
+    void setOnClose(std::function<void()> callback) { onClose = std::move(callback); }
+
+    /** Whether the player's rig is called "YOU" in the tray's sentences (a face that shows the second rig). */
+    void setYouLabel(bool shown) { youLabel = shown; }
+    bool showsYouLabel() const { return youLabel; }
 
     /** Prepares the tray for `slot` (search, chip and packs reset; the loaded model's pack open) and shows it. */
     void open(vantrel::Slot slot);
@@ -144,6 +151,62 @@ public:
     void paintListBoxItem(int, juce::Graphics&, int, int, bool) override {}
     juce::Component* refreshComponentForRow(int row, bool selected, juce::Component* existing) override;
 
+    //==================================================================================================================
+    // What the face and tests read of the tray, and the view state a snapshot hook sets.
+
+    /** The slot the tray was last opened for. */
+    vantrel::Slot currentSlot() const { return slot; }
+
+    /** The library's entries of the tray's kind, as last read. */
+    const std::vector<vantrel::LibraryEntry>& listedEntries() const { return entries; }
+
+    /** The rows of the list, as last rebuilt. */
+    const std::vector<Item>& rowItems() const { return items; }
+
+    /** The chips on offer, and where each was last laid out. */
+    const std::vector<ChipDef>& chipList() const { return chipDefs; }
+    const std::vector<ChipBox>& chipAreas() const { return chipBoxes; }
+
+    /** The chosen chip's key ("all" when none narrows the list). */
+    const juce::String& currentChip() const { return chip; }
+
+    /** Chooses the chip `key` without rebuilding the rows. */
+    void setChip(const juce::String& key) { chip = key; }
+
+    /** The search the rows are narrowed by. */
+    const std::string& searchText() const { return search; }
+
+    /** Puts `text` in the search field and narrows by it, without rebuilding the rows. */
+    void setSearch(const juce::String& text);
+
+    /** The packs shown open. */
+    const std::set<juce::String>& openPackNames() const { return openPacks; }
+
+    /** Shows the pack `name` open, without rebuilding the rows. */
+    void openPack(const juce::String& name) { openPacks.insert(name); }
+
+    /** The line under the list: import progress or why the last action failed; empty when none. */
+    const juce::String& statusLine() const { return status; }
+    void clearStatus() { status.clear(); }
+
+    /** Whether the TONE3000 side is showing. */
+    bool showsT3k() const { return t3kShown; }
+
+    /** How many row menus were shown (the menus themselves are asynchronous). */
+    int rowMenuCount() const { return rowMenusShown; }
+
+    /** The tray's own controls. */
+    juce::ListBox& listBox() { return list; }
+    SearchEditor& searchEditor() { return searchField; }
+    TrayButton& importControl() { return importButton; }
+    TrayButton& clearControl() { return clearButton; }
+    TrayButton& doneControl() { return doneButton; }
+    HitAreas& hitAreas() { return hits; }
+
+private:
+    std::function<void()> onChange;
+    bool youLabel = true;
+    std::function<void()> onClose;
     vantrel::VantrelProcessor& processor;
     Accent accent;
     bool amps = true;
@@ -166,11 +229,8 @@ public:
     bool t3kShown = false;
     juce::Rectangle<float> head;
     HitAreas hits;
-
-    /** How many row menus were shown (for tests; the menus themselves are asynchronous). */
     int rowMenusShown = 0;
 
-private:
     struct ImportRun;
 
     void startImport();

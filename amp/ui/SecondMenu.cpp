@@ -37,9 +37,9 @@ SecondMenu::SecondMenu(vantrel::VantrelProcessor& p, juce::LookAndFeel& knobLook
         knob.onDoubleClick = [this, i] { openTyped(i); };
         knob.setName(juce::String("menu:") + kIds[i]);
         addAndMakeVisible(knob);
-        if (processor.parameters.getParameter(kIds[i]) != nullptr)
+        if (processor.parameterTree().getParameter(kIds[i]) != nullptr)
             knobAttachments[(size_t)i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(
-                processor.parameters, kIds[i], knob);
+                processor.parameterTree(), kIds[i], knob);
     }
     resetButton.setName("menu:reset");
     doneButton.setName("menu:done");
@@ -53,14 +53,14 @@ SecondMenu::SecondMenu(vantrel::VantrelProcessor& p, juce::LookAndFeel& knobLook
     addAndMakeVisible(resetButton);
     addAndMakeVisible(doneButton);
     addAndMakeVisible(closeButton);
-    if (processor.parameters.getParameter("split") != nullptr)
+    if (processor.parameterTree().getParameter("split") != nullptr)
     {
         splitChip.accent = accent;
         splitChip.setClickingTogglesState(true);
         pointable(splitChip, true);
         splitChip.setName("menu:split");
         addAndMakeVisible(splitChip);
-        splitAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(processor.parameters,
+        splitAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(processor.parameterTree(),
                                                                                                  "split", splitChip);
     }
     setVisible(false);
@@ -90,9 +90,9 @@ void SecondMenu::refreshLive()
 {
     int mode = 0;
     if (!processor.isMonoOutput())
-        if (auto* second = processor.parameters.getParameter("second"))
+        if (auto* second = processor.parameterTree().getParameter("second"))
             mode = std::clamp((int)std::nearbyint(second->convertFrom0to1(second->getValue())), 0, 2);
-    const auto* autoAmount = processor.parameters.getParameter("auto");
+    const auto* autoAmount = processor.parameterTree().getParameter("auto");
     const bool manual = !(autoAmount != nullptr && autoAmount->convertFrom0to1(autoAmount->getValue()) > 0.0f);
     for (int i = 0; i < kRows; ++i)
     {
@@ -180,7 +180,7 @@ void SecondMenu::openTyped(int row)
 void SecondMenu::reset()
 {
     for (const char* id : kIds)
-        if (auto* p = processor.parameters.getParameter(id))
+        if (auto* p = processor.parameterTree().getParameter(id))
         {
             p->beginChangeGesture();
             p->setValueNotifyingHost(p->getDefaultValue());

@@ -97,7 +97,7 @@ void wholeAmp(benchmark::State& state)
         return;
     }
     amp->syncRight();
-    if (auto* engaged = amp->parameters.getParameter("engaged"))
+    if (auto* engaged = amp->parameterTree().getParameter("engaged"))
         engaged->setValueNotifyingHost(1.0f);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
     amp->prepareToPlay(kRate, kBlock);

@@ -4,6 +4,7 @@
 // core the board takes (processing time per second of audio).
 #include "bench/ProcessorFeed.h"
 #include "board/BoardProcessor.h"
+#include "tests/amp/processor/VantrelProcessorProbe.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,7 +56,7 @@ void wholeBoard(benchmark::State& state, Scene scene)
             return;
         }
         b->amp->syncRight();
-        auto& amp = b->amp->parameters;
+        auto& amp = b->amp->parameterTree();
         setPlain(amp, "second", 2.0f);
         setPlain(amp, "spread", 0.8f);
         setPlain(amp, "hand", 6.0f);
@@ -79,8 +80,8 @@ void wholeBoard(benchmark::State& state, Scene scene)
     // Settle: the amp's rig B and twin fade in; bypassed pedals ring out and fall asleep.
     for (int i = 0; i < static_cast<int>(3 * kRate) / kBlock; ++i)
         next();
-    if (scene != Scene::asleep &&
-        (!b->amp->slotHasModel(vantrel::AmpA) || !b->amp->slotHasModel(vantrel::AmpB) || !b->amp->rig.twinActive))
+    if (scene != Scene::asleep && (!b->amp->slotHasModel(vantrel::AmpA) || !b->amp->slotHasModel(vantrel::AmpB) ||
+                                   !vantrel::VantrelProcessorProbe::rig(*b->amp).twinActive))
         state.SkipWithError("the amp is not playing both rigs and the twin");
     if (scene == Scene::asleep)
         for (const auto& sw : b->switches)

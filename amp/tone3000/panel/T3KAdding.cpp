@@ -123,7 +123,7 @@ void T3KPanel::previewModel(std::int64_t modelId)
 
     juce::Component::SafePointer<T3KPanel> self(this);
     const int atSlot = slot;
-    session->fetchPreview(*tone, *model, processor.library,
+    session->fetchPreview(*tone, *model, processor.modelLibrary(),
                           [self, atSlot](Session::PreviewFetch record)
                           {
                               if (self != nullptr)
@@ -172,7 +172,7 @@ void T3KPanel::previewArrived(Session::PreviewFetch record, int atSlot)
     {
         const auto target = (vantrel::Slot)atSlot;
         bool played = false;
-        const auto file = writePreviewFile(proc.previewStore, target, record);
+        const auto file = writePreviewFile(proc.previewFolders(), target, record);
         if (file.empty())
         {
             proc.refuse(target, kNotWritten);
@@ -186,8 +186,7 @@ void T3KPanel::previewArrived(Session::PreviewFetch record, int atSlot)
             info.source = record.source;
             if (record.picture.getSize() > 0 && writeBytes(file.parent_path() / "tone.jpg", record.picture))
                 info.picture = (file.parent_path() / "tone.jpg").string();
-            proc.preview[(size_t)atSlot] = std::move(info);
-            ++proc.stateCounter;
+            proc.setPreview(target, std::move(info));
             if (target != vantrel::CabinetB)
                 proc.syncRight();
             proc.requestRemeasure();
@@ -200,7 +199,7 @@ void T3KPanel::previewArrived(Session::PreviewFetch record, int atSlot)
         }
 
         if (!played)
-            message = proc.lastError;
+            message = proc.lastErrorSentence();
         if (onChanged)
             onChanged(played);
         for (size_t i = 0; i < models.size(); ++i)
@@ -270,7 +269,7 @@ void T3KPanel::addSelected()
     repaint();
 
     juce::Component::SafePointer<T3KPanel> self(this);
-    session->download(*tone, *model, processor.library,
+    session->download(*tone, *model, processor.modelLibrary(),
                       [self, run = addRun](vantrel::ImportResult result)
                       {
                           // The answer of a cancelled ADD is dropped: the panel has moved on.
@@ -383,7 +382,7 @@ void T3KPanel::addNext()
         const int toneId = tone->id;
         addingModel = id;
         list.repaint();
-        session->download(*tone, *model, processor.library,
+        session->download(*tone, *model, processor.modelLibrary(),
                           [self, last, toneId, run = addRun](vantrel::ImportResult result)
                           {
                               if (self == nullptr || self->addRun != run)
@@ -564,7 +563,7 @@ void T3KPanel::hookReport(const juce::String& label)
     // The preview files of this processor, pictures and hidden files left out.
     std::vector<std::string> files;
     std::error_code error;
-    const auto& dir = processor.previewStore.dir;
+    const auto& dir = processor.previewFolders().dir;
     if (!dir.empty() && fs::is_directory(dir, error))
         for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end; it.increment(error))
         {
@@ -578,7 +577,7 @@ void T3KPanel::hookReport(const juce::String& label)
         fileText += " " + f;
 
     std::string libraryText;
-    for (const auto& entry : processor.library.entries())
+    for (const auto& entry : processor.modelLibrary().entries())
         libraryText += " [" + entry.name + "]";
 
     const auto* parent = getParentComponent();
@@ -591,7 +590,7 @@ void T3KPanel::hookReport(const juce::String& label)
                                : slot == vantrel::AmpB     ? state.ampBName
                                                            : state.cabBName;
     const bool previewing =
-        slot >= 0 && slot < (int)processor.preview.size() && !processor.preview[(size_t)slot].path.empty();
+        slot >= 0 && slot < (int)processor.previews().size() && !processor.previews()[(size_t)slot].path.empty();
 
     const auto listBottom = list.getBottom();
     std::printf("C21TAP %s | preview files %d:%s | library:%s | tray %s view %s scrollY %d | slot plays [%s]%s | "

@@ -88,7 +88,7 @@ juce::String gearAndFormatOf(const ::t3k::ui::Tone& tone)
 
 T3KPanel::T3KPanel(vantrel::VantrelProcessor& p, Accent colours) : processor(p), accent(colours)
 {
-    session->open(Session::folderFor(juce::File(juce::String(processor.library.root.string()))));
+    session->open(Session::folderFor(juce::File(juce::String(processor.modelLibrary().root.string()))));
     session->addChangeListener(this);
 
     wordmark = t3k::drawable(t3k::Art::wordmark);
@@ -190,7 +190,7 @@ bool T3KPanel::toneFits() const
 void T3KPanel::backfillPictures()
 {
     juce::Component::SafePointer<T3KPanel> self(this);
-    session->backfillPictures(processor.library,
+    session->backfillPictures(processor.modelLibrary(),
                               [self]
                               {
                                   if (self != nullptr && self->onPicturesChanged)
@@ -756,7 +756,7 @@ void T3KPanel::openTone(int toneId, View from)
 std::map<std::int64_t, std::string> T3KPanel::libraryIndex() const
 {
     std::map<std::int64_t, std::string> index;
-    for (const auto& entry : processor.library.entries())
+    for (const auto& entry : processor.modelLibrary().entries())
         if (entry.source.service == "tone3000")
             index[entry.source.modelId] = entry.name;
     return index;
@@ -764,9 +764,9 @@ std::map<std::int64_t, std::string> T3KPanel::libraryIndex() const
 
 std::int64_t T3KPanel::slotPreviewId() const
 {
-    if (slot < 0 || slot >= (int)processor.preview.size())
+    if (slot < 0 || slot >= (int)processor.previews().size())
         return 0;
-    const auto& preview = processor.preview[(size_t)slot];
+    const auto& preview = processor.previews()[(size_t)slot];
     return preview.path.empty() ? 0 : preview.source.modelId;
 }
 
@@ -1789,10 +1789,10 @@ bool T3KPanel::ModelRow::playing() const
     const auto previewId = panel.slotPreviewId();
     if (model.id != 0 && previewId != 0 && previewId == model.id)
         return true;
-    if (entry.empty() || panel.slot < 0 || panel.slot >= (int)panel.processor.preview.size() ||
-        !panel.processor.preview[(size_t)panel.slot].path.empty())
+    if (entry.empty() || panel.slot < 0 || panel.slot >= (int)panel.processor.previews().size() ||
+        !panel.processor.previews()[(size_t)panel.slot].path.empty())
         return false;
-    for (const auto& name : panel.processor.slotName)
+    for (const auto& name : panel.processor.slotNames())
         if (name.toStdString() == entry)
             return true;
     return false;

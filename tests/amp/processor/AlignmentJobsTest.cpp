@@ -2,6 +2,7 @@
 // the message loop run while the aligner thread measures. Models come from a loader the test controls, so it can
 // see which files a measurement reads, shape what it finds and hold it back at will.
 #include "tests/amp/processor/ProcessorHarness.h"
+#include "tests/amp/processor/VantrelProcessorProbe.h"
 
 #include <chrono>
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <map>
 #include <mutex>
 #include <thread>
+
+using Probe = vantrel::VantrelProcessorProbe;
 
 namespace
 {
@@ -121,12 +124,12 @@ public:
     /** Rig A plays "a.nam" and rig B's live engine a copy of it; nothing is measured yet. */
     void fillRigA()
     {
-        slotPath[0] = "a.nam";
+        Probe::slotPath(*this)[0] = "a.nam";
         installAmp(*this, 1, std::make_unique<FakeModel>());
     }
 
-    std::uint64_t publications() const { return rig.storedAlignment.alignmentSerial; }
-    const RigAlign& stored() const { return rig.storedAlignment.alignment; }
+    std::uint64_t publications() const { return Probe::rig(*this).storedAlignment.alignmentSerial; }
+    const RigAlign& stored() const { return Probe::rig(*this).storedAlignment.alignment; }
 
     std::shared_ptr<Files> files;
 };
@@ -167,15 +170,15 @@ TEST(AlignmentJobs, NothingToLineUpPublishesTheNeutralRecord)
         auto files = std::make_shared<Files>();
         AligningProcessor processor(files);
         if (amp)
-            processor.slotPath[0] = "a.nam"; // rig B's engine stays empty
+            Probe::slotPath(processor)[0] = "a.nam"; // rig B's engine stays empty
         RigAlign old;
         old.lag = 40;
         old.polarity = -1.0f;
         old.gainB = 2.0f;
         old.valid = true;
-        processor.rig.storedAlignment.publish(old);
+        Probe::rig(processor).storedAlignment.publish(old);
         const auto before = processor.publications();
-        const int counter = processor.stateCounter.load();
+        const int counter = processor.stateRevision();
 
         processor.requestRemeasure();
         vantrel::test::runMessageLoop();
@@ -187,8 +190,8 @@ TEST(AlignmentJobs, NothingToLineUpPublishesTheNeutralRecord)
         EXPECT_EQ(processor.stored().polarity, 1.0f);
         EXPECT_EQ(processor.stored().gainB, 1.0f);
         EXPECT_FALSE(processor.stored().valid);
-        EXPECT_GT(processor.stateCounter.load(), counter);
-        EXPECT_EQ(processor.measureGeneration, 1);
+        EXPECT_GT(processor.stateRevision(), counter);
+        EXPECT_EQ(Probe::measureGeneration(processor), 1);
         runFor(100);
         EXPECT_EQ(files->count(), 0u);
     }
@@ -217,12 +220,12 @@ TEST(AlignmentJobs, ChainsFollowTheSlotsAndSwitches)
         auto files = std::make_shared<Files>();
         AligningProcessor processor(files);
         processor.fillRigA();
-        processor.slotPath[1] = "a.wav";
+        Probe::slotPath(processor)[1] = "a.wav";
         if (c.ownB)
         {
-            processor.slotPath[2] = "b.nam";
-            processor.slotPath[3] = "b.wav";
-            processor.rig.rigBOwnAmp = true;
+            Probe::slotPath(processor)[2] = "b.nam";
+            Probe::slotPath(processor)[3] = "b.wav";
+            Probe::rig(processor).rigBOwnAmp = true;
         }
         for (const auto& [id, value] : c.switches)
             setParameter(processor, id, value);
@@ -252,14 +255,14 @@ TEST(AlignmentJobs, OnlyChainChangesAskForAMeasurement)
         auto files = std::make_shared<Files>();
         AligningProcessor processor(files);
         processor.fillRigA();
-        processor.slotPath[1] = "a.wav";
+        Probe::slotPath(processor)[1] = "a.wav";
         setParameter(processor, c.id, c.value);
         if (c.measures)
         {
             ASSERT_TRUE(runUntil([&] { return processor.publications() == 1; })) << c.id;
         }
         runFor(300);
-        EXPECT_EQ(processor.measureGeneration, c.measures ? 1 : 0) << c.id;
+        EXPECT_EQ(Probe::measureGeneration(processor), c.measures ? 1 : 0) << c.id;
         EXPECT_EQ(processor.publications(), c.measures ? 1u : 0u) << c.id;
         EXPECT_EQ(files->count() > 0, c.measures) << c.id;
     }
@@ -272,7 +275,7 @@ TEST(AlignmentJobs, OnlyChainChangesAskForAMeasurement)
     processor.requestRemeasure();
     ASSERT_TRUE(runUntil([&] { return processor.publications() == 1; }));
     runFor(300);
-    EXPECT_EQ(processor.measureGeneration, 1);
+    EXPECT_EQ(Probe::measureGeneration(processor), 1);
     EXPECT_EQ(files->count(), 2u);
     EXPECT_EQ(processor.publications(), 1u);
 }
@@ -288,8 +291,8 @@ TEST(AlignmentJobs, AStaleResultIsDropped)
     files->holdCall = 1;
     AligningProcessor processor(files);
     processor.fillRigA();
-    processor.slotPath[2] = "b.nam";
-    processor.rig.rigBOwnAmp = true;
+    Probe::slotPath(processor)[2] = "b.nam";
+    Probe::rig(processor).rigBOwnAmp = true;
 
     processor.requestRemeasure();
     ASSERT_TRUE(runUntil([&] { return files->entered.wait(0); }));
@@ -298,14 +301,14 @@ TEST(AlignmentJobs, AStaleResultIsDropped)
         files->shapes["b.nam"] = {2.0f, 0};
     }
     processor.requestRemeasure();
-    ASSERT_TRUE(runUntil([&] { return processor.measureGeneration == 2; }));
+    ASSERT_TRUE(runUntil([&] { return Probe::measureGeneration(processor) == 2; }));
     files->release.signal();
 
     ASSERT_TRUE(runUntil([&] { return files->count() == 4 && processor.publications() == 1; }));
     runFor(300);
     EXPECT_EQ(processor.publications(), 1u);
     EXPECT_NEAR(processor.stored().gainB, 0.5f, 1e-3f) << "the newer measurement is the one published";
-    EXPECT_FALSE(processor.measuredFromPlaying);
+    EXPECT_FALSE(Probe::measuredFromPlaying(processor));
 }
 
 // The processor goes while a measurement runs: destruction waits for the job, and the completion the job posts
@@ -357,8 +360,8 @@ TEST(AlignmentJobs, RecentPlayingIsMeasuredInOneOrTwoPasses)
         runFor(300);
         EXPECT_EQ(processor.publications(), c.publications) << c.silenceAfter;
         EXPECT_EQ(files->count(), 2 * c.publications);
-        EXPECT_EQ(processor.measureGeneration, 1);
-        EXPECT_TRUE(processor.measuredFromPlaying);
+        EXPECT_EQ(Probe::measureGeneration(processor), 1);
+        EXPECT_TRUE(Probe::measuredFromPlaying(processor));
         EXPECT_TRUE(processor.stored().fromPlaying);
     }
 }
@@ -375,25 +378,25 @@ TEST(AlignmentJobs, TheRetryTimerWaitsForPlaying)
 
     processor.requestRemeasure();
     ASSERT_TRUE(runUntil([&] { return processor.publications() == 1; }));
-    EXPECT_FALSE(processor.measuredFromPlaying);
+    EXPECT_FALSE(Probe::measuredFromPlaying(processor));
 
     // Too little playing (2 s): the ticks find nothing to measure.
     play(host, 2.0, 0.1f);
     runFor(1300);
-    EXPECT_EQ(processor.measureGeneration, 1);
+    EXPECT_EQ(Probe::measureGeneration(processor), 1);
 
     // Enough now: the next tick (within a second) measures again.
     play(host, 2.0, 0.1f);
     const auto played = juce::Time::getMillisecondCounter();
-    ASSERT_TRUE(runUntil([&] { return processor.measureGeneration == 2; }));
+    ASSERT_TRUE(runUntil([&] { return Probe::measureGeneration(processor) == 2; }));
     EXPECT_LT(juce::Time::getMillisecondCounter() - played, 1500u);
     ASSERT_TRUE(runUntil([&] { return processor.publications() == 3; })); // excerpt, then all of it
-    EXPECT_TRUE(processor.measuredFromPlaying);
+    EXPECT_TRUE(Probe::measuredFromPlaying(processor));
 
     // Stopped: more playing starts nothing.
     play(host, 1.0, 0.1f);
     runFor(1300);
-    EXPECT_EQ(processor.measureGeneration, 2);
+    EXPECT_EQ(Probe::measureGeneration(processor), 2);
 
     // A synthetic result starts it again, and emptying rig A stops it.
     host.prepare(); // forgets the recording
@@ -401,13 +404,13 @@ TEST(AlignmentJobs, TheRetryTimerWaitsForPlaying)
     processor.requestRemeasure();
     ASSERT_TRUE(runUntil([&] { return processor.publications() == 4; }));
     EXPECT_EQ(files->count(), reads + 2) << "measured on the synthetic signal";
-    EXPECT_FALSE(processor.measuredFromPlaying);
-    processor.slotPath[0].clear();
+    EXPECT_FALSE(Probe::measuredFromPlaying(processor));
+    Probe::slotPath(processor)[0].clear();
     processor.requestRemeasure();
     ASSERT_TRUE(runUntil([&] { return processor.publications() == 5; }));
     play(host, 4.0, 0.1f);
     runFor(1300);
-    EXPECT_EQ(processor.measureGeneration, 4);
+    EXPECT_EQ(Probe::measureGeneration(processor), 4);
 }
 
 // The published delays follow the latency rule for the measured lag: a compensating host holds rig A back by the
@@ -424,13 +427,13 @@ TEST(AlignmentJobs, PublishedDelaysFollowTheLatencyRule)
         auto files = std::make_shared<Files>();
         files->shapes["b.nam"] = {1.0f, 30}; // rig B sounds 30 samples late
         AligningProcessor processor(files);
-        processor.dryDelayMode = c.dryDelayMode;
+        processor.setDryDelayMode(c.dryDelayMode);
         Host host(processor);
         host.prepare();
         setParameter(processor, "second", 1.0f);
-        processor.slotPath[0] = "a.nam";
-        processor.slotPath[2] = "b.nam";
-        processor.rig.rigBOwnAmp = true;
+        Probe::slotPath(processor)[0] = "a.nam";
+        Probe::slotPath(processor)[2] = "b.nam";
+        Probe::rig(processor).rigBOwnAmp = true;
         installAmp(processor, 0, std::make_unique<FakeModel>(0));
         installAmp(processor, 1, std::make_unique<FakeModel>(100)); // lead: 100 + 54 samples at 48 kHz
         processor.requestRemeasure();

@@ -1,6 +1,9 @@
 // Choosing library models for slots, and the order the face steps through them.
 #include "amp/processor/Choose.h"
 #include "tests/amp/processor/SlotFixtures.h"
+#include "tests/amp/processor/VantrelProcessorProbe.h"
+
+using Probe = vantrel::VantrelProcessorProbe;
 
 namespace
 {
@@ -49,17 +52,17 @@ TEST_F(Choosing, ChooseLoadsFollowsWithRigBAndMarksTheModelLoaded)
 {
     writeLibrary("Plexi.nam", kAmp);
     writeLibrary("Cab.wav", kCab);
-    processor->remeasurePending = false;
+    Probe::remeasurePending(*processor) = false;
     ASSERT_TRUE(choose(*processor, AmpA, "Plexi.nam"));
-    EXPECT_EQ(amp(processor->rig.engineB)->file, (libraryRoot / "Plexi.nam").string()) << "rig B copies rig A";
-    EXPECT_TRUE(processor->remeasurePending.load());
-    EXPECT_GT(processor->library.entries()[1].lastLoadedAt, 0);
+    EXPECT_EQ(amp(Probe::rig(*processor).engineB)->file, (libraryRoot / "Plexi.nam").string()) << "rig B copies rig A";
+    EXPECT_TRUE(Probe::remeasurePending(*processor).load());
+    EXPECT_GT(processor->modelLibrary().entries()[1].lastLoadedAt, 0);
 
-    processor->remeasurePending = false;
+    Probe::remeasurePending(*processor) = false;
     EXPECT_FALSE(choose(*processor, AmpA, "Cab.wav"));
-    EXPECT_EQ(processor->lastError, "That is a cabinet, not an amp capture. Load it on the CABINET plate.");
-    EXPECT_FALSE(processor->remeasurePending.load());
-    EXPECT_EQ(processor->library.entries()[0].lastLoadedAt, 0) << "a refused load is not recorded";
+    EXPECT_EQ(processor->lastErrorSentence(), "That is a cabinet, not an amp capture. Load it on the CABINET plate.");
+    EXPECT_FALSE(Probe::remeasurePending(*processor).load());
+    EXPECT_EQ(processor->modelLibrary().entries()[0].lastLoadedAt, 0) << "a refused load is not recorded";
 }
 
 } // namespace

@@ -29,9 +29,9 @@ TEST(Embedding, TheBoardDrivesTheAmpLikeAHost)
         VantrelProcessor amp(VantrelProcessor::Edition::board);
         LatencyListener listener;
         amp.addListener(&listener);
-        amp.dryDelayMode = mode;
+        amp.setDryDelayMode(mode);
         amp.refreshLatency();
-        auto* engaged = amp.parameters.getParameter("engaged");
+        auto* engaged = amp.parameterTree().getParameter("engaged");
         engaged->setValueNotifyingHost(0.0f);
         installAmp(amp, 0, std::make_unique<FakeModel>(32));
 
@@ -41,7 +41,7 @@ TEST(Embedding, TheBoardDrivesTheAmpLikeAHost)
 
         const int expected = mode == 1 ? 32 : 0;
         EXPECT_EQ(amp.getLatencySamples(), expected);
-        EXPECT_EQ(amp.currentLatency.load(), expected);
+        EXPECT_EQ(amp.latencySamples(), expected);
         EXPECT_EQ(listener.reported, mode == 1 ? std::vector<int>{32} : std::vector<int>{});
 
         // Switched off, the amp passes its input, delayed by the latency it reports when that is compensated.

@@ -1,5 +1,8 @@
 // Knob controls of knob captures and the snapshot the face reads.
 #include "tests/amp/processor/SlotFixtures.h"
+#include "tests/amp/processor/VantrelProcessorProbe.h"
+
+using Probe = vantrel::VantrelProcessorProbe;
 
 namespace
 {
@@ -23,9 +26,9 @@ TEST_F(KnobControls, KnownToneCapturesGetLabelsForTheirUnnamedKnobs)
     writeLibrary("Two.nam", "kind=amp\nknobs=:0:1:0,:0:1:0,Tone:0:1:0\n");
     writeLibrary("Named.nam", "kind=amp\nknobs=Drive:0:1:0,:0:1:0\n");
     writeLibrary("Elsewhere.nam", "kind=amp\nknobs=:0:1:0\n");
-    processor->library.setSource("Two.nam", toneModel(56369));
-    processor->library.setSource("Named.nam", toneModel(154518));
-    processor->library.setSource("Elsewhere.nam", toneModel(56369, "othersite"));
+    processor->modelLibrary().setSource("Two.nam", toneModel(56369));
+    processor->modelLibrary().setSource("Named.nam", toneModel(154518));
+    processor->modelLibrary().setSource("Elsewhere.nam", toneModel(56369, "othersite"));
 
     ASSERT_TRUE(processor->loadNamed("Two.nam", AmpA));
     const auto specs = processor->knobSpecs(0);
@@ -33,8 +36,8 @@ TEST_F(KnobControls, KnownToneCapturesGetLabelsForTheirUnnamedKnobs)
     EXPECT_EQ(specs[0].label, "gain");
     EXPECT_EQ(specs[1].label, "character");
     EXPECT_EQ(specs[2].label, "");
-    EXPECT_EQ(processor->knobSourceModel[0], 56369);
-    EXPECT_EQ(amp(processor->rig.engineA)->info().knobs[0].label, "") << "the model's own specs stay";
+    EXPECT_EQ(Probe::knobSourceModel(*processor)[0], 56369);
+    EXPECT_EQ(amp(Probe::rig(*processor).engineA)->info().knobs[0].label, "") << "the model's own specs stay";
 
     ASSERT_TRUE(processor->loadNamed("Named.nam", AmpA));
     EXPECT_EQ(processor->knobSpecs(0)[0].label, "") << "a knob with a key keeps its own label";
@@ -54,10 +57,11 @@ TEST_F(KnobControls, KnownToneCapturesGetLabelsForTheirUnnamedKnobs)
 
 TEST_F(KnobControls, APreviewTakesItsModelFromThePreviewSourceAndCanReportIt)
 {
-    processor->previewStore.claim();
-    const fs::path file = write(processor->previewStore.newPreviewFolder(AmpB) / "p.nam", "kind=amp\nknobs=:0:1:0\n");
+    processor->previewFolders().claim();
+    const fs::path file =
+        write(processor->previewFolders().newPreviewFolder(AmpB) / "p.nam", "kind=amp\nknobs=:0:1:0\n");
     ASSERT_TRUE(processor->load(fileOf(file), AmpB));
-    processor->preview[AmpB] = PreviewInfo{file.string(), "p", toneModel(52724), {}};
+    Probe::preview(*processor)[AmpB] = PreviewInfo{file.string(), "p", toneModel(52724), {}};
     processor->syncRight();
 
     const ScopedVariable report("TOLVANE_VANTREL_T3K_REPORT", "1");
@@ -72,10 +76,10 @@ TEST_F(KnobControls, ATurnReachesRigBsCopiesOnlyWhileRigBCopiesRigA)
     const auto ampA = write("a.nam", kKnobAmp);
     ASSERT_TRUE(processor->load(fileOf(ampA), AmpA));
     processor->syncRight();
-    const auto& rig = processor->rig;
+    const auto& rig = Probe::rig(*processor);
 
     processor->setKnob(0, 0, 12.0f); // beyond the range: the nearer end
-    EXPECT_EQ(processor->rigKnobs[0][0], 10.0f);
+    EXPECT_EQ(processor->rigKnobValues()[0][0], 10.0f);
     for (const TestModel* model : {amp(rig.engineA), amp(rig.engineB), amp(rig.twin)})
     {
         EXPECT_EQ(model->knobValues[0], 10.0f);
@@ -83,14 +87,14 @@ TEST_F(KnobControls, ATurnReachesRigBsCopiesOnlyWhileRigBCopiesRigA)
     }
 
     processor->setKnob(0, 2, 0.123456f);
-    EXPECT_EQ(processor->rigKnobs[0][2], 0.1235f);
+    EXPECT_EQ(processor->rigKnobValues()[0][2], 0.1235f);
 
-    const int counter = processor->stateCounter.load();
+    const int counter = processor->stateRevision();
     processor->setKnob(0, 2, 0.12345f); // rounds to the value it already has
-    EXPECT_EQ(processor->stateCounter.load(), counter);
+    EXPECT_EQ(processor->stateRevision(), counter);
     processor->setKnob(0, 7, 1.0f);
     processor->setKnob(2, 0, 1.0f);
-    EXPECT_EQ(processor->stateCounter.load(), counter);
+    EXPECT_EQ(processor->stateRevision(), counter);
 
     ASSERT_TRUE(processor->load(fileOf(write("b.nam", kKnobAmp)), AmpB));
     processor->syncRight();
@@ -127,12 +131,12 @@ TEST(FaceLines, DisplayNameAndSubtitle)
 
 TEST_F(FaceSnapshot, ShowsWhatTheStagesPlayAndWhatTheSlotsHold)
 {
-    processor->previewStore.claim();
+    processor->previewFolders().claim();
     const auto ampA = write("Plexi.nam", "kind=amp\ngear=amp_cab\nrate=44100\nknobs=Gain:0:10:5\n");
-    const fs::path cabPreview = write(processor->previewStore.newPreviewFolder(CabinetA) / "Room.wav", kCab);
+    const fs::path cabPreview = write(processor->previewFolders().newPreviewFolder(CabinetA) / "Room.wav", kCab);
     ASSERT_TRUE(processor->load(fileOf(ampA), AmpA));
     ASSERT_TRUE(processor->load(fileOf(cabPreview), CabinetA));
-    processor->preview[CabinetA] = PreviewInfo{cabPreview.string(), "Room", {}, {}};
+    Probe::preview(*processor)[CabinetA] = PreviewInfo{cabPreview.string(), "Room", {}, {}};
     processor->syncRight();
     processor->load(fileOf(ampA), CabinetB); // a sentence for slot 3
 
@@ -152,7 +156,7 @@ TEST_F(FaceSnapshot, ShowsWhatTheStagesPlayAndWhatTheSlotsHold)
     EXPECT_EQ(face.ampKnobSpecs.size(), 1u);
     EXPECT_EQ(face.ampKnobValues, std::vector<float>{5.0f});
     EXPECT_TRUE(face.ampBKnobSpecs.empty());
-    EXPECT_EQ(face.counter, processor->stateCounter.load());
+    EXPECT_EQ(face.counter, processor->stateRevision());
     EXPECT_EQ(face.revision, face.counter);
 
     const auto ampB = write("Bassman.nam", "kind=amp\nembedded=Tweed\n");

@@ -1,6 +1,9 @@
 // The latency rule, its wiring into the processor, and the rig parameter record.
 #include "amp/processor/Latency.h"
 #include "tests/amp/processor/ProcessorHarness.h"
+#include "tests/amp/processor/VantrelProcessorProbe.h"
+
+using Probe = vantrel::VantrelProcessorProbe;
 
 namespace
 {
@@ -98,25 +101,25 @@ TEST(Latency, StandAloneRigDelaysFollowTheMode)
 TEST(Latency, RefreshStoresTheDelaysAndReportsToTheHost)
 {
     ClockedProcessor processor;
-    processor.dryDelayMode = 1;
+    processor.setDryDelayMode(1);
     processor.setPlayConfigDetails(2, 2, 48000.0, 512);
     processor.prepareToPlay(48000.0, 512);
     installAmp(processor, 0, std::make_unique<FakeModel>(32));
     installAmp(processor, 1, std::make_unique<FakeModel>(132));
-    processor.rig.rigBOwnAmp = true;
+    Probe::rig(processor).rigBOwnAmp = true;
     vantrel::RigAlign measured;
     measured.lag = 40;
-    processor.rig.storedAlignment.publish(measured);
+    Probe::rig(processor).storedAlignment.publish(measured);
 
     processor.refreshLatency();
 
-    const auto& stored = processor.rig.storedAlignment.alignment;
+    const auto& stored = Probe::rig(processor).storedAlignment.alignment;
     EXPECT_EQ(stored.delayA, 154);
     EXPECT_EQ(stored.delayB, 114);
-    EXPECT_EQ(processor.rig.dryLatency.load(), 32);
-    EXPECT_TRUE(processor.rig.hostCompensated.load());
-    EXPECT_EQ(processor.rig.engineA.ampOffDelay.load(), 32);
-    EXPECT_EQ(processor.currentLatency.load(), 154 + 32);
+    EXPECT_EQ(Probe::rig(processor).dryLatency.load(), 32);
+    EXPECT_TRUE(Probe::rig(processor).hostCompensated.load());
+    EXPECT_EQ(Probe::rig(processor).engineA.ampOffDelay.load(), 32);
+    EXPECT_EQ(processor.latencySamples(), 154 + 32);
     EXPECT_EQ(processor.getLatencySamples(), 154 + 32);
 }
 
@@ -132,15 +135,15 @@ TEST(Latency, ParameterChangesRefreshTheLatencyAtTheNextUpdate)
     ASSERT_EQ(processor.getLatencySamples(), 32);
 
     setParameter(processor, "engaged", 0.0f);
-    EXPECT_FALSE(processor.remeasurePending.load());
+    EXPECT_FALSE(Probe::remeasurePending(processor).load());
     runMessageLoop();
     EXPECT_EQ(processor.getLatencySamples(), 0);
 
     setParameter(processor, "engaged", 1.0f);
     setParameter(processor, "ampon", 0.0f);
-    EXPECT_TRUE(processor.remeasurePending.load());
+    EXPECT_TRUE(Probe::remeasurePending(processor).load());
     runMessageLoop();
-    EXPECT_FALSE(processor.remeasurePending.load());
+    EXPECT_FALSE(Probe::remeasurePending(processor).load());
     EXPECT_EQ(processor.getLatencySamples(), 0);
 
     setParameter(processor, "ampon", 1.0f);
@@ -151,7 +154,8 @@ TEST(Latency, ParameterChangesRefreshTheLatencyAtTheNextUpdate)
 TEST(RigParams, ValuesAreReadWithTheirConversions)
 {
     ClockedProcessor processor;
-    const auto set = [&](const char* id, float value) { processor.parameters.getRawParameterValue(id)->store(value); };
+    const auto set = [&](const char* id, float value)
+    { processor.parameterTree().getRawParameterValue(id)->store(value); };
 
     struct SecondCase
     {

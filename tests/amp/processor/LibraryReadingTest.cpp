@@ -3,6 +3,7 @@
 #include "amp/library/Import.h"
 #include "amp/processor/Choose.h"
 #include "tests/amp/processor/SlotFixtures.h"
+#include "tests/amp/processor/VantrelProcessorProbe.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +12,8 @@
 
 #include <fstream>
 #include <iterator>
+
+using Probe = vantrel::VantrelProcessorProbe;
 
 namespace
 {
@@ -69,9 +72,9 @@ TEST_F(RealLibrary, StartedOverThreeCopiedModelsListsAllThree)
 {
     copyIn({"lstm.nam", "wavenet.nam", "synthetic_cab_48k_pcm24.wav"});
     VantrelProcessor processor;
-    ASSERT_EQ(processor.library.root, libraryRoot);
+    ASSERT_EQ(processor.modelLibrary().root, libraryRoot);
 
-    const auto entries = processor.library.entries();
+    const auto entries = processor.modelLibrary().entries();
     ASSERT_EQ(namesOf(entries), (std::vector<std::string>{"lstm.nam", "synthetic_cab_48k_pcm24.wav", "wavenet.nam"}));
     EXPECT_EQ(entries[0].format, "NAM");
     EXPECT_EQ(entries[0].embeddedName, "Test LSTM");
@@ -79,11 +82,11 @@ TEST_F(RealLibrary, StartedOverThreeCopiedModelsListsAllThree)
     EXPECT_TRUE(entries[0].hasLoudness);
     EXPECT_EQ(entries[1].format, "IR");
     EXPECT_EQ(entries[2].embeddedName, "Test Model");
-    EXPECT_EQ(namesOf(processor.library.filtered(true)), (std::vector<std::string>{"lstm.nam", "wavenet.nam"}));
+    EXPECT_EQ(namesOf(processor.modelLibrary().filtered(true)), (std::vector<std::string>{"lstm.nam", "wavenet.nam"}));
 
     // What the library lists, a slot loads by name.
-    ASSERT_TRUE(processor.loadNamed("wavenet.nam", AmpA)) << processor.lastError;
-    ASSERT_TRUE(processor.loadNamed("synthetic_cab_48k_pcm24.wav", CabinetA)) << processor.lastError;
+    ASSERT_TRUE(processor.loadNamed("wavenet.nam", AmpA)) << processor.lastErrorSentence();
+    ASSERT_TRUE(processor.loadNamed("synthetic_cab_48k_pcm24.wav", CabinetA)) << processor.lastErrorSentence();
     EXPECT_TRUE(processor.slotHasModel(AmpA));
     EXPECT_TRUE(processor.slotHasModel(CabinetA));
 }
@@ -95,7 +98,7 @@ TEST_F(RealLibrary, AModelCopiedInByHandGetsAFreshSidecarAndAStaleOneIsRenewed)
     const auto sidecar = libraryRoot / "lstm.nam.json";
     ASSERT_FALSE(fs::exists(sidecar));
 
-    const auto first = processor.library.entries();
+    const auto first = processor.modelLibrary().entries();
     ASSERT_EQ(namesOf(first), std::vector<std::string>{"lstm.nam"});
     const auto written = readJson(sidecar);
     EXPECT_EQ(written.value("version", 0), 3);
@@ -108,7 +111,7 @@ TEST_F(RealLibrary, AModelCopiedInByHandGetsAFreshSidecarAndAStaleOneIsRenewed)
     setModified(sidecar, 1600000000);
     fs::copy_file(sharedModel("wavenet.nam"), libraryRoot / "lstm.nam", fs::copy_options::overwrite_existing);
     setModified(libraryRoot / "lstm.nam", 1700000000);
-    const auto second = processor.library.entries();
+    const auto second = processor.modelLibrary().entries();
     ASSERT_EQ(namesOf(second), std::vector<std::string>{"lstm.nam"});
     EXPECT_EQ(second[0].embeddedName, "Test Model") << "the new file was read";
     EXPECT_EQ(readJson(sidecar).value("embeddedName", ""), "Test Model");
@@ -118,7 +121,7 @@ TEST_F(RealLibrary, AModelCopiedInByHandGetsAFreshSidecarAndAStaleOneIsRenewed)
 TEST_F(RealLibrary, ImportsACaptureAndAZipOfTwo)
 {
     VantrelProcessor processor;
-    const auto single = importFiles(processor.library, {juce::File(sharedModel("BossLSTM-2x8.nam").string())});
+    const auto single = importFiles(processor.modelLibrary(), {juce::File(sharedModel("BossLSTM-2x8.nam").string())});
     EXPECT_TRUE(single.errors.empty()) << single.errors.front();
     EXPECT_EQ(single.imported, std::vector<std::string>{"BossLSTM-2x8.nam"});
 
@@ -132,11 +135,11 @@ TEST_F(RealLibrary, ImportsACaptureAndAZipOfTwo)
         ASSERT_TRUE(out.openedOk());
         ASSERT_TRUE(builder.writeToStream(out, nullptr));
     }
-    const auto packed = importFiles(processor.library, {juce::File(zip.string())});
+    const auto packed = importFiles(processor.modelLibrary(), {juce::File(zip.string())});
     EXPECT_TRUE(packed.errors.empty()) << packed.errors.front();
     EXPECT_EQ(packed.imported, (std::vector<std::string>{"lstm.nam", "wavenet.nam"}));
 
-    const auto entries = processor.library.entries();
+    const auto entries = processor.modelLibrary().entries();
     ASSERT_EQ(namesOf(entries), (std::vector<std::string>{"BossLSTM-2x8.nam", "lstm.nam", "wavenet.nam"}));
     EXPECT_EQ(entries[0].pack, "");
     EXPECT_EQ(entries[1].pack, "Two Amps");
@@ -153,7 +156,7 @@ TEST_F(RealLibrary, AModelThatCarriesNoLoudnessIsListedWithAMeasuredOne)
 {
     copyIn({"tw40_blues_deluxe_deerinkstudios.json"});
     VantrelProcessor processor;
-    const auto entries = processor.library.entries();
+    const auto entries = processor.modelLibrary().entries();
     ASSERT_EQ(namesOf(entries), std::vector<std::string>{"tw40_blues_deluxe_deerinkstudios.json"});
     EXPECT_TRUE(entries[0].hasLoudness);
     EXPECT_TRUE(entries[0].loudnessMeasured);
@@ -165,7 +168,7 @@ TEST_F(RealLibrary, CanStepWithTwoModelsInTheFolder)
     copyIn({"lstm.nam", "wavenet.nam"});
     VantrelProcessor processor;
     EXPECT_TRUE(canStep(processor, AmpA));
-    ASSERT_TRUE(choose(processor, AmpA, "lstm.nam")) << processor.lastError;
+    ASSERT_TRUE(choose(processor, AmpA, "lstm.nam")) << processor.lastErrorSentence();
     EXPECT_TRUE(canStep(processor, AmpA)) << "the other capture is still there to step to";
     EXPECT_FALSE(canStep(processor, CabinetA)) << "no cabinet in the folder";
 }
@@ -173,28 +176,28 @@ TEST_F(RealLibrary, CanStepWithTwoModelsInTheFolder)
 TEST_F(RealLibrary, KeepingAPreviewKeepsThePreviewedModel)
 {
     VantrelProcessor processor;
-    processor.previewStore.claim();
-    const fs::path previewFolder = processor.previewStore.newPreviewFolder(AmpA);
+    processor.previewFolders().claim();
+    const fs::path previewFolder = processor.previewFolders().newPreviewFolder(AmpA);
     ASSERT_FALSE(previewFolder.empty());
     const fs::path file = previewFolder / "Tone Preview.nam";
     fs::copy_file(sharedModel("lstm.nam"), file);
-    ASSERT_TRUE(processor.load(juce::File(file.string()), AmpA)) << processor.lastError;
+    ASSERT_TRUE(processor.load(juce::File(file.string()), AmpA)) << processor.lastErrorSentence();
     LibraryEntry::Source source;
     source.service = "tone3000";
     source.toneId = 12;
     source.modelId = 34;
     source.toneTitle = "Clean Pack";
-    processor.preview[AmpA] = PreviewInfo{file.string(), "Tone Preview", source, {}};
-    Model* playing = processor.rig.engineA.amp.requested.load();
+    Probe::preview(processor)[AmpA] = PreviewInfo{file.string(), "Tone Preview", source, {}};
+    Model* playing = Probe::rig(processor).engineA.amp.requested.load();
 
     const ImportResult kept = processor.keepPreview(AmpA);
     ASSERT_TRUE(kept.ok) << kept.error;
     EXPECT_EQ(kept.name, "Tone Preview.nam");
-    EXPECT_EQ(processor.rig.engineA.amp.requested.load(), playing) << "the playing model stays";
-    EXPECT_EQ(processor.slotName[AmpA], "Tone Preview.nam");
+    EXPECT_EQ(Probe::rig(processor).engineA.amp.requested.load(), playing) << "the playing model stays";
+    EXPECT_EQ(processor.slotNames()[AmpA], "Tone Preview.nam");
     EXPECT_FALSE(fs::exists(file));
 
-    const auto entries = processor.library.entries();
+    const auto entries = processor.modelLibrary().entries();
     ASSERT_EQ(namesOf(entries), std::vector<std::string>{"Tone Preview.nam"});
     EXPECT_EQ(entries[0].embeddedName, "Test LSTM");
     EXPECT_EQ(entries[0].pack, "Clean Pack");

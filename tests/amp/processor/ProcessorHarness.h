@@ -4,6 +4,7 @@
 // latency, and the calls a host makes (prepare, blocks under the callback lock, parameter changes).
 
 #include "amp/processor/VantrelPlugin.h"
+#include "tests/amp/processor/VantrelProcessorProbe.h"
 
 #include <JuceModules.h>
 #include <gtest/gtest.h>
@@ -63,7 +64,8 @@ public:
 inline FakeModel* installAmp(VantrelProcessor& processor, int rig, std::unique_ptr<FakeModel> model)
 {
     FakeModel* installed = model.get();
-    VantrelEngine& engine = rig == 0 ? processor.rig.engineA : processor.rig.engineB;
+    VantrelEngine& engine = rig == 0 ? vantrel::VantrelProcessorProbe::rig(processor).engineA
+                                     : vantrel::VantrelProcessorProbe::rig(processor).engineB;
     std::unique_ptr<VantrelEngine::RetiredModels> retired;
     {
         const juce::ScopedLock lock(processor.getCallbackLock());
@@ -75,7 +77,7 @@ inline FakeModel* installAmp(VantrelProcessor& processor, int rig, std::unique_p
 /** Sets a parameter through its parameter object, as a face or host does (listeners are told). */
 inline void setParameter(VantrelProcessor& processor, const char* id, float value)
 {
-    auto* parameter = processor.parameters.getParameter(id);
+    auto* parameter = processor.parameterTree().getParameter(id);
     ASSERT_NE(parameter, nullptr) << id;
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
 }

@@ -1,8 +1,11 @@
 // The saved state: the block the host stores, the session tree, and restoring both in a fresh processor.
 #include "tests/amp/processor/SlotFixtures.h"
+#include "tests/amp/processor/VantrelProcessorProbe.h"
 
 #include <cmath>
 #include <sys/stat.h>
+
+using Probe = vantrel::VantrelProcessorProbe;
 
 namespace
 {
@@ -26,7 +29,7 @@ void restore(VantrelProcessor& processor, const juce::MemoryBlock& block)
 
 float parameterValue(VantrelProcessor& processor, const char* id)
 {
-    return processor.parameters.getRawParameterValue(id)->load();
+    return processor.parameterTree().getRawParameterValue(id)->load();
 }
 
 TEST_F(SavedState, TheBlockIsOneLineOfXmlInTheBinaryContainer)
@@ -63,34 +66,34 @@ TEST_F(SavedState, AFreshProcessorGetsBackSlotsNamesKnobsParametersAndPreset)
     processor->setKnob(1, 2, -0.5f);
     setParameter(*processor, "bass", 4.5f);
     setParameter(*processor, "second", 2.0f);
-    processor->currentPreset = "Gig";
+    Probe::currentPreset(*processor) = "Gig";
     const juce::MemoryBlock block = saved(*processor);
 
     processor.reset();
     auto fresh = makeProcessor();
     restore(*fresh, block);
-    EXPECT_EQ(fresh->slotName[AmpA], "Plexi.nam");
-    EXPECT_EQ(fresh->slotPath[AmpA].toStdString(), (libraryRoot / "Plexi.nam").string());
-    EXPECT_TRUE(fresh->slotName[CabinetA].isEmpty());
-    EXPECT_EQ(fresh->slotPath[CabinetA].toStdString(), cab.string());
-    EXPECT_EQ(fresh->slotName[AmpB], "Second.nam");
-    EXPECT_EQ(fresh->slotPath[CabinetB].toStdString(), cabB.string());
-    EXPECT_TRUE(fresh->rig.rigBOwnAmp.load());
-    EXPECT_EQ(fresh->rigKnobs[0], (std::vector<float>{7.25f, 0.125f, 0.0f}));
-    EXPECT_EQ(fresh->rigKnobs[1], (std::vector<float>{5.0f, 0.5f, -0.5f}));
-    EXPECT_EQ(amp(fresh->rig.engineA)->knobValues, fresh->rigKnobs[0]);
-    EXPECT_EQ(amp(fresh->rig.engineB)->knobValues, fresh->rigKnobs[1]);
-    EXPECT_EQ(amp(fresh->rig.twin)->knobValues, fresh->rigKnobs[1]);
+    EXPECT_EQ(fresh->slotNames()[AmpA], "Plexi.nam");
+    EXPECT_EQ(fresh->slotPaths()[AmpA].toStdString(), (libraryRoot / "Plexi.nam").string());
+    EXPECT_TRUE(fresh->slotNames()[CabinetA].isEmpty());
+    EXPECT_EQ(fresh->slotPaths()[CabinetA].toStdString(), cab.string());
+    EXPECT_EQ(fresh->slotNames()[AmpB], "Second.nam");
+    EXPECT_EQ(fresh->slotPaths()[CabinetB].toStdString(), cabB.string());
+    EXPECT_TRUE(Probe::rig(*fresh).rigBOwnAmp.load());
+    EXPECT_EQ(fresh->rigKnobValues()[0], (std::vector<float>{7.25f, 0.125f, 0.0f}));
+    EXPECT_EQ(fresh->rigKnobValues()[1], (std::vector<float>{5.0f, 0.5f, -0.5f}));
+    EXPECT_EQ(amp(Probe::rig(*fresh).engineA)->knobValues, fresh->rigKnobValues()[0]);
+    EXPECT_EQ(amp(Probe::rig(*fresh).engineB)->knobValues, fresh->rigKnobValues()[1]);
+    EXPECT_EQ(amp(Probe::rig(*fresh).twin)->knobValues, fresh->rigKnobValues()[1]);
     EXPECT_FLOAT_EQ(parameterValue(*fresh, "bass"), 4.5f);
     EXPECT_FLOAT_EQ(parameterValue(*fresh, "second"), 2.0f);
-    EXPECT_EQ(fresh->currentPreset, "Gig");
-    EXPECT_TRUE(fresh->lastError.isEmpty()) << fresh->lastError;
-    EXPECT_FALSE(fresh->usePendingKnobs);
-    EXPECT_TRUE(fresh->pendingKnobs[0].empty());
+    EXPECT_EQ(fresh->currentPresetName(), "Gig");
+    EXPECT_TRUE(fresh->lastErrorSentence().isEmpty()) << fresh->lastErrorSentence();
+    EXPECT_FALSE(Probe::usePendingKnobs(*fresh));
+    EXPECT_TRUE(Probe::pendingKnobs(*fresh)[0].empty());
 
     // A load after the restore starts from the knob defaults again.
     ASSERT_TRUE(fresh->loadNamed("Plexi.nam", AmpA));
-    EXPECT_EQ(fresh->rigKnobs[0], (std::vector<float>{5.0f, 0.5f, 0.0f}));
+    EXPECT_EQ(fresh->rigKnobValues()[0], (std::vector<float>{5.0f, 0.5f, 0.0f}));
 }
 
 TEST_F(SavedState, ARestoreAfterTheLibraryMovedFindsModelsByName)
@@ -107,9 +110,9 @@ TEST_F(SavedState, ARestoreAfterTheLibraryMovedFindsModelsByName)
     const ScopedVariable movedLibrary("TOLVANE_VANTREL_LIBRARY", moved.string());
     auto fresh = makeProcessor();
     restore(*fresh, block);
-    EXPECT_TRUE(fresh->lastError.isEmpty()) << fresh->lastError;
-    EXPECT_EQ(fresh->slotPath[AmpA].toStdString(), (moved / "Plexi.nam").string());
-    EXPECT_EQ(fresh->rigKnobs[0], (std::vector<float>{2.5f, 0.5f, 0.0f}));
+    EXPECT_TRUE(fresh->lastErrorSentence().isEmpty()) << fresh->lastErrorSentence();
+    EXPECT_EQ(fresh->slotPaths()[AmpA].toStdString(), (moved / "Plexi.nam").string());
+    EXPECT_EQ(fresh->rigKnobValues()[0], (std::vector<float>{2.5f, 0.5f, 0.0f}));
 }
 
 TEST_F(SavedState, ANameGoneFromTheLibraryFallsBackToThePathThenToASentence)
@@ -122,15 +125,15 @@ TEST_F(SavedState, ANameGoneFromTheLibraryFallsBackToThePathThenToASentence)
     const ScopedVariable otherLibrary("TOLVANE_VANTREL_LIBRARY", (folder / "Empty").string());
     auto fresh = makeProcessor();
     restore(*fresh, block);
-    EXPECT_EQ(fresh->slotPath[AmpA].toStdString(), (libraryRoot / "Plexi.nam").string());
-    EXPECT_TRUE(fresh->slotName[AmpA].isEmpty());
+    EXPECT_EQ(fresh->slotPaths()[AmpA].toStdString(), (libraryRoot / "Plexi.nam").string());
+    EXPECT_TRUE(fresh->slotNames()[AmpA].isEmpty());
 
     fs::remove(libraryRoot / "Plexi.nam");
     auto third = makeProcessor();
     restore(*third, block);
-    EXPECT_EQ(third->lastError, "\"Plexi.nam\" is not in the library");
-    EXPECT_EQ(third->lastErrorSlot, 0);
-    EXPECT_EQ(amp(third->rig.engineA), nullptr);
+    EXPECT_EQ(third->lastErrorSentence(), "\"Plexi.nam\" is not in the library");
+    EXPECT_EQ(third->lastErrorSlotIndex(), 0);
+    EXPECT_EQ(amp(Probe::rig(*third).engineA), nullptr);
 }
 
 TEST_F(SavedState, EachSlotKeepsItsOwnRefusal)
@@ -146,21 +149,21 @@ TEST_F(SavedState, EachSlotKeepsItsOwnRefusal)
 
     auto fresh = makeProcessor();
     restore(*fresh, block);
-    EXPECT_EQ(fresh->slotError[AmpA], "\"Plexi.nam\" is not in the library");
-    EXPECT_EQ(fresh->slotError[CabinetA], "That file is no longer where it was.");
-    EXPECT_EQ(fresh->lastError, fresh->slotError[CabinetA]) << "the latest refusal is still the last one";
+    EXPECT_EQ(fresh->slotErrors()[AmpA], "\"Plexi.nam\" is not in the library");
+    EXPECT_EQ(fresh->slotErrors()[CabinetA], "That file is no longer where it was.");
+    EXPECT_EQ(fresh->lastErrorSentence(), fresh->slotErrors()[CabinetA]) << "the latest refusal is still the last one";
     const auto face = fresh->state();
-    EXPECT_EQ(face.slotErrors[AmpA], fresh->slotError[AmpA]);
-    EXPECT_EQ(face.slotErrors[CabinetA], fresh->slotError[CabinetA]);
+    EXPECT_EQ(face.slotErrors[AmpA], fresh->slotErrors()[AmpA]);
+    EXPECT_EQ(face.slotErrors[CabinetA], fresh->slotErrors()[CabinetA]);
 
     // A slot that loads, or is emptied, forgets only its own.
     writeLibrary("Plexi.nam", kAmp);
     ASSERT_TRUE(fresh->loadNamed("Plexi.nam", AmpA));
-    EXPECT_TRUE(fresh->slotError[AmpA].isEmpty());
-    EXPECT_EQ(fresh->slotError[CabinetA], "That file is no longer where it was.");
+    EXPECT_TRUE(fresh->slotErrors()[AmpA].isEmpty());
+    EXPECT_EQ(fresh->slotErrors()[CabinetA], "That file is no longer where it was.");
     fresh->clearSlot(CabinetA);
-    EXPECT_TRUE(fresh->slotError[CabinetA].isEmpty());
-    EXPECT_TRUE(fresh->lastError.isEmpty());
+    EXPECT_TRUE(fresh->slotErrors()[CabinetA].isEmpty());
+    EXPECT_TRUE(fresh->lastErrorSentence().isEmpty());
 }
 
 TEST_F(SavedState, ASavedPathIsOpenedOnlyWhenItNamesARegularFile)
@@ -177,28 +180,29 @@ TEST_F(SavedState, ASavedPathIsOpenedOnlyWhenItNamesARegularFile)
         juce::ValueTree tree = processor->sessionTree();
         tree.setProperty("ampPath", juce::String(path), nullptr);
         processor->restoreTree(tree); // a FIFO would block here for ever if it were opened
-        EXPECT_EQ(processor->lastError, "That file could not be opened.") << path;
+        EXPECT_EQ(processor->lastErrorSentence(), "That file could not be opened.") << path;
         EXPECT_EQ(processor->reads.count(path), 0u) << path;
-        EXPECT_TRUE(processor->slotPath[AmpA].isEmpty()) << path;
+        EXPECT_TRUE(processor->slotPaths()[AmpA].isEmpty()) << path;
     }
 
     juce::ValueTree tree = processor->sessionTree();
     tree.setProperty("ampPath", juce::String(link.string()), nullptr);
     processor->restoreTree(tree);
-    EXPECT_EQ(processor->slotPath[AmpA].toStdString(), link.string()) << "a link to a regular file counts";
+    EXPECT_EQ(processor->slotPaths()[AmpA].toStdString(), link.string()) << "a link to a regular file counts";
 
     tree.setProperty("ampPath", juce::String((folder / "gone.nam").string()), nullptr);
     processor->restoreTree(tree);
-    EXPECT_EQ(processor->lastError, "That file is no longer where it was.") << "a missing file keeps its own sentence";
+    EXPECT_EQ(processor->lastErrorSentence(), "That file is no longer where it was.")
+        << "a missing file keeps its own sentence";
 }
 
 TEST_F(SavedState, APreviewDoesNotComeBackInANewRun)
 {
-    processor->previewStore.claim();
-    const fs::path previewFolder = processor->previewStore.newPreviewFolder(CabinetA);
+    processor->previewFolders().claim();
+    const fs::path previewFolder = processor->previewFolders().newPreviewFolder(CabinetA);
     const fs::path file = write(previewFolder / "Boutique Cab.wav", kCab);
     ASSERT_TRUE(processor->load(fileOf(file), CabinetA));
-    processor->preview[CabinetA] = PreviewInfo{file.string(), "Boutique Cab", {}, {}};
+    Probe::preview(*processor)[CabinetA] = PreviewInfo{file.string(), "Boutique Cab", {}, {}};
     const juce::ValueTree tree = processor->sessionTree();
     EXPECT_EQ(tree.getProperty("cabPreview").toString(), "Boutique Cab");
     EXPECT_EQ(tree.getProperty("cabPreviewPath").toString().toStdString(), file.string());
@@ -207,22 +211,22 @@ TEST_F(SavedState, APreviewDoesNotComeBackInANewRun)
 
     // The same run still plays it: nothing changes.
     processor->restoreTree(tree);
-    EXPECT_EQ(processor->preview[CabinetA].path, file.string());
-    EXPECT_TRUE(processor->lastError.isEmpty());
+    EXPECT_EQ(processor->previews()[CabinetA].path, file.string());
+    EXPECT_TRUE(processor->lastErrorSentence().isEmpty());
 
     auto fresh = makeProcessor();
     const auto own = write("own.wav", kCab);
     ASSERT_TRUE(fresh->load(fileOf(own), CabinetA));
     fresh->restoreTree(tree);
-    EXPECT_EQ(fresh->lastError, "\"Boutique Cab\" was a preview, not kept. Find it in TONE3000.");
-    EXPECT_EQ(fresh->lastErrorSlot, 1);
-    EXPECT_TRUE(fresh->slotPath[CabinetA].isEmpty());
-    EXPECT_EQ(cab(fresh->rig.engineA), nullptr);
+    EXPECT_EQ(fresh->lastErrorSentence(), "\"Boutique Cab\" was a preview, not kept. Find it in TONE3000.");
+    EXPECT_EQ(fresh->lastErrorSlotIndex(), 1);
+    EXPECT_TRUE(fresh->slotPaths()[CabinetA].isEmpty());
+    EXPECT_EQ(cab(Probe::rig(*fresh).engineA), nullptr);
 
     juce::ValueTree unnamed = tree.createCopy();
     unnamed.removeProperty("cabPreview", nullptr);
     fresh->restoreTree(unnamed);
-    EXPECT_EQ(fresh->lastError, "A preview was not kept. Find it in TONE3000.");
+    EXPECT_EQ(fresh->lastErrorSentence(), "A preview was not kept. Find it in TONE3000.");
 }
 
 TEST_F(SavedState, EmptyRigBKeysMakeRigBCopyRigAAgain)
@@ -233,12 +237,12 @@ TEST_F(SavedState, EmptyRigBKeysMakeRigBCopyRigAAgain)
     const juce::ValueTree withoutRigB = processor->sessionTree();
     ASSERT_TRUE(processor->load(fileOf(ampB), AmpB));
     processor->syncRight();
-    ASSERT_TRUE(processor->rig.rigBOwnAmp.load());
+    ASSERT_TRUE(Probe::rig(*processor).rigBOwnAmp.load());
 
     processor->restoreTree(withoutRigB);
-    EXPECT_TRUE(processor->slotPath[AmpB].isEmpty());
-    EXPECT_FALSE(processor->rig.rigBOwnAmp.load());
-    EXPECT_EQ(amp(processor->rig.engineB)->file, ampA.string());
+    EXPECT_TRUE(processor->slotPaths()[AmpB].isEmpty());
+    EXPECT_FALSE(Probe::rig(*processor).rigBOwnAmp.load());
+    EXPECT_EQ(amp(Probe::rig(*processor).engineB)->file, ampA.string());
 }
 
 TEST_F(SavedState, KnobsAndParametersMissingFromTheStateTakeTheirDefaults)
@@ -256,7 +260,7 @@ TEST_F(SavedState, KnobsAndParametersMissingFromTheStateTakeTheirDefaults)
     processor->restoreTree(tree);
     EXPECT_EQ(parameterValue(*processor, "treble"), 0.0f) << "missing: the default, not the current value";
     EXPECT_FLOAT_EQ(parameterValue(*processor, "mix"), 0.25f);
-    EXPECT_EQ(processor->rigKnobs[0], (std::vector<float>{5.0f, 1.0f, 0.75f})) << "clamped, or the default";
+    EXPECT_EQ(processor->rigKnobValues()[0], (std::vector<float>{5.0f, 1.0f, 0.75f})) << "clamped, or the default";
     EXPECT_EQ(tree.toXmlString(), before) << "the given tree is not changed";
 }
 
@@ -279,7 +283,7 @@ TEST_F(SavedState, BlocksThatAreNotStatesChangeNothing)
     {
         processor->setStateInformation(block.data(), static_cast<int>(block.size()));
         EXPECT_FLOAT_EQ(parameterValue(*processor, "bass"), -2.0f);
-        EXPECT_EQ(processor->slotName[AmpA], "Plexi.nam");
+        EXPECT_EQ(processor->slotNames()[AmpA], "Plexi.nam");
     }
     processor->setStateInformation(nullptr, 0);
     processor->setStateInformation(good.getData(), static_cast<int>(good.getSize()));
@@ -320,7 +324,7 @@ TEST_F(SavedState, AStateNestedTooDeeplyIsRefusedWithoutCrashing)
     setParameter(*processor, "bass", -2.0f);
     restore(*processor, blockOf(xml));
     EXPECT_FLOAT_EQ(parameterValue(*processor, "bass"), -2.0f);
-    EXPECT_EQ(processor->slotName[AmpA], "Plexi.nam");
+    EXPECT_EQ(processor->slotNames()[AmpA], "Plexi.nam");
 
     // The depth of what we save is far from the limit: a state of our own comes back.
     restore(*processor, good);
@@ -333,8 +337,8 @@ TEST_F(SavedState, AForeignRootLeavesTheProcessorAsItWas)
     ASSERT_TRUE(processor->loadNamed("Plexi.nam", AmpA));
     setParameter(*processor, "bass", 3.0f);
     setParameter(*processor, "mix", 0.25f);
-    processor->currentPreset = "Gig";
-    const int counter = processor->stateCounter.load();
+    Probe::currentPreset(*processor) = "Gig";
+    const int counter = processor->stateRevision();
 
     const std::string foreign = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <OTHER ampPath=\"\" ampName=\"\">"
                                 "<PARAM id=\"bass\" value=\"-6\"/></OTHER>";
@@ -342,15 +346,15 @@ TEST_F(SavedState, AForeignRootLeavesTheProcessorAsItWas)
     processor->restoreTree(juce::ValueTree("SOMETHING"));
     EXPECT_FLOAT_EQ(parameterValue(*processor, "bass"), 3.0f);
     EXPECT_FLOAT_EQ(parameterValue(*processor, "mix"), 0.25f);
-    EXPECT_EQ(processor->slotName[AmpA], "Plexi.nam");
-    EXPECT_EQ(processor->currentPreset, "Gig");
-    EXPECT_EQ(processor->stateCounter.load(), counter);
+    EXPECT_EQ(processor->slotNames()[AmpA], "Plexi.nam");
+    EXPECT_EQ(processor->currentPresetName(), "Gig");
+    EXPECT_EQ(processor->stateRevision(), counter);
 
     const juce::MemoryBlock after = saved(*processor);
     const std::string text(static_cast<const char*>(after.getData()) + 8, after.getSize() - 9);
     EXPECT_NE(text.find("?> <PARAMS "), std::string::npos) << text;
     EXPECT_EQ(text.find("OTHER"), std::string::npos) << text;
-    EXPECT_EQ(processor->parameters.state.getType().toString(), "PARAMS");
+    EXPECT_EQ(processor->parameterTree().state.getType().toString(), "PARAMS");
 }
 
 TEST_F(SavedState, ValuesThatAreNotFiniteGetTheDefaultAndOthersAreClamped)

@@ -5,6 +5,7 @@
 // thread that destroyed them.
 
 #include "tests/amp/processor/ProcessorHarness.h"
+#include "tests/amp/processor/VantrelProcessorProbe.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestData.h"
 
@@ -191,7 +192,7 @@ protected:
     std::unique_ptr<SlotProcessor> makeProcessor() const
     {
         auto made = std::make_unique<SlotProcessor>();
-        made->library = Library(made->library.root, &readDescription);
+        vantrel::VantrelProcessorProbe::library(*made) = Library(made->modelLibrary().root, &readDescription);
         return made;
     }
 

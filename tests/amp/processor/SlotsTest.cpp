@@ -1,6 +1,9 @@
 // The four model slots: loading, refusing, rig B following rig A, clearing, and keeping previews.
 #include "amp/engine/loading/ModelLoading.h"
 #include "tests/amp/processor/SlotFixtures.h"
+#include "tests/amp/processor/VantrelProcessorProbe.h"
+
+using Probe = vantrel::VantrelProcessorProbe;
 
 namespace
 {
@@ -13,13 +16,13 @@ using Slots = SlotTest;
 TEST_F(Slots, RigBsCabinetWaitsForRigBsAmpWithoutReadingAnything)
 {
     const auto cab = write("cab.wav", kCab);
-    const int before = processor->stateCounter.load();
+    const int before = processor->stateRevision();
     EXPECT_FALSE(processor->load(fileOf(cab), CabinetB));
-    EXPECT_EQ(processor->lastError, "Choose the second guitarist's amp first");
-    EXPECT_EQ(processor->lastErrorSlot, 3);
-    EXPECT_GT(processor->stateCounter.load(), before);
+    EXPECT_EQ(processor->lastErrorSentence(), "Choose the second guitarist's amp first");
+    EXPECT_EQ(processor->lastErrorSlotIndex(), 3);
+    EXPECT_GT(processor->stateRevision(), before);
     EXPECT_TRUE(processor->reads.empty());
-    EXPECT_TRUE(processor->slotPath[CabinetB].isEmpty());
+    EXPECT_TRUE(processor->slotPaths()[CabinetB].isEmpty());
 }
 
 TEST_F(Slots, ARefusalLeavesTheSlotAndItsStagesAsTheyWere)
@@ -54,21 +57,23 @@ TEST_F(Slots, ARefusalLeavesTheSlotAndItsStagesAsTheyWere)
     };
     const auto stages = [&]
     {
-        return std::vector<Model*>{
-            processor->rig.engineA.amp.requested.load(), processor->rig.engineA.cabinet.requested.load(),
-            processor->rig.engineB.amp.requested.load(), processor->rig.engineB.cabinet.requested.load(),
-            processor->rig.twin.amp.requested.load(),    processor->rig.twin.cabinet.requested.load()};
+        return std::vector<Model*>{Probe::rig(*processor).engineA.amp.requested.load(),
+                                   Probe::rig(*processor).engineA.cabinet.requested.load(),
+                                   Probe::rig(*processor).engineB.amp.requested.load(),
+                                   Probe::rig(*processor).engineB.cabinet.requested.load(),
+                                   Probe::rig(*processor).twin.amp.requested.load(),
+                                   Probe::rig(*processor).twin.cabinet.requested.load()};
     };
     for (const Case& c : cases)
     {
         const auto before = stages();
-        const auto paths = processor->slotPath;
+        const auto paths = processor->slotPaths();
         const int living = ModelLog::get().alive.load();
         EXPECT_FALSE(c.attempt()) << c.sentence;
-        EXPECT_EQ(processor->lastError, c.sentence);
-        EXPECT_EQ(processor->lastErrorSlot, static_cast<int>(c.slot));
+        EXPECT_EQ(processor->lastErrorSentence(), c.sentence);
+        EXPECT_EQ(processor->lastErrorSlotIndex(), static_cast<int>(c.slot));
         EXPECT_EQ(stages(), before) << c.sentence;
-        EXPECT_EQ(processor->slotPath, paths) << c.sentence;
+        EXPECT_EQ(processor->slotPaths(), paths) << c.sentence;
         EXPECT_EQ(ModelLog::get().alive.load(), living) << "the refused model is destroyed at once";
     }
 }
@@ -82,23 +87,23 @@ TEST_F(Slots, ALoadAppliesDefaultKnobsPreparesForRigAAndClearsItsOwnSentence)
 
     processor->load(fileOf(cab), AmpA);         // a sentence for slot 0
     processor->load(fileOf(knobAmp), CabinetA); // then one for slot 1
-    ASSERT_EQ(processor->lastErrorSlot, 1);
+    ASSERT_EQ(processor->lastErrorSlotIndex(), 1);
     ASSERT_TRUE(processor->load(fileOf(knobAmp), AmpA));
-    EXPECT_FALSE(processor->lastError.isEmpty()) << "a sentence of another slot stays";
+    EXPECT_FALSE(processor->lastErrorSentence().isEmpty()) << "a sentence of another slot stays";
     ASSERT_TRUE(processor->load(fileOf(cab), CabinetA));
-    EXPECT_TRUE(processor->lastError.isEmpty());
+    EXPECT_TRUE(processor->lastErrorSentence().isEmpty());
 
-    TestModel* model = amp(processor->rig.engineA);
+    TestModel* model = amp(Probe::rig(*processor).engineA);
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->knobValues, (std::vector<float>{5.0f, 0.5f, 0.0f}));
     EXPECT_EQ(model->snapped, (std::vector<bool>{true, true, true}));
     EXPECT_EQ(model->info().sampleRate, 44100.0);
     EXPECT_EQ(model->preparedBlock, 256);
-    EXPECT_EQ(processor->rigKnobs[0], (std::vector<float>{5.0f, 0.5f, 0.0f}));
-    EXPECT_EQ(processor->slotPath[AmpA], juce::String(knobAmp.string()));
-    EXPECT_TRUE(processor->slotName[AmpA].isEmpty());
+    EXPECT_EQ(processor->rigKnobValues()[0], (std::vector<float>{5.0f, 0.5f, 0.0f}));
+    EXPECT_EQ(processor->slotPaths()[AmpA], juce::String(knobAmp.string()));
+    EXPECT_TRUE(processor->slotNames()[AmpA].isEmpty());
     EXPECT_TRUE(processor->slotHasModel(AmpA));
-    EXPECT_FALSE(processor->rig.rigBOwnAmp.load()) << "load leaves rig B to syncRight";
+    EXPECT_FALSE(Probe::rig(*processor).rigBOwnAmp.load()) << "load leaves rig B to syncRight";
 }
 
 TEST_F(Slots, ALibraryLoadRemembersTheNameUntilAPathLoadReplacesIt)
@@ -106,11 +111,11 @@ TEST_F(Slots, ALibraryLoadRemembersTheNameUntilAPathLoadReplacesIt)
     writeLibrary("Plexi.nam", kAmp);
     const auto other = write("other.nam", kAmp);
     ASSERT_TRUE(processor->loadNamed("Plexi.nam", AmpA));
-    EXPECT_EQ(processor->slotName[AmpA], "Plexi.nam");
-    EXPECT_EQ(processor->slotPath[AmpA].toStdString(), (libraryRoot / "Plexi.nam").string());
+    EXPECT_EQ(processor->slotNames()[AmpA], "Plexi.nam");
+    EXPECT_EQ(processor->slotPaths()[AmpA].toStdString(), (libraryRoot / "Plexi.nam").string());
 
     ASSERT_TRUE(processor->load(fileOf(other), AmpA));
-    EXPECT_TRUE(processor->slotName[AmpA].isEmpty());
+    EXPECT_TRUE(processor->slotNames()[AmpA].isEmpty());
     EXPECT_FALSE(processor->loadNamed("../other.nam", AmpA)) << "names never leave the library folder";
 }
 
@@ -125,7 +130,7 @@ TEST_F(Slots, RigBCopiesRigAUntilItHasAnAmpOfItsOwn)
     processor->syncRight();
 
     // Copies are fresh reads of rig A's files, in rig B and in the twin, with rig A's knob values.
-    const auto& rig = processor->rig;
+    const auto& rig = Probe::rig(*processor);
     ASSERT_NE(amp(rig.engineB), nullptr);
     EXPECT_NE(amp(rig.engineB), amp(rig.engineA));
     EXPECT_NE(amp(rig.twin), amp(rig.engineB));
@@ -134,7 +139,7 @@ TEST_F(Slots, RigBCopiesRigAUntilItHasAnAmpOfItsOwn)
     EXPECT_EQ(amp(rig.twin)->knobValues[0], 7.0f);
     EXPECT_EQ(cab(rig.engineB)->file, cabA.string());
     EXPECT_EQ(cab(rig.twin)->file, cabA.string());
-    EXPECT_TRUE(processor->slotPath[AmpB].isEmpty());
+    EXPECT_TRUE(processor->slotPaths()[AmpB].isEmpty());
     EXPECT_FALSE(rig.rigBOwnAmp.load());
 
     // An amp of rig B's own drops the copied cabinet: rig B plays without one until slot 3 is filled.
@@ -166,30 +171,30 @@ TEST_F(Slots, ClearingSlot2EmptiesSlot3AndRigBCopiesRigAAgain)
     processor->syncRight();
     processor->setKnob(1, 0, 9.0f);
     processor->load(fileOf(ampB), CabinetB); // a sentence for slot 3
-    processor->remeasurePending = false;
+    Probe::remeasurePending(*processor) = false;
 
     processor->clearSlot(AmpB);
-    EXPECT_TRUE(processor->slotPath[AmpB].isEmpty());
-    EXPECT_TRUE(processor->slotPath[CabinetB].isEmpty());
-    EXPECT_TRUE(processor->rigKnobs[1].empty());
-    EXPECT_FALSE(processor->rig.rigBOwnAmp.load());
-    const auto& rig = processor->rig;
+    EXPECT_TRUE(processor->slotPaths()[AmpB].isEmpty());
+    EXPECT_TRUE(processor->slotPaths()[CabinetB].isEmpty());
+    EXPECT_TRUE(processor->rigKnobValues()[1].empty());
+    EXPECT_FALSE(Probe::rig(*processor).rigBOwnAmp.load());
+    const auto& rig = Probe::rig(*processor);
     EXPECT_EQ(amp(rig.engineB)->file, ampA.string());
     EXPECT_EQ(amp(rig.engineB)->knobValues, (std::vector<float>{5.0f, 0.5f, 0.25f}));
     EXPECT_EQ(amp(rig.twin)->knobValues, (std::vector<float>{5.0f, 0.5f, 0.25f}));
     EXPECT_EQ(cab(rig.engineB)->file, cabA.string());
-    EXPECT_TRUE(processor->remeasurePending.load());
-    EXPECT_FALSE(processor->lastError.isEmpty()) << "slot 3's sentence is not slot 2's to clear";
+    EXPECT_TRUE(Probe::remeasurePending(*processor).load());
+    EXPECT_FALSE(processor->lastErrorSentence().isEmpty()) << "slot 3's sentence is not slot 2's to clear";
 
     processor->clearSlot(CabinetB);
-    EXPECT_TRUE(processor->lastError.isEmpty());
+    EXPECT_TRUE(processor->lastErrorSentence().isEmpty());
 
     // Clearing rig A's amp empties rig B's copy as well.
     processor->clearSlot(AmpA);
     EXPECT_EQ(amp(rig.engineA), nullptr);
     EXPECT_EQ(amp(rig.engineB), nullptr);
     EXPECT_EQ(amp(rig.twin), nullptr);
-    EXPECT_TRUE(processor->rigKnobs[0].empty());
+    EXPECT_TRUE(processor->rigKnobValues()[0].empty());
     EXPECT_EQ(cab(rig.engineB)->file, cabA.string());
 }
 
@@ -198,14 +203,14 @@ TEST_F(Slots, AFailedCopyEmptiesRigBSilently)
     const auto ampA = write("a.nam", kAmp);
     ASSERT_TRUE(processor->load(fileOf(ampA), AmpA));
     processor->syncRight();
-    ASSERT_NE(amp(processor->rig.engineB), nullptr);
+    ASSERT_NE(amp(Probe::rig(*processor).engineB), nullptr);
 
     fs::remove(ampA);
     processor->syncRight();
-    EXPECT_EQ(amp(processor->rig.engineB), nullptr);
-    EXPECT_EQ(amp(processor->rig.twin), nullptr);
-    EXPECT_NE(amp(processor->rig.engineA), nullptr) << "rig A keeps playing what it has";
-    EXPECT_TRUE(processor->lastError.isEmpty());
+    EXPECT_EQ(amp(Probe::rig(*processor).engineB), nullptr);
+    EXPECT_EQ(amp(Probe::rig(*processor).twin), nullptr);
+    EXPECT_NE(amp(Probe::rig(*processor).engineA), nullptr) << "rig A keeps playing what it has";
+    EXPECT_TRUE(processor->lastErrorSentence().isEmpty());
     EXPECT_EQ(processor->twinOf(ampA.string()), nullptr);
     EXPECT_EQ(processor->twinOf({}), nullptr);
 }
@@ -253,12 +258,12 @@ fs::path startPreview(SlotProcessor& processor,
                       const LibraryEntry::Source& source,
                       const std::string& fileName = "Tone Preview.nam")
 {
-    const fs::path previewFolder = processor.previewStore.newPreviewFolder(slot);
+    const fs::path previewFolder = processor.previewFolders().newPreviewFolder(slot);
     const fs::path file = previewFolder / fileName;
     std::ofstream(file) << text;
     std::ofstream(previewFolder / "tone.jpg") << "JPEGBYTES";
     EXPECT_TRUE(processor.load(juce::File(file.string()), slot));
-    processor.preview[slot] =
+    Probe::preview(processor)[slot] =
         PreviewInfo{file.string(), fs::path(fileName).stem().string(), source, (previewFolder / "tone.jpg").string()};
     return file;
 }
@@ -275,45 +280,45 @@ LibraryEntry::Source toneSource(std::int64_t modelId)
 
 TEST_F(Slots, LeavingAPreviewRemovesItsFilesExceptTheNextPreviewsFolder)
 {
-    processor->previewStore.claim();
+    processor->previewFolders().claim();
     const fs::path first = startPreview(*processor, AmpA, kAmp, toneSource(1));
     const fs::path second = startPreview(*processor, AmpA, kAmp, toneSource(2));
     EXPECT_FALSE(fs::exists(first.parent_path())) << "the first preview's folder went";
     EXPECT_TRUE(fs::exists(second));
-    EXPECT_EQ(processor->preview[AmpA].path, second.string());
+    EXPECT_EQ(processor->previews()[AmpA].path, second.string());
 
     // A file from elsewhere ends the preview: the slot's preview folders all go.
     ASSERT_TRUE(processor->load(fileOf(write("own.nam", kAmp)), AmpA));
-    EXPECT_TRUE(processor->preview[AmpA].path.empty());
+    EXPECT_TRUE(processor->previews()[AmpA].path.empty());
     EXPECT_FALSE(fs::exists(second));
 
     // Emptying a previewing slot forgets everything the slot knew.
     const fs::path third = startPreview(*processor, CabinetA, kCab, toneSource(3));
     processor->clearSlot(CabinetA);
-    EXPECT_TRUE(processor->preview[CabinetA].path.empty());
-    EXPECT_TRUE(processor->slotPath[CabinetA].isEmpty());
+    EXPECT_TRUE(processor->previews()[CabinetA].path.empty());
+    EXPECT_TRUE(processor->slotPaths()[CabinetA].isEmpty());
     EXPECT_FALSE(fs::exists(third));
 }
 
 TEST_F(Slots, KeepingAPreviewImportsItWithItsSourceAndPicture)
 {
-    processor->previewStore.claim();
+    processor->previewFolders().claim();
     EXPECT_EQ(processor->keepPreview(AmpA).error, "Nothing is being previewed here.");
-    EXPECT_TRUE(processor->lastError.isEmpty());
+    EXPECT_TRUE(processor->lastErrorSentence().isEmpty());
 
     const fs::path file = startPreview(*processor, AmpA, kAmp, toneSource(501));
-    Model* playing = processor->rig.engineA.amp.requested.load();
+    Model* playing = Probe::rig(*processor).engineA.amp.requested.load();
     const ImportResult result = processor->keepPreview(AmpA);
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.name, "Tone Preview.nam");
-    EXPECT_EQ(processor->slotName[AmpA], "Tone Preview.nam");
-    EXPECT_EQ(processor->slotPath[AmpA].toStdString(), (libraryRoot / "Tone Preview.nam").string());
-    EXPECT_EQ(processor->rig.engineA.amp.requested.load(), playing) << "nothing is reloaded";
-    EXPECT_TRUE(processor->preview[AmpA].path.empty());
+    EXPECT_EQ(processor->slotNames()[AmpA], "Tone Preview.nam");
+    EXPECT_EQ(processor->slotPaths()[AmpA].toStdString(), (libraryRoot / "Tone Preview.nam").string());
+    EXPECT_EQ(Probe::rig(*processor).engineA.amp.requested.load(), playing) << "nothing is reloaded";
+    EXPECT_TRUE(processor->previews()[AmpA].path.empty());
     EXPECT_FALSE(fs::exists(file.parent_path()));
-    EXPECT_EQ(processor->library.source("Tone Preview.nam"), toneSource(501));
-    EXPECT_TRUE(fs::is_regular_file(processor->library.picturePath(77)));
-    const auto entries = processor->library.entries();
+    EXPECT_EQ(processor->modelLibrary().source("Tone Preview.nam"), toneSource(501));
+    EXPECT_TRUE(fs::is_regular_file(processor->modelLibrary().picturePath(77)));
+    const auto entries = processor->modelLibrary().entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].pack, "Crunch Pack");
     EXPECT_GT(entries[0].lastLoadedAt, 0);
@@ -321,31 +326,31 @@ TEST_F(Slots, KeepingAPreviewImportsItWithItsSourceAndPicture)
 
 TEST_F(Slots, KeepingAPreviewAlreadyInTheLibraryImportsNothing)
 {
-    processor->previewStore.claim();
+    processor->previewFolders().claim();
     writeLibrary("Known.nam", kAmp);
-    processor->library.setSource("Known.nam", toneSource(900));
+    processor->modelLibrary().setSource("Known.nam", toneSource(900));
     const fs::path file = startPreview(*processor, AmpB, kAmp, toneSource(900));
     const fs::path cabFile = startPreview(*processor, CabinetB, kCab, LibraryEntry::Source{}, "Room.wav");
 
     processor->keepPreviews();
-    EXPECT_EQ(processor->slotName[AmpB], "Known.nam");
+    EXPECT_EQ(processor->slotNames()[AmpB], "Known.nam");
     EXPECT_FALSE(fs::exists(file.parent_path()));
     EXPECT_FALSE(fs::exists(libraryRoot / "Tone Preview.nam")) << "the model was already there";
-    EXPECT_EQ(processor->slotName[CabinetB], "Room.wav") << "the cabinet without a source was imported";
+    EXPECT_EQ(processor->slotNames()[CabinetB], "Room.wav") << "the cabinet without a source was imported";
     EXPECT_FALSE(fs::exists(cabFile));
 }
 
 TEST_F(Slots, APreviewThatCannotBeImportedStaysInItsSlot)
 {
-    processor->previewStore.claim();
+    processor->previewFolders().claim();
     const fs::path file = startPreview(*processor, AmpA, kAmp, toneSource(5));
     std::ofstream(file) << "kind=broken\n"; // the library's reader now refuses it
     const ImportResult result = processor->keepPreview(AmpA);
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(processor->lastError, juce::String(result.error));
+    EXPECT_EQ(processor->lastErrorSentence(), juce::String(result.error));
     EXPECT_FALSE(result.error.empty());
-    EXPECT_EQ(processor->lastErrorSlot, 0);
-    EXPECT_EQ(processor->preview[AmpA].path, file.string());
+    EXPECT_EQ(processor->lastErrorSlotIndex(), 0);
+    EXPECT_EQ(processor->previews()[AmpA].path, file.string());
     EXPECT_TRUE(fs::exists(file));
 }
 
@@ -359,16 +364,16 @@ TEST(SlotsWithRealModels, CapturesAndCabinetsLoadIntoBothRigs)
     const juce::File wavenet((models / "wavenet.nam").string());
     const juce::File cab((models / "synthetic_cab_48k_pcm24.wav").string());
     EXPECT_FALSE(processor.load(lstm, CabinetA));
-    EXPECT_EQ(processor.lastError, "That is an amp capture, not a cabinet. Load it on the CAPTURE plate.");
-    ASSERT_TRUE(processor.load(lstm, AmpA)) << processor.lastError;
-    ASSERT_TRUE(processor.load(cab, CabinetA)) << processor.lastError;
+    EXPECT_EQ(processor.lastErrorSentence(), "That is an amp capture, not a cabinet. Load it on the CAPTURE plate.");
+    ASSERT_TRUE(processor.load(lstm, AmpA)) << processor.lastErrorSentence();
+    ASSERT_TRUE(processor.load(cab, CabinetA)) << processor.lastErrorSentence();
     processor.syncRight();
-    EXPECT_NE(processor.rig.engineB.amp.requested.load(), nullptr) << "rig B copies rig A's capture";
-    ASSERT_TRUE(processor.load(wavenet, AmpB)) << processor.lastError;
+    EXPECT_NE(Probe::rig(processor).engineB.amp.requested.load(), nullptr) << "rig B copies rig A's capture";
+    ASSERT_TRUE(processor.load(wavenet, AmpB)) << processor.lastErrorSentence();
     processor.syncRight();
     EXPECT_TRUE(processor.slotHasModel(AmpB));
     EXPECT_FALSE(processor.slotHasModel(CabinetB));
-    EXPECT_NE(processor.rig.twin.amp.requested.load(), processor.rig.engineB.amp.requested.load());
+    EXPECT_NE(Probe::rig(processor).twin.amp.requested.load(), Probe::rig(processor).engineB.amp.requested.load());
 
     const FaceState face = processor.state();
     EXPECT_EQ(face.ampFile, "lstm.nam");
@@ -382,8 +387,8 @@ TEST(SlotsWithRealModels, CapturesAndCabinetsLoadIntoBothRigs)
     processor.getStateInformation(block);
     VantrelProcessor fresh;
     fresh.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
-    EXPECT_TRUE(fresh.lastError.isEmpty()) << fresh.lastError;
-    EXPECT_EQ(fresh.slotPath, processor.slotPath);
+    EXPECT_TRUE(fresh.lastErrorSentence().isEmpty()) << fresh.lastErrorSentence();
+    EXPECT_EQ(fresh.slotPaths(), processor.slotPaths());
     EXPECT_TRUE(fresh.slotHasModel(AmpB));
 }
 

@@ -1,5 +1,8 @@
 // User presets on a whole processor: calling one up, and telling whether the sound still equals it.
 #include "tests/amp/processor/SlotFixtures.h"
+#include "tests/amp/processor/VantrelProcessorProbe.h"
+
+using Probe = vantrel::VantrelProcessorProbe;
 
 namespace
 {
@@ -10,15 +13,15 @@ using UserPresets = SlotTest;
 
 float valueOf(VantrelProcessor& processor, const char* id)
 {
-    return processor.parameters.getRawParameterValue(id)->load();
+    return processor.parameterTree().getRawParameterValue(id)->load();
 }
 
 /** Saves the current sound the way the preset panel does, and makes it the current preset. */
 void saveAs(VantrelProcessor& processor, const juce::String& name)
 {
     processor.keepPreviews();
-    ASSERT_EQ(processor.presets.save(name, processor.sessionTree()), name);
-    processor.currentPreset = name;
+    ASSERT_EQ(processor.userPresets().save(name, processor.sessionTree()), name);
+    Probe::currentPreset(processor) = name;
 }
 
 // A preset never switches the amp on or off, nor the separate tracks: both keep the values they have when it is
@@ -35,7 +38,7 @@ TEST_F(UserPresets, ApplyingKeepsEngagedAndSplit)
         setParameter(*processor, "bass", 4.5f);
         saveAs(*processor, "Crunch");
 
-        processor->currentPreset.clear();
+        Probe::currentPreset(*processor).clear();
         ASSERT_TRUE(processor->load(fileOf(other), AmpA));
         setParameter(*processor, "engaged", 1.0f - savedSwitches);
         setParameter(*processor, "split", 1.0f - savedSwitches);
@@ -45,8 +48,8 @@ TEST_F(UserPresets, ApplyingKeepsEngagedAndSplit)
         EXPECT_EQ(valueOf(*processor, "engaged"), 1.0f - savedSwitches);
         EXPECT_EQ(valueOf(*processor, "split"), 1.0f - savedSwitches);
         EXPECT_FLOAT_EQ(valueOf(*processor, "bass"), 4.5f);
-        EXPECT_EQ(processor->slotPath[AmpA], fileOf(plexi).getFullPathName());
-        EXPECT_EQ(processor->currentPreset, "Crunch");
+        EXPECT_EQ(processor->slotPaths()[AmpA], fileOf(plexi).getFullPathName());
+        EXPECT_EQ(processor->currentPresetName(), "Crunch");
         EXPECT_TRUE(processor->currentPresetMatches());
     }
 }
@@ -57,19 +60,19 @@ TEST_F(UserPresets, ApplyingReadsTheFileAndIgnoresUnknownNames)
     const auto plexi = write("Plexi.nam", kAmp);
     ASSERT_TRUE(processor->load(fileOf(plexi), AmpA));
     setParameter(*processor, "mid", 2.0f);
-    PresetStore elsewhere(processor->presets.file); // another instance sharing the file
+    PresetStore elsewhere(processor->userPresets().file); // another instance sharing the file
     ASSERT_EQ(elsewhere.save("From elsewhere", processor->sessionTree()), "From elsewhere");
     processor->clearSlot(AmpA);
     setParameter(*processor, "mid", 0.0f);
 
     processor->applyPreset("Nowhere");
-    EXPECT_TRUE(processor->currentPreset.isEmpty());
-    EXPECT_TRUE(processor->slotPath[AmpA].isEmpty());
+    EXPECT_TRUE(processor->currentPresetName().isEmpty());
+    EXPECT_TRUE(processor->slotPaths()[AmpA].isEmpty());
 
     processor->applyPreset("From elsewhere");
-    EXPECT_EQ(processor->currentPreset, "From elsewhere");
+    EXPECT_EQ(processor->currentPresetName(), "From elsewhere");
     EXPECT_FLOAT_EQ(valueOf(*processor, "mid"), 2.0f);
-    EXPECT_EQ(processor->slotPath[AmpA], fileOf(plexi).getFullPathName());
+    EXPECT_EQ(processor->slotPaths()[AmpA], fileOf(plexi).getFullPathName());
 }
 
 // Parameters and session properties count; the on/off switch, the track split and the preset's name do not.
@@ -97,7 +100,7 @@ TEST_F(UserPresets, MatchingFollowsParametersAndSlots)
     processor->clearSlot(CabinetA);
     EXPECT_TRUE(processor->currentPresetMatches());
 
-    processor->currentPreset = "Deleted meanwhile";
+    Probe::currentPreset(*processor) = "Deleted meanwhile";
     EXPECT_FALSE(processor->currentPresetMatches());
 }
 
@@ -109,11 +112,11 @@ TEST_F(UserPresets, WhatAnOlderPresetLacksCountsAsItsDefault)
     saveAs(*processor, "Old");
 
     // Make it an older preset: no "levelb" parameter and no knob text.
-    auto& state = processor->presets.presets.front().state;
+    auto& state = processor->userPresets().presets.front().state;
     state.removeChild(state.getChildWithProperty("id", "levelb"), nullptr);
     state.removeProperty("ampKnobs", nullptr);
-    ASSERT_TRUE(processor->presets.write());
-    processor->presets.reload();
+    ASSERT_TRUE(processor->userPresets().write());
+    processor->userPresets().reload();
     EXPECT_TRUE(processor->currentPresetMatches());
 
     setParameter(*processor, "levelb", 3.0f);
@@ -154,15 +157,15 @@ TEST(UserPresetsFile, ADeeplyNestedFileNeitherStopsTheStartNorIsLost)
     ASSERT_TRUE(presetsFile.replaceWithText(deep));
 
     VantrelProcessor processor;
-    EXPECT_TRUE(processor.presets.presets.empty());
-    ASSERT_EQ(processor.presets.save("Fresh", processor.sessionTree()), "Fresh");
+    EXPECT_TRUE(processor.userPresets().presets.empty());
+    ASSERT_EQ(processor.userPresets().save("Fresh", processor.sessionTree()), "Fresh");
     const auto aside = presetsFile.getParentDirectory().findChildFiles(juce::File::findFiles, false,
                                                                        "Presets.xml.broken-*");
     ASSERT_EQ(aside.size(), 1);
     EXPECT_TRUE(aside[0].loadFileAsString() == deep);
-    processor.presets.reload();
-    ASSERT_EQ(processor.presets.presets.size(), 1u);
-    EXPECT_EQ(processor.presets.presets[0].name, "Fresh");
+    processor.userPresets().reload();
+    ASSERT_EQ(processor.userPresets().presets.size(), 1u);
+    EXPECT_EQ(processor.userPresets().presets[0].name, "Fresh");
 }
 
 } // namespace

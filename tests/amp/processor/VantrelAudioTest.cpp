@@ -1,6 +1,7 @@
 // The processor's audio path, played block by block through the headless harness.
 #include "amp/engine/loading/ModelLoading.h"
 #include "tests/amp/processor/ProcessorHarness.h"
+#include "tests/amp/processor/VantrelProcessorProbe.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/TestData.h"
 
@@ -9,6 +10,8 @@
 #include <fstream>
 #include <limits>
 #include <numbers>
+
+using Probe = vantrel::VantrelProcessorProbe;
 
 namespace
 {
@@ -31,7 +34,7 @@ struct Twins
 {
     explicit Twins(int channelsA = 2, int channelsB = 2) : hostA(a, channelsA), hostB(b, channelsB)
     {
-        b.rig.player.seed = a.rig.player.seed;
+        Probe::rig(b).player.seed = Probe::rig(a).player.seed;
         hostA.prepare();
         hostB.prepare();
     }
@@ -100,17 +103,17 @@ TEST(VantrelAudio, AModelThatOverflowsWhilePlayingSendsSilenceAndTheNextOnePlays
     Host host{processor};
     host.prepare();
     ASSERT_TRUE(processor.load(juce::File(writeLinearCapture("overflow.nam", 3e38).string()), vantrel::AmpA))
-        << processor.lastError;
+        << processor.lastErrorSentence();
     for (int channel = 0; channel < 2; ++channel)
     {
         const auto out = host.render(sine, channel * 20 * kBlock, 20 * kBlock, channel);
         for (std::size_t i = 0; i < out.size(); ++i)
             ASSERT_TRUE(std::isfinite(out[i])) << "sample " << i << " of channel " << channel;
     }
-    ASSERT_NE(processor.rig.engineA.amp.active.load(), nullptr);
+    ASSERT_NE(Probe::rig(processor).engineA.amp.active.load(), nullptr);
 
     ASSERT_TRUE(processor.load(juce::File(writeLinearCapture("plain.nam", 0.125).string()), vantrel::AmpA))
-        << processor.lastError;
+        << processor.lastErrorSentence();
     const auto out = host.render(sine, 40 * kBlock, 40 * kBlock);
     float peak = 0.0f;
     for (std::size_t i = 20 * kBlock; i < out.size(); ++i)
@@ -130,9 +133,9 @@ TEST(VantrelAudio, AModelThatOverflowsOnTheProbeIsRefusedAtLoad)
     host.prepare();
     EXPECT_FALSE(processor.load(juce::File(writeLinearCapture("overflow.nam", 3e38).string()), vantrel::AmpA));
     EXPECT_FALSE(processor.slotHasModel(vantrel::AmpA));
-    EXPECT_EQ(processor.rig.engineA.amp.active.load(), nullptr);
-    EXPECT_EQ(processor.lastErrorSlot, vantrel::AmpA);
-    EXPECT_EQ(processor.slotError[vantrel::AmpA],
+    EXPECT_EQ(Probe::rig(processor).engineA.amp.active.load(), nullptr);
+    EXPECT_EQ(processor.lastErrorSlotIndex(), vantrel::AmpA);
+    EXPECT_EQ(processor.slotErrors()[vantrel::AmpA],
               "That model's output is not a usable sound. Download it again, or try another.");
     const auto out = host.render(sine, 0, 20 * kBlock);
     for (std::size_t i = 0; i < out.size(); ++i)
@@ -160,7 +163,7 @@ TEST(VantrelAudio, APauseLongerThanTheGapThresholdRestartsTheRig)
         processor.now += static_cast<std::int64_t>(c.pauseMs * 1e6 - kBlock * 1e9 / kRate);
         host.render(sine, 4 * kBlock, kBlock);
 
-        EXPECT_EQ(processor.rig.engineA.amp.active.load() == model, c.restarts) << c.pauseMs << " ms";
+        EXPECT_EQ(Probe::rig(processor).engineA.amp.active.load() == model, c.restarts) << c.pauseMs << " ms";
     }
 }
 
@@ -189,7 +192,7 @@ TEST(VantrelAudio, EngagedSwitchBlendsToTheDrySignalWithAFiveMillisecondTimeCons
     // Below 1e-4 (about 46 ms) the gain snaps to 0: the output is the input, sample for sample.
     for (std::size_t i = 2215; i < fading.size(); ++i)
         ASSERT_EQ(fading[i], x) << i;
-    EXPECT_FALSE(processor.rig.started); // the rig is no longer called
+    EXPECT_FALSE(Probe::rig(processor).started); // the rig is no longer called
 
     setParameter(processor, "engaged", 1.0f);
     const auto rising = host.render(input, 0, kBlock);
@@ -201,7 +204,7 @@ TEST(VantrelAudio, EngagedSwitchBlendsToTheDrySignalWithAFiveMillisecondTimeCons
 TEST(VantrelAudio, InAPluginHostTheDrySignalIsDelayedByTheLatency)
 {
     ClockedProcessor processor;
-    processor.dryDelayMode = 1;
+    processor.setDryDelayMode(1);
     FakeModel* model = installAmp(processor, 0, std::make_unique<FakeModel>(100));
     setParameter(processor, "engaged", 0.0f);
     Host host{processor};
@@ -216,7 +219,7 @@ TEST(VantrelAudio, InAPluginHostTheDrySignalIsDelayedByTheLatency)
 
     model->latency = 300;
     processor.refreshLatency();
-    ASSERT_EQ(processor.currentLatency.load(), 300);
+    ASSERT_EQ(processor.latencySamples(), 300);
     const auto moved = host.render(ramp, settled, 2 * kBlock);
     for (int k = 0; k < 2 * kBlock; ++k)
     {
@@ -264,10 +267,10 @@ TEST(VantrelAudio, HostBypassHoldsUntilTheNextOrdinaryBlock)
     buffer.clear();
 
     host.play(buffer, true);
-    EXPECT_TRUE(processor.hostBypassed.load());
+    EXPECT_TRUE(Probe::hostBypassed(processor).load());
     EXPECT_FALSE(processor.latencyInputs().engaged);
     host.play(buffer);
-    EXPECT_FALSE(processor.hostBypassed.load());
+    EXPECT_FALSE(Probe::hostBypassed(processor).load());
     EXPECT_TRUE(processor.latencyInputs().engaged);
 }
 
@@ -296,9 +299,9 @@ TEST(VantrelAudio, TheMeterHoldsTheBlockPeakAndDecays)
     Host host{processor};
     host.prepare();
     host.render([](int t) { return t == 100 ? -0.5f : 0.0f; }, 0, kBlock);
-    EXPECT_FLOAT_EQ(processor.outputPeak.load(), 0.5f);
+    EXPECT_FLOAT_EQ(processor.outputLevel(), 0.5f);
     host.render([](int) { return 0.0f; }, 0, kBlock);
-    EXPECT_NEAR(processor.outputPeak.load(), 0.5f * std::exp(-512.0f / 2401.0f), 1e-6f);
+    EXPECT_NEAR(processor.outputLevel(), 0.5f * std::exp(-512.0f / 2401.0f), 1e-6f);
 }
 
 // A host that gives no usable rate or block size: the rig runs at 48 kHz in chunks of 4096, and the blend and
@@ -310,8 +313,8 @@ TEST(VantrelAudio, AHostWithoutRateOrBlockSizeStillBlendsAndMeters)
         ClockedProcessor processor;
         processor.setPlayConfigDetails(2, 2, 48000.0, 512);
         processor.prepareToPlay(rate, 0);
-        EXPECT_EQ(processor.rig.config.sampleRate, 48000.0);
-        EXPECT_EQ(processor.rig.config.maxBlockSize, 4096);
+        EXPECT_EQ(Probe::rig(processor).config.sampleRate, 48000.0);
+        EXPECT_EQ(Probe::rig(processor).config.maxBlockSize, 4096);
         Host host(processor);
         setParameter(processor, "mix", 0.0f);
         setParameter(processor, "output", 0.0f);
@@ -322,17 +325,17 @@ TEST(VantrelAudio, AHostWithoutRateOrBlockSizeStillBlendsAndMeters)
         const auto fading = host.render(input, 0, 8 * kBlock);
         EXPECT_NEAR((0.25f - fading[239]) / (0.25f - processed), std::exp(-1.0f), 2e-3f) << rate;
         EXPECT_EQ(fading.back(), 0.25f) << rate;
-        EXPECT_LE(processor.outputPeak.load(), 0.25f) << rate;
+        EXPECT_LE(processor.outputLevel(), 0.25f) << rate;
     }
 }
 
 TEST(VantrelAudio, TheBlockPathAllocatesNothing)
 {
     ClockedProcessor processor;
-    processor.dryDelayMode = 1;
+    processor.setDryDelayMode(1);
     installAmp(processor, 0, std::make_unique<FakeModel>(64));
     installAmp(processor, 1, std::make_unique<FakeModel>(16, 0.5f));
-    processor.rig.rigBOwnAmp = true;
+    Probe::rig(processor).rigBOwnAmp = true;
     setParameter(processor, "second", 2.0f);
     Host host{processor};
     host.prepare();
@@ -381,10 +384,11 @@ TEST(VantrelAudio, TheBlockPathWithRealModelsAllocatesNothing)
     Host host{processor};
     host.rate = 44100.0;
     host.prepare();
-    ASSERT_TRUE(processor.load(model("BossWN-nano.nam"), vantrel::AmpA)) << processor.lastError;
-    ASSERT_TRUE(processor.load(model("synthetic_cab_48k_pcm24.wav"), vantrel::CabinetA)) << processor.lastError;
-    ASSERT_TRUE(processor.load(model("lstm.nam"), vantrel::AmpB)) << processor.lastError;
-    ASSERT_TRUE(processor.load(model("synthetic_cab_96k_f32.wav"), vantrel::CabinetB)) << processor.lastError;
+    ASSERT_TRUE(processor.load(model("BossWN-nano.nam"), vantrel::AmpA)) << processor.lastErrorSentence();
+    ASSERT_TRUE(processor.load(model("synthetic_cab_48k_pcm24.wav"), vantrel::CabinetA))
+        << processor.lastErrorSentence();
+    ASSERT_TRUE(processor.load(model("lstm.nam"), vantrel::AmpB)) << processor.lastErrorSentence();
+    ASSERT_TRUE(processor.load(model("synthetic_cab_96k_f32.wav"), vantrel::CabinetB)) << processor.lastErrorSentence();
     setParameter(processor, "second", 2.0f);
     host.render(sine, 0, 40 * kBlock);
 

@@ -2,11 +2,14 @@
 // plug-in overrides.
 #include "framework/fonts/Fonts.h"
 #include "tests/amp/processor/ProcessorHarness.h"
+#include "tests/amp/processor/VantrelProcessorProbe.h"
 #include "tests/support/TestData.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+using Probe = vantrel::VantrelProcessorProbe;
 
 namespace
 {
@@ -93,7 +96,7 @@ TEST(VantrelProcessor, ParametersHaveTheirRangesDefaultsAndUnits)
     };
     for (const Case& c : cases)
     {
-        auto* parameter = processor.parameters.getParameter(c.id);
+        auto* parameter = processor.parameterTree().getParameter(c.id);
         ASSERT_NE(parameter, nullptr) << c.id;
         const auto range = parameter->getNormalisableRange();
         EXPECT_EQ(parameter->getName(100), c.name);
@@ -105,14 +108,14 @@ TEST(VantrelProcessor, ParametersHaveTheirRangesDefaultsAndUnits)
         EXPECT_EQ(parameter->getLabel(), c.label) << c.id;
     }
 
-    auto* gate = dynamic_cast<juce::AudioParameterChoice*>(processor.parameters.getParameter("gate"));
+    auto* gate = dynamic_cast<juce::AudioParameterChoice*>(processor.parameterTree().getParameter("gate"));
     ASSERT_NE(gate, nullptr);
     EXPECT_EQ(gate->choices, juce::StringArray({"Off", "Soft", "Tight"}));
     EXPECT_EQ(gate->getIndex(), 1);
-    auto* second = dynamic_cast<juce::AudioParameterChoice*>(processor.parameters.getParameter("second"));
+    auto* second = dynamic_cast<juce::AudioParameterChoice*>(processor.parameterTree().getParameter("second"));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->choices, juce::StringArray({"One amp", "Two amps", "Two players"}));
-    EXPECT_EQ(processor.parameters.state.getType().toString(), "PARAMS");
+    EXPECT_EQ(processor.parameterTree().state.getType().toString(), "PARAMS");
 }
 
 TEST(VantrelProcessor, ParametersWhoseDefaultIsZeroHoldExactlyZero)
@@ -120,9 +123,9 @@ TEST(VantrelProcessor, ParametersWhoseDefaultIsZeroHoldExactlyZero)
     VantrelProcessor processor;
     for (const char* id : {"bass", "mid", "treble", "hand", "pickup", "levelb", "bassb", "midb", "trebleb", "auto"})
     {
-        auto* parameter = processor.parameters.getParameter(id);
+        auto* parameter = processor.parameterTree().getParameter(id);
         ASSERT_NE(parameter, nullptr) << id;
-        EXPECT_EQ(processor.parameters.getRawParameterValue(id)->load(), 0.0f) << id << ": fresh";
+        EXPECT_EQ(processor.parameterTree().getRawParameterValue(id)->load(), 0.0f) << id << ": fresh";
         EXPECT_EQ(parameter->convertFrom0to1(parameter->getDefaultValue()), 0.0f) << id;
         EXPECT_FALSE(parameter->getCurrentValueAsText().startsWith("-"))
             << id << ": " << parameter->getCurrentValueAsText();
@@ -130,25 +133,25 @@ TEST(VantrelProcessor, ParametersWhoseDefaultIsZeroHoldExactlyZero)
         // Turned away and back, and reset to the default as a host does it.
         parameter->setValueNotifyingHost(parameter->convertTo0to1(3.0f));
         parameter->setValueNotifyingHost(parameter->convertTo0to1(0.0f));
-        EXPECT_EQ(processor.parameters.getRawParameterValue(id)->load(), 0.0f) << id << ": turned back";
+        EXPECT_EQ(processor.parameterTree().getRawParameterValue(id)->load(), 0.0f) << id << ": turned back";
         parameter->setValueNotifyingHost(parameter->getDefaultValue());
-        EXPECT_EQ(processor.parameters.getRawParameterValue(id)->load(), 0.0f) << id << ": default";
+        EXPECT_EQ(processor.parameterTree().getRawParameterValue(id)->load(), 0.0f) << id << ": default";
     }
     // Steps still land on their decimal values at both ends and in between.
-    auto* bass = processor.parameters.getParameter("bass");
+    auto* bass = processor.parameterTree().getParameter("bass");
     for (const float value : {-12.0f, -0.01f, 0.01f, 4.5f, 12.0f})
     {
         bass->setValueNotifyingHost(bass->convertTo0to1(value));
-        EXPECT_EQ(processor.parameters.getRawParameterValue("bass")->load(), value);
+        EXPECT_EQ(processor.parameterTree().getRawParameterValue("bass")->load(), value);
     }
-    EXPECT_EQ(processor.parameters.getParameter("bass")->getText(0.5f, 100), "0.00");
+    EXPECT_EQ(processor.parameterTree().getParameter("bass")->getText(0.5f, 100), "0.00");
 }
 
 TEST(VantrelProcessor, PickupAndAutoReadAsPercent)
 {
     VantrelProcessor processor;
-    auto* pickup = processor.parameters.getParameter("pickup");
-    auto* automatic = processor.parameters.getParameter("auto");
+    auto* pickup = processor.parameterTree().getParameter("pickup");
+    auto* automatic = processor.parameterTree().getParameter("auto");
     const auto text = [](juce::RangedAudioParameter* p, float v) { return p->getText(p->convertTo0to1(v), 0); };
     const auto value = [](juce::RangedAudioParameter* p, const char* t)
     { return p->convertFrom0to1(p->getValueForText(t)); };
@@ -198,8 +201,8 @@ TEST(VantrelProcessor, AcceptsStereoOrMonoInIntoStereoAndMonoIntoMono)
 TEST(VantrelProcessor, EachInstanceSeedsItsSecondPlayerDifferently)
 {
     const VantrelProcessor first, second, third;
-    EXPECT_EQ(second.rig.player.seed - first.rig.player.seed, 7919u);
-    EXPECT_EQ(third.rig.player.seed - first.rig.player.seed, 2u * 7919u);
+    EXPECT_EQ(Probe::rig(second).player.seed - Probe::rig(first).player.seed, 7919u);
+    EXPECT_EQ(Probe::rig(third).player.seed - Probe::rig(first).player.seed, 2u * 7919u);
 }
 
 TEST(VantrelProcessor, PlainPluginAnswers)
@@ -231,7 +234,7 @@ TEST(VantrelProcessor, SlotPresenceFollowsTheEngineStages)
 
     installAmp(processor, 1, std::make_unique<FakeModel>());
     EXPECT_FALSE(processor.slotHasModel(vantrel::Slot::AmpB)); // rig B playing a copy of rig A
-    processor.rig.rigBOwnAmp = true;
+    Probe::rig(processor).rigBOwnAmp = true;
     EXPECT_TRUE(processor.slotHasModel(vantrel::Slot::AmpB));
 }
 

@@ -30,7 +30,7 @@ std::string knobCapture(const std::vector<std::string>& keys)
 
 float plain(VantrelProcessor& p, const char* id)
 {
-    auto* parameter = p.parameters.getParameter(id);
+    auto* parameter = p.parameterTree().getParameter(id);
     return parameter->convertFrom0to1(parameter->getValue());
 }
 
@@ -167,11 +167,11 @@ TEST_F(AmpScreenTest, FadersResetTypingAndClosing)
     EXPECT_EQ(gain->getName(), "ampscreen:knob:0");
 
     gain->setValue(8.0, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ(processor->rigKnobs[0][0], 8.0f);
+    EXPECT_FLOAT_EQ(processor->rigKnobValues()[0][0], 8.0f);
     screen.syncing = true;
     gain->setValue(2.0, juce::sendNotificationSync);
     screen.syncing = false;
-    EXPECT_FLOAT_EQ(processor->rigKnobs[0][0], 8.0f) << "no setKnob while syncing";
+    EXPECT_FLOAT_EQ(processor->rigKnobValues()[0][0], 8.0f) << "no setKnob while syncing";
 
     // A value changed elsewhere reaches the open screen on the next tick.
     processor->setKnob(0, 2, 9.0f);
@@ -183,7 +183,7 @@ TEST_F(AmpScreenTest, FadersResetTypingAndClosing)
     setParameter(*processor, "treble", -2.0f);
     screen.resetButton.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-    for (const float v : processor->rigKnobs[0])
+    for (const float v : processor->rigKnobValues()[0])
         EXPECT_FLOAT_EQ(v, 5.0f);
     EXPECT_FLOAT_EQ(plain(*processor, "bass"), 0.0f);
     EXPECT_FLOAT_EQ(plain(*processor, "treble"), 0.0f);
@@ -206,7 +206,7 @@ TEST_F(AmpScreenTest, FadersResetTypingAndClosing)
     face.typeIn->setText("3");
     face.setSize(1281, 761);
     EXPECT_EQ(face.typeIn, nullptr);
-    EXPECT_FLOAT_EQ(processor->rigKnobs[0][0], 3.0f);
+    EXPECT_FLOAT_EQ(processor->rigKnobValues()[0][0], 3.0f);
 
     // A press on the panel keeps it; one outside closes it.
     const auto press = [&](juce::Point<float> at)

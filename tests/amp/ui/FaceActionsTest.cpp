@@ -1,11 +1,14 @@
 // The face following the processor and acting on it: the tick (repaints, ripple, hooks), refresh of the plates,
 // the type-in box, typing into knobs and faders, plate stepping and the start-up hooks.
 #include "amp/processor/Choose.h"
-#include "tests/support/MouseEvents.h"
 #include "amp/ui/Face.h"
 #include "tests/amp/processor/SlotFixtures.h"
+#include "tests/amp/processor/VantrelProcessorProbe.h"
+#include "tests/support/MouseEvents.h"
 
 #include <gtest/gtest.h>
+
+using Probe = vantrel::VantrelProcessorProbe;
 
 namespace
 {
@@ -21,7 +24,7 @@ Skin vantrelSkin(bool secondRig = true)
 
 float plainValue(VantrelProcessor& p, const char* id)
 {
-    auto* parameter = p.parameters.getParameter(id);
+    auto* parameter = p.parameterTree().getParameter(id);
     return parameter->convertFrom0to1(parameter->getValue());
 }
 
@@ -64,7 +67,7 @@ TEST_F(FaceActions, AnIdleFaceRepaintsNothing)
     face.timerCallback();
     EXPECT_EQ(face.tickRepaints, 1);
     const int counter = face.state.counter;
-    ++processor->stateCounter;
+    ++Probe::stateCounter(*processor);
     face.timerCallback();
     EXPECT_EQ(face.state.counter, counter + 1);
 }
@@ -78,7 +81,7 @@ TEST_F(FaceActions, RingsOnsetsEchoesAndTheNinth)
     face.rippleStill = false;
 
     // A loud onset takes ring 0 (all finished), its echo two ticks later the next finished one, weaker.
-    processor->outputPeak = 1.0f;
+    Probe::outputPeak(*processor) = 1.0f;
     face.stepMotion();
     EXPECT_FLOAT_EQ(face.rings[0].age, 1.0f / 48.0f);
     EXPECT_FLOAT_EQ(face.rings[0].strength, 1.0f);
@@ -95,16 +98,16 @@ TEST_F(FaceActions, RingsOnsetsEchoesAndTheNinth)
     for (auto& ring : face.rings)
         ring = {2.0f, 0.0f};
     face.lastLevel = 0.0f;
-    processor->outputPeak = juce::Decibels::decibelsToGain(-38.5f);
+    Probe::outputPeak(*processor) = juce::Decibels::decibelsToGain(-38.5f);
     face.stepMotion();
     face.lastLevel = 0.5f;
-    processor->outputPeak = juce::Decibels::decibelsToGain(-42.0f + 42.0f * 0.55f);
+    Probe::outputPeak(*processor) = juce::Decibels::decibelsToGain(-42.0f + 42.0f * 0.55f);
     face.stepMotion();
     for (const auto& ring : face.rings)
         EXPECT_EQ(ring.age, 2.0f);
 
     // Nine onsets: the ninth reuses the oldest ring, ring 0.
-    processor->outputPeak = 1.0f;
+    Probe::outputPeak(*processor) = 1.0f;
     for (int i = 0; i < 9; ++i)
     {
         face.lastLevel = 0.0f;
@@ -116,7 +119,7 @@ TEST_F(FaceActions, RingsOnsetsEchoesAndTheNinth)
     // Rings move: the tick repaints the ripple's box only, inside the face.
     face.timerCallback();
     face.tickRepaints = face.tickRippleRepaints = 0;
-    processor->outputPeak = 0.0f;
+    Probe::outputPeak(*processor) = 0.0f;
     face.timerCallback();
     EXPECT_EQ(face.tickRepaints, 0);
     EXPECT_EQ(face.tickRippleRepaints, 1);
@@ -129,7 +132,7 @@ TEST_F(FaceActions, RingsOnsetsEchoesAndTheNinth)
         ring = {2.0f, 0.0f};
     face.rippleStill = true;
     face.lastLevel = 0.0f;
-    processor->outputPeak = 1.0f;
+    Probe::outputPeak(*processor) = 1.0f;
     face.stepMotion();
     EXPECT_EQ(face.rings[0].age, 2.0f);
 }
@@ -169,14 +172,14 @@ TEST_F(FaceActions, KnobTicksReadTheLibraryStateAtMostOnce)
     for (int i = 0; i < 30; ++i)
     {
         setParameter(*processor, "bass", 0.01f * (float)i);
-        ++processor->stateCounter; // what a knob turn does to the counter
+        ++Probe::stateCounter(*processor); // what a knob turn does to the counter
         face.timerCallback();
     }
     EXPECT_LE(face.sourceReads - reads, 1);
     EXPECT_EQ(face.stepScans, scans);
 
     // A change of the library state or of the folder is seen.
-    processor->library.setFavorite("A Plexi.nam", true);
+    processor->modelLibrary().setFavorite("A Plexi.nam", true);
     face.refresh();
     EXPECT_GT(face.sourceReads, reads);
     juce::Thread::sleep(5);
@@ -239,36 +242,36 @@ TEST_F(FaceActions, CreatorAndPictureFromASourceAndFromAPreview)
     source.toneId = 77;
     source.creator = "handle";
     source.creatorName = "Jo Player";
-    processor->library.setSource("A Plexi.nam", source);
+    processor->modelLibrary().setSource("A Plexi.nam", source);
     const char jpeg[] = "\xff\xd8\xff not really";
-    ASSERT_TRUE(processor->library.setPicture(77, jpeg, sizeof(jpeg)));
+    ASSERT_TRUE(processor->modelLibrary().setPicture(77, jpeg, sizeof(jpeg)));
 
     Face face(*processor, vantrelSkin());
     EXPECT_EQ(face.plates[AmpA].creator, "Jo Player");
     EXPECT_EQ(face.pictureFor(AmpA, "A Plexi.nam").getFullPathName(),
-              juce::String(processor->library.picturePath(77).string()));
+              juce::String(processor->modelLibrary().picturePath(77).string()));
     EXPECT_TRUE(face.plates[CabinetA].creator.isEmpty());
 
     source.creatorName.clear();
     source.service = "elsewhere";
-    processor->library.setSource("Greenback.wav", source);
+    processor->modelLibrary().setSource("Greenback.wav", source);
     source.service = "tone3000";
-    processor->library.setSource("A Plexi.nam", source);
+    processor->modelLibrary().setSource("A Plexi.nam", source);
     face.refresh();
     EXPECT_EQ(face.plates[AmpA].creator, "handle");
     EXPECT_TRUE(face.plates[CabinetA].creator.isEmpty()) << "another service has no creator";
-    std::filesystem::remove(processor->library.picturePath(77));
+    std::filesystem::remove(processor->modelLibrary().picturePath(77));
     EXPECT_EQ(face.pictureFor(AmpA, "A Plexi.nam"), juce::File()) << "the picture is checked each time";
 
-    processor->preview[CabinetA].path = "/tmp/preview/cab.wav";
-    processor->preview[CabinetA].source.creatorName = "Preview Maker";
-    processor->preview[CabinetA].picture = "/tmp/preview/tone.jpg";
-    ++processor->stateCounter;
+    Probe::preview(*processor)[CabinetA].path = "/tmp/preview/cab.wav";
+    Probe::preview(*processor)[CabinetA].source.creatorName = "Preview Maker";
+    Probe::preview(*processor)[CabinetA].picture = "/tmp/preview/tone.jpg";
+    ++Probe::stateCounter(*processor);
     face.timerCallback();
     EXPECT_TRUE(face.state.previewing[CabinetA]);
     EXPECT_EQ(face.plates[CabinetA].creator, "Preview Maker");
     EXPECT_EQ(face.pictureFor(CabinetA, {}).getFullPathName(), "/tmp/preview/tone.jpg");
-    processor->preview[CabinetA] = {};
+    Probe::preview(*processor)[CabinetA] = {};
 }
 
 //======================================================================================================================
@@ -351,7 +354,7 @@ TEST_F(FaceActions, TypingIntoKnobsAndFaders)
     ASSERT_NE(face.typeIn, nullptr);
     EXPECT_EQ(face.typeIn->getText(), face.knobValueText(0));
     commit("-3");
-    EXPECT_FLOAT_EQ(processor->parameters.getParameter("input")->getValue(), 0.375f);
+    EXPECT_FLOAT_EQ(processor->parameterTree().getParameter("input")->getValue(), 0.375f);
     face.knobs[1].onDoubleClick(); // spread, in percent
     commit("40");
     EXPECT_NEAR(face.knobs[1].getValue(), 0.4, 1e-6);
@@ -361,7 +364,7 @@ TEST_F(FaceActions, TypingIntoKnobsAndFaders)
     ASSERT_NE(plain.typeIn, nullptr);
     plain.typeIn->setText("150");
     plain.closeTypeIn(true);
-    EXPECT_FLOAT_EQ(processor->parameters.getParameter("mix")->getValue(), 1.0f);
+    EXPECT_FLOAT_EQ(processor->parameterTree().getParameter("mix")->getValue(), 1.0f);
 
     face.knobs[2].setEnabled(false);
     face.knobs[2].onDoubleClick();
@@ -396,7 +399,7 @@ TEST_F(FaceActions, TypingIntoKnobsAndFaders)
 std::vector<std::string> shownRows(const vantrel_ui::LibraryTray& tray)
 {
     std::vector<std::string> out;
-    for (const auto& item : tray.items)
+    for (const auto& item : tray.rowItems())
         out.push_back(item.kind != vantrel_ui::LibraryTray::Item::model
                           ? "[" + item.pack.toStdString() + "]"
                           : item.entry.name + "|" + item.entry.pack + (item.entry.favorite ? "|*" : "|") +
@@ -407,14 +410,14 @@ std::vector<std::string> shownRows(const vantrel_ui::LibraryTray& tray)
 TEST_F(FaceActions, AChoiceInTheTrayReadsTheLibraryOnce)
 {
     loadRig();
-    ASSERT_TRUE(processor->library.writeState({{"B Tweed.nam", {{"pack", "Vintage"}, {"favorite", true}}},
-                                               {"V30.wav", {{"source", {{"service", "tone3000"}, {"toneId", 7},
-                                                                        {"creator", "ann"}}}}}}));
+    ASSERT_TRUE(processor->modelLibrary().writeState(
+        {{"B Tweed.nam", {{"pack", "Vintage"}, {"favorite", true}}},
+         {"V30.wav", {{"source", {{"service", "tone3000"}, {"toneId", 7}, {"creator", "ann"}}}}}}));
     Face face(*processor, vantrelSkin());
     face.setSize(1280, 760);
     face.refresh();
     auto& tray = face.libraryTray;
-    const auto& reads = processor->library.reads();
+    const auto& reads = processor->modelLibrary().reads();
 
     struct Case
     {
@@ -425,18 +428,18 @@ TEST_F(FaceActions, AChoiceInTheTrayReadsTheLibraryOnce)
     {
         SCOPED_TRACE(name);
         face.plates[(size_t)slot].onClick();
-        tray.openPacks.insert("Vintage");
+        tray.openPack("Vintage");
         tray.rebuild();
         vantrel_ui::LibraryTray::Row* row = nullptr;
-        for (int i = 0; i < (int)tray.items.size() && row == nullptr; ++i)
-            if (tray.items[(size_t)i].entry.name == name)
-                row = dynamic_cast<vantrel_ui::LibraryTray::Row*>(tray.list.getComponentForRowNumber(i));
+        for (int i = 0; i < (int)tray.rowItems().size() && row == nullptr; ++i)
+            if (tray.rowItems()[(size_t)i].entry.name == name)
+                row = dynamic_cast<vantrel_ui::LibraryTray::Row*>(tray.listBox().getComponentForRowNumber(i));
         ASSERT_NE(row, nullptr);
 
         const int scans = reads.folderScans, sidecars = reads.sidecarReads, states = reads.stateReads;
         const auto middle = row->getLocalBounds().getCentre().toFloat();
         row->mouseUp(tolvane::test::mouseAt(*row, middle, {}));
-        EXPECT_EQ(processor->slotName[slot], name);
+        EXPECT_EQ(processor->slotNames()[slot], name);
         EXPECT_EQ(reads.folderScans - scans, 1);
         EXPECT_EQ(reads.sidecarReads - sidecars, 5) << "each of the five sidecars once";
         EXPECT_EQ(reads.stateReads - states, 1);
@@ -462,25 +465,25 @@ TEST_F(FaceActions, PlateStepping)
     Face face(*processor, vantrelSkin());
     // Step order: A, B, C (no packs); cabinet A holds Greenback.
     face.plates[AmpA].onStep(+1);
-    EXPECT_EQ(processor->slotName[AmpA], "B Tweed.nam");
+    EXPECT_EQ(processor->slotNames()[AmpA], "B Tweed.nam");
     face.plates[AmpA].onStep(-1);
     face.plates[AmpA].onStep(-1);
-    EXPECT_EQ(processor->slotName[AmpA], "C Recto.nam") << "back from the first wraps to the last";
+    EXPECT_EQ(processor->slotNames()[AmpA], "C Recto.nam") << "back from the first wraps to the last";
     face.plates[AmpA].onStep(+1);
-    EXPECT_EQ(processor->slotName[AmpA], "A Plexi.nam") << "forward from the last wraps to the first";
+    EXPECT_EQ(processor->slotNames()[AmpA], "A Plexi.nam") << "forward from the last wraps to the first";
     EXPECT_EQ(face.plates[AmpA].title, face.state.ampName);
 
     // Loaded from a path outside the library: forward starts at the first name, back at the last.
     const auto outside = write("Outside.nam", kAmp);
     ASSERT_TRUE(processor->load(fileOf(outside), AmpA));
     face.plates[AmpA].onStep(+1);
-    EXPECT_EQ(processor->slotName[AmpA], "A Plexi.nam");
+    EXPECT_EQ(processor->slotNames()[AmpA], "A Plexi.nam");
     ASSERT_TRUE(processor->load(fileOf(outside), AmpA));
     face.plates[AmpA].onStep(-1);
-    EXPECT_EQ(processor->slotName[AmpA], "C Recto.nam");
+    EXPECT_EQ(processor->slotNames()[AmpA], "C Recto.nam");
 
     face.plates[CabinetA].onStep(0);
-    EXPECT_EQ(processor->slotName[CabinetA], "Greenback.wav") << "no direction, no step";
+    EXPECT_EQ(processor->slotNames()[CabinetA], "Greenback.wav") << "no direction, no step";
 }
 
 TEST_F(FaceActions, SteppingSkipsFailingModelsAndOneCaptureTriesNothing)
@@ -492,7 +495,7 @@ TEST_F(FaceActions, SteppingSkipsFailingModelsAndOneCaptureTriesNothing)
         writeLibrary(name, good);
     ASSERT_TRUE(choose(*processor, AmpA, "A.nam"));
     Face face(*processor, vantrelSkin());
-    ASSERT_EQ(processor->library.filtered(true).size(), 4u);
+    ASSERT_EQ(processor->modelLibrary().filtered(true).size(), 4u);
     for (const char* name : {"B.nam", "C.nam"})
     {
         const auto path = libraryRoot / name;
@@ -500,10 +503,10 @@ TEST_F(FaceActions, SteppingSkipsFailingModelsAndOneCaptureTriesNothing)
         writeLibrary(name, "kind=broken\n");
         std::filesystem::last_write_time(path, time);
     }
-    ASSERT_EQ(processor->library.filtered(true).size(), 4u);
+    ASSERT_EQ(processor->modelLibrary().filtered(true).size(), 4u);
     processor->reads.clear();
     face.plates[AmpA].onStep(+1);
-    EXPECT_EQ(processor->slotName[AmpA], "D.nam");
+    EXPECT_EQ(processor->slotNames()[AmpA], "D.nam");
     EXPECT_EQ(processor->reads[(libraryRoot / "B.nam").string()], 1);
     EXPECT_EQ(processor->reads[(libraryRoot / "C.nam").string()], 1);
 
@@ -541,8 +544,8 @@ TEST_F(FaceActions, StartUpHooksSetTheRig)
         Face face(*processor, vantrelSkin());
         EXPECT_EQ(plainValue(*processor, "second"), 2.0f) << "anything but \"amps\" is two players";
         EXPECT_FLOAT_EQ(plainValue(*processor, "pickup"), -0.5f);
-        EXPECT_EQ(processor->parameters.getParameter("auto")->getValue(), 1.0f);
-        EXPECT_EQ(processor->parameters.getParameter("split")->getValue(), 0.0f);
+        EXPECT_EQ(processor->parameterTree().getParameter("auto")->getValue(), 1.0f);
+        EXPECT_EQ(processor->parameterTree().getParameter("split")->getValue(), 0.0f);
     }
     {
         ScopedVariable second("TOLVANE_VANTREL_SECOND", "amps");
@@ -562,10 +565,10 @@ TEST_F(FaceActions, PathHooksLoadAndOnlyRigBsCabinetLeavesRigBAlone)
         Face face(*processor, vantrelSkin());
         EXPECT_TRUE(face.state.ampLoaded);
         EXPECT_EQ(face.plates[AmpA].title, face.state.ampName);
-        ASSERT_EQ(processor->rigKnobs[0].size(), 3u);
-        EXPECT_FLOAT_EQ(processor->rigKnobs[0][0], 7.0f) << "keys compare without case and spaces";
-        EXPECT_FLOAT_EQ(processor->rigKnobs[0][1], 0.5f);
-        EXPECT_FLOAT_EQ(processor->rigKnobs[0][2], 0.25f);
+        ASSERT_EQ(processor->rigKnobValues()[0].size(), 3u);
+        EXPECT_FLOAT_EQ(processor->rigKnobValues()[0][0], 7.0f) << "keys compare without case and spaces";
+        EXPECT_FLOAT_EQ(processor->rigKnobValues()[0][1], 0.5f);
+        EXPECT_FLOAT_EQ(processor->rigKnobValues()[0][2], 0.25f);
     }
     const auto reads = [&] { return processor->reads[amp.string()]; };
 
@@ -589,7 +592,7 @@ TEST_F(FaceActions, PathHooksLoadAndOnlyRigBsCabinetLeavesRigBAlone)
     {
         ScopedVariable a("TOLVANE_VANTREL_CAB", (folder / "elsewhere" / "Named.wav").string());
         Face face(*processor, vantrelSkin());
-        EXPECT_EQ(processor->slotName[CabinetA], "Named.wav");
+        EXPECT_EQ(processor->slotNames()[CabinetA], "Named.wav");
     }
     {
         ScopedVariable a("TOLVANE_VANTREL_AMP_B", (folder / "missing.nam").string());
@@ -643,10 +646,10 @@ TEST_F(FaceActions, RippleSettingAndTheBoard)
     const auto amp = write("Amp.nam", kAmp);
     ScopedVariable a("TOLVANE_VANTREL_AMP", amp.string());
     auto board = std::make_unique<SlotProcessor>(VantrelProcessor::Edition::board);
-    board->library = Library(board->library.root, &readDescription);
+    Probe::library(*board) = Library(board->modelLibrary().root, &readDescription);
     Face face(*board, vantrelSkin());
     EXPECT_FALSE(face.state.ampLoaded);
-    EXPECT_TRUE(board->slotPath[AmpA].isEmpty());
+    EXPECT_TRUE(board->slotPaths()[AmpA].isEmpty());
 }
 
 } // namespace

@@ -4,11 +4,14 @@
 #include "amp/processor/Choose.h"
 #include "amp/ui/Face.h"
 #include "tests/amp/processor/SlotFixtures.h"
+#include "tests/amp/processor/VantrelProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <sys/resource.h>
+
+using Probe = vantrel::VantrelProcessorProbe;
 
 namespace
 {
@@ -127,14 +130,14 @@ TEST_F(FacePresets, SaveRenameAndDeleteThroughThePanel)
     EXPECT_FALSE(face.presetPanel.isVisible());
     saveAll(face, {"Crunch"});
     EXPECT_EQ(namesInFile(), juce::StringArray("Clean", "Crunch"));
-    EXPECT_EQ(processor->currentPreset, "Crunch");
+    EXPECT_EQ(processor->currentPresetName(), "Crunch");
     EXPECT_EQ(boxItems(face), juce::StringArray("Clean", "Crunch"));
     EXPECT_EQ(face.presetBox.getSelectedId(), 102);
 
     // Saving over an existing name replaces it: no refusal.
     saveAll(face, {"Clean"});
     EXPECT_EQ(namesInFile(), juce::StringArray("Clean", "Crunch"));
-    EXPECT_EQ(processor->currentPreset, "Clean");
+    EXPECT_EQ(processor->currentPresetName(), "Clean");
 
     // The rename's refusals keep the panel open with the typed text.
     face.openPresetPanel(Kind::rename);
@@ -148,18 +151,18 @@ TEST_F(FacePresets, SaveRenameAndDeleteThroughThePanel)
     // Renaming to the same name writes nothing but still refreshes the face.
     const auto old = juce::Time(2001, 0, 1, 0, 0);
     ASSERT_TRUE(presetsFile.setLastModificationTime(old));
-    const int counter = processor->stateCounter.load();
+    const int counter = processor->stateRevision();
     commitTyped(face, "Clean");
     EXPECT_FALSE(face.presetPanel.isVisible());
     EXPECT_EQ(presetsFile.getLastModificationTime(), old);
-    EXPECT_EQ(processor->stateCounter.load(), counter + 1);
+    EXPECT_EQ(processor->stateRevision(), counter + 1);
 
     // Names are compared exactly: "clean" is a new name.
     face.openPresetPanel(Kind::rename);
     commitTyped(face, "clean");
     EXPECT_FALSE(face.presetPanel.isVisible());
     EXPECT_EQ(namesInFile(), juce::StringArray("clean", "Crunch"));
-    EXPECT_EQ(processor->currentPreset, "clean");
+    EXPECT_EQ(processor->currentPresetName(), "clean");
 
     // Another program deleted the preset meanwhile.
     face.openPresetPanel(Kind::rename);
@@ -175,21 +178,21 @@ TEST_F(FacePresets, SaveRenameAndDeleteThroughThePanel)
 
     // Deleting another preset keeps the current name; deleting the current one empties it.
     saveAll(face, {"Lead"});
-    processor->currentPreset = "Crunch";
+    Probe::currentPreset(*processor) = "Crunch";
     face.openPresetPanel(Kind::remove);
     EXPECT_EQ(face.presetPanel.editor, nullptr);
     EXPECT_TRUE(face.presetPanel.deleteButton.isVisible());
     EXPECT_FALSE(face.presetPanel.saveButton.isVisible());
-    processor->currentPreset = "Lead";
+    Probe::currentPreset(*processor) = "Lead";
     face.presetPanel.presetName = "Crunch";
     face.presetPanel.commit();
     EXPECT_EQ(namesInFile(), juce::StringArray("Lead"));
-    EXPECT_EQ(processor->currentPreset, "Lead");
+    EXPECT_EQ(processor->currentPresetName(), "Lead");
     face.openPresetPanel(Kind::remove);
     face.presetPanel.commit();
     EXPECT_FALSE(face.presetPanel.isVisible());
     EXPECT_TRUE(namesInFile().isEmpty());
-    EXPECT_EQ(processor->currentPreset, "");
+    EXPECT_EQ(processor->currentPresetName(), "");
     face.timerCallback();
     EXPECT_EQ(face.presetBox.getNumItems(), 0);
     EXPECT_FALSE(face.prevPreset.isEnabled());
@@ -208,8 +211,8 @@ TEST_F(FacePresets, APresetsFileThatCannotBeWritten)
         EXPECT_TRUE(face.presetPanel.isVisible()) << what;
         EXPECT_EQ(presetsFile.loadFileAsString(), before) << what;
         EXPECT_EQ(boxItems(face), juce::StringArray("Clean", "Crunch")) << what;
-        EXPECT_EQ(face.processor.presets.presets.size(), 2u) << what;
-        EXPECT_EQ(processor->currentPreset, "Crunch") << what;
+        EXPECT_EQ(face.processor.userPresets().presets.size(), 2u) << what;
+        EXPECT_EQ(processor->currentPresetName(), "Crunch") << what;
     };
 
     NoWrites noWrites;
@@ -267,7 +270,7 @@ TEST_F(FacePresets, TheMenusItems)
     EXPECT_TRUE(items[3].enabled && items[4].enabled && items[5].enabled);
 
     // Known but changed: nothing ticked, the box shows nothing, the actions still name it.
-    processor->parameters.getParameter("bass")->setValueNotifyingHost(0.9f);
+    processor->parameterTree().getParameter("bass")->setValueNotifyingHost(0.9f);
     items = itemsOf(face.presetMenu());
     EXPECT_FALSE(items[0].ticked || items[1].ticked);
     EXPECT_EQ(face.presetBox.getSelectedId(), 0);
@@ -275,12 +278,12 @@ TEST_F(FacePresets, TheMenusItems)
 
     // The answers: a preset applied, then the panels.
     face.presetMenuChosen(101);
-    EXPECT_EQ(processor->currentPreset, "Clean");
+    EXPECT_EQ(processor->currentPresetName(), "Clean");
     face.presetMenuChosen(4);
     EXPECT_EQ(face.presetPanel.kind, Kind::remove);
     EXPECT_EQ(face.presetPanel.presetName, "Clean");
     face.presetMenuChosen(999); // no such preset: nothing
-    EXPECT_EQ(processor->currentPreset, "Clean");
+    EXPECT_EQ(processor->currentPresetName(), "Clean");
 }
 
 TEST_F(FacePresets, StepsWrapAndTheSuggestionCountsOn)
@@ -293,24 +296,24 @@ TEST_F(FacePresets, StepsWrapAndTheSuggestionCountsOn)
 
     PresetStore(presetsFile).file.deleteFile();
     saveAll(face, {"A", "B", "C"});
-    processor->currentPreset = "B";
+    Probe::currentPreset(*processor) = "B";
     face.stepPreset(+1);
-    EXPECT_EQ(processor->currentPreset, "C");
+    EXPECT_EQ(processor->currentPresetName(), "C");
     face.stepPreset(+1);
-    EXPECT_EQ(processor->currentPreset, "A");
+    EXPECT_EQ(processor->currentPresetName(), "A");
     face.stepPreset(-1);
-    EXPECT_EQ(processor->currentPreset, "C");
-    processor->currentPreset = "";
+    EXPECT_EQ(processor->currentPresetName(), "C");
+    Probe::currentPreset(*processor) = "";
     face.stepPreset(-1);
-    EXPECT_EQ(processor->currentPreset, "C");
-    processor->currentPreset = "";
+    EXPECT_EQ(processor->currentPresetName(), "C");
+    Probe::currentPreset(*processor) = "";
     face.stepPreset(+1);
-    EXPECT_EQ(processor->currentPreset, "A");
+    EXPECT_EQ(processor->currentPresetName(), "A");
 
     // The buttons step too.
     face.nextPreset.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-    EXPECT_EQ(processor->currentPreset, "B");
+    EXPECT_EQ(processor->currentPresetName(), "B");
 }
 
 TEST_F(FacePresets, ReturnCommitsAndEscapeCloses)
@@ -405,13 +408,13 @@ TEST_F(FacePresets, PresetHooks)
         ScopedVariable save("TOLVANE_VANTREL_PRESET_SAVE", "a||b");
         Face face(*processor, vantrelSkin());
         EXPECT_EQ(namesInFile(), juce::StringArray("a", "Untitled", "b"));
-        EXPECT_EQ(processor->currentPreset, "b");
+        EXPECT_EQ(processor->currentPresetName(), "b");
     }
     {
-        processor->currentPreset = "";
+        Probe::currentPreset(*processor) = "";
         ScopedVariable apply("TOLVANE_VANTREL_PRESET", "Untitled");
         Face face(*processor, vantrelSkin());
-        EXPECT_EQ(processor->currentPreset, "Untitled");
+        EXPECT_EQ(processor->currentPresetName(), "Untitled");
     }
     for (const auto& [value, kind] : std::vector<std::pair<std::string, Kind>>{
              {"rename", Kind::rename}, {"delete", Kind::remove}, {"Rename", Kind::save}, {"", Kind::save}})
@@ -434,7 +437,7 @@ TEST_F(FacePresets, TrayHooks)
         ScopedVariable view("TOLVANE_VANTREL_T3K_VIEW", "browse");
         Face face(*processor, vantrelSkin());
         EXPECT_FALSE(face.libraryTray.isVisible());
-        EXPECT_EQ(face.libraryTray.search, "");
+        EXPECT_EQ(face.libraryTray.searchText(), "");
         EXPECT_EQ(face.libraryTray.t3kPanel(), nullptr);
     }
     {
@@ -443,17 +446,17 @@ TEST_F(FacePresets, TrayHooks)
         ScopedVariable packs("TOLVANE_VANTREL_TRAY_OPEN_PACK", "Boutique||Vintage");
         Face face(*processor, vantrelSkin());
         EXPECT_TRUE(face.libraryTray.isVisible());
-        EXPECT_EQ(face.libraryTray.slot, AmpA);
-        EXPECT_EQ(face.libraryTray.search, "tweed");
-        EXPECT_EQ(face.libraryTray.searchField.getText(), "tweed");
-        EXPECT_EQ(face.libraryTray.openPacks.count(""), 1u);
-        EXPECT_EQ(face.libraryTray.openPacks.count("Vintage"), 1u);
+        EXPECT_EQ(face.libraryTray.currentSlot(), AmpA);
+        EXPECT_EQ(face.libraryTray.searchText(), "tweed");
+        EXPECT_EQ(face.libraryTray.searchEditor().getText(), "tweed");
+        EXPECT_EQ(face.libraryTray.openPackNames().count(""), 1u);
+        EXPECT_EQ(face.libraryTray.openPackNames().count("Vintage"), 1u);
     }
     {
         ScopedVariable tray("TOLVANE_VANTREL_TRAY", "cabb");
         ScopedVariable close("TOLVANE_VANTREL_TRAY_CLOSE", "1");
         Face face(*processor, vantrelSkin());
-        EXPECT_EQ(face.libraryTray.slot, CabinetB);
+        EXPECT_EQ(face.libraryTray.currentSlot(), CabinetB);
         EXPECT_FALSE(face.libraryTray.isVisible());
     }
     {
@@ -482,7 +485,7 @@ TEST_F(FacePresets, TrayHooks)
 TEST_F(FacePresets, NarrowPicturesOfThePanelAndTheTray)
 {
     writeLibrary("Vintage/Tweed Deluxe.nam", kAmp);
-    processor->library = Library(processor->library.root, &readDescription);
+    Probe::library(*processor) = Library(processor->modelLibrary().root, &readDescription);
     ScopedVariable save("TOLVANE_VANTREL_PRESET_SAVE", "Clean|Crunch");
     Face face(*processor, vantrelSkin());
     face.setSize(390, 844);
@@ -497,7 +500,7 @@ TEST_F(FacePresets, NarrowPicturesOfThePanelAndTheTray)
     face.presetPanel.close();
 
     face.libraryTray.open(AmpA);
-    face.libraryTray.openPacks.insert("Vintage");
+    face.libraryTray.openPack("Vintage");
     face.libraryTray.rebuild();
     EXPECT_TRUE(tolvane::snapshot::write(face, out.getChildFile("tray_narrow.png"), 2.0f, &why)) << why;
 }

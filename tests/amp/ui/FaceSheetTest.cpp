@@ -2,8 +2,11 @@
 #include "amp/processor/Choose.h"
 #include "amp/ui/Face.h"
 #include "tests/amp/processor/SlotFixtures.h"
+#include "tests/amp/processor/VantrelProcessorProbe.h"
 
 #include <gtest/gtest.h>
+
+using Probe = vantrel::VantrelProcessorProbe;
 
 namespace
 {
@@ -26,7 +29,7 @@ protected:
     {
         writeLibrary("Plexi Lead.nam", "kind=amp\ngear=amp\nrate=48000\n");
         writeLibrary("Greenback 4x12.wav", kCab);
-        p.library = Library(p.library.root, &readDescription);
+        Probe::library(p) = Library(p.modelLibrary().root, &readDescription);
         ASSERT_TRUE(choose(p, AmpA, "Plexi Lead.nam"));
         ASSERT_TRUE(choose(p, CabinetA, "Greenback 4x12.wav"));
     }

@@ -1,13 +1,16 @@
 // Vantrel's face over a real processor: construction for each skin and edition, the canvas fit, the window,
 // the readouts, the links, the shared wood and house look, and the snapshot hook.
-#include "amp/processor/Choose.h"
-#include "tests/support/MouseEvents.h"
 #include "amp/ui/Face.h"
+#include "amp/processor/Choose.h"
 #include "framework/cursor/HouseDefault.h"
 #include "framework/platform/ExternalOpen.h"
 #include "tests/amp/processor/SlotFixtures.h"
+#include "tests/amp/processor/VantrelProcessorProbe.h"
+#include "tests/support/MouseEvents.h"
 
 #include <gtest/gtest.h>
+
+using Probe = vantrel::VantrelProcessorProbe;
 
 namespace
 {
@@ -46,7 +49,7 @@ protected:
     std::unique_ptr<SlotProcessor> boardProcessor() const
     {
         auto made = std::make_unique<SlotProcessor>(VantrelProcessor::Edition::board);
-        made->library = Library(made->library.root, &readDescription);
+        Probe::library(*made) = Library(made->modelLibrary().root, &readDescription);
         return made;
     }
 };
@@ -74,7 +77,7 @@ TEST_F(FaceTest, NamesAndVisibilityFollowTheSkin)
         EXPECT_TRUE(face.plates[AmpB].isShowing() || face.plates[AmpB].isVisible());
         ASSERT_NE(face.updateChip, nullptr);
         EXPECT_FALSE(face.updateChip->isVisible());
-        EXPECT_TRUE(face.libraryTray.youLabel);
+        EXPECT_TRUE(face.libraryTray.showsYouLabel());
     }
     {
         Face face(*processor, vantrelSkin(false));
@@ -85,7 +88,7 @@ TEST_F(FaceTest, NamesAndVisibilityFollowTheSkin)
             EXPECT_EQ(named(face, name), nullptr) << name;
         EXPECT_EQ(face.plates[AmpB].getParentComponent(), nullptr);
         EXPECT_EQ(face.plates[CabinetB].getParentComponent(), nullptr);
-        EXPECT_FALSE(face.libraryTray.youLabel);
+        EXPECT_FALSE(face.libraryTray.showsYouLabel());
     }
 }
 
@@ -271,8 +274,8 @@ TEST_F(FaceTest, KnobValueTexts)
         EXPECT_EQ(face.knobValueText(c.slot), c.text) << c.slot << " at " << c.value;
     }
 
-    auto* second = processor->parameters.getParameter("second");
-    auto* split = processor->parameters.getParameter("split");
+    auto* second = processor->parameterTree().getParameter("second");
+    auto* split = processor->parameterTree().getParameter("split");
     second->setValueNotifyingHost(second->convertTo0to1(2.0f));
     split->setValueNotifyingHost(1.0f);
     face.knobs[1].setValue(0.3, juce::dontSendNotification);
@@ -320,12 +323,12 @@ TEST_F(FaceTest, TheReadoutSaysWhatTheHostIsTold)
 
     // A compensating host with rig B's own slower amp: one fixed latency, the rig B room included.
     ClockedProcessor hosted;
-    hosted.dryDelayMode = 1;
+    hosted.setDryDelayMode(1);
     hosted.setPlayConfigDetails(2, 2, 48000.0, 512);
     hosted.prepareToPlay(48000.0, 512);
     installAmp(hosted, 0, std::make_unique<FakeModel>(32));
     installAmp(hosted, 1, std::make_unique<FakeModel>(132));
-    hosted.rig.rigBOwnAmp = true;
+    Probe::rig(hosted).rigBOwnAmp = true;
     hosted.refreshLatency();
     EXPECT_EQ(hosted.getLatencySamples(), 186);
     EXPECT_EQ(vantrel_ui::readoutFor(hosted, state), "186 SAMPLES LATENCY");
@@ -440,10 +443,10 @@ TEST_F(FaceTest, PlatesOpenTheTrayAndShowTheLoadedModel)
     Face face(*processor, vantrelSkin());
     face.plates[AmpB].onClick();
     EXPECT_TRUE(face.libraryTray.isVisible());
-    EXPECT_EQ(face.libraryTray.slot, AmpB);
+    EXPECT_EQ(face.libraryTray.currentSlot(), AmpB);
     face.libraryTray.open(AmpA);
-    ASSERT_FALSE(face.libraryTray.entries.empty());
-    face.libraryTray.choose(face.libraryTray.entries.front(), true);
+    ASSERT_FALSE(face.libraryTray.listedEntries().empty());
+    face.libraryTray.choose(face.libraryTray.listedEntries().front(), true);
     EXPECT_TRUE(face.plates[AmpA].loaded);
     EXPECT_EQ(face.plates[AmpA].title, processor->state().ampName);
     EXPECT_EQ(face.plates[CabinetB].emptyText, "same as you");
@@ -451,7 +454,7 @@ TEST_F(FaceTest, PlatesOpenTheTrayAndShowTheLoadedModel)
     EXPECT_FALSE(face.plates[AmpA].loaded);
 
     // The second foot cycles the rig mode and redraws the static layer that names it.
-    auto* second = processor->parameters.getParameter("second");
+    auto* second = processor->parameterTree().getParameter("second");
     for (const int expected : {1, 2, 0})
     {
         face.setSize(1280, 760);

@@ -97,7 +97,7 @@ TEST_F(TraySheet, WritesTheTone3000Side)
         snapshot("tray_t3k_amp_b" + suffix);
 
         tray->open(CabinetA);
-        ASSERT_TRUE(tray->t3kShown);
+        ASSERT_TRUE(tray->showsT3k());
         tray->t3kPanel()->onLoad("Greenback 4x12.wav");
         snapshot("tray_t3k_cabinet_a" + suffix);
         tray->setSource(false);

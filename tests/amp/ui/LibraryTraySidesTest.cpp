@@ -1,5 +1,6 @@
 // The library tray's import results (files as the chooser returns them) and its TONE3000 side with the panel.
 #include "amp/processor/Choose.h"
+#include "tests/amp/processor/VantrelProcessorProbe.h"
 #include "tests/amp/ui/ImportWait.h"
 #include "tests/amp/ui/TrayFixtures.h"
 
@@ -7,6 +8,8 @@
 
 #include <atomic>
 #include <mutex>
+
+using Probe = vantrel::VantrelProcessorProbe;
 
 namespace
 {
@@ -53,7 +56,7 @@ protected:
 
     std::string packOf(const std::string& name) const
     {
-        for (const auto& e : processor->library.entries())
+        for (const auto& e : processor->modelLibrary().entries())
             if (e.name == name)
                 return e.pack;
         return "?";
@@ -81,8 +84,8 @@ TEST_F(TraySides, OneGoodCaptureLoadsAndCloses)
     makeTray();
     tray->open(AmpA);
     importAndWait(*tray, filesOf({write("Plexi.nam", kAmp)}));
-    EXPECT_EQ(processor->slotName[AmpA], "Plexi.nam");
-    EXPECT_TRUE(tray->status.isEmpty());
+    EXPECT_EQ(processor->slotNames()[AmpA], "Plexi.nam");
+    EXPECT_TRUE(tray->statusLine().isEmpty());
     EXPECT_FALSE(tray->isVisible());
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(changes, 1);
@@ -93,35 +96,34 @@ TEST_F(TraySides, TwoCapturesLoadTheFirstAndStayOpen)
     makeTray();
     tray->open(AmpA);
     importAndWait(*tray, filesOf({write("One.nam", kAmp), write("Two.nam", kAmp)}));
-    EXPECT_EQ(processor->slotName[AmpA], "One.nam");
-    EXPECT_EQ(processor->library.filtered(true).size(), 2u);
+    EXPECT_EQ(processor->slotNames()[AmpA], "One.nam");
+    EXPECT_EQ(processor->modelLibrary().filtered(true).size(), 2u);
     EXPECT_TRUE(tray->isVisible());
     EXPECT_EQ(closes, 0);
-    EXPECT_TRUE(tray->status.isEmpty());
+    EXPECT_TRUE(tray->statusLine().isEmpty());
 }
 
 TEST_F(TraySides, AZipFromTheCabinetBTrayFillsAmpBThenCabinetB)
 {
-    ASSERT_TRUE(processor->slotPath[AmpB].isEmpty());
+    ASSERT_TRUE(processor->slotPaths()[AmpB].isEmpty());
     makeTray();
     tray->open(CabinetB);
     tray->pressChip("fav");
-    tray->searchField.setText("zz", false);
-    tray->search = "zz";
+    tray->setSearch("zz");
     importAndWait(*tray, filesOf({writeZip("Box.zip", {{"Box/Room.wav", kCab}, {"Box/Lead.nam", kAmp}})}));
 
-    EXPECT_EQ(processor->slotName[AmpB], "Lead.nam");
-    EXPECT_EQ(processor->slotName[CabinetB], "Room.wav");
-    EXPECT_TRUE(processor->slotPath[AmpA].isEmpty()) << "rig A is not touched";
+    EXPECT_EQ(processor->slotNames()[AmpB], "Lead.nam");
+    EXPECT_EQ(processor->slotNames()[CabinetB], "Room.wav");
+    EXPECT_TRUE(processor->slotPaths()[AmpA].isEmpty()) << "rig A is not touched";
     EXPECT_TRUE(tray->isVisible()) << "two files came in";
     EXPECT_EQ(packOf("Room.wav"), "Box");
 
-    EXPECT_EQ(tray->chip, "all");
-    EXPECT_TRUE(tray->search.empty());
-    EXPECT_TRUE(tray->searchField.getText().isEmpty());
-    EXPECT_EQ(tray->openPacks.count("Box"), 1u);
-    ASSERT_EQ(tray->items.size(), 2u) << "the pack's header and its cabinet";
-    EXPECT_EQ(tray->items[1].entry.name, "Room.wav");
+    EXPECT_EQ(tray->currentChip(), "all");
+    EXPECT_TRUE(tray->searchText().empty());
+    EXPECT_TRUE(tray->searchEditor().getText().isEmpty());
+    EXPECT_EQ(tray->openPackNames().count("Box"), 1u);
+    ASSERT_EQ(tray->rowItems().size(), 2u) << "the pack's header and its cabinet";
+    EXPECT_EQ(tray->rowItems()[1].entry.name, "Room.wav");
 }
 
 TEST_F(TraySides, RigBsCabinetWaitsForRigBsAmp)
@@ -129,31 +131,31 @@ TEST_F(TraySides, RigBsCabinetWaitsForRigBsAmp)
     makeTray();
     tray->open(CabinetB);
     importAndWait(*tray, filesOf({write("Room.wav", kCab)}));
-    EXPECT_TRUE(processor->slotPath[CabinetB].isEmpty());
-    EXPECT_TRUE(tray->status.isEmpty());
+    EXPECT_TRUE(processor->slotPaths()[CabinetB].isEmpty());
+    EXPECT_TRUE(tray->statusLine().isEmpty());
     EXPECT_FALSE(tray->isVisible()) << "one file came in and nothing failed";
 
     tray->open(CabinetA);
     importAndWait(*tray, filesOf({write("Hall.wav", kCab)}));
-    EXPECT_EQ(processor->slotName[CabinetA], "Hall.wav");
+    EXPECT_EQ(processor->slotNames()[CabinetA], "Hall.wav");
 }
 
 TEST_F(TraySides, ARefusedLoadLeavesTheReasonAndTheTrayOpen)
 {
     RefusingProcessor refusing;
-    refusing.library = Library(refusing.library.root, &readDescription);
+    Probe::library(refusing) = Library(refusing.modelLibrary().root, &readDescription);
     LibraryTray own(refusing, vantrel_ui::brassAccent());
     own.setBounds(0, 0, 1172, 430);
     int closed = 0;
-    own.onClose = [&] { ++closed; };
+    own.setOnClose([&] { ++closed; });
     own.open(AmpA);
     importAndWait(own, filesOf({write("Plexi.nam", kAmp)}));
-    EXPECT_TRUE(refusing.slotPath[AmpA].isEmpty());
-    EXPECT_FALSE(refusing.lastError.isEmpty());
-    EXPECT_EQ(own.status, refusing.lastError);
+    EXPECT_TRUE(refusing.slotPaths()[AmpA].isEmpty());
+    EXPECT_FALSE(refusing.lastErrorSentence().isEmpty());
+    EXPECT_EQ(own.statusLine(), refusing.lastErrorSentence());
     EXPECT_TRUE(own.isVisible());
     EXPECT_EQ(closed, 0);
-    EXPECT_EQ(own.entries.size(), 1u) << "the model stays in the library";
+    EXPECT_EQ(own.listedEntries().size(), 1u) << "the model stays in the library";
 }
 
 // A pack of many captures is read on a job thread: while the reading is held up, the message thread goes on,
@@ -164,15 +166,15 @@ TEST_F(TraySides, AnImportRunsOffTheMessageThreadWithAProgressLine)
     std::mutex gate;
     std::unique_lock<std::mutex> held(gate);
     std::atomic<int> read{0};
-    processor->library = Library(processor->library.root,
-                                 [&](const fs::path& file)
-                                 {
-                                     if (read++ == 3)
-                                     {
-                                         const std::lock_guard<std::mutex> wait(gate);
-                                     }
-                                     return readDescription(file);
-                                 });
+    Probe::library(*processor) = Library(processor->modelLibrary().root,
+                                         [&](const fs::path& file)
+                                         {
+                                             if (read++ == 3)
+                                             {
+                                                 const std::lock_guard<std::mutex> wait(gate);
+                                             }
+                                             return readDescription(file);
+                                         });
     makeTray();
     tray->open(AmpA);
     std::vector<fs::path> files;
@@ -184,19 +186,19 @@ TEST_F(TraySides, AnImportRunsOffTheMessageThreadWithAProgressLine)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50); // the progress of the third file
     ASSERT_TRUE(tray->importing());
-    EXPECT_EQ(tray->status, juce::String(juce::CharPointer_UTF8("Importing\xe2\x80\xa6 3 files read")));
-    EXPECT_FALSE(tray->importButton.isEnabled());
+    EXPECT_EQ(tray->statusLine(), juce::String(juce::CharPointer_UTF8("Importing\xe2\x80\xa6 3 files read")));
+    EXPECT_FALSE(tray->importControl().isEnabled());
     tray->importChosen(filesOf({write("Late.nam", kAmp)}));
-    EXPECT_EQ(tray->status, "An import is still under way.");
+    EXPECT_EQ(tray->statusLine(), "An import is still under way.");
 
     held.unlock();
     for (int i = 0; i < 3000 && tray->importing(); ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     ASSERT_FALSE(tray->importing());
-    EXPECT_TRUE(tray->importButton.isEnabled());
-    EXPECT_TRUE(tray->status.isEmpty());
-    EXPECT_EQ(processor->library.filtered(true).size(), 40u);
-    EXPECT_EQ(processor->slotName[AmpA], "Capture 0.nam");
+    EXPECT_TRUE(tray->importControl().isEnabled());
+    EXPECT_TRUE(tray->statusLine().isEmpty());
+    EXPECT_EQ(processor->modelLibrary().filtered(true).size(), 40u);
+    EXPECT_EQ(processor->slotNames()[AmpA], "Capture 0.nam");
 }
 
 TEST_F(TraySides, StatusTexts)
@@ -204,21 +206,22 @@ TEST_F(TraySides, StatusTexts)
     makeTray();
     tray->open(AmpA);
     importAndWait(*tray, {});
-    EXPECT_EQ(tray->status, "Nothing was imported.");
+    EXPECT_EQ(tray->statusLine(), "Nothing was imported.");
     EXPECT_TRUE(tray->isVisible());
 
     importAndWait(*tray, filesOf({folder / "gone.nam"}));
-    EXPECT_EQ(tray->status, "That file is no longer where it was.");
+    EXPECT_EQ(tray->statusLine(), "That file is no longer where it was.");
 
     importAndWait(*tray, filesOf({write("A.nam", kAmp), folder / "x.nam", write("B.nam", kAmp), folder / "y.nam",
                                   folder / "z.nam"}));
-    EXPECT_EQ(tray->status, "2 added. 3 files did not come in. First: x.nam: That file is no longer where it was.");
-    EXPECT_EQ(processor->slotName[AmpA], "A.nam");
+    EXPECT_EQ(tray->statusLine(),
+              "2 added. 3 files did not come in. First: x.nam: That file is no longer where it was.");
+    EXPECT_EQ(processor->slotNames()[AmpA], "A.nam");
     EXPECT_TRUE(tray->isVisible());
     EXPECT_EQ(closes, 0);
 
     importAndWait(*tray, filesOf({write("C.nam", kAmp), folder / "w.nam"}));
-    EXPECT_EQ(tray->status, "1 added. w.nam: That file is no longer where it was.");
+    EXPECT_EQ(tray->statusLine(), "1 added. w.nam: That file is no longer where it was.");
     EXPECT_TRUE(tray->isVisible()) << "something failed";
 }
 
@@ -255,28 +258,30 @@ TEST_F(TraySides, TheLibraryPartsHideAndComeBackWithAReload)
     ASSERT_TRUE(choose(*processor, AmpA, "a.nam"));
     makeTray();
     tray->open(AmpA);
-    ASSERT_TRUE(tray->clearButton.isVisible());
+    ASSERT_TRUE(tray->clearControl().isVisible());
 
     tray->setSource(true);
-    for (juce::Component* c : std::initializer_list<juce::Component*>{&tray->list, &tray->searchField, &tray->importButton,
-                                                                      &tray->doneButton, &tray->clearButton})
+    for (juce::Component* c :
+         std::initializer_list<juce::Component*>{&tray->listBox(), &tray->searchEditor(), &tray->importControl(),
+                                                 &tray->doneControl(), &tray->clearControl()})
         EXPECT_FALSE(c->isVisible()) << c->getName();
 
     writeLibrary("b.nam", kAmp);
     tray->t3kPanel()->secondButton.triggerClick(); // NOT NOW
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-    EXPECT_FALSE(tray->t3kShown);
+    EXPECT_FALSE(tray->showsT3k());
     EXPECT_FALSE(LibraryTray::lastSideWasT3k());
     EXPECT_FALSE(tray->t3kPanel()->isVisible());
-    for (juce::Component* c : std::initializer_list<juce::Component*>{&tray->list, &tray->searchField, &tray->importButton,
-                                                                      &tray->doneButton, &tray->clearButton})
+    for (juce::Component* c :
+         std::initializer_list<juce::Component*>{&tray->listBox(), &tray->searchEditor(), &tray->importControl(),
+                                                 &tray->doneControl(), &tray->clearControl()})
         EXPECT_TRUE(c->isVisible()) << c->getName();
-    EXPECT_EQ(tray->entries.size(), 2u) << "reloaded on the way back";
+    EXPECT_EQ(tray->listedEntries().size(), 2u) << "reloaded on the way back";
 
     processor->clearSlot(AmpA);
     tray->setSource(true);
     tray->setSource(false);
-    EXPECT_FALSE(tray->clearButton.isVisible()) << "CLEAR follows the slot's path";
+    EXPECT_FALSE(tray->clearControl().isVisible()) << "CLEAR follows the slot's path";
 }
 
 TEST_F(TraySides, EveryShowingTellsThePanelItsSlotAndStartsSignedOut)
@@ -295,7 +300,7 @@ TEST_F(TraySides, EveryShowingTellsThePanelItsSlotAndStartsSignedOut)
     tray->close();
     tray->open(CabinetA);
     EXPECT_TRUE(tray->isVisible());
-    EXPECT_TRUE(tray->t3kShown) << "reopened on the side it was left on";
+    EXPECT_TRUE(tray->showsT3k()) << "reopened on the side it was left on";
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->slot, (int)CabinetA);
     EXPECT_FALSE(panel->ampMode);
@@ -326,13 +331,13 @@ TEST_F(TraySides, PanelLoadsSayWhereTheModelWent)
     makeTray();
     for (const auto& c : cases)
     {
-        tray->youLabel = c.you;
+        tray->setYouLabel(c.you);
         tray->open(c.slot);
         tray->setSource(true);
         auto* panel = tray->t3kPanel();
         const int before = changes;
         panel->onLoad(c.model);
-        EXPECT_EQ(processor->slotName[(size_t)c.slot], c.model) << c.note;
+        EXPECT_EQ(processor->slotNames()[(size_t)c.slot], c.model) << c.note;
         EXPECT_EQ(panel->note, c.note);
         EXPECT_TRUE(panel->message.isEmpty()) << "success is never drawn as an error";
         EXPECT_EQ(changes, before + 1);
@@ -341,16 +346,16 @@ TEST_F(TraySides, PanelLoadsSayWhereTheModelWent)
     auto* panel = tray->t3kPanel();
     tray->open(AmpA);
     panel->onLoad("broken.nam");
-    EXPECT_FALSE(processor->lastError.isEmpty());
-    EXPECT_EQ(panel->message, processor->lastError);
+    EXPECT_FALSE(processor->lastErrorSentence().isEmpty());
+    EXPECT_EQ(panel->message, processor->lastErrorSentence());
     EXPECT_TRUE(panel->note.isEmpty());
 
     tray->open(AmpA);
     panel->onPlay("Lead.nam");
-    EXPECT_EQ(processor->slotName[AmpA], "Lead.nam");
+    EXPECT_EQ(processor->slotNames()[AmpA], "Lead.nam");
     EXPECT_TRUE(panel->note.isEmpty() && panel->message.isEmpty()) << "a preview plays quietly";
     panel->onPlay("broken.nam");
-    EXPECT_EQ(panel->message, processor->lastError);
+    EXPECT_EQ(panel->message, processor->lastErrorSentence());
 
     const int before = changes;
     panel->onKept("Lead.nam");
@@ -375,17 +380,17 @@ TEST_F(TraySides, DoneClosesAndTheHeadAreasSwitchSides)
     tray->open(AmpB);
     const auto findHit = [&](const juce::String& name) -> vantrel_ui::HitAreas::Hit*
     {
-        for (auto& hit : tray->hits.hits)
+        for (auto& hit : tray->hitAreas().hits)
             if (hit->isVisible() && hit->getName() == name)
                 return hit.get();
         return nullptr;
     };
     ASSERT_NE(findHit("MY CAPTURES"), nullptr);
     findHit("MY CAPTURES")->clicked();
-    EXPECT_FALSE(tray->t3kShown);
+    EXPECT_FALSE(tray->showsT3k());
     ASSERT_NE(findHit("TONE3000"), nullptr);
     findHit("TONE3000")->clicked();
-    EXPECT_TRUE(tray->t3kShown);
+    EXPECT_TRUE(tray->showsT3k());
     EXPECT_TRUE(tray->t3kPanel()->isVisible());
 }
 

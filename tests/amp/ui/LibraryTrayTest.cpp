@@ -1,12 +1,15 @@
 // The library tray over a real processor and library: chips, packs, filtered lists, search, rows, the row menu,
 // removal and the footer buttons.
 #include "amp/processor/Choose.h"
+#include "framework/platform/ExternalOpen.h"
+#include "tests/amp/processor/VantrelProcessorProbe.h"
+#include "tests/amp/ui/TrayFixtures.h"
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/support/MouseEvents.h"
-#include "framework/platform/ExternalOpen.h"
-#include "tests/amp/ui/TrayFixtures.h"
 
 #include <gtest/gtest.h>
+
+using Probe = vantrel::VantrelProcessorProbe;
 
 namespace
 {
@@ -32,10 +35,11 @@ protected:
     /** The row component showing `name`, painted once so that its star area is known. */
     LibraryTray::Row* rowOf(const std::string& name)
     {
-        for (int i = 0; i < (int)tray->items.size(); ++i)
-            if (tray->items[(size_t)i].kind == LibraryTray::Item::model && tray->items[(size_t)i].entry.name == name)
+        for (int i = 0; i < (int)tray->rowItems().size(); ++i)
+            if (tray->rowItems()[(size_t)i].kind == LibraryTray::Item::model &&
+                tray->rowItems()[(size_t)i].entry.name == name)
             {
-                auto* row = dynamic_cast<LibraryTray::Row*>(tray->list.getComponentForRowNumber(i));
+                auto* row = dynamic_cast<LibraryTray::Row*>(tray->listBox().getComponentForRowNumber(i));
                 if (row == nullptr)
                     return nullptr;
                 juce::Image image(juce::Image::ARGB, std::max(row->getWidth(), 1), std::max(row->getHeight(), 1), true);
@@ -48,7 +52,7 @@ protected:
 
     bool favourite(const std::string& name) const
     {
-        for (const auto& e : processor->library.entries())
+        for (const auto& e : processor->modelLibrary().entries())
             if (e.name == name)
                 return e.favorite;
         return false;
@@ -65,15 +69,15 @@ TEST_F(Tray, ChipsFollowTheSlotKind)
 
     tray->open(AmpA);
     EXPECT_EQ(chipKeys(), (Strings{"all", "fav", "recent", "gear:amp", "gear:pedal", "gear:full_rig"}));
-    EXPECT_EQ(tray->chipDefs[1].label, juce::String::fromUTF8("\xe2\x98\x85 FAVORITES"));
-    EXPECT_EQ(tray->chipDefs[5].label, tray->chipDefs[5].label.toUpperCase());
-    EXPECT_EQ(tray->chipBoxes.size(), tray->chipDefs.size());
-    EXPECT_EQ(tray->searchField.getTextToShowWhenEmpty(), "Search amp, pedal, maker, pack, tone");
+    EXPECT_EQ(tray->chipList()[1].label, juce::String::fromUTF8("\xe2\x98\x85 FAVORITES"));
+    EXPECT_EQ(tray->chipList()[5].label, tray->chipList()[5].label.toUpperCase());
+    EXPECT_EQ(tray->chipAreas().size(), tray->chipList().size());
+    EXPECT_EQ(tray->searchEditor().getTextToShowWhenEmpty(), "Search amp, pedal, maker, pack, tone");
     EXPECT_TRUE(tray->isVisible());
 
     tray->open(CabinetA);
     EXPECT_EQ(chipKeys(), (Strings{"all", "fav", "recent"}));
-    EXPECT_EQ(tray->searchField.getTextToShowWhenEmpty(), "Search cabinets");
+    EXPECT_EQ(tray->searchEditor().getTextToShowWhenEmpty(), "Search cabinets");
     EXPECT_EQ(rows(), (Strings{"d.wav"}));
 }
 
@@ -85,18 +89,18 @@ TEST_F(Tray, ChipPressesAndAVanishedChip)
     tray->open(AmpA);
 
     tray->pressChip("gear:pedal");
-    EXPECT_EQ(tray->chip, "gear:pedal");
+    EXPECT_EQ(tray->currentChip(), "gear:pedal");
     EXPECT_EQ(rows(), (Strings{"a.nam"}));
     tray->pressChip("gear:pedal");
-    EXPECT_EQ(tray->chip, "all") << "pressing the selected chip gives ALL";
+    EXPECT_EQ(tray->currentChip(), "all") << "pressing the selected chip gives ALL";
     tray->pressChip("all");
-    EXPECT_EQ(tray->chip, "all");
+    EXPECT_EQ(tray->currentChip(), "all");
 
     tray->pressChip("gear:pedal");
     fs::remove(libraryRoot / "a.nam");
     tray->reload();
     tray->rebuild();
-    EXPECT_EQ(tray->chip, "all") << "the pedal chip vanished with its last model";
+    EXPECT_EQ(tray->currentChip(), "all") << "the pedal chip vanished with its last model";
     EXPECT_EQ(rows(), (Strings{"b.nam"}));
 }
 
@@ -114,9 +118,9 @@ TEST_F(Tray, PackViewSingleFilesAndTheLoadedPackOpen)
     ASSERT_TRUE(choose(*processor, AmpA, "c.nam"));
     tray->open(AmpA);
     EXPECT_EQ(rows(), (Strings{"[alpha 1]", "[Zeta 2]", "a.nam", "c.nam", "[single]", "d.nam"}));
-    EXPECT_TRUE(tray->items[1].hasLoaded);
-    EXPECT_TRUE(tray->items[3].inPack && tray->items[3].hasLoaded);
-    EXPECT_FALSE(tray->items[0].isOpen);
+    EXPECT_TRUE(tray->rowItems()[1].hasLoaded);
+    EXPECT_TRUE(tray->rowItems()[3].inPack && tray->rowItems()[3].hasLoaded);
+    EXPECT_FALSE(tray->rowItems()[0].isOpen);
 
     tray->togglePack("Zeta");
     EXPECT_EQ(rows(), (Strings{"[alpha 1]", "[Zeta 2]", "[single]", "d.nam"}));
@@ -138,18 +142,18 @@ TEST_F(Tray, SearchAndRecent)
     tray->open(AmpA);
 
     tray->pressChip("recent");
-    ASSERT_EQ(tray->items.size(), 15u);
-    EXPECT_EQ(tray->items[0].entry.name, "Twin119.nam");
-    EXPECT_TRUE(tray->items[0].flat);
+    ASSERT_EQ(tray->rowItems().size(), 15u);
+    EXPECT_EQ(tray->rowItems()[0].entry.name, "Twin119.nam");
+    EXPECT_TRUE(tray->rowItems()[0].flat);
 
-    tray->searchField.setText("plexi", true);
+    tray->searchEditor().setText("plexi", true);
     settle();
-    EXPECT_EQ(tray->search, "plexi");
-    ASSERT_EQ(tray->items.size(), 10u) << "the search narrows before the 15 are taken";
-    EXPECT_EQ(tray->items[0].entry.name, "Plexi118.nam");
+    EXPECT_EQ(tray->searchText(), "plexi");
+    ASSERT_EQ(tray->rowItems().size(), 10u) << "the search narrows before the 15 are taken";
+    EXPECT_EQ(tray->rowItems()[0].entry.name, "Plexi118.nam");
 
     tray->pressChip("recent"); // back to ALL
-    tray->searchField.setText("   ", true);
+    tray->searchEditor().setText("   ", true);
     settle();
     EXPECT_EQ(rows(), (Strings{"[P 20]"})) << "spaces only: the pack view";
 }
@@ -159,19 +163,19 @@ TEST_F(Tray, EscapeEmptiesTheSearchThenCloses)
     writeLibrary("a.nam", kAmp);
     makeTray();
     tray->open(AmpA);
-    tray->searchField.setText("zzz", true);
+    tray->searchEditor().setText("zzz", true);
     settle();
-    EXPECT_TRUE(tray->items.empty());
+    EXPECT_TRUE(tray->rowItems().empty());
 
-    tray->searchField.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+    tray->searchEditor().keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
     settle();
-    EXPECT_TRUE(tray->searchField.getText().isEmpty());
-    EXPECT_EQ(tray->search, "");
+    EXPECT_TRUE(tray->searchEditor().getText().isEmpty());
+    EXPECT_EQ(tray->searchText(), "");
     EXPECT_EQ(rows(), (Strings{"a.nam"}));
     EXPECT_TRUE(tray->isVisible());
     EXPECT_EQ(closes, 0);
 
-    tray->searchField.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+    tray->searchEditor().keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
     settle();
     EXPECT_FALSE(tray->isVisible());
     EXPECT_EQ(closes, 1);
@@ -183,7 +187,7 @@ TEST_F(Tray, OnePictureGivesEveryModelRowTheSquare)
     writeLibrary("b.nam", kAmp);
     makeTray();
     tray->open(AmpA);
-    for (const auto& item : tray->items)
+    for (const auto& item : tray->rowItems())
         EXPECT_FALSE(item.pictureColumn);
 
     setState({{"a.nam", {{"source", {{"service", "tone3000"}, {"toneId", 5}}}}},
@@ -191,10 +195,10 @@ TEST_F(Tray, OnePictureGivesEveryModelRowTheSquare)
     writePicture(5);
     writePicture(6);
     tray->open(AmpA);
-    ASSERT_EQ(tray->items.size(), 2u);
-    EXPECT_EQ(tray->items[0].picture.toStdString(), processor->library.picturePath(5).string());
-    EXPECT_TRUE(tray->items[1].picture.isEmpty()) << "only TONE3000 sources have pictures";
-    EXPECT_TRUE(tray->items[0].pictureColumn && tray->items[1].pictureColumn);
+    ASSERT_EQ(tray->rowItems().size(), 2u);
+    EXPECT_EQ(tray->rowItems()[0].picture.toStdString(), processor->modelLibrary().picturePath(5).string());
+    EXPECT_TRUE(tray->rowItems()[1].picture.isEmpty()) << "only TONE3000 sources have pictures";
+    EXPECT_TRUE(tray->rowItems()[0].pictureColumn && tray->rowItems()[1].pictureColumn);
     ASSERT_NE(rowOf("a.nam"), nullptr);
     EXPECT_TRUE(rowOf("a.nam")->image.isValid());
 }
@@ -217,7 +221,7 @@ TEST_F(Tray, RowClicksStarsDragsAndDoubleClicks)
     row = rowOf("a.nam");
     row->mouseDoubleClick(eventOn(*row, star, {}, false, 2));
     EXPECT_FALSE(favourite("a.nam"));
-    EXPECT_TRUE(processor->slotName[0].isEmpty());
+    EXPECT_TRUE(processor->slotNames()[0].isEmpty());
 
     // A drag loads nothing; a popup click opens the menu and loads nothing.
     const juce::Point<float> middle{300.0f, 18.0f};
@@ -227,14 +231,14 @@ TEST_F(Tray, RowClicksStarsDragsAndDoubleClicks)
     row->mouseUp(eventOn(*row, middle, juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier)));
     row = rowOf("a.nam");
     row->mouseUp(eventOn(*row, middle, juce::ModifierKeys(juce::ModifierKeys::ctrlModifier)));
-    EXPECT_EQ(tray->rowMenusShown, 2);
-    EXPECT_TRUE(processor->slotName[0].isEmpty());
+    EXPECT_EQ(tray->rowMenuCount(), 2);
+    EXPECT_TRUE(processor->slotNames()[0].isEmpty());
     EXPECT_EQ(changes, 0);
 
     // A click loads and stays open; a double click ends loaded and closed.
     row = rowOf("a.nam");
     row->mouseUp(eventOn(*row, middle));
-    EXPECT_EQ(processor->slotName[0], "a.nam");
+    EXPECT_EQ(processor->slotNames()[0], "a.nam");
     EXPECT_TRUE(tray->isVisible());
     EXPECT_EQ(changes, 1);
 
@@ -242,7 +246,7 @@ TEST_F(Tray, RowClicksStarsDragsAndDoubleClicks)
     row->mouseUp(eventOn(*row, middle));
     row = rowOf("b.nam");
     row->mouseDoubleClick(eventOn(*row, middle, {}, false, 2));
-    EXPECT_EQ(processor->slotName[0], "b.nam");
+    EXPECT_EQ(processor->slotNames()[0], "b.nam");
     EXPECT_FALSE(tray->isVisible());
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(changes, 2) << "the double click found the model loaded and only closed";
@@ -257,8 +261,8 @@ TEST_F(Tray, AFailedLoadShowsTheReasonAndStaysOpen)
     broken.name = "broken.nam";
     tray->choose(broken, true);
     EXPECT_TRUE(tray->isVisible());
-    EXPECT_FALSE(tray->status.isEmpty());
-    EXPECT_EQ(tray->status, processor->lastError);
+    EXPECT_FALSE(tray->statusLine().isEmpty());
+    EXPECT_EQ(tray->statusLine(), processor->lastErrorSentence());
 }
 
 TEST_F(Tray, RowMenuItems)
@@ -267,7 +271,7 @@ TEST_F(Tray, RowMenuItems)
     setState({{"a.nam", {{"favorite", true}}}});
     makeTray();
     tray->open(AmpA);
-    const auto entry = tray->entries.at(0);
+    const auto entry = tray->listedEntries().at(0);
     const auto menu = tray->rowMenuFor(entry);
     juce::PopupMenu::MenuItemIterator it(menu);
     Strings texts;
@@ -278,9 +282,9 @@ TEST_F(Tray, RowMenuItems)
     tray->rowMenuChosen(2, entry);
     EXPECT_FALSE(favourite("a.nam"));
     tray->rowMenuChosen(0, entry);
-    EXPECT_TRUE(processor->slotName[0].isEmpty());
+    EXPECT_TRUE(processor->slotNames()[0].isEmpty());
     tray->rowMenuChosen(1, entry);
-    EXPECT_EQ(processor->slotName[0], "a.nam");
+    EXPECT_EQ(processor->slotNames()[0], "a.nam");
 }
 
 TEST_F(Tray, OpenContainingFolderRecordsTheFolderOnly)
@@ -293,7 +297,7 @@ TEST_F(Tray, OpenContainingFolderRecordsTheFolderOnly)
         calls.add(argv);
         return true;
     });
-    const auto entry = tray->entries.at(0);
+    const auto entry = tray->listedEntries().at(0);
     tray->rowMenuChosen(3, entry);
     fs::remove(libraryRoot / "a.nam");
     tray->rowMenuChosen(3, entry); // gone: nothing
@@ -316,23 +320,25 @@ TEST_F(Tray, RemovalEmptiesSlotsFirstAndKeepsASharedPicture)
 
     // Both slots that hold the model are empty by the time the face hears of the change.
     bool slotsEmptyAtChange = false;
-    tray->onChange = [&] {
-        ++changes;
-        slotsEmptyAtChange = processor->slotName[0].isEmpty() && processor->slotName[2].isEmpty();
-    };
-    tray->rowMenuChosen(4, tray->entries.at(0));
+    tray->setOnChange(
+        [&]
+        {
+            ++changes;
+            slotsEmptyAtChange = processor->slotNames()[0].isEmpty() && processor->slotNames()[2].isEmpty();
+        });
+    tray->rowMenuChosen(4, tray->listedEntries().at(0));
     EXPECT_TRUE(slotsEmptyAtChange);
-    EXPECT_TRUE(processor->slotPath[0].isEmpty());
-    EXPECT_TRUE(processor->slotPath[2].isEmpty());
+    EXPECT_TRUE(processor->slotPaths()[0].isEmpty());
+    EXPECT_TRUE(processor->slotPaths()[2].isEmpty());
     EXPECT_FALSE(fs::exists(libraryRoot / "a.nam"));
-    EXPECT_TRUE(fs::exists(processor->library.picturePath(3)));
+    EXPECT_TRUE(fs::exists(processor->modelLibrary().picturePath(3)));
     EXPECT_EQ(rows(), (Strings{"b.nam"}));
     EXPECT_EQ(changes, 1);
 
-    tray->rowMenuChosen(4, tray->entries.at(0));
-    EXPECT_FALSE(fs::exists(processor->library.picturePath(3)));
-    EXPECT_TRUE(tray->items.empty());
-    EXPECT_TRUE(tray->status.isEmpty());
+    tray->rowMenuChosen(4, tray->listedEntries().at(0));
+    EXPECT_FALSE(fs::exists(processor->modelLibrary().picturePath(3)));
+    EXPECT_TRUE(tray->rowItems().empty());
+    EXPECT_TRUE(tray->statusLine().isEmpty());
 }
 
 TEST_F(Tray, AnUnsafeNameDeletesNothingButEmptiesItsSlots)
@@ -341,15 +347,15 @@ TEST_F(Tray, AnUnsafeNameDeletesNothingButEmptiesItsSlots)
     const auto outside = write("evil.nam", kAmp);
     makeTray();
     tray->open(AmpA);
-    processor->slotName[1] = "../evil.nam";
+    Probe::slotName(*processor)[1] = "../evil.nam";
     LibraryEntry entry;
     entry.name = "../evil.nam";
     tray->removeFromLibrary(entry);
-    EXPECT_TRUE(processor->slotName[1].isEmpty());
+    EXPECT_TRUE(processor->slotNames()[1].isEmpty());
     EXPECT_TRUE(fs::exists(outside));
     EXPECT_TRUE(fs::exists(libraryRoot / "a.nam"));
     EXPECT_EQ(changes, 1);
-    EXPECT_TRUE(tray->status.isEmpty());
+    EXPECT_TRUE(tray->statusLine().isEmpty());
 }
 
 TEST_F(Tray, WhatCannotBeRemovedKeepsItsStateAndSaysSo)
@@ -363,8 +369,8 @@ TEST_F(Tray, WhatCannotBeRemovedKeepsItsStateAndSaysSo)
     LibraryEntry entry;
     entry.name = "stuck.nam";
     tray->removeFromLibrary(entry);
-    EXPECT_EQ(tray->status, "That model could not be removed from the library.");
-    EXPECT_TRUE(processor->library.readState().contains("stuck.nam"));
+    EXPECT_EQ(tray->statusLine(), "That model could not be removed from the library.");
+    EXPECT_TRUE(processor->modelLibrary().readState().contains("stuck.nam"));
 }
 
 TEST_F(Tray, FooterButtons)
@@ -372,14 +378,14 @@ TEST_F(Tray, FooterButtons)
     writeLibrary("a.nam", kAmp);
     makeTray();
     tray->open(AmpA);
-    EXPECT_FALSE(tray->clearButton.isVisible()) << "nothing to clear";
+    EXPECT_FALSE(tray->clearControl().isVisible()) << "nothing to clear";
     ASSERT_TRUE(choose(*processor, AmpA, "a.nam"));
     tray->open(AmpA);
-    EXPECT_TRUE(tray->clearButton.isVisible());
-    EXPECT_TRUE(tray->importButton.primary);
-    tray->clearButton.triggerClick();
+    EXPECT_TRUE(tray->clearControl().isVisible());
+    EXPECT_TRUE(tray->importControl().primary);
+    tray->clearControl().triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-    EXPECT_TRUE(processor->slotPath[0].isEmpty());
+    EXPECT_TRUE(processor->slotPaths()[0].isEmpty());
     EXPECT_FALSE(tray->isVisible());
     EXPECT_EQ(changes, 1);
 }
@@ -389,13 +395,13 @@ TEST_F(Tray, TheSideIsRememberedAcrossSlots)
     makeTray();
     tray->open(AmpA);
     tray->setSource(true);
-    EXPECT_FALSE(tray->list.isVisible());
+    EXPECT_FALSE(tray->listBox().isVisible());
     tray->close();
     tray->open(CabinetB);
-    EXPECT_TRUE(tray->t3kShown);
+    EXPECT_TRUE(tray->showsT3k());
     tray->setSource(false);
     EXPECT_FALSE(LibraryTray::lastSideWasT3k());
-    EXPECT_TRUE(tray->list.isVisible());
+    EXPECT_TRUE(tray->listBox().isVisible());
 }
 
 // ---------------------------------------------------------------------------------------------------------------

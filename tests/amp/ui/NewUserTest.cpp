@@ -29,12 +29,12 @@ juce::MouseEvent clickOn(juce::Component& c, juce::Point<float> p)
 /** Clicks the middle of the tray row of `name`; false when the tray shows no such row. */
 bool clickRow(vantrel_ui::LibraryTray& tray, const std::string& name)
 {
-    for (int i = 0; i < (int)tray.items.size(); ++i)
-        if (tray.items[(size_t)i].kind == vantrel_ui::LibraryTray::Item::model &&
-            tray.items[(size_t)i].entry.name == name)
+    for (int i = 0; i < (int)tray.rowItems().size(); ++i)
+        if (tray.rowItems()[(size_t)i].kind == vantrel_ui::LibraryTray::Item::model &&
+            tray.rowItems()[(size_t)i].entry.name == name)
         {
-            tray.list.scrollToEnsureRowIsOnscreen(i);
-            auto* row = tray.list.getComponentForRowNumber(i);
+            tray.listBox().scrollToEnsureRowIsOnscreen(i);
+            auto* row = tray.listBox().getComponentForRowNumber(i);
             if (row == nullptr)
                 return false;
             row->mouseUp(clickOn(*row, {row->getWidth() * 0.5f, row->getHeight() * 0.5f}));
@@ -70,8 +70,8 @@ TEST(NewUser, ImportsLoadsPlaysAndKeepsAPreset)
     test::importAndWait(tray, {capture});
     tray.open(CabinetA);
     test::importAndWait(tray, {cabinet});
-    ASSERT_TRUE(processor.library.resolve("BossWN-standard.nam").isNotEmpty());
-    ASSERT_TRUE(processor.library.resolve("synthetic_cab_48k_pcm24.wav").isNotEmpty());
+    ASSERT_TRUE(processor.modelLibrary().resolve("BossWN-standard.nam").isNotEmpty());
+    ASSERT_TRUE(processor.modelLibrary().resolve("synthetic_cab_48k_pcm24.wav").isNotEmpty());
 
     // Empty slots, then a click on each row.
     processor.clearSlot(AmpA);
@@ -81,8 +81,8 @@ TEST(NewUser, ImportsLoadsPlaysAndKeepsAPreset)
     tray.open(CabinetA);
     ASSERT_TRUE(clickRow(tray, "synthetic_cab_48k_pcm24.wav"));
     tray.close();
-    EXPECT_EQ(processor.slotName[AmpA], "BossWN-standard.nam");
-    EXPECT_EQ(processor.slotName[CabinetA], "synthetic_cab_48k_pcm24.wav");
+    EXPECT_EQ(processor.slotNames()[AmpA], "BossWN-standard.nam");
+    EXPECT_EQ(processor.slotNames()[CabinetA], "synthetic_cab_48k_pcm24.wav");
     face->timerCallback();
     EXPECT_TRUE(face->plates[AmpA].title.isNotEmpty());
     EXPECT_EQ(face->plates[AmpA].title, face->state.ampName);
@@ -124,11 +124,11 @@ TEST(NewUser, ImportsLoadsPlaysAndKeepsAPreset)
     EXPECT_FALSE(face->presetPanel.isVisible());
     processor.clearSlot(AmpA);
     processor.clearSlot(CabinetA);
-    EXPECT_TRUE(processor.slotName[AmpA].isEmpty());
+    EXPECT_TRUE(processor.slotNames()[AmpA].isEmpty());
     face->presetMenuChosen(101);
-    EXPECT_EQ(processor.slotName[AmpA], "BossWN-standard.nam");
-    EXPECT_EQ(processor.slotName[CabinetA], "synthetic_cab_48k_pcm24.wav");
-    EXPECT_EQ(processor.currentPreset, "First sound");
+    EXPECT_EQ(processor.slotNames()[AmpA], "BossWN-standard.nam");
+    EXPECT_EQ(processor.slotNames()[CabinetA], "synthetic_cab_48k_pcm24.wav");
+    EXPECT_EQ(processor.currentPresetName(), "First sound");
 
     face->timerCallback();
     juce::String why;

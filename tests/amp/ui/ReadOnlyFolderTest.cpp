@@ -70,7 +70,7 @@ TEST_F(ReadOnlyFolder, EveryWriteSaysWhichFolderRefusedIt)
     vantrel_ui::Face face(
         *processor, {vantrel_ui::col::body1, vantrel_ui::col::body2, vantrel_ui::col::body3, "", true, true, true});
     face.setSize(1280, 760);
-    const auto entry = [&] { return tray->entries.at(0); };
+    const auto entry = [&] { return tray->listedEntries().at(0); };
     struct Case
     {
         const char* what;
@@ -80,26 +80,29 @@ TEST_F(ReadOnlyFolder, EveryWriteSaysWhichFolderRefusedIt)
     const std::vector<Case> cases{
         {"import",
          [&] {
-             return importFiles(processor->library, juce::Array<juce::File>{juce::File(capture.string())}).errors.at(0);
+             return importFiles(processor->modelLibrary(), juce::Array<juce::File>{juce::File(capture.string())})
+                 .errors.at(0);
          },
          library},
         {"zip",
-         [&]
-         { return importFiles(processor->library, juce::Array<juce::File>{juce::File(pack.string())}).errors.at(0); },
+         [&] {
+             return importFiles(processor->modelLibrary(), juce::Array<juce::File>{juce::File(pack.string())})
+                 .errors.at(0);
+         },
          "Pack.zip: " + library},
         {"favourite",
          [&]
          {
              tray->toggleFavourite(entry());
-             return tray->status.toStdString();
+             return tray->statusLine().toStdString();
          },
          library},
         {"delete",
          [&]
          {
-             tray->status.clear();
+             tray->clearStatus();
              tray->removeFromLibrary(entry());
-             return tray->status.toStdString();
+             return tray->statusLine().toStdString();
          },
          library},
         {"preset",
@@ -126,7 +129,7 @@ TEST_F(ReadOnlyFolder, EveryWriteSaysWhichFolderRefusedIt)
 
     // Nothing changed on disk: the model is still there and still no favourite; nothing came in.
     EXPECT_TRUE(fs::exists(libraryRoot / "Plexi.nam"));
-    EXPECT_FALSE(processor->library.readState()["Plexi.nam"]["favorite"].get<bool>());
+    EXPECT_FALSE(processor->modelLibrary().readState()["Plexi.nam"]["favorite"].get<bool>());
     EXPECT_FALSE(fs::exists(libraryRoot / "Tweed.nam"));
     EXPECT_FALSE(fs::exists(folder / "Presets.xml"));
 }
@@ -140,7 +143,7 @@ TEST_F(ReadOnlyFolder, AZipThatCannotBeUnpackedForWantOfAWritableFolderSaysSo)
     {
         const AsOrdinaryUser ordinary;
         ASSERT_FALSE(refusesWrites(libraryRoot));
-        error = importFiles(processor->library, juce::Array<juce::File>{juce::File(pack.string())}).errors.at(0);
+        error = importFiles(processor->modelLibrary(), juce::Array<juce::File>{juce::File(pack.string())}).errors.at(0);
     }
     EXPECT_EQ(error, "Pack.zip: " + cannotWriteFolder(folder / "import"));
     EXPECT_EQ(error.find("unpacked"), std::string::npos) << "unpacking is not what failed";

@@ -20,8 +20,8 @@ protected:
     {
         tray = std::make_unique<vantrel_ui::LibraryTray>(*processor, vantrel_ui::brassAccent());
         tray->setBounds(0, 0, width, height);
-        tray->onChange = [this] { ++changes; };
-        tray->onClose = [this] { ++closes; };
+        tray->setOnChange([this] { ++changes; });
+        tray->setOnClose([this] { ++closes; });
     }
 
     void TearDown() override
@@ -31,13 +31,13 @@ protected:
     }
 
     /** Sets state members (pack, favourite, last load, source) in one write. */
-    void setState(const nlohmann::json& members) const { ASSERT_TRUE(processor->library.writeState(members)); }
+    void setState(const nlohmann::json& members) const { ASSERT_TRUE(processor->modelLibrary().writeState(members)); }
 
     /** What the rows show, in order: "[pack n]", "[single]" or the model's name. */
     std::vector<std::string> rows() const
     {
         std::vector<std::string> out;
-        for (const auto& item : tray->items)
+        for (const auto& item : tray->rowItems())
         {
             if (item.kind == vantrel_ui::LibraryTray::Item::packHeader)
                 out.push_back("[" + item.pack.toStdString() + " " + std::to_string(item.count) + "]");
@@ -52,7 +52,7 @@ protected:
     std::vector<std::string> chipKeys() const
     {
         std::vector<std::string> out;
-        for (const auto& c : tray->chipDefs)
+        for (const auto& c : tray->chipList())
             out.push_back(c.key.toStdString());
         return out;
     }
@@ -68,7 +68,7 @@ protected:
         }
         juce::MemoryOutputStream out;
         juce::JPEGImageFormat().writeImageToStream(image, out);
-        ASSERT_TRUE(processor->library.setPicture(toneId, out.getData(), out.getDataSize()));
+        ASSERT_TRUE(processor->modelLibrary().setPicture(toneId, out.getData(), out.getDataSize()));
     }
 };
 

@@ -25,7 +25,7 @@ struct Tile
 
     void set(const char* id, float raw)
     {
-        auto* p = processor.amp->parameters.getParameter(id);
+        auto* p = processor.amp->parameterTree().getParameter(id);
         p->setValueNotifyingHost(p->convertTo0to1(raw));
     }
 

@@ -222,7 +222,7 @@ TEST_F(BoardEditorTest, FakeBuiltinMicWithTheFuzzOnShowsTheNoticeUntilClosedOrAl
     // The amp joining the fuzz turns the message plural at the next run.
     ASSERT_TRUE(processor.amp->load(juce::File((tolvane::test::testdataDir() / "models" / "BossWN-nano.nam").string()),
                                     vantrel::AmpA));
-    if (auto* engaged = processor.amp->parameters.getParameter("engaged"))
+    if (auto* engaged = processor.amp->parameterTree().getParameter("engaged"))
         engaged->setValueNotifyingHost(1.0f);
     editor->micGuardTick();
     EXPECT_TRUE(editor->micNotice.message.startsWith("Harnet and Vantrel are high-gain pedals"))

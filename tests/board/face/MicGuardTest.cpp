@@ -65,7 +65,7 @@ TEST(MicGuard, MessagesNameTheStagesOn)
     EXPECT_FALSE(micguard::fuzzOn(processor));
     processor.parameters.getParameter(juce::String(board::kPedals[1].id) + "_on")->setValueNotifyingHost(1.0f);
     EXPECT_TRUE(micguard::fuzzOn(processor));
-    processor.amp->parameters.getParameter("engaged")->setValueNotifyingHost(1.0f);
+    processor.amp->parameterTree().getParameter("engaged")->setValueNotifyingHost(1.0f);
     EXPECT_FALSE(micguard::ampOn(processor)) << "engaged with an empty amp slot";
 }
 

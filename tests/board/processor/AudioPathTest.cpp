@@ -34,7 +34,7 @@ std::unique_ptr<BoardProcessor> boardWithAmp(ScriptedAmp*& ampOut,
 
 void setAmpEngaged(BoardProcessor& b, bool on)
 {
-    auto* engaged = b.amp->parameters.getParameter("engaged");
+    auto* engaged = b.amp->parameterTree().getParameter("engaged");
     engaged->setValueNotifyingHost(on ? 1.0f : 0.0f);
 }
 
@@ -308,7 +308,7 @@ TEST(AudioPath, HostedTheDryAndWetSidesStayAlignedWithTheAmpsLatency)
         },
         juce::AudioProcessor::wrapperType_VST3, kLatency);
     prepare(*b, 48000.0, 256);
-    ASSERT_EQ(b->amp->currentLatency.load(), kLatency);
+    ASSERT_EQ(b->amp->latencySamples(), kLatency);
     EXPECT_EQ(b->getLatencySamples(), kLatency);
 
     std::vector<float> ramp(256 * 12);

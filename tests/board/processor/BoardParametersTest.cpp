@@ -2,7 +2,10 @@
 #include "tests/board/processor/BoardHarness.h"
 #include "tests/support/TestData.h"
 
+#include "tests/amp/processor/VantrelProcessorProbe.h"
 #include "tuner/Tunings.h"
+
+using Probe = vantrel::VantrelProcessorProbe;
 
 namespace
 {
@@ -108,11 +111,11 @@ TEST(BoardParameters, BusLayoutsProgramsAndNames)
 TEST(BoardParameters, AFreshBoardsAmpIsOffThoughTheAmpsDefaultIsOn)
 {
     vantrel::VantrelProcessor plain(vantrel::VantrelProcessor::Edition::board);
-    EXPECT_GT(plain.parameters.getRawParameterValue("engaged")->load(), 0.5f);
+    EXPECT_GT(plain.parameterTree().getRawParameterValue("engaged")->load(), 0.5f);
     BoardProcessor b;
     ASSERT_NE(b.amp, nullptr);
-    EXPECT_EQ(b.amp->parameters.getRawParameterValue("engaged")->load(), 0.0f);
-    EXPECT_EQ(b.amp->dryDelayMode, 0); // not hosted in a test program
+    EXPECT_EQ(b.amp->parameterTree().getRawParameterValue("engaged")->load(), 0.0f);
+    EXPECT_EQ(Probe::dryDelayMode(*b.amp), 0); // not hosted in a test program
     EXPECT_FALSE(b.hosted);
 }
 
@@ -120,7 +123,7 @@ TEST(BoardParameters, HostedBoardsDelayTheAmpsDryPath)
 {
     BoardProcessor b({}, juce::AudioProcessor::wrapperType_VST3);
     EXPECT_TRUE(b.hosted);
-    EXPECT_EQ(b.amp->dryDelayMode, 1);
+    EXPECT_EQ(Probe::dryDelayMode(*b.amp), 1);
     // The amp's latency reaches the board as soon as the amp reports it.
     vantrel::test::installAmp(*b.amp, 0, std::make_unique<vantrel::test::FakeModel>(32));
     b.amp->refreshLatency();

@@ -4,6 +4,7 @@
 #include "tests/amp/processor/SlotFixtures.h"
 #include "tests/board/processor/BoardHarness.h"
 
+#include "tests/amp/processor/VantrelProcessorProbe.h"
 #include "tuner/Tunings.h"
 
 #include <sys/inotify.h>
@@ -13,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+
+using Probe = vantrel::VantrelProcessorProbe;
 
 namespace
 {
@@ -59,12 +62,12 @@ std::map<juce::String, float> values(BoardProcessor& b)
 
 float ampValue(const BoardProcessor& b, const char* id)
 {
-    return b.amp->parameters.getRawParameterValue(id)->load();
+    return b.amp->parameterTree().getRawParameterValue(id)->load();
 }
 
 void setAmp(BoardProcessor& b, const char* id, float value)
 {
-    auto* parameter = b.amp->parameters.getParameter(id);
+    auto* parameter = b.amp->parameterTree().getParameter(id);
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
 }
 
@@ -95,7 +98,7 @@ protected:
             []
             {
                 auto amp = std::make_unique<vantrel::test::SlotProcessor>(vantrel::VantrelProcessor::Edition::board);
-                amp->library = vantrel::Library(amp->library.root, &vantrel::test::readDescription);
+                Probe::library(*amp) = vantrel::Library(amp->modelLibrary().root, &vantrel::test::readDescription);
                 return std::unique_ptr<vantrel::VantrelProcessor>(std::move(amp));
             });
     }
@@ -162,7 +165,7 @@ TEST_F(BoardState, WriteThenReadChangesNoParameterNoPinAndNoAmpSetting)
     EXPECT_TRUE(fresh->isPinned(1) && fresh->isPinned(6) && !fresh->isPinned(0));
     EXPECT_FLOAT_EQ(ampValue(*fresh, "bass"), 4.5f);
     EXPECT_EQ(ampValue(*fresh, "engaged"), 1.0f);
-    EXPECT_EQ(fresh->amp->slotName[vantrel::AmpA], "Plexi.nam");
+    EXPECT_EQ(fresh->amp->slotNames()[vantrel::AmpA], "Plexi.nam");
     EXPECT_EQ(saved(*fresh), block);
 
     // Restoring into the board that wrote it leaves it as it was.
@@ -185,7 +188,7 @@ TEST(BoardStateRealAmp, WriteThenReadBringsBackTheRealAmpsModelAndSettings)
 
     BoardProcessor fresh;
     restore(fresh, block);
-    EXPECT_EQ(fresh.amp->slotPath[vantrel::AmpA], juce::File(model.string()).getFullPathName());
+    EXPECT_EQ(fresh.amp->slotPaths()[vantrel::AmpA], juce::File(model.string()).getFullPathName());
     EXPECT_TRUE(fresh.amp->slotHasModel(vantrel::AmpA));
     EXPECT_FLOAT_EQ(ampValue(fresh, "treble"), -3.0f);
     EXPECT_FLOAT_EQ(fresh.parameters.getRawParameterValue("fessa_k3")->load(), 0.42f);

@@ -11,6 +11,7 @@
 #include "tests/framework/common/TestHelpers.h"
 #include "tests/support/TestData.h"
 
+#include "tests/amp/processor/VantrelProcessorProbe.h"
 #include "tests/support/MouseEvents.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 #include <set>
 #include <sstream>
 #include <thread>
+
+using Probe = vantrel::VantrelProcessorProbe;
 
 namespace
 {
@@ -140,7 +143,7 @@ protected:
         return *panel;
     }
 
-    fs::path slotFolder(Slot s = AmpA) const { return processor->previewStore.slotDir(s); }
+    fs::path slotFolder(Slot s = AmpA) const { return processor->previewFolders().slotDir(s); }
 
     /** The tray's panel signed in to `loop` and showing its tone 7; false when the models did not arrive. */
     bool showTone(ToneService& loop);
@@ -153,7 +156,7 @@ protected:
         source.service = "tone3000";
         source.toneId = 52053;
         source.modelId = modelId;
-        processor->library.setSource(name, source);
+        processor->modelLibrary().setSource(name, source);
         return name;
     }
 };
@@ -168,11 +171,11 @@ TEST_F(AddingTest, APreviewFromTheFixturePlaysInTheSlotFromItsOwnFolder)
     p.openTone(52053, T3KPanel::mine);
     ASSERT_EQ(p.models.size(), 2u);
 
-    const int before = processor->stateCounter.load();
+    const int before = processor->stateRevision();
     p.previewModel(910001);
     EXPECT_EQ(p.previewPending, 0);
     EXPECT_EQ(p.message, "");
-    const auto& preview = processor->preview[AmpA];
+    const auto& preview = processor->previews()[AmpA];
     const auto first = slotFolder() / "1";
     EXPECT_EQ(preview.path, (first / "Plexi Crunch Gain 4.nam").string());
     EXPECT_EQ(fileText(preview.path), fileText(fixtureModel(910001)));
@@ -181,20 +184,20 @@ TEST_F(AddingTest, APreviewFromTheFixturePlaysInTheSlotFromItsOwnFolder)
     EXPECT_EQ(preview.source.toneId, 52053);
     EXPECT_EQ(preview.picture, (first / "tone.jpg").string());
     EXPECT_EQ(fileText(first / "tone.jpg"), fileText(tolvane::test::fixturesDir() / "t3k/img/tone_52053.jpg"));
-    EXPECT_GT(processor->stateCounter.load(), before);
+    EXPECT_GT(processor->stateRevision(), before);
     EXPECT_TRUE(processor->slotHasModel(AmpA)) << "the real reader loaded the fetched bytes";
     EXPECT_TRUE(processor->state().previewing[AmpA]);
-    EXPECT_TRUE(processor->remeasurePending.load());
+    EXPECT_TRUE(Probe::remeasurePending(*processor).load());
     EXPECT_EQ(changed, std::vector<bool>{true});
     EXPECT_EQ(p.slotPreviewId(), 910001);
 
     // The same model again, or any model while a fetch is pending, does nothing.
-    const int settled = processor->stateCounter.load();
+    const int settled = processor->stateRevision();
     p.previewModel(910001);
     p.previewPending = 42;
     p.previewModel(910002);
     p.previewPending = 0;
-    EXPECT_EQ(processor->stateCounter.load(), settled);
+    EXPECT_EQ(processor->stateRevision(), settled);
     EXPECT_EQ(numbered(slotFolder()), std::vector<std::string>{"1"});
     EXPECT_EQ(p.selectedModelId, 910001);
 
@@ -202,9 +205,9 @@ TEST_F(AddingTest, APreviewFromTheFixturePlaysInTheSlotFromItsOwnFolder)
     // leaves only the new preview's folder.
     fs::create_directories(slotFolder() / "3");
     p.previewModel(910002);
-    EXPECT_EQ(processor->preview[AmpA].path, (slotFolder() / "2" / "Plexi Crunch Gain 7.nam").string());
+    EXPECT_EQ(processor->previews()[AmpA].path, (slotFolder() / "2" / "Plexi Crunch Gain 7.nam").string());
     EXPECT_EQ(numbered(slotFolder()), std::vector<std::string>{"2"});
-    EXPECT_EQ(processor->library.entries().size(), 0u) << "a preview is not a library model";
+    EXPECT_EQ(processor->modelLibrary().entries().size(), 0u) << "a preview is not a library model";
 }
 
 TEST_F(AddingTest, AModelInTheLibraryPlaysItsEntryAndWritesNothing)
@@ -216,7 +219,7 @@ TEST_F(AddingTest, AModelInTheLibraryPlaysItsEntryAndWritesNothing)
     p.previewModel(910002);
     EXPECT_EQ(played, std::vector<std::string>{"Gain 7.nam"});
     EXPECT_FALSE(fs::exists(slotFolder()));
-    EXPECT_TRUE(processor->preview[AmpA].path.empty());
+    EXPECT_TRUE(processor->previews()[AmpA].path.empty());
     EXPECT_EQ(p.inLibrary[910002], "Gain 7.nam");
     EXPECT_EQ(p.previewPending, 0);
 }
@@ -229,15 +232,15 @@ TEST_F(AddingTest, RecordsThatCannotBeWrittenOrPlayedLeaveTheSlotAsItWas)
     auto& p = makePanel();
     p.openTone(52053, T3KPanel::mine);
     p.previewModel(910001);
-    const auto playing = processor->preview[AmpA];
+    const auto playing = processor->previews()[AmpA];
     ASSERT_FALSE(playing.path.empty());
 
     // A file the processor refuses: no folder left, its sentence shown, the slot's preview unchanged.
     p.previewModel(910002);
     EXPECT_EQ(numbered(slotFolder()), std::vector<std::string>{"1"});
     EXPECT_NE(p.message, "");
-    EXPECT_EQ(p.message, processor->lastError);
-    EXPECT_EQ(processor->preview[AmpA].path, playing.path);
+    EXPECT_EQ(p.message, processor->lastErrorSentence());
+    EXPECT_EQ(processor->previews()[AmpA].path, playing.path);
     EXPECT_EQ(changed.back(), false);
 
     // Records with no bytes, or no file name.
@@ -255,14 +258,14 @@ TEST_F(AddingTest, RecordsThatCannotBeWrittenOrPlayedLeaveTheSlotAsItWas)
         record.source.modelId = 910002;
         if (c.withData)
             juce::File(juce::String(fixtureModel(910002).string())).loadFileAsData(record.data);
-        const int before = processor->stateCounter.load();
+        const int before = processor->stateRevision();
         p.message.clear();
         p.previewArrived(record, AmpA);
         EXPECT_EQ(p.message, "The preview could not be written.") << c.what;
-        EXPECT_EQ(processor->lastError, "The preview could not be written.") << c.what;
-        EXPECT_EQ(processor->lastErrorSlot, (int)AmpA) << c.what;
-        EXPECT_GT(processor->stateCounter.load(), before) << c.what;
-        EXPECT_EQ(processor->preview[AmpA].path, playing.path) << c.what;
+        EXPECT_EQ(processor->lastErrorSentence(), "The preview could not be written.") << c.what;
+        EXPECT_EQ(processor->lastErrorSlotIndex(), (int)AmpA) << c.what;
+        EXPECT_GT(processor->stateRevision(), before) << c.what;
+        EXPECT_EQ(processor->previews()[AmpA].path, playing.path) << c.what;
         EXPECT_EQ(numbered(slotFolder()), std::vector<std::string>{"1"}) << c.what;
     }
 
@@ -273,8 +276,8 @@ TEST_F(AddingTest, RecordsThatCannotBeWrittenOrPlayedLeaveTheSlotAsItWas)
     record.source.modelId = 910002;
     juce::File(juce::String(fixtureModel(910002).string())).loadFileAsData(record.data);
     p.previewArrived(record, AmpA);
-    EXPECT_EQ(processor->preview[AmpA].path, (slotFolder() / "2" / "preview.nam").string());
-    EXPECT_EQ(processor->preview[AmpA].picture, "") << "no picture came with the record";
+    EXPECT_EQ(processor->previews()[AmpA].path, (slotFolder() / "2" / "preview.nam").string());
+    EXPECT_EQ(processor->previews()[AmpA].picture, "") << "no picture came with the record";
 }
 
 TEST_F(AddingTest, TheFixtureGivesThePictureEvenWithoutTheModelFile)
@@ -288,7 +291,8 @@ TEST_F(AddingTest, TheFixtureGivesThePictureEvenWithoutTheModelFile)
     missing.name = "Gone";
     missing.modelUrl = "https://files.tone3000.invalid/models/919999.nam";
     std::optional<Session::PreviewFetch> got;
-    p.session->fetchPreview(*p.tone, missing, processor->library, [&](Session::PreviewFetch r) { got = std::move(r); });
+    p.session->fetchPreview(*p.tone, missing, processor->modelLibrary(),
+                            [&](Session::PreviewFetch r) { got = std::move(r); });
     ASSERT_TRUE(got.has_value()) << "the fixture answers inside the call";
     EXPECT_FALSE(got->ok);
     EXPECT_EQ(got->error, "Downloads are off in the picture fixture.");
@@ -392,7 +396,7 @@ TEST_F(AddingTest, AddKeepsThePlayingPreviewWithoutAskingTheService)
     p.previewModel(501);
     ASSERT_TRUE(settleUntil([&] { return p.previewPending == 0; }));
     EXPECT_EQ(loop.fileRequests(), std::vector<std::int64_t>{502}) << "the click while pending was ignored";
-    EXPECT_EQ(processor->preview[AmpA].source.modelId, 502);
+    EXPECT_EQ(processor->previews()[AmpA].source.modelId, 502);
     EXPECT_TRUE(processor->slotHasModel(AmpA));
     EXPECT_TRUE(p.mainButton.isEnabled());
 
@@ -402,12 +406,12 @@ TEST_F(AddingTest, AddKeepsThePlayingPreviewWithoutAskingTheService)
     EXPECT_EQ(loop.service.requests().size(), requests) << "ADD on the playing preview fetches nothing";
     EXPECT_EQ(p.note, "Kept in your library. Play.");
     EXPECT_EQ(p.message, "");
-    ASSERT_EQ(processor->library.entries().size(), 1u);
-    const auto kept = processor->library.entries()[0].name;
+    ASSERT_EQ(processor->modelLibrary().entries().size(), 1u);
+    const auto kept = processor->modelLibrary().entries()[0].name;
     EXPECT_EQ(p.inLibrary[502], kept);
-    EXPECT_TRUE(processor->preview[AmpA].path.empty());
+    EXPECT_TRUE(processor->previews()[AmpA].path.empty());
     EXPECT_FALSE(fs::exists(slotFolder()));
-    EXPECT_EQ(processor->slotName[AmpA], juce::String(kept));
+    EXPECT_EQ(processor->slotNames()[AmpA], juce::String(kept));
 }
 
 TEST_F(AddingTest, ALoadingRowCancelsItsFetchAndTheNextTapPlays)
@@ -435,7 +439,7 @@ TEST_F(AddingTest, ALoadingRowCancelsItsFetchAndTheNextTapPlays)
     p.previewModel(501);
     ASSERT_TRUE(settleUntil([&] { return p.previewPending == 0; }));
     settle(300);
-    EXPECT_EQ(processor->preview[AmpA].source.modelId, 501);
+    EXPECT_EQ(processor->previews()[AmpA].source.modelId, 501);
     EXPECT_EQ(p.message, "");
 }
 
@@ -498,18 +502,18 @@ TEST_F(AddingTest, CancelStopsAnAddOrAnAddAllAndKeepsNothingOfIt)
 
     // The stopped downloads' late answers change nothing: only the whole 601 is in the library.
     settle(500);
-    ASSERT_EQ(processor->library.entries().size(), 1u);
+    ASSERT_EQ(processor->modelLibrary().entries().size(), 1u);
     EXPECT_EQ(p.inLibrary.count(601), 1u);
     EXPECT_TRUE(nothingHalfWritten());
     EXPECT_FALSE(p.adding);
     EXPECT_EQ(p.note, "Stopped adding.");
-    EXPECT_TRUE(processor->slotName[AmpA].isEmpty()) << "a cancelled run loads nothing";
+    EXPECT_TRUE(processor->slotNames()[AmpA].isEmpty()) << "a cancelled run loads nothing";
 
     // The file thread and the service are free for the next tap.
     loop.trickle = false;
     p.previewModel(603);
     ASSERT_TRUE(settleUntil([&] { return p.previewPending == 0; }));
-    EXPECT_EQ(processor->preview[AmpA].source.modelId, 603);
+    EXPECT_EQ(processor->previews()[AmpA].source.modelId, 603);
     EXPECT_EQ(p.message, "");
 }
 
@@ -534,9 +538,9 @@ TEST_F(AddingTest, AddAllHandlesTheSelectedModelLastAndEndsWithItPlaying)
     EXPECT_EQ(p.addFailed, 0);
     EXPECT_EQ(p.addTotal, 0);
     EXPECT_EQ(p.message, "");
-    EXPECT_EQ(processor->library.entries().size(), 3u);
+    EXPECT_EQ(processor->modelLibrary().entries().size(), 3u);
     ASSERT_EQ(p.inLibrary.count(602), 1u);
-    EXPECT_EQ(processor->slotName[AmpA], juce::String(p.inLibrary[602]));
+    EXPECT_EQ(processor->slotNames()[AmpA], juce::String(p.inLibrary[602]));
     EXPECT_EQ(p.note, "Loaded into YOU. Play.");
     EXPECT_EQ(p.addAllButton.label, "ALL IN LIBRARY");
 }
@@ -561,9 +565,9 @@ TEST_F(AddingTest, AddAllCountsFailuresInFrontOfTheLastSentence)
         EXPECT_EQ(p.addFailed, c.failed);
         EXPECT_TRUE(p.message.startsWith(c.start)) << p.message;
         EXPECT_GT(p.message.length(), juce::String(c.start).length()) << "the last failure's sentence follows";
-        EXPECT_TRUE(processor->slotName[AmpA].isEmpty()) << "the selected model failed: nothing is loaded";
+        EXPECT_TRUE(processor->slotNames()[AmpA].isEmpty()) << "the selected model failed: nothing is loaded";
         tray.reset();
-        for (const auto& entry : processor->library.entries())
+        for (const auto& entry : processor->modelLibrary().entries())
             fs::remove(libraryRoot / entry.name);
     }
 }
@@ -579,10 +583,10 @@ TEST_F(AddingTest, OpeningAnotherToneEndsTheRunAfterTheDownloadInFlight)
     ASSERT_TRUE(settleUntil([&] { return !p.adding; }));
     settle(500);
     EXPECT_EQ(loop.fileRequests(), std::vector<std::int64_t>{802});
-    EXPECT_EQ(processor->library.entries().size(), 1u) << "the download in flight still entered the library";
+    EXPECT_EQ(processor->modelLibrary().entries().size(), 1u) << "the download in flight still entered the library";
     EXPECT_EQ(p.addFailed, 0);
     EXPECT_EQ(p.message, "");
-    EXPECT_TRUE(processor->slotName[AmpA].isEmpty());
+    EXPECT_TRUE(processor->slotNames()[AmpA].isEmpty());
 }
 
 TEST_F(AddingTest, AVanishedModelCountsAsAFailureWithoutASentence)
@@ -596,7 +600,7 @@ TEST_F(AddingTest, AVanishedModelCountsAsAFailureWithoutASentence)
     EXPECT_EQ(loop.fileRequests(), (std::vector<std::int64_t>{902, 901}));
     EXPECT_EQ(p.addFailed, 1);
     EXPECT_EQ(p.message, "1 capture did not download. ");
-    EXPECT_EQ(processor->slotName[AmpA], juce::String(p.inLibrary[901]));
+    EXPECT_EQ(processor->slotNames()[AmpA], juce::String(p.inLibrary[901]));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -650,8 +654,8 @@ TEST_F(HookTest, TapsKeepsAndTapsAgainInModeOne)
                                                      "tapped 52054 playing"}))
         << out;
     EXPECT_NE(out.find("C21TAP after ADD | preview files 0: | library: [First.nam]"), std::string::npos) << out;
-    ASSERT_EQ(processor->library.entries().size(), 1u) << "only the first is kept";
-    EXPECT_EQ(processor->preview[AmpA].source.modelId, 52054);
+    ASSERT_EQ(processor->modelLibrary().entries().size(), 1u) << "only the first is kept";
+    EXPECT_EQ(processor->previews()[AmpA].source.modelId, 52054);
     EXPECT_EQ(panel->hookMode, 0);
     EXPECT_TRUE(panel->hookQueue.empty());
 }
@@ -661,10 +665,10 @@ TEST_F(HookTest, ModeTwoTapsAndKeepsTheSelectedModelEvenWithoutReports)
     useHookFixture();
     const auto out = run(2);
     EXPECT_EQ(out, "") << "nothing is printed without the report variable";
-    ASSERT_EQ(processor->library.entries().size(), 1u);
+    ASSERT_EQ(processor->modelLibrary().entries().size(), 1u);
     EXPECT_EQ(panel->inLibrary.count(52053), 1u) << "the first model is the selected one";
-    EXPECT_TRUE(processor->preview[AmpA].path.empty());
-    EXPECT_EQ(processor->slotName[AmpA], juce::String(processor->library.entries()[0].name));
+    EXPECT_TRUE(processor->previews()[AmpA].path.empty());
+    EXPECT_EQ(processor->slotNames()[AmpA], juce::String(processor->modelLibrary().entries()[0].name));
 }
 
 TEST_F(HookTest, AModelNotInTheListIsReportedNotPlayingAtOnce)
@@ -695,7 +699,7 @@ TEST_F(HookTest, TheStateLinesOfOnePreview)
         name.toStdString() + "] (preview) | ADD enabled, ALL [ADD ALL 2] enabled | list bottom " +
         std::to_string(p.list.getBottom()) + ", note top " + std::to_string(p.statusArea.getY());
     EXPECT_EQ(line, expected);
-    EXPECT_TRUE(fs::exists(processor->previewStore.slotDir(AmpA) / "1" / "tone.jpg")) << "pictures are not counted";
+    EXPECT_TRUE(fs::exists(processor->previewFolders().slotDir(AmpA) / "1" / "tone.jpg")) << "pictures are not counted";
 
     const auto listAt = out.find("C21LIST tapped 52054 playing");
     ASSERT_NE(listAt, std::string::npos) << out;
@@ -722,9 +726,9 @@ TEST_F(HookTest, TheWaitFollowsAPreviewThatArrivesLater)
     ASSERT_TRUE(settleUntil([&] { return p.hookMode == 0; }));
     EXPECT_EQ(loop.fileRequests(), std::vector<std::int64_t>{1002})
         << "the tapped preview is kept, not downloaded again";
-    ASSERT_EQ(processor->library.entries().size(), 1u);
+    ASSERT_EQ(processor->modelLibrary().entries().size(), 1u);
     EXPECT_EQ(p.inLibrary.count(1002), 1u);
-    EXPECT_TRUE(processor->preview[AmpA].path.empty());
+    EXPECT_TRUE(processor->previews()[AmpA].path.empty());
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -797,7 +801,7 @@ TEST_F(AddingSnapshotTest, WritesSnapshots)
     p.addSelected();
     EXPECT_EQ(p.message, "");
     EXPECT_EQ(p.note, "Loaded into YOU. Play.");
-    EXPECT_EQ(processor->slotName[AmpA], "Gain 4.nam");
+    EXPECT_EQ(processor->slotNames()[AmpA], "Gain 4.nam");
     snapshot("t3k_add_loaded_note.png");
 }
 
@@ -811,7 +815,7 @@ TEST_F(HookTest, TheDelayAnnouncesTheLayoutAndTheWaitGivesUp)
     p.hookMode = 1;
     testing::internal::CaptureStdout();
     p.openTone(52053, T3KPanel::mine);
-    const bool tappedEarly = processor->preview[AmpA].source.modelId == 52054;
+    const bool tappedEarly = processor->previews()[AmpA].source.modelId == 52054;
     settle(400);
     auto out = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(tappedEarly) << "nothing is tapped before the delay";

@@ -343,7 +343,7 @@ TEST_F(PanelTest, TheTrayBringsASignedInPanelBackToItsListViews)
 TEST_F(PanelTest, SignInWaitsCancelsAndShowsItsError)
 {
     RecordingLauncher launcher;
-    vantrel::t3k::test::configureService(processor->library.root, "https://tone3000.example");
+    vantrel::t3k::test::configureService(processor->modelLibrary().root, "https://tone3000.example");
     auto& p = makePanel(358, 428);
     ASSERT_FALSE(p.signedIn());
     p.show(T3KPanel::splash);
@@ -708,7 +708,7 @@ TEST_F(PanelTest, WritesSnapshots)
 
     {
         RecordingLauncher launcher;
-        vantrel::t3k::test::configureService(processor->library.root, "https://tone3000.example");
+        vantrel::t3k::test::configureService(processor->modelLibrary().root, "https://tone3000.example");
         for (const auto size : sizes)
         {
             auto& p = makePanel(size.x, size.y);
