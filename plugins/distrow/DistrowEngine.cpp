@@ -40,6 +40,7 @@ void DistrowEngine::prepare(double hostRate, int)
     left.oversampling.setTaps(taps.data());
     right.oversampling.setTaps(taps.data());
     refusedDesigns = 0;
+    circuitSolved = false;
     reset();
     updateCoeffs();
 }
@@ -58,21 +59,8 @@ double DistrowEngine::usableImpedance(double magnitude, double kept) noexcept
     return kept;
 }
 
-void DistrowEngine::updateCoeffs() noexcept
+void DistrowEngine::solveCircuits(double fs4, double fuzz, double tone, double high, double body, bool padLo) noexcept
 {
-    const double fs = tolvane::dsp::usableRate(sampleRate);
-    const double fs4 = 4.0 * fs;
-    const double fuzz = tolvane::dsp::knob(params.fuzz);
-    const double tone = tolvane::dsp::knob(params.tone);
-    const double high = tolvane::dsp::knob(params.high);
-    const double body = tolvane::dsp::knob(params.body);
-    const double level = tolvane::dsp::knob(params.level);
-    const double tight = tolvane::dsp::knob(params.tight);
-    const int diode = std::clamp(params.diode, 0, 2);
-    const bool padLo = params.pad > 0;
-    const int ghost = std::clamp(params.ghost, 0, 2);
-    const int gate = std::clamp(params.gate, 0, 2);
-
     double num[4][4] = {};
     double den[4][4] = {};
     double zNum[4] = {};
@@ -91,7 +79,7 @@ void DistrowEngine::updateCoeffs() noexcept
     alpha = static_cast<float>(ra / (ra + rb));
     const double sourceResistance = 1.0 / (1.0 / rb + 1.0 / ra);
     const double stage2Gs = 1.0 / sourceResistance;
-    const double rTotal = ra + rb;
+    circuitTotalResistance = ra + rb;
 
     circuits::gainStage(stage2Gs, false).extract(circuits::kGainStageOut, 2, num[1], den[1]);
     circuits::gainStage(stage2Gs, true).extract(circuits::kGainStageOut, 2, zNum, zDen);
@@ -112,6 +100,40 @@ void DistrowEngine::updateCoeffs() noexcept
     for (std::size_t i = 0; i < designs.size(); ++i)
         if (!designs[i].setAnalog(fs4, num[i], den[i], i == 3 ? 3 : 2))
             ++refusedDesigns;
+}
+
+void DistrowEngine::updateCoeffs() noexcept
+{
+    const double fs = tolvane::dsp::usableRate(sampleRate);
+    const double fs4 = 4.0 * fs;
+    const double fuzz = tolvane::dsp::knob(params.fuzz);
+    const double tone = tolvane::dsp::knob(params.tone);
+    const double high = tolvane::dsp::knob(params.high);
+    const double body = tolvane::dsp::knob(params.body);
+    const double level = tolvane::dsp::knob(params.level);
+    const double tight = tolvane::dsp::knob(params.tight);
+    const int diode = std::clamp(params.diode, 0, 2);
+    const bool padLo = params.pad > 0;
+    const int ghost = std::clamp(params.ghost, 0, 2);
+    const int gate = std::clamp(params.gate, 0, 2);
+
+    // The circuits depend on five controls and the rate alone; while those stay, every solve would give the
+    // same filters, impedances and refusals again, so the last solution stands in for a new one.
+    const CircuitKey key{fs4, fuzz, tone, high, body, padLo};
+    if (!circuitSolved || !(key == circuitKey))
+    {
+        const std::uint32_t refusedBefore = refusedDesigns;
+        solveCircuits(fs4, fuzz, tone, high, body, padLo);
+        circuitKey = key;
+        circuitSolved = true;
+        circuitRefusals = refusedDesigns - refusedBefore;
+    }
+    else
+    {
+        refusedDesigns += circuitRefusals;
+    }
+    const double rTotal = circuitTotalResistance;
+
     for (State* s : {&left, &right})
         for (std::size_t i = 0; i < designs.size(); ++i)
         {

@@ -171,6 +171,22 @@ public:
     float processSample(State& s, float x) noexcept;
 
 private:
+    /** What the circuits are solved from: the oversampled rate and the five controls that change a part. */
+    struct CircuitKey
+    {
+        double rate = 0.0, fuzz = 0.0, tone = 0.0, high = 0.0, body = 0.0;
+        bool padLo = false;
+        bool operator==(const CircuitKey&) const = default;
+    };
+    CircuitKey circuitKey;
+    bool circuitSolved = false;
+    /** The refusals the last solve counted, counted again whenever it stands in for a solve. */
+    std::uint32_t circuitRefusals = 0;
+    /** The fuzz control's whole resistance with stage 1's impedance, which sets the coupling corner. */
+    double circuitTotalResistance = 100e3;
+
+    /** Solves the four stage circuits into `designs`, the impedances handed between them and `alpha`. */
+    void solveCircuits(double fs4, double fuzz, double tone, double high, double body, bool padLo) noexcept;
     /** `magnitude` when it is a usable impedance (finite and above 0), else `kept`, counting the refusal. */
     double usableImpedance(double magnitude, double kept) noexcept;
 };
