@@ -171,6 +171,12 @@ public:
     float processSample(State& s, float x) noexcept;
 
 private:
+    /** The input envelope, gain and tight pre-high-pass of one sample: what the oversampler takes. */
+    float inputStage(State& s, float x) noexcept;
+    /** Level, output high-pass, DC blocker, gate and the guard on the oversampler's result; true in `restarted`
+        when the guard cleared the channel. */
+    float outputStage(State& s, float y, bool& restarted) noexcept;
+
     /** What the circuits are solved from: the oversampled rate and the five controls that change a part. */
     struct CircuitKey
     {
