@@ -270,9 +270,14 @@ void PolyBank::updateWeights(bool tracking, const VoiceSettings& settings) noexc
             const double hd = h;
             if (hd >= previous)
             {
-                // A higher harmonic than the last: both bounds can only move up from where they were.
+                // A higher harmonic than the last: both bounds can only move up from where they were, eight
+                // bands at a time while the eighth still lies short (the bounds never fall along the bands).
+                while (from + 8 <= kBands && !(reachAbove[from + 7] > hd))
+                    from += 8;
                 while (from < kBands && !(reachAbove[from] > hd))
                     ++from;
+                while (to + 8 <= kBands && reachBelow[to + 7] < hd)
+                    to += 8;
                 while (to < kBands && reachBelow[to] < hd)
                     ++to;
                 if (from == kBands)
