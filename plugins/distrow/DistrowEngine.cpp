@@ -112,13 +112,13 @@ struct CorePair
 
     Floats stage(std::size_t i, Floats x) noexcept
     {
-        const Doubles xd{static_cast<double>(x[0]), static_cast<double>(x[1])};
+        const Doubles xd = _mm_cvtps_pd(x); // lanes 0 and 1 widened
         // Fused as the compiler fuses `IIR3::step`: the feed-forward product exact, the feedback one rounded.
         const Doubles y = _mm_fmadd_pd(b0[i], xd, s1[i]);
         s1[i] = _mm_fmsub_pd(b1[i], xd, a1[i] * y) + s2[i];
         s2[i] = _mm_fmsub_pd(b2[i], xd, a2[i] * y) + s3[i];
         s3[i] = _mm_fmsub_pd(b3[i], xd, a3[i] * y);
-        return pairOf(static_cast<float>(y[0]), static_cast<float>(y[1]));
+        return _mm_cvtpd_ps(y); // narrowed into lanes 0 and 1, the others 0
     }
 
     Floats hard(Floats x, std::size_t i, float c, float m) noexcept
