@@ -19,8 +19,9 @@ float timeCoeff(double seconds, double rate) noexcept
 }
 
 
-// Both channels' oversampled cores side by side: lane 0 the left, lane 1 the right (the other two lanes idle), each
-// lane the very arithmetic `osChain` does on its channel, with the branches made selects.
+// The oversampled core on both channels side by side: lane 0 the left, lane 1 the right (the other two lanes idle),
+// the branches made selects. Every product that is fused with a sum is fused by hand, so the arithmetic is the same
+// at every optimisation level and whatever the compiler would have fused.
 using Floats = float __attribute__((vector_size(16)));
 using Doubles = double __attribute__((vector_size(16)));
 using Mask = std::int32_t __attribute__((vector_size(16)));
@@ -47,7 +48,7 @@ Floats unfused(Floats x) noexcept
     return x;
 }
 
-/** The one-pole step, fused as the compiler fuses `tolvane::dsp::glide` on a float. */
+/** The one-pole step of `tolvane::dsp::glide`, its product fused with the sum. */
 Floats glide(Floats state, Floats target, float c) noexcept
 {
     return _mm_fmadd_ps(target - state, Floats{} + c, state);
@@ -113,7 +114,7 @@ struct CorePair
     Floats stage(std::size_t i, Floats x) noexcept
     {
         const Doubles xd = _mm_cvtps_pd(x); // lanes 0 and 1 widened
-        // Fused as the compiler fuses `IIR3::step`: the feed-forward product exact, the feedback one rounded.
+        // `IIR3::step`, each feed-forward product fused with its sum, the feedback products rounded apart.
         const Doubles y = _mm_fmadd_pd(b0[i], xd, s1[i]);
         s1[i] = _mm_fmsub_pd(b1[i], xd, a1[i] * y) + s2[i];
         s2[i] = _mm_fmsub_pd(b2[i], xd, a2[i] * y) + s3[i];
@@ -154,7 +155,7 @@ struct CorePair
         return nearlyEqual ? midCurve : slope;
     }
 
-    /** `DistrowEngine::osChain` on both lanes. */
+    /** One sample of the core on both lanes (`DistrowEngine::osChain`). */
     Floats chain(const DistrowEngine& e, Floats x) noexcept
     {
         x = stage(0, x);
@@ -175,7 +176,7 @@ struct CorePair
         const Floats env = magnitude(x);
         const Floats coef = env > biasEnvelope ? Floats{} + e.biasAttack : Floats{} + e.biasRelease;
         biasEnvelope = _mm_fmadd_ps(biasEnvelope - env, coef, env);
-        // The scalar form multiplies only below 1 (fuzzBias · 1 needs none), so the product is rounded apart.
+        // Rounded apart from the sum, as when the bias is worked out on its own below 1 and is fuzzBias above.
         x += unfused(e.fuzzBias * (biasEnvelope < 1.0f ? biasEnvelope : Floats{} + 1.0f));
 
         softLp = glide(softLp, x, e.blendCoeff);
@@ -384,43 +385,12 @@ void DistrowEngine::updateCoeffs() noexcept
 
 float DistrowEngine::osChain(State& s, float x) const noexcept
 {
-    std::array<clip::Memory, 6>& p = s.clipMemory;
-    x = static_cast<float>(s.stages[0].step(x));
-    x = clip::hard(x, p[0], 3.311744f, 5.1671176f);
-
-    tolvane::dsp::glide(s.couplingLp, x, couplingCoeff);
-    x = (x - s.couplingLp) * alpha;
-
-    if (ghostMix > 0.0f)
-    {
-        const float r = std::abs(x);
-        tolvane::dsp::glide(s.ghostLp, r, ghostCoeff);
-        x = (r - s.ghostLp) * (2.2f * ghostMix) + (1.0f - ghostMix) * x;
-    }
-
-    x = static_cast<float>(s.stages[1].step(x));
-
-    // The bias shifts with the stage's own envelope, at most by 0.1 · fuzz.
-    const float e = std::abs(x);
-    const float coef = e > s.biasEnvelope ? biasAttack : biasRelease;
-    s.biasEnvelope = (s.biasEnvelope - e) * coef + e;
-    x += fuzzBias * std::min(1.0f, s.biasEnvelope);
-
-    tolvane::dsp::glide(s.softLp, x, blendCoeff);
-    x = 0.071f * s.softLp + (1.0f - 0.071f) * clip::soft(x, p[1], 0.25f, 0.245f);
-    x = clip::hard(x, p[2], 4.610211f, 4.144473f);
-
-    x = static_cast<float>(s.stages[2].step(x));
-    if (diodeOn)
-    {
-        tolvane::dsp::glide(s.diodeLp, x, blendCoeff);
-        x = diodeBlend * s.diodeLp + (1.0f - diodeBlend) * clip::soft(x, p[3], diodeKneeUp, diodeKneeDown);
-    }
-    x = clip::hard(x, p[4], 3.8f, 4.4f);
-
-    x = static_cast<float>(s.stages[3].step(x));
-    x *= -3.8549304f;
-    return clip::hard(x, p[5], 2.6f, 4.5f);
+    // One channel is the paired core with the channel in both lanes: one arithmetic for one channel or two.
+    CorePair core;
+    core.load(s, s);
+    const float y = core.chain(*this, pairOf(x, x))[0];
+    core.store(s, 0);
+    return y;
 }
 
 float DistrowEngine::inputStage(State& s, float x) noexcept

@@ -256,9 +256,8 @@ void PolyBank::updateWeights(bool tracking, const VoiceSettings& settings) noexc
     {
         // The best of the root's first twelve harmonics for each band. The harmonics rise with j, so "up to the
         // first one at or above the band's top edge" is "those below it": a mask in place of a break, which lets
-        // the bands run eight at a time.
-        // Each harmonic reaches only the bands around it: elsewhere the weight is exactly 0, which leaves the
-        // target as it is, so the bands beyond its reach are not visited.
+        // the bands run eight at a time. Each harmonic reaches only the bands around it: elsewhere its weight is
+        // exactly 0, which leaves the target as it is, so the bands beyond its reach are not visited.
         if (reachSpread != harmonicSpread)
             findReach();
         std::array<float, kBands> target{};
