@@ -18,7 +18,6 @@ float timeCoeff(double seconds, double rate) noexcept
     return static_cast<float>(std::exp(-1.0 / (seconds * rate)));
 }
 
-
 // The oversampled core on both channels side by side: lane 0 the left, lane 1 the right (the other two lanes idle),
 // the branches made selects. Every product that is fused with a sum is fused by hand, so the arithmetic is the same
 // at every optimisation level and whatever the compiler would have fused.
