@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#include <immintrin.h>
 
 namespace distrow
 {
@@ -15,6 +18,184 @@ float timeCoeff(double seconds, double rate) noexcept
     return static_cast<float>(std::exp(-1.0 / (seconds * rate)));
 }
 
+// The oversampled core on both channels side by side: lane 0 the left, lane 1 the right (the other two lanes idle),
+// the branches made selects. Every product that is fused with a sum is fused by hand, so the arithmetic is the same
+// at every optimisation level and whatever the compiler would have fused.
+using Floats = float __attribute__((vector_size(16)));
+using Doubles = double __attribute__((vector_size(16)));
+using Mask = std::int32_t __attribute__((vector_size(16)));
+
+Floats pairOf(float l, float r) noexcept
+{
+    return Floats{l, r, 0.0f, 0.0f};
+}
+
+Floats magnitude(Floats x) noexcept
+{
+    return reinterpret_cast<Floats>(reinterpret_cast<Mask>(x) & 0x7fffffff);
+}
+
+Floats squareRoot(Floats x) noexcept
+{
+    return _mm_sqrt_ps(x);
+}
+
+/** `x`, kept from being fused with the operation that takes it. */
+Floats unfused(Floats x) noexcept
+{
+    asm("" : "+x"(x));
+    return x;
+}
+
+/** The one-pole step of `tolvane::dsp::glide`, its product fused with the sum. */
+Floats glide(Floats state, Floats target, float c) noexcept
+{
+    return _mm_fmadd_ps(target - state, Floats{} + c, state);
+}
+
+/** The state `osChain` steps, of both channels: filter states, one-pole memories and clipper memories. */
+struct CorePair
+{
+    std::array<Doubles, 4> b0, b1, b2, b3, a1, a2, a3, s1, s2, s3;
+    Floats couplingLp, ghostLp, biasEnvelope, softLp, diodeLp;
+    std::array<Floats, 6> clipInput, clipAntiderivative;
+
+    void load(const DistrowEngine::State& l, const DistrowEngine::State& r) noexcept
+    {
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            const IIR3& f = l.stages[i];
+            const IIR3& g = r.stages[i];
+            b0[i] = Doubles{f.b0, g.b0};
+            b1[i] = Doubles{f.b1, g.b1};
+            b2[i] = Doubles{f.b2, g.b2};
+            b3[i] = Doubles{f.b3, g.b3};
+            a1[i] = Doubles{f.a1, g.a1};
+            a2[i] = Doubles{f.a2, g.a2};
+            a3[i] = Doubles{f.a3, g.a3};
+            s1[i] = Doubles{f.s1, g.s1};
+            s2[i] = Doubles{f.s2, g.s2};
+            s3[i] = Doubles{f.s3, g.s3};
+        }
+        couplingLp = pairOf(l.couplingLp, r.couplingLp);
+        ghostLp = pairOf(l.ghostLp, r.ghostLp);
+        biasEnvelope = pairOf(l.biasEnvelope, r.biasEnvelope);
+        softLp = pairOf(l.softLp, r.softLp);
+        diodeLp = pairOf(l.diodeLp, r.diodeLp);
+        for (std::size_t i = 0; i < 6; ++i)
+        {
+            clipInput[i] = pairOf(l.clipMemory[i].input, r.clipMemory[i].input);
+            clipAntiderivative[i] = pairOf(l.clipMemory[i].antiderivative, r.clipMemory[i].antiderivative);
+        }
+    }
+
+    /** Lane `k`'s running state back into `s` (the coefficients are the state's own and stay). */
+    void store(DistrowEngine::State& s, int k) const noexcept
+    {
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            s.stages[i].s1 = s1[i][k];
+            s.stages[i].s2 = s2[i][k];
+            s.stages[i].s3 = s3[i][k];
+        }
+        s.couplingLp = couplingLp[k];
+        s.ghostLp = ghostLp[k];
+        s.biasEnvelope = biasEnvelope[k];
+        s.softLp = softLp[k];
+        s.diodeLp = diodeLp[k];
+        for (std::size_t i = 0; i < 6; ++i)
+        {
+            s.clipMemory[i].input = clipInput[i][k];
+            s.clipMemory[i].antiderivative = clipAntiderivative[i][k];
+        }
+    }
+
+    Floats stage(std::size_t i, Floats x) noexcept
+    {
+        const Doubles xd = _mm_cvtps_pd(x); // lanes 0 and 1 widened
+        // `IIR3::step`, each feed-forward product fused with its sum, the feedback products rounded apart.
+        const Doubles y = _mm_fmadd_pd(b0[i], xd, s1[i]);
+        s1[i] = _mm_fmsub_pd(b1[i], xd, a1[i] * y) + s2[i];
+        s2[i] = _mm_fmsub_pd(b2[i], xd, a2[i] * y) + s3[i];
+        s3[i] = _mm_fmsub_pd(b3[i], xd, a3[i] * y);
+        return _mm_cvtpd_ps(y); // narrowed into lanes 0 and 1, the others 0
+    }
+
+    Floats hard(Floats x, std::size_t i, float c, float m) noexcept
+    {
+        const Floats above = c * x - 0.5f * c * c;
+        const Floats below = -m * x - 0.5f * m * m;
+        const Floats inside = 0.5f * x * x;
+        const Floats fx = x > c ? above : (x < -m ? below : inside);
+        const Floats dx = x - clipInput[i];
+        const Floats mid = 0.5f * (x + clipInput[i]);
+        const Floats midClipped = mid > c ? Floats{} + c : (mid < -m ? Floats{} - m : mid);
+        const Floats slope = (fx - clipAntiderivative[i]) / dx;
+        const Mask nearlyEqual = (dx < clip::kNearlyEqual) & (dx > -clip::kNearlyEqual);
+        clipInput[i] = x;
+        clipAntiderivative[i] = fx;
+        return nearlyEqual ? midClipped : slope;
+    }
+
+    Floats soft(Floats x, std::size_t i, float up, float down) noexcept
+    {
+        const Floats k = x >= 0.0f ? Floats{} + up : Floats{} + down;
+        const Floats r = x / k;
+        const Floats fx = k * k * (squareRoot(1.0f + r * r) - 1.0f);
+        const Floats dx = x - clipInput[i];
+        const Floats mid = 0.5f * (x + clipInput[i]);
+        const Floats km = mid >= 0.0f ? Floats{} + up : Floats{} + down;
+        const Floats rm = mid / km;
+        const Floats midCurve = mid / squareRoot(1.0f + rm * rm);
+        const Floats slope = (fx - clipAntiderivative[i]) / dx;
+        const Mask nearlyEqual = (dx < clip::kNearlyEqual) & (dx > -clip::kNearlyEqual);
+        clipInput[i] = x;
+        clipAntiderivative[i] = fx;
+        return nearlyEqual ? midCurve : slope;
+    }
+
+    /** One sample of the core on both lanes (`DistrowEngine::osChain`). */
+    Floats chain(const DistrowEngine& e, Floats x) noexcept
+    {
+        x = stage(0, x);
+        x = hard(x, 0, 3.311744f, 5.1671176f);
+
+        couplingLp = glide(couplingLp, x, e.couplingCoeff);
+        x = (x - couplingLp) * e.alpha;
+
+        if (e.ghostMix > 0.0f)
+        {
+            const Floats r = magnitude(x);
+            ghostLp = glide(ghostLp, r, e.ghostCoeff);
+            x = _mm_fmadd_ps(r - ghostLp, Floats{} + 2.2f * e.ghostMix, (1.0f - e.ghostMix) * x);
+        }
+
+        x = stage(1, x);
+
+        const Floats env = magnitude(x);
+        const Floats coef = env > biasEnvelope ? Floats{} + e.biasAttack : Floats{} + e.biasRelease;
+        biasEnvelope = _mm_fmadd_ps(biasEnvelope - env, coef, env);
+        // Rounded apart from the sum, as when the bias is worked out on its own below 1 and is fuzzBias above.
+        x += unfused(e.fuzzBias * (biasEnvelope < 1.0f ? biasEnvelope : Floats{} + 1.0f));
+
+        softLp = glide(softLp, x, e.blendCoeff);
+        x = _mm_fmadd_ps(Floats{} + (1.0f - 0.071f), soft(x, 1, 0.25f, 0.245f), 0.071f * softLp);
+        x = hard(x, 2, 4.610211f, 4.144473f);
+
+        x = stage(2, x);
+        if (e.diodeOn)
+        {
+            diodeLp = glide(diodeLp, x, e.blendCoeff);
+            x = _mm_fmadd_ps(Floats{} + (1.0f - e.diodeBlend), soft(x, 3, e.diodeKneeUp, e.diodeKneeDown),
+                             e.diodeBlend * diodeLp);
+        }
+        x = hard(x, 4, 3.8f, 4.4f);
+
+        x = stage(3, x);
+        x *= -3.8549304f;
+        return hard(x, 5, 2.6f, 4.5f);
+    }
+};
 } // namespace
 
 void DistrowEngine::State::clear() noexcept
@@ -40,6 +221,7 @@ void DistrowEngine::prepare(double hostRate, int)
     left.oversampling.setTaps(taps.data());
     right.oversampling.setTaps(taps.data());
     refusedDesigns = 0;
+    circuitSolved = false;
     reset();
     updateCoeffs();
 }
@@ -58,21 +240,8 @@ double DistrowEngine::usableImpedance(double magnitude, double kept) noexcept
     return kept;
 }
 
-void DistrowEngine::updateCoeffs() noexcept
+void DistrowEngine::solveCircuits(double fs4, double fuzz, double tone, double high, double body, bool padLo) noexcept
 {
-    const double fs = tolvane::dsp::usableRate(sampleRate);
-    const double fs4 = 4.0 * fs;
-    const double fuzz = tolvane::dsp::knob(params.fuzz);
-    const double tone = tolvane::dsp::knob(params.tone);
-    const double high = tolvane::dsp::knob(params.high);
-    const double body = tolvane::dsp::knob(params.body);
-    const double level = tolvane::dsp::knob(params.level);
-    const double tight = tolvane::dsp::knob(params.tight);
-    const int diode = std::clamp(params.diode, 0, 2);
-    const bool padLo = params.pad > 0;
-    const int ghost = std::clamp(params.ghost, 0, 2);
-    const int gate = std::clamp(params.gate, 0, 2);
-
     double num[4][4] = {};
     double den[4][4] = {};
     double zNum[4] = {};
@@ -91,7 +260,7 @@ void DistrowEngine::updateCoeffs() noexcept
     alpha = static_cast<float>(ra / (ra + rb));
     const double sourceResistance = 1.0 / (1.0 / rb + 1.0 / ra);
     const double stage2Gs = 1.0 / sourceResistance;
-    const double rTotal = ra + rb;
+    circuitTotalResistance = ra + rb;
 
     circuits::gainStage(stage2Gs, false).extract(circuits::kGainStageOut, 2, num[1], den[1]);
     circuits::gainStage(stage2Gs, true).extract(circuits::kGainStageOut, 2, zNum, zDen);
@@ -112,6 +281,40 @@ void DistrowEngine::updateCoeffs() noexcept
     for (std::size_t i = 0; i < designs.size(); ++i)
         if (!designs[i].setAnalog(fs4, num[i], den[i], i == 3 ? 3 : 2))
             ++refusedDesigns;
+}
+
+void DistrowEngine::updateCoeffs() noexcept
+{
+    const double fs = tolvane::dsp::usableRate(sampleRate);
+    const double fs4 = 4.0 * fs;
+    const double fuzz = tolvane::dsp::knob(params.fuzz);
+    const double tone = tolvane::dsp::knob(params.tone);
+    const double high = tolvane::dsp::knob(params.high);
+    const double body = tolvane::dsp::knob(params.body);
+    const double level = tolvane::dsp::knob(params.level);
+    const double tight = tolvane::dsp::knob(params.tight);
+    const int diode = std::clamp(params.diode, 0, 2);
+    const bool padLo = params.pad > 0;
+    const int ghost = std::clamp(params.ghost, 0, 2);
+    const int gate = std::clamp(params.gate, 0, 2);
+
+    // The circuits depend on five controls and the rate alone; while those stay, every solve would give the
+    // same filters, impedances and refusals again, so the last solution stands in for a new one.
+    const CircuitKey key{fs4, fuzz, tone, high, body, padLo};
+    if (!circuitSolved || !(key == circuitKey))
+    {
+        const std::uint32_t refusedBefore = refusedDesigns;
+        solveCircuits(fs4, fuzz, tone, high, body, padLo);
+        circuitKey = key;
+        circuitSolved = true;
+        circuitRefusals = refusedDesigns - refusedBefore;
+    }
+    else
+    {
+        refusedDesigns += circuitRefusals;
+    }
+    const double rTotal = circuitTotalResistance;
+
     for (State* s : {&left, &right})
         for (std::size_t i = 0; i < designs.size(); ++i)
         {
@@ -181,46 +384,15 @@ void DistrowEngine::updateCoeffs() noexcept
 
 float DistrowEngine::osChain(State& s, float x) const noexcept
 {
-    std::array<clip::Memory, 6>& p = s.clipMemory;
-    x = static_cast<float>(s.stages[0].step(x));
-    x = clip::hard(x, p[0], 3.311744f, 5.1671176f);
-
-    tolvane::dsp::glide(s.couplingLp, x, couplingCoeff);
-    x = (x - s.couplingLp) * alpha;
-
-    if (ghostMix > 0.0f)
-    {
-        const float r = std::abs(x);
-        tolvane::dsp::glide(s.ghostLp, r, ghostCoeff);
-        x = (r - s.ghostLp) * (2.2f * ghostMix) + (1.0f - ghostMix) * x;
-    }
-
-    x = static_cast<float>(s.stages[1].step(x));
-
-    // The bias shifts with the stage's own envelope, at most by 0.1 · fuzz.
-    const float e = std::abs(x);
-    const float coef = e > s.biasEnvelope ? biasAttack : biasRelease;
-    s.biasEnvelope = (s.biasEnvelope - e) * coef + e;
-    x += fuzzBias * std::min(1.0f, s.biasEnvelope);
-
-    tolvane::dsp::glide(s.softLp, x, blendCoeff);
-    x = 0.071f * s.softLp + (1.0f - 0.071f) * clip::soft(x, p[1], 0.25f, 0.245f);
-    x = clip::hard(x, p[2], 4.610211f, 4.144473f);
-
-    x = static_cast<float>(s.stages[2].step(x));
-    if (diodeOn)
-    {
-        tolvane::dsp::glide(s.diodeLp, x, blendCoeff);
-        x = diodeBlend * s.diodeLp + (1.0f - diodeBlend) * clip::soft(x, p[3], diodeKneeUp, diodeKneeDown);
-    }
-    x = clip::hard(x, p[4], 3.8f, 4.4f);
-
-    x = static_cast<float>(s.stages[3].step(x));
-    x *= -3.8549304f;
-    return clip::hard(x, p[5], 2.6f, 4.5f);
+    // One channel is the paired core with the channel in both lanes: one arithmetic for one channel or two.
+    CorePair core;
+    core.load(s, s);
+    const float y = core.chain(*this, pairOf(x, x))[0];
+    core.store(s, 0);
+    return y;
 }
 
-float DistrowEngine::processSample(State& s, float x) noexcept
+float DistrowEngine::inputStage(State& s, float x) noexcept
 {
     const float a = std::abs(x);
     s.inputFast = (s.inputFast - a) * (a > s.inputFast ? envAttack : envRelease) + a;
@@ -239,15 +411,11 @@ float DistrowEngine::processSample(State& s, float x) noexcept
         s.tightCoeffCorner = s.tightCorner;
     }
     tolvane::dsp::glide(s.tightLp, u, s.tightCoeff);
-    const float v = u - s.tightWeight * s.tightLp;
+    return u - s.tightWeight * s.tightLp;
+}
 
-    // The four core samples run in time order on the one state.
-    float four[4];
-    s.oversampling.up(v, four);
-    for (float& x4 : four)
-        x4 = osChain(s, x4);
-    const float y = s.oversampling.down(four);
-
+float DistrowEngine::outputStage(State& s, float y, bool& restarted) noexcept
+{
     const float z = levelGain * diodeTrim * y;
     tolvane::dsp::glide(s.outputLp, z, outputCoeff);
     const float h = z - s.outputLp;
@@ -274,7 +442,8 @@ float DistrowEngine::processSample(State& s, float x) noexcept
         s.gateGain = 1.0f;
     }
 
-    if (!std::isfinite(out))
+    restarted = !std::isfinite(out);
+    if (restarted)
     {
         s.clear();
         return 0.0f;
@@ -282,19 +451,57 @@ float DistrowEngine::processSample(State& s, float x) noexcept
     return out;
 }
 
+float DistrowEngine::processSample(State& s, float x) noexcept
+{
+    const float v = inputStage(s, x);
+
+    // The four core samples run in time order on the one state.
+    float four[4];
+    s.oversampling.up(v, four);
+    for (float& x4 : four)
+        x4 = osChain(s, x4);
+    const float y = s.oversampling.down(four);
+
+    bool restarted = false;
+    return outputStage(s, y, restarted);
+}
+
 void DistrowEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
-    // The two channels share nothing, so they run side by side: the processor overlaps their dependent chains.
-    // Both inputs are read before either output is written, so in place is safe.
+    // The two channels share nothing, so their cores run side by side in one vector, each lane exactly as
+    // `processSample` would run it. Both inputs are read before either output is written, so in place is safe.
+    CorePair core;
+    core.load(left, right);
     for (int i = 0; i < n; ++i)
     {
-        const float xl = inL[i];
-        const float xr = inR[i];
-        const float yl = processSample(left, xl);
-        const float yr = processSample(right, xr);
+        const float vl = inputStage(left, inL[i]);
+        const float vr = inputStage(right, inR[i]);
+        float fourL[4], fourR[4];
+        left.oversampling.up(vl, fourL);
+        right.oversampling.up(vr, fourR);
+        for (int k = 0; k < 4; ++k)
+        {
+            const Floats y = core.chain(*this, pairOf(fourL[k], fourR[k]));
+            fourL[k] = y[0];
+            fourR[k] = y[1];
+        }
+        bool restartedL = false, restartedR = false;
+        const float yl = outputStage(left, left.oversampling.down(fourL), restartedL);
+        const float yr = outputStage(right, right.oversampling.down(fourR), restartedR);
+        if (restartedL || restartedR)
+        {
+            // The guard cleared a channel's state behind the vector: the other lane goes back, both come in again.
+            if (!restartedL)
+                core.store(left, 0);
+            if (!restartedR)
+                core.store(right, 1);
+            core.load(left, right);
+        }
         outL[i] = yl;
         outR[i] = yr;
     }
+    core.store(left, 0);
+    core.store(right, 1);
 }
 
 } // namespace distrow

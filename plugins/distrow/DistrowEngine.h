@@ -13,7 +13,8 @@ namespace distrow
 
 /** The antiderivative-anti-aliased clippers: the mean of the curve over the step from the previous input, which
     near a repeated input is the curve at the midpoint. Each keeps its previous input and that input's
-    antiderivative, so a step works out one antiderivative, not two. */
+    antiderivative, so a step works out one antiderivative, not two. The hard clipper has limits +c and −m; the soft
+    one is x / sqrt(1 + (x/k)²), knee `up` for x ≥ 0 and `down` below. The engine steps them (DistrowEngine.cpp). */
 namespace clip
 {
 struct Memory
@@ -23,50 +24,6 @@ struct Memory
 };
 
 constexpr float kNearlyEqual = 1e-4f;
-
-/** Hard clipper with limits +c and −m. */
-inline float hard(float x, Memory& p, float c, float m) noexcept
-{
-    const float fx = x > c ? c * x - 0.5f * c * c : (x < -m ? -m * x - 0.5f * m * m : 0.5f * x * x);
-    const float dx = x - p.input;
-    float y;
-    if (dx < kNearlyEqual && dx > -kNearlyEqual)
-    {
-        const float mid = 0.5f * (x + p.input);
-        y = mid > c ? c : (mid < -m ? -m : mid);
-    }
-    else
-    {
-        y = (fx - p.antiderivative) / dx;
-    }
-    p.input = x;
-    p.antiderivative = fx;
-    return y;
-}
-
-/** Soft clipper x / sqrt(1 + (x/k)²), knee `up` for x ≥ 0 and `down` below. */
-inline float soft(float x, Memory& p, float up, float down) noexcept
-{
-    const float k = x >= 0.0f ? up : down;
-    const float r = x / k;
-    const float fx = k * k * (std::sqrt(1.0f + r * r) - 1.0f);
-    const float dx = x - p.input;
-    float y;
-    if (dx < kNearlyEqual && dx > -kNearlyEqual)
-    {
-        const float mid = 0.5f * (x + p.input);
-        const float km = mid >= 0.0f ? up : down;
-        const float rm = mid / km;
-        y = mid / std::sqrt(1.0f + rm * rm);
-    }
-    else
-    {
-        y = (fx - p.antiderivative) / dx;
-    }
-    p.input = x;
-    p.antiderivative = fx;
-    return y;
-}
 } // namespace clip
 
 /** Distrow's sound: a three-transistor fuzz with a passive tone stack, four times oversampled. The linear part of
@@ -171,6 +128,28 @@ public:
     float processSample(State& s, float x) noexcept;
 
 private:
+    /** The input envelope, gain and tight pre-high-pass of one sample: what the oversampler takes. */
+    float inputStage(State& s, float x) noexcept;
+    /** Level, output high-pass, DC blocker, gate and the guard on the oversampler's result; true in `restarted`
+        when the guard cleared the channel. */
+    float outputStage(State& s, float y, bool& restarted) noexcept;
+
+    /** What the circuits are solved from: the oversampled rate and the five controls that change a part. */
+    struct CircuitKey
+    {
+        double rate = 0.0, fuzz = 0.0, tone = 0.0, high = 0.0, body = 0.0;
+        bool padLo = false;
+        bool operator==(const CircuitKey&) const = default;
+    };
+    CircuitKey circuitKey;
+    bool circuitSolved = false;
+    /** The refusals the last solve counted, counted again whenever it stands in for a solve. */
+    std::uint32_t circuitRefusals = 0;
+    /** The fuzz control's whole resistance with stage 1's impedance, which sets the coupling corner. */
+    double circuitTotalResistance = 100e3;
+
+    /** Solves the four stage circuits into `designs`, the impedances handed between them and `alpha`. */
+    void solveCircuits(double fs4, double fuzz, double tone, double high, double body, bool padLo) noexcept;
     /** `magnitude` when it is a usable impedance (finite and above 0), else `kept`, counting the refusal. */
     double usableImpedance(double magnitude, double kept) noexcept;
 };

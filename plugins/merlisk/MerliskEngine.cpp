@@ -106,8 +106,48 @@ double PolyBank::centre(int i) noexcept
     return 480.0 * std::pow(2.0, 0.027 * i) - 420.0;
 }
 
+void PolyBank::findReach() noexcept
+{
+    // A band can weigh a harmonic h only when |c − h| < 2 · max(spread · h, half its width, 0.5) and h lies
+    // below c plus its width; the bounds below hold that with room to spare for rounding. Without a usable
+    // spread every harmonic reaches every band.
+    reachSpread = harmonicSpread;
+    const double s = std::max(0.0, static_cast<double>(harmonicSpread)) * 2.01;
+    const bool bounded = s < 0.9 && std::isfinite(s);
+    std::array<double, kBands> low{}, high{};
+    for (std::size_t i = 0; i < kBands; ++i)
+    {
+        const double c = centreHz[i], b = bandwidthHz[i];
+        const double r = 2.01 * std::max(0.5 * b, 0.5) + 0.01;
+        low[i] = bounded ? std::min(c - r, c / (1.0 + s)) - 0.01 : -std::numeric_limits<double>::infinity();
+        high[i] = bounded ? std::min(std::max(c + r, c / (1.0 - s)), c + b) + 0.01
+                          : std::numeric_limits<double>::infinity();
+        if (!std::isfinite(c) || !std::isfinite(b))
+        {
+            low[i] = -std::numeric_limits<double>::infinity();
+            high[i] = std::numeric_limits<double>::infinity();
+        }
+    }
+    // reachAbove[i]: the highest harmonic any band up to i reaches; reachBelow[i]: the lowest any band from i on
+    // reaches. A harmonic h is then weighed at most by the bands from the first whose reachAbove passes it to the
+    // last whose reachBelow lies under it.
+    double most = -std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < kBands; ++i)
+    {
+        most = std::max(most, high[i]);
+        reachAbove[i] = most;
+    }
+    double least = std::numeric_limits<double>::infinity();
+    for (std::size_t i = kBands; i-- > 0;)
+    {
+        least = std::min(least, low[i]);
+        reachBelow[i] = least;
+    }
+}
+
 void PolyBank::designBands(float widthFactor) noexcept
 {
+    reachSpread = std::numeric_limits<float>::quiet_NaN();
     for (int i = 0; i < kBands; ++i)
     {
         const double b = std::min(0.45 * bankRate, static_cast<double>(widthFactor) * spacing(i));
@@ -159,7 +199,7 @@ void PolyBank::prepare(double rate) noexcept
     bands.sign1.fill(1.0f);
     bands.sign2.fill(1.0f);
     targetsRange = -1;
-    weightsSettled = false;
+    weightsSettled = fadesSettled = false;
     harmonicWeight.fill(1.0f);
     twelveFade.fill(1.0f);
     subCut.fill(0.0f);
@@ -202,7 +242,7 @@ void PolyBank::updateWeights(bool tracking, const VoiceSettings& settings) noexc
         // These targets depend on the settings alone: made again only when they change.
         targetsRange = settings.range;
         targetsLowest = lowest;
-        weightsSettled = false;
+        weightsSettled = fadesSettled = false;
         for (std::size_t i = 0; i < kBands; ++i)
         {
             const float c = centreHz[i];
@@ -216,12 +256,41 @@ void PolyBank::updateWeights(bool tracking, const VoiceSettings& settings) noexc
     {
         // The best of the root's first twelve harmonics for each band. The harmonics rise with j, so "up to the
         // first one at or above the band's top edge" is "those below it": a mask in place of a break, which lets
-        // the bands run eight at a time.
+        // the bands run eight at a time. Each harmonic reaches only the bands around it: elsewhere its weight is
+        // exactly 0, which leaves the target as it is, so the bands beyond its reach are not visited.
+        if (reachSpread != harmonicSpread)
+            findReach();
         std::array<float, kBands> target{};
+        std::size_t from = 0, to = 0;
+        double previous = std::numeric_limits<double>::infinity();
         for (int j = 1; j <= 12; ++j)
         {
             const float h = static_cast<float>(j) * rootHz;
-            for (std::size_t i = 0; i < kBands; ++i)
+            const double hd = h;
+            if (hd >= previous)
+            {
+                // A higher harmonic than the last: both bounds can only move up from where they were, eight
+                // bands at a time while the eighth still lies short (the bounds never fall along the bands).
+                while (from + 8 <= kBands && !(reachAbove[from + 7] > hd))
+                    from += 8;
+                while (from < kBands && !(reachAbove[from] > hd))
+                    ++from;
+                while (to + 8 <= kBands && reachBelow[to + 7] < hd)
+                    to += 8;
+                while (to < kBands && reachBelow[to] < hd)
+                    ++to;
+                if (from == kBands)
+                    break; // beyond every band's reach, and so is every harmonic above it
+            }
+            else
+            {
+                from = static_cast<std::size_t>(
+                    std::upper_bound(reachAbove.begin(), reachAbove.end(), hd) - reachAbove.begin());
+                to = static_cast<std::size_t>(
+                    std::lower_bound(reachBelow.begin(), reachBelow.end(), hd) - reachBelow.begin());
+            }
+            previous = hd;
+            for (std::size_t i = from; i < to; ++i)
             {
                 const float c = centreHz[i];
                 const float spread = harmonicSpread * h, halfWidth = bandwidthHz[i] * 0.5f;
@@ -239,26 +308,27 @@ void PolyBank::updateWeights(bool tracking, const VoiceSettings& settings) noexc
         weightsSettled = false;
     }
     // Once a step of the glides below leaves every value where it was, every later one would too, until a
-    // target moves: they rest until then.
-    if (weightsSettled)
-        return;
-    bool moved = false;
-    auto glide = [this, &moved](float& value, float target)
-    {
-        const float next = value + (target - value) * weightCoef;
-        moved |= next != value;
-        value = next;
-    };
-    if (!tracking)
-        for (std::size_t i = 0; i < kBands; ++i)
-            glide(harmonicWeight[i], 1.0f);
+    // target moves: they rest until then. The harmonic weights' glide home and the three fades rest apart, so
+    // the fades rest while the root is tracked too.
+    if (!tracking && !weightsSettled)
+        weightsSettled = glideRow(harmonicWeight, nullptr) == 0;
+    if (!fadesSettled)
+        fadesSettled = (glideRow(twelveFade, &twelveTarget) | glideRow(subCut, &subTarget)
+                        | glideRow(twoDownCut, &twoDownTarget)) == 0;
+}
+
+std::uint32_t PolyBank::glideRow(std::array<float, kBands>& row, const std::array<float, kBands>* target) noexcept
+{
+    // A count of moved values in place of a flag, which keeps the loop eight bands at a time.
+    std::uint32_t moved = 0;
     for (std::size_t i = 0; i < kBands; ++i)
     {
-        glide(twelveFade[i], twelveTarget[i]);
-        glide(subCut[i], subTarget[i]);
-        glide(twoDownCut[i], twoDownTarget[i]);
+        const float value = row[i];
+        const float next = value + ((target ? (*target)[i] : 1.0f) - value) * weightCoef;
+        moved += next != value ? 1u : 0u;
+        row[i] = next;
     }
-    weightsSettled = !moved && !tracking;
+    return moved;
 }
 
 void PolyBank::step(float v, const VoiceSettings& settings) noexcept

@@ -105,9 +105,19 @@ private:
     float targetsLowest = -1.0f;
     /** The weight glides have come to rest for these targets (see `updateWeights`). */
     bool weightsSettled = false;
+    /** The same for the 12-string fade and the two sub cuts, which rest apart from the weights. */
+    bool fadesSettled = false;
     // One step's four contributions of every band, summed in band order afterwards.
     std::array<float, kBands> part0{}, part1{}, part2{}, part3{};
 
+    /** For each band, the bounds of the harmonics it and its neighbours can weigh (see `findReach`), made for the
+        spread `reachSpread` and the bands' last design (NaN: to be made again). */
+    std::array<double, kBands> reachAbove{}, reachBelow{};
+    float reachSpread = std::numeric_limits<float>::quiet_NaN();
+
+    void findReach() noexcept;
+    /** One glide step of every band's `row` towards `target` (1 where null); how many values moved. */
+    std::uint32_t glideRow(std::array<float, kBands>& row, const std::array<float, kBands>* target) noexcept;
     void step(float v, const VoiceSettings& settings) noexcept;
     void updateWeights(bool tracking, const VoiceSettings& settings) noexcept;
     int searchRoot() const noexcept;

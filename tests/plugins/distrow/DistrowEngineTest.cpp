@@ -305,3 +305,55 @@ TEST(DistrowEngine, ARateOfZeroPreparesAsFortyEightKilohertzAndEveryFactorySetti
 }
 
 } // namespace
+
+namespace
+{
+
+void openDiode(DistrowEngine::Params& p)
+{
+    p.diode = 1;
+    p.ghost = 0;
+}
+
+void fullGhostGermanium(DistrowEngine::Params& p)
+{
+    p.diode = 2;
+    p.ghost = 2;
+    p.gate = 2;
+    p.pad = 1;
+}
+
+} // namespace
+
+// `process` runs both channels' cores side by side; each channel must come out exactly as `processSample` makes it
+// alone, with different signals on the two sides and a knob moving (new filters in the middle of the run).
+TEST(DistrowEngine, BothChannelsTogetherPlayBitForBitAsEachChannelAlone)
+{
+    for (auto adjust : {static_cast<void (*)(DistrowEngine::Params&)>(nullptr), &openDiode, &fullGhostGermanium})
+    {
+        auto together = engine(adjust);
+        auto alone = engine(adjust);
+        std::vector<float> l = sine(110.0, 0.5, 0.5f), r = sine(331.0, 0.5, 0.05f);
+        for (std::size_t i = 0; i < r.size(); i += 97)
+            r[i] += 0.3f; // clicks, so the right side's clippers take both of their branches
+        std::vector<float> expectL(l.size()), expectR(r.size());
+        for (std::size_t start = 0; start < l.size(); start += 64)
+        {
+            const int n = static_cast<int>(std::min<std::size_t>(64, l.size() - start));
+            if (start == 6400)
+                together->params.fuzz = alone->params.fuzz = 0.9f;
+            together->updateCoeffs();
+            alone->updateCoeffs();
+            for (int i = 0; i < n; ++i)
+            {
+                expectL[start + i] = alone->processSample(alone->left, l[start + i]);
+                expectR[start + i] = alone->processSample(alone->right, r[start + i]);
+            }
+            together->process(l.data() + start, r.data() + start, l.data() + start, r.data() + start, n);
+        }
+        EXPECT_EQ(l, expectL);
+        EXPECT_EQ(r, expectR);
+        EXPECT_EQ(together->left.clipMemory[5].antiderivative, alone->left.clipMemory[5].antiderivative);
+        EXPECT_EQ(together->right.stages[3].s3, alone->right.stages[3].s3);
+    }
+}

@@ -652,3 +652,54 @@ TEST(MerliskEngine, RateZeroPlaysAtFortyEightKilohertz)
 }
 
 } // namespace
+
+namespace
+{
+/** The weight every band takes from the root's first twelve harmonics, over every band and harmonic. */
+std::array<float, PolyBank::kBands> harmonicTarget(const PolyBank& bank, float root)
+{
+    std::array<float, PolyBank::kBands> target{};
+    for (int j = 1; j <= 12; ++j)
+    {
+        const float h = static_cast<float>(j) * root;
+        for (std::size_t i = 0; i < PolyBank::kBands; ++i)
+        {
+            const float c = bank.centreHz[i];
+            const float spread = bank.harmonicSpread * h, halfWidth = bank.bandwidthHz[i] * 0.5f;
+            const float f = spread > halfWidth ? spread : halfWidth;
+            const float u = std::abs(c - h) / (f > 0.5f ? f : 0.5f) - 1.0f;
+            const float t = std::min(std::max(u, 0.0f), 1.0f);
+            const float weight = 1.0f - t * t * (3.0f - 2.0f * t);
+            const float near = c + bank.bandwidthHz[i] > h ? weight : 0.0f;
+            target[i] = near > target[i] ? near : target[i];
+        }
+    }
+    return target;
+}
+} // namespace
+
+// A tracking bank visits only the bands each harmonic can reach; the weights must come out as if every band had
+// weighed every harmonic, for narrow and wide bands, spreads up to one past any bound, and roots across the range.
+TEST(MerliskBank, TrackedWeightsAreThoseOfEveryBandAgainstEveryHarmonic)
+{
+    VoiceSettings root;
+    root.range = 1; // Root: the bank tracks
+    for (float width : {1.0f, 8.0f})
+        for (float spread : {0.0f, 0.03f, 0.2f, 0.5f})
+            for (float hz : {31.0f, 60.0f, 97.3f, 140.0f, 233.0f, 611.0f, 1500.0f, 2400.0f})
+            {
+                SCOPED_TRACE(testing::Message() << width << " " << spread << " " << hz);
+                auto bank = std::make_unique<PolyBank>();
+                bank->prepare(kRate);
+                bank->designBands(width);
+                bank->harmonicSpread = spread;
+                bank->harmonicWeight.fill(0.5f);
+                bank->rootHz = hz;
+                bank->phase = 0;         // the next sample steps the bank
+                bank->detectCounter = 1; // and it does not search for a root first
+                const std::array<float, PolyBank::kBands> target = harmonicTarget(*bank, hz);
+                bank->process(0.0f, root);
+                for (std::size_t i = 0; i < PolyBank::kBands; ++i)
+                    ASSERT_EQ(bank->harmonicWeight[i], 0.5f + (target[i] - 0.5f) * bank->weightCoef) << i;
+            }
+}
