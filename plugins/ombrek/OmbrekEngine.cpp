@@ -570,7 +570,7 @@ float OmbrekEngine::readBehind(const float* buffer, int i, float back) const noe
     return tolvane::dsp::hermite4(buffer[im1], buffer[at], buffer[i1], buffer[i2], t);
 }
 
-float OmbrekEngine::shiftTick(float* buffer, int i, float& phase, float rate, float input) const noexcept
+void OmbrekEngine::feedShift(float* buffer, int i, float& phase, float rate, float input) const noexcept
 {
     buffer[i] = input;
     const float w = window;
@@ -581,12 +581,23 @@ float OmbrekEngine::shiftTick(float* buffer, int i, float& phase, float rate, fl
         phase += w * std::ceil(-phase / w);
     if (phase >= w)
         phase = 0.0f;
+}
+
+float OmbrekEngine::shiftHeads(const float* buffer, int i, float phase) const noexcept
+{
+    const float w = window;
     float p2 = phase + 0.5f * w;
     if (p2 >= w)
         p2 -= w;
     const float first = readBehind(buffer, i, phase + 4.0f);
     const float second = readBehind(buffer, i, p2 + 4.0f);
     return halfSine(phase / w) * first + halfSine(p2 / w) * second;
+}
+
+float OmbrekEngine::shiftTick(float* buffer, int i, float& phase, float rate, float input) const noexcept
+{
+    feedShift(buffer, i, phase, rate, input);
+    return shiftHeads(buffer, i, phase);
 }
 
 float OmbrekEngine::shiftPath(ShiftPath& path, float in, float twoOctaveLevel) noexcept
@@ -596,8 +607,14 @@ float OmbrekEngine::shiftPath(ShiftPath& path, float in, float twoOctaveLevel) n
     tolvane::dsp::glide(path.split1, a, splitCoef);
     tolvane::dsp::glide(path.split2, path.split1, splitCoef);
     const float low = path.split2;
-    const float sink = (a - low) + twoOctaveLevel * shiftTick(path.buffers[1].data(), i, path.phases[1], 4.0f, low);
-    const float rise = shiftTick(path.buffers[2].data(), i, path.phases[2], 2.0f, in);
+    // A shifter whose weight has glided all the way to 0 is not heard: its buffer and phase keep moving, so it
+    // comes back exactly where it would have been, but its two reads are skipped. (The octave-down shifter always
+    // reads: the split behind it is state the two-octave one picks up again.)
+    feedShift(path.buffers[1].data(), i, path.phases[1], 4.0f, low);
+    const float twoOctaves = wSink != 0.0f ? shiftHeads(path.buffers[1].data(), i, path.phases[1]) : 0.0f;
+    const float sink = (a - low) + twoOctaveLevel * twoOctaves;
+    feedShift(path.buffers[2].data(), i, path.phases[2], 2.0f, in);
+    const float rise = wRise != 0.0f ? shiftHeads(path.buffers[2].data(), i, path.phases[2]) : 0.0f;
     path.index = i + 1 < shiftLength ? i + 1 : 0;
     return wSink * sink + wLevel * in + wRise * rise;
 }
