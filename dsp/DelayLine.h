@@ -133,10 +133,34 @@ public:
         }
         int index[kMost] = {};
         float f[kMost] = {}, before[kMost] = {}, p0[kMost] = {}, p1[kMost] = {}, p2[kMost] = {};
+        // `locate` without its branches, so that the positions of every read are worked out side by side.
+        const double last = static_cast<double>(size() - 1);
+        const double length = static_cast<double>(size());
         for (int k = 0; k < count; ++k)
-            locate(delays[k], index[k], f[k]);
+        {
+            const double delay = delays[k];
+            const double dk = delay > 0.0 ? std::min(delay, last) : 0.0;
+            double at = static_cast<double>(position) - dk;
+            at += at < 0.0 ? length : 0.0;
+            const int i = static_cast<int>(at);
+            f[k] = std::clamp(static_cast<float>(at - static_cast<double>(i)), 0.0f, 1.0f);
+            index[k] = i >= size() ? i - size() : i;
+        }
+        // The neighbours' indices wrapped without a branch (an index from `locate` lies in 0..n - 1), so that the
+        // four loads of every read can go side by side.
+        const int n = size();
+        const float* d = line.data();
         for (int k = 0; k < count; ++k)
-            neighbours(index[k], before[k], p0[k], p1[k], p2[k]);
+        {
+            const int i = index[k];
+            const int im1 = i == 0 ? n - 1 : i - 1;
+            const int i1 = i + 1 < n ? i + 1 : i + 1 - n;
+            const int i2 = i + 2 < n ? i + 2 : i + 2 - n;
+            before[k] = d[im1];
+            p0[k] = d[i];
+            p1[k] = d[i1];
+            p2[k] = d[i2];
+        }
         for (int k = 0; k < count; ++k)
             out[k] = cubic(before[k], p0[k], p1[k], p2[k], f[k]);
     }
