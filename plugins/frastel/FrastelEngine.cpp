@@ -90,6 +90,15 @@ float sineOf(double turns) noexcept
     return sineTurns(static_cast<float>(turns));
 }
 
+/** `Phase::next` without its branch, so that a row of phases steps side by side: the phase before the step. */
+double stepped(Phase& p) noexcept
+{
+    const double before = p.phase;
+    const double moved = before + p.increment;
+    p.phase = moved >= 1.0 ? moved - 1.0 : moved;
+    return before;
+}
+
 /** A phase in radians as turns, wrapped into 0..1. */
 float turns(double radians) noexcept
 {
@@ -396,9 +405,12 @@ void FrastelEngine::chorus(const Block& b, float tapeOffset, float& L, float& R)
         const float over = nv - static_cast<float>(i);
         gain[i] = i < 2 ? 1.0f : (over < 0.0f ? 0.0f : std::min(1.0f, over));
         gainSum += gain[i];
-        phase[i] = static_cast<float>(chorusPhaseA[i].next());
-        phase[6 + i] = static_cast<float>(chorusPhaseC[i].next());
-        phase[12 + i] = static_cast<float>(chorusPhaseD[i].next());
+    }
+    for (std::size_t i = 0; i < 6; ++i)
+    {
+        phase[i] = static_cast<float>(stepped(chorusPhaseA[i]));
+        phase[6 + i] = static_cast<float>(stepped(chorusPhaseC[i]));
+        phase[12 + i] = static_cast<float>(stepped(chorusPhaseD[i]));
     }
     const std::size_t count = b.shape == 2 ? 18 : 6;
     for (std::size_t k = 0; k < count; ++k)
@@ -412,14 +424,24 @@ void FrastelEngine::chorus(const Block& b, float tapeOffset, float& L, float& R)
         for (std::size_t i = 0; i < 6; ++i)
             lfo[i] = (sines[i] + sines[6 + i] + sines[12 + i]) / 3.0f;
 
+    // Every voice's read at once (a silent voice's too: it is left out of the sums below).
+    std::array<double, 6> delay{};
+    const float longest = static_cast<float>(inputLine.size() - 3);
+#pragma GCC unroll 1 // a loop, as the reads were: every voice multiplies by its sign rather than folding it into its sum
+    for (std::size_t i = 0; i < 6; ++i)
+    {
+        const float sign = (i & 1u) == 0 ? 1.0f : -1.0f;
+        const float ms = lfo[i] * sweep * sign + 9.0f + 0.7f * static_cast<float>(i) + tapeOffset;
+        delay[i] = static_cast<double>(std::clamp(ms * b.msToSamples, 1.0f, longest) + 1.0f); // as `readAfter`
+    }
+    std::array<float, 6> read{};
+    inputLine.readCubic(delay.data(), read.data(), 6);
     float left = 0.0f, right = 0.0f;
     for (std::size_t i = 0; i < 6; ++i)
     {
         if (gain[i] <= 0.0001f)
             continue;
-        const float sign = (i & 1u) == 0 ? 1.0f : -1.0f;
-        const float ms = lfo[i] * sweep * sign + 9.0f + 0.7f * static_cast<float>(i) + tapeOffset;
-        const float tap = readAfter(inputLine, ms * b.msToSamples) * gain[i];
+        const float tap = read[i] * gain[i];
         left += tap * b.chorusLeft[i];
         right += tap * b.chorusRight[i];
     }
