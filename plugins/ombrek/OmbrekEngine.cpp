@@ -554,7 +554,7 @@ float OmbrekEngine::tap(int beats) const noexcept
     return now;
 }
 
-float OmbrekEngine::readBehind(const float* buffer, int i, float back) const noexcept
+inline float OmbrekEngine::readBehind(const float* buffer, int i, float back) const noexcept
 {
     // i - back = (i - whole - 1) + (1 - fraction): the Hermite segment starts one sample further back.
     const int n = shiftLength;
@@ -570,7 +570,7 @@ float OmbrekEngine::readBehind(const float* buffer, int i, float back) const noe
     return tolvane::dsp::hermite4(buffer[im1], buffer[at], buffer[i1], buffer[i2], t);
 }
 
-void OmbrekEngine::feedShift(float* buffer, int i, float& phase, float rate, float input) const noexcept
+inline void OmbrekEngine::feedShift(float* buffer, int i, float& phase, float rate, float input) const noexcept
 {
     buffer[i] = input;
     const float w = window;
@@ -583,7 +583,7 @@ void OmbrekEngine::feedShift(float* buffer, int i, float& phase, float rate, flo
         phase = 0.0f;
 }
 
-float OmbrekEngine::shiftHeads(const float* buffer, int i, float phase) const noexcept
+inline float OmbrekEngine::shiftHeads(const float* buffer, int i, float phase) const noexcept
 {
     const float w = window;
     float p2 = phase + 0.5f * w;
