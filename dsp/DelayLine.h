@@ -134,21 +134,23 @@ public:
         int index[kMost] = {};
         float f[kMost] = {}, before[kMost] = {}, p0[kMost] = {}, p1[kMost] = {}, p2[kMost] = {};
         // `locate` without its branches, so that the positions of every read are worked out side by side.
-        const double last = static_cast<double>(size() - 1);
-        const double length = static_cast<double>(size());
+        const int n = size();
+        const double last = static_cast<double>(n - 1);
+        const double length = static_cast<double>(n);
         for (int k = 0; k < count; ++k)
         {
             const double delay = delays[k];
-            const double dk = delay > 0.0 ? std::min(delay, last) : 0.0;
+            // std::min and std::clamp written as selects of values (theirs pick between references).
+            const double dk = delay > 0.0 ? (last < delay ? last : delay) : 0.0;
             double at = static_cast<double>(position) - dk;
             at += at < 0.0 ? length : 0.0;
             const int i = static_cast<int>(at);
-            f[k] = std::clamp(static_cast<float>(at - static_cast<double>(i)), 0.0f, 1.0f);
-            index[k] = i >= size() ? i - size() : i;
+            const float fraction = static_cast<float>(at - static_cast<double>(i));
+            f[k] = fraction < 0.0f ? 0.0f : (1.0f < fraction ? 1.0f : fraction);
+            index[k] = i >= n ? i - n : i;
         }
         // The neighbours' indices wrapped without a branch (an index from `locate` lies in 0..n - 1), so that the
         // four loads of every read can go side by side.
-        const int n = size();
         const float* d = line.data();
         for (int k = 0; k < count; ++k)
         {

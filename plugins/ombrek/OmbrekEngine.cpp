@@ -721,28 +721,28 @@ void OmbrekEngine::process(const float* inL, const float* inR, float* outL, floa
             residual -= band;
         }
         bands[15] = residual;
+        // The followers and the quantiser of every band side by side, then the sum in band order.
+        for (std::size_t b = 0; b < 16; ++b)
+        {
+            const float band = bands[b];
+            tolvane::dsp::glide(bandEnv[b], band * band, c12ms);
+            tolvane::dsp::glide(bandGain[b], bandMask[b], c8ms);
+        }
         float y = 0.0f;
         if (q > 0.00001f)
         {
+            std::array<float, 16> levels, steps;
             for (std::size_t b = 0; b < 16; ++b)
             {
-                const float band = bands[b];
-                tolvane::dsp::glide(bandEnv[b], band * band, c12ms);
-                tolvane::dsp::glide(bandGain[b], bandMask[b], c8ms);
-                const float step = (std::sqrt(bandEnv[b]) + 0.000001f) * q;
-                y += std::floor(bandGain[b] * band / step + 0.5f) * step;
+                steps[b] = (std::sqrt(bandEnv[b]) + 0.000001f) * q;
+                levels[b] = std::floor(bandGain[b] * bands[b] / steps[b] + 0.5f);
             }
+            for (std::size_t b = 0; b < 16; ++b)
+                y += levels[b] * steps[b];
         }
         else
-        {
             for (std::size_t b = 0; b < 16; ++b)
-            {
-                const float band = bands[b];
-                tolvane::dsp::glide(bandEnv[b], band * band, c12ms);
-                tolvane::dsp::glide(bandGain[b], bandMask[b], c8ms);
-                y += bandGain[b] * band;
-            }
-        }
+                y += bandGain[b] * bands[b];
         y = crusher.process(y, hold, bits, s1);
 
         follow(wetPow, y * y, c400ms);
