@@ -137,16 +137,23 @@ public:
         const int n = size();
         const double last = static_cast<double>(n - 1);
         const double length = static_cast<double>(n);
-        for (int k = 0; k < count; ++k)
+        // All eight lanes, the unused ones at no delay: a loop of a fixed count the compiler keeps whole as vectors.
+        double lanes[kMost] = {};
+        std::copy(delays, delays + count, lanes);
+#pragma GCC unroll 1
+        for (int k = 0; k < kMost; ++k)
         {
-            const double delay = delays[k];
-            // std::min and std::clamp written as selects of values (theirs pick between references).
-            const double dk = delay > 0.0 ? (last < delay ? last : delay) : 0.0;
+            const double delay = lanes[k];
+            // std::min and std::clamp written as selects of values (theirs pick between references), every
+            // comparison made in every lane.
+            const double capped = last < delay ? last : delay;
+            const double dk = delay > 0.0 ? capped : 0.0;
             double at = static_cast<double>(position) - dk;
             at += at < 0.0 ? length : 0.0;
             const int i = static_cast<int>(at);
             const float fraction = static_cast<float>(at - static_cast<double>(i));
-            f[k] = fraction < 0.0f ? 0.0f : (1.0f < fraction ? 1.0f : fraction);
+            const float above = fraction < 0.0f ? 0.0f : fraction;
+            f[k] = 1.0f < above ? 1.0f : above;
             index[k] = i >= n ? i - n : i;
         }
         // The neighbours' indices wrapped without a branch (an index from `locate` lies in 0..n - 1), so that the
