@@ -424,24 +424,14 @@ void FrastelEngine::chorus(const Block& b, float tapeOffset, float& L, float& R)
         for (std::size_t i = 0; i < 6; ++i)
             lfo[i] = (sines[i] + sines[6 + i] + sines[12 + i]) / 3.0f;
 
-    // Every voice's read at once (a silent voice's too: it is left out of the sums below).
-    std::array<double, 6> delay{};
-    const float longest = static_cast<float>(inputLine.size() - 3);
-#pragma GCC unroll 1 // a loop, as the reads were: every voice multiplies by its sign rather than folding it into its sum
-    for (std::size_t i = 0; i < 6; ++i)
-    {
-        const float sign = (i & 1u) == 0 ? 1.0f : -1.0f;
-        const float ms = lfo[i] * sweep * sign + 9.0f + 0.7f * static_cast<float>(i) + tapeOffset;
-        delay[i] = static_cast<double>(std::clamp(ms * b.msToSamples, 1.0f, longest) + 1.0f); // as `readAfter`
-    }
-    std::array<float, 6> read{};
-    inputLine.readCubic(delay.data(), read.data(), 6);
     float left = 0.0f, right = 0.0f;
     for (std::size_t i = 0; i < 6; ++i)
     {
         if (gain[i] <= 0.0001f)
             continue;
-        const float tap = read[i] * gain[i];
+        const float sign = (i & 1u) == 0 ? 1.0f : -1.0f;
+        const float ms = lfo[i] * sweep * sign + 9.0f + 0.7f * static_cast<float>(i) + tapeOffset;
+        const float tap = readAfter(inputLine, ms * b.msToSamples) * gain[i];
         left += tap * b.chorusLeft[i];
         right += tap * b.chorusRight[i];
     }
