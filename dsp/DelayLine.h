@@ -133,10 +133,43 @@ public:
         }
         int index[kMost] = {};
         float f[kMost] = {}, before[kMost] = {}, p0[kMost] = {}, p1[kMost] = {}, p2[kMost] = {};
+        // `locate` without its branches, so that the positions of every read are worked out side by side.
+        const int n = size();
+        const double last = static_cast<double>(n - 1);
+        const double length = static_cast<double>(n);
+        // All eight lanes, the unused ones at no delay: a loop of a fixed count the compiler keeps whole as vectors.
+        double lanes[kMost] = {};
+        std::copy(delays, delays + count, lanes);
+#pragma GCC unroll 1
+        for (int k = 0; k < kMost; ++k)
+        {
+            const double delay = lanes[k];
+            // std::min and std::clamp written as selects of values (theirs pick between references), every
+            // comparison made in every lane.
+            const double capped = last < delay ? last : delay;
+            const double dk = delay > 0.0 ? capped : 0.0;
+            double at = static_cast<double>(position) - dk;
+            at += at < 0.0 ? length : 0.0;
+            const int i = static_cast<int>(at);
+            const float fraction = static_cast<float>(at - static_cast<double>(i));
+            const float above = fraction < 0.0f ? 0.0f : fraction;
+            f[k] = 1.0f < above ? 1.0f : above;
+            index[k] = i >= n ? i - n : i;
+        }
+        // The neighbours' indices wrapped without a branch (an index from `locate` lies in 0..n - 1), so that the
+        // four loads of every read can go side by side.
+        const float* d = line.data();
         for (int k = 0; k < count; ++k)
-            locate(delays[k], index[k], f[k]);
-        for (int k = 0; k < count; ++k)
-            neighbours(index[k], before[k], p0[k], p1[k], p2[k]);
+        {
+            const int i = index[k];
+            const int im1 = i == 0 ? n - 1 : i - 1;
+            const int i1 = i + 1 < n ? i + 1 : i + 1 - n;
+            const int i2 = i + 2 < n ? i + 2 : i + 2 - n;
+            before[k] = d[im1];
+            p0[k] = d[i];
+            p1[k] = d[i1];
+            p2[k] = d[i2];
+        }
         for (int k = 0; k < count; ++k)
             out[k] = cubic(before[k], p0[k], p1[k], p2[k], f[k]);
     }

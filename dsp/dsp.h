@@ -13,6 +13,7 @@
 #include "dsp/PowerOfTwoLine.h" // power-of-two delay lines (fixed or prepared length), the interpolation of their reads
 #include "dsp/Random.h"    // the random family: xorshift and linear congruential steps, the uniform hash
 #include "dsp/Recovery.h"  // the level no playing reaches, and the checks that send a stage back to rest
+#include "dsp/Remembered.h" // the last value of a pure function of one float, for calls whose argument rests
 #include "dsp/Smoother.h"  // smoothed value: plain glide or landing on its target
 #include "dsp/Tanh.h"      // a tanh without the library's cost
 #include "dsp/Xorshift.h"  // the 32-bit xorshift step and a generator of uniform draws

@@ -90,6 +90,15 @@ float sineOf(double turns) noexcept
     return sineTurns(static_cast<float>(turns));
 }
 
+/** `Phase::next` without its branch, so that a row of phases steps side by side: the phase before the step. */
+double stepped(Phase& p) noexcept
+{
+    const double before = p.phase;
+    const double moved = before + p.increment;
+    p.phase = moved >= 1.0 ? moved - 1.0 : moved;
+    return before;
+}
+
 /** A phase in radians as turns, wrapped into 0..1. */
 float turns(double radians) noexcept
 {
@@ -396,9 +405,12 @@ void FrastelEngine::chorus(const Block& b, float tapeOffset, float& L, float& R)
         const float over = nv - static_cast<float>(i);
         gain[i] = i < 2 ? 1.0f : (over < 0.0f ? 0.0f : std::min(1.0f, over));
         gainSum += gain[i];
-        phase[i] = static_cast<float>(chorusPhaseA[i].next());
-        phase[6 + i] = static_cast<float>(chorusPhaseC[i].next());
-        phase[12 + i] = static_cast<float>(chorusPhaseD[i].next());
+    }
+    for (std::size_t i = 0; i < 6; ++i)
+    {
+        phase[i] = static_cast<float>(stepped(chorusPhaseA[i]));
+        phase[6 + i] = static_cast<float>(stepped(chorusPhaseC[i]));
+        phase[12 + i] = static_cast<float>(stepped(chorusPhaseD[i]));
     }
     const std::size_t count = b.shape == 2 ? 18 : 6;
     for (std::size_t k = 0; k < count; ++k)

@@ -554,7 +554,7 @@ float OmbrekEngine::tap(int beats) const noexcept
     return now;
 }
 
-float OmbrekEngine::readBehind(const float* buffer, int i, float back) const noexcept
+inline float OmbrekEngine::readBehind(const float* buffer, int i, float back) const noexcept
 {
     // i - back = (i - whole - 1) + (1 - fraction): the Hermite segment starts one sample further back.
     const int n = shiftLength;
@@ -570,7 +570,7 @@ float OmbrekEngine::readBehind(const float* buffer, int i, float back) const noe
     return tolvane::dsp::hermite4(buffer[im1], buffer[at], buffer[i1], buffer[i2], t);
 }
 
-float OmbrekEngine::shiftTick(float* buffer, int i, float& phase, float rate, float input) const noexcept
+inline void OmbrekEngine::feedShift(float* buffer, int i, float& phase, float rate, float input) const noexcept
 {
     buffer[i] = input;
     const float w = window;
@@ -581,12 +581,23 @@ float OmbrekEngine::shiftTick(float* buffer, int i, float& phase, float rate, fl
         phase += w * std::ceil(-phase / w);
     if (phase >= w)
         phase = 0.0f;
+}
+
+inline float OmbrekEngine::shiftHeads(const float* buffer, int i, float phase) const noexcept
+{
+    const float w = window;
     float p2 = phase + 0.5f * w;
     if (p2 >= w)
         p2 -= w;
     const float first = readBehind(buffer, i, phase + 4.0f);
     const float second = readBehind(buffer, i, p2 + 4.0f);
     return halfSine(phase / w) * first + halfSine(p2 / w) * second;
+}
+
+float OmbrekEngine::shiftTick(float* buffer, int i, float& phase, float rate, float input) const noexcept
+{
+    feedShift(buffer, i, phase, rate, input);
+    return shiftHeads(buffer, i, phase);
 }
 
 float OmbrekEngine::shiftPath(ShiftPath& path, float in, float twoOctaveLevel) noexcept
@@ -596,8 +607,14 @@ float OmbrekEngine::shiftPath(ShiftPath& path, float in, float twoOctaveLevel) n
     tolvane::dsp::glide(path.split1, a, splitCoef);
     tolvane::dsp::glide(path.split2, path.split1, splitCoef);
     const float low = path.split2;
-    const float sink = (a - low) + twoOctaveLevel * shiftTick(path.buffers[1].data(), i, path.phases[1], 4.0f, low);
-    const float rise = shiftTick(path.buffers[2].data(), i, path.phases[2], 2.0f, in);
+    // A shifter whose weight has glided all the way to 0 is not heard: its buffer and phase keep moving, so it
+    // comes back exactly where it would have been, but its two reads are skipped. (The octave-down shifter always
+    // reads: the split behind it is state the two-octave one picks up again.)
+    feedShift(path.buffers[1].data(), i, path.phases[1], 4.0f, low);
+    const float twoOctaves = wSink != 0.0f ? shiftHeads(path.buffers[1].data(), i, path.phases[1]) : 0.0f;
+    const float sink = (a - low) + twoOctaveLevel * twoOctaves;
+    feedShift(path.buffers[2].data(), i, path.phases[2], 2.0f, in);
+    const float rise = wRise != 0.0f ? shiftHeads(path.buffers[2].data(), i, path.phases[2]) : 0.0f;
     path.index = i + 1 < shiftLength ? i + 1 : 0;
     return wSink * sink + wLevel * in + wRise * rise;
 }
@@ -704,28 +721,28 @@ void OmbrekEngine::process(const float* inL, const float* inR, float* outL, floa
             residual -= band;
         }
         bands[15] = residual;
+        // The followers and the quantiser of every band side by side, then the sum in band order.
+        for (std::size_t b = 0; b < 16; ++b)
+        {
+            const float band = bands[b];
+            tolvane::dsp::glide(bandEnv[b], band * band, c12ms);
+            tolvane::dsp::glide(bandGain[b], bandMask[b], c8ms);
+        }
         float y = 0.0f;
         if (q > 0.00001f)
         {
+            std::array<float, 16> levels, steps;
             for (std::size_t b = 0; b < 16; ++b)
             {
-                const float band = bands[b];
-                tolvane::dsp::glide(bandEnv[b], band * band, c12ms);
-                tolvane::dsp::glide(bandGain[b], bandMask[b], c8ms);
-                const float step = (std::sqrt(bandEnv[b]) + 0.000001f) * q;
-                y += std::floor(bandGain[b] * band / step + 0.5f) * step;
+                steps[b] = (std::sqrt(bandEnv[b]) + 0.000001f) * q;
+                levels[b] = std::floor(bandGain[b] * bands[b] / steps[b] + 0.5f);
             }
+            for (std::size_t b = 0; b < 16; ++b)
+                y += levels[b] * steps[b];
         }
         else
-        {
             for (std::size_t b = 0; b < 16; ++b)
-            {
-                const float band = bands[b];
-                tolvane::dsp::glide(bandEnv[b], band * band, c12ms);
-                tolvane::dsp::glide(bandGain[b], bandMask[b], c8ms);
-                y += bandGain[b] * band;
-            }
-        }
+                y += bandGain[b] * bands[b];
         y = crusher.process(y, hold, bits, s1);
 
         follow(wetPow, y * y, c400ms);

@@ -167,7 +167,11 @@ private:
     void startBlock() noexcept;
     float tap(int beats) const noexcept;
     float readLine(double delaySamples) const noexcept;
-    float readBehind(const float* buffer, int writeIndex, float back) const noexcept;
+    [[gnu::always_inline]] float readBehind(const float* buffer, int writeIndex, float back) const noexcept;
+    /** The write and phase step of `shiftTick`. */
+    [[gnu::always_inline]] void feedShift(float* buffer, int writeIndex, float& phase, float rate, float input) const noexcept;
+    /** The read of `shiftTick`: both heads at `phase`, each in its half-sine window. */
+    [[gnu::always_inline]] float shiftHeads(const float* buffer, int writeIndex, float phase) const noexcept;
     float shiftPath(ShiftPath& path, float in, float twoOctaveLevel) noexcept;
     void updateMask(float s) noexcept;
     void updateGains() noexcept;

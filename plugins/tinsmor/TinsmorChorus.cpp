@@ -454,7 +454,8 @@ TinsmorChorus::BlockSetup TinsmorChorus::setUpBlock() noexcept
     tolvane::dsp::glide(flutter, flutterTarget, flutterCoef);
     if (dropCount > 0 && --dropCount == 0)
         dropTarget = 1.0f;
-    return 8.0f * std::pow(t, 1.25f) * (0.75f * wow + 0.25f * flutter);
+    const float curve = driftCurve(t, [](float v) noexcept { return std::pow(v, 1.25f); }); // t rests with the warp
+    return 8.0f * curve * (0.75f * wow + 0.25f * flutter);
 }
 
 [[gnu::always_inline]] inline float TinsmorChorus::syncPull(float syncInc) noexcept

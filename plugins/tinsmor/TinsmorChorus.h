@@ -3,6 +3,7 @@
 #include "dsp/Biquad.h"
 #include "dsp/DelayLine.h"
 #include "dsp/Recovery.h"
+#include "dsp/Remembered.h"
 #include "dsp/Smoother.h"
 
 #include <array>
@@ -84,6 +85,7 @@ struct ChorusState
     int flutterCount = 0;
     float dropGain = 1.0f, dropTarget = 1.0f, dropCoef = 1.0f;
     int dropCount = 0;
+    tolvane::dsp::Remembered driftCurve; // the tape drift's t^1.25 for the last t
     std::array<float, kMaxVoices> phase{}, subA{}, subB{}, subC{};
     std::array<float, kMaxVoices> panLeft{}, panRight{}; // each voice's pan gains, made by `derive`
 };

@@ -23,6 +23,12 @@ float finiteOrZero(float v) noexcept
     return std::isfinite(v) ? v : 0.0f;
 }
 
+/** The library's cosine, for the swell's. */
+float cosine(float x) noexcept
+{
+    return std::cos(x);
+}
+
 float softLimit(float w) noexcept
 {
     const float a = std::fabs(w);
@@ -197,7 +203,7 @@ void ModFx::tick(
     }
     const float a0 = swellSeconds;
     swellRamp = std::min(1.0f, swellRamp + 1.0f / (a0 * rate));
-    swell = 0.5f - 0.5f * std::cos(static_cast<float>(kPi) * swellRamp);
+    swell = 0.5f - 0.5f * swellCosine(static_cast<float>(kPi) * swellRamp, cosine);
 
     float target = std::max(1.0f, (290.0f * p + 10.0f) * 0.001f * rate);
     if (bloomDelay < 0.0f)

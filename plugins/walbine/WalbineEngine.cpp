@@ -52,6 +52,13 @@ void advance(tolvane::dsp::Phasor& phase, float turns) noexcept
     phase.next();
 }
 
+/** A phase in turns advanced by `turns`, as `advance` steps it, without a branch: a row of them runs side by side. */
+float advanced(float phase, float turns) noexcept
+{
+    const float p = phase + turns;
+    return p >= 1.0f ? p - 1.0f : p;
+}
+
 float sineOf(const tolvane::dsp::Phasor& phase) noexcept
 {
     return tolvane::dsp::Phasor::fastSine(phase.phase);
@@ -152,7 +159,7 @@ void WalbineEngine::resetState() noexcept
     trailRunning = false;
 }
 
-double WalbineEngine::readPosition(double delay) const noexcept
+inline double WalbineEngine::readPosition(double delay) const noexcept
 {
     // The voices and taps read after this sample was written, so a delay of d samples is d + 1 pushes back.
     return std::clamp(delay, 1.0, static_cast<double>(lineLength - 3)) + 1.0;
@@ -326,9 +333,9 @@ inline void WalbineEngine::renderVoices(const Block& k, const Sweep& sw, float& 
     const auto step = static_cast<float>(rateNow / fs);
     for (std::size_t v = 0; v < voicesNow; ++v)
     {
-        advance(phaseA[v], step);
-        advance(phaseB[v], 1.61f * step);
-        advance(phaseC[v], 2.71f * step);
+        phaseA[v].phase = advanced(phaseA[v].phase, step);
+        phaseB[v].phase = advanced(phaseB[v].phase, 1.61f * step);
+        phaseC[v].phase = advanced(phaseC[v].phase, 2.71f * step);
     }
     std::array<double, kMaxVoices> voiceDelay{};
     for (std::size_t v = 0; v < voicesNow; ++v)
@@ -364,14 +371,22 @@ inline void WalbineEngine::trailAndWash(const Block& k, float wash, float& left,
     advance(trailPhase, 0.07f * k.invFs);
     const float trailTurns = trailPhase.phase;
     // Each tap fades in once the wash passes its own threshold, one after another.
-    std::array<double, 8> tapDelay{};
+    // One pass per quantity over the eight taps, so that each runs as one vector.
     for (std::size_t t = 0; t < 8; ++t)
     {
         const float tf = static_cast<float>(t);
         toward(tapLevel[t], std::clamp((wash - (0.05f + 0.075f * tf)) / 0.3f, 0.0f, 1.0f), k.trailGlide);
-        const float ms = kTrailMs[t] + 0.6f * tolvane::dsp::Phasor::fastSine(kTapTurns[t] + trailTurns);
-        tapDelay[t] = readPosition(static_cast<double>(ms * k.msToSamples));
     }
+    std::array<float, 8> tapSamples{};
+#pragma GCC unroll 1 // kept a loop: the vectoriser makes it one pass of eight lanes
+    for (std::size_t t = 0; t < 8; ++t)
+    {
+        const float ms = kTrailMs[t] + 0.6f * tolvane::dsp::Phasor::fastSine(kTapTurns[t] + trailTurns);
+        tapSamples[t] = ms * k.msToSamples;
+    }
+    std::array<double, 8> tapDelay{};
+    for (std::size_t t = 0; t < 8; ++t)
+        tapDelay[t] = readPosition(static_cast<double>(tapSamples[t]));
     // Every tap is read, the faded-out ones too (a read changes nothing); only the audible ones are used.
     std::array<float, 8> tapOut{};
     line.readCubic(tapDelay.data(), tapOut.data(), 8);

@@ -150,7 +150,7 @@ private:
 
     void resetState() noexcept;
     /** How far back in the line a voice or tap reads for a delay in samples: at least 1, at most L - 3. */
-    double readPosition(double delay) const noexcept;
+    [[gnu::always_inline]] double readPosition(double delay) const noexcept;
 
     double fs = 48000.0;
     float smooth10ms = 1.0f, peakFall = 1.0f;

@@ -186,10 +186,39 @@ TEST(DelayLine, CubicReadsPassThroughTheSamplesAndAgreeInBatches)
     line.readCubic(delays.data(), batch.data(), static_cast<int>(delays.size()));
     for (std::size_t k = 0; k < delays.size(); ++k)
         EXPECT_EQ(batch[k], line.readCubic(delays[k])) << delays[k];
+    // And so do the delays the single read limits: none, below none, past the line's end.
+    const std::vector<double> odd{std::numeric_limits<double>::quiet_NaN(), -3.0, 1.0e9, 2.0};
+    std::vector<float> oddBatch(odd.size());
+    line.readCubic(odd.data(), oddBatch.data(), static_cast<int>(odd.size()));
+    for (std::size_t k = 0; k < odd.size(); ++k)
+        EXPECT_EQ(oddBatch[k], line.readCubic(odd[k])) << odd[k];
 
     DelayLine tiny;
     tiny.resize(3);
     EXPECT_EQ(tiny.readCubic(1.0), 0.0f);
+}
+
+TEST(Remembered, CallsAgainOnlyForANewArgumentBitForBit)
+{
+    int calls = 0;
+    const auto sine = [&calls](float x) noexcept
+    {
+        ++calls;
+        return std::sin(x);
+    };
+    Remembered last;
+    EXPECT_EQ(last(0.5f, sine), std::sin(0.5f));
+    EXPECT_EQ(last(0.5f, sine), std::sin(0.5f));
+    EXPECT_EQ(calls, 1);
+    // -0 equals +0 but has a sine of its own sign: the argument is told apart by its bits.
+    EXPECT_FALSE(std::signbit(last(0.0f, sine)));
+    EXPECT_TRUE(std::signbit(last(-0.0f, sine)));
+    EXPECT_EQ(calls, 3);
+    // A NaN is never taken for the last argument, whatever its bits.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE(std::isnan(last(nan, sine)));
+    EXPECT_TRUE(std::isnan(last(nan, sine)));
+    EXPECT_EQ(calls, 5);
 }
 
 TEST(Phasor, WrapsAndGivesTheSine)
