@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace crovant
 {
@@ -539,16 +540,27 @@ void Engine::walkReplay(const ReplayLane* lanes, int numLanes, int count) noexce
     while (count > 0)
     {
         const int len = std::min({count, kReplaySlice, kHistory - from});
-        for (int e = 0; e < engines; ++e)
+        readRecords(engineOf[0]->histPeak, engineOf[0]->histTotal, engineOf[0]->histGated, engineOf[0]->histCount,
+                    engineOf[0]->samplesPerMs, from, len, records[0]);
+        // Both slots hear the same playing, so their records are most often the same: then the second engine's
+        // piece is the first one's.
+        bool shared = true;
+        if (engines == 2)
         {
-            const Engine& engine = *engineOf[e];
-            readRecords(engine.histPeak, engine.histTotal, engine.histGated, engine.histCount, engine.samplesPerMs,
-                        from, len, records[static_cast<std::size_t>(e)]);
+            const Engine& a = *engineOf[0];
+            const Engine& b = *engineOf[1];
+            const auto same = [from, len](const auto& x, const auto& y)
+            { return std::memcmp(x.data() + from, y.data() + from, sizeof(x[0]) * static_cast<std::size_t>(len)) == 0; };
+            shared = a.samplesPerMs == b.samplesPerMs && same(a.histPeak, b.histPeak) &&
+                     same(a.histTotal, b.histTotal) && same(a.histGated, b.histGated) &&
+                     same(a.histCount, b.histCount);
+            if (!shared)
+                readRecords(b.histPeak, b.histTotal, b.histGated, b.histCount, b.samplesPerMs, from, len, records[1]);
         }
         std::array<LanePiece<ReplaySteps>, 4> pieces{};
         for (int k = 0; k < numLanes; ++k)
         {
-            const std::size_t e = lanes[k].engine == engineOf[0] ? 0 : 1;
+            const std::size_t e = lanes[k].engine == engineOf[0] || shared ? 0 : 1;
             pieces[static_cast<std::size_t>(k)] = {&records[e], lanes[k].steps, lanes[k].run,
                                                    lanes[k].engine->keepPower.data()};
         }
