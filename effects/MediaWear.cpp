@@ -39,16 +39,21 @@ float onePoleCoefficient(double hz, double fs) noexcept
 
 constexpr std::array<float, 6> kRatesHz{0.371f, 0.5247f, 0.6426f, 6.83f, 9.6592f, 11.8299f};
 constexpr std::array<std::array<float, 3>, 2> kOffsets{{{0.0f, 0.0f, 0.0f}, {0.37f, 0.61f, 0.13f}}};
+
+/** The parabola sine of Wear::fastSine, free of branches and inlined, so a loop of them vectorises. */
+inline float parabolaSine(float phaseCycles) noexcept
+{
+    const float wrapped = phaseCycles - std::floor(phaseCycles);
+    const float y = wrapped >= 0.5f ? wrapped - 1.0f : wrapped;
+    const float theta = 6.2831855f * y;
+    const float s = 1.2732395f * theta - 0.40528473f * theta * std::fabs(theta);
+    return s + 0.225f * (s * std::fabs(s) - s);
+}
 } // namespace
 
 float Wear::fastSine(float phaseCycles) noexcept
 {
-    float y = phaseCycles - std::floor(phaseCycles);
-    if (y >= 0.5f)
-        y -= 1.0f;
-    const float theta = 6.2831855f * y;
-    const float s = 1.2732395f * theta - 0.40528473f * theta * std::fabs(theta);
-    return s + 0.225f * (s * std::fabs(s) - s);
+    return parabolaSine(phaseCycles);
 }
 
 void Wear::update(float amount, float second, double sampleRate) noexcept
@@ -246,11 +251,16 @@ void Wear::processSample(float& left, float& right) noexcept
     if (wowG > 1e-5f)
     {
         const float msToSamples = static_cast<float>(fs * 0.001);
+        // The twelve sines of both channels in one loop, which vectorises: per channel the six phases, each
+        // with that channel's offset.
+        std::array<float, 12> sines;
+        for (std::size_t k = 0; k < sines.size(); ++k)
+            sines[k] = parabolaSine(phase[k % 6] + kOffsets[k / 6][k % 3]);
         for (int ch = 0; ch < 2; ++ch)
         {
-            const auto& o = kOffsets[static_cast<std::size_t>(ch)];
-            const float wow = (fastSine(phase[0] + o[0]) + 0.55f * fastSine(phase[1] + o[1]) + 0.3f * fastSine(phase[2] + o[2])) * 0.5405405f;
-            const float flutter = (fastSine(phase[3] + o[0]) + 0.5f * fastSine(phase[4] + o[1]) + 0.28f * fastSine(phase[5] + o[2])) * 0.56179774f;
+            const float* s = sines.data() + 6 * ch;
+            const float wow = (s[0] + 0.55f * s[1] + 0.3f * s[2]) * 0.5405405f;
+            const float flutter = (s[3] + 0.5f * s[4] + 0.28f * s[5]) * 0.56179774f;
             const float wanted = msToSamples * (current[kBase] + current[kWowDepth] * wow + current[kFlutterDepth] * flutter);
             const float delay = std::clamp(wanted, 2.0f, kMaxDelay);
             if (ch == 0)

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace crovant
 {
@@ -200,6 +201,7 @@ void Engine::prepare(double sampleRate, int maxBlockSize)
     keepPower.resize(static_cast<std::size_t>(samplesPerMs) + 1);
     for (std::size_t count = 0; count < keepPower.size(); ++count)
         keepPower[count] = std::pow(1.0 - c5, static_cast<double>(count));
+    replaySlowMs = static_cast<float>(std::pow(static_cast<double>(slowCoeff), samplesPerMs));
     histPeak.resize(kHistory);
     histGated.resize(kHistory);
     histTotal.resize(kHistory);
@@ -352,61 +354,7 @@ namespace
 {
 static_assert(kReplayAttackShare == 0.1f, "the long step is nine short ones");
 
-/** A slice of the history as the replay reads it: per record its peak and typical level in dB, its mean gated
-    energy per gated sample and its gated sample count. */
-struct RecordSlice
-{
-    const float* peakDb;
-    const float* typicalDb;
-    const double* gatedMean;
-    const std::int32_t* count;
-    int length;
-};
-
 constexpr int kReplaySlice = 256;
-
-/** The history's four rings, read from `from` onwards, `count` records (wrapping), handed to `slice` a piece at
-    a time. What depends on the record alone (levels in dB, the mean gated energy) is worked out for the whole
-    piece in loops that vectorise, once for however many detectors walk the records together. */
-template <typename Slice>
-void walkRecords(const std::vector<float>& peaks, const std::vector<float>& totals, const std::vector<float>& gated,
-                 const std::vector<std::int32_t>& counts, int samplesPerMs, int from, int count,
-                 Slice&& slice) noexcept
-{
-    std::array<float, kReplaySlice> peakDb, typicalDb;
-    std::array<double, kReplaySlice> gatedMean;
-    const auto n = static_cast<float>(samplesPerMs);
-    while (count > 0)
-    {
-        const int len = std::min({count, kReplaySlice, Engine::kHistory - from});
-        const float* p = peaks.data() + from;
-        const float* total = totals.data() + from;
-        const float* g = gated.data() + from;
-        const std::int32_t* c = counts.data() + from;
-        // The square root keeps its own loop: it may set errno, which keeps a loop of it from vectorising.
-        for (int j = 0; j < len; ++j)
-            typicalDb[j] = std::min(kReplayLevelFactor * std::sqrt(2.0f * total[j] / n), p[j]);
-        for (int j = 0; j < len; ++j)
-            typicalDb[j] = toDb(typicalDb[j]);
-        for (int j = 0; j < len; ++j)
-            peakDb[j] = toDb(p[j]);
-        for (int j = 0; j < len; ++j)
-            gatedMean[j] = static_cast<double>(g[j]) / std::max(c[j], 1);
-        slice(RecordSlice{peakDb.data(), typicalDb.data(), gatedMean.data(), c, len});
-        from = from + len == Engine::kHistory ? 0 : from + len;
-        count -= len;
-    }
-}
-
-/** The two steps' targets of each record of a slice under one detector (`c`, its replay constants). */
-template <typename Steps>
-void replayTargets(const RecordSlice& records, const Steps& c, float* first, float* second) noexcept
-{
-    for (int j = 0; j < records.length; ++j)
-        first[j] = gainChange(records.peakDb[j], c.threshold, c.ratio, c.knee);
-    for (int j = 0; j < records.length; ++j)
-        second[j] = gainChange(records.typicalDb[j], c.threshold, c.ratio, c.knee);
-}
 
 /** c^9, from three squarings and a multiply. */
 inline float ninth(float c) noexcept
@@ -416,13 +364,13 @@ inline float ninth(float c) noexcept
     return c4 * c4 * c;
 }
 
-/** Record `j` of a slice through one detector, whose steps' targets are t1 and t2: two envelope steps, the
-    compressed energy and the slow average and hold. Both steps' coefficients are worked out and one picked, so
-    the only chain from record to record is the envelope's own. `keepPower[N]` is (1 - c5)^N, `slowMs` the slow
-    coefficient over a millisecond. */
-template <typename Steps>
-inline void replayRecord(Engine::ReplayResult& r, const RecordSlice& records, int j, float t1, float t2,
-                         const Steps& c, const double* keepPower, float slowMs) noexcept
+/** A record's two envelope steps through one detector, whose steps' targets are t1 and t2, and the slow average
+    and hold; returns the envelope it ends on. Both steps' coefficients are worked out and one picked, so the
+    only chain from record to record is the envelope's own. With `AllShort` the detector's release is known to
+    take the short series (every release of 30 ms or more does), and the exponential it would otherwise pick is
+    not worked out. `slowMs` is the slow coefficient over a millisecond. */
+template <bool AllShort, typename Steps>
+inline float replayEnvelope(Engine::ReplayResult& r, float t1, float t2, const Steps& c, float slowMs) noexcept
 {
     // The release stretch f of StretchedRelease: 1 + 3 a / h between its ends, so the step's exponent -step / f is
     // -step h / (h + 3 a) there, one division on the record-to-record chain; a / h at or above 1 (a <= h) is the
@@ -432,40 +380,208 @@ inline void replayRecord(Engine::ReplayResult& r, const RecordSlice& records, in
     const float a = r.average, h = r.hold;
     const float between = c.shortStep * h / (h + 3.0f * a);
     const float y = a <= h ? -0.25f * c.shortStep : -between;
-    const float stretched = c.shortSeries ? 1.0f + y * (1.0f + y * (0.5f + y * (1.0f / 6.0f))) : fastExp(y);
+    const float series = 1.0f + y * (1.0f + y * (0.5f + y * (1.0f / 6.0f)));
+    const float stretched = AllShort || c.shortSeries ? series : fastExp(y);
     const float release = h < -0.05f && a < 0.0f ? stretched : c.shortRelease;
     const float e0 = r.envelope;
     const float e1 = t1 + (e0 - t1) * (e0 > t1 ? c.attackShort : release);
     const float e = t2 + (e1 - t2) * (e1 > t2 ? c.attackLong : ninth(release));
-    const std::int32_t count = records.count[j];
-    // 10^(E/10) in float: E is a float, and the energy only ever enters as a ratio of two replays.
-    const double compressed = records.gatedMean[j] * static_cast<double>(fastExp(e * 0.2302585093f));
-    const double energy = keepPower[count] * (r.energy - compressed) + compressed;
-    r.energy = count > 0 ? energy : r.energy;
-    r.valid = r.valid || count > 0;
     r.hold = e < r.hold ? e : e + (r.hold - e) * slowMs;
     r.average = e + (r.average - e) * slowMs;
     r.envelope = e;
+    return e;
+}
+
+/** A record's compressed energy into the run's average: `power` is 10^(E/10) of the record's envelope E, in
+    float (E is a float, and the energy only ever enters as a ratio of two replays), `gatedMean` and `count` the
+    record's mean gated energy and gated sample count, `keepPower[N]` (1 - c5)^N. */
+inline void replayEnergy(Engine::ReplayResult& r, float power, double gatedMean, std::int32_t count,
+                         const double* keepPower) noexcept
+{
+    const double compressed = gatedMean * static_cast<double>(power);
+    const double energy = keepPower[count] * (r.energy - compressed) + compressed;
+    r.energy = count > 0 ? energy : r.energy;
+    r.valid = r.valid || count > 0;
 }
 } // namespace
+
+/** One detector's run over a stretch of one engine's history: where it reads, its constants and where it
+    stands. */
+namespace
+{
+/** A piece of one engine's history as the replay reads it: per record its peak and typical level in dB, its mean
+    gated energy per gated sample and its gated sample count. */
+struct RecordSlice
+{
+    std::array<float, kReplaySlice> peakDb, typicalDb;
+    std::array<double, kReplaySlice> gatedMean;
+    const std::int32_t* count = nullptr;
+};
+
+/** What depends on the record alone (levels in dB, the mean gated energy), for `len` records of the history's
+    rings from `from` (no wrap), in loops that vectorise, once for however many detectors walk the records. */
+void readRecords(const std::vector<float>& peaks, const std::vector<float>& totals, const std::vector<float>& gated,
+                 const std::vector<std::int32_t>& counts, int samplesPerMs, int from, int len,
+                 RecordSlice& out) noexcept
+{
+    const auto n = static_cast<float>(samplesPerMs);
+    const float* p = peaks.data() + from;
+    const float* total = totals.data() + from;
+    const float* g = gated.data() + from;
+    const std::int32_t* c = counts.data() + from;
+    float* peakDb = out.peakDb.data();
+    float* typicalDb = out.typicalDb.data();
+    double* gatedMean = out.gatedMean.data();
+    // The square root keeps its own loop: it may set errno, which keeps a loop of it from vectorising.
+    for (int j = 0; j < len; ++j)
+        typicalDb[j] = std::min(kReplayLevelFactor * std::sqrt(2.0f * total[j] / n), p[j]);
+    for (int j = 0; j < len; ++j)
+        typicalDb[j] = toDb(typicalDb[j]);
+    for (int j = 0; j < len; ++j)
+        peakDb[j] = toDb(p[j]);
+    for (int j = 0; j < len; ++j)
+        gatedMean[j] = static_cast<double>(g[j]) / std::max(c[j], 1);
+    out.count = c;
+}
+
+/** One lane's view of a piece: its records, its detector's constants, its run and its engine's (1 - c5)^N. */
+template <typename Steps>
+struct LanePiece
+{
+    const RecordSlice* records;
+    const Steps* steps;
+    Engine::ReplayResult* run;
+    const double* keepPower;
+};
+
+/** `len` records of a piece through `N` lanes. The steps' targets are worked out in loops that vectorise; then
+    the lanes' chains walk the records together, interleaved, so that none waits for another's. */
+template <int N, bool AllShort, typename Steps>
+void walkLanes(const std::array<LanePiece<Steps>, N>& lanes, int len, float slowMs) noexcept
+{
+    std::array<std::array<float, kReplaySlice>, N> first, second;
+    for (int k = 0; k < N; ++k)
+    {
+        const auto& s = *lanes[k].steps;
+        const float* peakDb = lanes[k].records->peakDb.data();
+        const float* typicalDb = lanes[k].records->typicalDb.data();
+        float* t1 = first[k].data();
+        float* t2 = second[k].data();
+        for (int j = 0; j < len; ++j)
+            t1[j] = gainChange(peakDb[j], s.threshold, s.ratio, s.knee);
+        for (int j = 0; j < len; ++j)
+            t2[j] = gainChange(typicalDb[j], s.threshold, s.ratio, s.knee);
+    }
+    // The envelopes: the one chain per lane that must go record by record, the lanes' chains interleaved so
+    // that none waits for another's. The runs in locals of their own stay in registers: the arrays cannot change
+    // them. Each record's envelope is kept, over its first target.
+    std::array<Engine::ReplayResult, N> run;
+    for (int k = 0; k < N; ++k)
+        run[k] = *lanes[k].run;
+    for (int j = 0; j < len; ++j)
+    {
+#pragma GCC unroll 4
+        for (int k = 0; k < N; ++k)
+            first[k][j] = replayEnvelope<AllShort>(run[k], first[k][j], second[k][j], *lanes[k].steps, slowMs);
+    }
+    // The envelopes' powers in a loop that vectorises, then the energies, again interleaved.
+    for (int k = 0; k < N; ++k)
+    {
+        float* e = first[k].data();
+        float* power = second[k].data();
+        for (int j = 0; j < len; ++j)
+            power[j] = fastExp(e[j] * 0.2302585093f);
+    }
+    for (int j = 0; j < len; ++j)
+    {
+#pragma GCC unroll 4
+        for (int k = 0; k < N; ++k)
+            replayEnergy(run[k], second[k][j], lanes[k].records->gatedMean[j], lanes[k].records->count[j],
+                         lanes[k].keepPower);
+    }
+    for (int k = 0; k < N; ++k)
+        *lanes[k].run = run[k];
+}
+
+/** `walkLanes` for the number of lanes a piece has (1 to 4). */
+template <bool AllShort, typename Steps>
+void walkPiece(const std::array<LanePiece<Steps>, 4>& p, int numLanes, int len, float slowMs) noexcept
+{
+    switch (numLanes)
+    {
+    case 1:
+        walkLanes<1, AllShort, Steps>({p[0]}, len, slowMs);
+        break;
+    case 2:
+        walkLanes<2, AllShort, Steps>({p[0], p[1]}, len, slowMs);
+        break;
+    case 3:
+        walkLanes<3, AllShort, Steps>({p[0], p[1], p[2]}, len, slowMs);
+        break;
+    default:
+        walkLanes<4, AllShort, Steps>({p[0], p[1], p[2], p[3]}, len, slowMs);
+        break;
+    }
+}
+} // namespace
+
+void Engine::walkReplay(const ReplayLane* lanes, int numLanes, int count) noexcept
+{
+    // Every lane reads from the same place in its engine's ring; a lane of another engine than the first lane's
+    // reads the second engine's records.
+    const Engine* engineOf[2] = {lanes[0].engine, lanes[0].engine};
+    for (int k = 1; k < numLanes; ++k)
+        if (lanes[k].engine != engineOf[0])
+            engineOf[1] = lanes[k].engine;
+    const int engines = engineOf[1] != engineOf[0] ? 2 : 1;
+    const float slowMs = engineOf[0]->replaySlowMs;
+    std::array<RecordSlice, 2> records;
+    int from = lanes[0].from;
+    while (count > 0)
+    {
+        const int len = std::min({count, kReplaySlice, kHistory - from});
+        readRecords(engineOf[0]->histPeak, engineOf[0]->histTotal, engineOf[0]->histGated, engineOf[0]->histCount,
+                    engineOf[0]->samplesPerMs, from, len, records[0]);
+        // Both slots hear the same playing, so their records are most often the same: then the second engine's
+        // piece is the first one's.
+        bool shared = true;
+        if (engines == 2)
+        {
+            const Engine& a = *engineOf[0];
+            const Engine& b = *engineOf[1];
+            const auto same = [from, len](const auto& x, const auto& y)
+            { return std::memcmp(x.data() + from, y.data() + from, sizeof(x[0]) * static_cast<std::size_t>(len)) == 0; };
+            shared = a.samplesPerMs == b.samplesPerMs && same(a.histPeak, b.histPeak) &&
+                     same(a.histTotal, b.histTotal) && same(a.histGated, b.histGated) &&
+                     same(a.histCount, b.histCount);
+            if (!shared)
+                readRecords(b.histPeak, b.histTotal, b.histGated, b.histCount, b.samplesPerMs, from, len, records[1]);
+        }
+        std::array<LanePiece<ReplaySteps>, 4> pieces{};
+        for (int k = 0; k < numLanes; ++k)
+        {
+            const std::size_t e = lanes[k].engine == engineOf[0] || shared ? 0 : 1;
+            pieces[static_cast<std::size_t>(k)] = {&records[e], lanes[k].steps, lanes[k].run,
+                                                   lanes[k].engine->keepPower.data()};
+        }
+        bool allShort = true;
+        for (int k = 0; k < numLanes; ++k)
+            allShort = allShort && lanes[k].steps->shortSeries;
+        if (allShort)
+            walkPiece<true>(pieces, numLanes, len, slowMs);
+        else
+            walkPiece<false>(pieces, numLanes, len, slowMs);
+        from = from + len == kHistory ? 0 : from + len;
+        count -= len;
+    }
+}
 
 Engine::ReplayResult Engine::replayRun(const Det& d) const noexcept
 {
     const ReplaySteps c = replaySteps(d);
-    const auto slowMs = static_cast<float>(std::pow(static_cast<double>(slowCoeff), samplesPerMs));
     ReplayResult result;
-    walkRecords(histPeak, histTotal, histGated, histCount, samplesPerMs, (writeIndex - filled + kHistory) % kHistory,
-                filled,
-                [&](const RecordSlice& records)
-                {
-                    std::array<float, kReplaySlice> t1, t2;
-                    replayTargets(records, c, t1.data(), t2.data());
-                    // The run in a local of its own stays in registers: the slice's arrays cannot change it.
-                    ReplayResult run = result;
-                    for (int j = 0; j < records.length; ++j)
-                        replayRecord(run, records, j, t1[j], t2[j], c, keepPower.data(), slowMs);
-                    result = run;
-                });
+    const ReplayLane lane{this, &c, &result, (writeIndex - filled + kHistory) % kHistory};
+    walkReplay(&lane, 1, filled);
     return result;
 }
 
@@ -486,7 +602,7 @@ void Engine::startReplay() noexcept
     sinceReplay = 0;
 }
 
-void Engine::continueReplay(int numSamples) noexcept
+int Engine::replaySlice(int numSamples) noexcept
 {
     // Records completed since the last slice join the end: the replay lands on the history as it is when it
     // finishes. The writer only ever overwrites records the cursor has passed, as a slice replays far more
@@ -497,42 +613,75 @@ void Engine::continueReplay(int numSamples) noexcept
     // A full history is worked through within replaySpread samples of audio, a slice per block.
     const std::int64_t share = std::max<std::int64_t>(
         1, (static_cast<std::int64_t>(numSamples) * kHistory + replaySpread - 1) / std::max(replaySpread, 1));
-    const int slice = replayAtOnce ? job.remaining : static_cast<int>(std::min<std::int64_t>(share, job.remaining));
-    const auto slowMs = static_cast<float>(std::pow(static_cast<double>(slowCoeff), samplesPerMs));
-    const ReplaySteps o = job.oldSteps;
-    const ReplaySteps w = job.newSteps;
-    ReplayResult before = job.before, after = job.after;
-    const double* keep = keepPower.data();
-    // The two detectors' runs share each record and interleave: neither waits for the other's chain. The old
-    // detector's run only serves the automatic make-up's rescaling; without it, the new one runs alone.
-    walkRecords(histPeak, histTotal, histGated, histCount, samplesPerMs, job.cursor, slice,
-                [&](const RecordSlice& records)
-                {
-                    std::array<float, kReplaySlice> oldT1, oldT2, newT1, newT2;
-                    replayTargets(records, w, newT1.data(), newT2.data());
-                    // The runs in locals of their own stay in registers: the slice's arrays cannot change them.
-                    ReplayResult oldRun = before, newRun = after;
-                    if (job.withOld)
-                    {
-                        replayTargets(records, o, oldT1.data(), oldT2.data());
-                        for (int j = 0; j < records.length; ++j)
-                        {
-                            replayRecord(oldRun, records, j, oldT1[j], oldT2[j], o, keep, slowMs);
-                            replayRecord(newRun, records, j, newT1[j], newT2[j], w, keep, slowMs);
-                        }
-                    }
-                    else
-                        for (int j = 0; j < records.length; ++j)
-                            replayRecord(newRun, records, j, newT1[j], newT2[j], w, keep, slowMs);
-                    before = oldRun;
-                    after = newRun;
-                });
-    job.before = before;
-    job.after = after;
+    return replayAtOnce ? job.remaining : static_cast<int>(std::min<std::int64_t>(share, job.remaining));
+}
+
+int Engine::replayLanes(ReplayLane* lanes) noexcept
+{
+    // The old detector's run only serves the automatic make-up's rescaling; without it, the new one runs alone.
+    int n = 0;
+    if (job.withOld)
+        lanes[n++] = {this, &job.oldSteps, &job.before, job.cursor};
+    lanes[n++] = {this, &job.newSteps, &job.after, job.cursor};
+    return n;
+}
+
+void Engine::endSlice(int slice) noexcept
+{
     job.cursor = (job.cursor + slice) % kHistory;
     job.remaining -= slice;
     if (job.remaining == 0)
         finishReplay();
+}
+
+void Engine::continueReplay(int numSamples) noexcept
+{
+    const int slice = replaySlice(numSamples);
+    std::array<ReplayLane, 2> lanes;
+    walkReplay(lanes.data(), replayLanes(lanes.data()), slice);
+    endSlice(slice);
+}
+
+void Engine::advanceReplay(int numSamples) noexcept
+{
+    // A changed setting: replay the history, at most once per 30 ms, always with the latest targets. The replay
+    // is worked through over the next blocks, a slice each, and lands when it is complete; until then the
+    // envelope goes on under the detector it has.
+    if (!job.active && replayPending && sinceReplay >= static_cast<int>(0.03 * fs))
+        startReplay();
+    if (job.active)
+        continueReplay(numSamples);
+    sinceReplay = std::min(sinceReplay + numSamples, 1 << 28);
+}
+
+void Engine::advanceReplays(Engine& a, Engine& b, int numSamples) noexcept
+{
+    for (Engine* e : {&a, &b})
+        if (!e->job.active && e->replayPending && e->sinceReplay >= static_cast<int>(0.03 * e->fs))
+            e->startReplay();
+    // Both replaying the same stretch of their histories (both slots changed together): their slices walk
+    // together, so each run's chain overlaps three others.
+    const bool together = a.job.active && b.job.active && a.job.cursor == b.job.cursor &&
+                          a.job.remaining + (a.writeIndex - a.job.seenWrite + kHistory) % kHistory ==
+                              b.job.remaining + (b.writeIndex - b.job.seenWrite + kHistory) % kHistory &&
+                          a.replaySlowMs == b.replaySlowMs && a.replayAtOnce == b.replayAtOnce;
+    if (together)
+    {
+        const int slice = a.replaySlice(numSamples);
+        b.replaySlice(numSamples);
+        std::array<ReplayLane, 4> lanes;
+        const int nA = a.replayLanes(lanes.data());
+        const int n = nA + b.replayLanes(lanes.data() + nA);
+        walkReplay(lanes.data(), n, slice);
+        a.endSlice(slice);
+        b.endSlice(slice);
+    }
+    else
+        for (Engine* e : {&a, &b})
+            if (e->job.active)
+                e->continueReplay(numSamples);
+    for (Engine* e : {&a, &b})
+        e->sinceReplay = std::min(e->sinceReplay + numSamples, 1 << 28);
 }
 
 void Engine::finishReplay() noexcept
@@ -599,6 +748,14 @@ void Engine::process(float* const* channels, int numChannels, int numSamples) no
 {
     if (channels == nullptr || numChannels < 1 || numSamples < 1)
         return;
+    advanceReplay(numSamples);
+    render(channels, numChannels, numSamples);
+}
+
+void Engine::render(float* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (channels == nullptr || numChannels < 1 || numSamples < 1)
+        return;
     float* left = channels[0];
     float* right = numChannels >= 2 ? channels[1] : nullptr;
     const auto peakAt = [left, right](int i)
@@ -627,16 +784,7 @@ void Engine::process(float* const* channels, int numChannels, int numSamples) no
         }
     }
 
-    // 2. A changed setting: replay the history, at most once per 30 ms, always with the latest targets. The replay
-    // is worked through over the next blocks, a slice each, and lands when it is complete; until then the
-    // envelope goes on under the detector it has.
-    if (!job.active && replayPending && sinceReplay >= static_cast<int>(0.03 * fs))
-        startReplay();
-    if (job.active)
-        continueReplay(numSamples);
-    sinceReplay = std::min(sinceReplay + numSamples, 1 << 28);
-
-    // 3. Fully dry and settled: nothing to do.
+    // 2. Fully dry and settled: nothing to do.
     if (bypassMix >= 1.0f && bypassTarget >= 1.0f && !moving)
     {
         gainReductionDb.store(0.0f, std::memory_order_relaxed);
@@ -698,6 +846,7 @@ void Engine::process(float* const* channels, int numChannels, int numSamples) no
         // history could otherwise be taken to change it).
         float peak = msPeak, gated = msGated, total = msTotal;
         int count = msCount, samples = msSamples;
+
         for (int j = 0; j < len; ++j)
         {
             const float x = std::min(level[j], kLoudestPlayed);
@@ -919,8 +1068,10 @@ void Pedal::processInPlace(float* const* channels, int numChannels, int numSampl
             std::copy_n(channels[c] + start, len, a[static_cast<std::size_t>(c)]);
             std::copy_n(channels[c] + start, len, b[static_cast<std::size_t>(c)]);
         }
-        engines[0].process(a.data(), chans, len);
-        engines[1].process(b.data(), chans, len);
+        // Both engines' replays first, so that when both run their slices walk together.
+        Engine::advanceReplays(engines[0], engines[1], len);
+        engines[0].render(a.data(), chans, len);
+        engines[1].render(b.data(), chans, len);
 
         if (slotMix == slotTarget && bypassMix == bypassTarget)
         {

@@ -87,8 +87,17 @@ public:
     /** Hands over the complete setting; returns at once when nothing changed (floats within 1e-6). */
     void setSetting(const Setting& setting, bool bypassed) noexcept;
 
-    /** Processes one or two channels in place. */
+    /** Processes one or two channels in place: `advanceReplay`, then `render`. */
     void process(float* const* channels, int numChannels, int numSamples) noexcept;
+
+    /** The replay's part of a block of `numSamples`: starts a replay that is due and works through its slice. */
+    void advanceReplay(int numSamples) noexcept;
+
+    /** `advanceReplay` of two engines at once; when both replay, their slices are walked together. */
+    static void advanceReplays(Engine& a, Engine& b, int numSamples) noexcept;
+
+    /** The rest of `process`: the level capture, the envelope and the signal path. */
+    void render(float* const* channels, int numChannels, int numSamples) noexcept;
 
     /** Runs the stored history through detector `det`. */
     ReplayResult replayRun(const Det& det) const noexcept;
@@ -159,8 +168,27 @@ private:
         int seenWrite = 0; // the history's write index when `remaining` was last brought up to date
     };
 
+    /** One detector's run over a stretch of one engine's history: where it reads, its constants and where it
+        stands. */
+    struct ReplayLane
+    {
+        const Engine* engine = nullptr;
+        const ReplaySteps* steps = nullptr;
+        ReplayResult* run = nullptr;
+        int from = 0; // ring index of the lane's next record
+    };
+
     ReplaySteps replaySteps(const Det& d) const noexcept;
+    /** Walks `count` records of up to four lanes (of one engine or two, all from the same ring index), their
+        chains interleaved. */
+    static void walkReplay(const ReplayLane* lanes, int numLanes, int count) noexcept;
     void startReplay() noexcept;
+    /** The running replay's slice for a block of `numSamples`, the history's newest records taken in. */
+    int replaySlice(int numSamples) noexcept;
+    /** The running replay's lanes (its old detector's run when it has one, then its new one's); their count. */
+    int replayLanes(ReplayLane* lanes) noexcept;
+    /** Moves the running replay past a slice it has walked, and lands it when that was the last. */
+    void endSlice(int slice) noexcept;
     void continueReplay(int numSamples) noexcept;
     void finishReplay() noexcept;
 
@@ -191,6 +219,7 @@ private:
     float adaptive = 0.0f, adaptivePrev = 0.0f;
 
     // History.
+    // History: per record its peak, gated and total energy and gated count.
     std::vector<float> histPeak, histGated, histTotal;
     std::vector<std::int32_t> histCount;
     std::vector<double> keepPower; // (1 - c5)^count for the gated counts a record can hold
@@ -203,6 +232,7 @@ private:
     bool replayPending = false;
     int replayCount = 0;
     int replaySpread = 960; // samples (20 ms) a replay of the full history is spread over
+    float replaySlowMs = 1.0f; // the slow coefficient over a millisecond
     bool replayAtOnce = false;
     ReplayJob job;
     ReplayResult lastResult;

@@ -425,6 +425,8 @@ PlenwickEngine::BlockPlan PlenwickEngine::planBlock() noexcept
     else if (a > 0.0f)
         clapperCount = 1.0f;
     plan.clapperCount = clapperCount;
+    for (int i = 0; i < kClappers; ++i)
+        plan.clapperTargets[static_cast<size_t>(i)] = std::clamp(clapperCount - static_cast<float>(i), 0.0f, 1.0f);
     const float roarBase = 0.97f - 0.42f * (1.0f - f3) * (1.0f - f3);
     plan.send = enabled ? 0.85f * std::sqrt(e) : 0.0f;
     plan.encoreFeedback = 0.1f + 0.88f * e;
@@ -612,7 +614,7 @@ void PlenwickEngine::playCheer(const BlockPlan& plan, float& bedL, float& bedR) 
 
 void PlenwickEngine::playClappers(const BlockPlan& plan, float& bedL, float& bedR) noexcept
 {
-    const float a = plan.a, frenzy = plan.frenzy, clapperCount = plan.clapperCount;
+    const float a = plan.a, frenzy = plan.frenzy;
     const float progress = a > 1e-4f ? std::min(crowdValue / a, 1.0f) : 0.0f;
     const bool withTargets = a > 1e-4f && progress > 0.02f;
     const float clapperPace = (0.7f + 0.6f * progress) / fs;
@@ -625,7 +627,7 @@ void PlenwickEngine::playClappers(const BlockPlan& plan, float& bedL, float& bed
         {
             auto& c = clappers[static_cast<size_t>(i)];
             const auto& spec = kClapperSpecs[static_cast<size_t>(i)];
-            const float target = withTargets ? std::clamp(clapperCount - static_cast<float>(i), 0.0f, 1.0f) : 0.0f;
+            const float target = withTargets ? plan.clapperTargets[static_cast<size_t>(i)] : 0.0f;
             dsp::glide(c.activity, target, cActivity);
             if (c.activity < 0.001f && c.envelope < 0.0001f)
                 continue;

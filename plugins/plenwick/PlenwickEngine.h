@@ -163,6 +163,8 @@ private:
         float a = 0.0f, h = 0.0f, f3 = 0.0f; ///< adulation, heckle, feedback cubed
         bool enabled = true;
         float heckleStrength = 0.0f, frenzy = 0.0f, clapperCount = 0.0f;
+        /// each clapper's share of the clapper count (0..1), the activity it glides to while the crowd is engaged
+        std::array<float, kClappers> clapperTargets{};
         float send = 0.0f, encoreFeedback = 0.0f;
         float roarGateRise = 0.0f, injectionScale = 0.0f, loopTarget = 0.0f;
         bool roarSample = false;

@@ -48,7 +48,7 @@ public:
     /** Takes the block's record; `process` reads it. */
     void setParams(const Params& record) noexcept { params = record; }
     void computeTapTargets() noexcept;
-    float burnDry(int channel, float x) noexcept;
+    [[gnu::always_inline]] inline float burnDry(int channel, float x) noexcept;
 
     static const char* bedLabel(int bed) noexcept;
     static int captureBeats(int bed) noexcept;
@@ -98,7 +98,8 @@ private:
         }
     };
 
-    static float hermite(const std::vector<float>& buf, double pos) noexcept;
+    // Run per sample for every read and both dry sides: inlined, so no call is paid for each.
+    [[gnu::always_inline]] static inline float hermite(const std::vector<float>& buf, double pos) noexcept;
     void polesFor(float amount, float& lowPole, float& highPole) const noexcept;
     __m128 rise(__m128 m, __m128 running, float k50) noexcept;
     __m128 burnAndHold(__m128 m, __m128 running, float k20, float shaperScale, float tanh016) noexcept;
