@@ -2,9 +2,12 @@
 
 // The TONE3000 side of the library tray: sign-in, the player's own tones, catalogue browsing, one tone with its
 // captures and the account-deletion advice, in five views over one list box, a search field and four tray
-// buttons. Everything else (chips, links, the user row, the status line) is painted into layout rectangles with
-// invisible named buttons laid over what can be clicked. Message thread only; answers of the shared session
-// reach the panel through weak references and are dropped once it is gone.
+// buttons. The panel holds the state and the actions; each view lays out and paints its part from its own file
+// (T3KSignInView, T3KOwnTonesView, T3KCatalogueView, T3KToneDetailView, T3KDeletionView), reading the layout
+// table of T3KLayout, with the chips (T3KChips), the status line (T3KStatusLine) and the list rows (T3KRows)
+// beside them. What a view paints itself (chips, links, the user row) is clicked through invisible named buttons
+// laid over it. Message thread only; answers of the shared session reach the panel through weak references and
+// are dropped once it is gone.
 
 #include "amp/processor/VantrelPlugin.h"
 #include "amp/tone3000/Session.h"
@@ -253,10 +256,8 @@ public:
     /** Whether a tone is open and its format plays on this panel's plate. */
     bool toneFits() const;
 
-    /** Width of `text` drawn letter-spaced by 1.4; 0 for "". */
+    /** The panel's lettering (`T3KLettering`), as its parts draw it. */
     static float spacedWidth(const juce::String& text, const juce::Font& font);
-
-    /** Draws the longest beginning of `text` that fits `maxWidth`, letter-spaced, starting exactly at `x`. */
     static void drawLeftSpaced(juce::Graphics& g,
                                const juce::String& text,
                                const juce::Font& font,
@@ -265,19 +266,12 @@ public:
                                float baseline,
                                float tracking,
                                float maxWidth);
-
-    /** The longest beginning of `text` that `drawLeftSpaced` draws, and its width. */
     static std::pair<juce::String, float>
     fitLeftSpaced(const juce::String& text, const juce::Font& font, float tracking, float maxWidth);
-
-    /** The badge the meta line shows for a tone's raw "license" text. */
     static juce::String licenceBadge(const juce::String& licence);
 
     /** The creator's round picture in `area`, fetched once per address, or their initial on accent 3. */
     void drawAvatar(juce::Graphics& g, const juce::String& url, const juce::String& name, juce::Rectangle<float> area);
-
-    /** The address "EMAIL TONE3000" opens. */
-    juce::String deleteMailAddress() const;
 
     /** The tone id `openTone` asked for last (its answer alone may fill the view). */
     int requestedToneId = 0;
@@ -294,81 +288,19 @@ public:
     void changeListenerCallback(juce::ChangeBroadcaster*) override;
     void timerCallback() override;
 
+    /** Opens the open tone's page on TONE3000 in the browser. */
+    void openLink();
+
 private:
     void report() const;
     void relabel(TrayButton& button, const juce::String& text);
     void mainAction();
     void secondAction();
-    void openLink();
-    void syncHits();
-    void layoutChips(juce::Rectangle<int>& r);
-    void placeFooter(int rowY, int rowH);
-    void paintChips(juce::Graphics& g);
-    void paintEmptyList(juce::Graphics& g);
-    void paintStatus(juce::Graphics& g);
-    void paintDetails(juce::Graphics& g);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(T3KPanel)
 };
 
-/** A tone of the `mine` or `browse` list: picture, title, gear and format, creator and capture count. A click
-    opens the tone. */
-class T3KPanel::ToneRow : public juce::Component
-{
-public:
-    explicit ToneRow(T3KPanel& owner);
-
-    /** Shows `t` from now on: its picture is asked for again, and a late one of the earlier tone is ignored. */
-    void bind(const ::t3k::ui::Tone& t);
-
-    /** The capture count the row shows. */
-    int count() const;
-
-    /** The count an adjustable listing shows for a tone (0 for a tone not in it). */
-    static int adjustableCount(int toneId);
-
-    void paint(juce::Graphics& g) override;
-    void mouseUp(const juce::MouseEvent& e) override;
-    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
-
-    T3KPanel& panel;
-    ::t3k::ui::Tone tone;
-    juce::Image picture;
-    bool pictureAsked = false;
-
-private:
-    void press();
-};
-
-/** A model of the open tone with its state: PLAYING, IN LIBRARY, LOADING (CANCEL under the pointer) or CLICK TO
-    PLAY. A click previews it, or cancels its loading. */
-class T3KPanel::ModelRow : public juce::Component
-{
-public:
-    explicit ModelRow(T3KPanel& owner);
-
-    void bind(const ::t3k::ui::Model& m);
-
-    /** The badge text and whether the playing dot is drawn; empty text when the tone does not fit. */
-    struct Badge
-    {
-        juce::String text;
-        bool dot = false;
-    };
-    Badge badge() const;
-
-    /** Whether the model plays in the slot (as its preview, or as the library entry loaded in any slot). */
-    bool playing() const;
-
-    void paint(juce::Graphics& g) override;
-    void mouseUp(const juce::MouseEvent& e) override;
-    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
-
-    T3KPanel& panel;
-    ::t3k::ui::Model model;
-
-private:
-    void press();
-};
-
 } // namespace vantrel_ui
+
+// The rows are the panel's own nested classes: whoever includes the panel can make and inspect them.
+#include "amp/tone3000/panel/T3KRows.h"
