@@ -219,8 +219,8 @@ void LibraryTray::makePanel()
     panel->onPlay = [this](const std::string& name) { loadFromPanel(name, false); };
     panel->onKept = [this](const std::string&)
     {
-        if (onChange)
-            onChange();
+        // The panel has just read the library after the keep; the face shows that listing.
+        announce(panel->listingAtHand());
         panel->note = "Kept in your library. Play.";
         panel->repaint();
     };
@@ -228,11 +228,14 @@ void LibraryTray::makePanel()
 
 void LibraryTray::loadFromPanel(const std::string& name, bool withNote)
 {
-    const bool ok = vantrel::choose(processor, slot, fromUtf8(name));
-    if (onChange)
-        onChange();
+    // The load lists the library once: the face's plates and the panel's rows both take that listing.
+    vantrel::Library::Listing listed;
+    const bool ok = vantrel::choose(processor, slot, fromUtf8(name), listed);
+    announce(ok ? &listed : nullptr);
     if (panel == nullptr)
         return;
+    if (ok)
+        panel->takeListing(listed);
     if (!ok)
         panel->message = processor.lastError;
     else if (withNote)

@@ -616,8 +616,13 @@ void T3KPanel::openTone(int toneId, View from)
 
 std::map<std::int64_t, std::string> T3KPanel::libraryIndex() const
 {
+    return indexOf(processor.library.entries());
+}
+
+std::map<std::int64_t, std::string> T3KPanel::indexOf(const std::vector<vantrel::LibraryEntry>& entries)
+{
     std::map<std::int64_t, std::string> index;
-    for (const auto& entry : processor.library.entries())
+    for (const auto& entry : entries)
         if (entry.source.service == "tone3000")
             index[entry.source.modelId] = entry.name;
     return index;

@@ -9,6 +9,7 @@
 // laid over it. Message thread only; answers of the shared session reach the panel through weak references and
 // are dropped once it is gone.
 
+#include "amp/library/Library.h"
 #include "amp/processor/VantrelPlugin.h"
 #include "amp/tone3000/Session.h"
 #include "amp/tone3000/t3k/Records.h"
@@ -216,6 +217,16 @@ public:
     void updateButtons();
     /** Model id to library entry name for every TONE3000 entry of the library (the last one read wins). */
     std::map<std::int64_t, std::string> libraryIndex() const;
+    /** `libraryIndex` of entries already read. */
+    static std::map<std::int64_t, std::string> indexOf(const std::vector<vantrel::LibraryEntry>& entries);
+
+    /** The owner's listing of the library, read while it took an entry the panel handed it (`onLoad`, `onPlay`):
+        `inLibrary` comes from it instead of another read of the library. */
+    void takeListing(const vantrel::Library::Listing& listed);
+
+    /** While `onKept` runs: the library as the panel read it after the keep, so that the owner need not read it
+        again. Null at any other time. */
+    const vantrel::Library::Listing* listingAtHand() const { return atHand; }
     /** Plays model `modelId` of the open tone as a preview in the slot. */
     void previewModel(std::int64_t modelId);
     /** The model id of the preview the slot plays, 0 when it plays none. */
@@ -235,8 +246,9 @@ public:
     void addAll();
     /** Handles the next queued model of an ADD ALL run. */
     void addNext();
-    /** Ends an ADD ALL run: the failure count in front of the last sentence, and the last entry loaded or kept. */
-    void finishAll(const std::string& entryName, bool kept);
+    /** Ends an ADD ALL run: the failure count in front of the last sentence, and the last entry loaded or kept
+        (`listed`, when given, is the library as that keep left it). */
+    void finishAll(const std::string& entryName, bool kept, const vantrel::Library::Listing* listed = nullptr);
     /** CANCEL of an ADD or an ADD ALL run: the download under way is broken off (nothing of it enters the
         library), the queue dropped and the panel back to its plain state at once; the file thread is free. */
     void cancelAdding();
@@ -296,6 +308,18 @@ private:
     void relabel(TrayButton& button, const juce::String& text);
     void mainAction();
     void secondAction();
+
+    /** Hands the library entry `name` to `callback` (a load), then refreshes `inLibrary` from the owner's listing
+        when it gave one through `takeListing`, otherwise with one read of the library. */
+    void handToLoad(const std::function<void(const std::string&)>& callback, const std::string& name);
+    /** After a keep: `inLibrary` from `listed`, the library as the keep left it, and `onKept` with that listing at
+        hand; for a refused keep, `inLibrary` read afresh and no `onKept`. */
+    void tellKept(const vantrel::ImportResult& result, const vantrel::Library::Listing& listed);
+    /** `tellKept` of the entry `kept` (kept earlier in a run), with one read of the library. */
+    void tellKept(const std::string& kept);
+
+    const vantrel::Library::Listing* atHand = nullptr;
+    bool ownerListed = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(T3KPanel)
 };

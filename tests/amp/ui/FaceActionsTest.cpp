@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
 using namespace vantrel;
@@ -454,6 +456,74 @@ TEST_F(FaceActions, AChoiceInTheTrayReadsTheLibraryOnce)
         EXPECT_EQ(fresh.plates[CabinetA].creator, creator);
     }
     EXPECT_EQ(face.plates[CabinetA].creator, "ann");
+}
+
+TEST_F(FaceActions, WhatTheTone3000PanelHandsOverReadsTheLibraryOnce)
+{
+    loadRig();
+    ASSERT_TRUE(processor->library.writeState(
+        {{"B Tweed.nam", {{"source", {{"service", "tone3000"}, {"modelId", 42}, {"toneId", 7}, {"creator", "ann"}}}}}}));
+    Face face(*processor, vantrelSkin());
+    face.setSize(1280, 760);
+    face.refresh();
+    auto& tray = face.libraryTray;
+    face.plates[AmpA].onClick();
+    tray.setSource(true);
+    auto* panel = tray.t3kPanel();
+    ASSERT_NE(panel, nullptr);
+    const auto& reads = processor->library.reads();
+
+    // The capture clicked is in the library already: the slot loads it.
+    int scans = reads.folderScans, sidecars = reads.sidecarReads, states = reads.stateReads;
+    vantrel::t3k::Session::PreviewFetch inLibrary;
+    inLibrary.ok = true;
+    inLibrary.existing = "B Tweed.nam";
+    inLibrary.source.service = "tone3000";
+    inLibrary.source.modelId = 42;
+    panel->previewArrived(inLibrary, AmpA);
+    EXPECT_EQ(processor->slotName[AmpA], "B Tweed.nam");
+    EXPECT_EQ(reads.folderScans - scans, 1);
+    EXPECT_EQ(reads.sidecarReads - sidecars, 5) << "each of the five sidecars once";
+    EXPECT_EQ(reads.stateReads - states, 1);
+    EXPECT_EQ(panel->inLibrary, panel->libraryIndex());
+    EXPECT_EQ(panel->inLibrary.at(42), "B Tweed.nam");
+    EXPECT_EQ(face.plates[AmpA].creator, "ann");
+
+    // A preview played, then kept by ADD: the keep writes it into the library, which is read once afterwards.
+    vantrel::t3k::Session::PreviewFetch fetched;
+    fetched.ok = true;
+    fetched.status = 200;
+    fetched.data.append(kAmp, std::strlen(kAmp));
+    fetched.fileName = "Kept.nam";
+    fetched.source.service = "tone3000";
+    fetched.source.modelId = 43;
+    fetched.source.toneId = 8;
+    fetched.source.creator = "bo";
+    panel->previewArrived(fetched, AmpA);
+    ASSERT_EQ(panel->slotPreviewId(), 43);
+    ::t3k::ui::Tone tone;
+    tone.id = 8;
+    tone.format = "nam";
+    ::t3k::ui::Model model;
+    model.id = 43;
+    panel->tone = tone;
+    panel->models = {model};
+    panel->selectedModelId = 43;
+
+    scans = reads.folderScans, sidecars = reads.sidecarReads, states = reads.stateReads;
+    panel->addSelected();
+    EXPECT_EQ(panel->note, "Kept in your library. Play.");
+    EXPECT_EQ(panel->slotPreviewId(), 0);
+    EXPECT_EQ(reads.folderScans - scans, 1);
+    EXPECT_EQ(reads.sidecarReads - sidecars, 7) << "the kept model's as it is written, then all six once each";
+    EXPECT_EQ(reads.stateReads - states, 3) << "the look for the model, and the writes of its source and its load";
+    EXPECT_EQ(panel->inLibrary, panel->libraryIndex());
+    ASSERT_EQ(panel->inLibrary.count(43), 1u);
+    EXPECT_EQ(face.plates[AmpA].creator, "bo");
+    Face fresh(*processor, vantrelSkin());
+    fresh.refresh();
+    EXPECT_EQ(fresh.plates[AmpA].creator, face.plates[AmpA].creator);
+    EXPECT_EQ(fresh.plates[AmpA].steppable, face.plates[AmpA].steppable);
 }
 
 TEST_F(FaceActions, PlateStepping)
