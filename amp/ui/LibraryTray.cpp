@@ -145,17 +145,19 @@ void LibraryTray::open(vantrel::Slot which)
     searchField.setTextToShowWhenEmpty(amps ? "Search amp, pedal, maker, pack, tone" : "Search cabinets", col::faint);
     chip = "all";
     openPacks.clear();
-    reload();
+    // One look at the library serves the rows, the side shown and the pictures the TONE3000 side fills in.
+    const auto listed = processor.library.listing();
+    reload(listed);
     for (const auto& entry : entries)
         if (isLoaded(entry))
             openPacks.insert(fromUtf8(entry.pack));
     rebuild();
-    setSource(lastSideWasT3k());
+    setSource(lastSideWasT3k(), &listed);
     setVisible(true);
     toFront(false);
 }
 
-void LibraryTray::setSource(bool t3k)
+void LibraryTray::setSource(bool t3k, const vantrel::Library::Listing* listed)
 {
     if (t3k && panel == nullptr)
         makePanel();
@@ -168,7 +170,10 @@ void LibraryTray::setSource(bool t3k)
         clearButton.setVisible(false);
     else
     {
-        reload();
+        if (listed != nullptr)
+            reload(*listed);
+        else
+            reload();
         rebuild();
     }
 
@@ -191,7 +196,7 @@ void LibraryTray::setSource(bool t3k)
             }
             else
                 panel->show(T3KPanel::splash);
-            panel->backfillPictures();
+            panel->backfillPictures(listed != nullptr ? &listed->entries : nullptr);
         }
     }
     resized();

@@ -136,15 +136,17 @@ bool T3KPanel::toneFits() const
     return tone.has_value() && vantrel::t3k::plateFor(tone->format.toStdString()) == (ampMode ? 1 : 2);
 }
 
-void T3KPanel::backfillPictures()
+void T3KPanel::backfillPictures(const std::vector<vantrel::LibraryEntry>* listed)
 {
     juce::Component::SafePointer<T3KPanel> self(this);
-    session->backfillPictures(processor.library,
-                              [self]
-                              {
-                                  if (self != nullptr && self->onPicturesChanged)
-                                      self->onPicturesChanged();
-                              });
+    session->backfillPictures(
+        processor.library,
+        [self]
+        {
+            if (self != nullptr && self->onPicturesChanged)
+                self->onPicturesChanged();
+        },
+        listed);
 }
 
 //==================================================================================================================

@@ -196,7 +196,7 @@ public:
     bool signedIn() const;
 
     /** Gives missing pictures to the library's TONE3000 entries; `onPicturesChanged` when done. */
-    void backfillPictures();
+    void backfillPictures(const std::vector<vantrel::LibraryEntry>* listed = nullptr);
 
     /** Starts loading the current view's list afresh; answers of earlier loads are dropped from then on. */
     void reloadList();

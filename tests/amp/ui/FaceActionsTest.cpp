@@ -458,6 +458,31 @@ TEST_F(FaceActions, AChoiceInTheTrayReadsTheLibraryOnce)
     EXPECT_EQ(face.plates[CabinetA].creator, "ann");
 }
 
+TEST_F(FaceActions, OpeningTheTrayReadsTheLibraryOnceOnEitherSide)
+{
+    loadRig();
+    Face face(*processor, vantrelSkin());
+    face.setSize(1280, 760);
+    face.refresh();
+    auto& tray = face.libraryTray;
+    const auto& reads = processor->library.reads();
+    const bool side = vantrel_ui::LibraryTray::lastSideWasT3k();
+    for (const bool t3k : {false, true, false})
+    {
+        SCOPED_TRACE(t3k ? "TONE3000 side" : "library side");
+        vantrel_ui::LibraryTray::lastSideWasT3k() = t3k;
+        const int scans = reads.folderScans, sidecars = reads.sidecarReads, states = reads.stateReads;
+        tray.open(AmpA);
+        EXPECT_EQ(tray.t3kShown, t3k);
+        EXPECT_EQ(reads.folderScans - scans, 1);
+        EXPECT_EQ(reads.sidecarReads - sidecars, 5) << "each of the five sidecars once";
+        EXPECT_EQ(reads.stateReads - states, 1);
+        EXPECT_EQ(tray.entries.size(), 3u) << "the rows show the captures";
+        tray.close();
+    }
+    vantrel_ui::LibraryTray::lastSideWasT3k() = side;
+}
+
 TEST_F(FaceActions, WhatTheTone3000PanelHandsOverReadsTheLibraryOnce)
 {
     loadRig();
