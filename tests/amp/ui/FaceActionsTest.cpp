@@ -498,18 +498,20 @@ TEST_F(FaceActions, WhatTheTone3000PanelHandsOverReadsTheLibraryOnce)
     ASSERT_NE(panel, nullptr);
     const auto& reads = processor->library.reads();
 
-    // The capture clicked is in the library already: the slot loads it.
+    // The capture clicked is in the library already: the session finds it there and the slot loads it.
+    ::t3k::ui::Tone tone;
+    tone.id = 7;
+    tone.format = "nam";
+    ::t3k::ui::Model model;
+    model.id = 42;
+    panel->tone = tone;
+    panel->models = {model};
     int scans = reads.folderScans, sidecars = reads.sidecarReads, states = reads.stateReads;
-    vantrel::t3k::Session::PreviewFetch inLibrary;
-    inLibrary.ok = true;
-    inLibrary.existing = "B Tweed.nam";
-    inLibrary.source.service = "tone3000";
-    inLibrary.source.modelId = 42;
-    panel->previewArrived(inLibrary, AmpA);
+    panel->previewModel(42);
     EXPECT_EQ(processor->slotName[AmpA], "B Tweed.nam");
     EXPECT_EQ(reads.folderScans - scans, 1);
     EXPECT_EQ(reads.sidecarReads - sidecars, 5) << "each of the five sidecars once";
-    EXPECT_EQ(reads.stateReads - states, 1);
+    EXPECT_EQ(reads.stateReads - states, 2) << "the session's look for the model, then the load's mark";
     EXPECT_EQ(panel->inLibrary, panel->libraryIndex());
     EXPECT_EQ(panel->inLibrary.at(42), "B Tweed.nam");
     EXPECT_EQ(face.plates[AmpA].creator, "ann");
@@ -526,10 +528,7 @@ TEST_F(FaceActions, WhatTheTone3000PanelHandsOverReadsTheLibraryOnce)
     fetched.source.creator = "bo";
     panel->previewArrived(fetched, AmpA);
     ASSERT_EQ(panel->slotPreviewId(), 43);
-    ::t3k::ui::Tone tone;
     tone.id = 8;
-    tone.format = "nam";
-    ::t3k::ui::Model model;
     model.id = 43;
     panel->tone = tone;
     panel->models = {model};
