@@ -63,7 +63,7 @@ void T3KChips::layout(T3KPanel& panel, juce::Rectangle<int>& r)
     {
         const int left = (int)rules.left, inner = w - (int)(rules.left + rules.right);
         const int h = T3KLettering::sans(9.5f).getStringWidthFloat(kAdjustableNote) > (float)inner ? rules.noteTwoLines
-                                                                                                  : rules.noteOneLine;
+                                                                                                   : rules.noteOneLine;
         const auto note = r.removeFromTop(h);
         panel.adjustableNoteArea =
             juce::Rectangle<int>(left, note.getY(), std::max(inner, 0), note.getHeight()).toFloat();
@@ -79,8 +79,9 @@ void T3KChips::paint(T3KPanel& panel, juce::Graphics& g)
     {
         const auto b = chip.bounds;
         const bool isAdjustable = panel.view == T3KPanel::browse && chip.key == "adjustable";
-        const bool selected =
-            isAdjustable ? panel.adjustable : chip.key == (panel.view == T3KPanel::mine ? panel.mineChip : panel.gearChip);
+        const bool selected = isAdjustable
+                                  ? panel.adjustable
+                                  : chip.key == (panel.view == T3KPanel::mine ? panel.mineChip : panel.gearChip);
         if (isAdjustable && b.getX() > 30.0f)
         {
             g.setColour(accent.mid.withAlpha((juce::uint8)0x59));

@@ -38,8 +38,8 @@ void T3KLayout::lay(T3KPanel& panel)
 
     panel.search.setVisible(rules.search);
     list.setVisible(rules.list);
-    for (auto* button : {&panel.mainButton, &panel.secondButton, &panel.doneButton, &panel.addAllButton,
-                         &panel.copyButton})
+    for (auto* button :
+         {&panel.mainButton, &panel.secondButton, &panel.doneButton, &panel.addAllButton, &panel.copyButton})
         button->setVisible(false);
     panel.addressField.setVisible(false);
     if (!rules.chips)

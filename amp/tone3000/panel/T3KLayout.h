@@ -26,37 +26,37 @@ namespace T3KRules
 /** The frame all views share, taken from the bottom of the panel. */
 struct Frame
 {
-    int footer = 36;       ///< the band of the tray buttons
-    int footerTop = 4;     ///< the buttons' top inside it
-    int footerPad = 6;     ///< taken off the band's height, with `footerTrim`, for the buttons' height
+    int footer = 36;   ///< the band of the tray buttons
+    int footerTop = 4; ///< the buttons' top inside it
+    int footerPad = 6; ///< taken off the band's height, with `footerTrim`, for the buttons' height
     int footerTrim = 8;
-    int powered = 12;      ///< the POWERED BY band above the footer
-    int status = 20;       ///< the status line above it
-    int statusInset = 14;  ///< left and right of the status line
-    int listTrim = 8;      ///< taken off the bottom of the list in every view
-    int buttonMargin = 10; ///< each side of a footer button inside its share of the row
-    int mainTwo = 170, doneTwo = 120;                   ///< widest buttons of a two-button footer
+    int powered = 12;                 ///< the POWERED BY band above the footer
+    int status = 20;                  ///< the status line above it
+    int statusInset = 14;             ///< left and right of the status line
+    int listTrim = 8;                 ///< taken off the bottom of the list in every view
+    int buttonMargin = 10;            ///< each side of a footer button inside its share of the row
+    int mainTwo = 170, doneTwo = 120; ///< widest buttons of a two-button footer
     int mainThree = 150, addAllThree = 130, doneThree = 110; ///< and of a three-button one
 };
 
 /** The sign-in invitation and the deletion advice: the wordmark, a paragraph and two centred buttons. */
 struct Card
 {
-    int inset = 18;                     ///< left and right of the card's content
+    int inset = 18; ///< left and right of the card's content
     T3KByWidth logoBand{70, 44};
-    T3KByWidth logoTop{26, 10};         ///< the wordmark's top inside its band
+    T3KByWidth logoTop{26, 10}; ///< the wordmark's top inside its band
     T3KByWidth logoWidth{150, 120};
     T3KByWidth intro{108, 58};
     int introInsetX = 22, introInsetY = 4;
-    T3KByWidth hint{44, 30};            ///< the sign-in hint (sign-in only)
+    T3KByWidth hint{44, 30}; ///< the sign-in hint (sign-in only)
     int hintInsetX = 28, hintInsetY = 2;
-    int addressHeight = 22;             ///< the manual sign-in address row, centred in the hint's place
+    int addressHeight = 22; ///< the manual sign-in address row, centred in the hint's place
     int copyWidth = 56, copyGap = 6;
     T3KByWidth beforeButtons{10, 2};
     int mainBand = 30, mainWidth = 230, mainHeight = 26;
     int betweenButtons = 6;
     int secondBand = 28, secondWidth = 130, secondHeight = 24;
-    int doneWidth = 120;                ///< DONE in the footer's last third (sign-in only)
+    int doneWidth = 120; ///< DONE in the footer's last third (sign-in only)
 };
 
 /** The player's own tones: the user row with SIGN OUT, the DELETE link under it, then the chips. */
@@ -79,7 +79,7 @@ struct Chips
     float left = 12.0f, right = 12.0f; ///< margins of the strip
     float height = 20.0f, rowStep = 25.0f;
     float pad = 18.0f, gap = 6.0f;
-    float adjustableGap = 14.0f;       ///< extra room before ADJUSTABLE, for its divider
+    float adjustableGap = 14.0f; ///< extra room before ADJUSTABLE, for its divider
     int after = 8;
     int noteOneLine = 14, noteTwoLines = 26, afterNote = 6;
 };

@@ -837,9 +837,8 @@ namespace
 {
 /** Each view's painter, in `T3KPanel::View` order. */
 using PaintStep = void (*)(T3KPanel&, juce::Graphics&);
-constexpr std::array<PaintStep, 5> kPaintSteps{&T3KSignInView::paint, &T3KOwnTonesView::paint,
-                                               &T3KCatalogueView::paint, &T3KToneDetailView::paint,
-                                               &T3KDeletionView::paint};
+constexpr std::array<PaintStep, 5> kPaintSteps{&T3KSignInView::paint, &T3KOwnTonesView::paint, &T3KCatalogueView::paint,
+                                               &T3KToneDetailView::paint, &T3KDeletionView::paint};
 } // namespace
 
 void T3KPanel::paint(juce::Graphics& g)
@@ -860,14 +859,14 @@ void T3KPanel::paintOverChildren(juce::Graphics& g)
     const float width = std::max(b.getWidth() - 8.0f, 0.0f);
     if (vy + vh < content)
     {
-        g.setGradientFill(juce::ColourGradient(L::kFade.withAlpha((juce::uint8)0), b.getX(), b.getBottom() - 10.0f, L::kFade,
-                                               b.getX(), b.getBottom(), false));
+        g.setGradientFill(juce::ColourGradient(L::kFade.withAlpha((juce::uint8)0), b.getX(), b.getBottom() - 10.0f,
+                                               L::kFade, b.getX(), b.getBottom(), false));
         g.fillRect(b.getX(), b.getBottom() - 10.0f, width, 10.0f);
     }
     if (vy >= 1.0f)
     {
-        g.setGradientFill(juce::ColourGradient(L::kFade, b.getX(), b.getY(), L::kFade.withAlpha((juce::uint8)0), b.getX(),
-                                               b.getY() + 6.0f, false));
+        g.setGradientFill(juce::ColourGradient(L::kFade, b.getX(), b.getY(), L::kFade.withAlpha((juce::uint8)0),
+                                               b.getX(), b.getY() + 6.0f, false));
         g.fillRect(b.getX(), b.getY(), width, 6.0f);
     }
 }

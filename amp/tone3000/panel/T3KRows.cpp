@@ -115,8 +115,8 @@ void T3KPanel::ToneRow::paint(juce::Graphics& g)
     g.drawFittedText(T3KLettering::titleOf(tone), juce::Rectangle<float>(tx, 6.0f, tw, 16.0f).toNearestInt(),
                      juce::Justification::centredLeft, 1, 0.85f);
 
-    T3KLettering::drawLeftSpaced(g, T3KLettering::gearAndFormatOf(tone), T3KLettering::sans(6.8f, true), panel.accent.light.withAlpha((juce::uint8)0xcc), tx,
-                   31.0f, 1.2f, tw);
+    T3KLettering::drawLeftSpaced(g, T3KLettering::gearAndFormatOf(tone), T3KLettering::sans(6.8f, true),
+                                 panel.accent.light.withAlpha((juce::uint8)0xcc), tx, 31.0f, 1.2f, tw);
 
     const auto creator = tone.user.has_value() ? T3KLettering::nameOf(*tone.user) : juce::String();
     panel.drawAvatar(g, tone.user.has_value() ? tone.user->avatarUrl : juce::String(), creator,
@@ -309,7 +309,7 @@ void T3KEmptyList::paint(T3KPanel& panel, juce::Graphics& g)
             text = "Nothing created on TONE3000 yet.";
         else
             text = panel.ampMode ? "No captures downloaded yet. BROWSE TONE3000 to find some."
-                           : "No cabinets downloaded yet. BROWSE TONE3000 to find some.";
+                                 : "No cabinets downloaded yet. BROWSE TONE3000 to find some.";
     }
     else
         text = "Nothing matches.";

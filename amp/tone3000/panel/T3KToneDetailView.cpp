@@ -17,8 +17,8 @@ void T3KToneDetailView::layout(T3KPanel& panel, juce::Rectangle<int>& r, T3KLayo
     auto& list = panel.list;
 
     const auto top = r.removeFromTop(rules.top);
-    panel.backArea = juce::Rectangle<int>(rules.inset, top.getY(), std::max(std::min(w, rules.backWidth) - rules.inset, 0),
-                                          top.getHeight())
+    panel.backArea = juce::Rectangle<int>(rules.inset, top.getY(),
+                                          std::max(std::min(w, rules.backWidth) - rules.inset, 0), top.getHeight())
                          .toFloat();
     const int a = std::min(w - std::min(w, rules.backWidth), rules.markWidth);
     panel.markArea = juce::Rectangle<int>(w - a + rules.markInset, rules.markTop, std::max(a - 2 * rules.markInset, 0),
@@ -104,8 +104,9 @@ void T3KToneDetailView::paint(T3KPanel& panel, juce::Graphics& g)
     const auto& accent = panel.accent;
     const auto& pictureArea = panel.pictureArea;
     const auto& tonePicture = panel.tonePicture;
-    L::spacedIn(g, juce::String::fromUTF8("\xe2\x80\xb9  ") + (panel.returnView == T3KPanel::browse ? "BROWSE" : "MY TONE3000"),
-                L::sans(7.5f, true), accent.light.withAlpha((juce::uint8)0xd9), panel.backArea, 3.0f, L::kTracking);
+    L::spacedIn(
+        g, juce::String::fromUTF8("\xe2\x80\xb9  ") + (panel.returnView == T3KPanel::browse ? "BROWSE" : "MY TONE3000"),
+        L::sans(7.5f, true), accent.light.withAlpha((juce::uint8)0xd9), panel.backArea, 3.0f, L::kTracking);
     if (panel.mark != nullptr)
         panel.mark->drawWithin(g, panel.markArea, juce::RectanglePlacement::xRight | juce::RectanglePlacement::yMid,
                                1.0f);
@@ -184,8 +185,7 @@ void T3KToneDetailView::paint(T3KPanel& panel, juce::Graphics& g)
         const auto creator = tone.user.has_value() ? L::nameOf(*tone.user) : juce::String();
         const auto creatorUrl = tone.user.has_value() ? tone.user->avatarUrl : juce::String();
         const float side = std::min(tw, 17.0f);
-        panel.drawAvatar(g, creatorUrl, creator,
-                         {x + (side - 17.0f) / 2.0f, y + (line2 - 17.0f) / 2.0f, 17.0f, 17.0f});
+        panel.drawAvatar(g, creatorUrl, creator, {x + (side - 17.0f) / 2.0f, y + (line2 - 17.0f) / 2.0f, 17.0f, 17.0f});
         g.setColour(col::label.withAlpha((juce::uint8)0xcc));
         g.setFont(L::sans(9.5f));
         g.drawText(creator, juce::Rectangle<float>(x + side + 6.0f, y, std::max(tw - side - 6.0f, 0.0f), line2),

@@ -38,9 +38,7 @@ void T3KToneStreams::takePage(Stream& stream, int page, const juce::var& documen
 
 double T3KToneStreams::coverage(const Stream& first)
 {
-    return first.tones.empty() ? -1.0
-           : first.total < 1   ? 1.0
-                               : (double)(first.tones.size() - 1) / (double)first.total;
+    return first.tones.empty() ? -1.0 : first.total < 1 ? 1.0 : (double)(first.tones.size() - 1) / (double)first.total;
 }
 
 bool T3KToneStreams::wantsMore(const std::vector<Stream>& streams, size_t i, bool everything)

@@ -487,7 +487,8 @@ TEST_F(FaceActions, WhatTheTone3000PanelHandsOverReadsTheLibraryOnce)
 {
     loadRig();
     ASSERT_TRUE(processor->library.writeState(
-        {{"B Tweed.nam", {{"source", {{"service", "tone3000"}, {"modelId", 42}, {"toneId", 7}, {"creator", "ann"}}}}}}));
+        {{"B Tweed.nam",
+          {{"source", {{"service", "tone3000"}, {"modelId", 42}, {"toneId", 7}, {"creator", "ann"}}}}}}));
     Face face(*processor, vantrelSkin());
     face.setSize(1280, 760);
     face.refresh();
