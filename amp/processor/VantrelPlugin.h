@@ -160,6 +160,10 @@ public:
         is) and makes the slot library-filled without reloading it. */
     ImportResult keepPreview(Slot slot);
 
+    /** `keepPreview`, handing back in `after` the library as the mark of the kept model left it (untouched when
+        nothing was kept), so that whoever shows the library need not read it again. */
+    ImportResult keepPreview(Slot slot, Library::Listing& after);
+
     /** `keepPreview` of every slot that plays a preview, slots 0 to 3; the results are dropped. */
     void keepPreviews();
 
@@ -390,6 +394,9 @@ protected:
     DualRig::ModelLoader alignmentLoader = &VantrelProcessor::loadAlignmentModel;
 
 private:
+    /** `keepPreview` short of marking the kept model as loaded. */
+    ImportResult keepPreviewUnmarked(Slot slot);
+
     void handleAsyncUpdate() override;
     void parameterChanged(const juce::String& parameterID, float newValue) override;
     void timerCallback() override;

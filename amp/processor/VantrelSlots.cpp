@@ -283,6 +283,22 @@ void VantrelProcessor::clearSlot(Slot slot)
 
 ImportResult VantrelProcessor::keepPreview(Slot slot)
 {
+    auto result = keepPreviewUnmarked(slot);
+    if (result.ok)
+        library.markLoaded(result.name);
+    return result;
+}
+
+ImportResult VantrelProcessor::keepPreview(Slot slot, Library::Listing& after)
+{
+    auto result = keepPreviewUnmarked(slot);
+    if (result.ok)
+        after = library.markLoadedAndList(result.name);
+    return result;
+}
+
+ImportResult VantrelProcessor::keepPreviewUnmarked(Slot slot)
+{
     ImportResult result;
     if (!validSlot(slot))
         return result;
@@ -332,7 +348,6 @@ ImportResult VantrelProcessor::keepPreview(Slot slot)
     preview[slot] = PreviewInfo{};
     forgetRefusal(slot);
 
-    library.markLoaded(result.name);
     ++stateCounter;
     triggerAsyncUpdate();
     return result;

@@ -275,13 +275,18 @@ void Session::image(const juce::String& url, int size, std::function<void(juce::
 }
 
 //======================================================================================================================
-void Session::backfillPictures(const vantrel::Library& library, std::function<void()> stored)
+void Session::backfillPictures(const vantrel::Library& library,
+                               std::function<void()> stored,
+                               const std::vector<vantrel::LibraryEntry>* listed)
 {
     if (fixture() || state != signedIn || backfilling)
         return;
 
+    std::vector<vantrel::LibraryEntry> read;
+    if (listed == nullptr)
+        read = library.entries();
     std::map<juce::int64, juce::String> work;
-    for (const auto& entry : library.entries())
+    for (const auto& entry : listed != nullptr ? *listed : read)
     {
         const auto& source = entry.source;
         if (source.service != "tone3000" || source.toneId <= 0)

@@ -159,8 +159,11 @@ public:
     static juce::Image trimBands(const juce::Image& picture);
 
     /** Gives a picture to every TONE3000 entry of `library` that has none; `stored` after each one stored.
-        Only when signed in, not on the fixture, and not while a backfill runs. Message thread. */
-    void backfillPictures(const vantrel::Library& library, std::function<void()> stored);
+        Only when signed in, not on the fixture, and not while a backfill runs. `listed`, when given, holds the
+        library's entries just read, looked through instead of reading the library again. Message thread. */
+    void backfillPictures(const vantrel::Library& library,
+                          std::function<void()> stored,
+                          const std::vector<vantrel::LibraryEntry>* listed = nullptr);
 
     //==============================================================================================================
     // Downloads into the library

@@ -151,17 +151,19 @@ void LibraryTray::open(vantrel::Slot which)
     searchField.setTextToShowWhenEmpty(amps ? "Search amp, pedal, maker, pack, tone" : "Search cabinets", col::faint);
     chip = "all";
     openPacks.clear();
-    reload();
+    // One look at the library serves the rows, the side shown and the pictures the TONE3000 side fills in.
+    const auto listed = processor.modelLibrary().listing();
+    reload(listed);
     for (const auto& entry : entries)
         if (isLoaded(entry))
             openPacks.insert(fromUtf8(entry.pack));
     rebuild();
-    setSource(lastSideWasT3k());
+    setSource(lastSideWasT3k(), &listed);
     setVisible(true);
     toFront(false);
 }
 
-void LibraryTray::setSource(bool t3k)
+void LibraryTray::setSource(bool t3k, const vantrel::Library::Listing* listed)
 {
     if (t3k && panel == nullptr)
         makePanel();
@@ -174,7 +176,10 @@ void LibraryTray::setSource(bool t3k)
         clearButton.setVisible(false);
     else
     {
-        reload();
+        if (listed != nullptr)
+            reload(*listed);
+        else
+            reload();
         rebuild();
     }
 
@@ -197,7 +202,7 @@ void LibraryTray::setSource(bool t3k)
             }
             else
                 panel->show(T3KPanel::splash);
-            panel->backfillPictures();
+            panel->backfillPictures(listed != nullptr ? &listed->entries : nullptr);
         }
     }
     resized();
@@ -225,8 +230,8 @@ void LibraryTray::makePanel()
     panel->onPlay = [this](const std::string& name) { loadFromPanel(name, false); };
     panel->onKept = [this](const std::string&)
     {
-        if (onChange)
-            onChange();
+        // The panel has just read the library after the keep; the face shows that listing.
+        announce(panel->listingAtHand());
         panel->note = "Kept in your library. Play.";
         panel->repaint();
     };
@@ -234,11 +239,14 @@ void LibraryTray::makePanel()
 
 void LibraryTray::loadFromPanel(const std::string& name, bool withNote)
 {
-    const bool ok = vantrel::choose(processor, slot, fromUtf8(name));
-    if (onChange)
-        onChange();
+    // The load lists the library once: the face's plates and the panel's rows both take that listing.
+    vantrel::Library::Listing listed;
+    const bool ok = vantrel::choose(processor, slot, fromUtf8(name), listed);
+    announce(ok ? &listed : nullptr);
     if (panel == nullptr)
         return;
+    if (ok)
+        panel->takeListing(listed);
     if (!ok)
         panel->message = processor.lastErrorSentence();
     else if (withNote)

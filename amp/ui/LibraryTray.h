@@ -84,8 +84,9 @@ public:
     void open(vantrel::Slot slot);
 
     /** Shows the TONE3000 side (true) or the library side (false). The first showing of the TONE3000 side makes
-        the panel, which is then kept. */
-    void setSource(bool t3k);
+        the panel, which is then kept. `listed`, when given, is the library just read: the side takes it instead of
+        reading the library again. */
+    void setSource(bool t3k, const vantrel::Library::Listing* listed = nullptr);
 
     /** The TONE3000 panel; null until that side was first shown. */
     T3KPanel* t3kPanel() const { return panel.get(); }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 namespace vantrel_ui
 {
@@ -158,11 +159,7 @@ void T3KPanel::previewArrived(Session::PreviewFetch record, int atSlot)
 
     if (!record.existing.empty())
     {
-        inLibrary = libraryIndex();
-        if (onPlay)
-            onPlay(record.existing);
-        else if (onLoad)
-            onLoad(record.existing);
+        handToLoad(onPlay ? onPlay : onLoad, record.existing);
     }
     else if (!record.ok)
     {
@@ -245,14 +242,10 @@ void T3KPanel::addSelected()
     {
         message.clear();
         note.clear();
-        const auto result = processor.keepPreview((vantrel::Slot)slot);
-        inLibrary = libraryIndex();
-        if (result.ok)
-        {
-            if (onKept)
-                onKept(result.name);
-        }
-        else
+        vantrel::Library::Listing listed;
+        const auto result = processor.keepPreview((vantrel::Slot)slot, listed);
+        tellKept(result, listed);
+        if (!result.ok)
             message = juce::String::fromUTF8(result.error.c_str());
         updateButtons();
         list.repaint();
@@ -278,14 +271,13 @@ void T3KPanel::addSelected()
                           auto& p = *self;
                           p.adding = false;
                           p.addingModel = 0;
-                          p.inLibrary = p.libraryIndex();
                           if (result.ok)
-                          {
-                              if (p.onLoad)
-                                  p.onLoad(result.name);
-                          }
+                              p.handToLoad(p.onLoad, result.name);
                           else
+                          {
+                              p.inLibrary = p.libraryIndex();
                               p.message = juce::String::fromUTF8(result.error.c_str());
+                          }
                           p.updateButtons();
                           p.list.repaint();
                           p.repaint();
@@ -352,20 +344,21 @@ void T3KPanel::addNext()
         juce::Component::SafePointer<T3KPanel> self(this);
         if (slotPreviewId() == id)
         {
-            const auto result = processor.keepPreview((vantrel::Slot)slot);
+            vantrel::Library::Listing listed;
+            const auto result = processor.keepPreview((vantrel::Slot)slot, listed);
             ++addDone;
             if (!result.ok)
             {
                 ++addFailed;
                 message = juce::String::fromUTF8(result.error.c_str());
             }
-            inLibrary = libraryIndex();
-            list.repaint();
             if (addQueue.empty())
             {
-                finishAll(result.ok ? result.name : std::string(), result.ok);
+                finishAll(result.ok ? result.name : std::string(), result.ok, result.ok ? &listed : nullptr);
                 return;
             }
+            inLibrary = result.ok ? indexOf(listed.entries) : libraryIndex();
+            list.repaint();
             juce::MessageManager::callAsync(
                 [self]
                 {
@@ -401,38 +394,38 @@ void T3KPanel::addNext()
                                   ++p.addFailed;
                                   p.message = juce::String::fromUTF8(result.error.c_str());
                               }
-                              p.inLibrary = p.libraryIndex();
-                              p.list.repaint();
                               if (!last)
                               {
+                                  p.inLibrary = p.libraryIndex();
+                                  p.list.repaint();
                                   p.updateButtons();
                                   p.repaint();
                                   p.addNext();
                               }
                               else
-                                  p.finishAll(result.ok ? result.name : std::string(), false);
+                                  p.finishAll(result.ok ? result.name : std::string(), false); // reads the library
                           });
         return;
     }
 }
 
-void T3KPanel::finishAll(const std::string& entryName, bool kept)
+void T3KPanel::finishAll(const std::string& entryName, bool kept, const vantrel::Library::Listing* listed)
 {
     adding = false;
     addingModel = 0;
     addTotal = 0;
     addQueue.clear();
-    inLibrary = libraryIndex();
     if (addFailed > 0)
         message =
             juce::String(addFailed) + (addFailed == 1 ? " capture" : " captures") + " did not download. " + message;
-    if (!entryName.empty())
-    {
-        if (kept && onKept)
-            onKept(entryName);
-        else if (!kept && onLoad)
-            onLoad(entryName);
-    }
+    if (entryName.empty())
+        inLibrary = libraryIndex();
+    else if (kept && listed != nullptr)
+        tellKept({true, entryName, {}}, *listed);
+    else if (kept)
+        tellKept(entryName);
+    else
+        handToLoad(onLoad, entryName);
     updateButtons();
     list.repaint();
     repaint();
@@ -458,6 +451,44 @@ void T3KPanel::cancelAdding()
     updateButtons();
     list.repaint();
     repaint();
+}
+
+void T3KPanel::handToLoad(const std::function<void(const std::string&)>& callback, const std::string& name)
+{
+    // The owner lists the library as it marks the load; that listing is the panel's too.
+    ownerListed = false;
+    if (callback)
+        callback(name);
+    if (!std::exchange(ownerListed, false))
+        inLibrary = libraryIndex();
+}
+
+void T3KPanel::takeListing(const vantrel::Library::Listing& listed)
+{
+    inLibrary = indexOf(listed.entries);
+    ownerListed = true;
+}
+
+void T3KPanel::tellKept(const vantrel::ImportResult& result, const vantrel::Library::Listing& listed)
+{
+    // A refused keep wrote nothing and listed nothing: the library is read as it stands.
+    if (!result.ok)
+    {
+        inLibrary = libraryIndex();
+        return;
+    }
+    inLibrary = indexOf(listed.entries);
+    if (!onKept)
+        return;
+    atHand = &listed;
+    onKept(result.name);
+    atHand = nullptr;
+}
+
+void T3KPanel::tellKept(const std::string& kept)
+{
+    const auto listed = processor.modelLibrary().listing();
+    tellKept({true, kept, {}}, listed);
 }
 
 bool T3KPanel::loadingModel(std::int64_t modelId) const

@@ -2,10 +2,14 @@
 
 // The TONE3000 side of the library tray: sign-in, the player's own tones, catalogue browsing, one tone with its
 // captures and the account-deletion advice, in five views over one list box, a search field and four tray
-// buttons. Everything else (chips, links, the user row, the status line) is painted into layout rectangles with
-// invisible named buttons laid over what can be clicked. Message thread only; answers of the shared session
-// reach the panel through weak references and are dropped once it is gone.
+// buttons. The panel holds the state and the actions; each view lays out and paints its part from its own file
+// (T3KSignInView, T3KOwnTonesView, T3KCatalogueView, T3KToneDetailView, T3KDeletionView), reading the layout
+// table of T3KLayout, with the chips (T3KChips), the status line (T3KStatusLine) and the list rows (T3KRows)
+// beside them. What a view paints itself (chips, links, the user row) is clicked through invisible named buttons
+// laid over it. Message thread only; answers of the shared session reach the panel through weak references and
+// are dropped once it is gone.
 
+#include "amp/library/Library.h"
 #include "amp/processor/VantrelPlugin.h"
 #include "amp/tone3000/Session.h"
 #include "amp/tone3000/t3k/Records.h"
@@ -192,7 +196,7 @@ public:
     bool signedIn() const;
 
     /** Gives missing pictures to the library's TONE3000 entries; `onPicturesChanged` when done. */
-    void backfillPictures();
+    void backfillPictures(const std::vector<vantrel::LibraryEntry>* listed = nullptr);
 
     /** Starts loading the current view's list afresh; answers of earlier loads are dropped from then on. */
     void reloadList();
@@ -213,6 +217,16 @@ public:
     void updateButtons();
     /** Model id to library entry name for every TONE3000 entry of the library (the last one read wins). */
     std::map<std::int64_t, std::string> libraryIndex() const;
+    /** `libraryIndex` of entries already read. */
+    static std::map<std::int64_t, std::string> indexOf(const std::vector<vantrel::LibraryEntry>& entries);
+
+    /** The owner's listing of the library, read while it took an entry the panel handed it (`onLoad`, `onPlay`):
+        `inLibrary` comes from it instead of another read of the library. */
+    void takeListing(const vantrel::Library::Listing& listed);
+
+    /** While `onKept` runs: the library as the panel read it after the keep, so that the owner need not read it
+        again. Null at any other time. */
+    const vantrel::Library::Listing* listingAtHand() const { return atHand; }
     /** Plays model `modelId` of the open tone as a preview in the slot. */
     void previewModel(std::int64_t modelId);
     /** The model id of the preview the slot plays, 0 when it plays none. */
@@ -232,8 +246,9 @@ public:
     void addAll();
     /** Handles the next queued model of an ADD ALL run. */
     void addNext();
-    /** Ends an ADD ALL run: the failure count in front of the last sentence, and the last entry loaded or kept. */
-    void finishAll(const std::string& entryName, bool kept);
+    /** Ends an ADD ALL run: the failure count in front of the last sentence, and the last entry loaded or kept
+        (`listed`, when given, is the library as that keep left it). */
+    void finishAll(const std::string& entryName, bool kept, const vantrel::Library::Listing* listed = nullptr);
     /** CANCEL of an ADD or an ADD ALL run: the download under way is broken off (nothing of it enters the
         library), the queue dropped and the panel back to its plain state at once; the file thread is free. */
     void cancelAdding();
@@ -253,10 +268,8 @@ public:
     /** Whether a tone is open and its format plays on this panel's plate. */
     bool toneFits() const;
 
-    /** Width of `text` drawn letter-spaced by 1.4; 0 for "". */
+    /** The panel's lettering (`T3KLettering`), as its parts draw it. */
     static float spacedWidth(const juce::String& text, const juce::Font& font);
-
-    /** Draws the longest beginning of `text` that fits `maxWidth`, letter-spaced, starting exactly at `x`. */
     static void drawLeftSpaced(juce::Graphics& g,
                                const juce::String& text,
                                const juce::Font& font,
@@ -265,19 +278,12 @@ public:
                                float baseline,
                                float tracking,
                                float maxWidth);
-
-    /** The longest beginning of `text` that `drawLeftSpaced` draws, and its width. */
     static std::pair<juce::String, float>
     fitLeftSpaced(const juce::String& text, const juce::Font& font, float tracking, float maxWidth);
-
-    /** The badge the meta line shows for a tone's raw "license" text. */
     static juce::String licenceBadge(const juce::String& licence);
 
     /** The creator's round picture in `area`, fetched once per address, or their initial on accent 3. */
     void drawAvatar(juce::Graphics& g, const juce::String& url, const juce::String& name, juce::Rectangle<float> area);
-
-    /** The address "EMAIL TONE3000" opens. */
-    juce::String deleteMailAddress() const;
 
     /** The tone id `openTone` asked for last (its answer alone may fill the view). */
     int requestedToneId = 0;
@@ -294,81 +300,31 @@ public:
     void changeListenerCallback(juce::ChangeBroadcaster*) override;
     void timerCallback() override;
 
+    /** Opens the open tone's page on TONE3000 in the browser. */
+    void openLink();
+
 private:
     void report() const;
     void relabel(TrayButton& button, const juce::String& text);
     void mainAction();
     void secondAction();
-    void openLink();
-    void syncHits();
-    void layoutChips(juce::Rectangle<int>& r);
-    void placeFooter(int rowY, int rowH);
-    void paintChips(juce::Graphics& g);
-    void paintEmptyList(juce::Graphics& g);
-    void paintStatus(juce::Graphics& g);
-    void paintDetails(juce::Graphics& g);
+
+    /** Hands the library entry `name` to `callback` (a load), then refreshes `inLibrary` from the owner's listing
+        when it gave one through `takeListing`, otherwise with one read of the library. */
+    void handToLoad(const std::function<void(const std::string&)>& callback, const std::string& name);
+    /** After a keep: `inLibrary` from `listed`, the library as the keep left it, and `onKept` with that listing at
+        hand; for a refused keep, `inLibrary` read afresh and no `onKept`. */
+    void tellKept(const vantrel::ImportResult& result, const vantrel::Library::Listing& listed);
+    /** `tellKept` of the entry `kept` (kept earlier in a run), with one read of the library. */
+    void tellKept(const std::string& kept);
+
+    const vantrel::Library::Listing* atHand = nullptr;
+    bool ownerListed = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(T3KPanel)
 };
 
-/** A tone of the `mine` or `browse` list: picture, title, gear and format, creator and capture count. A click
-    opens the tone. */
-class T3KPanel::ToneRow : public juce::Component
-{
-public:
-    explicit ToneRow(T3KPanel& owner);
-
-    /** Shows `t` from now on: its picture is asked for again, and a late one of the earlier tone is ignored. */
-    void bind(const ::t3k::ui::Tone& t);
-
-    /** The capture count the row shows. */
-    int count() const;
-
-    /** The count an adjustable listing shows for a tone (0 for a tone not in it). */
-    static int adjustableCount(int toneId);
-
-    void paint(juce::Graphics& g) override;
-    void mouseUp(const juce::MouseEvent& e) override;
-    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
-
-    T3KPanel& panel;
-    ::t3k::ui::Tone tone;
-    juce::Image picture;
-    bool pictureAsked = false;
-
-private:
-    void press();
-};
-
-/** A model of the open tone with its state: PLAYING, IN LIBRARY, LOADING (CANCEL under the pointer) or CLICK TO
-    PLAY. A click previews it, or cancels its loading. */
-class T3KPanel::ModelRow : public juce::Component
-{
-public:
-    explicit ModelRow(T3KPanel& owner);
-
-    void bind(const ::t3k::ui::Model& m);
-
-    /** The badge text and whether the playing dot is drawn; empty text when the tone does not fit. */
-    struct Badge
-    {
-        juce::String text;
-        bool dot = false;
-    };
-    Badge badge() const;
-
-    /** Whether the model plays in the slot (as its preview, or as the library entry loaded in any slot). */
-    bool playing() const;
-
-    void paint(juce::Graphics& g) override;
-    void mouseUp(const juce::MouseEvent& e) override;
-    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
-
-    T3KPanel& panel;
-    ::t3k::ui::Model model;
-
-private:
-    void press();
-};
-
 } // namespace vantrel_ui
+
+// The rows are the panel's own nested classes: whoever includes the panel can make and inspect them.
+#include "amp/tone3000/panel/T3KRows.h"

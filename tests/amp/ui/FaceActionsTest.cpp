@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using Probe = vantrel::VantrelProcessorProbe;
 
 namespace
@@ -457,6 +459,99 @@ TEST_F(FaceActions, AChoiceInTheTrayReadsTheLibraryOnce)
         EXPECT_EQ(fresh.plates[CabinetA].creator, creator);
     }
     EXPECT_EQ(face.plates[CabinetA].creator, "ann");
+}
+
+TEST_F(FaceActions, OpeningTheTrayReadsTheLibraryOnceOnEitherSide)
+{
+    loadRig();
+    Face face(*processor, vantrelSkin());
+    face.setSize(1280, 760);
+    face.refresh();
+    auto& tray = face.libraryTray;
+    const auto& reads = processor->modelLibrary().reads();
+    const bool side = vantrel_ui::LibraryTray::lastSideWasT3k();
+    for (const bool t3k : {false, true, false})
+    {
+        SCOPED_TRACE(t3k ? "TONE3000 side" : "library side");
+        vantrel_ui::LibraryTray::lastSideWasT3k() = t3k;
+        const int scans = reads.folderScans, sidecars = reads.sidecarReads, states = reads.stateReads;
+        tray.open(AmpA);
+        EXPECT_EQ(tray.showsT3k(), t3k);
+        EXPECT_EQ(reads.folderScans - scans, 1);
+        EXPECT_EQ(reads.sidecarReads - sidecars, 5) << "each of the five sidecars once";
+        EXPECT_EQ(reads.stateReads - states, 1);
+        EXPECT_EQ(tray.listedEntries().size(), 3u) << "the rows show the captures";
+        tray.close();
+    }
+    vantrel_ui::LibraryTray::lastSideWasT3k() = side;
+}
+
+TEST_F(FaceActions, WhatTheTone3000PanelHandsOverReadsTheLibraryOnce)
+{
+    loadRig();
+    ASSERT_TRUE(Probe::library(*processor).writeState(
+        {{"B Tweed.nam",
+          {{"source", {{"service", "tone3000"}, {"modelId", 42}, {"toneId", 7}, {"creator", "ann"}}}}}}));
+    Face face(*processor, vantrelSkin());
+    face.setSize(1280, 760);
+    face.refresh();
+    auto& tray = face.libraryTray;
+    face.plates[AmpA].onClick();
+    tray.setSource(true);
+    auto* panel = tray.t3kPanel();
+    ASSERT_NE(panel, nullptr);
+    const auto& reads = processor->modelLibrary().reads();
+
+    // The capture clicked is in the library already: the session finds it there and the slot loads it.
+    ::t3k::ui::Tone tone;
+    tone.id = 7;
+    tone.format = "nam";
+    ::t3k::ui::Model model;
+    model.id = 42;
+    panel->tone = tone;
+    panel->models = {model};
+    int scans = reads.folderScans, sidecars = reads.sidecarReads, states = reads.stateReads;
+    panel->previewModel(42);
+    EXPECT_EQ(processor->slotNames()[AmpA], "B Tweed.nam");
+    EXPECT_EQ(reads.folderScans - scans, 1);
+    EXPECT_EQ(reads.sidecarReads - sidecars, 5) << "each of the five sidecars once";
+    EXPECT_EQ(reads.stateReads - states, 2) << "the session's look for the model, then the load's mark";
+    EXPECT_EQ(panel->inLibrary, panel->libraryIndex());
+    EXPECT_EQ(panel->inLibrary.at(42), "B Tweed.nam");
+    EXPECT_EQ(face.plates[AmpA].creator, "ann");
+
+    // A preview played, then kept by ADD: the keep writes it into the library, which is read once afterwards.
+    vantrel::t3k::Session::PreviewFetch fetched;
+    fetched.ok = true;
+    fetched.status = 200;
+    fetched.data.append(kAmp, std::strlen(kAmp));
+    fetched.fileName = "Kept.nam";
+    fetched.source.service = "tone3000";
+    fetched.source.modelId = 43;
+    fetched.source.toneId = 8;
+    fetched.source.creator = "bo";
+    panel->previewArrived(fetched, AmpA);
+    ASSERT_EQ(panel->slotPreviewId(), 43);
+    tone.id = 8;
+    model.id = 43;
+    panel->tone = tone;
+    panel->models = {model};
+    panel->selectedModelId = 43;
+
+    scans = reads.folderScans, sidecars = reads.sidecarReads, states = reads.stateReads;
+    panel->addSelected();
+    EXPECT_EQ(panel->note, "Kept in your library. Play.");
+    EXPECT_EQ(panel->slotPreviewId(), 0);
+    EXPECT_EQ(reads.folderScans - scans, 1);
+    EXPECT_EQ(reads.sidecarReads - sidecars, 7) << "the kept model's as it is written, then all six once each";
+    EXPECT_EQ(reads.stateReads - states, 3) << "the look for the model, and the writes of its source and its load";
+    EXPECT_EQ(panel->inLibrary, panel->libraryIndex());
+    ASSERT_EQ(panel->inLibrary.count(43), 1u);
+    EXPECT_EQ(face.plates[AmpA].creator, "bo");
+    Face fresh(*processor, vantrelSkin());
+    fresh.refresh();
+    EXPECT_EQ(fresh.plates[AmpA].creator, face.plates[AmpA].creator);
+    EXPECT_EQ(fresh.plates[AmpA].steppable, face.plates[AmpA].steppable);
 }
 
 TEST_F(FaceActions, PlateStepping)
