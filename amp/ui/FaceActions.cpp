@@ -775,13 +775,8 @@ void Face::stepSlot(vantrel::Slot slot, int direction)
         for (int t = 0; t < tries; ++t, index += step)
         {
             const auto& name = names[(size_t)(((index % n) + n) % n)];
-            if (processor.loadNamed(juce::String::fromUTF8(name.c_str()), slot))
-            {
-                if (slot != vantrel::CabinetB)
-                    processor.syncRight();
-                processor.requestRemeasure();
+            if (processor.placeNamed(slot, juce::String::fromUTF8(name.c_str())))
                 break;
-            }
         }
     }
     refresh();
@@ -809,12 +804,7 @@ void Face::setFromHook(const char* id, float normalised)
 
 bool Face::loadByName(vantrel::Slot slot, const juce::String& name)
 {
-    if (!processor.loadNamed(name, slot))
-        return false;
-    if (slot != vantrel::CabinetB)
-        processor.syncRight();
-    processor.requestRemeasure();
-    return true;
+    return processor.placeNamed(slot, name);
 }
 
 bool Face::loadFromPath(vantrel::Slot slot, const juce::String& text)
@@ -822,17 +812,9 @@ bool Face::loadFromPath(vantrel::Slot slot, const juce::String& text)
     // "~" is the home folder and a relative path starts at the working folder, as everywhere in the program.
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(text);
     const auto name = file.getFileName();
-    bool loaded = false;
     if (processor.library.resolve(name.toStdString()).isNotEmpty())
-        loaded = processor.loadNamed(name, slot);
-    else
-        loaded = processor.load(file, slot);
-    if (!loaded)
-        return false;
-    if (slot != vantrel::CabinetB)
-        processor.syncRight();
-    processor.requestRemeasure();
-    return true;
+        return processor.placeNamed(slot, name);
+    return processor.placeFile(slot, file);
 }
 
 void Face::setKnobsFromText(int rig, const juce::String& text)
@@ -971,11 +953,7 @@ void Face::runStartup()
                                                                {"TOLVANE_VANTREL_AMP_B_LAST", vantrel::AmpB}};
         for (const auto& [variable, slot] : lasts)
             if (const auto v = environment(variable))
-                if (processor.load(juce::File::getCurrentWorkingDirectory().getChildFile(*v), slot))
-                {
-                    processor.syncRight();
-                    processor.requestRemeasure();
-                }
+                processor.placeFile(slot, juce::File::getCurrentWorkingDirectory().getChildFile(*v));
         if (const auto v = environment("TOLVANE_VANTREL_KNOBS"))
             setKnobsFromText(0, *v);
         if (const auto v = environment("TOLVANE_VANTREL_KNOBS_B"))

@@ -177,7 +177,7 @@ void T3KPanel::previewArrived(Session::PreviewFetch record, int atSlot)
         {
             proc.refuse(target, kNotWritten);
         }
-        else if (proc.load(juce::File(juce::String(file.string())), target))
+        else if (proc.placeFile(target, juce::File(juce::String(file.string()))))
         {
             played = true;
             vantrel::PreviewInfo info;
@@ -188,9 +188,6 @@ void T3KPanel::previewArrived(Session::PreviewFetch record, int atSlot)
                 info.picture = (file.parent_path() / "tone.jpg").string();
             proc.preview[(size_t)atSlot] = std::move(info);
             ++proc.stateCounter;
-            if (target != vantrel::CabinetB)
-                proc.syncRight();
-            proc.requestRemeasure();
         }
         else
         {
