@@ -2,7 +2,10 @@
 // shows the new model. The largest capture we hold (A2.nam, 650 kB of WaveNet weights) is chosen for rig A's amp
 // while a cabinet plays and rig B follows rig A, so the choice also fills rig B and its twin and asks for an
 // alignment. Each iteration first goes back to a small capture, and both choices' alignment work is let finish, all
-// untimed: every timed click is a real change, and nothing of the previous one is still running.
+// untimed: every timed click is a real change, and nothing of the previous one is still running. The time is the wall
+// clock of the click; the counter "busy" is the message thread's own processor time over the same span (what the
+// thread spent working), in milliseconds per choice. For a figure the machine's other work does not move, run the
+// two-iteration form under callgrind collecting `timedChoice` only (the message thread's instructions of the span).
 #include "amp/processor/VantrelPlugin.h"
 #include "amp/ui/Face.h"
 #include "bench/BenchSupport.h"
@@ -12,6 +15,7 @@
 #include <juce_events/juce_events.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <memory>
 
@@ -46,6 +50,14 @@ struct BenchLibrary
     fs::path root = folder / "Captures";
 };
 
+/** The calling thread's processor time in seconds. */
+double threadSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 /** Clicks the row of `name` in the tray opened on `slot`. */
 bool click(vantrel_ui::Face& face, vantrel::Slot slot, const std::string& name)
 {
@@ -64,6 +76,14 @@ bool click(vantrel_ui::Face& face, vantrel::Slot slot, const std::string& name)
                 return true;
             }
     return false;
+}
+
+/** The span measured: the click on the largest capture until the nameplate shows it. Kept out of line so that a
+    profiler can collect exactly this. */
+[[gnu::noinline]] void timedChoice(vantrel_ui::Face& face)
+{
+    click(face, vantrel::AmpA, kLargest);
+    face.refresh();
 }
 
 /** Runs the message loop until the alignment serial moves past `before` (at most 20 s). */
@@ -97,21 +117,26 @@ void BM_ChooseLargestCaptureInTheTray(benchmark::State& state)
     choose(vantrel::CabinetA, kCabinet);
     choose(vantrel::AmpA, kLargest); // the first load of a file also measures its loudness: not timed
     const juce::String wanted = face.plates[vantrel::AmpA].title;
+    double busy = 0.0;
 
     for (auto _ : state)
     {
         choose(vantrel::AmpA, kSmall);
         const auto before = processor.rig.storedAlignment.alignmentSerial;
+        const double startBusy = threadSeconds();
         const auto start = std::chrono::steady_clock::now();
-        click(face, vantrel::AmpA, kLargest);
-        face.refresh();
+        timedChoice(face);
         const auto end = std::chrono::steady_clock::now();
+        busy += threadSeconds() - startBusy;
         if (face.plates[vantrel::AmpA].title != wanted)
             state.SkipWithError("the nameplate does not show the chosen capture");
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         settle(processor, before);
     }
+    const auto choices = static_cast<double>(state.iterations());
+    state.counters["busy"] = benchmark::Counter(busy * 1000.0 / choices);
 }
 BENCHMARK(BM_ChooseLargestCaptureInTheTray)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ChooseLargestCaptureInTheTray)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
