@@ -4,8 +4,7 @@
 // alignment. Each iteration first goes back to a small capture, and both choices' alignment work is let finish, all
 // untimed: every timed click is a real change, and nothing of the previous one is still running. The time is the wall
 // clock of the click; the counter "busy" is the message thread's own processor time over the same span (what the
-// thread spent working), in milliseconds per choice. For a figure the machine's other work does not move, run the
-// two-iteration form under callgrind collecting `timedChoice` only (the message thread's instructions of the span).
+// thread spent working), in milliseconds per choice.
 #include "amp/processor/VantrelPlugin.h"
 #include "amp/ui/Face.h"
 #include "bench/BenchSupport.h"
@@ -78,9 +77,8 @@ bool click(vantrel_ui::Face& face, vantrel::Slot slot, const std::string& name)
     return false;
 }
 
-/** The span measured: the click on the largest capture until the nameplate shows it. Kept out of line so that a
-    profiler can collect exactly this. */
-[[gnu::noinline]] void timedChoice(vantrel_ui::Face& face)
+/** The span measured: the click on the largest capture until the nameplate shows it. */
+void timedChoice(vantrel_ui::Face& face)
 {
     click(face, vantrel::AmpA, kLargest);
     face.refresh();
@@ -137,6 +135,5 @@ void BM_ChooseLargestCaptureInTheTray(benchmark::State& state)
     state.counters["busy"] = benchmark::Counter(busy * 1000.0 / choices);
 }
 BENCHMARK(BM_ChooseLargestCaptureInTheTray)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_ChooseLargestCaptureInTheTray)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
