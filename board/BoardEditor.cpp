@@ -207,17 +207,11 @@ void BoardEditor::loadIntoAmp(const juce::String& value, vantrel::Slot slot)
         amp.clearSlot(slot);
         return;
     }
-    bool loaded = false;
     if ((value.startsWith("/") || value.startsWith("~")) && juce::File::isAbsolutePath(value) &&
         juce::File(value).existsAsFile())
-        loaded = amp.load(juce::File(value), slot);
+        amp.placeFile(slot, juce::File(value));
     else
-        loaded = amp.loadNamed(value, slot);
-    if (loaded)
-    {
-        amp.syncRight();
-        amp.requestRemeasure();
-    }
+        amp.placeNamed(slot, value);
 }
 
 void BoardEditor::applyHooks()

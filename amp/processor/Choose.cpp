@@ -39,16 +39,6 @@ bool stepsAmong(const VantrelProcessor& processor, Slot slot, const std::vector<
     return processor.slotNames()[slot] != juce::String::fromUTF8(order.front().c_str());
 }
 
-bool loaded(VantrelProcessor& processor, Slot slot, const juce::String& name)
-{
-    if (!processor.loadNamed(name, slot))
-        return false;
-    if (slot != CabinetB)
-        processor.syncRight();
-    processor.requestRemeasure();
-    return true;
-}
-
 } // namespace
 
 bool canStep(const VantrelProcessor& processor, Slot slot)
@@ -65,7 +55,7 @@ bool canStep(const VantrelProcessor& processor, Slot slot, const std::vector<Lib
 
 bool choose(VantrelProcessor& processor, Slot slot, const juce::String& name)
 {
-    if (!loaded(processor, slot, name))
+    if (!processor.placeNamed(slot, name))
         return false;
     processor.modelLibrary().markLoaded(name.toStdString());
     return true;
@@ -73,7 +63,7 @@ bool choose(VantrelProcessor& processor, Slot slot, const juce::String& name)
 
 bool choose(VantrelProcessor& processor, Slot slot, const juce::String& name, Library::Listing& after)
 {
-    if (!loaded(processor, slot, name))
+    if (!processor.placeNamed(slot, name))
         return false;
     after = processor.modelLibrary().markLoadedAndList(name.toStdString());
     return true;

@@ -70,9 +70,12 @@ void VantrelProcessor::remeasure()
         return;
     }
 
+    // The job makes its models from the slots' reads; it reads a file only where a slot keeps no read of it.
     DualRig::ChainPaths chainA;
     chainA.amp = slotPath[0].toStdString();
+    chainA.ampImage = slotImage[0];
     chainA.cab = above(raw.cabOn) ? slotPath[1].toStdString() : std::string();
+    chainA.cabImage = above(raw.cabOn) ? slotImage[1] : nullptr;
     chainA.ampBypassed = !above(raw.ampOn);
     if (chainA.ampBypassed)
     {
@@ -85,13 +88,17 @@ void VantrelProcessor::remeasure()
     if (slotPath[2].isNotEmpty())
     {
         chainB.amp = slotPath[2].toStdString();
+        chainB.ampImage = slotImage[2];
         chainB.cab = above(raw.cabOnB) ? slotPath[3].toStdString() : std::string();
+        chainB.cabImage = above(raw.cabOnB) ? slotImage[3] : nullptr;
         chainB.ampBypassed = !above(raw.ampOnB);
     }
     else
     {
         chainB.amp = chainA.amp;
+        chainB.ampImage = chainA.ampImage;
         chainB.cab = chainA.cab;
+        chainB.cabImage = chainA.cabImage;
         chainB.ampBypassed = chainA.ampBypassed;
     }
 

@@ -2,6 +2,7 @@
 
 #include "amp/engine/dual_rig/DualRig.h"
 #include "amp/engine/core/Model.h"
+#include "amp/engine/core/ModelImage.h"
 #include "amp/library/Library.h"
 #include "amp/library/PreviewStore.h"
 #include "amp/processor/FaceState.h"
@@ -137,6 +138,14 @@ public:
     /** Loads the library model `name` into `slot` through `load`; on success the slot remembers the name. */
     bool loadNamed(const juce::String& name, Slot slot);
 
+    /** What every choice of a model does, from the tray, the face, the TONE3000 panel or a start-up hook: loads the
+        library model `name` (`placeNamed`) or the file `file` (`placeFile`) into `slot`, then rig B follows
+        (unless the slot is rig B's cabinet) and a new alignment is asked for. The file is read once: rig B's
+        copies, the twin and the alignment job are all made from that read. False when the load was refused;
+        `lastError` says why and nothing else happens. */
+    bool placeNamed(Slot slot, const juce::String& name);
+    bool placeFile(Slot slot, const juce::File& file);
+
     /** Hands `model` (may be none) to the stage of `slot`, and `twin` (may be none) to the twin engine's stage for
         slots 2 and 3, both already prepared; then refreshes the latency and counts a change. */
     void swapModel(std::unique_ptr<Model> model, Slot slot, std::unique_ptr<Model> twin);
@@ -144,12 +153,16 @@ public:
     /** `swapModel`; when `model` is none, the slot also forgets its path, name, knob values and preview. */
     void swapIn(std::unique_ptr<Model> model, Slot slot, std::unique_ptr<Model> twin);
 
-    /** A second, independently read copy of the model file at `path` with `knobs` applied when there is one
-        value per knob, prepared for rig B's engine; none for an empty path or a file that does not load. */
-    std::unique_ptr<Model> twinOf(const juce::String& path, const std::vector<float>& knobs = {});
+    /** A second, independent model of the file at `path` with `knobs` applied when there is one value per knob,
+        prepared for rig B's engine: made from `image` when there is one, else read from `path`; none for an empty
+        path or a file that does not load. */
+    std::unique_ptr<Model> twinOf(const juce::String& path,
+                                  const std::vector<float>& knobs = {},
+                                  const std::shared_ptr<const ModelImage>& image = nullptr);
 
-    /** Brings rig B in line with the slots: fresh copies of rig A's models (with rig A's knob values) while
-        slot 2 is empty, otherwise no copied cabinet without a slot 3 of its own. */
+    /** Brings rig B in line with the slots: copies of rig A's models (with rig A's knob values) while slot 2 is
+        empty, otherwise no copied cabinet without a slot 3 of its own. A stage that already plays a copy of the
+        very read rig A's slot holds is left as it is. */
     void syncRight();
 
     /** Empties `slot`; emptying slot 2 empties slot 3 too. Then rig B follows (`syncRight`, except for slot 3)
@@ -326,6 +339,14 @@ private:
     /** Full path of the file in each slot; empty when empty (and for rig B while it copies rig A). */
     std::array<juce::String, 4> slotPath;
 
+    /** The one read of each slot's file, from which rig B's copies, the twin and the alignment jobs make their
+        models; empty when the slot is empty or its reader keeps no image. */
+    std::array<std::shared_ptr<const ModelImage>, 4> slotImage;
+
+    /** The read of rig A's amp and cabinet that rig B's amp and cabinet stages play copies of; empty when the
+        stage holds anything else. */
+    std::array<std::shared_ptr<const ModelImage>, 2> rigBCopyOf;
+
     /** The last sentence for the player from a slot operation, and the slot it concerns. */
     juce::String lastError;
     int lastErrorSlot = 0;
@@ -396,6 +417,10 @@ protected:
 private:
     /** `keepPreview` short of marking the kept model as loaded. */
     ImportResult keepPreviewUnmarked(Slot slot);
+
+    /** What follows a model placed in `slot`: rig B follows (unless the slot is rig B's cabinet) and a new alignment
+        is asked for. Always true, for `return load(...) && followed(slot)`. */
+    bool followed(Slot slot);
 
     void handleAsyncUpdate() override;
     void parameterChanged(const juce::String& parameterID, float newValue) override;

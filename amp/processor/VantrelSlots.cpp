@@ -2,6 +2,7 @@
 // with rig A, emptying slots and keeping TONE3000 previews in the library.
 #include "amp/processor/VantrelPlugin.h"
 
+#include "amp/engine/core/ModelImage.h"
 #include "amp/engine/knobs/Knobs.h"
 #include "framework/platform/SafeFiles.h"
 
@@ -109,6 +110,7 @@ bool VantrelProcessor::load(const juce::File& file, Slot slot)
         return fail(*this, slot, juce::String::fromUTF8(result.message.c_str()));
 
     std::unique_ptr<Model> model = std::move(result.model);
+    std::shared_ptr<const ModelImage> image = std::move(result.image);
     if (isCabinet(model->info()) != !isAmpSlot(slot))
         // The refused model goes here, on the message thread, without having touched a stage.
         return fail(*this, slot, isAmpSlot(slot) ? kCabinetInAmpSlot : kAmpInCabinetSlot);
@@ -131,10 +133,11 @@ bool VantrelProcessor::load(const juce::File& file, Slot slot)
 
     std::unique_ptr<Model> twin;
     if (rigOf(slot) == 1)
-        twin = twinOf(path, slot == AmpB ? knobs : std::vector<float>{});
+        twin = twinOf(path, slot == AmpB ? knobs : std::vector<float>{}, image);
 
     swapIn(std::move(model), slot, std::move(twin));
     slotPath[slot] = path;
+    slotImage[slot] = std::move(image);
     slotName[slot] = {};
 
     PreviewInfo& previewed = preview[slot];
@@ -163,6 +166,24 @@ bool VantrelProcessor::loadNamed(const juce::String& name, Slot slot)
     return true;
 }
 
+bool VantrelProcessor::placeNamed(Slot slot, const juce::String& name)
+{
+    return loadNamed(name, slot) && followed(slot);
+}
+
+bool VantrelProcessor::placeFile(Slot slot, const juce::File& file)
+{
+    return load(file, slot) && followed(slot);
+}
+
+bool VantrelProcessor::followed(Slot slot)
+{
+    if (slot != CabinetB)
+        syncRight();
+    requestRemeasure();
+    return true;
+}
+
 void VantrelProcessor::swapModel(std::unique_ptr<Model> model, Slot slot, std::unique_ptr<Model> twin)
 {
     if (!validSlot(slot))
@@ -179,6 +200,10 @@ void VantrelProcessor::swapModel(std::unique_ptr<Model> model, Slot slot, std::u
     };
     const float mixControl = control("mix", 1.0f);
     const float outputControl = control("output", 0.5f);
+
+    // Whatever rig B's stage takes now is no longer a copy of rig A's slot (`syncRight` says when it is).
+    if (rigB)
+        rigBCopyOf[isAmpSlot(slot) ? 0 : 1] = nullptr;
 
     std::unique_ptr<VantrelEngine::RetiredModels> retired, retiredTwin;
     {
@@ -208,6 +233,7 @@ void VantrelProcessor::swapIn(std::unique_ptr<Model> model, Slot slot, std::uniq
     if (!emptying)
         return;
     slotPath[slot] = {};
+    slotImage[slot] = nullptr;
     slotName[slot] = {};
     if (isAmpSlot(slot))
         rigKnobs[static_cast<std::size_t>(rigOf(slot))].clear();
@@ -218,16 +244,22 @@ void VantrelProcessor::swapIn(std::unique_ptr<Model> model, Slot slot, std::uniq
     }
 }
 
-std::unique_ptr<Model> VantrelProcessor::twinOf(const juce::String& path, const std::vector<float>& knobs)
+std::unique_ptr<Model> VantrelProcessor::twinOf(const juce::String& path,
+                                                const std::vector<float>& knobs,
+                                                const std::shared_ptr<const ModelImage>& image)
 {
     if (path.isEmpty())
         return nullptr;
-    LoadResult result = readModel(toPath(path));
-    if (result.status != LoadResult::kBuilt || result.model == nullptr)
+    std::unique_ptr<Model> model;
+    if (image != nullptr)
+        model = image->make();
+    else if (LoadResult result = readModel(toPath(path)); result.status == LoadResult::kBuilt)
+        model = std::move(result.model);
+    if (model == nullptr)
         return nullptr;
-    applyKnobs(*result.model, knobs);
-    result.model->reset(rig.engineB.sampleRate(), rig.engineB.maxBlockSize());
-    return std::move(result.model);
+    applyKnobs(*model, knobs);
+    model->reset(rig.engineB.sampleRate(), rig.engineB.maxBlockSize());
+    return model;
 }
 
 void VantrelProcessor::syncRight()
@@ -242,25 +274,21 @@ void VantrelProcessor::syncRight()
         return;
     }
 
-    // Rig B copies rig A: every copy is a fresh read of rig A's file, never a share of a playing model.
+    // Rig B copies rig A: every copy is a model of its own, made from the read rig A's slot holds (or, for a
+    // reader that keeps no image, a fresh read of rig A's file), never a share of a playing model.
     for (const auto& [source, target] : {std::pair{AmpA, AmpB}, std::pair{CabinetA, CabinetB}})
     {
-        std::unique_ptr<Model> copy, twin;
-        const juce::String& path = slotPath[source];
-        if (path.isNotEmpty())
-        {
-            LoadResult result = readModel(toPath(path));
-            if (result.status == LoadResult::kBuilt && result.model != nullptr)
-            {
-                const bool amp = source == AmpA;
-                copy = std::move(result.model);
-                if (amp)
-                    applyKnobs(*copy, rigKnobs[0]);
-                copy->reset(rig.engineB.sampleRate(), rig.engineB.maxBlockSize());
-                twin = twinOf(path, amp ? rigKnobs[0] : std::vector<float>{});
-            }
-        }
-        swapModel(std::move(copy), target, std::move(twin));
+        const std::shared_ptr<const ModelImage>& image = slotImage[source];
+        const std::size_t copy = source == AmpA ? 0 : 1;
+        if (image != nullptr && rigBCopyOf[copy] == image)
+            continue; // rig B already plays this very read: nothing to read or hand over
+        const std::vector<float> knobs = source == AmpA ? rigKnobs[0] : std::vector<float>{};
+        std::unique_ptr<Model> model = twinOf(slotPath[source], knobs, image);
+        std::unique_ptr<Model> twin = model != nullptr ? twinOf(slotPath[source], knobs, image) : nullptr;
+        const bool copied = model != nullptr;
+        swapModel(std::move(model), target, std::move(twin));
+        if (copied)
+            rigBCopyOf[copy] = image;
     }
 }
 
@@ -276,9 +304,7 @@ void VantrelProcessor::clearSlot(Slot slot)
         slotPath[CabinetB] = {};
         swapIn(nullptr, CabinetB, nullptr);
     }
-    if (slot != CabinetB)
-        syncRight();
-    requestRemeasure();
+    followed(slot);
 }
 
 ImportResult VantrelProcessor::keepPreview(Slot slot)

@@ -44,13 +44,8 @@ void Face::stepSlot(vantrel::Slot slot, int direction)
         for (int t = 0; t < tries; ++t, index += step)
         {
             const auto& name = names[(size_t)(((index % n) + n) % n)];
-            if (processor.loadNamed(juce::String::fromUTF8(name.c_str()), slot))
-            {
-                if (slot != vantrel::CabinetB)
-                    processor.syncRight();
-                processor.requestRemeasure();
+            if (processor.placeNamed(slot, juce::String::fromUTF8(name.c_str())))
                 break;
-            }
         }
     }
     refresh();

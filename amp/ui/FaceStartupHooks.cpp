@@ -76,12 +76,7 @@ void Face::setFromHook(const char* id, float normalised)
 
 bool Face::loadByName(vantrel::Slot slot, const juce::String& name)
 {
-    if (!processor.loadNamed(name, slot))
-        return false;
-    if (slot != vantrel::CabinetB)
-        processor.syncRight();
-    processor.requestRemeasure();
-    return true;
+    return processor.placeNamed(slot, name);
 }
 
 bool Face::loadFromPath(vantrel::Slot slot, const juce::String& text)
@@ -89,17 +84,9 @@ bool Face::loadFromPath(vantrel::Slot slot, const juce::String& text)
     // "~" is the home folder and a relative path starts at the working folder, as everywhere in the program.
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(text);
     const auto name = file.getFileName();
-    bool loaded = false;
     if (processor.modelLibrary().resolve(name.toStdString()).isNotEmpty())
-        loaded = processor.loadNamed(name, slot);
-    else
-        loaded = processor.load(file, slot);
-    if (!loaded)
-        return false;
-    if (slot != vantrel::CabinetB)
-        processor.syncRight();
-    processor.requestRemeasure();
-    return true;
+        return processor.placeNamed(slot, name);
+    return processor.placeFile(slot, file);
 }
 
 void Face::setKnobsFromText(int rig, const juce::String& text)
@@ -234,11 +221,7 @@ void Face::runStartup()
                                                                {"TOLVANE_VANTREL_AMP_B_LAST", vantrel::AmpB}};
         for (const auto& [variable, slot] : lasts)
             if (const auto v = environment(variable))
-                if (processor.load(juce::File::getCurrentWorkingDirectory().getChildFile(*v), slot))
-                {
-                    processor.syncRight();
-                    processor.requestRemeasure();
-                }
+                processor.placeFile(slot, juce::File::getCurrentWorkingDirectory().getChildFile(*v));
         if (const auto v = environment("TOLVANE_VANTREL_KNOBS"))
             setKnobsFromText(0, *v);
         if (const auto v = environment("TOLVANE_VANTREL_KNOBS_B"))

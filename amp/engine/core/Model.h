@@ -25,6 +25,8 @@ struct EngineConfig
 namespace vantrel
 {
 
+class ModelImage;
+
 /** Loudness in dB that every amp model is brought to when level matching is on. */
 inline constexpr double kLoudnessTargetDb = -18.0;
 
@@ -191,6 +193,10 @@ struct LoadResult
 
     /** The technical reason, such as a parser's message; empty on success. */
     std::string detail;
+
+    /** The parsed file `model` was built from, for further models of it without reading the file again; empty
+        when the reader keeps none (and always on failure). */
+    std::shared_ptr<const ModelImage> image;
 };
 
 /** The target of a model operation. Amp slots are even; slots 2 and 3 belong to rig B. Unscoped, so that a slot

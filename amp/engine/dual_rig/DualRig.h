@@ -1,6 +1,7 @@
 #pragma once
 
 #include "amp/engine/core/Model.h"
+#include "amp/engine/core/ModelImage.h"
 #include "amp/engine/dual_rig/RigAlign.h"
 #include "amp/engine/dual_rig/RigLevelTracker.h"
 #include "effects/SecondPlayer.h"
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,10 @@ public:
         bool ampBypassed = false;
         /** Zero samples put in front of this chain's rendered output. */
         std::int32_t padSamples = 0;
+        /** The parsed files behind `amp` and `cab`, when the slots hold them: the analysis makes its models from
+            these instead of reading the files again. Either may be empty; the path is read then. */
+        std::shared_ptr<const ModelImage> ampImage;
+        std::shared_ptr<const ModelImage> cabImage;
     };
 
     /** Reads a model file into a playable model with its loudness filled in (the model loading's

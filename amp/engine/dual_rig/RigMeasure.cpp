@@ -78,6 +78,17 @@ double sanitisedRate(double sampleRate) noexcept
     return tolvane::dsp::usableRate(sampleRate);
 }
 
+/** A model of one file of a chain: made from its image when the slot gave one, else read through `load`. */
+std::unique_ptr<Model> modelOf(const std::string& path,
+                               const std::shared_ptr<const ModelImage>& image,
+                               const DualRig::ModelLoader& load)
+{
+    if (image != nullptr)
+        return image->make();
+    LoadResult loaded = load(path);
+    return loaded.status == LoadResult::kBuilt ? std::move(loaded.model) : nullptr;
+}
+
 /** Prepares `engine` for one chain of the analysis; false when the chain cannot be built. */
 bool buildChain(const DualRig::ChainPaths& chain,
                 VantrelEngine& engine,
@@ -101,17 +112,16 @@ bool buildChain(const DualRig::ChainPaths& chain,
         return false;
     if (!chain.ampBypassed)
     {
-        LoadResult amp = load(chain.amp);
-        if (amp.model == nullptr || amp.status != LoadResult::kBuilt)
+        std::unique_ptr<Model> amp = modelOf(chain.amp, chain.ampImage, load);
+        if (amp == nullptr)
             return false;
-        engine.install(engine.amp, std::move(amp.model), false);
+        engine.install(engine.amp, std::move(amp), false);
     }
     if (!chain.cab.empty())
     {
         // A cabinet that does not load is left out: the chain is measured without it.
-        LoadResult cab = load(chain.cab);
-        if (cab.model != nullptr && cab.status == LoadResult::kBuilt)
-            engine.install(engine.cabinet, std::move(cab.model), false);
+        if (std::unique_ptr<Model> cab = modelOf(chain.cab, chain.cabImage, load))
+            engine.install(engine.cabinet, std::move(cab), false);
     }
     engine.reset();
     return true;

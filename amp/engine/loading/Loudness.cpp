@@ -1,6 +1,7 @@
 #include "amp/engine/loading/Loudness.h"
 
 #include "amp/engine/core/AudioThread.h"
+#include "amp/engine/core/ModelImage.h"
 #include "amp/engine/loading/ModelLoading.h"
 
 #include <algorithm>
@@ -52,6 +53,17 @@ LoudnessMeasurement measureLoudness(Model& model)
     return measurement;
 }
 
+namespace
+{
+/** Gives the model of `result`, and every later model of its image, the measured loudness `db`. */
+void measuredInto(LoadResult& result, double db)
+{
+    result.model->setMeasuredLoudness(db);
+    if (result.image != nullptr)
+        result.image = result.image->withMeasuredLoudness(db);
+}
+} // namespace
+
 void ensureLoudness(LoadResult& result, const std::filesystem::path& file)
 {
     ensureLoudness(result, file, builtInReaders());
@@ -80,7 +92,7 @@ void ensureLoudness(LoadResult& result, const std::filesystem::path& file, const
             if (const auto known = memory.figures.find(key); known != memory.figures.end())
             {
                 if (!stored)
-                    model.setMeasuredLoudness(known->second);
+                    measuredInto(result, known->second);
                 return;
             }
         }
@@ -90,14 +102,21 @@ void ensureLoudness(LoadResult& result, const std::filesystem::path& file, const
         LoudnessMeasurement measured;
         measured.db = std::numeric_limits<double>::quiet_NaN();
         {
-            LoadResult second = loadModelUnmeasured(file, readers);
-            if (second.status == LoadResult::kBuilt && second.model != nullptr)
-                measured = measureLoudness(*second.model);
+            // The file's image builds the second instance from the same read; without one it is read again.
+            std::unique_ptr<Model> second;
+            if (result.image != nullptr)
+                second = result.image->make();
+            else if (LoadResult again = loadModelUnmeasured(file, readers);
+                     again.status == LoadResult::kBuilt && again.model != nullptr)
+                second = std::move(again.model);
+            if (second != nullptr)
+                measured = measureLoudness(*second);
         }
         if (!measured.outputFinite)
         {
             // The playing instance would send the same overflow to the player: it is not installed at all.
             result.model.reset();
+            result.image.reset();
             result.status = LoadResult::kDamaged;
             result.message = kNoUsableSound;
             result.detail = "the model's answer to the loudness reference holds samples that are not finite";
@@ -107,7 +126,7 @@ void ensureLoudness(LoadResult& result, const std::filesystem::path& file, const
         if (!std::isfinite(db))
             return;
         if (!stored)
-            model.setMeasuredLoudness(db);
+            measuredInto(result, db);
         // Kept for a stored figure too: the entry also records that this version of the file was rendered.
         const std::lock_guard lock(memory.mutex);
         memory.figures[key] = db;

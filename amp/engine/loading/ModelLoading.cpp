@@ -1,5 +1,6 @@
 #include "amp/engine/loading/ModelLoading.h"
 
+#include "amp/engine/core/ModelImage.h"
 #include "amp/engine/readers/ReaderSupport.h"
 #include "framework/text/JsonText.h"
 #include "framework/text/RegularFile.h"
@@ -89,7 +90,25 @@ LoadResult runReader(const char* kind, bool present, Read&& read)
     }
 }
 
-LoadResult dispatch(const Route& route, const std::filesystem::path& file, const ModelReaders& readers);
+LoadResult dispatch(const Route& route,
+                    const std::filesystem::path& file,
+                    const ModelReaders& readers,
+                    std::shared_ptr<const JsonRead> alreadyRead = nullptr);
+
+/** `build` run on the file's one read; a model built gets an image that runs `build` again on that same read. */
+template <typename Build>
+LoadResult builtWithImage(std::shared_ptr<const JsonRead> read, Build build)
+{
+    LoadResult result = build(*read);
+    if (result.status == LoadResult::kBuilt && result.model != nullptr)
+        result.image = std::make_shared<const ModelImage>([read, build] { return build(*read).model; });
+    return result;
+}
+
+std::shared_ptr<const JsonRead> readOnce(const std::filesystem::path& file, std::shared_ptr<const JsonRead> already)
+{
+    return already != nullptr ? std::move(already) : std::make_shared<const JsonRead>(readModelJson(file));
+}
 
 /** The refusal of a cabinet whose rate or length is out of bounds; nothing when it may be read. */
 std::optional<LoadResult> refuseCabinetShape(double rate, std::uint64_t frames)
@@ -127,16 +146,20 @@ LoadResult loadCabinet(const std::filesystem::path& file, const ModelReaders& re
         if (auto refused = refuseCabinetShape(header.sampleRate, header.frames))
             return std::move(*refused);
 
-        neural::WavData wav;
-        if (!neural::readWav(file, wav, error, neural::responseFrameCap(header.sampleRate, kLongestCabinetSeconds)))
+        // The samples are the file's one read (the header above is a peek at its first bytes) and their one
+        // parse: further models of this cabinet are built from them.
+        auto wav = std::make_shared<neural::WavData>();
+        modelFileCounters().reads.fetch_add(1, std::memory_order_relaxed);
+        modelFileCounters().parses.fetch_add(1, std::memory_order_relaxed);
+        if (!neural::readWav(file, *wav, error, neural::responseFrameCap(header.sampleRate, kLongestCabinetSeconds)))
             return refusal(LoadResult::kDamaged, kCabinetUnreadable, error);
         // The file may have been replaced since its header was read.
-        if (auto refused = refuseCabinetShape(wav.sampleRate, wav.frames()))
+        if (auto refused = refuseCabinetShape(wav->sampleRate, wav->frames()))
             return std::move(*refused);
 
         // The response carries the cabinet level 10^(-18/20) * 48000 / rate in its own output: a cabinet
         // recorded at 96 kHz (twice the samples per second of response) plays at half the 48 kHz level.
-        auto response = neural::ir::ImpulseResponse::fromWav(wav, error);
+        auto response = neural::ir::ImpulseResponse::fromWav(*wav, error);
         if (response == nullptr)
             return refusal(LoadResult::kDamaged, kCabinetUnbuilt, error);
 
@@ -149,10 +172,18 @@ LoadResult loadCabinet(const std::filesystem::path& file, const ModelReaders& re
         if (!readers.cabinet)
             return noReader("cabinet");
         LoadResult result;
-        result.model = readers.cabinet(std::move(response), std::move(info));
+        result.model = readers.cabinet(std::move(response), info);
         if (result.model == nullptr)
             return refusal(LoadResult::kDamaged, kCabinetUnbuilt, "the cabinet model was not built");
         result.status = LoadResult::kBuilt;
+        result.image = std::make_shared<const ModelImage>(
+            [samples = std::shared_ptr<const neural::WavData>(std::move(wav)), info = std::move(info),
+             cabinet = readers.cabinet]() -> std::unique_ptr<Model>
+            {
+                std::string unused;
+                auto again = neural::ir::ImpulseResponse::fromWav(*samples, unused);
+                return again != nullptr ? cabinet(std::move(again), info) : nullptr;
+            });
         return result;
     }
     catch (const std::exception& e)
@@ -164,10 +195,12 @@ LoadResult loadCabinet(const std::filesystem::path& file, const ModelReaders& re
 LoadResult loadJson(const std::filesystem::path& file, const ModelReaders& readers)
 {
     Route route;
+    std::shared_ptr<const JsonRead> read;
     {
         // The readers' bounds hold here too: the size is known before a byte is read, and the parser bounds the
         // nesting while it reads. A file that is not a regular file is not read.
         struct stat info = {};
+        modelFileCounters().reads.fetch_add(1, std::memory_order_relaxed);
         const auto text = tolvane::readRegularFile(file, &info, kMaxModelFileBytes);
         const int openError = errno;
         if (!text && S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > kMaxModelFileBytes)
@@ -179,36 +212,74 @@ LoadResult loadJson(const std::filesystem::path& file, const ModelReaders& reade
                            info.st_mode != 0 && !S_ISREG(info.st_mode)
                                ? std::string("not a regular file")
                                : std::error_code(openError, std::generic_category()).message());
-        // One value from the start of the file; whatever follows it is not looked at. No comments.
-        auto parsed = tolvane::parseJsonText(*text, kMaxJsonNesting, tolvane::JsonExtent::firstValue);
-        if (parsed.status == tolvane::JsonText::Status::tooDeep)
-            return refusal(LoadResult::kUnsupported, kNotReadable,
-                           "the file nests arrays and objects more than " + std::to_string(kMaxJsonNesting) + " deep");
-        if (!parsed.ok())
-            return refusal(LoadResult::kDamaged, kNotReadable, parsed.detail);
+        // The whole text is parsed once, and the reader is handed that parse instead of reading the file again.
+        auto whole = std::make_shared<const JsonRead>(jsonReadOf(*text));
+        const nlohmann::json* root = whole->status == JsonReadStatus::ok ? &whole->value : nullptr;
+        std::optional<tolvane::JsonText> first;
+        if (root == nullptr)
+        {
+            // The route takes one value from the start of the file; whatever follows it is not looked at (the
+            // reader then refuses the file as a whole). No comments.
+            modelFileCounters().parses.fetch_add(1, std::memory_order_relaxed);
+            first = tolvane::parseJsonText(*text, kMaxJsonNesting, tolvane::JsonExtent::firstValue);
+            if (first->status == tolvane::JsonText::Status::tooDeep)
+                return refusal(LoadResult::kUnsupported, kNotReadable,
+                               "the file nests arrays and objects more than " + std::to_string(kMaxJsonNesting) +
+                                   " deep");
+            if (!first->ok())
+                return refusal(LoadResult::kDamaged, kNotReadable, first->detail);
+            root = &first->value;
+        }
         try
         {
-            route = routeJson(parsed.value, file);
+            route = routeJson(*root, file);
         }
         catch (const std::exception& e)
         {
             return refusal(LoadResult::kDamaged, kNotReadable, e.what());
         }
+        read = std::move(whole);
     }
-    // The reader opens and reads the file again itself.
-    return dispatch(route, file, readers);
+    return dispatch(route, file, readers, std::move(read));
 }
 
-LoadResult dispatch(const Route& route, const std::filesystem::path& file, const ModelReaders& readers)
+LoadResult dispatch(const Route& route,
+                    const std::filesystem::path& file,
+                    const ModelReaders& readers,
+                    std::shared_ptr<const JsonRead> alreadyRead)
 {
     switch (route.reader)
     {
     case Reader::Nam:
+        if (readers.namRead)
+            return runReader("NAM", true,
+                             [&]
+                             {
+                                 return builtWithImage(readOnce(file, std::move(alreadyRead)),
+                                                       [read = readers.namRead, file](const JsonRead& json)
+                                                       { return read(json, file); });
+                             });
         return runReader("NAM", static_cast<bool>(readers.nam), [&] { return readers.nam(file); });
     case Reader::Proteus:
+        if (readers.proteusRead)
+            return runReader("Proteus", true,
+                             [&]
+                             {
+                                 return builtWithImage(readOnce(file, std::move(alreadyRead)),
+                                                       [read = readers.proteusRead, name = fileNameOf(file)](
+                                                           const JsonRead& json) { return read(json, name); });
+                             });
         return runReader("Proteus", static_cast<bool>(readers.proteus),
                          [&] { return readers.proteus(file, fileNameOf(file)); });
     case Reader::Aida:
+        if (readers.aidaRead)
+            return runReader("AIDA-X", true,
+                             [&]
+                             {
+                                 return builtWithImage(readOnce(file, std::move(alreadyRead)),
+                                                       [read = readers.aidaRead, meta = route.aida](
+                                                           const JsonRead& json) { return read(json, meta); });
+                             });
         return runReader("AIDA-X", static_cast<bool>(readers.aida), [&] { return readers.aida(file, route.aida); });
     case Reader::Cabinet:
         return loadCabinet(file, readers);

@@ -23,6 +23,7 @@ namespace vantrel
 namespace detail
 {
 struct ModelReaders;
+struct JsonRead;
 }
 
 /** Turns a model file into a playable, unprepared model, or into one sentence for the player.
@@ -75,6 +76,13 @@ struct ModelReaders
     std::function<LoadResult(const std::filesystem::path& file, const AidaMeta& meta)> aida;
     std::function<std::unique_ptr<Model>(std::unique_ptr<neural::ir::ImpulseResponse> response, ModelInfo info)>
         cabinet;
+
+    /** The JSON readers once more, given the file already read (`readModelJson`) instead of its path. Where one
+        is present the file is read and parsed once, and the result carries an image (`LoadResult::image`) that
+        builds further models from that one read; where it is empty the entry above reads the file itself. */
+    std::function<LoadResult(const JsonRead& read, const std::filesystem::path& file)> namRead;
+    std::function<LoadResult(const JsonRead& read, const std::string& fileName)> proteusRead;
+    std::function<LoadResult(const JsonRead& read, const AidaMeta& meta)> aidaRead;
 };
 
 /** The readers of this build (ModelReaders.cpp); `loadModelUnmeasured(file)` uses them. */

@@ -20,6 +20,9 @@ const ModelReaders& builtInReaders()
         r.nam = &loadNam;
         r.proteus = &loadProteusFile;
         r.aida = &loadAidaFile;
+        r.namRead = &loadNamRead;
+        r.proteusRead = &loadProteusRead;
+        r.aidaRead = &loadAidaRead;
         // The impulse response applies the cabinet gain itself, so the runner adds none.
         r.cabinet = [](std::unique_ptr<neural::ir::ImpulseResponse> response, ModelInfo info) -> std::unique_ptr<Model>
         {

@@ -134,7 +134,11 @@ namespace detail
 
 LoadResult loadAidaFile(const std::filesystem::path& path, const AidaMeta& meta)
 {
-    JsonRead read = readModelJson(path);
+    return loadAidaRead(readModelJson(path), meta);
+}
+
+LoadResult loadAidaRead(const JsonRead& read, const AidaMeta& meta)
+{
     if (read.status == JsonReadStatus::cannotOpen)
         return refusal(LoadResult::kCannotOpen, aidaSentence::kCannotOpen, read.detail);
     try

@@ -96,5 +96,10 @@ inline constexpr const char* kNotBuilt = "That model could not be built. It may 
     input. Any thread but the audio thread. */
 LoadResult loadAidaFile(const std::filesystem::path& path, const AidaMeta& meta);
 
+struct JsonRead;
+
+/** `loadAidaFile` of a file already read as JSON (`readModelJson`); the read is not changed. */
+LoadResult loadAidaRead(const JsonRead& read, const AidaMeta& meta);
+
 } // namespace detail
 } // namespace vantrel

@@ -53,11 +53,10 @@ std::string shortText(const json& value)
     return text;
 }
 
-/** Reads and checks a file: present and readable, one JSON object holding "version", "architecture", "config"
-    and "weights". Files beyond the reader's size and nesting bounds are refused as shapes. */
-json validateNamFile(const std::filesystem::path& path)
+/** Checks a read file: present and readable, one JSON object holding "version", "architecture", "config" and
+    "weights". Files beyond the reader's size and nesting bounds are refused as shapes. */
+const json& validateNamFile(const JsonRead& read)
 {
-    JsonRead read = readModelJson(path);
     switch (read.status)
     {
     case JsonReadStatus::ok:
@@ -75,7 +74,7 @@ json validateNamFile(const std::filesystem::path& path)
     for (const char* key : {"version", "architecture", "config", "weights"})
         if (!read.value.contains(key))
             throw NamFileInvalid(std::string("the file has no \"") + key + "\"");
-    return std::move(read.value);
+    return read.value;
 }
 
 const json& requiredKey(const json& model, const char* key)
@@ -622,9 +621,15 @@ LoadResult loadConcatNam(const json& file, const std::filesystem::path& path)
 LoadResult loadNam(const std::filesystem::path& path)
 {
     ensureNamFastTanh();
+    return loadNamRead(readModelJson(path), path);
+}
+
+LoadResult loadNamRead(const JsonRead& read, const std::filesystem::path& path)
+{
+    ensureNamFastTanh();
     try
     {
-        const json file = validateNamFile(path);
+        const json& file = validateNamFile(read);
         if (const auto& arch = file.at("architecture"); arch.is_string())
         {
             const std::string& architecture = arch.get_ref<const std::string&>();

@@ -89,6 +89,12 @@ void ensureNamFastTanh() noexcept;
     thread but the audio thread. */
 LoadResult loadNam(const std::filesystem::path& path);
 
+struct JsonRead;
+
+/** `loadNam` of a file already read as JSON (`readModelJson`), named `path`; the read is not changed, so further
+    models can be built from it. */
+LoadResult loadNamRead(const JsonRead& read, const std::filesystem::path& path);
+
 /** The knob-capture path of `loadNam` ("ConcatWaveNet"): turns "params" into knob specs and the configuration
     into a WaveNet with one extra input channel per knob; the model also gets a second copy of that network as
     its silence probe. Returns results for versions and unbuildable networks; throws `NamShapeRefused` and

@@ -195,7 +195,11 @@ bool tensorShape(const json& tensor, int rows, int cols)
 
 LoadResult loadProteusFile(const std::filesystem::path& path, const std::string& fileName)
 {
-    JsonRead read = readModelJson(path);
+    return loadProteusRead(readModelJson(path), fileName);
+}
+
+LoadResult loadProteusRead(const JsonRead& read, const std::string& fileName)
+{
     if (read.status == JsonReadStatus::cannotOpen)
         return refusal(LoadResult::kCannotOpen, proteusSentence::kCannotOpen, read.detail);
     try

@@ -99,5 +99,10 @@ bool tensorShape(const nlohmann::json& tensor, int rows, int cols);
     Never throws for bad input. Any thread but the audio thread. */
 LoadResult loadProteusFile(const std::filesystem::path& path, const std::string& fileName);
 
+struct JsonRead;
+
+/** `loadProteusFile` of a file already read as JSON (`readModelJson`); the read is not changed. */
+LoadResult loadProteusRead(const JsonRead& read, const std::string& fileName);
+
 } // namespace detail
 } // namespace vantrel

@@ -57,12 +57,19 @@ std::string belowLowestRateSentence(std::string_view subject, double rate)
     return std::string(subject) + " at " + plainNumber(rate) + " Hz, below what Vantrel can play.";
 }
 
+ModelFileCounters& modelFileCounters() noexcept
+{
+    static ModelFileCounters counters;
+    return counters;
+}
+
 JsonRead readModelJson(const std::filesystem::path& file)
 {
     JsonRead read;
-    // Only a regular file within the size bound is read (a named pipe is never waited on), and the parser bounds
-    // the nesting itself while it builds the document.
+    // Only a regular file within the size bound is read (a named pipe is never waited on), and the parser bounds the
+    // nesting itself while it builds the document.
     struct stat info = {};
+    modelFileCounters().reads.fetch_add(1, std::memory_order_relaxed);
     const auto text = tolvane::readRegularFile(file, &info, kMaxModelFileBytes);
     if (!text)
     {
@@ -77,8 +84,14 @@ JsonRead readModelJson(const std::filesystem::path& file)
                                                                      : "not a regular file";
         return read;
     }
+    return jsonReadOf(*text);
+}
 
-    auto parsed = tolvane::parseJsonText(*text, kMaxJsonNesting);
+JsonRead jsonReadOf(const std::string& text)
+{
+    JsonRead read;
+    modelFileCounters().parses.fetch_add(1, std::memory_order_relaxed);
+    auto parsed = tolvane::parseJsonText(text, kMaxJsonNesting);
     if (parsed.status == tolvane::JsonText::Status::tooDeep)
     {
         read.status = JsonReadStatus::tooDeep;

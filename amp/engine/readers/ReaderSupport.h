@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -57,6 +58,20 @@ struct JsonRead
 /** Reads a whole model file as one JSON value, within the bounds above. Never throws for bad input (only
     std::bad_alloc could escape). Off the audio thread. */
 JsonRead readModelJson(const std::filesystem::path& file);
+
+/** The text of a model file already in memory, parsed as one JSON value the way `readModelJson` parses it. */
+JsonRead jsonReadOf(const std::string& text);
+
+/** How often, in this process, a model file's bytes were read and how often they were parsed (JSON documents
+    and WAV samples), summed over every thread. Tests watch these to see that one choice reads a file once. */
+struct ModelFileCounters
+{
+    std::atomic<long> reads{0};
+    std::atomic<long> parses{0};
+};
+
+/** The process-wide counters. */
+ModelFileCounters& modelFileCounters() noexcept;
 
 /** A result holding a built model (status 0, no sentence). */
 LoadResult built(std::unique_ptr<Model> model);

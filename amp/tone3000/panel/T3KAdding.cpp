@@ -174,7 +174,7 @@ void T3KPanel::previewArrived(Session::PreviewFetch record, int atSlot)
         {
             proc.refuse(target, kNotWritten);
         }
-        else if (proc.load(juce::File(juce::String(file.string())), target))
+        else if (proc.placeFile(target, juce::File(juce::String(file.string()))))
         {
             played = true;
             vantrel::PreviewInfo info;
@@ -184,9 +184,6 @@ void T3KPanel::previewArrived(Session::PreviewFetch record, int atSlot)
             if (record.picture.getSize() > 0 && writeBytes(file.parent_path() / "tone.jpg", record.picture))
                 info.picture = (file.parent_path() / "tone.jpg").string();
             proc.setPreview(target, std::move(info));
-            if (target != vantrel::CabinetB)
-                proc.syncRight();
-            proc.requestRemeasure();
         }
         else
         {
