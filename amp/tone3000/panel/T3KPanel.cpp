@@ -757,34 +757,6 @@ void T3KPanel::resized()
     T3KLayout::lay(*this);
 }
 
-float T3KPanel::spacedWidth(const juce::String& text, const juce::Font& font)
-{
-    return L::spacedWidth(text, font);
-}
-
-std::pair<juce::String, float>
-T3KPanel::fitLeftSpaced(const juce::String& text, const juce::Font& font, float tracking, float maxWidth)
-{
-    return L::fitLeftSpaced(text, font, tracking, maxWidth);
-}
-
-void T3KPanel::drawLeftSpaced(juce::Graphics& g,
-                              const juce::String& text,
-                              const juce::Font& font,
-                              juce::Colour colour,
-                              float x,
-                              float baseline,
-                              float tracking,
-                              float maxWidth)
-{
-    L::drawLeftSpaced(g, text, font, colour, x, baseline, tracking, maxWidth);
-}
-
-juce::String T3KPanel::licenceBadge(const juce::String& licence)
-{
-    return L::licenceBadge(licence);
-}
-
 void T3KPanel::drawAvatar(juce::Graphics& g,
                           const juce::String& url,
                           const juce::String& name,

@@ -268,20 +268,6 @@ public:
     /** Whether a tone is open and its format plays on this panel's plate. */
     bool toneFits() const;
 
-    /** The panel's lettering (`T3KLettering`), as its parts draw it. */
-    static float spacedWidth(const juce::String& text, const juce::Font& font);
-    static void drawLeftSpaced(juce::Graphics& g,
-                               const juce::String& text,
-                               const juce::Font& font,
-                               juce::Colour colour,
-                               float x,
-                               float baseline,
-                               float tracking,
-                               float maxWidth);
-    static std::pair<juce::String, float>
-    fitLeftSpaced(const juce::String& text, const juce::Font& font, float tracking, float maxWidth);
-    static juce::String licenceBadge(const juce::String& licence);
-
     /** The creator's round picture in `area`, fetched once per address, or their initial on accent 3. */
     void drawAvatar(juce::Graphics& g, const juce::String& url, const juce::String& name, juce::Rectangle<float> area);
 

@@ -1,5 +1,6 @@
 // The TONE3000 panel: its layout at the edges, its views driven by a real session (the offline fixture, or a
 // signed-out one whose browser is a recording launcher), its links, its lettering helpers and snapshots.
+#include "amp/tone3000/panel/T3KLettering.h"
 #include "amp/tone3000/panel/T3KPanel.h"
 #include "amp/tone3000/t3k/TokenStore.h"
 #include "framework/fonts/Fonts.h"
@@ -25,6 +26,7 @@ namespace
 using namespace vantrel;
 using namespace vantrel::test;
 using vantrel::t3k::Session;
+using vantrel_ui::T3KLettering;
 using vantrel_ui::T3KPanel;
 
 constexpr float kScale = 2.0f;
@@ -559,12 +561,12 @@ TEST_F(PanelTest, SpacedWidthsAndLeftSpacedText)
 {
     tolvane::fonts::install();
     const auto font = vantrel_ui::bk::sans(7.5f, true);
-    EXPECT_EQ(T3KPanel::spacedWidth("", font), 0.0f);
-    EXPECT_FLOAT_EQ(T3KPanel::spacedWidth("W", font), font.getStringWidthFloat("W"));
+    EXPECT_EQ(T3KLettering::spacedWidth("", font), 0.0f);
+    EXPECT_FLOAT_EQ(T3KLettering::spacedWidth("W", font), font.getStringWidthFloat("W"));
     float sum = 0;
     for (auto c : juce::String("SIGN OUT"))
         sum += font.getStringWidthFloat(juce::String::charToString(c));
-    EXPECT_NEAR(T3KPanel::spacedWidth("SIGN OUT", font), sum + 7 * 1.4f, 1e-3);
+    EXPECT_NEAR(T3KLettering::spacedWidth("SIGN OUT", font), sum + 7 * 1.4f, 1e-3);
 
     const float a = font.getStringWidthFloat("A"), b = font.getStringWidthFloat("B");
     struct Case
@@ -574,7 +576,7 @@ TEST_F(PanelTest, SpacedWidthsAndLeftSpacedText)
     };
     for (const auto& c : {Case{a - 0.01f, ""}, Case{a, "A"}, Case{a + 2.0f + b - 0.01f, "A"}, Case{a + 2.0f + b, "AB"},
                           Case{1000.0f, "ABBA"}})
-        EXPECT_EQ(T3KPanel::fitLeftSpaced("ABBA", font, 2.0f, c.maxWidth).first, c.kept) << c.maxWidth;
+        EXPECT_EQ(T3KLettering::fitLeftSpaced("ABBA", font, 2.0f, c.maxWidth).first, c.kept) << c.maxWidth;
 
     // Drawn: nothing when the first letter does not fit, else starting at x.
     for (float maxWidth : {a - 0.5f, 1000.0f})
@@ -582,7 +584,7 @@ TEST_F(PanelTest, SpacedWidthsAndLeftSpacedText)
         tolvane::test::RecordingContext context;
         {
             juce::Graphics g(context);
-            T3KPanel::drawLeftSpaced(g, "ABBA", font, juce::Colours::white, 40.0f, 50.0f, 2.0f, maxWidth);
+            T3KLettering::drawLeftSpaced(g, "ABBA", font, juce::Colours::white, 40.0f, 50.0f, 2.0f, maxWidth);
         }
         const auto glyphs = context.ofKind(tolvane::test::DrawCall::Glyph);
         if (maxWidth < a)
@@ -616,7 +618,7 @@ TEST_F(PanelTest, LicenceBadges)
                                                                  {"CC-BY", "CC-BY"},
                                                                  {"gpl-3.0", "GPL-3.0"}};
     for (const auto& [licence, badge] : table)
-        EXPECT_EQ(T3KPanel::licenceBadge(licence), badge) << licence;
+        EXPECT_EQ(T3KLettering::licenceBadge(licence), badge) << licence;
 }
 
 TEST_F(PanelTest, ASettingsFileThatCanBeNeitherReadNorMovedAsideIsNamed)
