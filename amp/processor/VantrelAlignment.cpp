@@ -133,6 +133,17 @@ void VantrelProcessor::launchMeasure(int generation,
 {
     const int lead = maxLead(latencyInputs());
 
+    // The job before this one, if it is still waiting, would only measure rigs that are gone: its chains go now,
+    // and with them the model images it shares, instead of when the thread reaches it.
+    if (lastQueued != nullptr)
+    {
+        const std::scoped_lock hold(lastQueued->lock);
+        lastQueued->chains.reset();
+    }
+    auto queued = std::make_shared<QueuedChains>();
+    queued->chains.emplace(std::move(a), std::move(b));
+    lastQueued = queued;
+
     // The job owns copies of everything it needs and reads nothing of the processor; its completion reaches
     // the processor only while the shared liveness flag says it still exists.
     alignerPool.addJob(
@@ -140,14 +151,21 @@ void VantrelProcessor::launchMeasure(int generation,
          alive = alignerAlive,
          load = alignmentLoader,
          generation,
-         a = std::move(a),
-         b = std::move(b),
+         queued = std::move(queued),
          params,
          rate,
          played = std::move(played),
          secondPass = std::move(secondPass),
          lead]() mutable
         {
+            std::optional<std::pair<DualRig::ChainPaths, DualRig::ChainPaths>> taken;
+            {
+                const std::scoped_lock hold(queued->lock);
+                taken.swap(queued->chains);
+            }
+            if (!taken.has_value())
+                return; // superseded before it started: its result would have been dropped
+            auto& [a, b] = *taken;
             RigAlign result = DualRig::measure(a, b, params, rate, played, lead, load);
             juce::MessageManager::callAsync(
                 [processor,

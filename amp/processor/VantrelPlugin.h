@@ -18,7 +18,10 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vantrel
@@ -431,8 +434,10 @@ private:
         line up. Message thread. */
     void remeasure();
 
-    /** Queues one measurement on the aligner thread. Nothing is cancelled: an older job still completes, and its
-        result is dropped when its generation is no longer current. Message thread. */
+    /** Queues one measurement on the aligner thread. A job already running still completes, and its result is
+        dropped when its generation is no longer current; a job still waiting in the queue gives up the chains it
+        was handed (and with them its share of the slots' model images), so quick choices in a row never pile up
+        the reads of files no slot plays any more. Message thread. */
     void launchMeasure(int generation,
                        DualRig::ChainPaths a,
                        DualRig::ChainPaths b,
@@ -519,8 +524,18 @@ private:
 
     double sampleRate = 48000.0;
 
-    // Alignment jobs: the liveness token they hold a share of, and their one-thread pool.
+    /** The chains a queued alignment job will measure, until it takes them as it starts; emptied by the next
+        launch when the job has not started by then. */
+    struct QueuedChains
+    {
+        std::mutex lock;
+        std::optional<std::pair<DualRig::ChainPaths, DualRig::ChainPaths>> chains;
+    };
+
+    // Alignment jobs: the liveness token they hold a share of, the chains of the one launched last, and their
+    // one-thread pool.
     std::shared_ptr<std::atomic<bool>> alignerAlive;
+    std::shared_ptr<QueuedChains> lastQueued;
     juce::ThreadPool alignerPool;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VantrelProcessor)

@@ -16,6 +16,11 @@ struct VantrelProcessorProbe
     static std::atomic<bool>& hostBypassed(VantrelProcessor& p) noexcept { return p.hostBypassed; }
     static std::atomic<bool>& remeasurePending(VantrelProcessor& p) noexcept { return p.remeasurePending; }
     static std::array<juce::String, 4>& slotPath(VantrelProcessor& p) noexcept { return p.slotPath; }
+    static const std::array<std::shared_ptr<const ModelImage>, 4>& slotImage(const VantrelProcessor& p) noexcept
+    {
+        return p.slotImage;
+    }
+    static juce::ThreadPool& alignerPool(VantrelProcessor& p) noexcept { return p.alignerPool; }
     static std::array<juce::String, 4>& slotName(VantrelProcessor& p) noexcept { return p.slotName; }
     static std::array<std::int64_t, 4>& knobSourceModel(VantrelProcessor& p) noexcept { return p.knobSourceModel; }
     static Library& library(VantrelProcessor& p) noexcept { return p.library; }

@@ -167,4 +167,41 @@ TEST_F(TrayChoices, TwoQuickChoicesEndWithTheSecondPlaying)
     EXPECT_EQ(shownLoaded, (std::set<std::string>{"BossWN-nano.nam", "wavenet.nam"}));
 }
 
+// Choices made while the alignment thread is busy leave at most one job waiting: a waiting job that a newer choice
+// supersedes gives up its share of the model images at once, so stepping quickly through large captures never
+// keeps the reads of files no slot plays any more. The last choice is still measured.
+TEST_F(TrayChoices, AWaitingAlignmentJobGivesUpTheReadsANewerChoiceSupersedes)
+{
+    clickAndSettle(CabinetA, "synthetic_cab_48k_pcm24.wav");
+    clickAndSettle(AmpA, "wavenet.nam");
+
+    juce::WaitableEvent release;
+    std::atomic<bool> busy{false};
+    Probe::alignerPool(*processor).addJob(
+        [&]
+        {
+            busy = true;
+            release.wait(20000);
+        });
+    ASSERT_TRUE(runUntil([&] { return busy.load(); }));
+
+    // Each choice's alignment job is queued at the next turn of the message loop.
+    const auto chooseAndQueue = [&](const std::string& name)
+    {
+        const int generation = Probe::measureGeneration(*processor);
+        click(AmpA, name);
+        ASSERT_TRUE(runUntil([&] { return Probe::measureGeneration(*processor) != generation; }));
+    };
+    chooseAndQueue("BossWN-nano.nam");
+    const std::weak_ptr<const ModelImage> superseded = Probe::slotImage(*processor)[AmpA];
+    ASSERT_FALSE(superseded.expired());
+    const auto before = publications();
+    chooseAndQueue("lstm.nam");
+    EXPECT_TRUE(superseded.expired()) << "the waiting job still holds the read of a capture no slot plays";
+
+    release.signal();
+    ASSERT_TRUE(runUntil([&] { return publications() != before; })) << "the last choice was never measured";
+    EXPECT_EQ(processor->slotNames()[AmpA], "lstm.nam");
+}
+
 } // namespace
