@@ -4,6 +4,7 @@
 #include "amp/ui/Face.h"
 #include "tests/amp/processor/SlotFixtures.h"
 #include "tests/amp/processor/VantrelProcessorProbe.h"
+#include "tests/framework/common/TestHelpers.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/TestData.h"
 
@@ -21,16 +22,10 @@ using vantrel_ui::Face;
 using Probe = vantrel::VantrelProcessorProbe;
 
 /** Runs the message loop until `done` holds; false after 20 s. */
-bool runUntil(const std::function<bool()>& done)
+template <typename Predicate>
+bool runUntil(Predicate done)
 {
-    const auto end = juce::Time::getMillisecondCounter() + 20000;
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-    }
-    return true;
+    return tolvane::test::runMessagesUntil(done, 20000);
 }
 
 /** The real processor, face and tray over a library folder of their own holding copies of shared models. */
