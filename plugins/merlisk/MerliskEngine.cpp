@@ -8,13 +8,77 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+
+#if defined(__SSE__)
+#include <immintrin.h>
+#endif
 
 namespace merlisk
 {
 namespace
 {
 constexpr double kPi = std::numbers::pi;
+
+/** Four floats side by side (the four lanes of a voice set). */
+using Float4 = float __attribute__((vector_size(16)));
+using Mask4 = std::int32_t __attribute__((vector_size(16)));
+
+Float4 load4(const std::array<float, 4>& a) noexcept
+{
+    Float4 v;
+    std::memcpy(&v, a.data(), sizeof v);
+    return v;
+}
+
+void store4(std::array<float, 4>& a, Float4 v) noexcept
+{
+    std::memcpy(a.data(), &v, sizeof v);
+}
+
+Float4 abs4(Float4 x) noexcept
+{
+    return reinterpret_cast<Float4>(reinterpret_cast<Mask4>(x) & 0x7fffffff);
+}
+
+/** std::max(a, b) on four lanes: b where a < b, else a. */
+Float4 max4(Float4 a, Float4 b) noexcept
+{
+    return a < b ? b : a;
+}
+
+Float4 sqrt4(Float4 x) noexcept
+{
+#if defined(__SSE__)
+    return _mm_sqrt_ps(x);
+#else
+    return Float4{std::sqrt(x[0]), std::sqrt(x[1]), std::sqrt(x[2]), std::sqrt(x[3])};
+#endif
+}
+
+/** tolvane::dsp::fastTanh on four lanes with the same arithmetic, so the same floats: the odd polynomial below
+    0.5 in magnitude, and 1 - 2 / (e^2|x| + 1) with the sign of x from there on, whose exponential only the
+    lanes that take it compute. */
+Float4 tanh4(Float4 x) noexcept
+{
+    const Float4 a = abs4(x);
+    const Float4 x2 = x * x;
+    const Float4 small =
+        x * (1.0f + x2 * (-1.0f / 3.0f + x2 * (2.0f / 15.0f + x2 * (-17.0f / 315.0f + x2 * (62.0f / 2835.0f
+                + x2 * (-1382.0f / 155925.0f + x2 * (21844.0f / 6081075.0f)))))));
+    const Mask4 isSmall = a < 0.5f;
+    if (isSmall[0] & isSmall[1] & isSmall[2] & isSmall[3])
+        return small;
+    Float4 e = Float4{} + 1.0f;
+    for (int i = 0; i < 4; ++i)
+        if (!isSmall[i])
+            e[i] = std::exp(2.0f * a[i]);
+    const Float4 large = 1.0f - 2.0f / (e + 1.0f);
+    const Mask4 sign = reinterpret_cast<Mask4>(x) & static_cast<std::int32_t>(0x80000000u);
+    const Float4 signedLarge = reinterpret_cast<Float4>((reinterpret_cast<Mask4>(large) & 0x7fffffff) | sign);
+    return isSmall ? small : signedLarge;
+}
 
 /** A cookbook pass section designed in double precision, its coefficients stored as float. */
 Filter passSection(double fs, double f, double alphaDivisor, bool high) noexcept
@@ -523,16 +587,12 @@ void OctaveVoices::prepare(double rate) noexcept
     laneAttack = timeCoef(0.0015, fs);
     laneRelease = timeCoef(0.06, fs);
     laneMatchCoef = timeCoef(0.05, fs);
+    lanes = {};
     for (std::size_t i = 0; i < 4; ++i)
     {
-        Lane& lane = lanes[i];
-        if (i < 2)
-            lane.vintLowpass = passSection(fs, std::min(0.49 * fs, i == 0 ? 700.0 : 1100.0), 1.2, false);
-        else
-            lane.vintLowpass = passSection(fs, std::min(0.49 * fs, 9000.0), 1.414, false);
-        lane.level = lane.monoPowerIn = lane.monoPowerOut = lane.vintPowerIn = lane.vintPowerOut = 0.0f;
-        lane.vintGate = lane.toneLp1 = lane.toneLp2 = 0.0f;
-        lane.toneHz = 100.0f;
+        const Filter f = i < 2 ? passSection(fs, std::min(0.49 * fs, i == 0 ? 700.0 : 1100.0), 1.2, false)
+                               : passSection(fs, std::min(0.49 * fs, 9000.0), 1.414, false);
+        lanes.b0[i] = f.b0, lanes.b1[i] = f.b1, lanes.b2[i] = f.b2, lanes.a1[i] = f.a1, lanes.a2[i] = f.a2;
     }
     monoOct.reset();
     polyWeight = 1.0f, monoWeight = 0.0f, vintWeight = 0.0f;
@@ -624,7 +684,6 @@ Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
     tolvane::dsp::glide(vintWeight, (s.engine == 2 ? 1.0f : 0.0f), weightCoef);
 
     // 8. The lanes.
-    Voices out{};
     const float gateOpen = monoOct.level > 0.016f * cs + 0.006f ? 1.0f : 0.0f;
     if (cs != shape.character) // the shapers' drives and norms follow the character alone
     {
@@ -639,46 +698,63 @@ Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
     const float monoK = shape.monoK, monoNorm = shape.monoNorm;
     const float downDrive = shape.downDrive, upDrive = shape.upDrive;
     const float downNorm = shape.downNorm, upNorm = shape.upNorm;
-    for (std::size_t i = 0; i < 4; ++i)
+    // The four lanes run side by side; only the Mono treatment of the two down lanes steps one lane at a time.
+    Lanes& l = lanes;
+    const Float4 v = load4(p);
+    const Float4 av = abs4(v);
+    Float4 level = load4(l.level);
+    level += (av - level) * (av > level ? Float4{} + laneAttack : Float4{} + laneRelease);
+    store4(l.level, level);
+    const Float4 amp = max4(Float4{} + 1e-6f, 1.4f * level);
+
+    // The square both match powers of a lane take, rounded once (a fused multiply-add would round otherwise).
+    Float4 square = v * v;
+    asm("" : "+x"(square));
+
+    Float4 m = v;
+    if (s.engine == 1)
     {
-        Lane& lane = lanes[i];
-        const float v = p[i];
-        const float av = std::abs(v);
-        tolvane::dsp::followEnvelope(lane.level, av, laneAttack, laneRelease);
-        const float amp = std::max(1e-6f, 1.4f * lane.level);
-
-        float m = v;
-        if (i < 2)
+        for (std::size_t i = 0; i < 2; ++i)
         {
-            if (s.engine == 1)
-            {
-                const float shaped = cs > 0.0f ? amp * tolvane::dsp::fastTanh(monoK * v / amp) / monoNorm : v;
-                const float mult = i == 0 ? 0.25f : 0.5f;
-                const float target = std::clamp(mult * refBank.rootHz * (10.2f * cs + 1.8f), 30.0f, 6000.0f);
-                tolvane::dsp::glide(lane.toneHz, target, 0.02f);
-                const float a = 1.0f - std::exp(-2.0f * std::numbers::pi_v<float> * lane.toneHz / sampleRate);
-                tolvane::dsp::glide(lane.toneLp1, shaped, a);
-                tolvane::dsp::glide(lane.toneLp2, lane.toneLp1, a);
-                tolvane::dsp::glide(lane.monoPowerIn, v * v, laneMatchCoef);
-                tolvane::dsp::glide(lane.monoPowerOut, lane.toneLp2 * lane.toneLp2, laneMatchCoef);
-                const float g =
-                    std::clamp(std::sqrt((lane.monoPowerIn + 1e-12f) / (lane.monoPowerOut + 1e-12f)), 0.5f, 2.5f);
-                m = g * lane.toneLp2;
-            }
-            else
-                lane.monoPowerIn = lane.monoPowerOut = lane.toneLp1 = lane.toneLp2 = 0.0f;
+            const float vi = v[i], ampi = amp[i];
+            const float shaped = cs > 0.0f ? ampi * tolvane::dsp::fastTanh(monoK * vi / ampi) / monoNorm : vi;
+            const float mult = i == 0 ? 0.25f : 0.5f;
+            const float target = std::clamp(mult * refBank.rootHz * (10.2f * cs + 1.8f), 30.0f, 6000.0f);
+            tolvane::dsp::glide(l.toneHz[i], target, 0.02f);
+            const float a = 1.0f - std::exp(-2.0f * std::numbers::pi_v<float> * l.toneHz[i] / sampleRate);
+            tolvane::dsp::glide(l.toneLp1[i], shaped, a);
+            tolvane::dsp::glide(l.toneLp2[i], l.toneLp1[i], a);
+            tolvane::dsp::glide(l.monoPowerIn[i], square[i], laneMatchCoef);
+            tolvane::dsp::glide(l.monoPowerOut[i], l.toneLp2[i] * l.toneLp2[i], laneMatchCoef);
+            const float g = std::clamp(std::sqrt((l.monoPowerIn[i] + 1e-12f) / (l.monoPowerOut[i] + 1e-12f)),
+                                       0.5f, 2.5f);
+            m[i] = g * l.toneLp2[i];
         }
-
-        const float drive = i < 2 ? downDrive : upDrive;
-        const float sat = amp * tolvane::dsp::fastTanh(drive * v / amp) / (i < 2 ? downNorm : upNorm);
-        tolvane::dsp::glide(lane.vintPowerIn, v * v, laneMatchCoef);
-        tolvane::dsp::glide(lane.vintPowerOut, sat * sat, laneMatchCoef);
-        tolvane::dsp::glide(lane.vintGate, gateOpen, 0.05f);
-        const float vint = lane.vintLowpass.process(
-            std::sqrt((lane.vintPowerIn + 1e-12f) / (lane.vintPowerOut + 1e-12f)) * sat * lane.vintGate);
-
-        out[i] = v * polyWeight + m * monoWeight + vint * vintWeight;
     }
+    else
+        for (std::size_t i = 0; i < 2; ++i)
+            l.monoPowerIn[i] = l.monoPowerOut[i] = l.toneLp1[i] = l.toneLp2[i] = 0.0f;
+
+    const Float4 drive{downDrive, downDrive, upDrive, upDrive};
+    const Float4 norm{downNorm, downNorm, upNorm, upNorm};
+    const Float4 sat = amp * tanh4(drive * v / amp) / norm;
+    Float4 powerIn = load4(l.vintPowerIn), powerOut = load4(l.vintPowerOut), gate = load4(l.vintGate);
+    powerIn += (square - powerIn) * laneMatchCoef;
+    powerOut += (sat * sat - powerOut) * laneMatchCoef;
+    gate += (gateOpen - gate) * 0.05f;
+    store4(l.vintPowerIn, powerIn);
+    store4(l.vintPowerOut, powerOut);
+    store4(l.vintGate, gate);
+    const Float4 x4 = sqrt4((powerIn + 1e-12f) / (powerOut + 1e-12f)) * sat * gate;
+    // The Vint low-pass, each lane with its own design.
+    Float4 z1 = load4(l.z1), z2 = load4(l.z2);
+    const Float4 vint = load4(l.b0) * x4 + z1;
+    z1 = load4(l.b1) * x4 - load4(l.a1) * vint + z2;
+    z2 = load4(l.b2) * x4 - load4(l.a2) * vint;
+    store4(l.z1, z1);
+    store4(l.z2, z2);
+
+    Float4 mixed = v * polyWeight + m * monoWeight + vint * vintWeight;
 
     // 9. The attack style.
     float gain;
@@ -715,8 +791,9 @@ Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
         gain = attackEnv;
     }
     if (gain < 1.0f)
-        for (float& v : out)
-            v *= gain;
+        mixed *= gain;
+    Voices out;
+    store4(out, mixed);
     return out;
 }
 

@@ -146,15 +146,35 @@ inline constexpr std::array<float, 4> kLaneTrim{1.984f, 1.968f, 1.778f, 1.852f};
 class OctaveVoices
 {
 public:
-    struct Lane
+    /** The four lanes' records, one row of four per quantity, so that the lanes run side by side: the level
+        follower, the Mono treatment's match powers and tone low-pass, the Vint treatment's match powers and gate,
+        and the Vint low-pass (coefficients and states, one design per lane). */
+    struct Lanes
     {
-        float level = 0;
-        float monoPowerIn = 0, monoPowerOut = 0;
-        float vintPowerIn = 0, vintPowerOut = 0;
-        float vintGate = 0;
-        float toneHz = 100;
-        float toneLp1 = 0, toneLp2 = 0;
-        Filter vintLowpass{};
+        using Row = std::array<float, 4>;
+        Row level{};
+        Row monoPowerIn{}, monoPowerOut{};
+        Row vintPowerIn{}, vintPowerOut{};
+        Row vintGate{};
+        Row toneHz{100, 100, 100, 100};
+        Row toneLp1{}, toneLp2{};
+        Row b0{}, b1{}, b2{}, a1{}, a2{}, z1{}, z2{};
+
+        /** One lane's quantities, read or written in place. */
+        struct Lane
+        {
+            float& level;
+            float &monoPowerIn, &monoPowerOut;
+            float &vintPowerIn, &vintPowerOut;
+            float& vintGate;
+            float& toneHz;
+            float &toneLp1, &toneLp2;
+        };
+        Lane operator[](std::size_t i) noexcept
+        {
+            return {level[i],        monoPowerIn[i], monoPowerOut[i], vintPowerIn[i], vintPowerOut[i],
+                    vintGate[i],     toneHz[i],      toneLp1[i],      toneLp2[i]};
+        }
     };
 
     float sampleRate = 48000.0f;
@@ -166,7 +186,7 @@ public:
     PolyBank charBank;
     std::array<float, 4> refPower{}, charPower{};
     float matchCoef = 0.0f;
-    std::array<Lane, 4> lanes{};
+    Lanes lanes{};
     float laneAttack = 0, laneRelease = 0, laneMatchCoef = 0;
     float attackEnv = 1.0f;
     PolyBank refBank;
