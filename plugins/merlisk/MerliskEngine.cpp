@@ -270,6 +270,8 @@ void PolyBank::prepare(double rate) noexcept
     twoDownCut.fill(0.0f);
     floorLevel.fill(0.0f);
     sums.fill(0.0f);
+    outputZ1 = {};
+    outputZ2 = {};
     phase = rootBand = detectCounter = 0;
     stepCount = gateStart = gateEnd = 0;
     gated = false;
@@ -522,19 +524,29 @@ Voices PolyBank::process(float in, const VoiceSettings& settings) noexcept
         // Silence settles to exact zeros (see kQuiet); checked once per bank step.
         for (Filter& f : inputLowpass)
             settle(f);
-        for (auto& chain : outputLowpass)
-            for (Filter& f : chain)
-                settle(f);
+        for (std::size_t j = 0; j < 3; ++j)
+        {
+            const Float4 z1 = load4(outputZ1[j]), z2 = load4(outputZ2[j]);
+            const Mask4 quiet = (abs4(z1) < kQuiet) & (abs4(z2) < kQuiet);
+            store4(outputZ1[j], quiet ? Float4{} : z1);
+            store4(outputZ2[j], quiet ? Float4{} : z2);
+        }
     }
-    Voices out{};
-    const float gain = static_cast<float>(decimation);
-    for (std::size_t k = 0; k < 4; ++k)
+    // The four voices' low-passes side by side (they share one design).
+    Float4 s = stepNow ? load4(sums) * static_cast<float>(decimation) : Float4{};
+    for (std::size_t j = 0; j < 3; ++j)
     {
-        float s = stepNow ? sums[k] * gain : 0.0f;
-        for (Filter& f : outputLowpass[k])
-            s = f.process(s);
-        out[k] = s;
+        const Filter& f = outputLowpass[0][j];
+        Float4 z1 = load4(outputZ1[j]), z2 = load4(outputZ2[j]);
+        const Float4 y = f.b0 * s + z1;
+        z1 = f.b1 * s - f.a1 * y + z2;
+        z2 = f.b2 * s - f.a2 * y;
+        store4(outputZ1[j], z1);
+        store4(outputZ2[j], z2);
+        s = y;
     }
+    Voices out;
+    store4(out, s);
     if (++phase >= decimation)
         phase = 0;
     return out;

@@ -69,7 +69,12 @@ public:
     float weightCoef = 0.01f;
     float width = 0.0f;
     std::array<Filter, 2> inputLowpass{};
+    /** The designs of the four voices' output low-passes (one design in four copies); their states are
+        `outputZ1` and `outputZ2`. */
     std::array<std::array<Filter, 3>, 4> outputLowpass{};
+    /** The output low-passes' two states for each section, the four voices side by side, so that the voices
+        step together. */
+    std::array<std::array<float, 4>, 3> outputZ1{}, outputZ2{};
     Bands bands{};
     std::array<float, kBands> centreHz{};
     std::array<float, kBands> bandwidthHz{};
