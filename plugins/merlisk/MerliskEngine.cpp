@@ -490,15 +490,34 @@ void PolyBank::step(float v, const VoiceSettings& settings) noexcept
                 && std::abs(b.s2i[k]) < kQuiet)
                 b.s1r[k] = b.s1i[k] = b.s2r[k] = b.s2i[k] = 0.0f;
 
-    float sum0 = 0.0f, sum1 = 0.0f, sum2 = 0.0f, sum3 = 0.0f;
-    for (std::size_t k = 0; k < kBands; ++k)
+    // The four sums, each in band order: one running sum of four voices, the parts of eight bands turned into
+    // eight rows of four voices at a time.
+    Float4 sum{};
+#if defined(__AVX__)
+    static_assert(kBands % 8 == 0);
+    for (std::size_t k = 0; k < kBands; k += 8)
     {
-        sum0 += part0[k];
-        sum1 += part1[k];
-        sum2 += part2[k];
-        sum3 += part3[k];
+        const __m256 p0 = _mm256_loadu_ps(&part0[k]), p1 = _mm256_loadu_ps(&part1[k]);
+        const __m256 p2 = _mm256_loadu_ps(&part2[k]), p3 = _mm256_loadu_ps(&part3[k]);
+        const __m256 t0 = _mm256_unpacklo_ps(p0, p1), t1 = _mm256_unpackhi_ps(p0, p1);
+        const __m256 t2 = _mm256_unpacklo_ps(p2, p3), t3 = _mm256_unpackhi_ps(p2, p3);
+        // Each holds one band in its low half and the band four higher in its high half.
+        const __m256 r0 = _mm256_shuffle_ps(t0, t2, 0x44), r1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+        const __m256 r2 = _mm256_shuffle_ps(t1, t3, 0x44), r3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+        sum += _mm256_castps256_ps128(r0);
+        sum += _mm256_castps256_ps128(r1);
+        sum += _mm256_castps256_ps128(r2);
+        sum += _mm256_castps256_ps128(r3);
+        sum += _mm256_extractf128_ps(r0, 1);
+        sum += _mm256_extractf128_ps(r1, 1);
+        sum += _mm256_extractf128_ps(r2, 1);
+        sum += _mm256_extractf128_ps(r3, 1);
     }
-    sums = {sum0, sum1, sum2, sum3};
+#else
+    for (std::size_t k = 0; k < kBands; ++k)
+        sum += Float4{part0[k], part1[k], part2[k], part3[k]};
+#endif
+    store4(sums, sum);
 
     // Root refinement: the root band's phase step is its frequency, which pulls the root.
     const float yr = b.yr[root], yi = b.yi[root];
