@@ -355,39 +355,41 @@ void PolyBank::updateWeights(bool tracking, const VoiceSettings& settings) noexc
             const double hd = h;
             if (hd >= previous)
             {
-                // A higher harmonic than the last: both bounds can only move up from where they were, eight
-                // bands at a time while the eighth still lies short (the bounds never fall along the bands).
-                while (from + 8 <= kBands && !(reachAbove[from + 7] > hd))
+                // A higher harmonic than the last: both bounds can only move up from where they were (the
+                // bounds never fall along the bands), a group of eight bands at a time: the bands before `from`
+                // all lie short of the harmonic, those from `to` on all beyond it.
+                while (from < kBands && !(reachAbove[from + 7] > hd))
                     from += 8;
-                while (from < kBands && !(reachAbove[from] > hd))
-                    ++from;
-                while (to + 8 <= kBands && reachBelow[to + 7] < hd)
-                    to += 8;
                 while (to < kBands && reachBelow[to] < hd)
-                    ++to;
+                    to += 8;
                 if (from == kBands)
                     break; // beyond every band's reach, and so is every harmonic above it
             }
             else
             {
                 from = static_cast<std::size_t>(
-                    std::upper_bound(reachAbove.begin(), reachAbove.end(), hd) - reachAbove.begin());
+                           std::upper_bound(reachAbove.begin(), reachAbove.end(), hd) - reachAbove.begin())
+                       & ~std::size_t{7};
                 to = static_cast<std::size_t>(
-                    std::lower_bound(reachBelow.begin(), reachBelow.end(), hd) - reachBelow.begin());
+                         std::lower_bound(reachBelow.begin(), reachBelow.end(), hd) - reachBelow.begin() + 7)
+                     & ~std::size_t{7};
             }
             previous = hd;
-            for (std::size_t i = from; i < to; ++i)
-            {
-                const float c = centreHz[i];
-                const float spread = harmonicSpread * h, halfWidth = bandwidthHz[i] * 0.5f;
-                const float f = spread > halfWidth ? spread : halfWidth;
-                const float u = std::abs(c - h) / (f > 0.5f ? f : 0.5f) - 1.0f;
-                const float t = std::min(std::max(u, 0.0f), 1.0f);
-                // Computed whatever the mask says: arithmetic inside a condition would keep the loop scalar.
-                const float weight = 1.0f - t * t * (3.0f - 2.0f * t);
-                const float near = c + bandwidthHz[i] > h ? weight : 0.0f;
-                target[i] = near > target[i] ? near : target[i];
-            }
+            // Whole groups of eight bands around the reach: a band outside it gets the weight 0 exactly, which
+            // leaves its target as it was, and eight bands at a time cost less than the few one by one.
+            for (std::size_t group = from; group < to; group += 8)
+                for (std::size_t i = group; i < group + 8; ++i)
+                {
+                    const float c = centreHz[i];
+                    const float spread = harmonicSpread * h, halfWidth = bandwidthHz[i] * 0.5f;
+                    const float f = spread > halfWidth ? spread : halfWidth;
+                    const float u = std::abs(c - h) / (f > 0.5f ? f : 0.5f) - 1.0f;
+                    const float t = std::min(std::max(u, 0.0f), 1.0f);
+                    // Computed whatever the mask says: arithmetic inside a condition would keep the loop scalar.
+                    const float weight = 1.0f - t * t * (3.0f - 2.0f * t);
+                    const float near = c + bandwidthHz[i] > h ? weight : 0.0f;
+                    target[i] = near > target[i] ? near : target[i];
+                }
         }
         for (std::size_t i = 0; i < kBands; ++i)
             tolvane::dsp::glide(harmonicWeight[i], target[i], weightCoef);
@@ -514,7 +516,6 @@ void PolyBank::step(float v, const VoiceSettings& settings) noexcept
     // eight rows of four voices at a time.
     Float4 sum{};
 #if defined(__AVX__)
-    static_assert(kBands % 8 == 0);
     for (std::size_t k = 0; k < kBands; k += 8)
     {
         const __m256 p0 = _mm256_loadu_ps(&part0[k]), p1 = _mm256_loadu_ps(&part1[k]);

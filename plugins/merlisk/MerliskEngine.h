@@ -36,6 +36,7 @@ class PolyBank
 {
 public:
     static constexpr int kBands = 80;
+    static_assert(kBands % 8 == 0, "the bands run in groups of eight");
 
     /** The 80 band-pass channels, one array per quantity (so that a bank step runs eight bands at a time): the
         complex coefficients b1, b2, a1, a2 (real and imaginary parts), the complex states s1 and s2, the output y
