@@ -60,7 +60,8 @@ Float4 sqrt4(Float4 x) noexcept
 /** e^x on four lanes within about an ulp of the library's, at a fraction of its cost: x = n ln 2 + r with
     |r| <= ln 2 / 2 (ln 2 in two parts, so r is exact), e^r from its Taylor series to r^7 (the next term is below
     1e-8 of it), and 2^n put into the exponent. x is taken as at most 88 (e^88 stands for every overflow: the
-    saturator below only reads 1 / e^x, which rounds to 0 either way) and at least -87; a NaN stays a NaN. */
+    saturator below only reads 1 / e^x, which rounds to 0 either way) and at least -87 (e^-87 is 1.6e-38, next to
+    the smallest normal float); a NaN stays a NaN. */
 Float4 exp4(Float4 x) noexcept
 {
     x = x > 88.0f ? Float4{} + 88.0f : x;
@@ -766,14 +767,21 @@ Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
     Float4 m = v;
     if (s.engine == 1)
     {
+        // The two tone low-passes' shares, both exponentials at once.
+        Float4 toneArg{};
+        for (std::size_t i = 0; i < 2; ++i)
+        {
+            const float mult = i == 0 ? 0.25f : 0.5f;
+            const float target = std::clamp(mult * refBank.rootHz * (10.2f * cs + 1.8f), 30.0f, 6000.0f);
+            tolvane::dsp::glide(l.toneHz[i], target, 0.02f);
+            toneArg[i] = -2.0f * std::numbers::pi_v<float> * l.toneHz[i] / sampleRate;
+        }
+        const Float4 toneShare = 1.0f - exp4(toneArg);
         for (std::size_t i = 0; i < 2; ++i)
         {
             const float vi = v[i], ampi = amp[i];
             const float shaped = cs > 0.0f ? ampi * tolvane::dsp::fastTanh(monoK * vi / ampi) / monoNorm : vi;
-            const float mult = i == 0 ? 0.25f : 0.5f;
-            const float target = std::clamp(mult * refBank.rootHz * (10.2f * cs + 1.8f), 30.0f, 6000.0f);
-            tolvane::dsp::glide(l.toneHz[i], target, 0.02f);
-            const float a = 1.0f - std::exp(-2.0f * std::numbers::pi_v<float> * l.toneHz[i] / sampleRate);
+            const float a = toneShare[i];
             tolvane::dsp::glide(l.toneLp1[i], shaped, a);
             tolvane::dsp::glide(l.toneLp2[i], l.toneLp1[i], a);
             tolvane::dsp::glide(l.monoPowerIn[i], square[i], laneMatchCoef);
