@@ -1108,7 +1108,8 @@ float MerliskEngine::sample(float x, float& right) noexcept
     if (vibPhase >= 1.0f)
         vibPhase -= 1.0f;
     const float grow = std::clamp((static_cast<float>(age) / vibRate - 0.25f) / 0.4f, 0.0f, 1.0f);
-    const float ratio = std::exp2(grow * grow * (3.0f - 2.0f * grow) * vibDepth / 1200.0f);
+    const float cents = grow * grow * (3.0f - 2.0f * grow) * vibDepth;
+    const float ratio = cents == 0.0f ? 1.0f : std::exp2(cents / 1200.0f); // no vibrato yet: 2^0 is 1
     const float twoPi = 2.0f * std::numbers::pi_v<float>;
     // Before the vibrato grows in the swing is nothing, whatever the sine: it is not worked out.
     const float swing = ratio == 1.0f ? 0.0f : std::sin(twoPi * vibPhase) * (ratio - 1.0f);
