@@ -2,6 +2,7 @@
 
 #include "dsp/Engine.h"
 #include "dsp/OnePole.h"
+#include "dsp/Phasor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,19 @@ float finiteOrZero(float v) noexcept
 float cosine(float x) noexcept
 {
     return std::cos(x);
+}
+
+/** One stage of the Hadamard butterflies: each pair `Half` apart becomes its sum and its difference. */
+template <std::size_t Half>
+void butterflies(std::array<float, 8>& y) noexcept
+{
+    for (std::size_t i = 0; i < 8; i += 2 * Half)
+        for (std::size_t j = i; j < i + Half; ++j)
+        {
+            const float u = y[j], v = y[j + Half];
+            y[j] = u + v;
+            y[j + Half] = u - v;
+        }
 }
 
 float softLimit(float w) noexcept
@@ -327,42 +341,48 @@ void ModFx::tick(
     const float hx = lenFading ? 0.5f - 0.5f * std::cos(static_cast<float>(kPi) * static_cast<float>(tank.xfadePos) /
                                                         static_cast<float>(tank.xfadeLen))
                                : 1.0f;
-    std::array<float, 8> s{};
+    // The eight lines run side by side, stage by stage: each stage is the same arithmetic on every line, so it runs
+    // as vector lanes (the modulation's sine is the branch-free polynomial for that); only the reads and writes of
+    // the lines' own storage go one line at a time.
+    std::array<float, 8> mod;
     for (std::size_t i = 0; i < 8; ++i)
     {
         double& ph = tank.phase[i];
         ph += tank.phaseInc * (1.0 + 0.11 * static_cast<double>(i));
-        if (ph >= 1.0)
-            ph -= 1.0;
-        const float m = tank.modDepth * std::sin(2.0f * static_cast<float>(kPi) * static_cast<float>(ph));
-        float value = tank.lines[i].read(std::max(2.0f, tank.len[i] + m));
-        if (lenFading)
-        {
-            const float old = tank.lines[i].read(std::max(2.0f, tank.oldLen[i] + m));
-            value = old + (value - old) * hx;
-        }
-        tolvane::dsp::glide(tank.damp[i], value, tank.dampCoef);
-        s[i] = tank.damp[i];
+        ph = ph >= 1.0 ? ph - 1.0 : ph;
+        mod[i] = tank.modDepth * tolvane::dsp::Phasor::fastSine(static_cast<float>(ph));
     }
+    std::array<float, 8> value;
+    for (std::size_t i = 0; i < 8; ++i)
+        value[i] = tank.lines[i].read(std::max(2.0f, tank.len[i] + mod[i]));
+    if (lenFading)
+    {
+        std::array<float, 8> old;
+        for (std::size_t i = 0; i < 8; ++i)
+            old[i] = tank.lines[i].read(std::max(2.0f, tank.oldLen[i] + mod[i]));
+        for (std::size_t i = 0; i < 8; ++i)
+            value[i] = old[i] + (value[i] - old[i]) * hx;
+    }
+    for (std::size_t i = 0; i < 8; ++i)
+        tolvane::dsp::glide(tank.damp[i], value[i], tank.dampCoef);
+    const std::array<float, 8> s = tank.damp;
     if (tank.xfadePos < tank.xfadeLen)
         ++tank.xfadePos;
 
     // The Hadamard mix in three butterfly stages (natural order), scaled by 1 / sqrt(8).
     std::array<float, 8> y = s;
-    for (std::size_t half = 1; half < 8; half *= 2)
-        for (std::size_t i = 0; i < 8; i += 2 * half)
-            for (std::size_t j = i; j < i + half; ++j)
-            {
-                const float u = y[j], v = y[j + half];
-                y[j] = u + v;
-                y[j + half] = u - v;
-            }
+    butterflies<1>(y);
+    butterflies<2>(y);
+    butterflies<4>(y);
+    std::array<float, 8> fed;
     for (std::size_t i = 0; i < 8; ++i)
     {
-        const float fed = y[i] * 0.35355338f * tank.gain[i] + 0.5f * (i % 2 == 0 ? inL : inR);
-        ranAway.see(fed);
-        tank.lines[i].push(std::isfinite(fed) ? std::clamp(fed, -4.0f, 4.0f) : 0.0f);
+        fed[i] = y[i] * 0.35355338f * tank.gain[i] + 0.5f * (i % 2 == 0 ? inL : inR);
+        ranAway.see(fed[i]);
+        fed[i] = std::isfinite(fed[i]) ? std::clamp(fed[i], -4.0f, 4.0f) : 0.0f;
     }
+    for (std::size_t i = 0; i < 8; ++i)
+        tank.lines[i].push(fed[i]);
 
     const float wL = softLimit(0.5f * (s[0] + s[2] + s[4] + s[6]));
     const float wR = softLimit(0.5f * (s[1] + s[3] + s[5] + s[7]));
