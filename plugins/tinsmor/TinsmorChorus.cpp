@@ -501,15 +501,30 @@ TinsmorChorus::BlockSetup TinsmorChorus::setUpBlock() noexcept
         j = bufferLen - 1;
     const float fr = pos - static_cast<float>(j);
     const float* samples = delayLine.samples().data();
-    const auto at = [this, samples](int index) noexcept
+    float ym1, y0, y1, y2;
+    if (j >= 1 && j + 2 < bufferLen) // all four inside the line, as for all but a few positions
     {
-        if (index < 0)
-            index += bufferLen;
-        else if (index >= bufferLen)
-            index -= bufferLen;
-        return samples[index];
-    };
-    const float ym1 = at(j - 1), y0 = at(j), y1 = at(j + 1), y2 = at(j + 2);
+        const float* y = samples + j - 1;
+        ym1 = y[0];
+        y0 = y[1];
+        y1 = y[2];
+        y2 = y[3];
+    }
+    else
+    {
+        const auto at = [this, samples](int index) noexcept
+        {
+            if (index < 0)
+                index += bufferLen;
+            else if (index >= bufferLen)
+                index -= bufferLen;
+            return samples[index];
+        };
+        ym1 = at(j - 1);
+        y0 = at(j);
+        y1 = at(j + 1);
+        y2 = at(j + 2);
+    }
     const float c1 = 0.5f * (y1 - ym1);
     const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
     const float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
