@@ -344,14 +344,17 @@ void ModFx::tick(
     // The eight lines run side by side, stage by stage: each stage is the same arithmetic on every line, so it runs
     // as vector lanes (the modulation's sine is the branch-free polynomial for that); only the reads and writes of
     // the lines' own storage go one line at a time.
-    std::array<float, 8> mod;
     for (std::size_t i = 0; i < 8; ++i)
     {
         double& ph = tank.phase[i];
         ph += tank.phaseInc * (1.0 + 0.11 * static_cast<double>(i));
-        ph = ph >= 1.0 ? ph - 1.0 : ph;
-        mod[i] = tank.modDepth * tolvane::dsp::Phasor::fastSine(static_cast<float>(ph));
+        ph -= std::floor(ph); // below 2, so this takes off exactly the one turn it passed, without a branch
     }
+    std::array<float, 8> turns, mod;
+    for (std::size_t i = 0; i < 8; ++i)
+        turns[i] = static_cast<float>(tank.phase[i]);
+    for (std::size_t i = 0; i < 8; ++i)
+        mod[i] = tank.modDepth * tolvane::dsp::Phasor::fastSine(turns[i]);
     std::array<float, 8> value;
     for (std::size_t i = 0; i < 8; ++i)
         value[i] = tank.lines[i].read(std::max(2.0f, tank.len[i] + mod[i]));
@@ -374,13 +377,15 @@ void ModFx::tick(
     butterflies<1>(y);
     butterflies<2>(y);
     butterflies<4>(y);
+    const std::array<float, 8> input{inL, inR, inL, inR, inL, inR, inL, inR};
     std::array<float, 8> fed;
     for (std::size_t i = 0; i < 8; ++i)
-    {
-        fed[i] = y[i] * 0.35355338f * tank.gain[i] + 0.5f * (i % 2 == 0 ? inL : inR);
-        ranAway.see(fed[i]);
-        fed[i] = std::isfinite(fed[i]) ? std::clamp(fed[i], -4.0f, 4.0f) : 0.0f;
-    }
+        fed[i] = y[i] * 0.35355338f * tank.gain[i] + 0.5f * input[i];
+    for (const float f : fed)
+        ranAway.see(f);
+    // min of max is the clamp's value for every finite input, with one comparison each (no branch in the lanes).
+    for (float& f : fed)
+        f = std::isfinite(f) ? std::min(std::max(f, -4.0f), 4.0f) : 0.0f;
     for (std::size_t i = 0; i < 8; ++i)
         tank.lines[i].push(fed[i]);
 
