@@ -24,7 +24,7 @@ float finiteOrZero(float v) noexcept
     return std::isfinite(v) ? v : 0.0f;
 }
 
-/** The library's cosine, for the swell's. */
+/** The library's cosine, for the swell's and the mix law's. */
 float cosine(float x) noexcept
 {
     return std::cos(x);
@@ -413,7 +413,7 @@ void ModFx::tick(
     }
     const float wet = 0.45f * k * (m <= 0.5f ? 2.0f * m : 1.0f + r * std::min(1.0f, 2.0f * m - 1.0f));
     const float shape =
-        m <= 0.5f ? 1.0f : (m < 1.0f ? std::cos((2.0f * m - 1.0f) * static_cast<float>(kPi) * 0.5f) : 0.0f);
+        m <= 0.5f ? 1.0f : (m < 1.0f ? mixCosine((2.0f * m - 1.0f) * static_cast<float>(kPi) * 0.5f, cosine) : 0.0f);
     const float dry = (1.0f - k * (1.0f - shape)) * (1.0f - k * (1.0f - duck));
 
     const float outWetL = std::clamp(finiteOrZero(wet * wL), -4.0f, 4.0f);

@@ -120,6 +120,7 @@ public:
     float sizeSeen = -1.0f, swellSeconds = 0.05f, decaySeen = 1.5f; // the swell time and T60 of the last size
     tolvane::dsp::PeakWatch ranAway;                                // what the tank was fed since the last check
     tolvane::dsp::Remembered swellCosine; // the swell's cosine for its last angle, which rests at pi between onsets
+    tolvane::dsp::Remembered mixCosine;   // the mix law's dry shape, whose angle rests with the mix
     static constexpr std::array<float, 9> kLoudnessTrim{1.0f,        0.9874156f,  0.9616123f, 0.89433455f, 0.8531001f,
                                                         0.86099374f, 0.79524326f, 0.7387543f, 0.7473087f};
 };
