@@ -55,7 +55,7 @@ float saturate(float x) noexcept
     its cost: every voice's LFO and the tape wobble run one or more a sample. x is brought within a quarter turn of
     0 by a whole number of half turns (pi in two parts, so the reduction itself is exact), and an odd polynomial
     (Taylor to x^13) does the rest. The LFO is scaled to delays of hundreds of samples, so the sine must be as
-    accurate as the library's: a coarser one moves the taps audibly far. */
+    accurate as the library's: the shared polynomial sine (1e-6) would move the taps ten times further. */
 float sine(float x) noexcept
 {
     const float halfTurns = std::nearbyint(x * (1.0f / kPi));
