@@ -96,6 +96,8 @@ void ModFx::prepare(double sampleRate)
             stage.line.resize(static_cast<int>(0.02 * fs) + 8);
             stage.length = kDiffuserSeconds[s][static_cast<std::size_t>(c)] * static_cast<float>(fs);
             stage.coef = kDiffuserCoef[s];
+            stage.whole = static_cast<int>(stage.length);
+            stage.fraction = stage.length - static_cast<float>(stage.whole);
         }
     }
     const auto follower = [this](double k) { return static_cast<float>(1.0 - std::exp(-k / fs)); };
@@ -168,7 +170,7 @@ void ModFx::diffuse(int channel, float& x) noexcept
 {
     for (auto& stage : diffusers[static_cast<std::size_t>(channel)])
     {
-        const float v = stage.line.read(stage.length);
+        const float v = stage.line.read(stage.whole, stage.fraction);
         const float w = x + stage.coef * v;
         stage.line.push(w);
         x = v - stage.coef * w;
@@ -355,14 +357,25 @@ void ModFx::tick(
         turns[i] = static_cast<float>(tank.phase[i]);
     for (std::size_t i = 0; i < 8; ++i)
         mod[i] = tank.modDepth * tolvane::dsp::Phasor::fastSine(turns[i]);
-    std::array<float, 8> value;
-    for (std::size_t i = 0; i < 8; ++i)
-        value[i] = tank.lines[i].read(std::max(2.0f, tank.len[i] + mod[i]));
+    // Each read's split into whole samples and a fraction is made for all the lines at once.
+    const auto readLines = [this](const std::array<float, 8>& length, const std::array<float, 8>& swing) noexcept
+    {
+        std::array<int, 8> whole;
+        std::array<float, 8> fraction, read;
+        for (std::size_t i = 0; i < 8; ++i)
+        {
+            const float d = std::max(2.0f, length[i] + swing[i]);
+            whole[i] = static_cast<int>(d);
+            fraction[i] = d - static_cast<float>(whole[i]);
+        }
+        for (std::size_t i = 0; i < 8; ++i)
+            read[i] = tank.lines[i].read(whole[i], fraction[i]);
+        return read;
+    };
+    std::array<float, 8> value = readLines(tank.len, mod);
     if (lenFading)
     {
-        std::array<float, 8> old;
-        for (std::size_t i = 0; i < 8; ++i)
-            old[i] = tank.lines[i].read(std::max(2.0f, tank.oldLen[i] + mod[i]));
+        const std::array<float, 8> old = readLines(tank.oldLen, mod);
         for (std::size_t i = 0; i < 8; ++i)
             value[i] = old[i] + (value[i] - old[i]) * hx;
     }

@@ -25,7 +25,11 @@ struct Ring
     float read(float d) const noexcept
     {
         const int i = static_cast<int>(d);
-        const float f = d - static_cast<float>(i);
+        return read(i, d - static_cast<float>(i));
+    }
+    /** `read` of whole samples `i` plus `f` (0..1), for a caller that split the delay itself. */
+    float read(int i, float f) const noexcept
+    {
         const float a = buffer[write - i];
         const float b = buffer[write - i - 1];
         return a + f * (b - a);
@@ -73,6 +77,8 @@ public:
         Ring line;
         float length = 1.0f;
         float coef = 0.0f;
+        int whole = 1;         ///< the whole samples of `length`
+        float fraction = 0.0f; ///< and the rest
     };
 
     /** Sizes everything for `sampleRate` (48000 when not above 0) and clears. */
