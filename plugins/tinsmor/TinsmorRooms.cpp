@@ -262,15 +262,6 @@ void ModFx::tick(
 
     bloomLine[0].push(sL);
     bloomLine[1].push(sR);
-    float dL = bloomLine[0].read(d);
-    float dR = bloomLine[1].read(d);
-    if (preFading)
-    {
-        const float oL = bloomLine[0].read(bloomDelayOld);
-        const float oR = bloomLine[1].read(bloomDelayOld);
-        dL = oL + (dL - oL) * h;
-        dR = oR + (dR - oR) * h;
-    }
 
     const float bloomTarget = bloom ? 1.0f : 0.0f;
     const float movedBloom = bloomLevel + (bloomTarget - bloomLevel) * bloomCoef;
@@ -292,8 +283,17 @@ void ModFx::tick(
     }
 
     float inL = sL, inR = sR;
-    if (bloomLevel != 0.0f)
+    if (bloomLevel != 0.0f) // the pre-delayed input is read only when some of it is heard
     {
+        float dL = bloomLine[0].read(d);
+        float dR = bloomLine[1].read(d);
+        if (preFading)
+        {
+            const float oL = bloomLine[0].read(bloomDelayOld);
+            const float oR = bloomLine[1].read(bloomDelayOld);
+            dL = oL + (dL - oL) * h;
+            dR = oR + (dR - oR) * h;
+        }
         inL = sL + bloomLevel * (gate * dL - sL);
         inR = sR + bloomLevel * (gate * dR - sR);
     }
