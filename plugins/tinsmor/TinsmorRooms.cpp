@@ -2,6 +2,7 @@
 
 #include "dsp/Engine.h"
 #include "dsp/OnePole.h"
+#include "dsp/Phasor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,10 +24,23 @@ float finiteOrZero(float v) noexcept
     return std::isfinite(v) ? v : 0.0f;
 }
 
-/** The library's cosine, for the swell's. */
+/** The library's cosine, for the swell's and the mix law's. */
 float cosine(float x) noexcept
 {
     return std::cos(x);
+}
+
+/** One stage of the Hadamard butterflies: each pair `Half` apart becomes its sum and its difference. */
+template <std::size_t Half>
+void butterflies(std::array<float, 8>& y) noexcept
+{
+    for (std::size_t i = 0; i < 8; i += 2 * Half)
+        for (std::size_t j = i; j < i + Half; ++j)
+        {
+            const float u = y[j], v = y[j + Half];
+            y[j] = u + v;
+            y[j + Half] = u - v;
+        }
 }
 
 float softLimit(float w) noexcept
@@ -82,6 +96,8 @@ void ModFx::prepare(double sampleRate)
             stage.line.resize(static_cast<int>(0.02 * fs) + 8);
             stage.length = kDiffuserSeconds[s][static_cast<std::size_t>(c)] * static_cast<float>(fs);
             stage.coef = kDiffuserCoef[s];
+            stage.whole = static_cast<int>(stage.length);
+            stage.fraction = stage.length - static_cast<float>(stage.whole);
         }
     }
     const auto follower = [this](double k) { return static_cast<float>(1.0 - std::exp(-k / fs)); };
@@ -154,7 +170,7 @@ void ModFx::diffuse(int channel, float& x) noexcept
 {
     for (auto& stage : diffusers[static_cast<std::size_t>(channel)])
     {
-        const float v = stage.line.read(stage.length);
+        const float v = stage.line.read(stage.whole, stage.fraction);
         const float w = x + stage.coef * v;
         stage.line.push(w);
         x = v - stage.coef * w;
@@ -246,15 +262,6 @@ void ModFx::tick(
 
     bloomLine[0].push(sL);
     bloomLine[1].push(sR);
-    float dL = bloomLine[0].read(d);
-    float dR = bloomLine[1].read(d);
-    if (preFading)
-    {
-        const float oL = bloomLine[0].read(bloomDelayOld);
-        const float oR = bloomLine[1].read(bloomDelayOld);
-        dL = oL + (dL - oL) * h;
-        dR = oR + (dR - oR) * h;
-    }
 
     const float bloomTarget = bloom ? 1.0f : 0.0f;
     const float movedBloom = bloomLevel + (bloomTarget - bloomLevel) * bloomCoef;
@@ -276,8 +283,17 @@ void ModFx::tick(
     }
 
     float inL = sL, inR = sR;
-    if (bloomLevel != 0.0f)
+    if (bloomLevel != 0.0f) // the pre-delayed input is read only when some of it is heard
     {
+        float dL = bloomLine[0].read(d);
+        float dR = bloomLine[1].read(d);
+        if (preFading)
+        {
+            const float oL = bloomLine[0].read(bloomDelayOld);
+            const float oR = bloomLine[1].read(bloomDelayOld);
+            dL = oL + (dL - oL) * h;
+            dR = oR + (dR - oR) * h;
+        }
         inL = sL + bloomLevel * (gate * dL - sL);
         inR = sR + bloomLevel * (gate * dR - sR);
     }
@@ -327,42 +343,64 @@ void ModFx::tick(
     const float hx = lenFading ? 0.5f - 0.5f * std::cos(static_cast<float>(kPi) * static_cast<float>(tank.xfadePos) /
                                                         static_cast<float>(tank.xfadeLen))
                                : 1.0f;
-    std::array<float, 8> s{};
+    // The eight lines run side by side, stage by stage: each stage is the same arithmetic on every line, so it runs
+    // as vector lanes (the modulation's sine is the branch-free polynomial for that); only the reads and writes of
+    // the lines' own storage go one line at a time.
     for (std::size_t i = 0; i < 8; ++i)
     {
         double& ph = tank.phase[i];
         ph += tank.phaseInc * (1.0 + 0.11 * static_cast<double>(i));
-        if (ph >= 1.0)
-            ph -= 1.0;
-        const float m = tank.modDepth * std::sin(2.0f * static_cast<float>(kPi) * static_cast<float>(ph));
-        float value = tank.lines[i].read(std::max(2.0f, tank.len[i] + m));
-        if (lenFading)
-        {
-            const float old = tank.lines[i].read(std::max(2.0f, tank.oldLen[i] + m));
-            value = old + (value - old) * hx;
-        }
-        tolvane::dsp::glide(tank.damp[i], value, tank.dampCoef);
-        s[i] = tank.damp[i];
+        ph -= std::floor(ph); // below 2, so this takes off exactly the one turn it passed, without a branch
     }
+    std::array<float, 8> turns, mod;
+    for (std::size_t i = 0; i < 8; ++i)
+        turns[i] = static_cast<float>(tank.phase[i]);
+    for (std::size_t i = 0; i < 8; ++i)
+        mod[i] = tank.modDepth * tolvane::dsp::Phasor::fastSine(turns[i]);
+    // Each read's split into whole samples and a fraction is made for all the lines at once.
+    const auto readLines = [this](const std::array<float, 8>& length, const std::array<float, 8>& swing) noexcept
+    {
+        std::array<int, 8> whole;
+        std::array<float, 8> fraction, read;
+        for (std::size_t i = 0; i < 8; ++i)
+        {
+            const float d = std::max(2.0f, length[i] + swing[i]);
+            whole[i] = static_cast<int>(d);
+            fraction[i] = d - static_cast<float>(whole[i]);
+        }
+        for (std::size_t i = 0; i < 8; ++i)
+            read[i] = tank.lines[i].read(whole[i], fraction[i]);
+        return read;
+    };
+    std::array<float, 8> value = readLines(tank.len, mod);
+    if (lenFading)
+    {
+        const std::array<float, 8> old = readLines(tank.oldLen, mod);
+        for (std::size_t i = 0; i < 8; ++i)
+            value[i] = old[i] + (value[i] - old[i]) * hx;
+    }
+    for (std::size_t i = 0; i < 8; ++i)
+        tolvane::dsp::glide(tank.damp[i], value[i], tank.dampCoef);
+    const std::array<float, 8> s = tank.damp;
     if (tank.xfadePos < tank.xfadeLen)
         ++tank.xfadePos;
 
     // The Hadamard mix in three butterfly stages (natural order), scaled by 1 / sqrt(8).
     std::array<float, 8> y = s;
-    for (std::size_t half = 1; half < 8; half *= 2)
-        for (std::size_t i = 0; i < 8; i += 2 * half)
-            for (std::size_t j = i; j < i + half; ++j)
-            {
-                const float u = y[j], v = y[j + half];
-                y[j] = u + v;
-                y[j + half] = u - v;
-            }
+    butterflies<1>(y);
+    butterflies<2>(y);
+    butterflies<4>(y);
+    const std::array<float, 8> input{inL, inR, inL, inR, inL, inR, inL, inR};
+    std::array<float, 8> fed;
     for (std::size_t i = 0; i < 8; ++i)
-    {
-        const float fed = y[i] * 0.35355338f * tank.gain[i] + 0.5f * (i % 2 == 0 ? inL : inR);
-        ranAway.see(fed);
-        tank.lines[i].push(std::isfinite(fed) ? std::clamp(fed, -4.0f, 4.0f) : 0.0f);
-    }
+        fed[i] = y[i] * 0.35355338f * tank.gain[i] + 0.5f * input[i];
+    for (const float f : fed)
+        ranAway.see(f);
+    // min of max is the clamp's value for every finite input, with one comparison each (no branch in the lanes).
+    for (float& f : fed)
+        f = std::isfinite(f) ? std::min(std::max(f, -4.0f), 4.0f) : 0.0f;
+    for (std::size_t i = 0; i < 8; ++i)
+        tank.lines[i].push(fed[i]);
 
     const float wL = softLimit(0.5f * (s[0] + s[2] + s[4] + s[6]));
     const float wR = softLimit(0.5f * (s[1] + s[3] + s[5] + s[7]));
@@ -388,7 +426,7 @@ void ModFx::tick(
     }
     const float wet = 0.45f * k * (m <= 0.5f ? 2.0f * m : 1.0f + r * std::min(1.0f, 2.0f * m - 1.0f));
     const float shape =
-        m <= 0.5f ? 1.0f : (m < 1.0f ? std::cos((2.0f * m - 1.0f) * static_cast<float>(kPi) * 0.5f) : 0.0f);
+        m <= 0.5f ? 1.0f : (m < 1.0f ? mixCosine((2.0f * m - 1.0f) * static_cast<float>(kPi) * 0.5f, cosine) : 0.0f);
     const float dry = (1.0f - k * (1.0f - shape)) * (1.0f - k * (1.0f - duck));
 
     const float outWetL = std::clamp(finiteOrZero(wet * wL), -4.0f, 4.0f);

@@ -25,7 +25,11 @@ struct Ring
     float read(float d) const noexcept
     {
         const int i = static_cast<int>(d);
-        const float f = d - static_cast<float>(i);
+        return read(i, d - static_cast<float>(i));
+    }
+    /** `read` of whole samples `i` plus `f` (0..1), for a caller that split the delay itself. */
+    float read(int i, float f) const noexcept
+    {
         const float a = buffer[write - i];
         const float b = buffer[write - i - 1];
         return a + f * (b - a);
@@ -73,6 +77,8 @@ public:
         Ring line;
         float length = 1.0f;
         float coef = 0.0f;
+        int whole = 1;         ///< the whole samples of `length`
+        float fraction = 0.0f; ///< and the rest
     };
 
     /** Sizes everything for `sampleRate` (48000 when not above 0) and clears. */
@@ -120,6 +126,7 @@ public:
     float sizeSeen = -1.0f, swellSeconds = 0.05f, decaySeen = 1.5f; // the swell time and T60 of the last size
     tolvane::dsp::PeakWatch ranAway;                                // what the tank was fed since the last check
     tolvane::dsp::Remembered swellCosine; // the swell's cosine for its last angle, which rests at pi between onsets
+    tolvane::dsp::Remembered mixCosine;   // the mix law's dry shape, whose angle rests with the mix
     static constexpr std::array<float, 9> kLoudnessTrim{1.0f,        0.9874156f,  0.9616123f, 0.89433455f, 0.8531001f,
                                                         0.86099374f, 0.79524326f, 0.7387543f, 0.7473087f};
 };
