@@ -366,10 +366,10 @@ inline float ninth(float c) noexcept
 
 /** A record's two envelope steps through one detector, whose steps' targets are t1 and t2, and the slow average
     and hold; returns the envelope it ends on. Both steps' coefficients are worked out and one picked, so the
-    only chain from record to record is the envelope's own. With `AllShort` the detector's release is known to
-    take the short series (every release of 30 ms or more does), and the exponential it would otherwise pick is
-    not worked out. `slowMs` is the slow coefficient over a millisecond. */
-template <bool AllShort, typename Steps>
+    only chain from record to record is the envelope's own. `slowMs` is the slow coefficient over a
+    millisecond. Runs whose releases all take the short series (every release of 30 ms or more does) walk in
+    `walkLanesWide` instead, with the same expressions. */
+template <typename Steps>
 inline float replayEnvelope(Engine::ReplayResult& r, float t1, float t2, const Steps& c, float slowMs) noexcept
 {
     // The release stretch f of StretchedRelease: 1 + 3 a / h between its ends, so the step's exponent -step / f is
@@ -381,7 +381,7 @@ inline float replayEnvelope(Engine::ReplayResult& r, float t1, float t2, const S
     const float between = c.shortStep * h / (h + 3.0f * a);
     const float y = a <= h ? -0.25f * c.shortStep : -between;
     const float series = 1.0f + y * (1.0f + y * (0.5f + y * (1.0f / 6.0f)));
-    const float stretched = AllShort || c.shortSeries ? series : fastExp(y);
+    const float stretched = c.shortSeries ? series : fastExp(y);
     const float release = h < -0.05f && a < 0.0f ? stretched : c.shortRelease;
     const float e0 = r.envelope;
     const float e1 = t1 + (e0 - t1) * (e0 > t1 ? c.attackShort : release);
@@ -456,7 +456,7 @@ struct LanePiece
 
 /** `len` records of a piece through `N` lanes. The steps' targets are worked out in loops that vectorise; then
     the lanes' chains walk the records together, interleaved, so that none waits for another's. */
-template <int N, bool AllShort, typename Steps>
+template <int N, typename Steps>
 void walkLanes(const std::array<LanePiece<Steps>, N>& lanes, int len, float slowMs) noexcept
 {
     std::array<std::array<float, kReplaySlice>, N> first, second;
@@ -482,7 +482,7 @@ void walkLanes(const std::array<LanePiece<Steps>, N>& lanes, int len, float slow
     {
 #pragma GCC unroll 4
         for (int k = 0; k < N; ++k)
-            first[k][j] = replayEnvelope<AllShort>(run[k], first[k][j], second[k][j], *lanes[k].steps, slowMs);
+            first[k][j] = replayEnvelope(run[k], first[k][j], second[k][j], *lanes[k].steps, slowMs);
     }
     // The envelopes' powers in a loop that vectorises, then the energies, again interleaved.
     for (int k = 0; k < N; ++k)
@@ -503,8 +503,8 @@ void walkLanes(const std::array<LanePiece<Steps>, N>& lanes, int len, float slow
         *lanes[k].run = run[k];
 }
 
-// The four runs of a joint replay side by side, one lane each: the same arithmetic as `replayEnvelope` and
-// `replayEnergy`, operation for operation (nothing fused), so a run ends on the same bits in either form.
+// The four runs of a joint replay side by side, one lane each: the expressions of `replayEnvelope` and
+// `replayEnergy`, in the same order, so a run ends on the same bits in either form.
 using Floats = float __attribute__((vector_size(16)));
 using Ints = std::int32_t __attribute__((vector_size(16)));
 using Doubles = double __attribute__((vector_size(32)));
@@ -610,22 +610,22 @@ void walkLanesWide(const std::array<LanePiece<Steps>, 4>& given, int numLanes, i
 }
 
 /** `walkLanes` for the number of lanes a piece has (1 to 4). */
-template <bool AllShort, typename Steps>
+template <typename Steps>
 void walkPiece(const std::array<LanePiece<Steps>, 4>& p, int numLanes, int len, float slowMs) noexcept
 {
     switch (numLanes)
     {
     case 1:
-        walkLanes<1, AllShort, Steps>({p[0]}, len, slowMs);
+        walkLanes<1, Steps>({p[0]}, len, slowMs);
         break;
     case 2:
-        walkLanes<2, AllShort, Steps>({p[0], p[1]}, len, slowMs);
+        walkLanes<2, Steps>({p[0], p[1]}, len, slowMs);
         break;
     case 3:
-        walkLanes<3, AllShort, Steps>({p[0], p[1], p[2]}, len, slowMs);
+        walkLanes<3, Steps>({p[0], p[1], p[2]}, len, slowMs);
         break;
     default:
-        walkLanes<4, AllShort, Steps>({p[0], p[1], p[2], p[3]}, len, slowMs);
+        walkLanes<4, Steps>({p[0], p[1], p[2], p[3]}, len, slowMs);
         break;
     }
 }
@@ -676,7 +676,7 @@ void Engine::walkReplay(const ReplayLane* lanes, int numLanes, int count) noexce
         if (allShort)
             walkLanesWide(pieces, numLanes, len, slowMs);
         else
-            walkPiece<false>(pieces, numLanes, len, slowMs);
+            walkPiece(pieces, numLanes, len, slowMs);
         from = from + len == kHistory ? 0 : from + len;
         count -= len;
     }
