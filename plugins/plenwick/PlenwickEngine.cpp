@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <numbers>
 
 namespace tolvane::plenwick
@@ -656,7 +657,7 @@ bool PlenwickEngine::clapFromRecording(const BlockPlan& plan, bool withTargets, 
     const auto store = [](float* to, Floats v) { std::memcpy(to, &v, sizeof v); };
     auto& c = clappers;
     std::array<Ints, kGroups> heard;
-    Ints anyHeard{}, anyBeat{};
+    unsigned heardBits = 0, beatBits = 0; // bit i: clapper i
     for (int g = 0; g < kGroups; ++g)
     {
         const int at = g * kLanes;
@@ -669,21 +670,14 @@ bool PlenwickEngine::clapFromRecording(const BlockPlan& plan, bool withTargets, 
         phase = on ? phase + load(clapperRate.data() + at) * pace : phase;
         store(c.phase.data() + at, phase);
         heard[static_cast<size_t>(g)] = on;
-        anyHeard |= on;
-        anyBeat |= on & (phase >= 1.0f);
+        heardBits |= static_cast<unsigned>(_mm256_movemask_ps(reinterpret_cast<__m256>(on))) << at;
+        beatBits |= static_cast<unsigned>(_mm256_movemask_ps(reinterpret_cast<__m256>(on & (phase >= 1.0f)))) << at;
     }
-    bool any = false, beat = false;
-    for (int j = 0; j < kLanes; ++j)
-    {
-        any = any || anyHeard[j] != 0;
-        beat = beat || anyBeat[j] != 0;
-    }
-    if (!any)
+    if (heardBits == 0)
         return false;
-    if (beat)
-        for (int i = 0; i < kClappers; ++i)
-            if (heard[static_cast<size_t>(i / kLanes)][i % kLanes] != 0 && c.phase[static_cast<size_t>(i)] >= 1.0f)
-                startClap(i, progress);
+    for (int i = 0; beatBits != 0; ++i, beatBits >>= 1)
+        if ((beatBits & 1u) != 0)
+            startClap(i, progress);
 
     const SampleView& clap = views.clap;
     alignas(32) std::array<float, kClappers> out;
@@ -697,12 +691,9 @@ bool PlenwickEngine::clapFromRecording(const BlockPlan& plan, bool withTargets, 
         const Ints playing = position < end;
         const Ints inside = on & playing & (whole + 1 < clap.length);
         const Ints i0 = inside ? whole : Ints{};
-        Floats v0, v1;
-        for (int j = 0; j < kLanes; ++j)
-        {
-            v0[j] = clap.data[i0[j]];
-            v1[j] = clap.data[i0[j] + 1];
-        }
+        const auto v0 = reinterpret_cast<Floats>(_mm256_i32gather_ps(clap.data, reinterpret_cast<__m256i>(i0), 4));
+        const auto v1 =
+            reinterpret_cast<Floats>(_mm256_i32gather_ps(clap.data + 1, reinterpret_cast<__m256i>(i0), 4));
         const Floats read = v0 + (v1 - v0) * (position - __builtin_convertvector(i0, Floats));
         const Floats o = inside ? load(c.gain.data() + at) * read : Floats{};
         store(out.data() + at, on ? o : Floats{} - 0.0f);
