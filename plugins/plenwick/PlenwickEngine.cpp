@@ -641,8 +641,9 @@ bool PlenwickEngine::clapFromRecording(const BlockPlan& plan, bool withTargets, 
                                        float& clapsL, float& clapsR) noexcept
 {
     // Eight clappers a vector, each lane stepping as the clapper's own expressions do; a clapper that is not heard
-    // is left as it is and adds -0 (which changes no sum), and the sums are taken clapper by clapper in order, so
-    // the sound is the one of the clappers stepped one by one.
+    // is left as it is and adds nothing. The clappers' sound is summed lane by lane and the eight lanes pairwise:
+    // summed one clapper after another, the 24 additions made one chain on every sample, the longest of the
+    // crowd's bed. The order changes the sum by a rounding or so (below -130 dBFS at the output).
     using Floats = float __attribute__((vector_size(32)));
     using Ints = std::int32_t __attribute__((vector_size(32)));
     constexpr int kLanes = 8;
@@ -680,7 +681,7 @@ bool PlenwickEngine::clapFromRecording(const BlockPlan& plan, bool withTargets, 
             startClap(i, progress);
 
     const SampleView& clap = views.clap;
-    alignas(32) std::array<float, kClappers> out;
+    Floats sumL{}, sumR{};
     for (int g = 0; g < kGroups; ++g)
     {
         const int at = g * kLanes;
@@ -695,19 +696,23 @@ bool PlenwickEngine::clapFromRecording(const BlockPlan& plan, bool withTargets, 
         const auto v1 =
             reinterpret_cast<Floats>(_mm256_i32gather_ps(clap.data + 1, reinterpret_cast<__m256i>(i0), 4));
         const Floats read = v0 + (v1 - v0) * (position - __builtin_convertvector(i0, Floats));
-        const Floats o = inside ? load(c.gain.data() + at) * read : Floats{};
-        store(out.data() + at, on ? o : Floats{} - 0.0f);
+        const Floats o = inside ? load(c.gain.data() + at) * read : Floats{}; // `inside` only where heard
+        sumL += o * load(clapperLeft.data() + at);
+        sumR += o * load(clapperRight.data() + at);
         position = on & playing ? position + load(c.increment.data() + at) : position;
         store(c.position.data() + at, position);
         const Floats envelope = load(c.envelope.data() + at);
         store(c.envelope.data() + at, on ? envelope * load(clapperDecay.data() + at) : envelope);
     }
-    for (int i = 0; i < kClappers; ++i)
+    const auto halves = [](Floats v)
     {
-        const auto k = static_cast<size_t>(i);
-        clapsL += out[k] * clapperLeft[k];
-        clapsR += out[k] * clapperRight[k];
-    }
+        const __m128 four = _mm_add_ps(_mm256_castps256_ps128(reinterpret_cast<__m256>(v)),
+                                       _mm256_extractf128_ps(reinterpret_cast<__m256>(v), 1));
+        const __m128 two = _mm_add_ps(four, _mm_movehl_ps(four, four));
+        return _mm_cvtss_f32(_mm_add_ss(two, _mm_shuffle_ps(two, two, 1)));
+    };
+    clapsL += halves(sumL);
+    clapsR += halves(sumR);
     return true;
 }
 
