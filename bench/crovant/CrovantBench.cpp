@@ -4,11 +4,14 @@
 //
 // "steady" plays with the setting unchanged. "replay" changes both slots' setting before every measured block,
 // so each measured block starts both engines' replay of their full 15 s history; the replay is worked through a
-// slice per block over the next 20 ms, so the measured block carries its first slice. "replaying at once" does
-// the same with each replay worked through whole in the block that asks for it: the replay's whole cost, both
-// detectors of both engines. "knob turned" moves both slots' sustain a little before every block, as a player
-// turning the knob does: the engines replay once per 30 ms, so the mean is the cost averaged over the turn and
-// "worst" is the dearest block of the turn.
+// slice per block over the next 20 ms, so the measured block carries its first slice. "knob turned" moves both
+// slots' sustain a little before every block, as a player turning the knob does: the engines replay once per
+// 30 ms, so the mean is the cost averaged over the turn and "worst" is the dearest block of the turn.
+//
+// "both engines' replay of 15 s at once" does what "replay" does with each replay worked through whole in the
+// block that asks for it: the replay's whole cost, both detectors of both engines, in one block of 64. That form
+// is for comparison only (a player never runs it; the tests compare the spread replay's landing with it), so it
+// is no played mode of the table: it reports "periods", the block's time over its period, and no "worst".
 #include "bench/ProcessorFeed.h"
 #include "plugins/crovant/PluginProcessor.h"
 
@@ -85,7 +88,16 @@ void crovantBlock(benchmark::State& state, int blockSize)
     // in "replay", whose untimed blocks between its two changes replay too.
     state.counters["replays"] =
         static_cast<double>(replays() - replaysBefore) / static_cast<double>(state.iterations());
-    timer.report();
+    if (atOnce)
+    {
+        // One-off cost, not a played block: the mean only, and no "worst", so the table leaves it out.
+        timer.report();
+        state.counters["periods"] = state.counters["core"];
+        state.counters.erase("core");
+        state.counters.erase("worst");
+    }
+    else
+        timer.report();
 }
 } // namespace
 
@@ -95,6 +107,9 @@ void crovantBlock(benchmark::State& state, int blockSize)
         tolvane::bench::pedalBenchmark("crovant/48k", block, "steady", crovantBlock)->Args({0});
         tolvane::bench::pedalBenchmark("crovant/48k", block, "both engines replaying 15 s", crovantBlock)->Args({1});
         tolvane::bench::pedalBenchmark("crovant/48k", block, "knob turned, both slots", crovantBlock)->Args({2});
-        tolvane::bench::pedalBenchmark("crovant/48k", block, "both engines replaying 15 s at once", crovantBlock)
-            ->Args({3});
     });
+
+[[maybe_unused]] const bool comparison =
+    (tolvane::bench::pedalBenchmark("crovant/48k", 64, "both engines' replay of 15 s at once", crovantBlock)
+         ->Args({3}),
+     true);

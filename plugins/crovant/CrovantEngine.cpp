@@ -366,10 +366,10 @@ inline float ninth(float c) noexcept
 
 /** A record's two envelope steps through one detector, whose steps' targets are t1 and t2, and the slow average
     and hold; returns the envelope it ends on. Both steps' coefficients are worked out and one picked, so the
-    only chain from record to record is the envelope's own. With `AllShort` the detector's release is known to
-    take the short series (every release of 30 ms or more does), and the exponential it would otherwise pick is
-    not worked out. `slowMs` is the slow coefficient over a millisecond. */
-template <bool AllShort, typename Steps>
+    only chain from record to record is the envelope's own. `slowMs` is the slow coefficient over a
+    millisecond. Runs whose releases all take the short series (every release of 30 ms or more does) walk in
+    `walkLanesWide` instead, with the same expressions. */
+template <typename Steps>
 inline float replayEnvelope(Engine::ReplayResult& r, float t1, float t2, const Steps& c, float slowMs) noexcept
 {
     // The release stretch f of StretchedRelease: 1 + 3 a / h between its ends, so the step's exponent -step / f is
@@ -381,7 +381,7 @@ inline float replayEnvelope(Engine::ReplayResult& r, float t1, float t2, const S
     const float between = c.shortStep * h / (h + 3.0f * a);
     const float y = a <= h ? -0.25f * c.shortStep : -between;
     const float series = 1.0f + y * (1.0f + y * (0.5f + y * (1.0f / 6.0f)));
-    const float stretched = AllShort || c.shortSeries ? series : fastExp(y);
+    const float stretched = c.shortSeries ? series : fastExp(y);
     const float release = h < -0.05f && a < 0.0f ? stretched : c.shortRelease;
     const float e0 = r.envelope;
     const float e1 = t1 + (e0 - t1) * (e0 > t1 ? c.attackShort : release);
@@ -456,7 +456,7 @@ struct LanePiece
 
 /** `len` records of a piece through `N` lanes. The steps' targets are worked out in loops that vectorise; then
     the lanes' chains walk the records together, interleaved, so that none waits for another's. */
-template <int N, bool AllShort, typename Steps>
+template <int N, typename Steps>
 void walkLanes(const std::array<LanePiece<Steps>, N>& lanes, int len, float slowMs) noexcept
 {
     std::array<std::array<float, kReplaySlice>, N> first, second;
@@ -482,7 +482,7 @@ void walkLanes(const std::array<LanePiece<Steps>, N>& lanes, int len, float slow
     {
 #pragma GCC unroll 4
         for (int k = 0; k < N; ++k)
-            first[k][j] = replayEnvelope<AllShort>(run[k], first[k][j], second[k][j], *lanes[k].steps, slowMs);
+            first[k][j] = replayEnvelope(run[k], first[k][j], second[k][j], *lanes[k].steps, slowMs);
     }
     // The envelopes' powers in a loop that vectorises, then the energies, again interleaved.
     for (int k = 0; k < N; ++k)
@@ -503,23 +503,129 @@ void walkLanes(const std::array<LanePiece<Steps>, N>& lanes, int len, float slow
         *lanes[k].run = run[k];
 }
 
+// The four runs of a joint replay side by side, one lane each: the expressions of `replayEnvelope` and
+// `replayEnergy`, in the same order, so a run ends on the same bits in either form.
+using Floats = float __attribute__((vector_size(16)));
+using Ints = std::int32_t __attribute__((vector_size(16)));
+using Doubles = double __attribute__((vector_size(32)));
+using Longs = std::int64_t __attribute__((vector_size(32)));
+
+inline Floats splat(float x) noexcept
+{
+    return Floats{} + x;
+}
+
+/** fastExp of four values. */
+inline Floats fastExps(Floats x) noexcept
+{
+    const Floats limited = x > -86.0f ? (x < 87.0f ? x : splat(87.0f)) : splat(-86.0f);
+    const Floats t = limited * 1.44269504f;
+    constexpr float kRounder = 12582912.0f;
+    const Floats whole = (t + kRounder) - kRounder;
+    const Floats y = (t - whole) * 0.693147181f;
+    const Floats p =
+        1.0f + y * (1.0f + y * (0.5f + y * (1.0f / 6.0f + y * (1.0f / 24.0f + y * (1.0f / 120.0f + y / 720.0f)))));
+    return p * reinterpret_cast<Floats>((__builtin_convertvector(whole, Ints) + 127) << 23);
+}
+
+/** gainChange of four levels under four detectors (`inverse` is 1 / r - 1 of each). */
+inline Floats gainChanges(Floats x, Floats t, Floats r, Floats w, Floats inverse) noexcept
+{
+    const Floats d = x - t;
+    const Floats k = d + w * 0.5f;
+    const Floats inKnee = x + inverse * k * k / (2.0f * w);
+    const Floats overKnee = t + d / r;
+    const Floats above = 2.0f * d > w ? overKnee : inKnee;
+    const Floats change = (2.0f * d < -w ? x : above) - x;
+    return change > 0.0f ? Floats{} : change;
+}
+
+/** `walkLanes` of up to four lanes whose releases all take the short series, the lanes side by side in one
+    vector: one chain for all of them, with the targets, the powers and the energies worked beside it. A piece
+    of fewer lanes fills the rest with copies of its first, whose results are dropped. */
+template <typename Steps>
+void walkLanesWide(const std::array<LanePiece<Steps>, 4>& given, int numLanes, int len, float slowMs) noexcept
+{
+    std::array<LanePiece<Steps>, 4> lanes = given;
+    for (int k = numLanes; k < 4; ++k)
+        lanes[static_cast<std::size_t>(k)] = given[0];
+    const auto each = [&](auto&& field)
+    { return Floats{field(lanes[0]), field(lanes[1]), field(lanes[2]), field(lanes[3])}; };
+    const Floats threshold = each([](const auto& l) { return l.steps->threshold; });
+    const Floats ratio = each([](const auto& l) { return l.steps->ratio; });
+    const Floats knee = each([](const auto& l) { return l.steps->knee; });
+    const Floats inverse = 1.0f / ratio - 1.0f;
+    const Floats attackShort = each([](const auto& l) { return l.steps->attackShort; });
+    const Floats attackLong = each([](const auto& l) { return l.steps->attackLong; });
+    const Floats shortStep = each([](const auto& l) { return l.steps->shortStep; });
+    const Floats shortRelease = each([](const auto& l) { return l.steps->shortRelease; });
+    const Floats fullStretch = -0.25f * shortStep;
+    Floats envelope = each([](const auto& l) { return l.run->envelope; });
+    Floats average = each([](const auto& l) { return l.run->average; });
+    Floats hold = each([](const auto& l) { return l.run->hold; });
+    Doubles energy{lanes[0].run->energy, lanes[1].run->energy, lanes[2].run->energy, lanes[3].run->energy};
+    Longs valid{lanes[0].run->valid ? -1 : 0, lanes[1].run->valid ? -1 : 0, lanes[2].run->valid ? -1 : 0,
+                lanes[3].run->valid ? -1 : 0};
+    const RecordSlice* r[4] = {lanes[0].records, lanes[1].records, lanes[2].records, lanes[3].records};
+    const double* keep[4] = {lanes[0].keepPower, lanes[1].keepPower, lanes[2].keepPower, lanes[3].keepPower};
+    for (int j = 0; j < len; ++j)
+    {
+        const Floats t1 = gainChanges(Floats{r[0]->peakDb[j], r[1]->peakDb[j], r[2]->peakDb[j], r[3]->peakDb[j]},
+                                      threshold, ratio, knee, inverse);
+        const Floats t2 = gainChanges(
+            Floats{r[0]->typicalDb[j], r[1]->typicalDb[j], r[2]->typicalDb[j], r[3]->typicalDb[j]}, threshold,
+            ratio, knee, inverse);
+
+        const Floats between = shortStep * hold / (hold + 3.0f * average);
+        const Floats y = average <= hold ? fullStretch : -between;
+        const Floats series = 1.0f + y * (1.0f + y * (0.5f + y * (1.0f / 6.0f)));
+        const Floats release = hold < -0.05f && average < 0.0f ? series : shortRelease;
+        const Floats release2 = release * release;
+        const Floats release4 = release2 * release2;
+        const Floats release9 = release4 * release4 * release;
+        const Floats e1 = t1 + (envelope - t1) * (envelope > t1 ? attackShort : release);
+        const Floats e = t2 + (e1 - t2) * (e1 > t2 ? attackLong : release9);
+        hold = e < hold ? e : e + (hold - e) * slowMs;
+        average = e + (average - e) * slowMs;
+        envelope = e;
+
+        const Doubles power = __builtin_convertvector(fastExps(e * 0.2302585093f), Doubles);
+        const std::int32_t c[4] = {r[0]->count[j], r[1]->count[j], r[2]->count[j], r[3]->count[j]};
+        const Doubles compressed =
+            Doubles{r[0]->gatedMean[j], r[1]->gatedMean[j], r[2]->gatedMean[j], r[3]->gatedMean[j]} * power;
+        const Doubles kept = Doubles{keep[0][c[0]], keep[1][c[1]], keep[2][c[2]], keep[3][c[3]]};
+        const Longs gated = Longs{c[0], c[1], c[2], c[3]} > 0;
+        energy = gated ? kept * (energy - compressed) + compressed : energy;
+        valid = valid | gated;
+    }
+    for (int k = 0; k < numLanes; ++k)
+    {
+        Engine::ReplayResult& run = *lanes[static_cast<std::size_t>(k)].run;
+        run.envelope = envelope[k];
+        run.average = average[k];
+        run.hold = hold[k];
+        run.energy = energy[k];
+        run.valid = valid[k] != 0;
+    }
+}
+
 /** `walkLanes` for the number of lanes a piece has (1 to 4). */
-template <bool AllShort, typename Steps>
+template <typename Steps>
 void walkPiece(const std::array<LanePiece<Steps>, 4>& p, int numLanes, int len, float slowMs) noexcept
 {
     switch (numLanes)
     {
     case 1:
-        walkLanes<1, AllShort, Steps>({p[0]}, len, slowMs);
+        walkLanes<1, Steps>({p[0]}, len, slowMs);
         break;
     case 2:
-        walkLanes<2, AllShort, Steps>({p[0], p[1]}, len, slowMs);
+        walkLanes<2, Steps>({p[0], p[1]}, len, slowMs);
         break;
     case 3:
-        walkLanes<3, AllShort, Steps>({p[0], p[1], p[2]}, len, slowMs);
+        walkLanes<3, Steps>({p[0], p[1], p[2]}, len, slowMs);
         break;
     default:
-        walkLanes<4, AllShort, Steps>({p[0], p[1], p[2], p[3]}, len, slowMs);
+        walkLanes<4, Steps>({p[0], p[1], p[2], p[3]}, len, slowMs);
         break;
     }
 }
@@ -568,9 +674,9 @@ void Engine::walkReplay(const ReplayLane* lanes, int numLanes, int count) noexce
         for (int k = 0; k < numLanes; ++k)
             allShort = allShort && lanes[k].steps->shortSeries;
         if (allShort)
-            walkPiece<true>(pieces, numLanes, len, slowMs);
+            walkLanesWide(pieces, numLanes, len, slowMs);
         else
-            walkPiece<false>(pieces, numLanes, len, slowMs);
+            walkPiece(pieces, numLanes, len, slowMs);
         from = from + len == kHistory ? 0 : from + len;
         count -= len;
     }

@@ -266,12 +266,47 @@ inline float FennickEngine::read(double delaySamples) const noexcept
     return tolvane::dsp::hermite4(at(k - 1), at(k), at(k + 1), at(k + 2), f);
 }
 
-inline float FennickEngine::tap(float ms, float mod, float wmod, float shift, float q, float g1, float g2) const noexcept
+void FennickEngine::readMany(const double* delays, float* out, int count) const noexcept
 {
-    const double base = static_cast<double>((ms + mod + wmod) * 0.001f * fs);
-    const double d1 = static_cast<double>(shift) * kShiftWindow + base;
-    const double d2 = static_cast<double>(q) * kShiftWindow + base;
-    return g1 * read(d1) + g2 * read(d2);
+    // `read`'s steps on four delays at once, with the same expressions (so the same roundings); a read whose four
+    // points wrap round the ring takes `read` itself.
+    using Floats = float __attribute__((vector_size(16)));
+    using Doubles = double __attribute__((vector_size(32)));
+    using Ints = std::int32_t __attribute__((vector_size(16)));
+    const float* samples = line.samples().data();
+    const double lengthD = static_cast<double>(length);
+    const Doubles longest = Doubles{} + static_cast<double>(length - 8);
+    const Doubles writeAt = Doubles{} + static_cast<double>(write);
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        Doubles delay;
+        std::memcpy(&delay, delays + i, sizeof delay);
+        const Doubles d = delay < 1.0 ? Doubles{} + 1.0 : (longest < delay ? longest : delay);
+        Doubles p = writeAt - d;
+        p = p < 0.0 ? p + lengthD : p;
+        const Ints k = __builtin_convertvector(p, Ints);
+        const Floats f = __builtin_convertvector(p - __builtin_convertvector(k, Doubles), Floats);
+        const Ints inside = (k >= 1) & (k + 2 < length);
+        if (_mm_movemask_ps(reinterpret_cast<__m128>(inside)) != 0xF)
+        {
+            for (int j = 0; j < 4; ++j)
+                out[i + j] = read(delays[i + j]);
+            continue;
+        }
+        const auto gather = [samples, &k](int offset)
+        { return reinterpret_cast<Floats>(_mm_i32gather_ps(samples + offset, reinterpret_cast<__m128i>(k), 4)); };
+        const Floats xm1 = gather(-1), x0 = gather(0), x1 = gather(1), x2 = gather(2);
+        const Floats c1 = (x1 - xm1) * 0.5f;
+        const Floats e = x0 - x1;
+        const Floats w = e + c1;
+        const Floats a = (x2 - x0) * 0.5f + (e + w);
+        const Floats b = w + a;
+        const Floats r = ((a * f - b) * f + c1) * f + x0;
+        std::memcpy(out + i, &r, sizeof r);
+    }
+    for (; i < count; ++i)
+        out[i] = read(delays[i]);
 }
 
 void FennickEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
@@ -439,16 +474,45 @@ void FennickEngine::process(const float* inL, const float* inR, float* outL, flo
             store(oldGain, polySine8(sub(splat(0.25f), quarter)));
         }
 
-        // The reads, one voice at a time.
-        Lanes y{};
+        // The reads: every voice's delays (its shifter's two taps, and the two of the delay it fades from), then
+        // all of them four at a time. Each tap's two reads and a crossfade's two taps are summed with the second
+        // product fused into the sum, as the voice-by-voice form compiled them, so the sound is unchanged.
+        std::array<double, 4 * kVoices> delays;
+        std::array<float, 4 * kVoices> reads;
+        int count = 0;
+        const auto delaysOf = [&](float ms, std::size_t v)
+        {
+            const double base = static_cast<double>((ms + mod[v] + wmod[v]) * 0.001f * fs);
+            delays[static_cast<std::size_t>(count++)] = static_cast<double>(x.shift[v]) * kShiftWindow + base;
+            delays[static_cast<std::size_t>(count++)] = static_cast<double>(q[v]) * kShiftWindow + base;
+        };
         for (std::size_t v = 0; v < static_cast<std::size_t>(kVoices); ++v)
         {
-            const float shift = x.shift[v];
             if (x.fade[v] >= 1.0f)
-                y[v] = tap(x.current[v], mod[v], wmod[v], shift, q[v], g1[v], g2[v]);
+                delaysOf(x.current[v], v);
             else
-                y[v] = tap(x.next[v], mod[v], wmod[v], shift, q[v], g1[v], g2[v]) * newGain[v]
-                       + tap(x.current[v], mod[v], wmod[v], shift, q[v], g1[v], g2[v]) * oldGain[v];
+            {
+                delaysOf(x.next[v], v);
+                delaysOf(x.current[v], v);
+            }
+        }
+        readMany(delays.data(), reads.data(), count);
+        Lanes y{};
+        const float* r = reads.data();
+        for (std::size_t v = 0; v < static_cast<std::size_t>(kVoices); ++v)
+        {
+            const float g1v = g1[v], g2v = g2[v];
+            if (x.fade[v] >= 1.0f)
+            {
+                y[v] = std::fma(g2v, r[1], g1v * r[0]);
+                r += 2;
+            }
+            else
+            {
+                const float faded = std::fma(g2v, r[1], g1v * r[0]) * newGain[v];
+                y[v] = std::fma(std::fma(g2v, r[3], g1v * r[2]), oldGain[v], faded);
+                r += 4;
+            }
         }
 
         // Entry shaping, the tone split and the swell, all lanes at once, then the pans.

@@ -126,9 +126,10 @@ private:
     };
 
     static std::size_t lane(int v) noexcept { return static_cast<std::size_t>(v < 0 ? 0 : (v > 5 ? 5 : v)); }
-    /** One side of a voice's read: the two shifter taps at `ms` plus the modulation, windowed. */
-    float tap(float ms, float mod, float wmod, float shift, float q, float g1, float g2) const noexcept;
+    /** The line `delaySamples` behind the write position (clamped to 1..N - 8), between samples by the cubic. */
     float read(double delaySamples) const noexcept;
+    /** `read` of `count` delays, four side by side. */
+    void readMany(const double* delays, float* out, int count) const noexcept;
     /** Empties the line and puts every envelope and filter of the voices and the onset detector back at rest. */
     void clearHeld() noexcept;
 

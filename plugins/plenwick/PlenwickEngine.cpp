@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <immintrin.h>
 #include <numbers>
 
 namespace tolvane::plenwick
@@ -205,6 +207,9 @@ void PlenwickEngine::prepare(double sampleRate, int)
     {
         clapperCos[static_cast<size_t>(i)] = 1.92f * std::cos(kClapperSpecs[static_cast<size_t>(i)].resonance / fs);
         clapperDecay[static_cast<size_t>(i)] = std::exp(-1.0f / (kClapperSpecs[static_cast<size_t>(i)].decay * fs));
+        clapperRate[static_cast<size_t>(i)] = kClapperSpecs[static_cast<size_t>(i)].rate;
+        clapperLeft[static_cast<size_t>(i)] = panLeft(kClapperSpecs[static_cast<size_t>(i)].pan);
+        clapperRight[static_cast<size_t>(i)] = panRight(kClapperSpecs[static_cast<size_t>(i)].pan);
     }
 
     roar.a.assign(static_cast<size_t>(std::ceil(0.137f * fs)) + 4, 0.0f);
@@ -234,11 +239,10 @@ void PlenwickEngine::reset() noexcept
     pa = paOutL = paOutR = 0.0f;
     cheerLeft = cheerRight = 0.0f;
     cheerRightSet = false;
+    clappers = {};
+    clappers.increment.fill(1.0f);
     for (int i = 0; i < kClappers; ++i)
-    {
-        clappers[static_cast<size_t>(i)] = {};
-        clappers[static_cast<size_t>(i)].phase = kClapperSpecs[static_cast<size_t>(i)].phase;
-    }
+        clappers.phase[static_cast<size_t>(i)] = kClapperSpecs[static_cast<size_t>(i)].phase;
     generator = 0x9E3779B9u;
     anyClapperActive = false;
     murmurPosition = murmurGain = 0.0f;
@@ -612,6 +616,106 @@ void PlenwickEngine::playCheer(const BlockPlan& plan, float& bedL, float& bedR) 
     }
 }
 
+void PlenwickEngine::startClap(int i, float progress) noexcept
+{
+    auto& c = clappers;
+    const auto k = static_cast<size_t>(i);
+    const SampleView& clap = views.clap;
+    const float r = nextRandom();
+    c.phase[k] -= 1.0f + 0.35f * (r - 0.5f);
+    const float amp = c.activity[k] * (0.75f + 0.5f * r) * kClapperSpecs[k].loudness * (0.6f + 0.4f * progress);
+    c.envelope[k] = amp;
+    if (clap.present())
+    {
+        generator = tolvane::dsp::lcg32(generator);
+        const auto slice = static_cast<float>((generator >> 8) % 6u);
+        c.position[k] = slice * 0.6f * clap.rate;
+        c.end[k] = c.position[k] + 0.3f * clap.rate;
+        c.increment[k] = (0.9f + 0.2f * uniformHash(0x76D27A51u + static_cast<std::uint32_t>(i) * kHashStep)) *
+                         clap.rate / fs;
+        c.gain[k] = amp;
+    }
+}
+
+bool PlenwickEngine::clapFromRecording(const BlockPlan& plan, bool withTargets, float pace, float progress,
+                                       float& clapsL, float& clapsR) noexcept
+{
+    // Eight clappers a vector, each lane stepping as the clapper's own expressions do; a clapper that is not heard
+    // is left as it is and adds nothing. The clappers' sound is summed lane by lane and the eight lanes pairwise:
+    // summed one clapper after another, the 24 additions made one chain on every sample, the longest of the
+    // crowd's bed. The order changes the sum by a rounding or so (below -130 dBFS at the output).
+    using Floats = float __attribute__((vector_size(32)));
+    using Ints = std::int32_t __attribute__((vector_size(32)));
+    constexpr int kLanes = 8;
+    constexpr int kGroups = kClappers / kLanes;
+    static_assert(kGroups * kLanes == kClappers);
+    const auto load = [](const float* from)
+    {
+        Floats v;
+        std::memcpy(&v, from, sizeof v);
+        return v;
+    };
+    const auto store = [](float* to, Floats v) { std::memcpy(to, &v, sizeof v); };
+    auto& c = clappers;
+    std::array<Ints, kGroups> heard;
+    unsigned heardBits = 0, beatBits = 0; // bit i: clapper i
+    for (int g = 0; g < kGroups; ++g)
+    {
+        const int at = g * kLanes;
+        Floats activity = load(c.activity.data() + at);
+        const Floats target = withTargets ? load(plan.clapperTargets.data() + at) : Floats{};
+        dsp::glide(activity, target, cActivity);
+        store(c.activity.data() + at, activity);
+        const Ints on = ~((activity < 0.001f) & (load(c.envelope.data() + at) < 0.0001f));
+        Floats phase = load(c.phase.data() + at);
+        phase = on ? phase + load(clapperRate.data() + at) * pace : phase;
+        store(c.phase.data() + at, phase);
+        heard[static_cast<size_t>(g)] = on;
+        heardBits |= static_cast<unsigned>(_mm256_movemask_ps(reinterpret_cast<__m256>(on))) << at;
+        beatBits |= static_cast<unsigned>(_mm256_movemask_ps(reinterpret_cast<__m256>(on & (phase >= 1.0f)))) << at;
+    }
+    if (heardBits == 0)
+        return false;
+    for (int i = 0; beatBits != 0; ++i, beatBits >>= 1)
+        if ((beatBits & 1u) != 0)
+            startClap(i, progress);
+
+    const SampleView& clap = views.clap;
+    Floats sumL{}, sumR{};
+    for (int g = 0; g < kGroups; ++g)
+    {
+        const int at = g * kLanes;
+        const Ints on = heard[static_cast<size_t>(g)];
+        Floats position = load(c.position.data() + at);
+        const Floats end = load(c.end.data() + at);
+        const Ints whole = __builtin_convertvector(position, Ints);
+        const Ints playing = position < end;
+        const Ints inside = on & playing & (whole + 1 < clap.length);
+        const Ints i0 = inside ? whole : Ints{};
+        const auto v0 = reinterpret_cast<Floats>(_mm256_i32gather_ps(clap.data, reinterpret_cast<__m256i>(i0), 4));
+        const auto v1 =
+            reinterpret_cast<Floats>(_mm256_i32gather_ps(clap.data + 1, reinterpret_cast<__m256i>(i0), 4));
+        const Floats read = v0 + (v1 - v0) * (position - __builtin_convertvector(i0, Floats));
+        const Floats o = inside ? load(c.gain.data() + at) * read : Floats{}; // `inside` only where heard
+        sumL += o * load(clapperLeft.data() + at);
+        sumR += o * load(clapperRight.data() + at);
+        position = on & playing ? position + load(c.increment.data() + at) : position;
+        store(c.position.data() + at, position);
+        const Floats envelope = load(c.envelope.data() + at);
+        store(c.envelope.data() + at, on ? envelope * load(clapperDecay.data() + at) : envelope);
+    }
+    const auto halves = [](Floats v)
+    {
+        const __m128 four = _mm_add_ps(_mm256_castps256_ps128(reinterpret_cast<__m256>(v)),
+                                       _mm256_extractf128_ps(reinterpret_cast<__m256>(v), 1));
+        const __m128 two = _mm_add_ps(four, _mm_movehl_ps(four, four));
+        return _mm_cvtss_f32(_mm_add_ss(two, _mm_shuffle_ps(two, two, 1)));
+    };
+    clapsL += halves(sumL);
+    clapsR += halves(sumR);
+    return true;
+}
+
 void PlenwickEngine::playClappers(const BlockPlan& plan, float& bedL, float& bedR) noexcept
 {
     const float a = plan.a, frenzy = plan.frenzy;
@@ -622,56 +726,32 @@ void PlenwickEngine::playClappers(const BlockPlan& plan, float& bedL, float& bed
     {
         anyClapperActive = false;
         float clapsL = 0.0f, clapsR = 0.0f;
-        const SampleView& clap = views.clap;
-        for (int i = 0; i < kClappers; ++i)
+        if (views.clap.present())
+            anyClapperActive = clapFromRecording(plan, withTargets, clapperPace, progress, clapsL, clapsR);
+        else
         {
-            auto& c = clappers[static_cast<size_t>(i)];
-            const auto& spec = kClapperSpecs[static_cast<size_t>(i)];
-            const float target = withTargets ? plan.clapperTargets[static_cast<size_t>(i)] : 0.0f;
-            dsp::glide(c.activity, target, cActivity);
-            if (c.activity < 0.001f && c.envelope < 0.0001f)
-                continue;
-            c.phase += spec.rate * clapperPace;
-            if (c.phase >= 1.0f)
+            // Without the recording each clapper rings its own resonator on noise drawn clapper by clapper.
+            auto& c = clappers;
+            for (int i = 0; i < kClappers; ++i)
             {
-                const float r = nextRandom();
-                c.phase -= 1.0f + 0.35f * (r - 0.5f);
-                const float amp = c.activity * (0.75f + 0.5f * r) * spec.loudness * (0.6f + 0.4f * progress);
-                c.envelope = amp;
-                if (clap.present())
-                {
-                    generator = tolvane::dsp::lcg32(generator);
-                    const auto slice = static_cast<float>((generator >> 8) % 6u);
-                    c.position = slice * 0.6f * clap.rate;
-                    c.end = c.position + 0.3f * clap.rate;
-                    c.increment = (0.9f + 0.2f * uniformHash(0x76D27A51u + static_cast<std::uint32_t>(i) * kHashStep)) *
-                                  clap.rate / fs;
-                    c.gain = amp;
-                }
-            }
-            float o;
-            if (clap.present())
-            {
-                o = c.position < c.end && static_cast<int>(c.position) + 1 < clap.length
-                        ? c.gain * readAt(clap, c.position)
-                        : 0.0f;
-                if (c.position < c.end)
-                    c.position += c.increment;
-            }
-            else
-            {
+                const auto k = static_cast<size_t>(i);
+                const float target = withTargets ? plan.clapperTargets[k] : 0.0f;
+                dsp::glide(c.activity[k], target, cActivity);
+                if (c.activity[k] < 0.001f && c.envelope[k] < 0.0001f)
+                    continue;
+                c.phase[k] += clapperRate[k] * clapperPace;
+                if (c.phase[k] >= 1.0f)
+                    startClap(i, progress);
                 generator = tolvane::dsp::lcg32(generator);
                 const float w = static_cast<float>(generator >> 8) * (1.0f / 8388608.0f) - 1.0f;
-                const float y =
-                    clapperCos[static_cast<size_t>(i)] * c.y1 - 0.9216f * c.y2 + 0.04000002f * c.envelope * w;
-                c.y2 = c.y1;
-                c.y1 = y;
-                o = y;
+                const float y = clapperCos[k] * c.y1[k] - 0.9216f * c.y2[k] + 0.04000002f * c.envelope[k] * w;
+                c.y2[k] = c.y1[k];
+                c.y1[k] = y;
+                c.envelope[k] *= clapperDecay[k];
+                clapsL += y * clapperLeft[k];
+                clapsR += y * clapperRight[k];
+                anyClapperActive = true;
             }
-            c.envelope *= clapperDecay[static_cast<size_t>(i)];
-            clapsL += o * panLeft(spec.pan);
-            clapsR += o * panRight(spec.pan);
-            anyClapperActive = true;
         }
         bedL += (1.0f - frenzy) * clapsL;
         bedR += (1.0f - frenzy) * clapsR;

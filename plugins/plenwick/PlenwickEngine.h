@@ -94,7 +94,7 @@ public:
     bool booRunning() const noexcept { return booState.timer >= 0; }
     bool phraseOpen() const noexcept { return phrase.open; }
     /** Activity of clapper i (0..1). */
-    float clapperActivity(int i) const noexcept { return clappers[static_cast<size_t>(i)].activity; }
+    float clapperActivity(int i) const noexcept { return clappers.activity[static_cast<size_t>(i)]; }
     /** True while the roar lines hold anything (or the network runs). */
     float roarEnergy() const noexcept { return roar.energy; }
     /** The twelve pitch-class weights of the key the player has set up, and the analysis windows since a class
@@ -105,9 +105,11 @@ public:
     int encoreLength() const noexcept { return static_cast<int>(encoreL.size()); }
 
 private:
-    struct Clapper
+    /** The clappers' states, field by field, so that the clappers on the clap recording step eight at a time. */
+    struct Clappers
     {
-        float activity = 0, envelope = 0, y1 = 0, y2 = 0, phase = 0, position = 0, end = 0, increment = 1, gain = 0;
+        using Lanes = std::array<float, kClappers>;
+        Lanes activity{}, envelope{}, y1{}, y2{}, phase{}, position{}, end{}, increment{}, gain{};
     };
     struct Player
     {
@@ -204,6 +206,12 @@ private:
     void analysePitch(float heckleStrength, float h) noexcept;
     void clearRoar() noexcept;
     float nextRandom() noexcept;
+    /** A clapper's new beat: its envelope, and on the clap recording its slice, length, pitch and gain. */
+    void startClap(int i, float progress) noexcept;
+    /** The clappers on the clap recording, eight side by side; adds their sound to `clapsL` / `clapsR` and returns
+        whether any of them is still heard. */
+    bool clapFromRecording(const BlockPlan& plan, bool withTargets, float pace, float progress, float& clapsL,
+                           float& clapsR) noexcept;
 
     float fs = 48000.0f;
     double cFameUp = 0, cFameDown = 0;
@@ -217,6 +225,7 @@ private:
     int holdLength = 0;
     /** 1.92 cos(resonance / fs) and the envelope's factor per sample, per clapper. */
     std::array<float, kClappers> clapperCos{}, clapperDecay{};
+    std::array<float, kClappers> clapperRate{}, clapperLeft{}, clapperRight{}; // beats per second, pan gains
 
     Detector detector;
     Phrase phrase;
@@ -224,7 +233,7 @@ private:
     float pa = 0, paOutL = 0, paOutR = 0;
     float cheerLeft = 0, cheerRight = 0;
     bool cheerRightSet = false;
-    std::array<Clapper, kClappers> clappers{};
+    Clappers clappers{};
     std::uint32_t generator = 0x9E3779B9u;
     bool anyClapperActive = false;
     float murmurPosition = 0, murmurGain = 0;

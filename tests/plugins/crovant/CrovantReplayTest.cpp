@@ -5,6 +5,7 @@
 #include "tests/support/AllocationGuard.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
@@ -232,4 +233,60 @@ TEST(CrovantReplay, KnobTurnedOnEveryBlockRendersWithoutStepAsTheReplayAtOnce)
     EXPECT_LT(apart, 0.3f) << "the gains of the two renders, in dB";
     EXPECT_GT(std::fabs(toDb(spread.back()) - toDb(spread.front())), 3.0f) << "the turn was heard";
     RecordProperty("largest difference dB", std::to_string(apart));
+}
+
+TEST(CrovantReplay, TwoEnginesHearingDifferentPlayingReplayTogetherAsEachAlone)
+{
+    // Two engines on different playing (their records differ) replay together, each with its old and new
+    // detector or with its new one alone: each lands exactly where its own replay at once of the same history
+    // lands.
+    for (const bool autoMakeup : {true, false})
+    {
+        SCOPED_TRACE(autoMakeup);
+        std::array<Engine, 2> engines;
+        for (Engine& engine : engines)
+        {
+            engine.prepare(kRate, kBlock);
+            engine.setSetting(withSustain(0.35f, autoMakeup), false);
+        }
+        const auto quieter = [](long block) { return phrases(block) - 9.0f; };
+        long sample = 0;
+        for (int block = 0; block < 11800; ++block)
+        {
+            play([&](float* const* channels) { engines[0].process(channels, 2, kBlock); }, sample, 1, phrases);
+            sample = play([&](float* const* channels) { engines[1].process(channels, 2, kBlock); }, sample, 1,
+                          quieter);
+        }
+        engines[0].setSetting(withSustain(0.6f, autoMakeup), false);
+        Setting other = withSustain(0.8f, autoMakeup);
+        other.ratio = 3;
+        engines[1].setSetting(other, false);
+        std::array<Engine::Det, 2> asked;
+        for (std::size_t k = 0; k < 2; ++k)
+        {
+            const Setting& s = k == 0 ? withSustain(0.6f) : other;
+            const auto r = static_cast<std::size_t>(s.ratio);
+            asked[k] = {crovant::thresholdDb(-18.0f, s.sustain), crovant::kRatioValues[r], crovant::kKneeDb[r],
+                        static_cast<float>(std::exp(-1.0 / (crovant::attackMs(s.attack) * 0.001 * kRate))),
+                        crovant::releaseMs(s.release)};
+        }
+        // No new records while they replay: the histories stay as the replays at once see them.
+        std::array<Engine::ReplayResult, 2> alone{engines[0].replayRun(asked[0]), engines[1].replayRun(asked[1])};
+        Engine::advanceReplays(engines[0], engines[1], kBlock);
+        ASSERT_TRUE(engines[0].replayIsRunning() && engines[1].replayIsRunning());
+        for (int i = 0; i < 20 && engines[0].replayIsRunning(); ++i)
+            Engine::advanceReplays(engines[0], engines[1], kBlock);
+        for (std::size_t k = 0; k < 2; ++k)
+        {
+            SCOPED_TRACE(k);
+            ASSERT_EQ(engines[k].replays(), 1);
+            const Engine::ReplayResult& together = engines[k].lastReplay();
+            EXPECT_TRUE(together.valid);
+            EXPECT_EQ(together.envelope, alone[k].envelope);
+            EXPECT_EQ(together.average, alone[k].average);
+            EXPECT_EQ(together.hold, alone[k].hold);
+            EXPECT_EQ(together.energy, alone[k].energy);
+        }
+        EXPECT_NE(engines[0].lastReplay().envelope, engines[1].lastReplay().envelope);
+    }
 }
