@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include <immintrin.h>
 
@@ -24,6 +25,8 @@ float timeCoeff(double seconds, double rate) noexcept
 using Floats = float __attribute__((vector_size(16)));
 using Doubles = double __attribute__((vector_size(16)));
 using Mask = std::int32_t __attribute__((vector_size(16)));
+// Four steps of the pair at once, left and right alternating: what the clippers take when a block runs in stages.
+using Floats8 = float __attribute__((vector_size(32)));
 
 Floats pairOf(float l, float r) noexcept
 {
@@ -40,6 +43,21 @@ Floats squareRoot(Floats x) noexcept
     return _mm_sqrt_ps(x);
 }
 
+Floats8 squareRoot(Floats8 x) noexcept
+{
+    return _mm256_sqrt_ps(x);
+}
+
+Floats fused(Floats a, Floats b, Floats c) noexcept
+{
+    return _mm_fmadd_ps(a, b, c);
+}
+
+Floats8 fused(Floats8 a, Floats8 b, Floats8 c) noexcept
+{
+    return _mm256_fmadd_ps(a, b, c);
+}
+
 /** `x`, kept from being fused with the operation that takes it. */
 Floats unfused(Floats x) noexcept
 {
@@ -51,6 +69,104 @@ Floats unfused(Floats x) noexcept
 Floats glide(Floats state, Floats target, float c) noexcept
 {
     return _mm_fmadd_ps(target - state, Floats{} + c, state);
+}
+
+/** One step of the pair from the interleaved step buffer (left, right), and back. */
+Floats loadPair(const float* p) noexcept
+{
+    Floats v{};
+    std::memcpy(&v, p, 2 * sizeof(float));
+    return v;
+}
+
+void storePair(float* p, Floats v) noexcept
+{
+    std::memcpy(p, &v, 2 * sizeof(float));
+}
+
+Floats8 loadFour(const float* p) noexcept
+{
+    Floats8 v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+
+void storeFour(float* p, Floats8 v) noexcept
+{
+    std::memcpy(p, &v, sizeof(v));
+}
+
+/** Each lane's previous step: `current` moved on by one pair, the last pair of `older` coming in first. */
+Floats8 previousStep(Floats8 older, Floats8 current) noexcept
+{
+    const __m256i straddle = _mm256_castps_si256(_mm256_permute2f128_ps(older, current, 0x21));
+    return reinterpret_cast<Floats8>(_mm256_alignr_epi8(_mm256_castps_si256(current), straddle, 8));
+}
+
+// The antiderivative clippers, written once for one step of the pair and for four: the antiderivative of an input,
+// and the step from the previous input p (antiderivative fp) to x (fx). Hard: limits +c and −m; soft: knee `up`
+// for x ≥ 0 and `down` below.
+template <typename V>
+V hardAntiderivative(V x, float c, float m) noexcept
+{
+    const V above = c * x - 0.5f * c * c;
+    const V below = -m * x - 0.5f * m * m;
+    const V inside = 0.5f * x * x;
+    return x > c ? above : (x < -m ? below : inside);
+}
+
+template <typename V>
+V hardStep(V x, V fx, V p, V fp, float c, float m) noexcept
+{
+    const V dx = x - p;
+    const V mid = 0.5f * (x + p);
+    const V midClipped = mid > c ? V{} + c : (mid < -m ? V{} - m : mid);
+    const V slope = (fx - fp) / dx;
+    const auto nearlyEqual = (dx < clip::kNearlyEqual) & (dx > -clip::kNearlyEqual);
+    return nearlyEqual ? midClipped : slope;
+}
+
+template <typename V>
+V softAntiderivative(V x, float up, float down) noexcept
+{
+    const V k = x >= 0.0f ? V{} + up : V{} + down;
+    const V r = x / k;
+    return k * k * (squareRoot(1.0f + r * r) - 1.0f);
+}
+
+template <typename V>
+V softStep(V x, V fx, V p, V fp, float up, float down) noexcept
+{
+    const V dx = x - p;
+    const V mid = 0.5f * (x + p);
+    const V km = mid >= 0.0f ? V{} + up : V{} + down;
+    const V rm = mid / km;
+    const V midCurve = mid / squareRoot(1.0f + rm * rm);
+    const V slope = (fx - fp) / dx;
+    const auto nearlyEqual = (dx < clip::kNearlyEqual) & (dx > -clip::kNearlyEqual);
+    return nearlyEqual ? midCurve : slope;
+}
+
+/** A clipper's memory over four steps of the pair: the last step's input and antiderivative in the top pair. */
+struct FourMemory
+{
+    Floats8 input, antiderivative;
+};
+
+Floats8 hardFour(Floats8 x, FourMemory& last, float c, float m) noexcept
+{
+    const Floats8 fx = hardAntiderivative(x, c, m);
+    const Floats8 y = hardStep(x, fx, previousStep(last.input, x), previousStep(last.antiderivative, fx), c, m);
+    last = {x, fx};
+    return y;
+}
+
+Floats8 softFour(Floats8 x, FourMemory& last, float up, float down) noexcept
+{
+    const Floats8 fx = softAntiderivative(x, up, down);
+    const Floats8 y = softStep(x, fx, previousStep(last.input, x), previousStep(last.antiderivative, fx), up, down);
+    last = {x, fx};
+    return y;
 }
 
 /** The state `osChain` steps, of both channels: filter states, one-pole memories and clipper memories. */
@@ -123,43 +239,40 @@ struct CorePair
 
     Floats hard(Floats x, std::size_t i, float c, float m) noexcept
     {
-        const Floats above = c * x - 0.5f * c * c;
-        const Floats below = -m * x - 0.5f * m * m;
-        const Floats inside = 0.5f * x * x;
-        const Floats fx = x > c ? above : (x < -m ? below : inside);
-        const Floats dx = x - clipInput[i];
-        const Floats mid = 0.5f * (x + clipInput[i]);
-        const Floats midClipped = mid > c ? Floats{} + c : (mid < -m ? Floats{} - m : mid);
-        const Floats slope = (fx - clipAntiderivative[i]) / dx;
-        const Mask nearlyEqual = (dx < clip::kNearlyEqual) & (dx > -clip::kNearlyEqual);
+        const Floats fx = hardAntiderivative(x, c, m);
+        const Floats y = hardStep(x, fx, clipInput[i], clipAntiderivative[i], c, m);
         clipInput[i] = x;
         clipAntiderivative[i] = fx;
-        return nearlyEqual ? midClipped : slope;
+        return y;
     }
 
     Floats soft(Floats x, std::size_t i, float up, float down) noexcept
     {
-        const Floats k = x >= 0.0f ? Floats{} + up : Floats{} + down;
-        const Floats r = x / k;
-        const Floats fx = k * k * (squareRoot(1.0f + r * r) - 1.0f);
-        const Floats dx = x - clipInput[i];
-        const Floats mid = 0.5f * (x + clipInput[i]);
-        const Floats km = mid >= 0.0f ? Floats{} + up : Floats{} + down;
-        const Floats rm = mid / km;
-        const Floats midCurve = mid / squareRoot(1.0f + rm * rm);
-        const Floats slope = (fx - clipAntiderivative[i]) / dx;
-        const Mask nearlyEqual = (dx < clip::kNearlyEqual) & (dx > -clip::kNearlyEqual);
+        const Floats fx = softAntiderivative(x, up, down);
+        const Floats y = softStep(x, fx, clipInput[i], clipAntiderivative[i], up, down);
         clipInput[i] = x;
         clipAntiderivative[i] = fx;
-        return nearlyEqual ? midCurve : slope;
+        return y;
     }
 
-    /** One sample of the core on both lanes (`DistrowEngine::osChain`). */
-    Floats chain(const DistrowEngine& e, Floats x) noexcept
+    /** Clipper `i`'s memory widened to four steps, and back. */
+    FourMemory widen(std::size_t i) const noexcept
     {
-        x = stage(0, x);
-        x = hard(x, 0, 3.311744f, 5.1671176f);
+        const Floats p = clipInput[i], f = clipAntiderivative[i];
+        return {Floats8{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, p[0], p[1]},
+                Floats8{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, f[0], f[1]}};
+    }
 
+    void narrow(std::size_t i, const FourMemory& last) noexcept
+    {
+        clipInput[i] = pairOf(last.input[6], last.input[7]);
+        clipAntiderivative[i] = pairOf(last.antiderivative[6], last.antiderivative[7]);
+    }
+
+    /** From the first clipper's output to the soft clipper's input: the coupling high-pass and fuzz control, the
+        ghost, stage 2, the dynamic bias and the soft clipper's low-pass (left in `softLp`). */
+    Floats drive(const DistrowEngine& e, Floats x) noexcept
+    {
         couplingLp = glide(couplingLp, x, e.couplingCoeff);
         x = (x - couplingLp) * e.alpha;
 
@@ -179,21 +292,91 @@ struct CorePair
         x += unfused(e.fuzzBias * (biasEnvelope < 1.0f ? biasEnvelope : Floats{} + 1.0f));
 
         softLp = glide(softLp, x, e.blendCoeff);
-        x = _mm_fmadd_ps(Floats{} + (1.0f - 0.071f), soft(x, 1, 0.25f, 0.245f), 0.071f * softLp);
+        return x;
+    }
+
+    /** One sample of the core on both lanes (`DistrowEngine::osChain`). */
+    Floats chain(const DistrowEngine& e, Floats x) noexcept
+    {
+        x = stage(0, x);
+        x = hard(x, 0, 3.311744f, 5.1671176f);
+        x = drive(e, x);
+        x = fused(Floats{} + (1.0f - 0.071f), soft(x, 1, 0.25f, 0.245f), 0.071f * softLp);
         x = hard(x, 2, 4.610211f, 4.144473f);
 
         x = stage(2, x);
         if (e.diodeOn)
         {
             diodeLp = glide(diodeLp, x, e.blendCoeff);
-            x = _mm_fmadd_ps(Floats{} + (1.0f - e.diodeBlend), soft(x, 3, e.diodeKneeUp, e.diodeKneeDown),
-                             e.diodeBlend * diodeLp);
+            x = fused(Floats{} + (1.0f - e.diodeBlend), soft(x, 3, e.diodeKneeUp, e.diodeKneeDown),
+                      e.diodeBlend * diodeLp);
         }
         x = hard(x, 4, 3.8f, 4.4f);
 
         x = stage(3, x);
         x *= -3.8549304f;
         return hard(x, 5, 2.6f, 4.5f);
+    }
+
+    /** `chain` over `steps` steps of the pair in place (`x` holds them interleaved, left first; `steps` a
+        multiple of 4), run in stages: each stage filter with the one-poles and envelope after it over every step,
+        then the clippers between it and the next filter four steps at a time. Each lane's arithmetic is the one
+        `chain` does; `share` is room for the blend low-passes' values, as many floats as `x`. */
+    void run(const DistrowEngine& e, float* x, float* share, int steps) noexcept
+    {
+        const int n = 2 * steps;
+        for (int t = 0; t < n; t += 2)
+            storePair(x + t, stage(0, loadPair(x + t)));
+        FourMemory first = widen(0);
+        for (int t = 0; t < n; t += 8)
+            storeFour(x + t, hardFour(loadFour(x + t), first, 3.311744f, 5.1671176f));
+        narrow(0, first);
+
+        for (int t = 0; t < n; t += 2)
+        {
+            storePair(x + t, drive(e, loadPair(x + t)));
+            storePair(share + t, softLp);
+        }
+        FourMemory softer = widen(1), second = widen(2);
+        for (int t = 0; t < n; t += 8)
+        {
+            Floats8 v = softFour(loadFour(x + t), softer, 0.25f, 0.245f);
+            v = fused(Floats8{} + (1.0f - 0.071f), v, 0.071f * loadFour(share + t));
+            storeFour(x + t, hardFour(v, second, 4.610211f, 4.144473f));
+        }
+        narrow(1, softer);
+        narrow(2, second);
+
+        for (int t = 0; t < n; t += 2)
+        {
+            const Floats v = stage(2, loadPair(x + t));
+            if (e.diodeOn)
+            {
+                diodeLp = glide(diodeLp, v, e.blendCoeff);
+                storePair(share + t, diodeLp);
+            }
+            storePair(x + t, v);
+        }
+        FourMemory diode = widen(3), third = widen(4);
+        for (int t = 0; t < n; t += 8)
+        {
+            Floats8 v = loadFour(x + t);
+            if (e.diodeOn)
+                v = fused(Floats8{} + (1.0f - e.diodeBlend),
+                          softFour(v, diode, e.diodeKneeUp, e.diodeKneeDown),
+                          e.diodeBlend * loadFour(share + t));
+            storeFour(x + t, hardFour(v, third, 3.8f, 4.4f));
+        }
+        if (e.diodeOn)
+            narrow(3, diode);
+        narrow(4, third);
+
+        for (int t = 0; t < n; t += 2)
+            storePair(x + t, stage(3, loadPair(x + t)));
+        FourMemory last = widen(5);
+        for (int t = 0; t < n; t += 8)
+            storeFour(x + t, hardFour(loadFour(x + t) * -3.8549304f, last, 2.6f, 4.5f));
+        narrow(5, last);
     }
 };
 } // namespace
@@ -414,7 +597,7 @@ float DistrowEngine::inputStage(State& s, float x) noexcept
     return u - s.tightWeight * s.tightLp;
 }
 
-float DistrowEngine::outputStage(State& s, float y, bool& restarted) noexcept
+float DistrowEngine::outputStage(State& s, float y, float inputSmooth, bool& restarted) noexcept
 {
     const float z = levelGain * diodeTrim * y;
     tolvane::dsp::glide(s.outputLp, z, outputCoeff);
@@ -425,7 +608,7 @@ float DistrowEngine::outputStage(State& s, float y, bool& restarted) noexcept
     float out = s.dcOut;
     if (gateOn)
     {
-        const float power = s.inputSmooth * s.inputSmooth;
+        const float power = inputSmooth * inputSmooth;
         const float threshold = s.gateOpen ? gateCloseThreshold : gateOpenThreshold;
         float gv = power / (threshold + power + 1e-12f);
         if (gateExponent != 1.0f)
@@ -463,42 +646,72 @@ float DistrowEngine::processSample(State& s, float x) noexcept
     const float y = s.oversampling.down(four);
 
     bool restarted = false;
-    return outputStage(s, y, restarted);
+    return outputStage(s, y, s.inputSmooth, restarted);
 }
 
 void DistrowEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
     // The two channels share nothing, so their cores run side by side in one vector, each lane exactly as
-    // `processSample` would run it. Both inputs are read before either output is written, so in place is safe.
+    // `processSample` would run it. A chunk of input runs in stages: the input stage and upsampling of every
+    // sample, the core over all of its steps (`CorePair::run`), then downsampling and the output stage. Each
+    // chunk's inputs are read before any of its outputs is written, so in place is safe.
+    constexpr int kChunk = 64;
+    alignas(32) float steps[2 * 4 * kChunk];
+    alignas(32) float shares[2 * 4 * kChunk];
+    float input[2][kChunk], smooth[2][kChunk];
+    State* const states[2] = {&left, &right};
+    const float* const ins[2] = {inL, inR};
+    float* const outs[2] = {outL, outR};
+
     CorePair core;
     core.load(left, right);
-    for (int i = 0; i < n; ++i)
+    for (int start = 0; start < n; start += kChunk)
     {
-        const float vl = inputStage(left, inL[i]);
-        const float vr = inputStage(right, inR[i]);
-        float fourL[4], fourR[4];
-        left.oversampling.up(vl, fourL);
-        right.oversampling.up(vr, fourR);
-        for (int k = 0; k < 4; ++k)
+        const int m = std::min(kChunk, n - start);
+        for (int c = 0; c < 2; ++c)
         {
-            const Floats y = core.chain(*this, pairOf(fourL[k], fourR[k]));
-            fourL[k] = y[0];
-            fourR[k] = y[1];
+            State& s = *states[c];
+            for (int i = 0; i < m; ++i)
+            {
+                input[c][i] = ins[c][start + i];
+                const float v = inputStage(s, input[c][i]);
+                smooth[c][i] = s.inputSmooth; // what the gate hears at this sample
+                float four[4];
+                s.oversampling.up(v, four);
+                for (int k = 0; k < 4; ++k)
+                    steps[8 * i + 2 * k + c] = four[k];
+            }
         }
-        bool restartedL = false, restartedR = false;
-        const float yl = outputStage(left, left.oversampling.down(fourL), restartedL);
-        const float yr = outputStage(right, right.oversampling.down(fourR), restartedR);
-        if (restartedL || restartedR)
+
+        core.run(*this, steps, shares, 4 * m);
+
+        bool restarted[2] = {false, false};
+        for (int c = 0; c < 2; ++c)
         {
-            // The guard cleared a channel's state behind the vector: the other lane goes back, both come in again.
-            if (!restartedL)
+            State& s = *states[c];
+            for (int i = 0; i < m; ++i)
+            {
+                if (restarted[c])
+                {
+                    // The guard cleared this channel: the rest of the chunk plays from the fresh state alone.
+                    outs[c][start + i] = processSample(s, input[c][i]);
+                    continue;
+                }
+                float four[4];
+                for (int k = 0; k < 4; ++k)
+                    four[k] = steps[8 * i + 2 * k + c];
+                outs[c][start + i] = outputStage(s, s.oversampling.down(four), smooth[c][i], restarted[c]);
+            }
+        }
+        if (restarted[0] || restarted[1])
+        {
+            // A restarted channel's state went on in its State: the other lane goes back, both come in again.
+            if (!restarted[0])
                 core.store(left, 0);
-            if (!restartedR)
+            if (!restarted[1])
                 core.store(right, 1);
             core.load(left, right);
         }
-        outL[i] = yl;
-        outR[i] = yr;
     }
     core.store(left, 0);
     core.store(right, 1);
