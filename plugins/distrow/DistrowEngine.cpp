@@ -74,14 +74,12 @@ Floats glide(Floats state, Floats target, float c) noexcept
 /** One step of the pair from the interleaved step buffer (left, right), and back. */
 Floats loadPair(const float* p) noexcept
 {
-    Floats v{};
-    std::memcpy(&v, p, 2 * sizeof(float));
-    return v;
+    return reinterpret_cast<Floats>(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); // the others 0
 }
 
 void storePair(float* p, Floats v) noexcept
 {
-    std::memcpy(p, &v, 2 * sizeof(float));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), reinterpret_cast<__m128i>(v));
 }
 
 Floats8 loadFour(const float* p) noexcept
@@ -668,11 +666,10 @@ void DistrowEngine::process(const float* inL, const float* inR, float* outL, flo
     for (int start = 0; start < n; start += kChunk)
     {
         const int m = std::min(kChunk, n - start);
-        for (int c = 0; c < 2; ++c)
-        {
-            State& s = *states[c];
-            for (int i = 0; i < m; ++i)
+        for (int i = 0; i < m; ++i)
+            for (int c = 0; c < 2; ++c)
             {
+                State& s = *states[c];
                 input[c][i] = ins[c][start + i];
                 const float v = inputStage(s, input[c][i]);
                 smooth[c][i] = s.inputSmooth; // what the gate hears at this sample
@@ -681,16 +678,14 @@ void DistrowEngine::process(const float* inL, const float* inR, float* outL, flo
                 for (int k = 0; k < 4; ++k)
                     steps[8 * i + 2 * k + c] = four[k];
             }
-        }
 
         core.run(*this, steps, shares, 4 * m);
 
         bool restarted[2] = {false, false};
-        for (int c = 0; c < 2; ++c)
-        {
-            State& s = *states[c];
-            for (int i = 0; i < m; ++i)
+        for (int i = 0; i < m; ++i)
+            for (int c = 0; c < 2; ++c)
             {
+                State& s = *states[c];
                 if (restarted[c])
                 {
                     // The guard cleared this channel: the rest of the chunk plays from the fresh state alone.
@@ -702,7 +697,6 @@ void DistrowEngine::process(const float* inL, const float* inR, float* outL, flo
                     four[k] = steps[8 * i + 2 * k + c];
                 outs[c][start + i] = outputStage(s, s.oversampling.down(four), smooth[c][i], restarted[c]);
             }
-        }
         if (restarted[0] || restarted[1])
         {
             // A restarted channel's state went on in its State: the other lane goes back, both come in again.
