@@ -317,64 +317,101 @@ struct CorePair
     }
 
     /** `chain` over `steps` steps of the pair in place (`x` holds them interleaved, left first; `steps` a
-        multiple of 4), run in stages: each stage filter with the one-poles and envelope after it over every step,
-        then the clippers between it and the next filter four steps at a time. Each lane's arithmetic is the one
-        `chain` does; `share` is room for the blend low-passes' values, as many floats as `x`. */
-    void run(const DistrowEngine& e, float* x, float* share, int steps) noexcept
+        multiple of 4), run in stages, each lane taking the arithmetic `chain` does. The four stage filters (with
+        the one-poles and envelope after each) are recurrences, each waiting on its own last step; the clippers
+        between them are not, and run four steps at a time. So the steps go in spans: while the first filter works
+        on one span, the second works on the span before, the third on the one before that and the tone stack on
+        the one before that, four independent recurrences side by side; then the clippers after each filter take
+        the span it has just done. `softShare` and `diodeShare` are room for the blend low-passes' values, as many
+        floats as `x`. */
+    void run(const DistrowEngine& e, float* x, float* softShare, float* diodeShare, int steps) noexcept
     {
+        constexpr int kSpan = 16; // floats: eight steps of the pair
         const int n = 2 * steps;
-        for (int t = 0; t < n; t += 2)
-            storePair(x + t, stage(0, loadPair(x + t)));
-        FourMemory first = widen(0);
-        for (int t = 0; t < n; t += 8)
-            storeFour(x + t, hardFour(loadFour(x + t), first, 3.311744f, 5.1671176f));
-        narrow(0, first);
+        const int spans = (n + kSpan - 1) / kSpan;
+        const auto from = [](int j) { return j * kSpan; };
+        const auto to = [n](int j) { return std::min(n, (j + 1) * kSpan); };
+        const auto inRange = [spans](int j) { return j >= 0 && j < spans; };
 
-        for (int t = 0; t < n; t += 2)
+        const auto first = [&](int t) { storePair(x + t, stage(0, loadPair(x + t))); };
+        const auto second = [&](int t)
         {
             storePair(x + t, drive(e, loadPair(x + t)));
-            storePair(share + t, softLp);
-        }
-        FourMemory softer = widen(1), second = widen(2);
-        for (int t = 0; t < n; t += 8)
-        {
-            Floats8 v = softFour(loadFour(x + t), softer, 0.25f, 0.245f);
-            v = fused(Floats8{} + (1.0f - 0.071f), v, 0.071f * loadFour(share + t));
-            storeFour(x + t, hardFour(v, second, 4.610211f, 4.144473f));
-        }
-        narrow(1, softer);
-        narrow(2, second);
-
-        for (int t = 0; t < n; t += 2)
+            storePair(softShare + t, softLp);
+        };
+        const auto third = [&](int t)
         {
             const Floats v = stage(2, loadPair(x + t));
             if (e.diodeOn)
             {
                 diodeLp = glide(diodeLp, v, e.blendCoeff);
-                storePair(share + t, diodeLp);
+                storePair(diodeShare + t, diodeLp);
             }
             storePair(x + t, v);
-        }
-        FourMemory diode = widen(3), third = widen(4);
-        for (int t = 0; t < n; t += 8)
-        {
-            Floats8 v = loadFour(x + t);
-            if (e.diodeOn)
-                v = fused(Floats8{} + (1.0f - e.diodeBlend),
-                          softFour(v, diode, e.diodeKneeUp, e.diodeKneeDown),
-                          e.diodeBlend * loadFour(share + t));
-            storeFour(x + t, hardFour(v, third, 3.8f, 4.4f));
-        }
-        if (e.diodeOn)
-            narrow(3, diode);
-        narrow(4, third);
+        };
+        const auto tone = [&](int t) { storePair(x + t, stage(3, loadPair(x + t))); };
 
-        for (int t = 0; t < n; t += 2)
-            storePair(x + t, stage(3, loadPair(x + t)));
-        FourMemory last = widen(5);
-        for (int t = 0; t < n; t += 8)
-            storeFour(x + t, hardFour(loadFour(x + t) * -3.8549304f, last, 2.6f, 4.5f));
-        narrow(5, last);
+        FourMemory memory[6];
+        for (std::size_t i = 0; i < 6; ++i)
+            memory[i] = widen(i);
+
+        for (int j = 0; j < spans + 3; ++j)
+        {
+            if (j >= 3 && j < spans && to(j) - from(j) == kSpan)
+            {
+                for (int t = 0; t < kSpan; t += 2)
+                {
+                    first(from(j) + t);
+                    second(from(j - 1) + t);
+                    third(from(j - 2) + t);
+                    tone(from(j - 3) + t);
+                }
+            }
+            else
+            {
+                // Filling and draining, and a short last span: each filter on its own.
+                if (inRange(j))
+                    for (int t = from(j); t < to(j); t += 2)
+                        first(t);
+                if (inRange(j - 1))
+                    for (int t = from(j - 1); t < to(j - 1); t += 2)
+                        second(t);
+                if (inRange(j - 2))
+                    for (int t = from(j - 2); t < to(j - 2); t += 2)
+                        third(t);
+                if (inRange(j - 3))
+                    for (int t = from(j - 3); t < to(j - 3); t += 2)
+                        tone(t);
+            }
+
+            if (inRange(j))
+                for (int t = from(j); t < to(j); t += 8)
+                    storeFour(x + t, hardFour(loadFour(x + t), memory[0], 3.311744f, 5.1671176f));
+            if (inRange(j - 1))
+                for (int t = from(j - 1); t < to(j - 1); t += 8)
+                {
+                    Floats8 v = softFour(loadFour(x + t), memory[1], 0.25f, 0.245f);
+                    v = fused(Floats8{} + (1.0f - 0.071f), v, 0.071f * loadFour(softShare + t));
+                    storeFour(x + t, hardFour(v, memory[2], 4.610211f, 4.144473f));
+                }
+            if (inRange(j - 2))
+                for (int t = from(j - 2); t < to(j - 2); t += 8)
+                {
+                    Floats8 v = loadFour(x + t);
+                    if (e.diodeOn)
+                        v = fused(Floats8{} + (1.0f - e.diodeBlend),
+                                  softFour(v, memory[3], e.diodeKneeUp, e.diodeKneeDown),
+                                  e.diodeBlend * loadFour(diodeShare + t));
+                    storeFour(x + t, hardFour(v, memory[4], 3.8f, 4.4f));
+                }
+            if (inRange(j - 3))
+                for (int t = from(j - 3); t < to(j - 3); t += 8)
+                    storeFour(x + t, hardFour(loadFour(x + t) * -3.8549304f, memory[5], 2.6f, 4.5f));
+        }
+
+        for (std::size_t i = 0; i < 6; ++i)
+            if (i != 3 || e.diodeOn)
+                narrow(i, memory[i]);
     }
 };
 } // namespace
@@ -655,7 +692,8 @@ void DistrowEngine::process(const float* inL, const float* inR, float* outL, flo
     // chunk's inputs are read before any of its outputs is written, so in place is safe.
     constexpr int kChunk = 64;
     alignas(32) float steps[2 * 4 * kChunk];
-    alignas(32) float shares[2 * 4 * kChunk];
+    alignas(32) float softShares[2 * 4 * kChunk];
+    alignas(32) float diodeShares[2 * 4 * kChunk];
     float input[2][kChunk], smooth[2][kChunk];
     State* const states[2] = {&left, &right};
     const float* const ins[2] = {inL, inR};
@@ -679,7 +717,7 @@ void DistrowEngine::process(const float* inL, const float* inR, float* outL, flo
                     steps[8 * i + 2 * k + c] = four[k];
             }
 
-        core.run(*this, steps, shares, 4 * m);
+        core.run(*this, steps, softShares, diodeShares, 4 * m);
 
         bool restarted[2] = {false, false};
         for (int i = 0; i < m; ++i)
