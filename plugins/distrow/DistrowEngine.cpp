@@ -687,14 +687,15 @@ float DistrowEngine::processSample(State& s, float x) noexcept
 void DistrowEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
     // The two channels share nothing, so their cores run side by side in one vector, each lane exactly as
-    // `processSample` would run it. A chunk of input runs in stages: the input stage and upsampling of every
-    // sample, the core over all of its steps (`CorePair::run`), then downsampling and the output stage. Each
-    // chunk's inputs are read before any of its outputs is written, so in place is safe.
+    // `processSample` would run it. A chunk of input runs in stages: the input stage of every sample, the
+    // upsampling of the chunk, the core over all of its steps (`CorePair::run`), the downsampling and the output
+    // stage. Each chunk's inputs are read before any of its outputs is written, so in place is safe.
     constexpr int kChunk = 64;
     alignas(32) float steps[2 * 4 * kChunk];
     alignas(32) float softShares[2 * 4 * kChunk];
     alignas(32) float diodeShares[2 * 4 * kChunk];
-    float input[2][kChunk], smooth[2][kChunk];
+    alignas(32) float high[2][4 * kChunk];
+    float input[2][kChunk], smooth[2][kChunk], base[2][kChunk];
     State* const states[2] = {&left, &right};
     const float* const ins[2] = {inL, inR};
     float* const outs[2] = {outL, outR};
@@ -709,15 +710,28 @@ void DistrowEngine::process(const float* inL, const float* inR, float* outL, flo
             {
                 State& s = *states[c];
                 input[c][i] = ins[c][start + i];
-                const float v = inputStage(s, input[c][i]);
+                base[c][i] = inputStage(s, input[c][i]);
                 smooth[c][i] = s.inputSmooth; // what the gate hears at this sample
-                float four[4];
-                s.oversampling.up(v, four);
-                for (int k = 0; k < 4; ++k)
-                    steps[8 * i + 2 * k + c] = four[k];
             }
+        for (int c = 0; c < 2; ++c)
+            states[c]->oversampling.up(base[c], high[c], m);
+        for (int t = 0; t < 4 * m; t += 8)
+        {
+            const Floats8 l = loadFour(high[0] + t), r = loadFour(high[1] + t);
+            storeFour(steps + 2 * t, __builtin_shufflevector(l, r, 0, 8, 1, 9, 2, 10, 3, 11));
+            storeFour(steps + 2 * t + 8, __builtin_shufflevector(l, r, 4, 12, 5, 13, 6, 14, 7, 15));
+        }
 
         core.run(*this, steps, softShares, diodeShares, 4 * m);
+
+        for (int t = 0; t < 4 * m; t += 8)
+        {
+            const Floats8 a = loadFour(steps + 2 * t), b = loadFour(steps + 2 * t + 8);
+            storeFour(high[0] + t, __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14));
+            storeFour(high[1] + t, __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15));
+        }
+        for (int c = 0; c < 2; ++c)
+            states[c]->oversampling.down(high[c], base[c], m);
 
         bool restarted[2] = {false, false};
         for (int i = 0; i < m; ++i)
@@ -725,15 +739,10 @@ void DistrowEngine::process(const float* inL, const float* inR, float* outL, flo
             {
                 State& s = *states[c];
                 if (restarted[c])
-                {
                     // The guard cleared this channel: the rest of the chunk plays from the fresh state alone.
                     outs[c][start + i] = processSample(s, input[c][i]);
-                    continue;
-                }
-                float four[4];
-                for (int k = 0; k < 4; ++k)
-                    four[k] = steps[8 * i + 2 * k + c];
-                outs[c][start + i] = outputStage(s, s.oversampling.down(four), smooth[c][i], restarted[c]);
+                else
+                    outs[c][start + i] = outputStage(s, base[c][i], smooth[c][i], restarted[c]);
             }
         if (restarted[0] || restarted[1])
         {
