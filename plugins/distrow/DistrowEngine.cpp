@@ -167,6 +167,53 @@ Floats8 softFour(Floats8 x, FourMemory& last, float up, float down) noexcept
     return y;
 }
 
+using Doubles4 = double __attribute__((vector_size(32)));
+
+/** Two stage filters side by side in four lanes, the first one's pair low and the other's high, so one step of
+    each is one vector step. */
+struct FilterPair
+{
+    Doubles4 b0, b1, b2, b3, a1, a2, a3, s1, s2, s3;
+
+    /** Four lanes in (two pairs), four out: `CorePair::stage` on each pair. */
+    Floats step(Floats x) noexcept
+    {
+        const Doubles4 xd = _mm256_cvtps_pd(x);
+        const Doubles4 y = _mm256_fmadd_pd(b0, xd, s1);
+        s1 = _mm256_fmsub_pd(b1, xd, a1 * y) + s2;
+        s2 = _mm256_fmsub_pd(b2, xd, a2 * y) + s3;
+        s3 = _mm256_fmsub_pd(b3, xd, a3 * y);
+        return _mm256_cvtpd_ps(y);
+    }
+};
+
+Doubles4 joined(Doubles low, Doubles high) noexcept
+{
+    return _mm256_set_m128d(high, low);
+}
+
+/** `low` with the pair at `p` in its upper lanes. */
+Floats withUpper(Floats low, const float* p) noexcept
+{
+    return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(p));
+}
+
+void storeUpper(float* p, Floats v) noexcept
+{
+    _mm_storeh_pi(reinterpret_cast<__m64*>(p), v);
+}
+
+/** The upper pair of `v` in the lower lanes, or the lower pair alone; the other lanes 0. */
+Floats upperPair(Floats v) noexcept
+{
+    return _mm_movehl_ps(Floats{}, v);
+}
+
+Floats lowerPair(Floats v) noexcept
+{
+    return __builtin_shufflevector(v, Floats{}, 0, 1, 4, 5);
+}
+
 /** The state `osChain` steps, of both channels: filter states, one-pole memories and clipper memories. */
 struct CorePair
 {
@@ -253,6 +300,25 @@ struct CorePair
         return y;
     }
 
+    /** Stage filters `low` and `high` side by side, and their states back. */
+    FilterPair paired(std::size_t low, std::size_t high) const noexcept
+    {
+        return {joined(b0[low], b0[high]), joined(b1[low], b1[high]), joined(b2[low], b2[high]),
+                joined(b3[low], b3[high]), joined(a1[low], a1[high]), joined(a2[low], a2[high]),
+                joined(a3[low], a3[high]), joined(s1[low], s1[high]), joined(s2[low], s2[high]),
+                joined(s3[low], s3[high])};
+    }
+
+    void unpair(const FilterPair& f, std::size_t low, std::size_t high) noexcept
+    {
+        s1[low] = _mm256_castpd256_pd128(f.s1);
+        s2[low] = _mm256_castpd256_pd128(f.s2);
+        s3[low] = _mm256_castpd256_pd128(f.s3);
+        s1[high] = _mm256_extractf128_pd(f.s1, 1);
+        s2[high] = _mm256_extractf128_pd(f.s2, 1);
+        s3[high] = _mm256_extractf128_pd(f.s3, 1);
+    }
+
     /** Clipper `i`'s memory widened to four steps, and back. */
     FourMemory widen(std::size_t i) const noexcept
     {
@@ -267,9 +333,9 @@ struct CorePair
         clipAntiderivative[i] = pairOf(last.antiderivative[6], last.antiderivative[7]);
     }
 
-    /** From the first clipper's output to the soft clipper's input: the coupling high-pass and fuzz control, the
-        ghost, stage 2, the dynamic bias and the soft clipper's low-pass (left in `softLp`). */
-    Floats drive(const DistrowEngine& e, Floats x) noexcept
+    /** From the first clipper's output to stage 2's input: the coupling high-pass and fuzz control, and the
+        ghost. */
+    Floats driveIn(const DistrowEngine& e, Floats x) noexcept
     {
         couplingLp = glide(couplingLp, x, e.couplingCoeff);
         x = (x - couplingLp) * e.alpha;
@@ -280,9 +346,13 @@ struct CorePair
             ghostLp = glide(ghostLp, r, e.ghostCoeff);
             x = _mm_fmadd_ps(r - ghostLp, Floats{} + 2.2f * e.ghostMix, (1.0f - e.ghostMix) * x);
         }
+        return x;
+    }
 
-        x = stage(1, x);
-
+    /** From stage 2's output to the soft clipper's input: the dynamic bias and the soft clipper's low-pass (left
+        in `softLp`). */
+    Floats driveOut(const DistrowEngine& e, Floats x) noexcept
+    {
         const Floats env = magnitude(x);
         const Floats coef = env > biasEnvelope ? Floats{} + e.biasAttack : Floats{} + e.biasRelease;
         biasEnvelope = _mm_fmadd_ps(biasEnvelope - env, coef, env);
@@ -291,6 +361,12 @@ struct CorePair
 
         softLp = glide(softLp, x, e.blendCoeff);
         return x;
+    }
+
+    /** From the first clipper's output to the soft clipper's input. */
+    Floats drive(const DistrowEngine& e, Floats x) noexcept
+    {
+        return driveOut(e, stage(1, driveIn(e, x)));
     }
 
     /** One sample of the core on both lanes (`DistrowEngine::osChain`). */
@@ -324,7 +400,8 @@ struct CorePair
         the one before that, four independent recurrences side by side; then the clippers after each filter take
         the span it has just done. `softShare` and `diodeShare` are room for the blend low-passes' values, as many
         floats as `x`. */
-    void run(const DistrowEngine& e, float* x, float* softShare, float* diodeShare, int steps) noexcept
+    void run(const DistrowEngine& e, float* __restrict x, float* __restrict softShare, float* __restrict diodeShare,
+             int steps) __restrict noexcept
     {
         constexpr int kSpan = 16; // floats: eight steps of the pair
         const int n = 2 * steps;
@@ -355,20 +432,49 @@ struct CorePair
         for (std::size_t i = 0; i < 6; ++i)
             memory[i] = widen(i);
 
+        // Side by side the four filters go two to a vector: the first with the third, the second with the tone
+        // stack.
+        FilterPair oddOnes{}, evenOnes{};
+        bool inPairs = false;
         for (int j = 0; j < spans + 3; ++j)
         {
             if (j >= 3 && j < spans && to(j) - from(j) == kSpan)
             {
+                if (!inPairs)
+                {
+                    oddOnes = paired(0, 2);
+                    evenOnes = paired(1, 3);
+                    inPairs = true;
+                }
+                float* const x0 = x + from(j);
+                float* const x1 = x + from(j - 1);
+                float* const x2 = x + from(j - 2);
+                float* const x3 = x + from(j - 3);
                 for (int t = 0; t < kSpan; t += 2)
                 {
-                    first(from(j) + t);
-                    second(from(j - 1) + t);
-                    third(from(j - 2) + t);
-                    tone(from(j - 3) + t);
+                    const Floats y02 = oddOnes.step(withUpper(loadPair(x0 + t), x2 + t));
+                    storePair(x0 + t, y02);
+                    if (e.diodeOn)
+                    {
+                        diodeLp = glide(diodeLp, upperPair(y02), e.blendCoeff);
+                        storePair(diodeShare + from(j - 2) + t, diodeLp);
+                    }
+                    storeUpper(x2 + t, y02);
+
+                    const Floats y13 = evenOnes.step(withUpper(driveIn(e, loadPair(x1 + t)), x3 + t));
+                    storePair(x1 + t, driveOut(e, lowerPair(y13)));
+                    storePair(softShare + from(j - 1) + t, softLp);
+                    storeUpper(x3 + t, y13);
                 }
             }
             else
             {
+                if (inPairs)
+                {
+                    unpair(oddOnes, 0, 2);
+                    unpair(evenOnes, 1, 3);
+                    inPairs = false;
+                }
                 // Filling and draining, and a short last span: each filter on its own.
                 if (inRange(j))
                     for (int t = from(j); t < to(j); t += 2)
@@ -409,6 +515,11 @@ struct CorePair
                     storeFour(x + t, hardFour(loadFour(x + t) * -3.8549304f, memory[5], 2.6f, 4.5f));
         }
 
+        if (inPairs)
+        {
+            unpair(oddOnes, 0, 2);
+            unpair(evenOnes, 1, 3);
+        }
         for (std::size_t i = 0; i < 6; ++i)
             if (i != 3 || e.diodeOn)
                 narrow(i, memory[i]);
@@ -610,7 +721,7 @@ float DistrowEngine::osChain(State& s, float x) const noexcept
     return y;
 }
 
-float DistrowEngine::inputStage(State& s, float x) noexcept
+[[gnu::always_inline]] inline float DistrowEngine::inputStage(State& s, float x) noexcept
 {
     const float a = std::abs(x);
     s.inputFast = (s.inputFast - a) * (a > s.inputFast ? envAttack : envRelease) + a;
@@ -632,7 +743,7 @@ float DistrowEngine::inputStage(State& s, float x) noexcept
     return u - s.tightWeight * s.tightLp;
 }
 
-float DistrowEngine::outputStage(State& s, float y, float inputSmooth, bool& restarted) noexcept
+[[gnu::always_inline]] inline float DistrowEngine::outputStage(State& s, float y, float inputSmooth, bool& restarted) noexcept
 {
     const float z = levelGain * diodeTrim * y;
     tolvane::dsp::glide(s.outputLp, z, outputCoeff);
