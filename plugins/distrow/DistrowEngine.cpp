@@ -65,11 +65,44 @@ Floats unfused(Floats x) noexcept
     return x;
 }
 
-/** The one-pole step of `tolvane::dsp::glide`, its product fused with the sum. */
-Floats glide(Floats state, Floats target, float c) noexcept
+/** The one-pole step of `tolvane::dsp::glide`, its product fused with the sum; `c` spread over the lanes. */
+Floats glide(Floats state, Floats target, Floats c) noexcept
 {
-    return _mm_fmadd_ps(target - state, Floats{} + c, state);
+    return _mm_fmadd_ps(target - state, c, state);
 }
+
+Floats spread(float c) noexcept
+{
+    return Floats{c, c, c, c};
+}
+
+/** What the core's one-poles, envelope, ghost and blends take from the engine, spread over the lanes once for a
+    run of steps, in the forms the steps use them. */
+struct Shares
+{
+    Floats coupling, alpha, ghost, ghostGain, direct, attack, release, bias, blend;
+    float diodeDirect, diodeBlend, diodeUp, diodeDown;
+    bool ghostOn, diodeOn;
+
+    explicit Shares(const DistrowEngine& e) noexcept
+        : coupling(Floats{} + e.couplingCoeff),
+          alpha(spread(e.alpha)),
+          ghost(Floats{} + e.ghostCoeff),
+          ghostGain(Floats{} + 2.2f * e.ghostMix),
+          direct(spread(1.0f - e.ghostMix)),
+          attack(Floats{} + e.biasAttack),
+          release(Floats{} + e.biasRelease),
+          bias(spread(e.fuzzBias)),
+          blend(Floats{} + e.blendCoeff),
+          diodeDirect(1.0f - e.diodeBlend),
+          diodeBlend(e.diodeBlend),
+          diodeUp(e.diodeKneeUp),
+          diodeDown(e.diodeKneeDown),
+          ghostOn(e.ghostMix > 0.0f),
+          diodeOn(e.diodeOn)
+    {
+    }
+};
 
 /** One step of the pair from the interleaved step buffer (left, right), and back. */
 Floats loadPair(const float* p) noexcept
@@ -335,43 +368,44 @@ struct CorePair
 
     /** From the first clipper's output to stage 2's input: the coupling high-pass and fuzz control, and the
         ghost. */
-    Floats driveIn(const DistrowEngine& e, Floats x) noexcept
+    Floats driveIn(const Shares& e, Floats x) noexcept
     {
-        couplingLp = glide(couplingLp, x, e.couplingCoeff);
+        couplingLp = glide(couplingLp, x, e.coupling);
         x = (x - couplingLp) * e.alpha;
 
-        if (e.ghostMix > 0.0f)
+        if (e.ghostOn)
         {
             const Floats r = magnitude(x);
-            ghostLp = glide(ghostLp, r, e.ghostCoeff);
-            x = _mm_fmadd_ps(r - ghostLp, Floats{} + 2.2f * e.ghostMix, (1.0f - e.ghostMix) * x);
+            ghostLp = glide(ghostLp, r, e.ghost);
+            x = _mm_fmadd_ps(r - ghostLp, e.ghostGain, e.direct * x);
         }
         return x;
     }
 
     /** From stage 2's output to the soft clipper's input: the dynamic bias and the soft clipper's low-pass (left
         in `softLp`). */
-    Floats driveOut(const DistrowEngine& e, Floats x) noexcept
+    Floats driveOut(const Shares& e, Floats x) noexcept
     {
         const Floats env = magnitude(x);
-        const Floats coef = env > biasEnvelope ? Floats{} + e.biasAttack : Floats{} + e.biasRelease;
+        const Floats coef = env > biasEnvelope ? e.attack : e.release;
         biasEnvelope = _mm_fmadd_ps(biasEnvelope - env, coef, env);
         // Rounded apart from the sum, as when the bias is worked out on its own below 1 and is fuzzBias above.
-        x += unfused(e.fuzzBias * (biasEnvelope < 1.0f ? biasEnvelope : Floats{} + 1.0f));
+        x += unfused(e.bias * (biasEnvelope < 1.0f ? biasEnvelope : Floats{} + 1.0f));
 
-        softLp = glide(softLp, x, e.blendCoeff);
+        softLp = glide(softLp, x, e.blend);
         return x;
     }
 
     /** From the first clipper's output to the soft clipper's input. */
-    Floats drive(const DistrowEngine& e, Floats x) noexcept
+    Floats drive(const Shares& e, Floats x) noexcept
     {
         return driveOut(e, stage(1, driveIn(e, x)));
     }
 
     /** One sample of the core on both lanes (`DistrowEngine::osChain`). */
-    Floats chain(const DistrowEngine& e, Floats x) noexcept
+    Floats chain(const DistrowEngine& engine, Floats x) noexcept
     {
+        const Shares e(engine);
         x = stage(0, x);
         x = hard(x, 0, 3.311744f, 5.1671176f);
         x = drive(e, x);
@@ -381,9 +415,8 @@ struct CorePair
         x = stage(2, x);
         if (e.diodeOn)
         {
-            diodeLp = glide(diodeLp, x, e.blendCoeff);
-            x = fused(Floats{} + (1.0f - e.diodeBlend), soft(x, 3, e.diodeKneeUp, e.diodeKneeDown),
-                      e.diodeBlend * diodeLp);
+            diodeLp = glide(diodeLp, x, e.blend);
+            x = fused(Floats{} + e.diodeDirect, soft(x, 3, e.diodeUp, e.diodeDown), e.diodeBlend * diodeLp);
         }
         x = hard(x, 4, 3.8f, 4.4f);
 
@@ -400,9 +433,10 @@ struct CorePair
         the one before that, four independent recurrences side by side; then the clippers after each filter take
         the span it has just done. `softShare` and `diodeShare` are room for the blend low-passes' values, as many
         floats as `x`. */
-    void run(const DistrowEngine& e, float* __restrict x, float* __restrict softShare, float* __restrict diodeShare,
-             int steps) __restrict noexcept
+    void run(const DistrowEngine& engine, float* __restrict x, float* __restrict softShare,
+             float* __restrict diodeShare, int steps) __restrict noexcept
     {
+        const Shares e(engine);
         constexpr int kSpan = 16; // floats: eight steps of the pair
         const int n = 2 * steps;
         const int spans = (n + kSpan - 1) / kSpan;
@@ -421,7 +455,7 @@ struct CorePair
             const Floats v = stage(2, loadPair(x + t));
             if (e.diodeOn)
             {
-                diodeLp = glide(diodeLp, v, e.blendCoeff);
+                diodeLp = glide(diodeLp, v, e.blend);
                 storePair(diodeShare + t, diodeLp);
             }
             storePair(x + t, v);
@@ -456,7 +490,7 @@ struct CorePair
                     storePair(x0 + t, y02);
                     if (e.diodeOn)
                     {
-                        diodeLp = glide(diodeLp, upperPair(y02), e.blendCoeff);
+                        diodeLp = glide(diodeLp, upperPair(y02), e.blend);
                         storePair(diodeShare + from(j - 2) + t, diodeLp);
                     }
                     storeUpper(x2 + t, y02);
@@ -505,8 +539,7 @@ struct CorePair
                 {
                     Floats8 v = loadFour(x + t);
                     if (e.diodeOn)
-                        v = fused(Floats8{} + (1.0f - e.diodeBlend),
-                                  softFour(v, memory[3], e.diodeKneeUp, e.diodeKneeDown),
+                        v = fused(Floats8{} + e.diodeDirect, softFour(v, memory[3], e.diodeUp, e.diodeDown),
                                   e.diodeBlend * loadFour(diodeShare + t));
                     storeFour(x + t, hardFour(v, memory[4], 3.8f, 4.4f));
                 }
