@@ -85,21 +85,11 @@ struct Shares
     bool ghostOn, diodeOn;
 
     explicit Shares(const DistrowEngine& e) noexcept
-        : coupling(Floats{} + e.couplingCoeff),
-          alpha(spread(e.alpha)),
-          ghost(Floats{} + e.ghostCoeff),
-          ghostGain(Floats{} + 2.2f * e.ghostMix),
-          direct(spread(1.0f - e.ghostMix)),
-          attack(Floats{} + e.biasAttack),
-          release(Floats{} + e.biasRelease),
-          bias(spread(e.fuzzBias)),
-          blend(Floats{} + e.blendCoeff),
-          diodeDirect(1.0f - e.diodeBlend),
-          diodeBlend(e.diodeBlend),
-          diodeUp(e.diodeKneeUp),
-          diodeDown(e.diodeKneeDown),
-          ghostOn(e.ghostMix > 0.0f),
-          diodeOn(e.diodeOn)
+        : coupling(Floats{} + e.couplingCoeff), alpha(spread(e.alpha)), ghost(Floats{} + e.ghostCoeff),
+          ghostGain(Floats{} + 2.2f * e.ghostMix), direct(spread(1.0f - e.ghostMix)), attack(Floats{} + e.biasAttack),
+          release(Floats{} + e.biasRelease), bias(spread(e.fuzzBias)), blend(Floats{} + e.blendCoeff),
+          diodeDirect(1.0f - e.diodeBlend), diodeBlend(e.diodeBlend), diodeUp(e.diodeKneeUp),
+          diodeDown(e.diodeKneeDown), ghostOn(e.ghostMix > 0.0f), diodeOn(e.diodeOn)
     {
     }
 };
@@ -236,15 +226,10 @@ void storeUpper(float* p, Floats v) noexcept
     _mm_storeh_pi(reinterpret_cast<__m64*>(p), v);
 }
 
-/** The upper pair of `v` in the lower lanes, or the lower pair alone; the other lanes 0. */
+/** The upper pair of `v` in the lower lanes, the other lanes 0. */
 Floats upperPair(Floats v) noexcept
 {
     return _mm_movehl_ps(Floats{}, v);
-}
-
-Floats lowerPair(Floats v) noexcept
-{
-    return __builtin_shufflevector(v, Floats{}, 0, 1, 4, 5);
 }
 
 /** The state `osChain` steps, of both channels: filter states, one-pole memories and clipper memories. */
@@ -397,10 +382,7 @@ struct CorePair
     }
 
     /** From the first clipper's output to the soft clipper's input. */
-    Floats drive(const Shares& e, Floats x) noexcept
-    {
-        return driveOut(e, stage(1, driveIn(e, x)));
-    }
+    Floats drive(const Shares& e, Floats x) noexcept { return driveOut(e, stage(1, driveIn(e, x))); }
 
     /** One sample of the core on both lanes (`DistrowEngine::osChain`). */
     Floats chain(const DistrowEngine& engine, Floats x) noexcept
@@ -426,18 +408,22 @@ struct CorePair
     }
 
     /** `chain` over `steps` steps of the pair in place (`x` holds them interleaved, left first; `steps` a
-        multiple of 4), run in stages, each lane taking the arithmetic `chain` does. The four stage filters (with
-        the one-poles and envelope after each) are recurrences, each waiting on its own last step; the clippers
-        between them are not, and run four steps at a time. So the steps go in spans: while the first filter works
-        on one span, the second works on the span before, the third on the one before that and the tone stack on
-        the one before that, four independent recurrences side by side; then the clippers after each filter take
-        the span it has just done. `softShare` and `diodeShare` are room for the blend low-passes' values, as many
-        floats as `x`. */
-    void run(const DistrowEngine& engine, float* __restrict x, float* __restrict softShare,
-             float* __restrict diodeShare, int steps) __restrict noexcept
+        multiple of 4), run in stages, each lane taking the arithmetic `chain` does. The four stage filters and the
+        one-poles and envelope around them are recurrences, each waiting on its own last step; the clippers between
+        them are not, and run four steps at a time. So the steps go in spans, five recurrences side by side, each
+        a span behind the one before it: the first filter; the coupling high-pass, ghost and second filter; the
+        bias envelope and soft clipper's low-pass; the third filter with the diode's low-pass; the tone stack. The
+        clippers after each then take the span it has just done. `softShare` and `diodeShare` are room for the
+        blend low-passes' values, as many floats as `x`. */
+    void run(const DistrowEngine& engine,
+             float* __restrict x,
+             float* __restrict softShare,
+             float* __restrict diodeShare,
+             int steps) __restrict noexcept
     {
         const Shares e(engine);
         constexpr int kSpan = 16; // floats: eight steps of the pair
+        constexpr int kStages = 5;
         const int n = 2 * steps;
         const int spans = (n + kSpan - 1) / kSpan;
         const auto from = [](int j) { return j * kSpan; };
@@ -445,9 +431,10 @@ struct CorePair
         const auto inRange = [spans](int j) { return j >= 0 && j < spans; };
 
         const auto first = [&](int t) { storePair(x + t, stage(0, loadPair(x + t))); };
-        const auto second = [&](int t)
+        const auto second = [&](int t) { storePair(x + t, stage(1, driveIn(e, loadPair(x + t)))); };
+        const auto bias = [&](int t)
         {
-            storePair(x + t, drive(e, loadPair(x + t)));
+            storePair(x + t, driveOut(e, loadPair(x + t)));
             storePair(softShare + t, softLp);
         };
         const auto third = [&](int t)
@@ -470,9 +457,9 @@ struct CorePair
         // stack.
         FilterPair oddOnes{}, evenOnes{};
         bool inPairs = false;
-        for (int j = 0; j < spans + 3; ++j)
+        for (int j = 0; j < spans + kStages - 1; ++j)
         {
-            if (j >= 3 && j < spans && to(j) - from(j) == kSpan)
+            if (j >= kStages - 1 && j < spans && to(j) - from(j) == kSpan)
             {
                 if (!inPairs)
                 {
@@ -484,21 +471,24 @@ struct CorePair
                 float* const x1 = x + from(j - 1);
                 float* const x2 = x + from(j - 2);
                 float* const x3 = x + from(j - 3);
+                float* const x4 = x + from(j - 4);
                 for (int t = 0; t < kSpan; t += 2)
                 {
-                    const Floats y02 = oddOnes.step(withUpper(loadPair(x0 + t), x2 + t));
-                    storePair(x0 + t, y02);
+                    const Floats y03 = oddOnes.step(withUpper(loadPair(x0 + t), x3 + t));
+                    storePair(x0 + t, y03);
                     if (e.diodeOn)
                     {
-                        diodeLp = glide(diodeLp, upperPair(y02), e.blend);
-                        storePair(diodeShare + from(j - 2) + t, diodeLp);
+                        diodeLp = glide(diodeLp, upperPair(y03), e.blend);
+                        storePair(diodeShare + from(j - 3) + t, diodeLp);
                     }
-                    storeUpper(x2 + t, y02);
+                    storeUpper(x3 + t, y03);
 
-                    const Floats y13 = evenOnes.step(withUpper(driveIn(e, loadPair(x1 + t)), x3 + t));
-                    storePair(x1 + t, driveOut(e, lowerPair(y13)));
-                    storePair(softShare + from(j - 1) + t, softLp);
-                    storeUpper(x3 + t, y13);
+                    const Floats y14 = evenOnes.step(withUpper(driveIn(e, loadPair(x1 + t)), x4 + t));
+                    storePair(x1 + t, y14);
+                    storeUpper(x4 + t, y14);
+
+                    storePair(x2 + t, driveOut(e, loadPair(x2 + t)));
+                    storePair(softShare + from(j - 2) + t, softLp);
                 }
             }
             else
@@ -509,7 +499,7 @@ struct CorePair
                     unpair(evenOnes, 1, 3);
                     inPairs = false;
                 }
-                // Filling and draining, and a short last span: each filter on its own.
+                // Filling and draining, and a short last span: each on its own.
                 if (inRange(j))
                     for (int t = from(j); t < to(j); t += 2)
                         first(t);
@@ -518,24 +508,27 @@ struct CorePair
                         second(t);
                 if (inRange(j - 2))
                     for (int t = from(j - 2); t < to(j - 2); t += 2)
-                        third(t);
+                        bias(t);
                 if (inRange(j - 3))
                     for (int t = from(j - 3); t < to(j - 3); t += 2)
+                        third(t);
+                if (inRange(j - 4))
+                    for (int t = from(j - 4); t < to(j - 4); t += 2)
                         tone(t);
             }
 
             if (inRange(j))
                 for (int t = from(j); t < to(j); t += 8)
                     storeFour(x + t, hardFour(loadFour(x + t), memory[0], 3.311744f, 5.1671176f));
-            if (inRange(j - 1))
-                for (int t = from(j - 1); t < to(j - 1); t += 8)
+            if (inRange(j - 2))
+                for (int t = from(j - 2); t < to(j - 2); t += 8)
                 {
                     Floats8 v = softFour(loadFour(x + t), memory[1], 0.25f, 0.245f);
                     v = fused(Floats8{} + (1.0f - 0.071f), v, 0.071f * loadFour(softShare + t));
                     storeFour(x + t, hardFour(v, memory[2], 4.610211f, 4.144473f));
                 }
-            if (inRange(j - 2))
-                for (int t = from(j - 2); t < to(j - 2); t += 8)
+            if (inRange(j - 3))
+                for (int t = from(j - 3); t < to(j - 3); t += 8)
                 {
                     Floats8 v = loadFour(x + t);
                     if (e.diodeOn)
@@ -543,8 +536,8 @@ struct CorePair
                                   e.diodeBlend * loadFour(diodeShare + t));
                     storeFour(x + t, hardFour(v, memory[4], 3.8f, 4.4f));
                 }
-            if (inRange(j - 3))
-                for (int t = from(j - 3); t < to(j - 3); t += 8)
+            if (inRange(j - 4))
+                for (int t = from(j - 4); t < to(j - 4); t += 8)
                     storeFour(x + t, hardFour(loadFour(x + t) * -3.8549304f, memory[5], 2.6f, 4.5f));
         }
 
@@ -776,7 +769,8 @@ float DistrowEngine::osChain(State& s, float x) const noexcept
     return u - s.tightWeight * s.tightLp;
 }
 
-[[gnu::always_inline]] inline float DistrowEngine::outputStage(State& s, float y, float inputSmooth, bool& restarted) noexcept
+[[gnu::always_inline]] inline float
+DistrowEngine::outputStage(State& s, float y, float inputSmooth, bool& restarted) noexcept
 {
     const float z = levelGain * diodeTrim * y;
     tolvane::dsp::glide(s.outputLp, z, outputCoeff);
