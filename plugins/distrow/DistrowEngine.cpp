@@ -136,15 +136,28 @@ V hardAntiderivative(V x, float c, float m) noexcept
     return x > c ? above : (x < -m ? below : inside);
 }
 
+/** The lanes whose step from p to x is too short for the difference quotient: they take the curve at the
+    midpoint instead. */
+template <typename V>
+auto nearlyEqual(V dx) noexcept
+{
+    return (dx < clip::kNearlyEqual) & (dx > -clip::kNearlyEqual);
+}
+
+template <typename V>
+V hardMidpoint(V x, V p, float c, float m) noexcept
+{
+    const V mid = 0.5f * (x + p);
+    return mid > c ? V{} + c : (mid < -m ? V{} - m : mid);
+}
+
 template <typename V>
 V hardStep(V x, V fx, V p, V fp, float c, float m) noexcept
 {
     const V dx = x - p;
-    const V mid = 0.5f * (x + p);
-    const V midClipped = mid > c ? V{} + c : (mid < -m ? V{} - m : mid);
+    const V midClipped = hardMidpoint(x, p, c, m);
     const V slope = (fx - fp) / dx;
-    const auto nearlyEqual = (dx < clip::kNearlyEqual) & (dx > -clip::kNearlyEqual);
-    return nearlyEqual ? midClipped : slope;
+    return nearlyEqual(dx) ? midClipped : slope;
 }
 
 template <typename V>
@@ -156,16 +169,21 @@ V softAntiderivative(V x, float up, float down) noexcept
 }
 
 template <typename V>
-V softStep(V x, V fx, V p, V fp, float up, float down) noexcept
+V softMidpoint(V x, V p, float up, float down) noexcept
 {
-    const V dx = x - p;
     const V mid = 0.5f * (x + p);
     const V km = mid >= 0.0f ? V{} + up : V{} + down;
     const V rm = mid / km;
-    const V midCurve = mid / squareRoot(1.0f + rm * rm);
+    return mid / squareRoot(1.0f + rm * rm);
+}
+
+template <typename V>
+V softStep(V x, V fx, V p, V fp, float up, float down) noexcept
+{
+    const V dx = x - p;
+    const V midCurve = softMidpoint(x, p, up, down);
     const V slope = (fx - fp) / dx;
-    const auto nearlyEqual = (dx < clip::kNearlyEqual) & (dx > -clip::kNearlyEqual);
-    return nearlyEqual ? midCurve : slope;
+    return nearlyEqual(dx) ? midCurve : slope;
 }
 
 /** A clipper's memory over four steps of the pair: the last step's input and antiderivative in the top pair. */
@@ -174,20 +192,33 @@ struct FourMemory
     Floats8 input, antiderivative;
 };
 
+// Over four steps each lane still takes one of the two forms of `hardStep` and `softStep`, but a form no lane takes
+// is not worked out: while playing, steps nearly equal to the last are few, and in silence every step is one.
 Floats8 hardFour(Floats8 x, FourMemory& last, float c, float m) noexcept
 {
     const Floats8 fx = hardAntiderivative(x, c, m);
-    const Floats8 y = hardStep(x, fx, previousStep(last.input, x), previousStep(last.antiderivative, fx), c, m);
+    const Floats8 p = previousStep(last.input, x), fp = previousStep(last.antiderivative, fx);
     last = {x, fx};
-    return y;
+    const Floats8 dx = x - p;
+    const auto near = nearlyEqual(dx);
+    if (_mm256_movemask_ps(reinterpret_cast<__m256>(near)) == 0xff)
+        return hardMidpoint(x, p, c, m);
+    return near ? hardMidpoint(x, p, c, m) : (fx - fp) / dx;
 }
 
 Floats8 softFour(Floats8 x, FourMemory& last, float up, float down) noexcept
 {
     const Floats8 fx = softAntiderivative(x, up, down);
-    const Floats8 y = softStep(x, fx, previousStep(last.input, x), previousStep(last.antiderivative, fx), up, down);
+    const Floats8 p = previousStep(last.input, x), fp = previousStep(last.antiderivative, fx);
     last = {x, fx};
-    return y;
+    const Floats8 dx = x - p;
+    const auto near = nearlyEqual(dx);
+    const int nearLanes = _mm256_movemask_ps(reinterpret_cast<__m256>(near));
+    if (nearLanes == 0)
+        return (fx - fp) / dx;
+    if (nearLanes == 0xff)
+        return softMidpoint(x, p, up, down);
+    return near ? softMidpoint(x, p, up, down) : (fx - fp) / dx;
 }
 
 using Doubles4 = double __attribute__((vector_size(32)));
