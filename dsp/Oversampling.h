@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace tolvane::dsp
 {
@@ -41,6 +43,75 @@ inline float transposedStep(std::array<float, 17>& sum, const std::array<float, 
         sum[j] = sum[j + 1] + taps[j + 1] * x;
     return y;
 }
+
+// The block forms below work eight outputs at a time, each lane summing exactly as the steps above sum.
+using Eight = float __attribute__((vector_size(32)));
+
+inline Eight loadEight(const float* p) noexcept
+{
+    Eight v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+
+inline void storeEight(float* p, Eight v) noexcept
+{
+    std::memcpy(p, &v, sizeof(v));
+}
+
+/** The first `count` lanes of `v` (all eight when `count` is 8 or more) stored to `out`. */
+inline void storeUpTo(float* out, Eight v, int count) noexcept
+{
+    if (count >= 8)
+        return storeEight(out, v);
+    float lanes[8];
+    storeEight(lanes, v);
+    std::memcpy(out, lanes, static_cast<std::size_t>(count) * sizeof(float));
+}
+
+/** The most inputs of a phase a block form reads in one go; longer blocks go in pieces. */
+constexpr int kPiece = 128;
+/** A piece's inputs as the block forms read them: 16 zeros, the inputs, then zeros past the end's reach. */
+using Padded = std::array<float, 16 + kPiece + 16>;
+
+inline void pad(Padded& p, int count) noexcept
+{
+    std::fill(p.begin(), p.begin() + 16, 0.0f);
+    std::fill(p.begin() + 16 + count, p.end(), 0.0f);
+}
+
+/** Weights that keep lane l of `at(i, base)` when base + l < i and zero it otherwise. */
+inline Eight below(int i, int base) noexcept
+{
+    static constexpr float kRamp[32] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    return loadEight(kRamp + 16 - i + base);
+}
+
+/** Whatever part of outputs `t` .. `t` + 7 the partial outputs `sum` of a transposed step already hold (inputs
+    from before the piece); none from output 16 on. */
+inline Eight carried(const std::array<float, 17>& sum, int t) noexcept
+{
+    return t < 16 ? loadEight(sum.data() + t) : Eight{};
+}
+
+/** The partial outputs `sum` after `count` more inputs `x` (padded) through taps `taps`, as `transposedStep` would
+    leave them: sum[j] = taps[j + 1]·x[n − 1] + (taps[j + 2]·x[n − 2] + (… + the old sum[n + j] while it reaches)),
+    worked out for all 16 at once, lanes j ≥ i weighted out of tap i. */
+inline void carry(std::array<float, 17>& sum, const std::array<float, 17>& taps, const Padded& x, int count) noexcept
+{
+    float start[16];
+    for (int j = 0; j < 16; ++j)
+        start[j] = count + j < 16 ? sum[static_cast<std::size_t>(count + j)] : 0.0f;
+    Eight low = loadEight(start), high = loadEight(start + 8);
+    for (int i = 15; i >= 1; --i)
+    {
+        const float* at = x.data() + 16 + count - i;
+        low = low + taps[static_cast<std::size_t>(i)] * below(i, 0) * loadEight(at);
+        high = high + taps[static_cast<std::size_t>(i)] * below(i, 8) * loadEight(at + 8);
+    }
+    storeEight(sum.data(), low);
+    storeEight(sum.data() + 8, high);
+}
 } // namespace detail
 
 /** A 2x polyphase upsampler over a 32-tap prototype: two outputs per input, the same as zero-stuffing followed by
@@ -69,6 +140,37 @@ struct Up2
     {
         y0 = detail::transposedStep(evenSum, even, x);
         y1 = detail::transposedStep(oddSum, odd, x);
+    }
+
+    /** `n` inputs at once into 2n outputs in time order: bit for bit `process` on each in turn (for finite
+        inputs), eight outputs of a phase at a time. */
+    void process(const float* x, float* out, int n) noexcept
+    {
+        using detail::Eight;
+        detail::Padded padded;
+        for (int done = 0; done < n; done += detail::kPiece)
+        {
+            const int count = std::min(detail::kPiece, n - done);
+            detail::pad(padded, count);
+            std::memcpy(padded.data() + 16, x + done, static_cast<std::size_t>(count) * sizeof(float));
+            for (int t = 0; t < count; t += 8)
+            {
+                Eight y0 = detail::carried(evenSum, t), y1 = detail::carried(oddSum, t);
+                for (int j = 15; j >= 0; --j)
+                {
+                    const Eight in = detail::loadEight(padded.data() + 16 + t - j);
+                    y0 = y0 + even[static_cast<std::size_t>(j)] * in;
+                    y1 = y1 + odd[static_cast<std::size_t>(j)] * in;
+                }
+                float* at = out + 2 * (done + t);
+                const int left = 2 * (count - t);
+                detail::storeUpTo(at, __builtin_shufflevector(y0, y1, 0, 8, 1, 9, 2, 10, 3, 11), left);
+                if (left > 8)
+                    detail::storeUpTo(at + 8, __builtin_shufflevector(y0, y1, 4, 12, 5, 13, 6, 14, 7, 15), left - 8);
+            }
+            detail::carry(evenSum, even, padded, count);
+            detail::carry(oddSum, odd, padded, count);
+        }
     }
 
     void reset() noexcept
@@ -110,6 +212,37 @@ struct Down2
         return y;
     }
 
+    /** 2n inputs in time order (the older of each pair first) at once into `n` outputs: bit for bit `process` on
+        each pair in turn (for finite inputs), eight outputs at a time. */
+    void process(const float* in, float* out, int n) noexcept
+    {
+        using detail::Eight;
+        detail::Padded a, b; // the older and the newer input of each pair
+        for (int done = 0; done < n; done += detail::kPiece)
+        {
+            const int count = std::min(detail::kPiece, n - done);
+            detail::pad(a, count);
+            detail::pad(b, count);
+            const float* pairs = in + 2 * done;
+            for (int t = 0; t < count; ++t)
+            {
+                a[static_cast<std::size_t>(16 + t)] = pairs[2 * t];
+                b[static_cast<std::size_t>(16 + t)] = pairs[2 * t + 1];
+            }
+            for (int t = 0; t < count; t += 8)
+            {
+                Eight y = detail::carried(sum, t);
+                for (int k = 15; k >= 0; --k)
+                {
+                    y = y + newer[static_cast<std::size_t>(k)] * detail::loadEight(b.data() + 16 + t - k);
+                    y = y + older[static_cast<std::size_t>(k)] * detail::loadEight(a.data() + 16 + t - k);
+                }
+                detail::storeUpTo(out + done + t, y, count - t);
+            }
+            carry(a, b, count);
+        }
+    }
+
     void reset() noexcept
     {
         sum.fill(0.0f);
@@ -118,6 +251,27 @@ struct Down2
 private:
     std::array<float, 17> newer{}, older{}; // taps 0, 2, 4 ... for the newer input, 1, 3, 5 ... for the older
     std::array<float, 17> sum{};
+
+    /** `detail::carry` for the pairs: each tap pair weights the newer input, then the older. */
+    void carry(const detail::Padded& a, const detail::Padded& b, int count) noexcept
+    {
+        using detail::Eight;
+        float start[16];
+        for (int j = 0; j < 16; ++j)
+            start[j] = count + j < 16 ? sum[static_cast<std::size_t>(count + j)] : 0.0f;
+        Eight low = detail::loadEight(start), high = detail::loadEight(start + 8);
+        for (int k = 15; k >= 1; --k)
+        {
+            const std::size_t at = static_cast<std::size_t>(16 + count - k);
+            const Eight lowWeight = detail::below(k, 0), highWeight = detail::below(k, 8);
+            low = low + newer[static_cast<std::size_t>(k)] * lowWeight * detail::loadEight(b.data() + at);
+            low = low + older[static_cast<std::size_t>(k)] * lowWeight * detail::loadEight(a.data() + at);
+            high = high + newer[static_cast<std::size_t>(k)] * highWeight * detail::loadEight(b.data() + at + 8);
+            high = high + older[static_cast<std::size_t>(k)] * highWeight * detail::loadEight(a.data() + at + 8);
+        }
+        detail::storeEight(sum.data(), low);
+        detail::storeEight(sum.data() + 8, high);
+    }
 };
 
 /** Four-times oversampling of one channel by two 2x stages each way. `up` turns one input into four samples at
@@ -157,6 +311,32 @@ struct FourTimes
         const float y0 = down1.process(four[0], four[1]);
         const float y1 = down1.process(four[2], four[3]);
         return down2.process(y0, y1);
+    }
+
+    /** `n` inputs at once into 4n samples at the high rate, in time order: bit for bit `up` on each in turn (for
+        finite inputs). */
+    void up(const float* x, float* four, int n) noexcept
+    {
+        std::array<float, 2 * detail::kPiece> two;
+        for (int done = 0; done < n; done += detail::kPiece / 2)
+        {
+            const int count = std::min(detail::kPiece / 2, n - done);
+            up1.process(x + done, two.data(), count);
+            up2.process(two.data(), four + 4 * done, 2 * count);
+        }
+    }
+
+    /** 4n samples at the high rate at once back to `n`: bit for bit `down` on each four in turn (for finite
+        inputs). */
+    void down(const float* four, float* y, int n) noexcept
+    {
+        std::array<float, 2 * detail::kPiece> two;
+        for (int done = 0; done < n; done += detail::kPiece / 2)
+        {
+            const int count = std::min(detail::kPiece / 2, n - done);
+            down1.process(four + 4 * done, two.data(), 2 * count);
+            down2.process(two.data(), y + done, count);
+        }
     }
 };
 

@@ -1,12 +1,11 @@
 #include "plugins/distrow/DistrowEngine.h"
 
 #include "dsp/OnePole.h"
+#include "plugins/distrow/DistrowCore.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-
-#include <immintrin.h>
 
 namespace distrow
 {
@@ -18,184 +17,11 @@ float timeCoeff(double seconds, double rate) noexcept
     return static_cast<float>(std::exp(-1.0 / (seconds * rate)));
 }
 
-// The oversampled core on both channels side by side: lane 0 the left, lane 1 the right (the other two lanes idle),
-// the branches made selects. Every product that is fused with a sum is fused by hand, so the arithmetic is the same
-// at every optimisation level and whatever the compiler would have fused.
-using Floats = float __attribute__((vector_size(16)));
-using Doubles = double __attribute__((vector_size(16)));
-using Mask = std::int32_t __attribute__((vector_size(16)));
-
-Floats pairOf(float l, float r) noexcept
-{
-    return Floats{l, r, 0.0f, 0.0f};
-}
-
-Floats magnitude(Floats x) noexcept
-{
-    return reinterpret_cast<Floats>(reinterpret_cast<Mask>(x) & 0x7fffffff);
-}
-
-Floats squareRoot(Floats x) noexcept
-{
-    return _mm_sqrt_ps(x);
-}
-
-/** `x`, kept from being fused with the operation that takes it. */
-Floats unfused(Floats x) noexcept
-{
-    asm("" : "+x"(x));
-    return x;
-}
-
-/** The one-pole step of `tolvane::dsp::glide`, its product fused with the sum. */
-Floats glide(Floats state, Floats target, float c) noexcept
-{
-    return _mm_fmadd_ps(target - state, Floats{} + c, state);
-}
-
-/** The state `osChain` steps, of both channels: filter states, one-pole memories and clipper memories. */
-struct CorePair
-{
-    std::array<Doubles, 4> b0, b1, b2, b3, a1, a2, a3, s1, s2, s3;
-    Floats couplingLp, ghostLp, biasEnvelope, softLp, diodeLp;
-    std::array<Floats, 6> clipInput, clipAntiderivative;
-
-    void load(const DistrowEngine::State& l, const DistrowEngine::State& r) noexcept
-    {
-        for (std::size_t i = 0; i < 4; ++i)
-        {
-            const IIR3& f = l.stages[i];
-            const IIR3& g = r.stages[i];
-            b0[i] = Doubles{f.b0, g.b0};
-            b1[i] = Doubles{f.b1, g.b1};
-            b2[i] = Doubles{f.b2, g.b2};
-            b3[i] = Doubles{f.b3, g.b3};
-            a1[i] = Doubles{f.a1, g.a1};
-            a2[i] = Doubles{f.a2, g.a2};
-            a3[i] = Doubles{f.a3, g.a3};
-            s1[i] = Doubles{f.s1, g.s1};
-            s2[i] = Doubles{f.s2, g.s2};
-            s3[i] = Doubles{f.s3, g.s3};
-        }
-        couplingLp = pairOf(l.couplingLp, r.couplingLp);
-        ghostLp = pairOf(l.ghostLp, r.ghostLp);
-        biasEnvelope = pairOf(l.biasEnvelope, r.biasEnvelope);
-        softLp = pairOf(l.softLp, r.softLp);
-        diodeLp = pairOf(l.diodeLp, r.diodeLp);
-        for (std::size_t i = 0; i < 6; ++i)
-        {
-            clipInput[i] = pairOf(l.clipMemory[i].input, r.clipMemory[i].input);
-            clipAntiderivative[i] = pairOf(l.clipMemory[i].antiderivative, r.clipMemory[i].antiderivative);
-        }
-    }
-
-    /** Lane `k`'s running state back into `s` (the coefficients are the state's own and stay). */
-    void store(DistrowEngine::State& s, int k) const noexcept
-    {
-        for (std::size_t i = 0; i < 4; ++i)
-        {
-            s.stages[i].s1 = s1[i][k];
-            s.stages[i].s2 = s2[i][k];
-            s.stages[i].s3 = s3[i][k];
-        }
-        s.couplingLp = couplingLp[k];
-        s.ghostLp = ghostLp[k];
-        s.biasEnvelope = biasEnvelope[k];
-        s.softLp = softLp[k];
-        s.diodeLp = diodeLp[k];
-        for (std::size_t i = 0; i < 6; ++i)
-        {
-            s.clipMemory[i].input = clipInput[i][k];
-            s.clipMemory[i].antiderivative = clipAntiderivative[i][k];
-        }
-    }
-
-    Floats stage(std::size_t i, Floats x) noexcept
-    {
-        const Doubles xd = _mm_cvtps_pd(x); // lanes 0 and 1 widened
-        // `IIR3::step`, each feed-forward product fused with its sum, the feedback products rounded apart.
-        const Doubles y = _mm_fmadd_pd(b0[i], xd, s1[i]);
-        s1[i] = _mm_fmsub_pd(b1[i], xd, a1[i] * y) + s2[i];
-        s2[i] = _mm_fmsub_pd(b2[i], xd, a2[i] * y) + s3[i];
-        s3[i] = _mm_fmsub_pd(b3[i], xd, a3[i] * y);
-        return _mm_cvtpd_ps(y); // narrowed into lanes 0 and 1, the others 0
-    }
-
-    Floats hard(Floats x, std::size_t i, float c, float m) noexcept
-    {
-        const Floats above = c * x - 0.5f * c * c;
-        const Floats below = -m * x - 0.5f * m * m;
-        const Floats inside = 0.5f * x * x;
-        const Floats fx = x > c ? above : (x < -m ? below : inside);
-        const Floats dx = x - clipInput[i];
-        const Floats mid = 0.5f * (x + clipInput[i]);
-        const Floats midClipped = mid > c ? Floats{} + c : (mid < -m ? Floats{} - m : mid);
-        const Floats slope = (fx - clipAntiderivative[i]) / dx;
-        const Mask nearlyEqual = (dx < clip::kNearlyEqual) & (dx > -clip::kNearlyEqual);
-        clipInput[i] = x;
-        clipAntiderivative[i] = fx;
-        return nearlyEqual ? midClipped : slope;
-    }
-
-    Floats soft(Floats x, std::size_t i, float up, float down) noexcept
-    {
-        const Floats k = x >= 0.0f ? Floats{} + up : Floats{} + down;
-        const Floats r = x / k;
-        const Floats fx = k * k * (squareRoot(1.0f + r * r) - 1.0f);
-        const Floats dx = x - clipInput[i];
-        const Floats mid = 0.5f * (x + clipInput[i]);
-        const Floats km = mid >= 0.0f ? Floats{} + up : Floats{} + down;
-        const Floats rm = mid / km;
-        const Floats midCurve = mid / squareRoot(1.0f + rm * rm);
-        const Floats slope = (fx - clipAntiderivative[i]) / dx;
-        const Mask nearlyEqual = (dx < clip::kNearlyEqual) & (dx > -clip::kNearlyEqual);
-        clipInput[i] = x;
-        clipAntiderivative[i] = fx;
-        return nearlyEqual ? midCurve : slope;
-    }
-
-    /** One sample of the core on both lanes (`DistrowEngine::osChain`). */
-    Floats chain(const DistrowEngine& e, Floats x) noexcept
-    {
-        x = stage(0, x);
-        x = hard(x, 0, 3.311744f, 5.1671176f);
-
-        couplingLp = glide(couplingLp, x, e.couplingCoeff);
-        x = (x - couplingLp) * e.alpha;
-
-        if (e.ghostMix > 0.0f)
-        {
-            const Floats r = magnitude(x);
-            ghostLp = glide(ghostLp, r, e.ghostCoeff);
-            x = _mm_fmadd_ps(r - ghostLp, Floats{} + 2.2f * e.ghostMix, (1.0f - e.ghostMix) * x);
-        }
-
-        x = stage(1, x);
-
-        const Floats env = magnitude(x);
-        const Floats coef = env > biasEnvelope ? Floats{} + e.biasAttack : Floats{} + e.biasRelease;
-        biasEnvelope = _mm_fmadd_ps(biasEnvelope - env, coef, env);
-        // Rounded apart from the sum, as when the bias is worked out on its own below 1 and is fuzzBias above.
-        x += unfused(e.fuzzBias * (biasEnvelope < 1.0f ? biasEnvelope : Floats{} + 1.0f));
-
-        softLp = glide(softLp, x, e.blendCoeff);
-        x = _mm_fmadd_ps(Floats{} + (1.0f - 0.071f), soft(x, 1, 0.25f, 0.245f), 0.071f * softLp);
-        x = hard(x, 2, 4.610211f, 4.144473f);
-
-        x = stage(2, x);
-        if (e.diodeOn)
-        {
-            diodeLp = glide(diodeLp, x, e.blendCoeff);
-            x = _mm_fmadd_ps(Floats{} + (1.0f - e.diodeBlend), soft(x, 3, e.diodeKneeUp, e.diodeKneeDown),
-                             e.diodeBlend * diodeLp);
-        }
-        x = hard(x, 4, 3.8f, 4.4f);
-
-        x = stage(3, x);
-        x *= -3.8549304f;
-        return hard(x, 5, 2.6f, 4.5f);
-    }
-};
+using oversampled::CorePair;
+using oversampled::Floats8;
+using oversampled::loadFour;
+using oversampled::pairOf;
+using oversampled::storeFour;
 } // namespace
 
 void DistrowEngine::State::clear() noexcept
@@ -392,7 +218,7 @@ float DistrowEngine::osChain(State& s, float x) const noexcept
     return y;
 }
 
-float DistrowEngine::inputStage(State& s, float x) noexcept
+[[gnu::always_inline]] inline float DistrowEngine::inputStage(State& s, float x) noexcept
 {
     const float a = std::abs(x);
     s.inputFast = (s.inputFast - a) * (a > s.inputFast ? envAttack : envRelease) + a;
@@ -414,7 +240,8 @@ float DistrowEngine::inputStage(State& s, float x) noexcept
     return u - s.tightWeight * s.tightLp;
 }
 
-float DistrowEngine::outputStage(State& s, float y, bool& restarted) noexcept
+[[gnu::always_inline]] inline float
+DistrowEngine::outputStage(State& s, float y, float inputSmooth, bool& restarted) noexcept
 {
     const float z = levelGain * diodeTrim * y;
     tolvane::dsp::glide(s.outputLp, z, outputCoeff);
@@ -425,7 +252,7 @@ float DistrowEngine::outputStage(State& s, float y, bool& restarted) noexcept
     float out = s.dcOut;
     if (gateOn)
     {
-        const float power = s.inputSmooth * s.inputSmooth;
+        const float power = inputSmooth * inputSmooth;
         const float threshold = s.gateOpen ? gateCloseThreshold : gateOpenThreshold;
         float gv = power / (threshold + power + 1e-12f);
         if (gateExponent != 1.0f)
@@ -463,42 +290,78 @@ float DistrowEngine::processSample(State& s, float x) noexcept
     const float y = s.oversampling.down(four);
 
     bool restarted = false;
-    return outputStage(s, y, restarted);
+    return outputStage(s, y, s.inputSmooth, restarted);
 }
 
 void DistrowEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
     // The two channels share nothing, so their cores run side by side in one vector, each lane exactly as
-    // `processSample` would run it. Both inputs are read before either output is written, so in place is safe.
+    // `processSample` would run it. A chunk of input runs in stages: the input stage of every sample, the
+    // upsampling of the chunk, the core over all of its steps (`CorePair::run`), the downsampling and the output
+    // stage. Each chunk's inputs are read before any of its outputs is written, so in place is safe.
+    constexpr int kChunk = 64;
+    alignas(32) float steps[2 * 4 * kChunk];
+    alignas(32) float softShares[2 * 4 * kChunk];
+    alignas(32) float diodeShares[2 * 4 * kChunk];
+    alignas(32) float high[2][4 * kChunk];
+    float input[2][kChunk], smooth[2][kChunk], base[2][kChunk];
+    State* const states[2] = {&left, &right};
+    const float* const ins[2] = {inL, inR};
+    float* const outs[2] = {outL, outR};
+
     CorePair core;
     core.load(left, right);
-    for (int i = 0; i < n; ++i)
+    for (int start = 0; start < n; start += kChunk)
     {
-        const float vl = inputStage(left, inL[i]);
-        const float vr = inputStage(right, inR[i]);
-        float fourL[4], fourR[4];
-        left.oversampling.up(vl, fourL);
-        right.oversampling.up(vr, fourR);
-        for (int k = 0; k < 4; ++k)
+        const int m = std::min(kChunk, n - start);
+        for (int i = 0; i < m; ++i)
+            for (int c = 0; c < 2; ++c)
+            {
+                State& s = *states[c];
+                input[c][i] = ins[c][start + i];
+                base[c][i] = inputStage(s, input[c][i]);
+                smooth[c][i] = s.inputSmooth; // what the gate hears at this sample
+            }
+        for (int c = 0; c < 2; ++c)
+            states[c]->oversampling.up(base[c], high[c], m);
+        for (int t = 0; t < 4 * m; t += 8)
         {
-            const Floats y = core.chain(*this, pairOf(fourL[k], fourR[k]));
-            fourL[k] = y[0];
-            fourR[k] = y[1];
+            const Floats8 l = loadFour(high[0] + t), r = loadFour(high[1] + t);
+            storeFour(steps + 2 * t, __builtin_shufflevector(l, r, 0, 8, 1, 9, 2, 10, 3, 11));
+            storeFour(steps + 2 * t + 8, __builtin_shufflevector(l, r, 4, 12, 5, 13, 6, 14, 7, 15));
         }
-        bool restartedL = false, restartedR = false;
-        const float yl = outputStage(left, left.oversampling.down(fourL), restartedL);
-        const float yr = outputStage(right, right.oversampling.down(fourR), restartedR);
-        if (restartedL || restartedR)
+
+        core.run(*this, steps, softShares, diodeShares, 4 * m);
+
+        for (int t = 0; t < 4 * m; t += 8)
         {
-            // The guard cleared a channel's state behind the vector: the other lane goes back, both come in again.
-            if (!restartedL)
+            const Floats8 a = loadFour(steps + 2 * t), b = loadFour(steps + 2 * t + 8);
+            storeFour(high[0] + t, __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14));
+            storeFour(high[1] + t, __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15));
+        }
+        for (int c = 0; c < 2; ++c)
+            states[c]->oversampling.down(high[c], base[c], m);
+
+        bool restarted[2] = {false, false};
+        for (int i = 0; i < m; ++i)
+            for (int c = 0; c < 2; ++c)
+            {
+                State& s = *states[c];
+                if (restarted[c])
+                    // The guard cleared this channel: the rest of the chunk plays from the fresh state alone.
+                    outs[c][start + i] = processSample(s, input[c][i]);
+                else
+                    outs[c][start + i] = outputStage(s, base[c][i], smooth[c][i], restarted[c]);
+            }
+        if (restarted[0] || restarted[1])
+        {
+            // A restarted channel's state went on in its State: the other lane goes back, both come in again.
+            if (!restarted[0])
                 core.store(left, 0);
-            if (!restartedR)
+            if (!restarted[1])
                 core.store(right, 1);
             core.load(left, right);
         }
-        outL[i] = yl;
-        outR[i] = yr;
     }
     core.store(left, 0);
     core.store(right, 1);

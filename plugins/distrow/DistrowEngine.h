@@ -130,9 +130,9 @@ public:
 private:
     /** The input envelope, gain and tight pre-high-pass of one sample: what the oversampler takes. */
     float inputStage(State& s, float x) noexcept;
-    /** Level, output high-pass, DC blocker, gate and the guard on the oversampler's result; true in `restarted`
-        when the guard cleared the channel. */
-    float outputStage(State& s, float y, bool& restarted) noexcept;
+    /** Level, output high-pass, DC blocker, gate (on `inputSmooth`, the smoothed input envelope at this sample) and
+        the guard on the oversampler's result; true in `restarted` when the guard cleared the channel. */
+    float outputStage(State& s, float y, float inputSmooth, bool& restarted) noexcept;
 
     /** What the circuits are solved from: the oversampled rate and the five controls that change a part. */
     struct CircuitKey

@@ -6,6 +6,8 @@
                          block. Library `distrow_engine`: no JUCE.
     - DistrowCircuit.h   `distrow::MnaBlock`, `IIR3`, `circuits`: the stages' circuits, solved into filters. Library
                          `distrow_engine`.
+    - DistrowCore.h      `distrow::oversampled`: the engine's oversampled core on both channels side by side, one
+                         step or a chunk of steps in stages; for DistrowEngine.cpp alone, not included here.
     - DistrowParams.h    `distrow::Param`, `kParams`, `kKnobs`, `kFactoryPresets`: the parameter and program table.
                          Library `distrow_plugin`.
     - PluginProcessor.h  `distrow::DistrowAudioProcessor`: the pedal shell around the engine, with the preset trim.

@@ -357,3 +357,35 @@ TEST(DistrowEngine, BothChannelsTogetherPlayBitForBitAsEachChannelAlone)
         EXPECT_EQ(together->right.stages[3].s3, alone->right.stages[3].s3);
     }
 }
+
+// `process` runs a block in chunks, each chunk's core in stages over spans of steps; blocks of any length, short
+// spans and several chunks in one call must still play exactly as one sample after another does.
+TEST(DistrowEngine, BlocksOfAnyLengthPlayBitForBitAsOneSampleAtATime)
+{
+    for (auto adjust : {static_cast<void (*)(DistrowEngine::Params&)>(nullptr), &openDiode, &fullGhostGermanium})
+    {
+        auto blocks = engine(adjust);
+        auto alone = engine(adjust);
+        std::vector<float> l = sine(147.0, 0.25, 0.4f), r = sine(93.0, 0.25, 0.2f);
+        std::vector<float> expectL(l.size()), expectR(r.size());
+        std::size_t start = 0;
+        for (const int n : {1, 2, 3, 5, 8, 13, 17, 31, 64, 65, 100, 129, 200, 1000})
+        {
+            SCOPED_TRACE(n);
+            blocks->updateCoeffs();
+            alone->updateCoeffs();
+            for (int i = 0; i < n; ++i)
+            {
+                expectL[start + i] = alone->processSample(alone->left, l[start + i]);
+                expectR[start + i] = alone->processSample(alone->right, r[start + i]);
+            }
+            blocks->process(l.data() + start, r.data() + start, l.data() + start, r.data() + start, n);
+            EXPECT_TRUE(std::equal(expectL.begin() + start, expectL.begin() + start + n, l.begin() + start));
+            EXPECT_TRUE(std::equal(expectR.begin() + start, expectR.begin() + start + n, r.begin() + start));
+            start += static_cast<std::size_t>(n);
+        }
+        EXPECT_EQ(blocks->left.clipMemory[1].antiderivative, alone->left.clipMemory[1].antiderivative);
+        EXPECT_EQ(blocks->right.stages[0].s1, alone->right.stages[0].s1);
+        EXPECT_EQ(blocks->right.biasEnvelope, alone->right.biasEnvelope);
+    }
+}
