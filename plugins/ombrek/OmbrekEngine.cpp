@@ -554,25 +554,8 @@ float OmbrekEngine::tap(int beats) const noexcept
     return now;
 }
 
-inline float OmbrekEngine::readBehind(const float* buffer, int i, float back) const noexcept
+inline void OmbrekEngine::stepShift(float& phase, float rate) const noexcept
 {
-    // i - back = (i - whole - 1) + (1 - fraction): the Hermite segment starts one sample further back.
-    const int n = shiftLength;
-    const int whole = static_cast<int>(back);
-    const float t = 1.0f - (back - static_cast<float>(whole));
-    int at = i - whole - 1;
-    if (at < 0)
-        at += n;
-    at = std::clamp(at, 0, n - 1);
-    const int im1 = at == 0 ? n - 1 : at - 1;
-    const int i1 = at + 1 < n ? at + 1 : 0;
-    const int i2 = i1 + 1 < n ? i1 + 1 : 0;
-    return tolvane::dsp::hermite4(buffer[im1], buffer[at], buffer[i1], buffer[i2], t);
-}
-
-inline void OmbrekEngine::feedShift(float* buffer, int i, float& phase, float rate, float input) const noexcept
-{
-    buffer[i] = input;
     const float w = window;
     phase += 1.0f - rate;
     if (phase >= w)
@@ -583,38 +566,84 @@ inline void OmbrekEngine::feedShift(float* buffer, int i, float& phase, float ra
         phase = 0.0f;
 }
 
-inline float OmbrekEngine::shiftHeads(const float* buffer, int i, float phase) const noexcept
+void OmbrekEngine::readShiftHeads(std::array<float, 6>& heard) const noexcept
 {
+    // Lane 4 s + 2 p + h is head h of shifter s of path p. The second head runs half a window behind the first.
+    constexpr int kLanes = 12;
+    const std::array<const ShiftPath*, 2> paths{&feedbackShift, &outputShift};
     const float w = window;
-    float p2 = phase + 0.5f * w;
-    if (p2 >= w)
-        p2 -= w;
-    const float first = readBehind(buffer, i, phase + 4.0f);
-    const float second = readBehind(buffer, i, p2 + 4.0f);
-    return halfSine(phase / w) * first + halfSine(p2 / w) * second;
+    const int n = shiftLength;
+    std::array<float, kLanes> headPhase, gain, t;
+    for (std::size_t s = 0; s < 3; ++s)
+        for (std::size_t p = 0; p < 2; ++p)
+        {
+            const float phase = paths[p]->phases[s];
+            float p2 = phase + 0.5f * w;
+            if (p2 >= w)
+                p2 -= w;
+            headPhase[4 * s + 2 * p] = phase;
+            headPhase[4 * s + 2 * p + 1] = p2;
+        }
+    std::array<int, kLanes> whole;
+    for (std::size_t k = 0; k < kLanes; ++k)
+    {
+        // index - back = (index - whole - 1) + (1 - fraction): the Hermite segment starts one sample further back.
+        const float back = headPhase[k] + 4.0f;
+        whole[k] = static_cast<int>(back);
+        t[k] = 1.0f - (back - static_cast<float>(whole[k]));
+        gain[k] = halfSine(headPhase[k] / w);
+    }
+    // The loads only for the shifters heard: the octave-down one always (the split behind it is state the
+    // two-octave one picks up again), the others while their weights are above 0.
+    std::array<float, kLanes> xm1{}, x0{}, x1{}, x2{};
+    const std::array<bool, 3> heardShifter{true, wSink != 0.0f, wRise != 0.0f};
+    for (std::size_t s = 0; s < 3; ++s)
+    {
+        if (!heardShifter[s])
+            continue;
+        for (std::size_t j = 0; j < 4; ++j)
+        {
+            const std::size_t k = 4 * s + j;
+            const ShiftPath& path = *paths[j >> 1];
+            const float* buffer = path.buffers[s].data();
+            int a = path.index - whole[k] - 1;
+            if (a < 0)
+                a += n;
+            a = std::clamp(a, 0, n - 1);
+            const int im1 = a == 0 ? n - 1 : a - 1;
+            const int i1 = a + 1 < n ? a + 1 : 0;
+            const int i2 = i1 + 1 < n ? i1 + 1 : 0;
+            xm1[k] = buffer[im1];
+            x0[k] = buffer[a];
+            x1[k] = buffer[i1];
+            x2[k] = buffer[i2];
+        }
+    }
+    std::array<float, kLanes> value;
+    for (std::size_t k = 0; k < kLanes; ++k)
+        value[k] = tolvane::dsp::hermite4(xm1[k], x0[k], x1[k], x2[k], t[k]);
+    // The second head's product fused into the sum, spelled out so that the rounding stays the shifter's own
+    // whichever way the compiler lays the lanes out.
+    for (std::size_t sp = 0; sp < 6; ++sp)
+        heard[sp] = std::fma(gain[2 * sp + 1], value[2 * sp + 1], gain[2 * sp] * value[2 * sp]);
 }
 
-float OmbrekEngine::shiftTick(float* buffer, int i, float& phase, float rate, float input) const noexcept
-{
-    feedShift(buffer, i, phase, rate, input);
-    return shiftHeads(buffer, i, phase);
-}
-
-float OmbrekEngine::shiftPath(ShiftPath& path, float in, float twoOctaveLevel) noexcept
+float OmbrekEngine::shiftPath(ShiftPath& path, const float* heard, float in, float twoOctaveLevel) noexcept
 {
     const int i = path.index;
-    const float a = shiftTick(path.buffers[0].data(), i, path.phases[0], 0.5f, in);
+    const auto at = static_cast<std::size_t>(i);
+    path.buffers[0][at] = in;
+    const float a = heard[0];
     tolvane::dsp::glide(path.split1, a, splitCoef);
     tolvane::dsp::glide(path.split2, path.split1, splitCoef);
     const float low = path.split2;
     // A shifter whose weight has glided all the way to 0 is not heard: its buffer and phase keep moving, so it
-    // comes back exactly where it would have been, but its two reads are skipped. (The octave-down shifter always
-    // reads: the split behind it is state the two-octave one picks up again.)
-    feedShift(path.buffers[1].data(), i, path.phases[1], 4.0f, low);
-    const float twoOctaves = wSink != 0.0f ? shiftHeads(path.buffers[1].data(), i, path.phases[1]) : 0.0f;
+    // comes back exactly where it would have been, but its two reads are skipped.
+    path.buffers[1][at] = low;
+    const float twoOctaves = wSink != 0.0f ? heard[2] : 0.0f;
     const float sink = (a - low) + twoOctaveLevel * twoOctaves;
-    feedShift(path.buffers[2].data(), i, path.phases[2], 2.0f, in);
-    const float rise = wRise != 0.0f ? shiftHeads(path.buffers[2].data(), i, path.phases[2]) : 0.0f;
+    path.buffers[2][at] = in;
+    const float rise = wRise != 0.0f ? heard[4] : 0.0f;
     path.index = i + 1 < shiftLength ? i + 1 : 0;
     return wSink * sink + wLevel * in + wRise * rise;
 }
@@ -694,9 +723,18 @@ void OmbrekEngine::process(const float* inL, const float* inR, float* outL, floa
         const float q = s > 0.001f ? 0.55f * s * s + 0.015f : 0.0f;
         updateMask(s);
 
+        // The shifters' phases move whatever they are fed; every head either path hears this sample is read
+        // before either path writes (a head reads at least five samples behind the write).
+        static constexpr std::array<float, 3> kShiftRates{0.5f, 4.0f, 2.0f};
+        for (ShiftPath* path : {&feedbackShift, &outputShift})
+            for (std::size_t k = 0; k < 3; ++k)
+                stepShift(path->phases[k], kShiftRates[k]);
+        std::array<float, 6> heard;
+        readShiftHeads(heard);
+
         // Feedback path.
         const float y1 = tap(1);
-        float x = shiftPath(feedbackShift, y1, 0.4f);
+        float x = shiftPath(feedbackShift, &heard[0], y1, 0.4f);
         lp1 = x + (lp1 - x) * lpPole;
         lp2 = lp1 + (lp2 - lp1) * lpPole;
         x = lp2;
@@ -771,7 +809,7 @@ void OmbrekEngine::process(const float* inL, const float* inR, float* outL, floa
         // Output path.
         const float sh = std::clamp(wSink + wRise, 0.0f, 1.0f);
         const float yR = (0.74f - 0.26f * sh) * y1 + (0.48f + 0.18f * sh) * tap(2) + (0.31f + 0.26f * sh) * tap(3);
-        const float vo = shiftPath(outputShift, yR, 0.9f);
+        const float vo = shiftPath(outputShift, &heard[1], yR, 0.9f);
         float spread = vo;
         for (AllPass& a : outputDiffusion)
             spread = a.tick(spread, 0.6f);
