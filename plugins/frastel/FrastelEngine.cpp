@@ -26,6 +26,50 @@ __attribute__((always_inline)) inline float readAfter(const tolvane::dsp::DelayL
     return line.readCubic(d + 1.0f);
 }
 
+/** `readAfter` of the six chorus voices at once (lanes 6 and 7 read one sample back and are not used). The
+    positions and the curves each run as one pass over the eight lanes; the positions are worked out in whole
+    samples and a float fraction rather than as the line's double-precision read does, with the same values:
+    the delay's whole part and its fraction are exact in single precision, so the index is exact and the
+    fraction past it, 1 - (the delay's fraction), is the one float the double difference rounds to. */
+__attribute__((always_inline)) inline void readSixAfter(const tolvane::dsp::DelayLine& line,
+                                                        const std::array<float, 8>& samples,
+                                                        std::array<float, 8>& out) noexcept
+{
+    constexpr std::size_t kLanes = 8;
+    const int n = line.size();
+    const float last = static_cast<float>(n - 3);
+    std::array<int, kLanes> back;
+    std::array<float, kLanes> f;
+    for (std::size_t k = 0; k < kLanes; ++k)
+    {
+        const float s = samples[k];
+        // std::clamp(s, 1, size - 3) as selects (a NaN, which no knob makes, counts as 1), then the sample just
+        // written counts as one back.
+        const float delay = (s > 1.0f ? (last < s ? last : s) : 1.0f) + 1.0f;
+        const int whole = static_cast<int>(delay);
+        const float over = delay - static_cast<float>(whole);
+        back[k] = whole + (over == 0.0f ? 0 : 1);
+        f[k] = over == 0.0f ? 0.0f : 1.0f - over;
+    }
+    const float* d = line.samples().data();
+    const int position = line.writeIndex();
+    std::array<float, kLanes> xm1{}, x0{}, x1{}, x2{};
+    for (std::size_t k = 0; k < 6; ++k)
+    {
+        int i = position - back[k];
+        i += i < 0 ? n : 0;
+        const int im1 = i == 0 ? n - 1 : i - 1;
+        const int i1 = i + 1 < n ? i + 1 : i + 1 - n;
+        const int i2 = i + 2 < n ? i + 2 : i + 2 - n;
+        xm1[k] = d[im1];
+        x0[k] = d[i];
+        x1[k] = d[i1];
+        x2[k] = d[i2];
+    }
+    for (std::size_t k = 0; k < kLanes; ++k)
+        out[k] = tolvane::dsp::hermite4(xm1[k], x0[k], x1[k], x2[k], f[k]);
+}
+
 /** The same read for a line whose slot for this sample has not been written yet. */
 __attribute__((always_inline)) inline float readBefore(const tolvane::dsp::DelayLine& line, float samples) noexcept
 {
@@ -424,16 +468,25 @@ void FrastelEngine::chorus(const Block& b, float tapeOffset, float& L, float& R)
         for (std::size_t i = 0; i < 6; ++i)
             lfo[i] = (sines[i] + sines[6 + i] + sines[12 + i]) / 3.0f;
 
+    // Every voice's read side by side; a voice faded out is read but not heard. The voice's time is spelled out
+    // in fused steps, lfo x sweep x sign + 9, then + 0.7 i, as the voice has always rounded it: with the voice
+    // number a constant in each lane, the compiler would otherwise fold 0.7 i and round the sum differently.
+    std::array<float, 8> at{}, tap{};
+    for (std::size_t i = 0; i < 6; ++i)
+    {
+        const float sign = (i & 1u) == 0 ? 1.0f : -1.0f;
+        const float ms = std::fma(0.7f, static_cast<float>(i), std::fma(lfo[i] * sweep, sign, 9.0f)) + tapeOffset;
+        at[i] = ms * b.msToSamples;
+    }
+    readSixAfter(inputLine, at, tap);
     float left = 0.0f, right = 0.0f;
     for (std::size_t i = 0; i < 6; ++i)
     {
         if (gain[i] <= 0.0001f)
             continue;
-        const float sign = (i & 1u) == 0 ? 1.0f : -1.0f;
-        const float ms = lfo[i] * sweep * sign + 9.0f + 0.7f * static_cast<float>(i) + tapeOffset;
-        const float tap = readAfter(inputLine, ms * b.msToSamples) * gain[i];
-        left += tap * b.chorusLeft[i];
-        right += tap * b.chorusRight[i];
+        const float heard = tap[i] * gain[i];
+        left += heard * b.chorusLeft[i];
+        right += heard * b.chorusRight[i];
     }
     const float scale = 1.0f / std::sqrt(std::max(1.0f, gainSum));
     L = left * scale;
