@@ -134,13 +134,20 @@ float sineOf(double turns) noexcept
     return sineTurns(static_cast<float>(turns));
 }
 
-/** `Phase::next` without its branch, so that a row of phases steps side by side: the phase before the step. */
-double stepped(Phase& p) noexcept
+/** `Phase::next` of a row of eighteen phases in turns, `phase` getting each one before its step. Built knowing no
+    floating-point trap is enabled, so that the wrap is a select and the row steps side by side (the values are
+    the same either way); a function of its own, so that the rest of the engine is compiled as it always was. */
+[[gnu::noinline, gnu::optimize("no-trapping-math")]] void stepTurns(std::array<double, 18>& turns,
+                                                                    const std::array<double, 18>& steps,
+                                                                    std::array<float, 18>& phase) noexcept
 {
-    const double before = p.phase;
-    const double moved = before + p.increment;
-    p.phase = moved >= 1.0 ? moved - 1.0 : moved;
-    return before;
+    for (std::size_t k = 0; k < 18; ++k)
+    {
+        const double before = turns[k];
+        const double moved = before + steps[k];
+        turns[k] = moved >= 1.0 ? moved - 1.0 : moved;
+        phase[k] = static_cast<float>(before);
+    }
 }
 
 /** A phase in radians as turns, wrapped into 0..1. */
@@ -351,6 +358,16 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
     Block b;
     beginBlock(b);
     const bool tape = b.character == kTape;
+    // The chorus's eighteen phases step as one row through the block and go back to their oscillators after it.
+    const bool chorusMode = b.mode == kChorus;
+    if (chorusMode)
+        for (std::size_t i = 0; i < 6; ++i)
+            for (std::size_t c = 0; c < 3; ++c)
+            {
+                const Phase& p = (c == 0 ? chorusPhaseA : c == 1 ? chorusPhaseC : chorusPhaseD)[i];
+                chorusTurns[6 * c + i] = p.phase;
+                chorusSteps[6 * c + i] = p.increment;
+            }
 
     for (int i = 0; i < n; ++i)
     {
@@ -432,6 +449,13 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
         outL[i] = yL;
         outR[i] = yR;
     }
+    if (chorusMode)
+        for (std::size_t i = 0; i < 6; ++i)
+        {
+            chorusPhaseA[i].phase = chorusTurns[i];
+            chorusPhaseC[i].phase = chorusTurns[6 + i];
+            chorusPhaseD[i].phase = chorusTurns[12 + i];
+        }
 }
 
 void FrastelEngine::chorus(const Block& b, float tapeOffset, float& L, float& R) noexcept
@@ -450,12 +474,7 @@ void FrastelEngine::chorus(const Block& b, float tapeOffset, float& L, float& R)
         gain[i] = i < 2 ? 1.0f : (over < 0.0f ? 0.0f : std::min(1.0f, over));
         gainSum += gain[i];
     }
-    for (std::size_t i = 0; i < 6; ++i)
-    {
-        phase[i] = static_cast<float>(stepped(chorusPhaseA[i]));
-        phase[6 + i] = static_cast<float>(stepped(chorusPhaseC[i]));
-        phase[12 + i] = static_cast<float>(stepped(chorusPhaseD[i]));
-    }
+    stepTurns(chorusTurns, chorusSteps, phase);
     const std::size_t count = b.shape == 2 ? 18 : 6;
     for (std::size_t k = 0; k < count; ++k)
         sines[k] = sineTurns(phase[k]);
