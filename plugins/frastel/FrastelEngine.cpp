@@ -117,6 +117,18 @@ void pan(float p, float& left, float& right) noexcept
     right = sineTurns(quarter);
 }
 
+/** `pan` of two positions at once, `p` into `pl` and `pr`, `q` into `ql` and `qr`: the four sines side by side. */
+void panTwo(float p, float q, float& pl, float& pr, float& ql, float& qr) noexcept
+{
+    const float quarterP = (0.5f * std::clamp(p, -1.0f, 1.0f) + 0.5f) * 0.25f;
+    const float quarterQ = (0.5f * std::clamp(q, -1.0f, 1.0f) + 0.5f) * 0.25f;
+    const std::array<float, 4> turns{quarterP + 0.25f, quarterP, quarterQ + 0.25f, quarterQ};
+    std::array<float, 4> sines;
+    for (std::size_t k = 0; k < 4; ++k)
+        sines[k] = sineTurns(turns[k]);
+    pl = sines[0], pr = sines[1], ql = sines[2], qr = sines[3];
+}
+
 float smoothstep(float x) noexcept
 {
     const float c = std::clamp(x, 0.0f, 1.0f);
@@ -527,10 +539,11 @@ void FrastelEngine::rotary(const Block& b, float x, float tapeOffset, float& L, 
     const float drum =
         readAfter(rotorLowLine, (4.0f + 2.2f * sD + 0.6f * tapeOffset) * b.msToSamples) * (0.78f + 0.22f * sD);
     float hl, hr, dl, dr;
-    pan(sH * b.width, hl, hr);
-    pan(0.5f * sD * b.width, dl, dr);
-    L = horn * hl + drum * dl;
-    R = horn * hr + drum * dr;
+    panTwo(sH * b.width, 0.5f * sD * b.width, hl, hr, dl, dr);
+    // The sums spelled out as the fused steps the rotor has always rounded them with: their pans now come from
+    // one batch of sines, which leaves the compiler free to fuse the other product.
+    L = std::fma(horn, hl, drum * dl);
+    R = std::fma(horn, hr, drum * dr);
     hornPhase.increment = rotorRate / b.fs;
     drumPhase.increment = 0.75f * rotorRate / b.fs;
     hornPhase.next();
@@ -672,10 +685,11 @@ void FrastelEngine::braid(const Block& b, float m, float k, float& L, float& R) 
         const float horn = readAfter(rotorHighLine, (3.5f + 5.5f * hb) * b.msToSamples) * (0.45f + 0.55f * hb);
         const float drum = readAfter(rotorLowLine, (5.0f + 4.0f * de) * b.msToSamples) * (0.65f + 0.35f * de);
         float hl, hr, dl, dr;
-        pan(hb * b.width, hl, hr);
-        pan(0.5f * de * b.width, dl, dr);
-        vl = 1.1f * (horn * hl + drum * dl);
-        vr = 1.1f * (horn * hr + drum * dr);
+        panTwo(hb * b.width, 0.5f * de * b.width, hl, hr, dl, dr);
+        // Fused as the rotor's own sums are, for the same reason (here the drum's product has always been the
+        // fused one).
+        vl = 1.1f * std::fma(drum, dl, horn * hl);
+        vr = 1.1f * std::fma(drum, dr, horn * hr);
         braidHornPhase.increment = braidRate / b.fs;
         braidDrumPhase.increment = 0.75f * braidRate / b.fs;
         braidHornPhase.next();
