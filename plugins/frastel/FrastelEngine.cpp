@@ -1,5 +1,6 @@
 #include "plugins/frastel/FrastelEngine.h"
 
+#include "dsp/Exp.h"
 #include "dsp/OnePole.h"
 
 #include <algorithm>
@@ -93,9 +94,9 @@ float sineTurns(float t) noexcept
                                    x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f + x2 * (-1.0f / 39916800.0f))))));
 }
 
-/** tanh(x) to within 1e-7: a short series near zero, else 1 - 2 / (e^2|x| + 1) with the sign of x (|x| held
-    below 20, where tanh is 1 in single precision). The library's tanh costs twice as much, and the engine's
-    saturation stages take up to seven a sample. A NaN stays NaN. */
+/** tanh(x) to within 2e-7: a short series near zero, else 1 - 2 / (e^2|x| + 1) with the sign of x (|x| held
+    below 20, where tanh is 1 in single precision), the exponential the DSP layer's polynomial one. The library's
+    tanh costs twice as much, and the engine's saturation stages take up to seven a sample. A NaN stays NaN. */
 float saturate(float x) noexcept
 {
     const float a = std::fabs(x);
@@ -104,7 +105,7 @@ float saturate(float x) noexcept
         const float x2 = x * x;
         return x * (1.0f + x2 * (-1.0f / 3.0f + x2 * (2.0f / 15.0f + x2 * (-17.0f / 315.0f))));
     }
-    const float e = std::exp(2.0f * std::min(a, 20.0f));
+    const float e = tolvane::dsp::fastExp(2.0f * std::min(a, 20.0f));
     return std::copysign(1.0f - 2.0f / (e + 1.0f), x);
 }
 
