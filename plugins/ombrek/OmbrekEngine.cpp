@@ -602,14 +602,26 @@ void OmbrekEngine::readShiftHeads(std::array<float, 6>& heard) const noexcept
             headPhase[4 * s + 2 * p] = phase;
             headPhase[4 * s + 2 * p + 1] = p2;
         }
-    std::array<int, kLanes> whole;
+    // The write index of each lane's path, and the four samples around each head's position (wrapped) as indices.
+    const int fi = feedbackShift.index, oi = outputShift.index;
+    const std::array<int, kLanes> index{fi, fi, oi, oi, fi, fi, oi, oi, fi, fi, oi, oi};
+    std::array<int, kLanes> im1, at, i1, i2;
     for (std::size_t k = 0; k < kLanes; ++k)
     {
         // index - back = (index - whole - 1) + (1 - fraction): the Hermite segment starts one sample further back.
         const float back = headPhase[k] + 4.0f;
-        whole[k] = static_cast<int>(back);
-        t[k] = 1.0f - (back - static_cast<float>(whole[k]));
+        const int whole = static_cast<int>(back);
+        t[k] = 1.0f - (back - static_cast<float>(whole));
         gain[k] = halfSine(headPhase[k] / w);
+        int a = index[k] - whole - 1;
+        a += a < 0 ? n : 0;
+        a = a < 0 ? 0 : a;
+        a = a > n - 1 ? n - 1 : a;
+        at[k] = a;
+        im1[k] = a == 0 ? n - 1 : a - 1;
+        const int next = a + 1 < n ? a + 1 : 0;
+        i1[k] = next;
+        i2[k] = next + 1 < n ? next + 1 : 0;
     }
     // The loads only for the shifters heard: the octave-down one always (the split behind it is state the
     // two-octave one picks up again), the others while their weights are above 0.
@@ -622,19 +634,11 @@ void OmbrekEngine::readShiftHeads(std::array<float, 6>& heard) const noexcept
         for (std::size_t j = 0; j < 4; ++j)
         {
             const std::size_t k = 4 * s + j;
-            const ShiftPath& path = *paths[j >> 1];
-            const float* buffer = path.buffers[s].data();
-            int a = path.index - whole[k] - 1;
-            if (a < 0)
-                a += n;
-            a = std::clamp(a, 0, n - 1);
-            const int im1 = a == 0 ? n - 1 : a - 1;
-            const int i1 = a + 1 < n ? a + 1 : 0;
-            const int i2 = i1 + 1 < n ? i1 + 1 : 0;
-            xm1[k] = buffer[im1];
-            x0[k] = buffer[a];
-            x1[k] = buffer[i1];
-            x2[k] = buffer[i2];
+            const float* buffer = paths[j >> 1]->buffers[s].data();
+            xm1[k] = buffer[im1[k]];
+            x0[k] = buffer[at[k]];
+            x1[k] = buffer[i1[k]];
+            x2[k] = buffer[i2[k]];
         }
     }
     std::array<float, kLanes> value;
