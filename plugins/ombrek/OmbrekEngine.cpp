@@ -27,24 +27,6 @@ inline int wrap(int i, int n) noexcept
     return i < 0 ? i + n : i;
 }
 
-/** A Hermite read of `buffer` at the fractional position `at`, which lies within one length either side of
-    the buffer (the callers read at most a length back from a write index). */
-inline float readHermite(const float* buffer, int n, double at) noexcept
-{
-    const double whole = std::floor(at);
-    const float t = static_cast<float>(at - whole);
-    int i = static_cast<int>(whole);
-    if (i < 0)
-        i += n;
-    else if (i >= n)
-        i -= n;
-    i = std::clamp(i, 0, n - 1);
-    const int im1 = i == 0 ? n - 1 : i - 1;
-    const int i1 = i + 1 < n ? i + 1 : 0;
-    const int i2 = i1 + 1 < n ? i1 + 1 : 0;
-    return tolvane::dsp::hermite4(buffer[im1], buffer[i], buffer[i1], buffer[i2], t);
-}
-
 /** sin(pi x) for x in [0, 1], the shifter's and the events' half-sine windows. */
 inline float halfSine(float x) noexcept
 {
@@ -549,27 +531,61 @@ void OmbrekEngine::startBlock() noexcept
     }
 }
 
-float OmbrekEngine::readLine(double d) const noexcept
+void OmbrekEngine::readTaps(std::array<float, 3>& taps) const noexcept
 {
+    // Lane b reads b + 1 beats back at the delay, lane 4 + b at the delay a crossfade leaves (lanes 3 and 7 are
+    // not used). The first beat is read before this sample's write, the others after it; no read reaches the
+    // slot written (every read lies at least 16 samples short of a whole line back), so all six go side by side.
     const int n = static_cast<int>(line.size());
-    return readHermite(line.data(), n, static_cast<double>(lineWrite) - d);
-}
-
-float OmbrekEngine::tap(int beats) const noexcept
-{
-    const double longest = static_cast<double>(line.size()) - 16.0;
-    const double k = static_cast<double>(beats);
-    const double d = delay * k;
-    if (d > longest)
-        return 0.0f;
-    const float now = readLine(d);
-    if (fadePhase < 1.0 && delayOld * k <= longest)
+    const double longest = static_cast<double>(n) - 16.0;
+    const int after = lineWrite + 1 < n ? lineWrite + 1 : 0;
+    const bool fading = fadePhase < 1.0;
+    std::array<double, 8> at{};
+    std::array<bool, 8> read{};
+    for (std::size_t b = 0; b < 3; ++b)
     {
-        const float old = readLine(delayOld * k);
-        const auto q = static_cast<float>(fadePhase);
-        return old + (now - old) * q * q * (3.0f - 2.0f * q);
+        const double k = static_cast<double>(b + 1);
+        const auto base = static_cast<double>(b == 0 ? lineWrite : after);
+        at[b] = base - delay * k;
+        at[4 + b] = base - delayOld * k;
+        read[b] = delay * k <= longest;
+        read[4 + b] = read[b] && fading && delayOld * k <= longest;
     }
-    return now;
+    std::array<float, 8> t;
+    std::array<int, 8> im1, i0, i1, i2;
+    for (std::size_t k = 0; k < 8; ++k)
+    {
+        const double whole = std::floor(at[k]);
+        t[k] = static_cast<float>(at[k] - whole);
+        int i = static_cast<int>(whole);
+        i += i < 0 ? n : (i >= n ? -n : 0);
+        i = i < 0 ? 0 : (i > n - 1 ? n - 1 : i);
+        i0[k] = i;
+        im1[k] = i == 0 ? n - 1 : i - 1;
+        const int next = i + 1 < n ? i + 1 : 0;
+        i1[k] = next;
+        i2[k] = next + 1 < n ? next + 1 : 0;
+    }
+    std::array<float, 8> xm1{}, x0{}, x1{}, x2{};
+    const float* d = line.data();
+    for (std::size_t k = 0; k < 8; ++k)
+        if (read[k])
+        {
+            xm1[k] = d[im1[k]];
+            x0[k] = d[i0[k]];
+            x1[k] = d[i1[k]];
+            x2[k] = d[i2[k]];
+        }
+    std::array<float, 8> value;
+    for (std::size_t k = 0; k < 8; ++k)
+        value[k] = tolvane::dsp::hermite4(xm1[k], x0[k], x1[k], x2[k], t[k]);
+    const auto q = static_cast<float>(fadePhase);
+    for (std::size_t b = 0; b < 3; ++b)
+    {
+        const float now = value[b];
+        const float old = value[4 + b];
+        taps[b] = !read[b] ? 0.0f : (read[4 + b] ? old + (now - old) * q * q * (3.0f - 2.0f * q) : now);
+    }
 }
 
 inline void OmbrekEngine::stepShift(float& phase, float rate) const noexcept
@@ -753,9 +769,11 @@ void OmbrekEngine::process(const float* inL, const float* inR, float* outL, floa
                 stepShift(path->phases[k], kShiftRates[k]);
         std::array<float, 6> heard;
         readShiftHeads(heard);
+        std::array<float, 3> taps;
+        readTaps(taps);
 
         // Feedback path.
-        const float y1 = tap(1);
+        const float y1 = taps[0];
         float x = shiftPath(feedbackShift, &heard[0], y1, 0.4f);
         lp1 = x + (lp1 - x) * lpPole;
         lp2 = lp1 + (lp2 - lp1) * lpPole;
@@ -821,7 +839,7 @@ void OmbrekEngine::process(const float* inL, const float* inR, float* outL, floa
 
         // Output path.
         const float sh = std::clamp(wSink + wRise, 0.0f, 1.0f);
-        const float yR = (0.74f - 0.26f * sh) * y1 + (0.48f + 0.18f * sh) * tap(2) + (0.31f + 0.26f * sh) * tap(3);
+        const float yR = (0.74f - 0.26f * sh) * y1 + (0.48f + 0.18f * sh) * taps[1] + (0.31f + 0.26f * sh) * taps[2];
         const float vo = shiftPath(outputShift, &heard[1], yR, 0.9f);
         float spread = vo;
         for (AllPass& a : outputDiffusion)

@@ -162,8 +162,9 @@ private:
     };
 
     void startBlock() noexcept;
-    float tap(int beats) const noexcept;
-    float readLine(double delaySamples) const noexcept;
+    /** The line one, two and three beats back (0 past the line's length), each crossfaded from the delay before
+        while a change of delay fades: the first as this sample's write finds it, the others as it leaves it. */
+    void readTaps(std::array<float, 3>& taps) const noexcept;
     /** One sample's step of a two-head pitch shifter's phase (samples behind the write, 0..window) at ratio
         `rate`: the heads drift against the write by 1 - rate a sample and wrap within the window. */
     [[gnu::always_inline]] void stepShift(float& phase, float rate) const noexcept;
