@@ -27,6 +27,24 @@ inline int wrap(int i, int n) noexcept
     return i < 0 ? i + n : i;
 }
 
+/** A Hermite read of `buffer` at the fractional position `at`, which lies within one length either side of
+    the buffer (the callers read at most a length back from a write index). */
+inline float readHermite(const float* buffer, int n, double at) noexcept
+{
+    const double whole = std::floor(at);
+    const float t = static_cast<float>(at - whole);
+    int i = static_cast<int>(whole);
+    if (i < 0)
+        i += n;
+    else if (i >= n)
+        i -= n;
+    i = std::clamp(i, 0, n - 1);
+    const int im1 = i == 0 ? n - 1 : i - 1;
+    const int i1 = i + 1 < n ? i + 1 : 0;
+    const int i2 = i1 + 1 < n ? i1 + 1 : 0;
+    return tolvane::dsp::hermite4(buffer[im1], buffer[i], buffer[i1], buffer[i2], t);
+}
+
 /** sin(pi x) for x in [0, 1], the shifter's and the events' half-sine windows. */
 inline float halfSine(float x) noexcept
 {
@@ -531,65 +549,48 @@ void OmbrekEngine::startBlock() noexcept
     }
 }
 
-void OmbrekEngine::readTaps(std::array<float, 3>& taps) const noexcept
+float OmbrekEngine::readLine(double d) const noexcept
 {
-    // Lane b reads b + 1 beats back at the delay, lane 4 + b at the delay a crossfade leaves (lanes 3 and 7 are
-    // not used). The first beat is read before this sample's write, the others after it; no read reaches the
-    // slot written (every read lies at least 16 samples short of a whole line back), so all six go side by side.
     const int n = static_cast<int>(line.size());
-    const double longest = static_cast<double>(n) - 16.0;
-    const int after = lineWrite + 1 < n ? lineWrite + 1 : 0;
-    const bool fading = fadePhase < 1.0;
-    std::array<double, 8> at{};
-    std::array<bool, 8> read{};
-    for (std::size_t b = 0; b < 3; ++b)
-    {
-        const double k = static_cast<double>(b + 1);
-        const auto base = static_cast<double>(b == 0 ? lineWrite : after);
-        at[b] = base - delay * k;
-        at[4 + b] = base - delayOld * k;
-        read[b] = delay * k <= longest;
-        read[4 + b] = read[b] && fading && delayOld * k <= longest;
-    }
-    std::array<float, 8> t;
-    std::array<int, 8> im1, i0, i1, i2;
-    for (std::size_t k = 0; k < 8; ++k)
-    {
-        const double whole = std::floor(at[k]);
-        t[k] = static_cast<float>(at[k] - whole);
-        int i = static_cast<int>(whole);
-        i += i < 0 ? n : (i >= n ? -n : 0);
-        i = i < 0 ? 0 : (i > n - 1 ? n - 1 : i);
-        i0[k] = i;
-        im1[k] = i == 0 ? n - 1 : i - 1;
-        const int next = i + 1 < n ? i + 1 : 0;
-        i1[k] = next;
-        i2[k] = next + 1 < n ? next + 1 : 0;
-    }
-    std::array<float, 8> xm1{}, x0{}, x1{}, x2{};
-    const float* d = line.data();
-    for (std::size_t k = 0; k < 8; ++k)
-        if (read[k])
-        {
-            xm1[k] = d[im1[k]];
-            x0[k] = d[i0[k]];
-            x1[k] = d[i1[k]];
-            x2[k] = d[i2[k]];
-        }
-    std::array<float, 8> value;
-    for (std::size_t k = 0; k < 8; ++k)
-        value[k] = tolvane::dsp::hermite4(xm1[k], x0[k], x1[k], x2[k], t[k]);
-    const auto q = static_cast<float>(fadePhase);
-    for (std::size_t b = 0; b < 3; ++b)
-    {
-        const float now = value[b];
-        const float old = value[4 + b];
-        taps[b] = !read[b] ? 0.0f : (read[4 + b] ? old + (now - old) * q * q * (3.0f - 2.0f * q) : now);
-    }
+    return readHermite(line.data(), n, static_cast<double>(lineWrite) - d);
 }
 
-inline void OmbrekEngine::stepShift(float& phase, float rate) const noexcept
+float OmbrekEngine::tap(int beats) const noexcept
 {
+    const double longest = static_cast<double>(line.size()) - 16.0;
+    const double k = static_cast<double>(beats);
+    const double d = delay * k;
+    if (d > longest)
+        return 0.0f;
+    const float now = readLine(d);
+    if (fadePhase < 1.0 && delayOld * k <= longest)
+    {
+        const float old = readLine(delayOld * k);
+        const auto q = static_cast<float>(fadePhase);
+        return old + (now - old) * q * q * (3.0f - 2.0f * q);
+    }
+    return now;
+}
+
+inline float OmbrekEngine::readBehind(const float* buffer, int i, float back) const noexcept
+{
+    // i - back = (i - whole - 1) + (1 - fraction): the Hermite segment starts one sample further back.
+    const int n = shiftLength;
+    const int whole = static_cast<int>(back);
+    const float t = 1.0f - (back - static_cast<float>(whole));
+    int at = i - whole - 1;
+    if (at < 0)
+        at += n;
+    at = std::clamp(at, 0, n - 1);
+    const int im1 = at == 0 ? n - 1 : at - 1;
+    const int i1 = at + 1 < n ? at + 1 : 0;
+    const int i2 = i1 + 1 < n ? i1 + 1 : 0;
+    return tolvane::dsp::hermite4(buffer[im1], buffer[at], buffer[i1], buffer[i2], t);
+}
+
+inline void OmbrekEngine::feedShift(float* buffer, int i, float& phase, float rate, float input) const noexcept
+{
+    buffer[i] = input;
     const float w = window;
     phase += 1.0f - rate;
     if (phase >= w)
@@ -600,88 +601,38 @@ inline void OmbrekEngine::stepShift(float& phase, float rate) const noexcept
         phase = 0.0f;
 }
 
-void OmbrekEngine::readShiftHeads(std::array<float, 6>& heard) const noexcept
+inline float OmbrekEngine::shiftHeads(const float* buffer, int i, float phase) const noexcept
 {
-    // Lane 4 s + 2 p + h is head h of shifter s of path p. The second head runs half a window behind the first.
-    constexpr int kLanes = 12;
-    const std::array<const ShiftPath*, 2> paths{&feedbackShift, &outputShift};
     const float w = window;
-    const int n = shiftLength;
-    std::array<float, kLanes> headPhase, gain, t;
-    for (std::size_t s = 0; s < 3; ++s)
-        for (std::size_t p = 0; p < 2; ++p)
-        {
-            const float phase = paths[p]->phases[s];
-            float p2 = phase + 0.5f * w;
-            if (p2 >= w)
-                p2 -= w;
-            headPhase[4 * s + 2 * p] = phase;
-            headPhase[4 * s + 2 * p + 1] = p2;
-        }
-    // The write index of each lane's path, and the four samples around each head's position (wrapped) as indices.
-    const int fi = feedbackShift.index, oi = outputShift.index;
-    const std::array<int, kLanes> index{fi, fi, oi, oi, fi, fi, oi, oi, fi, fi, oi, oi};
-    std::array<int, kLanes> im1, at, i1, i2;
-    for (std::size_t k = 0; k < kLanes; ++k)
-    {
-        // index - back = (index - whole - 1) + (1 - fraction): the Hermite segment starts one sample further back.
-        const float back = headPhase[k] + 4.0f;
-        const int whole = static_cast<int>(back);
-        t[k] = 1.0f - (back - static_cast<float>(whole));
-        gain[k] = halfSine(headPhase[k] / w);
-        int a = index[k] - whole - 1;
-        a += a < 0 ? n : 0;
-        a = a < 0 ? 0 : a;
-        a = a > n - 1 ? n - 1 : a;
-        at[k] = a;
-        im1[k] = a == 0 ? n - 1 : a - 1;
-        const int next = a + 1 < n ? a + 1 : 0;
-        i1[k] = next;
-        i2[k] = next + 1 < n ? next + 1 : 0;
-    }
-    // The loads only for the shifters heard: the octave-down one always (the split behind it is state the
-    // two-octave one picks up again), the others while their weights are above 0.
-    std::array<float, kLanes> xm1{}, x0{}, x1{}, x2{};
-    const std::array<bool, 3> heardShifter{true, wSink != 0.0f, wRise != 0.0f};
-    for (std::size_t s = 0; s < 3; ++s)
-    {
-        if (!heardShifter[s])
-            continue;
-        for (std::size_t j = 0; j < 4; ++j)
-        {
-            const std::size_t k = 4 * s + j;
-            const float* buffer = paths[j >> 1]->buffers[s].data();
-            xm1[k] = buffer[im1[k]];
-            x0[k] = buffer[at[k]];
-            x1[k] = buffer[i1[k]];
-            x2[k] = buffer[i2[k]];
-        }
-    }
-    std::array<float, kLanes> value;
-    for (std::size_t k = 0; k < kLanes; ++k)
-        value[k] = tolvane::dsp::hermite4(xm1[k], x0[k], x1[k], x2[k], t[k]);
-    // The second head's product fused into the sum, spelled out so that the rounding stays the shifter's own
-    // whichever way the compiler lays the lanes out.
-    for (std::size_t sp = 0; sp < 6; ++sp)
-        heard[sp] = std::fma(gain[2 * sp + 1], value[2 * sp + 1], gain[2 * sp] * value[2 * sp]);
+    float p2 = phase + 0.5f * w;
+    if (p2 >= w)
+        p2 -= w;
+    const float first = readBehind(buffer, i, phase + 4.0f);
+    const float second = readBehind(buffer, i, p2 + 4.0f);
+    return halfSine(phase / w) * first + halfSine(p2 / w) * second;
 }
 
-float OmbrekEngine::shiftPath(ShiftPath& path, const float* heard, float in, float twoOctaveLevel) noexcept
+float OmbrekEngine::shiftTick(float* buffer, int i, float& phase, float rate, float input) const noexcept
+{
+    feedShift(buffer, i, phase, rate, input);
+    return shiftHeads(buffer, i, phase);
+}
+
+float OmbrekEngine::shiftPath(ShiftPath& path, float in, float twoOctaveLevel) noexcept
 {
     const int i = path.index;
-    const auto at = static_cast<std::size_t>(i);
-    path.buffers[0][at] = in;
-    const float a = heard[0];
+    const float a = shiftTick(path.buffers[0].data(), i, path.phases[0], 0.5f, in);
     tolvane::dsp::glide(path.split1, a, splitCoef);
     tolvane::dsp::glide(path.split2, path.split1, splitCoef);
     const float low = path.split2;
     // A shifter whose weight has glided all the way to 0 is not heard: its buffer and phase keep moving, so it
-    // comes back exactly where it would have been, but its two reads are skipped.
-    path.buffers[1][at] = low;
-    const float twoOctaves = wSink != 0.0f ? heard[2] : 0.0f;
+    // comes back exactly where it would have been, but its two reads are skipped. (The octave-down shifter always
+    // reads: the split behind it is state the two-octave one picks up again.)
+    feedShift(path.buffers[1].data(), i, path.phases[1], 4.0f, low);
+    const float twoOctaves = wSink != 0.0f ? shiftHeads(path.buffers[1].data(), i, path.phases[1]) : 0.0f;
     const float sink = (a - low) + twoOctaveLevel * twoOctaves;
-    path.buffers[2][at] = in;
-    const float rise = wRise != 0.0f ? heard[4] : 0.0f;
+    feedShift(path.buffers[2].data(), i, path.phases[2], 2.0f, in);
+    const float rise = wRise != 0.0f ? shiftHeads(path.buffers[2].data(), i, path.phases[2]) : 0.0f;
     path.index = i + 1 < shiftLength ? i + 1 : 0;
     return wSink * sink + wLevel * in + wRise * rise;
 }
@@ -761,20 +712,9 @@ void OmbrekEngine::process(const float* inL, const float* inR, float* outL, floa
         const float q = s > 0.001f ? 0.55f * s * s + 0.015f : 0.0f;
         updateMask(s);
 
-        // The shifters' phases move whatever they are fed; every head either path hears this sample is read
-        // before either path writes (a head reads at least five samples behind the write).
-        static constexpr std::array<float, 3> kShiftRates{0.5f, 4.0f, 2.0f};
-        for (ShiftPath* path : {&feedbackShift, &outputShift})
-            for (std::size_t k = 0; k < 3; ++k)
-                stepShift(path->phases[k], kShiftRates[k]);
-        std::array<float, 6> heard;
-        readShiftHeads(heard);
-        std::array<float, 3> taps;
-        readTaps(taps);
-
         // Feedback path.
-        const float y1 = taps[0];
-        float x = shiftPath(feedbackShift, &heard[0], y1, 0.4f);
+        const float y1 = tap(1);
+        float x = shiftPath(feedbackShift, y1, 0.4f);
         lp1 = x + (lp1 - x) * lpPole;
         lp2 = lp1 + (lp2 - lp1) * lpPole;
         x = lp2;
@@ -839,8 +779,8 @@ void OmbrekEngine::process(const float* inL, const float* inR, float* outL, floa
 
         // Output path.
         const float sh = std::clamp(wSink + wRise, 0.0f, 1.0f);
-        const float yR = (0.74f - 0.26f * sh) * y1 + (0.48f + 0.18f * sh) * taps[1] + (0.31f + 0.26f * sh) * taps[2];
-        const float vo = shiftPath(outputShift, &heard[1], yR, 0.9f);
+        const float yR = (0.74f - 0.26f * sh) * y1 + (0.48f + 0.18f * sh) * tap(2) + (0.31f + 0.26f * sh) * tap(3);
+        const float vo = shiftPath(outputShift, yR, 0.9f);
         float spread = vo;
         for (AllPass& a : outputDiffusion)
             spread = a.tick(spread, 0.6f);

@@ -105,6 +105,9 @@ public:
     /** Takes the block's record; `process` reads it. */
     void setParams(const Params& record) noexcept { params = record; }
 
+    /** One sample of a two-head pitch shifter over `buffer` (length of the shift buffers) at ratio `rate`. */
+    float shiftTick(float* buffer, int writeIndex, float& phase, float rate, float input) const noexcept;
+
     float sampleRate() const noexcept { return fs; }
     int lineLength() const noexcept { return static_cast<int>(line.size()); }
     /** The delay in samples (the length heard when no crossfade runs) and whether a crossfade runs. */
@@ -162,19 +165,14 @@ private:
     };
 
     void startBlock() noexcept;
-    /** The line one, two and three beats back (0 past the line's length), each crossfaded from the delay before
-        while a change of delay fades: the first as this sample's write finds it, the others as it leaves it. */
-    void readTaps(std::array<float, 3>& taps) const noexcept;
-    /** One sample's step of a two-head pitch shifter's phase (samples behind the write, 0..window) at ratio
-        `rate`: the heads drift against the write by 1 - rate a sample and wrap within the window. */
-    [[gnu::always_inline]] void stepShift(float& phase, float rate) const noexcept;
-    /** Every shifter's two heads at their phases, each in its half-sine window and summed: `heard[2 s + p]` for
-        shifter s (0 octave down, 1 two octaves down, 2 octave up) of path p (0 feedback, 1 output). Shifters not
-        heard read 0. */
-    void readShiftHeads(std::array<float, 6>& heard) const noexcept;
-    /** Writes `in` (and the split's low band) into the path's shifters and mixes their heads, `heard` being this
-        path's entries of `readShiftHeads` (stride 2). */
-    float shiftPath(ShiftPath& path, const float* heard, float in, float twoOctaveLevel) noexcept;
+    float tap(int beats) const noexcept;
+    float readLine(double delaySamples) const noexcept;
+    [[gnu::always_inline]] float readBehind(const float* buffer, int writeIndex, float back) const noexcept;
+    /** The write and phase step of `shiftTick`. */
+    [[gnu::always_inline]] void feedShift(float* buffer, int writeIndex, float& phase, float rate, float input) const noexcept;
+    /** The read of `shiftTick`: both heads at `phase`, each in its half-sine window. */
+    [[gnu::always_inline]] float shiftHeads(const float* buffer, int writeIndex, float phase) const noexcept;
+    float shiftPath(ShiftPath& path, float in, float twoOctaveLevel) noexcept;
     void updateMask(float s) noexcept;
     void updateGains() noexcept;
     float compensationFor(float dry) const noexcept;
