@@ -27,11 +27,11 @@ __attribute__((always_inline)) inline float readAfter(const tolvane::dsp::DelayL
     return line.readCubic(d + 1.0f);
 }
 
-/** `readAfter` of the six chorus voices at once (lanes 6 and 7 read one sample back and are not used). The
-    positions and the curves each run as one pass over the eight lanes; the positions are worked out in whole
-    samples and a float fraction rather than as the line's double-precision read does, with the same values:
-    the delay's whole part and its fraction are exact in single precision, so the index is exact and the
-    fraction past it, 1 - (the delay's fraction), is the one float the double difference rounds to. */
+/** `readAfter` of the six chorus voices at once (lanes 6 and 7 read 0). The positions run as one pass over the
+    eight lanes, worked out in whole samples and a float fraction rather than as the line's double-precision
+    read does, with the same values: the delay's whole part and its fraction are exact in single precision, so
+    the index is exact and the fraction past it, 1 - (the delay's fraction), is the one float the double
+    difference rounds to. */
 __attribute__((always_inline)) inline void readSixAfter(const tolvane::dsp::DelayLine& line,
                                                         const std::array<float, 8>& samples,
                                                         std::array<float, 8>& out) noexcept
@@ -54,7 +54,8 @@ __attribute__((always_inline)) inline void readSixAfter(const tolvane::dsp::Dela
     }
     const float* d = line.samples().data();
     const int position = line.writeIndex();
-    std::array<float, kLanes> xm1{}, x0{}, x1{}, x2{};
+    // Each voice's curve straight from its four loads: gathered into rows first, the loads would be stored one by
+    // one and read back as a vector, which waits for every store.
     for (std::size_t k = 0; k < 6; ++k)
     {
         int i = position - back[k];
@@ -62,13 +63,9 @@ __attribute__((always_inline)) inline void readSixAfter(const tolvane::dsp::Dela
         const int im1 = i == 0 ? n - 1 : i - 1;
         const int i1 = i + 1 < n ? i + 1 : i + 1 - n;
         const int i2 = i + 2 < n ? i + 2 : i + 2 - n;
-        xm1[k] = d[im1];
-        x0[k] = d[i];
-        x1[k] = d[i1];
-        x2[k] = d[i2];
+        out[k] = tolvane::dsp::hermite4(d[im1], d[i], d[i1], d[i2], f[k]);
     }
-    for (std::size_t k = 0; k < kLanes; ++k)
-        out[k] = tolvane::dsp::hermite4(xm1[k], x0[k], x1[k], x2[k], f[k]);
+    out[6] = out[7] = 0.0f;
 }
 
 /** The same read for a line whose slot for this sample has not been written yet. */
