@@ -5,6 +5,7 @@
 #include "dsp/DcBlocker.h" // one-pole DC blocker
 #include "dsp/DelayLine.h" // circular line with fixed, linearly and Catmull-Rom interpolated reads
 #include "dsp/Engine.h"    // the stereo engine concept, rate and knob sanitising, the stereo block loop
+#include "dsp/Exp.h"       // an exponential without the library's cost
 #include "dsp/Hermite.h"   // the four-point cubic Hermite (Catmull-Rom) kernel, used by every cubic read
 #include "dsp/KWeighting.h" // the ITU-R BS.1770 K-weighting every loudness comparison uses
 #include "dsp/Oversampling.h" // the 32-tap half-band prototype, 2x up- and downsamplers, four-times oversampling

@@ -1,6 +1,7 @@
 #include "plugins/crovant/CrovantEngine.h"
 
 #include "dsp/Engine.h"
+#include "dsp/Exp.h"
 #include "dsp/Recovery.h"
 
 #include <algorithm>
@@ -31,24 +32,10 @@ constexpr float kDbPerNeper = 8.685889638f;  // 20 / ln 10
 constexpr float kNeperPerDb = 0.1151292546f; // ln 10 / 20
 
 // The per-sample path turns every level into dB and every dB value into a gain; the library's exp and log
-// were the largest part of the block's cost, so the engine carries its own, exact to a few parts in 10^7.
+// were the largest part of the block's cost, so the engine takes the DSP layer's exponential and carries its own
+// logarithm, both exact to a few parts in 10^7.
 
-/** e^x: 2^(x log2 e) as a whole power of two written into the exponent bits times 2^f for the remainder f
-    in -0.5..0.5, from its Taylor series to the sixth power (error below 1.3e-7 of the value). Free of branches
-    and library calls, so a loop of them vectorises. */
-inline float fastExp(float x) noexcept
-{
-    // A NaN fails the first test and reads as -86 (the comparisons stay inline, unlike fmin and fmax).
-    const float limited = x > -86.0f ? (x < 87.0f ? x : 87.0f) : -86.0f;
-    const float t = limited * 1.44269504f;
-    // Adding and taking away 1.5 * 2^23 rounds |t| < 2^22 to the nearest whole number, ties to even.
-    constexpr float kRounder = 12582912.0f;
-    const float whole = (t + kRounder) - kRounder;
-    const float y = (t - whole) * 0.693147181f;
-    const float p =
-        1.0f + y * (1.0f + y * (0.5f + y * (1.0f / 6.0f + y * (1.0f / 24.0f + y * (1.0f / 120.0f + y / 720.0f)))));
-    return p * std::bit_cast<float>((static_cast<std::int32_t>(whole) + 127) << 23);
-}
+using tolvane::dsp::fastExp;
 
 /** ln x for a positive normal x: the exponent bits give the power of two, and the mantissa m, brought into
     0.707..1.414, gives ln m = 2 atanh s with s = (m - 1) / (m + 1), |s| < 0.172 (series to s^9). Free of

@@ -1,5 +1,6 @@
 #include "plugins/frastel/FrastelEngine.h"
 
+#include "dsp/Exp.h"
 #include "dsp/OnePole.h"
 
 #include <algorithm>
@@ -26,6 +27,47 @@ __attribute__((always_inline)) inline float readAfter(const tolvane::dsp::DelayL
     return line.readCubic(d + 1.0f);
 }
 
+/** `readAfter` of the six chorus voices at once (lanes 6 and 7 read 0). The positions run as one pass over the
+    eight lanes, worked out in whole samples and a float fraction rather than as the line's double-precision
+    read does, with the same values: the delay's whole part and its fraction are exact in single precision, so
+    the index is exact and the fraction past it, 1 - (the delay's fraction), is the one float the double
+    difference rounds to. */
+__attribute__((always_inline)) inline void readSixAfter(const tolvane::dsp::DelayLine& line,
+                                                        const std::array<float, 8>& samples,
+                                                        std::array<float, 8>& out) noexcept
+{
+    constexpr std::size_t kLanes = 8;
+    const int n = line.size();
+    const float last = static_cast<float>(n - 3);
+    std::array<int, kLanes> back;
+    std::array<float, kLanes> f;
+    for (std::size_t k = 0; k < kLanes; ++k)
+    {
+        const float s = samples[k];
+        // std::clamp(s, 1, size - 3) as selects (a NaN, which no knob makes, counts as 1), then the sample just
+        // written counts as one back.
+        const float delay = (s > 1.0f ? (last < s ? last : s) : 1.0f) + 1.0f;
+        const int whole = static_cast<int>(delay);
+        const float over = delay - static_cast<float>(whole);
+        back[k] = whole + (over == 0.0f ? 0 : 1);
+        f[k] = over == 0.0f ? 0.0f : 1.0f - over;
+    }
+    const float* d = line.samples().data();
+    const int position = line.writeIndex();
+    // Each voice's curve straight from its four loads: gathered into rows first, the loads would be stored one by
+    // one and read back as a vector, which waits for every store.
+    for (std::size_t k = 0; k < 6; ++k)
+    {
+        int i = position - back[k];
+        i += i < 0 ? n : 0;
+        const int im1 = i == 0 ? n - 1 : i - 1;
+        const int i1 = i + 1 < n ? i + 1 : i + 1 - n;
+        const int i2 = i + 2 < n ? i + 2 : i + 2 - n;
+        out[k] = tolvane::dsp::hermite4(d[im1], d[i], d[i1], d[i2], f[k]);
+    }
+    out[6] = out[7] = 0.0f;
+}
+
 /** The same read for a line whose slot for this sample has not been written yet. */
 __attribute__((always_inline)) inline float readBefore(const tolvane::dsp::DelayLine& line, float samples) noexcept
 {
@@ -49,9 +91,9 @@ float sineTurns(float t) noexcept
                                    x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f + x2 * (-1.0f / 39916800.0f))))));
 }
 
-/** tanh(x) to within 1e-7: a short series near zero, else 1 - 2 / (e^2|x| + 1) with the sign of x (|x| held
-    below 20, where tanh is 1 in single precision). The library's tanh costs twice as much, and the engine's
-    saturation stages take up to seven a sample. A NaN stays NaN. */
+/** tanh(x) to within 2e-7: a short series near zero, else 1 - 2 / (e^2|x| + 1) with the sign of x (|x| held
+    below 20, where tanh is 1 in single precision), the exponential the DSP layer's polynomial one. The library's
+    tanh costs twice as much, and the engine's saturation stages take up to seven a sample. A NaN stays NaN. */
 float saturate(float x) noexcept
 {
     const float a = std::fabs(x);
@@ -60,7 +102,7 @@ float saturate(float x) noexcept
         const float x2 = x * x;
         return x * (1.0f + x2 * (-1.0f / 3.0f + x2 * (2.0f / 15.0f + x2 * (-17.0f / 315.0f))));
     }
-    const float e = std::exp(2.0f * std::min(a, 20.0f));
+    const float e = tolvane::dsp::fastExp(2.0f * std::min(a, 20.0f));
     return std::copysign(1.0f - 2.0f / (e + 1.0f), x);
 }
 
@@ -71,6 +113,18 @@ void pan(float p, float& left, float& right) noexcept
     const float quarter = (0.5f * std::clamp(p, -1.0f, 1.0f) + 0.5f) * 0.25f;
     left = sineTurns(quarter + 0.25f);
     right = sineTurns(quarter);
+}
+
+/** `pan` of two positions at once, `p` into `pl` and `pr`, `q` into `ql` and `qr`: the four sines side by side. */
+void panTwo(float p, float q, float& pl, float& pr, float& ql, float& qr) noexcept
+{
+    const float quarterP = (0.5f * std::clamp(p, -1.0f, 1.0f) + 0.5f) * 0.25f;
+    const float quarterQ = (0.5f * std::clamp(q, -1.0f, 1.0f) + 0.5f) * 0.25f;
+    const std::array<float, 4> turns{quarterP + 0.25f, quarterP, quarterQ + 0.25f, quarterQ};
+    std::array<float, 4> sines;
+    for (std::size_t k = 0; k < 4; ++k)
+        sines[k] = sineTurns(turns[k]);
+    pl = sines[0], pr = sines[1], ql = sines[2], qr = sines[3];
 }
 
 float smoothstep(float x) noexcept
@@ -90,13 +144,20 @@ float sineOf(double turns) noexcept
     return sineTurns(static_cast<float>(turns));
 }
 
-/** `Phase::next` without its branch, so that a row of phases steps side by side: the phase before the step. */
-double stepped(Phase& p) noexcept
+/** `Phase::next` of a row of eighteen phases in turns, `phase` getting each one before its step. Built knowing no
+    floating-point trap is enabled, so that the wrap is a select and the row steps side by side (the values are
+    the same either way); a function of its own, so that the rest of the engine is compiled as it always was. */
+[[gnu::noinline, gnu::optimize("no-trapping-math")]] void stepTurns(std::array<double, 18>& turns,
+                                                                    const std::array<double, 18>& steps,
+                                                                    std::array<float, 18>& phase) noexcept
 {
-    const double before = p.phase;
-    const double moved = before + p.increment;
-    p.phase = moved >= 1.0 ? moved - 1.0 : moved;
-    return before;
+    for (std::size_t k = 0; k < 18; ++k)
+    {
+        const double before = turns[k];
+        const double moved = before + steps[k];
+        turns[k] = moved >= 1.0 ? moved - 1.0 : moved;
+        phase[k] = static_cast<float>(before);
+    }
 }
 
 /** A phase in radians as turns, wrapped into 0..1. */
@@ -307,6 +368,16 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
     Block b;
     beginBlock(b);
     const bool tape = b.character == kTape;
+    // The chorus's eighteen phases step as one row through the block and go back to their oscillators after it.
+    const bool chorusMode = b.mode == kChorus;
+    if (chorusMode)
+        for (std::size_t i = 0; i < 6; ++i)
+            for (std::size_t c = 0; c < 3; ++c)
+            {
+                const Phase& p = (c == 0 ? chorusPhaseA : c == 1 ? chorusPhaseC : chorusPhaseD)[i];
+                chorusTurns[6 * c + i] = p.phase;
+                chorusSteps[6 * c + i] = p.increment;
+            }
 
     for (int i = 0; i < n; ++i)
     {
@@ -388,6 +459,13 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
         outL[i] = yL;
         outR[i] = yR;
     }
+    if (chorusMode)
+        for (std::size_t i = 0; i < 6; ++i)
+        {
+            chorusPhaseA[i].phase = chorusTurns[i];
+            chorusPhaseC[i].phase = chorusTurns[6 + i];
+            chorusPhaseD[i].phase = chorusTurns[12 + i];
+        }
 }
 
 void FrastelEngine::chorus(const Block& b, float tapeOffset, float& L, float& R) noexcept
@@ -406,12 +484,7 @@ void FrastelEngine::chorus(const Block& b, float tapeOffset, float& L, float& R)
         gain[i] = i < 2 ? 1.0f : (over < 0.0f ? 0.0f : std::min(1.0f, over));
         gainSum += gain[i];
     }
-    for (std::size_t i = 0; i < 6; ++i)
-    {
-        phase[i] = static_cast<float>(stepped(chorusPhaseA[i]));
-        phase[6 + i] = static_cast<float>(stepped(chorusPhaseC[i]));
-        phase[12 + i] = static_cast<float>(stepped(chorusPhaseD[i]));
-    }
+    stepTurns(chorusTurns, chorusSteps, phase);
     const std::size_t count = b.shape == 2 ? 18 : 6;
     for (std::size_t k = 0; k < count; ++k)
         sines[k] = sineTurns(phase[k]);
@@ -424,16 +497,25 @@ void FrastelEngine::chorus(const Block& b, float tapeOffset, float& L, float& R)
         for (std::size_t i = 0; i < 6; ++i)
             lfo[i] = (sines[i] + sines[6 + i] + sines[12 + i]) / 3.0f;
 
+    // Every voice's read side by side; a voice faded out is read but not heard. The voice's time is spelled out
+    // in fused steps, lfo x sweep x sign + 9, then + 0.7 i, as the voice has always rounded it: with the voice
+    // number a constant in each lane, the compiler would otherwise fold 0.7 i and round the sum differently.
+    std::array<float, 8> at{}, tap{};
+    for (std::size_t i = 0; i < 6; ++i)
+    {
+        const float sign = (i & 1u) == 0 ? 1.0f : -1.0f;
+        const float ms = std::fma(0.7f, static_cast<float>(i), std::fma(lfo[i] * sweep, sign, 9.0f)) + tapeOffset;
+        at[i] = ms * b.msToSamples;
+    }
+    readSixAfter(inputLine, at, tap);
     float left = 0.0f, right = 0.0f;
     for (std::size_t i = 0; i < 6; ++i)
     {
         if (gain[i] <= 0.0001f)
             continue;
-        const float sign = (i & 1u) == 0 ? 1.0f : -1.0f;
-        const float ms = lfo[i] * sweep * sign + 9.0f + 0.7f * static_cast<float>(i) + tapeOffset;
-        const float tap = readAfter(inputLine, ms * b.msToSamples) * gain[i];
-        left += tap * b.chorusLeft[i];
-        right += tap * b.chorusRight[i];
+        const float heard = tap[i] * gain[i];
+        left += heard * b.chorusLeft[i];
+        right += heard * b.chorusRight[i];
     }
     const float scale = 1.0f / std::sqrt(std::max(1.0f, gainSum));
     L = left * scale;
@@ -455,10 +537,11 @@ void FrastelEngine::rotary(const Block& b, float x, float tapeOffset, float& L, 
     const float drum =
         readAfter(rotorLowLine, (4.0f + 2.2f * sD + 0.6f * tapeOffset) * b.msToSamples) * (0.78f + 0.22f * sD);
     float hl, hr, dl, dr;
-    pan(sH * b.width, hl, hr);
-    pan(0.5f * sD * b.width, dl, dr);
-    L = horn * hl + drum * dl;
-    R = horn * hr + drum * dr;
+    panTwo(sH * b.width, 0.5f * sD * b.width, hl, hr, dl, dr);
+    // The sums spelled out as the fused steps the rotor has always rounded them with: their pans now come from
+    // one batch of sines, which leaves the compiler free to fuse the other product.
+    L = std::fma(horn, hl, drum * dl);
+    R = std::fma(horn, hr, drum * dr);
     hornPhase.increment = rotorRate / b.fs;
     drumPhase.increment = 0.75f * rotorRate / b.fs;
     hornPhase.next();
@@ -600,10 +683,11 @@ void FrastelEngine::braid(const Block& b, float m, float k, float& L, float& R) 
         const float horn = readAfter(rotorHighLine, (3.5f + 5.5f * hb) * b.msToSamples) * (0.45f + 0.55f * hb);
         const float drum = readAfter(rotorLowLine, (5.0f + 4.0f * de) * b.msToSamples) * (0.65f + 0.35f * de);
         float hl, hr, dl, dr;
-        pan(hb * b.width, hl, hr);
-        pan(0.5f * de * b.width, dl, dr);
-        vl = 1.1f * (horn * hl + drum * dl);
-        vr = 1.1f * (horn * hr + drum * dr);
+        panTwo(hb * b.width, 0.5f * de * b.width, hl, hr, dl, dr);
+        // Fused as the rotor's own sums are, for the same reason (here the drum's product has always been the
+        // fused one).
+        vl = 1.1f * std::fma(drum, dl, horn * hl);
+        vr = 1.1f * std::fma(drum, dr, horn * hr);
         braidHornPhase.increment = braidRate / b.fs;
         braidDrumPhase.increment = 0.75f * braidRate / b.fs;
         braidHornPhase.next();

@@ -135,6 +135,10 @@ private:
     void colourVoice(const Block& b, float& L, float& R) noexcept;
     void braid(const Block& b, float m, float k, float& L, float& R) noexcept;
 
+    /** The chorus phases within a block, A, C and D of each voice in three rows of six (`process` takes them from
+        and hands them back to the voices' oscillators), and their increments. */
+    std::array<double, 18> chorusTurns{}, chorusSteps{};
+
     /** Coefficients fixed by the rate (computed in `prepare`). */
     float crossoverCoefficient = 0.0f;
     float smoothShare02 = 0.0f, smoothShare012 = 0.0f;

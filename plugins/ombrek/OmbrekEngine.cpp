@@ -71,6 +71,24 @@ inline float smoothstep(float c) noexcept
 {
     return c * c * (3.0f - 2.0f * c);
 }
+/** The band bank's cascade: each of the fifteen one-pole sections takes its low band out of what the sections
+    before it left, the sixteenth band is the rest. A serial chain that the compiler's straight-line vectoriser
+    would only pack and unpack around every step, so it is kept scalar. */
+[[gnu::noinline, gnu::optimize("no-tree-slp-vectorize")]] void splitBands(std::array<float, 15>& state,
+                                                                           const std::array<float, 15>& coef, float x,
+                                                                           std::array<float, 16>& bands) noexcept
+{
+    float residual = x;
+    for (std::size_t b = 0; b < 15; ++b)
+    {
+        const float u = (residual - state[b]) * coef[b];
+        const float band = state[b] + u;
+        state[b] = band + u;
+        bands[b] = band;
+        residual -= band;
+    }
+    bands[15] = residual;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------- SRCrush
@@ -711,16 +729,7 @@ void OmbrekEngine::process(const float* inL, const float* inR, float* outL, floa
 
         // The cascade is serial; the per-band work after it runs as one pass over the sixteen bands.
         std::array<float, 16> bands;
-        float residual = x;
-        for (std::size_t b = 0; b < 15; ++b)
-        {
-            const float u = (residual - bankState[b]) * bankCoef[b];
-            const float band = bankState[b] + u;
-            bankState[b] = band + u;
-            bands[b] = band;
-            residual -= band;
-        }
-        bands[15] = residual;
+        splitBands(bankState, bankCoef, x, bands);
         // The followers and the quantiser of every band side by side, then the sum in band order.
         for (std::size_t b = 0; b < 16; ++b)
         {

@@ -1,5 +1,5 @@
 // The DSP layer's small pieces: sanitising, the smoother's two ways of running, one-pole and DC blocker, the delay
-// line, the oscillator phase and the engine concept.
+// line, the oscillator phase, the fast tanh and exponential and the engine concept.
 #include "dsp/dsp.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +244,27 @@ TEST(Tanh, FastTanhFollowsTheLibrarysTanh)
     EXPECT_EQ(tolvane::dsp::fastTanh(100.0f), 1.0f);
     EXPECT_EQ(tolvane::dsp::fastTanh(-1.0e30f), -1.0f);
     EXPECT_TRUE(std::isnan(tolvane::dsp::fastTanh(std::numeric_limits<float>::quiet_NaN())));
+}
+
+TEST(Exp, FastExpFollowsTheLibrarysExpAndHoldsItsRange)
+{
+    double worst = 0.0;
+    for (int i = -860000; i <= 870000; ++i)
+    {
+        const float x = static_cast<float>(i) * 0.0001f + 0.00003f; // -86 .. 87, every power of two in between
+        const double exact = std::exp(static_cast<double>(x));
+        // The error the rounding of x log2 e brings grows with |x|: measured against 1 + |x|.
+        const double share = std::fabs(static_cast<double>(fastExp(x)) - exact) / exact;
+        worst = std::max(worst, share / (1.0 + std::fabs(static_cast<double>(x))));
+    }
+    EXPECT_LT(worst, 4e-7);
+    EXPECT_EQ(fastExp(0.0f), 1.0f);
+    // Beyond the range the result is the range's end, a normal float, never an infinity or 0; a NaN counts as -86.
+    EXPECT_EQ(fastExp(1000.0f), fastExp(87.0f));
+    EXPECT_TRUE(std::isfinite(fastExp(1000.0f)));
+    EXPECT_EQ(fastExp(-1000.0f), fastExp(-86.0f));
+    EXPECT_GT(fastExp(-1000.0f), 0.0f);
+    EXPECT_EQ(fastExp(std::numeric_limits<float>::quiet_NaN()), fastExp(-86.0f));
 }
 
 TEST(Phasor, TriangleIsTheArcSineOfTheSine)

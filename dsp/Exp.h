@@ -1,0 +1,28 @@
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+namespace tolvane::dsp
+{
+
+/** e^x: 2^(x log2 e) as a whole power of two written into the exponent bits times 2^f for the remainder f
+    in -0.5..0.5, from its Taylor series to the sixth power. Within 4e-7 x (1 + |x|) of the value: the series is
+    good to about 1e-7, and x log2 e, rounded to single precision, carries an error that grows with x. The
+    argument is held within -86..87, where the result stays a normal float; a NaN reads as -86. Free of branches
+    and library calls, so a loop of them vectorises. For engines that take exponentials every sample. */
+inline float fastExp(float x) noexcept
+{
+    // A NaN fails the first test and reads as -86 (the comparisons stay inline, unlike fmin and fmax).
+    const float limited = x > -86.0f ? (x < 87.0f ? x : 87.0f) : -86.0f;
+    const float t = limited * 1.44269504f;
+    // Adding and taking away 1.5 * 2^23 rounds |t| < 2^22 to the nearest whole number, ties to even.
+    constexpr float kRounder = 12582912.0f;
+    const float whole = (t + kRounder) - kRounder;
+    const float y = (t - whole) * 0.693147181f;
+    const float p =
+        1.0f + y * (1.0f + y * (0.5f + y * (1.0f / 6.0f + y * (1.0f / 24.0f + y * (1.0f / 120.0f + y / 720.0f)))));
+    return p * std::bit_cast<float>((static_cast<std::int32_t>(whole) + 127) << 23);
+}
+
+} // namespace tolvane::dsp
