@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
 namespace tolvane::dsp
 {
 
@@ -139,7 +143,16 @@ public:
         const double length = static_cast<double>(n);
         // All eight lanes, the unused ones at no delay: a loop of a fixed count the compiler keeps whole as vectors.
         double lanes[kMost] = {};
+#if defined(__AVX2__)
+        // The used lanes taken and the rest left at 0 by masked loads (a copy of a varying count is a slow move).
+        const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i used = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), lane);
+        _mm256_storeu_pd(lanes, _mm256_maskload_pd(delays, _mm256_cvtepi32_epi64(_mm256_castsi256_si128(used))));
+        _mm256_storeu_pd(lanes + 4,
+                         _mm256_maskload_pd(delays + 4, _mm256_cvtepi32_epi64(_mm256_extracti128_si256(used, 1))));
+#else
         std::copy(delays, delays + count, lanes);
+#endif
 #pragma GCC unroll 1
         for (int k = 0; k < kMost; ++k)
         {
@@ -156,9 +169,40 @@ public:
             f[k] = 1.0f < above ? 1.0f : above;
             index[k] = i >= n ? i - n : i;
         }
+        const float* d = line.data();
+#if defined(__AVX2__)
+        // Mostly no read's four neighbours cross the line's ends: then each read's neighbours are four floats in a
+        // row, one load, and four reads' loads turn into the four neighbour rows with one transpose. The unused
+        // lanes read from the front of the line, which is always there.
+        const __m256i at = _mm256_blendv_epi8(_mm256_set1_epi32(1),
+                                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(index)), used);
+        const __m256i inside = _mm256_and_si256(_mm256_cmpgt_epi32(at, _mm256_setzero_si256()),
+                                                _mm256_cmpgt_epi32(_mm256_set1_epi32(n - 2), at));
+        if (_mm256_movemask_epi8(inside) == -1)
+        {
+            int first[kMost];
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(first), _mm256_sub_epi32(at, _mm256_set1_epi32(1)));
+            for (int g = 0; g < kMost; g += 4)
+            {
+                __m128 r0 = _mm_loadu_ps(d + first[g]);
+                __m128 r1 = _mm_loadu_ps(d + first[g + 1]);
+                __m128 r2 = _mm_loadu_ps(d + first[g + 2]);
+                __m128 r3 = _mm_loadu_ps(d + first[g + 3]);
+                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                _mm_storeu_ps(before + g, r0);
+                _mm_storeu_ps(p0 + g, r1);
+                _mm_storeu_ps(p1 + g, r2);
+                _mm_storeu_ps(p2 + g, r3);
+            }
+            float all[kMost];
+            for (int k = 0; k < kMost; ++k)
+                all[k] = cubic(before[k], p0[k], p1[k], p2[k], f[k]);
+            _mm256_maskstore_ps(out, used, _mm256_loadu_ps(all));
+            return;
+        }
+#endif
         // The neighbours' indices wrapped without a branch (an index from `locate` lies in 0..n - 1), so that the
         // four loads of every read can go side by side.
-        const float* d = line.data();
         for (int k = 0; k < count; ++k)
         {
             const int i = index[k];
