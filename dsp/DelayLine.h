@@ -24,6 +24,7 @@ public:
     void resize(int samples)
     {
         line.assign(static_cast<std::size_t>(std::max(0, samples)), 0.0f);
+        length = static_cast<int>(line.size());
         position = 0;
     }
 
@@ -35,7 +36,7 @@ public:
     }
 
     /** Number of samples the line holds. */
-    int size() const noexcept { return static_cast<int>(line.size()); }
+    int size() const noexcept { return length; }
 
     /** Where the next sample goes. */
     int writeIndex() const noexcept { return position; }
@@ -47,7 +48,7 @@ public:
     float* data() noexcept { return line.data(); }
 
     /** The sample written `size()` pushes ago: the one the next `push` replaces. */
-    float oldest() const noexcept { return line.empty() ? 0.0f : line[static_cast<std::size_t>(position)]; }
+    float oldest() const noexcept { return length == 0 ? 0.0f : line[static_cast<std::size_t>(position)]; }
 
     /** The line's storage with its write position as a value of its own, for a loop that keeps the position in a
         register: a float stored into the line could be any float, so a position kept in the line would be reloaded
@@ -79,7 +80,7 @@ public:
     /** Writes `x` as the newest sample. */
     void push(float x) noexcept
     {
-        if (line.empty())
+        if (length == 0)
             return;
         line[static_cast<std::size_t>(position)] = x;
         position = position + 1 < size() ? position + 1 : 0;
@@ -135,8 +136,9 @@ public:
             std::fill(out, out + count, 0.0f);
             return;
         }
-        int index[kMost] = {};
-        float f[kMost] = {}, before[kMost] = {}, p0[kMost] = {}, p1[kMost] = {}, p2[kMost] = {};
+        // Every lane of these is written before it is read.
+        int index[kMost];
+        float f[kMost], before[kMost], p0[kMost], p1[kMost], p2[kMost];
         // `locate` without its branches, so that the positions of every read are worked out side by side.
         const int n = size();
         const double last = static_cast<double>(n - 1);
@@ -261,6 +263,7 @@ private:
     }
 
     std::vector<float> line;
+    int length = 0; ///< line.size(), kept as a value: a push or read needs no count worked out from the storage
     int position = 0;
 };
 
