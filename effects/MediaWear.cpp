@@ -161,6 +161,12 @@ void Wear::reset() noexcept
 
 float Wear::saturate(float y) const noexcept
 {
+    return saturated(y);
+}
+
+// Inlined into each sample's two calls.
+[[gnu::always_inline]] inline float Wear::saturated(float y) const noexcept
+{
     const float k = current[kSatK];
     if (k <= 1e-5f)
         return y;
@@ -288,8 +294,8 @@ void Wear::processSample(float& left, float& right) noexcept
 
     if (current[kSatK] > 1e-5f)
     {
-        y[0] = saturate(y[0]);
-        y[1] = saturate(y[1]);
+        y[0] = saturated(y[0]);
+        y[1] = saturated(y[1]);
     }
 
     if (dropActing)
