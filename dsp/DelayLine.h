@@ -176,8 +176,8 @@ public:
         // Mostly no read's four neighbours cross the line's ends: then each read's neighbours are four floats in a
         // row, one load, and four reads' loads turn into the four neighbour rows with one transpose. The unused
         // lanes read from the front of the line, which is always there.
-        const __m256i at = _mm256_blendv_epi8(_mm256_set1_epi32(1),
-                                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(index)), used);
+        const __m256i at =
+            _mm256_blendv_epi8(_mm256_set1_epi32(1), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(index)), used);
         const __m256i inside = _mm256_and_si256(_mm256_cmpgt_epi32(at, _mm256_setzero_si256()),
                                                 _mm256_cmpgt_epi32(_mm256_set1_epi32(n - 2), at));
         if (_mm256_movemask_epi8(inside) == -1)

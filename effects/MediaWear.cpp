@@ -123,7 +123,8 @@ void Wear::update(float amount, float second, double sampleRate) noexcept
     target[kSatBias] = 0.18f * k;
     // The curve's anchors take the same tanh as each sample does, so that 0.22 still passes through unchanged.
     target[kSatOffset] = dsp::fastTanh(target[kSatBias]);
-    target[kSatScale] = 0.22f / std::max(dsp::fastTanh(0.22f * target[kSatDrive] + target[kSatBias]) - target[kSatOffset], 1e-4f);
+    target[kSatScale] =
+        0.22f / std::max(dsp::fastTanh(0.22f * target[kSatDrive] + target[kSatBias]) - target[kSatOffset], 1e-4f);
     dropJ = 2.05f * dropF + 0.15f;
     dropD = 0.85f * dropF;
 
@@ -171,7 +172,9 @@ float Wear::saturate(float y) const noexcept
     if (k <= 1e-5f)
         return y;
     // The polynomial and exponential tanh: the library's goes through expm1 and was a fifth of the filter's cost.
-    return y + k * (current[kSatScale] * (dsp::fastTanh(current[kSatDrive] * y + current[kSatBias]) - current[kSatOffset]) - y);
+    return y +
+           k * (current[kSatScale] * (dsp::fastTanh(current[kSatDrive] * y + current[kSatBias]) - current[kSatOffset]) -
+                y);
 }
 
 void Wear::processSample(float& left, float& right) noexcept

@@ -205,7 +205,8 @@ TEST(DelayLine, CubicReadsPassThroughTheSamplesAndAgreeInBatches)
         std::vector<float> some(8, -7.0f);
         wide.readCubic(clear.data(), some.data(), count);
         for (int k = 0; k < 8; ++k)
-            EXPECT_EQ(some[static_cast<std::size_t>(k)], k < count ? wide.readCubic(clear[static_cast<std::size_t>(k)]) : -7.0f)
+            EXPECT_EQ(some[static_cast<std::size_t>(k)],
+                      k < count ? wide.readCubic(clear[static_cast<std::size_t>(k)]) : -7.0f)
                 << count << " reads, lane " << k;
     }
 
