@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
 namespace tolvane::dsp
 {
 
@@ -20,6 +24,7 @@ public:
     void resize(int samples)
     {
         line.assign(static_cast<std::size_t>(std::max(0, samples)), 0.0f);
+        length = static_cast<int>(line.size());
         position = 0;
     }
 
@@ -31,7 +36,7 @@ public:
     }
 
     /** Number of samples the line holds. */
-    int size() const noexcept { return static_cast<int>(line.size()); }
+    int size() const noexcept { return length; }
 
     /** Where the next sample goes. */
     int writeIndex() const noexcept { return position; }
@@ -43,7 +48,7 @@ public:
     float* data() noexcept { return line.data(); }
 
     /** The sample written `size()` pushes ago: the one the next `push` replaces. */
-    float oldest() const noexcept { return line.empty() ? 0.0f : line[static_cast<std::size_t>(position)]; }
+    float oldest() const noexcept { return length == 0 ? 0.0f : line[static_cast<std::size_t>(position)]; }
 
     /** The line's storage with its write position as a value of its own, for a loop that keeps the position in a
         register: a float stored into the line could be any float, so a position kept in the line would be reloaded
@@ -75,7 +80,7 @@ public:
     /** Writes `x` as the newest sample. */
     void push(float x) noexcept
     {
-        if (line.empty())
+        if (length == 0)
             return;
         line[static_cast<std::size_t>(position)] = x;
         position = position + 1 < size() ? position + 1 : 0;
@@ -131,15 +136,25 @@ public:
             std::fill(out, out + count, 0.0f);
             return;
         }
-        int index[kMost] = {};
-        float f[kMost] = {}, before[kMost] = {}, p0[kMost] = {}, p1[kMost] = {}, p2[kMost] = {};
+        // Every lane of these is written before it is read.
+        int index[kMost];
+        float f[kMost], before[kMost], p0[kMost], p1[kMost], p2[kMost];
         // `locate` without its branches, so that the positions of every read are worked out side by side.
         const int n = size();
         const double last = static_cast<double>(n - 1);
         const double length = static_cast<double>(n);
         // All eight lanes, the unused ones at no delay: a loop of a fixed count the compiler keeps whole as vectors.
         double lanes[kMost] = {};
+#if defined(__AVX2__)
+        // The used lanes taken and the rest left at 0 by masked loads (a copy of a varying count is a slow move).
+        const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i used = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), lane);
+        _mm256_storeu_pd(lanes, _mm256_maskload_pd(delays, _mm256_cvtepi32_epi64(_mm256_castsi256_si128(used))));
+        _mm256_storeu_pd(lanes + 4,
+                         _mm256_maskload_pd(delays + 4, _mm256_cvtepi32_epi64(_mm256_extracti128_si256(used, 1))));
+#else
         std::copy(delays, delays + count, lanes);
+#endif
 #pragma GCC unroll 1
         for (int k = 0; k < kMost; ++k)
         {
@@ -156,9 +171,40 @@ public:
             f[k] = 1.0f < above ? 1.0f : above;
             index[k] = i >= n ? i - n : i;
         }
+        const float* d = line.data();
+#if defined(__AVX2__)
+        // Mostly no read's four neighbours cross the line's ends: then each read's neighbours are four floats in a
+        // row, one load, and four reads' loads turn into the four neighbour rows with one transpose. The unused
+        // lanes read from the front of the line, which is always there.
+        const __m256i at =
+            _mm256_blendv_epi8(_mm256_set1_epi32(1), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(index)), used);
+        const __m256i inside = _mm256_and_si256(_mm256_cmpgt_epi32(at, _mm256_setzero_si256()),
+                                                _mm256_cmpgt_epi32(_mm256_set1_epi32(n - 2), at));
+        if (_mm256_movemask_epi8(inside) == -1)
+        {
+            int first[kMost];
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(first), _mm256_sub_epi32(at, _mm256_set1_epi32(1)));
+            for (int g = 0; g < kMost; g += 4)
+            {
+                __m128 r0 = _mm_loadu_ps(d + first[g]);
+                __m128 r1 = _mm_loadu_ps(d + first[g + 1]);
+                __m128 r2 = _mm_loadu_ps(d + first[g + 2]);
+                __m128 r3 = _mm_loadu_ps(d + first[g + 3]);
+                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                _mm_storeu_ps(before + g, r0);
+                _mm_storeu_ps(p0 + g, r1);
+                _mm_storeu_ps(p1 + g, r2);
+                _mm_storeu_ps(p2 + g, r3);
+            }
+            float all[kMost];
+            for (int k = 0; k < kMost; ++k)
+                all[k] = cubic(before[k], p0[k], p1[k], p2[k], f[k]);
+            _mm256_maskstore_ps(out, used, _mm256_loadu_ps(all));
+            return;
+        }
+#endif
         // The neighbours' indices wrapped without a branch (an index from `locate` lies in 0..n - 1), so that the
         // four loads of every read can go side by side.
-        const float* d = line.data();
         for (int k = 0; k < count; ++k)
         {
             const int i = index[k];
@@ -217,6 +263,7 @@ private:
     }
 
     std::vector<float> line;
+    int length = 0; ///< line.size(), kept as a value: a push or read needs no count worked out from the storage
     int position = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "dsp/Hermite.h"
 #include "dsp/OnePole.h"
 #include "dsp/Random.h"
+#include "dsp/Tanh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -120,8 +121,10 @@ void Wear::update(float amount, float second, double sampleRate) noexcept
     target[kSatK] = k;
     target[kSatDrive] = 4.0f * k + 1.0f;
     target[kSatBias] = 0.18f * k;
-    target[kSatOffset] = std::tanh(target[kSatBias]);
-    target[kSatScale] = 0.22f / std::max(std::tanh(0.22f * target[kSatDrive] + target[kSatBias]) - target[kSatOffset], 1e-4f);
+    // The curve's anchors take the same tanh as each sample does, so that 0.22 still passes through unchanged.
+    target[kSatOffset] = dsp::fastTanh(target[kSatBias]);
+    target[kSatScale] =
+        0.22f / std::max(dsp::fastTanh(0.22f * target[kSatDrive] + target[kSatBias]) - target[kSatOffset], 1e-4f);
     dropJ = 2.05f * dropF + 0.15f;
     dropD = 0.85f * dropF;
 
@@ -159,10 +162,19 @@ void Wear::reset() noexcept
 
 float Wear::saturate(float y) const noexcept
 {
+    return saturated(y);
+}
+
+// Inlined into each sample's two calls.
+[[gnu::always_inline]] inline float Wear::saturated(float y) const noexcept
+{
     const float k = current[kSatK];
     if (k <= 1e-5f)
         return y;
-    return y + k * (current[kSatScale] * (std::tanh(current[kSatDrive] * y + current[kSatBias]) - current[kSatOffset]) - y);
+    // The polynomial and exponential tanh: the library's goes through expm1 and was a fifth of the filter's cost.
+    return y +
+           k * (current[kSatScale] * (dsp::fastTanh(current[kSatDrive] * y + current[kSatBias]) - current[kSatOffset]) -
+                y);
 }
 
 void Wear::processSample(float& left, float& right) noexcept
@@ -285,8 +297,8 @@ void Wear::processSample(float& left, float& right) noexcept
 
     if (current[kSatK] > 1e-5f)
     {
-        y[0] = saturate(y[0]);
-        y[1] = saturate(y[1]);
+        y[0] = saturated(y[0]);
+        y[1] = saturated(y[1]);
     }
 
     if (dropActing)

@@ -60,6 +60,8 @@ public:
     static float fastSine(float phase) noexcept;
 
 private:
+    float saturated(float y) const noexcept;
+
     enum Shaped
     {
         kWowDepth,

@@ -223,6 +223,7 @@ inline WalbineEngine::Block WalbineEngine::beginBlock() noexcept
     k.msToSamples = static_cast<float>(fs / 1000.0);
     k.washTapA = 0.149 * fs;
     k.washTapB = 0.211 * fs;
+    k.washTapsWhole = std::floor(k.washTapA) == k.washTapA && std::floor(k.washTapB) == k.washTapB;
     k.invFs = static_cast<float>(1.0 / fs);
     return k;
 }
@@ -401,7 +402,10 @@ inline void WalbineEngine::trailAndWash(const Block& k, float wash, float& left,
         toward(tapState[t], tapOut[t], tapCoefficient[t]);
         sum += tapLevel[t] * tapState[t] * kTrailW[t];
     }
-    const float echo = 0.5f * (washLine.readCubic(k.washTapA) + washLine.readCubic(k.washTapB));
+    // At a whole delay the cubic curve passes through the sample itself (the line holds finite values, never -0),
+    // so there the plain read gives the same value for less.
+    const float echo = k.washTapsWhole ? 0.5f * (washLine.read(k.washTapA) + washLine.read(k.washTapB))
+                                       : 0.5f * (washLine.readCubic(k.washTapA) + washLine.readCubic(k.washTapB));
     toward(washState, echo, k.washCoefficient);
     washLine.push(stored(tolvane::dsp::fastTanh((0.85f * sum + 0.72f * wash * washState) * 0.75f) * 1.33f));
 

@@ -120,6 +120,7 @@ private:
         float trailGlide = 0.0f, kickDecay = 0.0f, washCoefficient = 0.0f, compFast = 0.0f, compSlow = 0.0f;
         float msToSamples = 48.0f;
         double washTapA = 0.0, washTapB = 0.0;
+        bool washTapsWhole = false; ///< both wash taps lie on samples (48 and 96 kHz): the curve gives the samples
         float invFs = 0.0f;
     };
     /** The wash amount of a sample and the wet and dry gains it leaves. */

@@ -193,6 +193,23 @@ TEST(DelayLine, CubicReadsPassThroughTheSamplesAndAgreeInBatches)
     for (std::size_t k = 0; k < odd.size(); ++k)
         EXPECT_EQ(oddBatch[k], line.readCubic(odd[k])) << odd[k];
 
+    // Batches of every size whose reads all lie clear of the ends (the neighbours loaded four at a time) give
+    // what single reads give too, on samples that are no curve.
+    DelayLine wide;
+    wide.resize(64);
+    for (int i = 0; i < 90; ++i)
+        wide.push(std::sin(static_cast<float>(i) * 0.77f) + 0.01f * static_cast<float>(i % 7));
+    const std::vector<double> clear{3.25, 17.5, 9.0, 40.125, 5.75, 22.0, 33.3, 12.6};
+    for (int count = 1; count <= 8; ++count)
+    {
+        std::vector<float> some(8, -7.0f);
+        wide.readCubic(clear.data(), some.data(), count);
+        for (int k = 0; k < 8; ++k)
+            EXPECT_EQ(some[static_cast<std::size_t>(k)],
+                      k < count ? wide.readCubic(clear[static_cast<std::size_t>(k)]) : -7.0f)
+                << count << " reads, lane " << k;
+    }
+
     DelayLine tiny;
     tiny.resize(3);
     EXPECT_EQ(tiny.readCubic(1.0), 0.0f);
