@@ -323,7 +323,12 @@ void DistrowEngine::process(const float* inL, const float* inR, float* outL, flo
                 smooth[c][i] = s.inputSmooth; // what the gate hears at this sample
             }
         for (int c = 0; c < 2; ++c)
+        {
             states[c]->oversampling.up(base[c], high[c], m);
+            // An odd chunk fills half of the last eight steps; the rest are shuffled along unused, so give them a
+            // value rather than whatever the stack held.
+            std::fill(high[c] + 4 * m, high[c] + ((4 * m + 7) & ~7), 0.0f);
+        }
         for (int t = 0; t < 4 * m; t += 8)
         {
             const Floats8 l = loadFour(high[0] + t), r = loadFour(high[1] + t);
