@@ -2,6 +2,7 @@
 
 #include "dsp/DcBlocker.h"
 #include "dsp/OnePole.h"
+#include "dsp/Tanh.h"
 #include "dsp/Xorshift.h"
 
 #include <algorithm>
@@ -317,6 +318,13 @@ FloatLanes<C> coreLanes(
     const FloatLanes<C> h3 = clipLanes<C>(-z, s, &State::prevClip3, level);
     const FloatLanes<C> presence = onePoleLanes<C>(h3, s, &State::presenceLp, &State::presenceCoeff);
     return softLanes<C>(presence, s, &State::prevSoft3, 1.75f);
+}
+
+/** The ADT tape's saturation. The library's tanh goes through expm1 and cost a tenth of the mode; kept out of
+    line like the library call it replaces, so the delay arithmetic around it compiles as before. */
+[[gnu::noinline]] float tapeSaturation(float x) noexcept
+{
+    return tolvane::dsp::fastTanh(x);
 }
 
 /** Linear interpolation in a ring at `p − delay`, p a whole write position and delay ≥ 0 in samples. The delay's
@@ -818,8 +826,8 @@ void SodrinEngine::renderDetuneOrAdt(const float* inL, float* outL, float* outR,
             const float r2 = uniform(adtRandom);
             tolvane::dsp::glide(walkL, r1, 0.02f);
             tolvane::dsp::glide(walkR, r2, 0.02f);
-            const float tapL = std::tanh(adtDrive * readRing(ampRing, p, 12.0f * walkL + adtBaseL + wow));
-            const float tapR = std::tanh(adtDrive * readRing(ampRing, p, 12.0f * walkR + adtBaseR - wow));
+            const float tapL = tapeSaturation(adtDrive * readRing(ampRing, p, 12.0f * walkL + adtBaseL + wow));
+            const float tapR = tapeSaturation(adtDrive * readRing(ampRing, p, 12.0f * walkR + adtBaseR - wow));
             outL[i] = (y + tapL) * 0.66f;
             outR[i] = (y + tapR) * 0.66f;
         }
