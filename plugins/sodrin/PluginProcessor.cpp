@@ -189,15 +189,20 @@ SodrinAudioProcessor::DecodedIR SodrinAudioProcessor::decode(const juce::File& f
 
 void SodrinAudioProcessor::install(DecodedIR&& decoded)
 {
-    irLoaded.store(true);
     if (preparedRate <= 0.0)
+    {
+        irLoaded.store(true);
         return;
+    }
     juce::AudioBuffer<float> response = decoded.sampleRate != preparedRate
                                             ? resampled(decoded.buffer, decoded.sampleRate, preparedRate)
                                             : std::move(decoded.buffer);
     convolution.offer(std::make_unique<neural::ir::ChannelResponse>(response.getArrayOfReadPointers(),
                                                                     response.getNumChannels(), response.getNumSamples(),
                                                                     normalisation(response), preparedChannels));
+    // Only now: a block that saw the flag before the offer would play what the convolver held (at first nothing,
+    // the raw amp) while the response was being made.
+    irLoaded.store(true);
 }
 
 void SodrinAudioProcessor::reloadIRForCurrentSpec()
