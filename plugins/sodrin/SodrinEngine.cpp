@@ -171,19 +171,30 @@ bool anyLane(IntLanes<C> mask) noexcept
 template <int C>
 using Chains = std::array<SodrinEngine::State*, C>;
 
+/** Each chain's member `value` in that chain's four lanes. Built from one broadcast per chain: filled lane by
+    lane, the compiler inserts the value four times over. */
+template <int C>
+FloatLanes<C> chainLanes(const Chains<C>& s, float SodrinEngine::State::*value) noexcept
+{
+#if defined(__AVX__)
+    if constexpr (C == 2)
+        return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_set1_ps(s[0]->*value)), _mm_set1_ps(s[1]->*value), 1);
+#endif
+    FloatLanes<C> k;
+    for (int c = 0; c < C; ++c)
+        for (int i = 0; i < 4; ++i)
+            k[4 * c + i] = s[static_cast<std::size_t>(c)]->*value;
+    return k;
+}
+
 /** Each lane's previous input: the chain's stored one (the member `memory`), then the group's first three; the
     group's last input becomes the stored one. */
 template <int C>
 FloatLanes<C> previousOf(FloatLanes<C> u, const Chains<C>& s, float SodrinEngine::State::*memory) noexcept
 {
-    FloatLanes<C> stored;
+    const FloatLanes<C> stored = chainLanes<C>(s, memory);
     for (int c = 0; c < C; ++c)
-    {
-        float& m = s[static_cast<std::size_t>(c)]->*memory;
-        for (int k = 0; k < 4; ++k)
-            stored[4 * c + k] = m;
-        m = u[4 * c + 3];
-    }
+        s[static_cast<std::size_t>(c)]->*memory = u[4 * c + 3];
     // One shuffle: lane 4c from the stored value, lanes 4c + 1 .. 4c + 3 from the group's lanes before them.
     if constexpr (C == 1)
         return __builtin_shufflevector(u, stored, 4, 0, 1, 2);
@@ -253,17 +264,6 @@ clipLanes(FloatLanes<C> u, const Chains<C>& s, float SodrinEngine::State::*memor
     return y;
 }
 
-/** Each chain's coefficient (a member of its state) in that chain's four lanes. */
-template <int C>
-FloatLanes<C> coefficientsOf(const Chains<C>& s, float SodrinEngine::State::*coefficient) noexcept
-{
-    FloatLanes<C> k;
-    for (int c = 0; c < C; ++c)
-        for (int i = 0; i < 4; ++i)
-            k[4 * c + i] = s[static_cast<std::size_t>(c)]->*coefficient;
-    return k;
-}
-
 /** A one-pole low-pass (state and coefficient members of each chain's state) over each chain's four lanes. */
 template <int C>
 [[gnu::always_inline]] inline FloatLanes<C> onePoleLanes(FloatLanes<C> in,
@@ -274,7 +274,7 @@ template <int C>
     // Through plain arrays: the recurrence then reads and writes memory instead of moving single lanes. Written
     // v = v (1 - c) + c x: the products with the inputs are off the chain of dependent steps, which is then one
     // multiply-add per sample instead of a subtraction and a multiply-add.
-    const FloatLanes<C> share = in * coefficientsOf<C>(s, coefficient);
+    const FloatLanes<C> share = in * chainLanes<C>(s, coefficient);
     alignas(32) float x[4 * C], y[4 * C];
     std::memcpy(x, &share, sizeof x);
     float v[C], keep[C];
