@@ -684,11 +684,13 @@ SodrinEngine::Front SodrinEngine::front(State& s, float x, float inGain, float b
     return f;
 }
 
-float SodrinEngine::back(State& s, float x, const float* core, bool cabOn) noexcept
+float SodrinEngine::down(State& s, const float* core) const noexcept
 {
-    // Back down to the device rate.
-    float y = s.oversampling.down(core) * outputGain;
+    return s.oversampling.down(core) * outputGain;
+}
 
+float SodrinEngine::tail(State& s, float x, float y, float env, bool cabOn) noexcept
+{
     for (Biquad& bq : s.tone)
         y = bq.process(y);
     if (cabOn)
@@ -703,7 +705,6 @@ float SodrinEngine::back(State& s, float x, const float* core, bool cabOn) noexc
         s.gateGain = 1.0f;
     else
     {
-        const float env = std::max(s.envFast, s.envSlow);
         s.gatePeak = env > s.gatePeak ? env : s.gatePeak * peakDecay;
         const float thr = std::clamp(s.gatePeak * gateThrScale, gateMinThr, gateMaxThr);
         const float kk = s.gateOpen ? 0.7071f : 1.4142f;
@@ -730,14 +731,40 @@ float SodrinEngine::back(State& s, float x, const float* core, bool cabOn) noexc
     s.dryRing[s.dryPos] = x;
     const float dry = s.dryRing[s.dryPos + 32 - kDryDelay];
     s.dryPos = static_cast<std::int32_t>(s.dryRing.wrap(s.dryPos + 1));
-    const float result = dry + (o - dry) * params.mix;
+    return dry + (o - dry) * params.mix;
+}
 
+float SodrinEngine::back(State& s, float x, const float* core, bool cabOn) noexcept
+{
+    const float y = down(s, core);
+    const float result = tail(s, x, y, std::max(s.envFast, s.envSlow), cabOn);
     if (isNonFinite(result))
     {
         s.resetRunning();
         return 0.0f;
     }
     return result;
+}
+
+void SodrinEngine::finishChain(State& s, const Stretch& st, int c, float* out, int m, const Player& player,
+                               bool cabOn) noexcept
+{
+    for (int i = 0; i < m; ++i)
+    {
+        const float result = tail(s, st.x[c][i], st.y[c][i], st.env[c][i], cabOn);
+        if (!isNonFinite(result))
+        {
+            out[i] = result;
+            continue;
+        }
+        // The chain starts again from rest, as it would have sample by sample: the rest of the stretch, whose
+        // first pass ran on the state that failed, goes through the chain again one sample at a time.
+        s.resetRunning();
+        out[i] = 0.0f;
+        for (int k = i + 1; k < m; ++k)
+            out[k] = ampSample(s, st.x[c][k], player.inGain, player.biasScale, player.stageGain, cabOn);
+        return;
+    }
 }
 
 float SodrinEngine::ampSample(State& s, float x, float inGain, float biasScale, float stageGain, bool cabOn) noexcept
@@ -748,8 +775,7 @@ float SodrinEngine::ampSample(State& s, float x, float inGain, float biasScale, 
     return back(s, x, core, cabOn);
 }
 
-void SodrinEngine::ampPair(
-    float xl, float xr, float inGainR, float biasScaleR, bool cabOn, float& yl, float& yr) noexcept
+void SodrinEngine::corePair(float xl, float xr, float inGainR, float biasScaleR, Stretch& st, int i) noexcept
 {
     const Front fl = front(left, xl, 1.0f, 1.0f);
     const Front fr = front(right, xr, inGainR, biasScaleR);
@@ -761,8 +787,19 @@ void SodrinEngine::ampPair(
     const FloatLanes<2> y = coreLanes<2>(*this, {&left, &right}, x, bias, gain);
     const float coreL[4]{y[0], y[1], y[2], y[3]};
     const float coreR[4]{y[4], y[5], y[6], y[7]};
-    yl = back(left, xl, coreL, cabOn);
-    yr = back(right, xr, coreR, cabOn);
+    st.x[0][i] = xl, st.x[1][i] = xr;
+    st.y[0][i] = down(left, coreL), st.y[1][i] = down(right, coreR);
+    st.env[0][i] = std::max(left.envFast, left.envSlow), st.env[1][i] = std::max(right.envFast, right.envSlow);
+}
+
+void SodrinEngine::coreOne(State& s, float x, const Player& player, Stretch& st, int i) noexcept
+{
+    const Front f = front(s, x, player.inGain, player.biasScale);
+    float core[4];
+    osChain4(s, f.core, f.bias, player.stageGain, core);
+    st.x[0][i] = x;
+    st.y[0][i] = down(s, core);
+    st.env[0][i] = std::max(s.envFast, s.envSlow);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -802,10 +839,20 @@ void SodrinEngine::renderDetuneOrAdt(const float* inL, float* outL, float* outR,
         return weight * first + (1.0f - weight) * second;
     };
 
-    for (int i = 0; i < n; ++i)
+    const Player player{1.0f, 1.0f, stageGainL};
+    for (int start = 0; start < n; start += kStretch)
     {
+        const int m = std::min(kStretch, n - start);
+        Stretch st;
+        for (int i = 0; i < m; ++i)
+            coreOne(left, inL[start + i], player, st, i);
+        float amp[kStretch];
+        finishChain(left, st, 0, amp, m, player, cabOn);
+        for (int j = 0; j < m; ++j)
+        {
+        const int i = start + j;
         const std::int32_t p = p0 + i;
-        const float y = ampSample(left, inL[i], 1.0f, 1.0f, stageGainL, cabOn);
+        const float y = amp[j];
         ampRing[p] = y;
         if (detune)
         {
@@ -831,6 +878,7 @@ void SodrinEngine::renderDetuneOrAdt(const float* inL, float* outL, float* outR,
             outL[i] = (y + tapL) * 0.66f;
             outR[i] = (y + tapR) * 0.66f;
         }
+        }
     }
 }
 
@@ -842,39 +890,58 @@ void SodrinEngine::renderSplit(const float* inL, const float* inR, float* outL, 
         inRing[q0 + i] = inL[i];
 
     // The two chains share nothing: they run side by side, each reading its input before its output is written.
+    // A stretch of samples goes through the front ends and cores first, then through the filters, gates and
+    // mixes, so the filters' recurrences of successive samples overlap instead of waiting behind each core.
+    const Player leftPlayer{1.0f, 1.0f, stageGainL};
     if (params.dbl == 0)
     {
-        for (int i = 0; i < n; ++i)
-            ampPair(inL[i], inR[i], 1.0f, 1.0f, cabOn, outL[i], outR[i]);
+        const Player rightPlayer{1.0f, 1.0f, stageGainR};
+        for (int start = 0; start < n; start += kStretch)
+        {
+            const int m = std::min(kStretch, n - start);
+            Stretch st;
+            for (int i = 0; i < m; ++i)
+                corePair(inL[start + i], inR[start + i], 1.0f, 1.0f, st, i);
+            finishChain(left, st, 0, outL + start, m, leftPlayer, cabOn);
+            finishChain(right, st, 1, outR + start, m, rightPlayer, cabOn);
+        }
         return;
     }
 
     // Classic: a second player who plays the same notes again, a little late and never twice alike.
-    for (int i = 0; i < n; ++i)
+    const Player rightPlayer{0.93f, 1.35f, stageGainR};
+    for (int start = 0; start < n; start += kStretch)
     {
-        const std::int32_t p = q0 + i;
-        const float a = std::abs(inRing[p]);
-        onsetFast = a + (onsetFast - a) * (a <= onsetFast ? onsetRelease : onsetAttack);
-        if (onsetHold > 0)
-            --onsetHold;
-        else if (onsetFast > 0.01f && onsetFast > 2.5f * onsetSlow)
+        const int m = std::min(kStretch, n - start);
+        Stretch st;
+        for (int j = 0; j < m; ++j)
         {
-            onsetRandom = tolvane::dsp::xorshift32(onsetRandom);
-            wobbleTarget = uniform(onsetRandom);
-            onsetHold = onsetHoldLength;
+            const std::int32_t p = q0 + start + j;
+            const float a = std::abs(inRing[p]);
+            onsetFast = a + (onsetFast - a) * (a <= onsetFast ? onsetRelease : onsetAttack);
+            if (onsetHold > 0)
+                --onsetHold;
+            else if (onsetFast > 0.01f && onsetFast > 2.5f * onsetSlow)
+            {
+                onsetRandom = tolvane::dsp::xorshift32(onsetRandom);
+                wobbleTarget = uniform(onsetRandom);
+                onsetHold = onsetHoldLength;
+            }
+            onsetSlow = onsetFast + (onsetSlow - onsetFast) * slowCoeff;
+            wobble += std::clamp((wobbleTarget - wobble) * 0.002f, -0.02f, 0.02f);
+            lfo1Phase += lfo1Inc;
+            if (lfo1Phase > kTwoPiF)
+                lfo1Phase -= kTwoPiF;
+            lfo2Phase += lfo2Inc;
+            if (lfo2Phase > kTwoPiF)
+                lfo2Phase -= kTwoPiF;
+            const float delay =
+                (0.15f * std::sin(lfo1Phase) + 0.1f * std::sin(lfo2Phase) + wobble) * classicDepth + classicBase;
+            const float x = readRing(inRing, p, delay);
+            corePair(inL[start + j], x, rightPlayer.inGain, rightPlayer.biasScale, st, j);
         }
-        onsetSlow = onsetFast + (onsetSlow - onsetFast) * slowCoeff;
-        wobble += std::clamp((wobbleTarget - wobble) * 0.002f, -0.02f, 0.02f);
-        lfo1Phase += lfo1Inc;
-        if (lfo1Phase > kTwoPiF)
-            lfo1Phase -= kTwoPiF;
-        lfo2Phase += lfo2Inc;
-        if (lfo2Phase > kTwoPiF)
-            lfo2Phase -= kTwoPiF;
-        const float delay =
-            (0.15f * std::sin(lfo1Phase) + 0.1f * std::sin(lfo2Phase) + wobble) * classicDepth + classicBase;
-        const float x = readRing(inRing, p, delay);
-        ampPair(inL[i], x, 0.93f, 1.35f, cabOn, outL[i], outR[i]);
+        finishChain(left, st, 0, outL + start, m, leftPlayer, cabOn);
+        finishChain(right, st, 1, outR + start, m, rightPlayer, cabOn);
     }
 }
 

@@ -176,12 +176,42 @@ private:
     /** `ampSample` up to the core: input conditioning, weight network, sag, drift, drive shelf, upsampling. */
     Front front(State& s, float x, float inGain, float biasScale) noexcept;
 
-    /** `ampSample` after the core: decimation, tone and cabinet filters, DC blocker, gate and mix. */
+    /** A chain's part in a stretch: its first-player or second-player input gain, bias scale and stage gain. */
+    struct Player
+    {
+        float inGain, biasScale, stageGain;
+    };
+
+    /** The samples a block is rendered in: each stretch goes through the front ends and cores first, keeping
+        here each chain's input, decimated core output and envelope per sample, then through the rest. */
+    static constexpr int kStretch = 64;
+    struct Stretch
+    {
+        float x[2][kStretch];
+        float y[2][kStretch];
+        float env[2][kStretch];
+    };
+
+    /** The core's four oversampled samples back down to the device rate, at the output level. */
+    float down(State& s, const float* core) const noexcept;
+
+    /** `ampSample` after the decimation: tone and cabinet filters, DC blocker, gate (on the envelope `env`) and
+        mix against the input `x`. The result may be non-finite; the callers reset the chain then. */
+    float tail(State& s, float x, float y, float env, bool cabOn) noexcept;
+
+    /** `ampSample` after the core: `down`, then `tail`, and a chain whose result is not finite starts again. */
     float back(State& s, float x, const float* core, bool cabOn) noexcept;
 
-    /** `ampSample` on both chains at once (the left as the first player, the right with `inGainR` and
-        `biasScaleR`), their cores side by side in one vector. */
-    void ampPair(float xl, float xr, float inGainR, float biasScaleR, bool cabOn, float& yl, float& yr) noexcept;
+    /** The first pass on both chains at once (the left as the first player, the right with `inGainR` and
+        `biasScaleR`), their cores side by side in one vector, into sample i of the stretch. */
+    void corePair(float xl, float xr, float inGainR, float biasScaleR, Stretch& st, int i) noexcept;
+
+    /** The first pass on one chain into the stretch's first lane. */
+    void coreOne(State& s, float x, const Player& player, Stretch& st, int i) noexcept;
+
+    /** The second pass of chain lane c over m samples of the stretch into `out`. */
+    void finishChain(State& s, const Stretch& st, int c, float* out, int m, const Player& player,
+                     bool cabOn) noexcept;
 
     void resetDoubler() noexcept;
     void renderDetuneOrAdt(const float* inL, float* outL, float* outR, int n, bool cabOn) noexcept;
