@@ -775,31 +775,37 @@ float SodrinEngine::ampSample(State& s, float x, float inGain, float biasScale, 
     return back(s, x, core, cabOn);
 }
 
-void SodrinEngine::corePair(float xl, float xr, float inGainR, float biasScaleR, Stretch& st, int i) noexcept
+void SodrinEngine::frontInto(State& s, float x, const Player& player, Stretch& st, int c, int i) noexcept
 {
-    const Front fl = front(left, xl, 1.0f, 1.0f);
-    const Front fr = front(right, xr, inGainR, biasScaleR);
-    const FloatLanes<2> x{fl.core[0], fl.core[1], fl.core[2], fl.core[3],
-                          fr.core[0], fr.core[1], fr.core[2], fr.core[3]};
-    const FloatLanes<2> bias{fl.bias, fl.bias, fl.bias, fl.bias, fr.bias, fr.bias, fr.bias, fr.bias};
+    const Front f = front(s, x, player.inGain, player.biasScale);
+    st.x[c][i] = x;
+    std::memcpy(st.up[c][i], f.core.data(), sizeof st.up[c][i]);
+    st.bias[c][i] = f.bias;
+    st.env[c][i] = std::max(s.envFast, s.envSlow);
+}
+
+void SodrinEngine::corePair(Stretch& st, int i) noexcept
+{
+    const float* ul = st.up[0][i];
+    const float* ur = st.up[1][i];
+    const float bl = st.bias[0][i], br = st.bias[1][i];
+    const FloatLanes<2> x{ul[0], ul[1], ul[2], ul[3], ur[0], ur[1], ur[2], ur[3]};
+    const FloatLanes<2> bias{bl, bl, bl, bl, br, br, br, br};
     const FloatLanes<2> gain{stageGainL, stageGainL, stageGainL, stageGainL,
                              stageGainR, stageGainR, stageGainR, stageGainR};
     const FloatLanes<2> y = coreLanes<2>(*this, {&left, &right}, x, bias, gain);
     const float coreL[4]{y[0], y[1], y[2], y[3]};
     const float coreR[4]{y[4], y[5], y[6], y[7]};
-    st.x[0][i] = xl, st.x[1][i] = xr;
-    st.y[0][i] = down(left, coreL), st.y[1][i] = down(right, coreR);
-    st.env[0][i] = std::max(left.envFast, left.envSlow), st.env[1][i] = std::max(right.envFast, right.envSlow);
+    st.y[0][i] = down(left, coreL);
+    st.y[1][i] = down(right, coreR);
 }
 
-void SodrinEngine::coreOne(State& s, float x, const Player& player, Stretch& st, int i) noexcept
+void SodrinEngine::coreOne(State& s, float stageGain, Stretch& st, int i) noexcept
 {
-    const Front f = front(s, x, player.inGain, player.biasScale);
+    const float* u = st.up[0][i];
     float core[4];
-    osChain4(s, f.core, f.bias, player.stageGain, core);
-    st.x[0][i] = x;
+    osChain4(s, {u[0], u[1], u[2], u[3]}, st.bias[0][i], stageGain, core);
     st.y[0][i] = down(s, core);
-    st.env[0][i] = std::max(s.envFast, s.envSlow);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -845,7 +851,9 @@ void SodrinEngine::renderDetuneOrAdt(const float* inL, float* outL, float* outR,
         const int m = std::min(kStretch, n - start);
         Stretch st;
         for (int i = 0; i < m; ++i)
-            coreOne(left, inL[start + i], player, st, i);
+            frontInto(left, inL[start + i], player, st, 0, i);
+        for (int i = 0; i < m; ++i)
+            coreOne(left, stageGainL, st, i);
         float amp[kStretch];
         finishChain(left, st, 0, amp, m, player, cabOn);
         for (int j = 0; j < m; ++j)
@@ -901,7 +909,12 @@ void SodrinEngine::renderSplit(const float* inL, const float* inR, float* outL, 
             const int m = std::min(kStretch, n - start);
             Stretch st;
             for (int i = 0; i < m; ++i)
-                corePair(inL[start + i], inR[start + i], 1.0f, 1.0f, st, i);
+            {
+                frontInto(left, inL[start + i], leftPlayer, st, 0, i);
+                frontInto(right, inR[start + i], rightPlayer, st, 1, i);
+            }
+            for (int i = 0; i < m; ++i)
+                corePair(st, i);
             finishChain(left, st, 0, outL + start, m, leftPlayer, cabOn);
             finishChain(right, st, 1, outR + start, m, rightPlayer, cabOn);
         }
@@ -938,8 +951,11 @@ void SodrinEngine::renderSplit(const float* inL, const float* inR, float* outL, 
             const float delay =
                 (0.15f * std::sin(lfo1Phase) + 0.1f * std::sin(lfo2Phase) + wobble) * classicDepth + classicBase;
             const float x = readRing(inRing, p, delay);
-            corePair(inL[start + j], x, rightPlayer.inGain, rightPlayer.biasScale, st, j);
+            frontInto(left, inL[start + j], leftPlayer, st, 0, j);
+            frontInto(right, x, rightPlayer, st, 1, j);
         }
+        for (int j = 0; j < m; ++j)
+            corePair(st, j);
         finishChain(left, st, 0, outL + start, m, leftPlayer, cabOn);
         finishChain(right, st, 1, outR + start, m, rightPlayer, cabOn);
     }

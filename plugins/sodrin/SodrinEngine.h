@@ -182,15 +182,21 @@ private:
         float inGain, biasScale, stageGain;
     };
 
-    /** The samples a block is rendered in: each stretch goes through the front ends and cores first, keeping
-        here each chain's input, decimated core output and envelope per sample, then through the rest. */
+    /** The samples a block is rendered in: each stretch goes through the front ends first, keeping here each
+        chain's input, four oversampled samples, bias and envelope per sample, then through the cores (keeping
+        their decimated outputs), then through the rest. */
     static constexpr int kStretch = 64;
     struct Stretch
     {
         float x[2][kStretch];
-        float y[2][kStretch];
+        float up[2][kStretch][4];
+        float bias[2][kStretch];
         float env[2][kStretch];
+        float y[2][kStretch];
     };
+
+    /** `front` on chain lane c into sample i of the stretch. */
+    void frontInto(State& s, float x, const Player& player, Stretch& st, int c, int i) noexcept;
 
     /** The core's four oversampled samples back down to the device rate, at the output level. */
     float down(State& s, const float* core) const noexcept;
@@ -202,12 +208,11 @@ private:
     /** `ampSample` after the core: `down`, then `tail`, and a chain whose result is not finite starts again. */
     float back(State& s, float x, const float* core, bool cabOn) noexcept;
 
-    /** The first pass on both chains at once (the left as the first player, the right with `inGainR` and
-        `biasScaleR`), their cores side by side in one vector, into sample i of the stretch. */
-    void corePair(float xl, float xr, float inGainR, float biasScaleR, Stretch& st, int i) noexcept;
+    /** The cores of both chains at once on sample i of the stretch, side by side in one vector. */
+    void corePair(Stretch& st, int i) noexcept;
 
-    /** The first pass on one chain into the stretch's first lane. */
-    void coreOne(State& s, float x, const Player& player, Stretch& st, int i) noexcept;
+    /** The core of one chain on sample i of the stretch's first lane. */
+    void coreOne(State& s, float stageGain, Stretch& st, int i) noexcept;
 
     /** The second pass of chain lane c over m samples of the stretch into `out`. */
     void finishChain(State& s, const Stretch& st, int c, float* out, int m, const Player& player,
