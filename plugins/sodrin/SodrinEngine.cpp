@@ -651,7 +651,7 @@ void SodrinEngine::osChain4(
         out[k] = y[k];
 }
 
-SodrinEngine::Front SodrinEngine::front(State& s, float x, float inGain, float biasScale) noexcept
+[[gnu::always_inline]] inline SodrinEngine::Front SodrinEngine::front(State& s, float x, float inGain, float biasScale) noexcept
 {
     // Input conditioning and the weight network.
     const float u = x * 5.0f * pad;
@@ -689,7 +689,7 @@ float SodrinEngine::down(State& s, const float* core) const noexcept
     return s.oversampling.down(core) * outputGain;
 }
 
-float SodrinEngine::tail(State& s, float x, float y, float env, bool cabOn) noexcept
+[[gnu::always_inline]] inline float SodrinEngine::tail(State& s, float x, float y, float env, bool cabOn) noexcept
 {
     for (Biquad& bq : s.tone)
         y = bq.process(y);
@@ -779,18 +779,22 @@ void SodrinEngine::frontInto(State& s, float x, const Player& player, Stretch& s
 {
     const Front f = front(s, x, player.inGain, player.biasScale);
     st.x[c][i] = x;
-    std::memcpy(st.up[c][i], f.core.data(), sizeof st.up[c][i]);
+    std::memcpy(&st.up[i][4 * c], f.core.data(), sizeof f.core);
     st.bias[c][i] = f.bias;
     st.env[c][i] = std::max(s.envFast, s.envSlow);
 }
 
 void SodrinEngine::corePair(Stretch& st, int i) noexcept
 {
-    const float* ul = st.up[0][i];
-    const float* ur = st.up[1][i];
-    const float bl = st.bias[0][i], br = st.bias[1][i];
-    const FloatLanes<2> x{ul[0], ul[1], ul[2], ul[3], ur[0], ur[1], ur[2], ur[3]};
-    const FloatLanes<2> bias{bl, bl, bl, bl, br, br, br, br};
+    FloatLanes<2> x;
+    std::memcpy(&x, st.up[i], sizeof x);
+    FloatLanes<2> bias;
+#if defined(__AVX__)
+    bias = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_set1_ps(st.bias[0][i])), _mm_set1_ps(st.bias[1][i]), 1);
+#else
+    for (int k = 0; k < 4; ++k)
+        bias[k] = st.bias[0][i], bias[4 + k] = st.bias[1][i];
+#endif
     const FloatLanes<2> gain{stageGainL, stageGainL, stageGainL, stageGainL,
                              stageGainR, stageGainR, stageGainR, stageGainR};
     const FloatLanes<2> y = coreLanes<2>(*this, {&left, &right}, x, bias, gain);
@@ -802,7 +806,7 @@ void SodrinEngine::corePair(Stretch& st, int i) noexcept
 
 void SodrinEngine::coreOne(State& s, float stageGain, Stretch& st, int i) noexcept
 {
-    const float* u = st.up[0][i];
+    const float* u = st.up[i];
     float core[4];
     osChain4(s, {u[0], u[1], u[2], u[3]}, st.bias[0][i], stageGain, core);
     st.y[0][i] = down(s, core);

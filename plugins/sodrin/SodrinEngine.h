@@ -189,7 +189,7 @@ private:
     struct Stretch
     {
         float x[2][kStretch];
-        float up[2][kStretch][4];
+        float up[kStretch][8]; // sample i's four oversampled samples of chain c at [i][4c .. 4c + 3]
         float bias[2][kStretch];
         float env[2][kStretch];
         float y[2][kStretch];
