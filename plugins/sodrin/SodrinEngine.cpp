@@ -296,9 +296,10 @@ template <int C>
     return out;
 }
 
-/** The nonlinear core of `osChain` on every lane: x, bias and stage gain per lane. */
+/** The nonlinear core of `osChain` on every lane, up to the second stage's sum w: x, bias and stage gain per
+    lane. */
 template <int C>
-FloatLanes<C> coreLanes(
+[[gnu::always_inline]] inline FloatLanes<C> coreFirstLanes(
     const SodrinEngine& e, const Chains<C>& s, FloatLanes<C> x, FloatLanes<C> bias, FloatLanes<C> stageGain) noexcept
 {
     using State = SodrinEngine::State;
@@ -311,13 +312,31 @@ FloatLanes<C> coreLanes(
     const FloatLanes<C> hp = h1 - onePoleLanes<C>(h1, s, &State::couplingLp, &State::couplingCoeff);
     const FloatLanes<C> inter = onePoleLanes<C>(10.0f * hp, s, &State::interLp, &State::interLpCoeff);
     const FloatLanes<C> a2 = softLanes<C>(inter, s, &State::prevSoft2, 1.3f);
-    const FloatLanes<C> w = hp + a2;
+    return hp + a2;
+}
+
+/** The rest of the core from the second stage's sum w: its states are none of `coreFirstLanes`', so the two
+    halves of successive samples may run interleaved. */
+template <int C>
+[[gnu::always_inline]] inline FloatLanes<C>
+coreSecondLanes(const SodrinEngine& e, const Chains<C>& s, FloatLanes<C> w) noexcept
+{
+    using State = SodrinEngine::State;
+    const float level = e.clipLevel;
     const FloatLanes<C> h2 = clipLanes<C>(-w, s, &State::prevClip2, level);
     const FloatLanes<C> z =
         e.trimDirectGain * h2 + e.trimLowGain * onePoleLanes<C>(h2, s, &State::trimLp, &State::trimCoeff);
     const FloatLanes<C> h3 = clipLanes<C>(-z, s, &State::prevClip3, level);
     const FloatLanes<C> presence = onePoleLanes<C>(h3, s, &State::presenceLp, &State::presenceCoeff);
     return softLanes<C>(presence, s, &State::prevSoft3, 1.75f);
+}
+
+/** The whole nonlinear core of `osChain` on every lane. */
+template <int C>
+FloatLanes<C> coreLanes(
+    const SodrinEngine& e, const Chains<C>& s, FloatLanes<C> x, FloatLanes<C> bias, FloatLanes<C> stageGain) noexcept
+{
+    return coreSecondLanes<C>(e, s, coreFirstLanes<C>(e, s, x, bias, stageGain));
 }
 
 /** The ADT tape's saturation. The library's tanh goes through expm1 and cost a tenth of the mode; kept out of
@@ -784,7 +803,7 @@ void SodrinEngine::frontInto(State& s, float x, const Player& player, Stretch& s
     st.env[c][i] = std::max(s.envFast, s.envSlow);
 }
 
-void SodrinEngine::corePair(Stretch& st, int i) noexcept
+void SodrinEngine::corePairFirst(Stretch& st, int i) noexcept
 {
     FloatLanes<2> x;
     std::memcpy(&x, st.up[i], sizeof x);
@@ -797,7 +816,15 @@ void SodrinEngine::corePair(Stretch& st, int i) noexcept
 #endif
     const FloatLanes<2> gain{stageGainL, stageGainL, stageGainL, stageGainL,
                              stageGainR, stageGainR, stageGainR, stageGainR};
-    const FloatLanes<2> y = coreLanes<2>(*this, {&left, &right}, x, bias, gain);
+    const FloatLanes<2> w = coreFirstLanes<2>(*this, {&left, &right}, x, bias, gain);
+    std::memcpy(st.up[i], &w, sizeof w);
+}
+
+void SodrinEngine::corePairSecond(Stretch& st, int i) noexcept
+{
+    FloatLanes<2> w;
+    std::memcpy(&w, st.up[i], sizeof w);
+    const FloatLanes<2> y = coreSecondLanes<2>(*this, {&left, &right}, w);
     const float coreL[4]{y[0], y[1], y[2], y[3]};
     const float coreR[4]{y[4], y[5], y[6], y[7]};
     st.y[0][i] = down(left, coreL);
@@ -918,7 +945,9 @@ void SodrinEngine::renderSplit(const float* inL, const float* inR, float* outL, 
                 frontInto(right, inR[start + i], rightPlayer, st, 1, i);
             }
             for (int i = 0; i < m; ++i)
-                corePair(st, i);
+                corePairFirst(st, i);
+            for (int i = 0; i < m; ++i)
+                corePairSecond(st, i);
             finishChain(left, st, 0, outL + start, m, leftPlayer, cabOn);
             finishChain(right, st, 1, outR + start, m, rightPlayer, cabOn);
         }
@@ -959,7 +988,9 @@ void SodrinEngine::renderSplit(const float* inL, const float* inR, float* outL, 
             frontInto(right, x, rightPlayer, st, 1, j);
         }
         for (int j = 0; j < m; ++j)
-            corePair(st, j);
+            corePairFirst(st, j);
+        for (int j = 0; j < m; ++j)
+            corePairSecond(st, j);
         finishChain(left, st, 0, outL + start, m, leftPlayer, cabOn);
         finishChain(right, st, 1, outR + start, m, rightPlayer, cabOn);
     }
