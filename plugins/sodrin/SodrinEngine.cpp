@@ -315,20 +315,35 @@ template <int C>
     return hp + a2;
 }
 
-/** The rest of the core from the second stage's sum w: its states are none of `coreFirstLanes`', so the two
-    halves of successive samples may run interleaved. */
+/** The core from the second stage's sum w to the third clip. Its states are none of `coreFirstLanes`' nor
+    `coreLastLanes`', so the parts of successive samples may run interleaved. */
 template <int C>
 [[gnu::always_inline]] inline FloatLanes<C>
-coreSecondLanes(const SodrinEngine& e, const Chains<C>& s, FloatLanes<C> w) noexcept
+coreMiddleLanes(const SodrinEngine& e, const Chains<C>& s, FloatLanes<C> w) noexcept
 {
     using State = SodrinEngine::State;
     const float level = e.clipLevel;
     const FloatLanes<C> h2 = clipLanes<C>(-w, s, &State::prevClip2, level);
     const FloatLanes<C> z =
         e.trimDirectGain * h2 + e.trimLowGain * onePoleLanes<C>(h2, s, &State::trimLp, &State::trimCoeff);
-    const FloatLanes<C> h3 = clipLanes<C>(-z, s, &State::prevClip3, level);
+    return clipLanes<C>(-z, s, &State::prevClip3, level);
+}
+
+/** The core after the third clip: the presence low-pass and the last soft stage. */
+template <int C>
+[[gnu::always_inline]] inline FloatLanes<C> coreLastLanes(const Chains<C>& s, FloatLanes<C> h3) noexcept
+{
+    using State = SodrinEngine::State;
     const FloatLanes<C> presence = onePoleLanes<C>(h3, s, &State::presenceLp, &State::presenceCoeff);
     return softLanes<C>(presence, s, &State::prevSoft3, 1.75f);
+}
+
+/** The rest of the core from the second stage's sum w. */
+template <int C>
+[[gnu::always_inline]] inline FloatLanes<C>
+coreSecondLanes(const SodrinEngine& e, const Chains<C>& s, FloatLanes<C> w) noexcept
+{
+    return coreLastLanes<C>(s, coreMiddleLanes<C>(e, s, w));
 }
 
 /** The whole nonlinear core of `osChain` on every lane. */
@@ -820,11 +835,19 @@ void SodrinEngine::corePairFirst(Stretch& st, int i) noexcept
     std::memcpy(st.up[i], &w, sizeof w);
 }
 
-void SodrinEngine::corePairSecond(Stretch& st, int i) noexcept
+void SodrinEngine::corePairMiddle(Stretch& st, int i) noexcept
 {
     FloatLanes<2> w;
     std::memcpy(&w, st.up[i], sizeof w);
-    const FloatLanes<2> y = coreSecondLanes<2>(*this, {&left, &right}, w);
+    const FloatLanes<2> h3 = coreMiddleLanes<2>(*this, {&left, &right}, w);
+    std::memcpy(st.up[i], &h3, sizeof h3);
+}
+
+void SodrinEngine::corePairSecond(Stretch& st, int i) noexcept
+{
+    FloatLanes<2> h3;
+    std::memcpy(&h3, st.up[i], sizeof h3);
+    const FloatLanes<2> y = coreLastLanes<2>({&left, &right}, h3);
     const float coreL[4]{y[0], y[1], y[2], y[3]};
     const float coreR[4]{y[4], y[5], y[6], y[7]};
     st.y[0][i] = down(left, coreL);
@@ -947,6 +970,8 @@ void SodrinEngine::renderSplit(const float* inL, const float* inR, float* outL, 
             for (int i = 0; i < m; ++i)
                 corePairFirst(st, i);
             for (int i = 0; i < m; ++i)
+                corePairMiddle(st, i);
+            for (int i = 0; i < m; ++i)
                 corePairSecond(st, i);
             finishChain(left, st, 0, outL + start, m, leftPlayer, cabOn);
             finishChain(right, st, 1, outR + start, m, rightPlayer, cabOn);
@@ -989,6 +1014,8 @@ void SodrinEngine::renderSplit(const float* inL, const float* inR, float* outL, 
         }
         for (int j = 0; j < m; ++j)
             corePairFirst(st, j);
+        for (int j = 0; j < m; ++j)
+            corePairMiddle(st, j);
         for (int j = 0; j < m; ++j)
             corePairSecond(st, j);
         finishChain(left, st, 0, outL + start, m, leftPlayer, cabOn);

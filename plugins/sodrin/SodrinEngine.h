@@ -208,11 +208,13 @@ private:
     /** `ampSample` after the core: `down`, then `tail`, and a chain whose result is not finite starts again. */
     float back(State& s, float x, const float* core, bool cabOn) noexcept;
 
-    /** The cores of both chains at once on sample i of the stretch, side by side in one vector: the first half
-        (up to the second stage's sum, which it leaves in place of the oversampled samples), then the second
-        (to the decimated output). The halves share no state, so a stretch runs all first halves, then all
-        second ones. */
+    /** The cores of both chains at once on sample i of the stretch, side by side in one vector, in three parts
+        that share no state: the first (up to the second stage's sum), the middle (to the third clip), each
+        leaving its output in place of the oversampled samples, and the second (to the decimated output). A
+        stretch runs each part on all its samples before the next part, so the parts of successive samples
+        overlap. */
     void corePairFirst(Stretch& st, int i) noexcept;
+    void corePairMiddle(Stretch& st, int i) noexcept;
     void corePairSecond(Stretch& st, int i) noexcept;
 
     /** The core of one chain on sample i of the stretch's first lane. */
