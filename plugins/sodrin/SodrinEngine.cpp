@@ -296,23 +296,38 @@ template <int C>
     return out;
 }
 
-/** The nonlinear core of `osChain` on every lane, up to the second stage's sum w: x, bias and stage gain per
-    lane. */
+/** The core's first stage on every lane: the Miller low-pass, the soft stage and the first clip (x, bias and stage
+    gain per lane). */
 template <int C>
-[[gnu::always_inline]] inline FloatLanes<C> coreFirstLanes(
+[[gnu::always_inline]] inline FloatLanes<C> coreStartLanes(
     const SodrinEngine& e, const Chains<C>& s, FloatLanes<C> x, FloatLanes<C> bias, FloatLanes<C> stageGain) noexcept
 {
     using State = SodrinEngine::State;
-    const float level = e.clipLevel;
     const FloatLanes<C> m = onePoleLanes<C>(x, s, &State::millerLp, &State::millerCoeff);
     const FloatLanes<C> v = (stageGain - 2.0f) * m + bias;
     const FloatLanes<C> a = softLanes<C>(v, s, &State::prevSoft1, 1.8f);
     const FloatLanes<C> t = 2.0f * m + a;
-    const FloatLanes<C> h1 = clipLanes<C>(t, s, &State::prevClip1, level);
+    return clipLanes<C>(t, s, &State::prevClip1, e.clipLevel);
+}
+
+/** From the first clip to the second stage's sum w: the coupling high-pass, the interstage low-pass and the second
+    soft stage. */
+template <int C>
+[[gnu::always_inline]] inline FloatLanes<C> coreCouplingLanes(const Chains<C>& s, FloatLanes<C> h1) noexcept
+{
+    using State = SodrinEngine::State;
     const FloatLanes<C> hp = h1 - onePoleLanes<C>(h1, s, &State::couplingLp, &State::couplingCoeff);
     const FloatLanes<C> inter = onePoleLanes<C>(10.0f * hp, s, &State::interLp, &State::interLpCoeff);
     const FloatLanes<C> a2 = softLanes<C>(inter, s, &State::prevSoft2, 1.3f);
     return hp + a2;
+}
+
+/** The nonlinear core of `osChain` on every lane, up to the second stage's sum w. */
+template <int C>
+[[gnu::always_inline]] inline FloatLanes<C> coreFirstLanes(
+    const SodrinEngine& e, const Chains<C>& s, FloatLanes<C> x, FloatLanes<C> bias, FloatLanes<C> stageGain) noexcept
+{
+    return coreCouplingLanes<C>(s, coreStartLanes<C>(e, s, x, bias, stageGain));
 }
 
 /** The core from the second stage's sum w to the third clip. Its states are none of `coreFirstLanes`' nor
@@ -831,7 +846,15 @@ void SodrinEngine::corePairFirst(Stretch& st, int i) noexcept
 #endif
     const FloatLanes<2> gain{stageGainL, stageGainL, stageGainL, stageGainL,
                              stageGainR, stageGainR, stageGainR, stageGainR};
-    const FloatLanes<2> w = coreFirstLanes<2>(*this, {&left, &right}, x, bias, gain);
+    const FloatLanes<2> h1 = coreStartLanes<2>(*this, {&left, &right}, x, bias, gain);
+    std::memcpy(st.up[i], &h1, sizeof h1);
+}
+
+void SodrinEngine::corePairCoupling(Stretch& st, int i) noexcept
+{
+    FloatLanes<2> h1;
+    std::memcpy(&h1, st.up[i], sizeof h1);
+    const FloatLanes<2> w = coreCouplingLanes<2>({&left, &right}, h1);
     std::memcpy(st.up[i], &w, sizeof w);
 }
 
@@ -852,6 +875,18 @@ void SodrinEngine::corePairSecond(Stretch& st, int i) noexcept
     const float coreR[4]{y[4], y[5], y[6], y[7]};
     st.y[0][i] = down(left, coreL);
     st.y[1][i] = down(right, coreR);
+}
+
+void SodrinEngine::corePairs(Stretch& st, int m) noexcept
+{
+    for (int i = 0; i < m; ++i)
+        corePairFirst(st, i);
+    for (int i = 0; i < m; ++i)
+        corePairCoupling(st, i);
+    for (int i = 0; i < m; ++i)
+        corePairMiddle(st, i);
+    for (int i = 0; i < m; ++i)
+        corePairSecond(st, i);
 }
 
 void SodrinEngine::coreOne(State& s, float stageGain, Stretch& st, int i) noexcept
@@ -967,12 +1002,7 @@ void SodrinEngine::renderSplit(const float* inL, const float* inR, float* outL, 
                 frontInto(left, inL[start + i], leftPlayer, st, 0, i);
                 frontInto(right, inR[start + i], rightPlayer, st, 1, i);
             }
-            for (int i = 0; i < m; ++i)
-                corePairFirst(st, i);
-            for (int i = 0; i < m; ++i)
-                corePairMiddle(st, i);
-            for (int i = 0; i < m; ++i)
-                corePairSecond(st, i);
+            corePairs(st, m);
             finishChain(left, st, 0, outL + start, m, leftPlayer, cabOn);
             finishChain(right, st, 1, outR + start, m, rightPlayer, cabOn);
         }
@@ -1012,12 +1042,7 @@ void SodrinEngine::renderSplit(const float* inL, const float* inR, float* outL, 
             frontInto(left, inL[start + j], leftPlayer, st, 0, j);
             frontInto(right, x, rightPlayer, st, 1, j);
         }
-        for (int j = 0; j < m; ++j)
-            corePairFirst(st, j);
-        for (int j = 0; j < m; ++j)
-            corePairMiddle(st, j);
-        for (int j = 0; j < m; ++j)
-            corePairSecond(st, j);
+        corePairs(st, m);
         finishChain(left, st, 0, outL + start, m, leftPlayer, cabOn);
         finishChain(right, st, 1, outR + start, m, rightPlayer, cabOn);
     }

@@ -208,12 +208,14 @@ private:
     /** `ampSample` after the core: `down`, then `tail`, and a chain whose result is not finite starts again. */
     float back(State& s, float x, const float* core, bool cabOn) noexcept;
 
-    /** The cores of both chains at once on sample i of the stretch, side by side in one vector, in three parts
-        that share no state: the first (up to the second stage's sum), the middle (to the third clip), each
-        leaving its output in place of the oversampled samples, and the second (to the decimated output). A
-        stretch runs each part on all its samples before the next part, so the parts of successive samples
-        overlap. */
+    /** The cores of both chains at once on sample i of the stretch, side by side in one vector, in four parts
+        that share no state: to the first clip, to the second stage's sum, to the third clip (each leaving its
+        output in place of the oversampled samples for the next) and to the decimated output. A stretch runs each
+        part on all its samples before the next part (`corePairs`, over m samples), so the parts of successive
+        samples overlap. */
+    void corePairs(Stretch& st, int m) noexcept;
     void corePairFirst(Stretch& st, int i) noexcept;
+    void corePairCoupling(Stretch& st, int i) noexcept;
     void corePairMiddle(Stretch& st, int i) noexcept;
     void corePairSecond(Stretch& st, int i) noexcept;
 
