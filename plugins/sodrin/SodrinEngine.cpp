@@ -700,7 +700,8 @@ void SodrinEngine::osChain4(
         out[k] = y[k];
 }
 
-[[gnu::always_inline]] inline SodrinEngine::Front SodrinEngine::front(State& s, float x, float inGain, float biasScale) noexcept
+[[gnu::always_inline]] inline SodrinEngine::Front
+SodrinEngine::front(State& s, float x, float inGain, float biasScale) noexcept
 {
     // Input conditioning and the weight network.
     const float u = x * 5.0f * pad;
@@ -795,8 +796,8 @@ float SodrinEngine::back(State& s, float x, const float* core, bool cabOn) noexc
     return result;
 }
 
-void SodrinEngine::finishChain(State& s, const Stretch& st, int c, float* out, int m, const Player& player,
-                               bool cabOn) noexcept
+void SodrinEngine::finishChain(
+    State& s, const Stretch& st, int c, float* out, int m, const Player& player, bool cabOn) noexcept
 {
     for (int i = 0; i < m; ++i)
     {
@@ -947,34 +948,34 @@ void SodrinEngine::renderDetuneOrAdt(const float* inL, float* outL, float* outR,
         finishChain(left, st, 0, amp, m, player, cabOn);
         for (int j = 0; j < m; ++j)
         {
-        const int i = start + j;
-        const std::int32_t p = p0 + i;
-        const float y = amp[j];
-        ampRing[p] = y;
-        if (detune)
-        {
-            detunePhaseUp = wrap(detunePhaseUp + detuneIncUp);
-            detunePhaseDown = wrap(detunePhaseDown + detuneIncDown);
-            outL[i] = (y + head(detunePhaseUp, p)) * 0.70710677f;
-            outR[i] = (y + head(detunePhaseDown, p)) * 0.70710677f;
-        }
-        else
-        {
-            adtPhase += adtInc;
-            if (adtPhase > kTwoPiF)
-                adtPhase -= kTwoPiF;
-            const float wow = std::sin(adtPhase) * adtDepth;
-            adtRandom = tolvane::dsp::xorshift32(adtRandom);
-            const float r1 = uniform(adtRandom);
-            adtRandom = tolvane::dsp::xorshift32(adtRandom);
-            const float r2 = uniform(adtRandom);
-            tolvane::dsp::glide(walkL, r1, 0.02f);
-            tolvane::dsp::glide(walkR, r2, 0.02f);
-            const float tapL = tapeSaturation(adtDrive * readRing(ampRing, p, 12.0f * walkL + adtBaseL + wow));
-            const float tapR = tapeSaturation(adtDrive * readRing(ampRing, p, 12.0f * walkR + adtBaseR - wow));
-            outL[i] = (y + tapL) * 0.66f;
-            outR[i] = (y + tapR) * 0.66f;
-        }
+            const int i = start + j;
+            const std::int32_t p = p0 + i;
+            const float y = amp[j];
+            ampRing[p] = y;
+            if (detune)
+            {
+                detunePhaseUp = wrap(detunePhaseUp + detuneIncUp);
+                detunePhaseDown = wrap(detunePhaseDown + detuneIncDown);
+                outL[i] = (y + head(detunePhaseUp, p)) * 0.70710677f;
+                outR[i] = (y + head(detunePhaseDown, p)) * 0.70710677f;
+            }
+            else
+            {
+                adtPhase += adtInc;
+                if (adtPhase > kTwoPiF)
+                    adtPhase -= kTwoPiF;
+                const float wow = std::sin(adtPhase) * adtDepth;
+                adtRandom = tolvane::dsp::xorshift32(adtRandom);
+                const float r1 = uniform(adtRandom);
+                adtRandom = tolvane::dsp::xorshift32(adtRandom);
+                const float r2 = uniform(adtRandom);
+                tolvane::dsp::glide(walkL, r1, 0.02f);
+                tolvane::dsp::glide(walkR, r2, 0.02f);
+                const float tapL = tapeSaturation(adtDrive * readRing(ampRing, p, 12.0f * walkL + adtBaseL + wow));
+                const float tapR = tapeSaturation(adtDrive * readRing(ampRing, p, 12.0f * walkR + adtBaseR - wow));
+                outL[i] = (y + tapL) * 0.66f;
+                outR[i] = (y + tapR) * 0.66f;
+            }
         }
     }
 }

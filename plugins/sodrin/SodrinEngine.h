@@ -223,8 +223,7 @@ private:
     void coreOne(State& s, float stageGain, Stretch& st, int i) noexcept;
 
     /** The second pass of chain lane c over m samples of the stretch into `out`. */
-    void finishChain(State& s, const Stretch& st, int c, float* out, int m, const Player& player,
-                     bool cabOn) noexcept;
+    void finishChain(State& s, const Stretch& st, int c, float* out, int m, const Player& player, bool cabOn) noexcept;
 
     void resetDoubler() noexcept;
     void renderDetuneOrAdt(const float* inL, float* outL, float* outR, int n, bool cabOn) noexcept;
