@@ -1,6 +1,6 @@
 // The cost of Sodrin's whole block: the shell, the engine (two amp chains around the four-times oversampled
-// core) and, with "IR", JUCE's zero-latency convolver. The counter "core" is the time per block divided by the
-// block's duration: the share of one core the pedal takes (64 samples last 1.333 ms at 48 kHz).
+// core) and, with "IR", the zero-latency partitioned convolver. The counter "core" is the time per block divided
+// by the block's duration: the share of one core the pedal takes (64 samples last 1.333 ms at 48 kHz).
 #include "bench/ProcessorFeed.h"
 #include "plugins/sodrin/PluginProcessor.h"
 

@@ -43,6 +43,38 @@ std::pair<int, int> audibleRange(const juce::AudioBuffer<float>& buffer)
     }
     return begin < end ? std::pair{begin, end} : std::pair{0, 0};
 }
+
+/** `buffer` at `from` Hz read again at `to` Hz by JUCE's resampling source, `length / (from / to)` samples long
+    (rounded, at least one). */
+juce::AudioBuffer<float> resampled(const juce::AudioBuffer<float>& buffer, double from, double to)
+{
+    const double ratio = from / to;
+    juce::AudioBuffer<float> source(buffer);
+    juce::MemoryAudioSource memory(source, false);
+    juce::ResamplingAudioSource resampler(&memory, false, buffer.getNumChannels());
+    const int length = juce::roundToInt(std::max(1.0, buffer.getNumSamples() / ratio));
+    resampler.setResamplingRatio(ratio);
+    resampler.prepareToPlay(length, from);
+    juce::AudioBuffer<float> result(buffer.getNumChannels(), length);
+    resampler.getNextAudioBlock({&result, 0, length});
+    return result;
+}
+
+/** The gain that brings the louder channel's energy (its sum of squares, added in order in single precision) to
+    0.125²; 1 for a response with almost none. */
+float normalisation(const juce::AudioBuffer<float>& buffer)
+{
+    float loudest = 0.0f;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        const float* data = buffer.getReadPointer(channel);
+        float energy = 0.0f;
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            energy += data[i] * data[i];
+        loudest = std::max(loudest, energy);
+    }
+    return loudest < 1e-8f ? 1.0f : 0.125f / std::sqrt(loudest);
+}
 } // namespace
 
 SodrinAudioProcessor::SodrinAudioProcessor()
@@ -78,31 +110,16 @@ tolvane::pedal::StateHooks SodrinAudioProcessor::stateHooks()
 void SodrinAudioProcessor::prepared(double sampleRate, int maxBlock)
 {
     const int outs = std::max(1, getTotalNumOutputChannels());
-    const int convolverChannels = std::min(2, outs);
     preparedRate = tolvane::dsp::usableRate(sampleRate);
     preparedBlock = std::max(1, maxBlock);
-    preparedChannels = convolverChannels;
-    const juce::dsp::ProcessSpec spec{preparedRate, static_cast<juce::uint32>(preparedBlock),
-                                      static_cast<juce::uint32>(outs)};
-    convolution.prepare(spec);
-    convolution.reset();
-    irShadowBuffer.setSize(convolverChannels, preparedBlock);
+    preparedChannels = std::min(2, outs);
+    convolution.prepare(static_cast<int>(0.05 * preparedRate), preparedBlock);
+    irShadowBuffer.setSize(preparedChannels, preparedBlock);
     irShadowBuffer.clear();
-    irFadeSamples = static_cast<int>(0.05 * preparedRate) + 1;
-    irGiveUpSamples = static_cast<int>(2.0 * preparedRate);
 
-    const std::uint32_t serialBefore = irLoadSerial.load();
+    // No block runs now: the response made for this rate is taken at once, without a fade from the last one.
     reloadIRForCurrentSpec();
-    if (irLoadSerial.load() != serialBefore)
-    {
-        // No block runs now: preparing again makes the convolver take the response at once, without the
-        // loader thread and without a crossfade from what it held before.
-        convolution.prepare(spec);
-        convolution.reset();
-    }
-    irSeenSerial = irLoadSerial.load();
-    irWait = IrWait::none;
-    irWaitSamples = 0;
+    convolution.installOffered();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -172,16 +189,19 @@ SodrinAudioProcessor::DecodedIR SodrinAudioProcessor::decode(const juce::File& f
 
 void SodrinAudioProcessor::install(DecodedIR&& decoded)
 {
-    // The length JUCE's convolver will report once it has installed the response: ours is already trimmed,
-    // and it resamples to the rate it was prepared for.
-    int expected = decoded.buffer.getNumSamples();
-    if (preparedRate > 0.0 && decoded.sampleRate != preparedRate)
-        expected = juce::roundToInt(std::max(1.0, expected / (decoded.sampleRate / preparedRate)));
-    irExpectedSize.store(expected);
-
-    convolution.loadImpulseResponse(std::move(decoded.buffer), decoded.sampleRate, juce::dsp::Convolution::Stereo::yes,
-                                    juce::dsp::Convolution::Trim::yes, juce::dsp::Convolution::Normalise::yes);
-    irLoadSerial.fetch_add(1);
+    if (preparedRate <= 0.0)
+    {
+        irLoaded.store(true);
+        return;
+    }
+    juce::AudioBuffer<float> response = decoded.sampleRate != preparedRate
+                                            ? resampled(decoded.buffer, decoded.sampleRate, preparedRate)
+                                            : std::move(decoded.buffer);
+    convolution.offer(std::make_unique<neural::ir::ChannelResponse>(response.getArrayOfReadPointers(),
+                                                                    response.getNumChannels(), response.getNumSamples(),
+                                                                    normalisation(response), preparedChannels));
+    // Only now: a block that saw the flag before the offer would play what the convolver held (at first nothing,
+    // the raw amp) while the response was being made.
     irLoaded.store(true);
 }
 
@@ -239,15 +259,7 @@ void SodrinAudioProcessor::readParams(SodrinEngine::Params& p) noexcept
     p.dbl = getTotalNumOutputChannels() < 2 ? 0 : blockIndex(Param::dbl);
     p.dblmode = blockIndex(Param::dblmode);
 
-    // A newly handed response: hold it back until JUCE has installed it and faded over to it.
-    const std::uint32_t serial = irLoadSerial.load(std::memory_order_acquire);
-    if (serial != irSeenSerial)
-    {
-        irSeenSerial = serial;
-        irWait = IrWait::install;
-        irWaitSamples = 0;
-    }
-
+    // A newly handed response is held back, and the built-in cabinet heard, until the convolver has faded over to it.
     const int cabIndex = blockIndex(Param::cab);
     irActive = false;
     irShadow = false;
@@ -255,8 +267,8 @@ void SodrinAudioProcessor::readParams(SodrinEngine::Params& p) noexcept
     {
         if (irLoaded.load(std::memory_order_acquire))
         {
-            irActive = irWait == IrWait::none;
-            irShadow = !irActive;
+            irShadow = convolution.update();
+            irActive = !irShadow;
         }
         p.cab = irActive ? 0 : 2;
     }
@@ -272,9 +284,8 @@ void SodrinAudioProcessor::afterRender(juce::AudioBuffer<float>& buffer, int cha
 
     if (irActive)
     {
-        juce::dsp::AudioBlock<float> block(buffer.getArrayOfWritePointers(), static_cast<size_t>(convolved),
-                                           static_cast<size_t>(start), static_cast<size_t>(n));
-        convolution.process(juce::dsp::ProcessContextReplacing<float>(block));
+        float* io[2]{buffer.getWritePointer(0, start), convolved > 1 ? buffer.getWritePointer(1, start) : nullptr};
+        convolution.process(io, convolved, n);
         for (int channel = 0; channel < channels; ++channel)
             buffer.applyGain(channel, start, n, kIrMakeUp);
         return;
@@ -283,22 +294,13 @@ void SodrinAudioProcessor::afterRender(juce::AudioBuffer<float>& buffer, int cha
         return;
 
     // Unheard: the convolver runs on a copy so that it takes up the new response and fades over to it.
+    float* io[2]{};
     for (int channel = 0; channel < convolved; ++channel)
-        irShadowBuffer.copyFrom(channel, 0, buffer, channel, start, n);
-    juce::dsp::AudioBlock<float> block(irShadowBuffer.getArrayOfWritePointers(), static_cast<size_t>(convolved), 0,
-                                       static_cast<size_t>(n));
-    convolution.process(juce::dsp::ProcessContextReplacing<float>(block));
-
-    irWaitSamples += n;
-    if (irWait == IrWait::install && convolution.getCurrentIRSize() == irExpectedSize.load())
     {
-        irWait = IrWait::crossfade;
-        irWaitSamples = 0;
+        irShadowBuffer.copyFrom(channel, 0, buffer, channel, start, n);
+        io[channel] = irShadowBuffer.getWritePointer(channel);
     }
-    else if (irWait == IrWait::crossfade && irWaitSamples >= irFadeSamples)
-        irWait = IrWait::none;
-    else if (irWait == IrWait::install && irWaitSamples >= irGiveUpSamples)
-        irWait = IrWait::none; // never seen: play what the convolver has rather than hold on forever
+    convolution.process(io, convolved, n);
 }
 
 } // namespace sodrin

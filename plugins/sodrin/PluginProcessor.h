@@ -4,7 +4,9 @@
 #include "plugins/sodrin/SodrinEngine.h"
 #include "plugins/sodrin/SodrinParams.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include "neural/ir/CrossfadingConvolver.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
 #include <cstdint>
@@ -17,19 +19,22 @@ namespace sodrin
     cabinet (an impulse response convolved after the engine).
 
     Per block (audio thread, no lock, no allocation): the parameters are read once into the engine's record,
-    which the shell hands to the engine (its coefficients follow); the engine renders; with "cab" on "IR" and a response in use, the convolver runs
-    in place over the first one or two channels and the result is multiplied by 1.995 (the make-up for the
-    convolver's normalisation to 0.125 of unit energy).
+    which the shell hands to the engine (its coefficients follow); the engine renders; with "cab" on "IR" and a
+    response in use, the convolver runs in place over the first one or two channels and the result is multiplied
+    by 1.995 (the make-up for the normalisation of the response to 0.125 of unit energy).
 
     The user impulse response. `irPath` (guarded by `irPathLock`) names the file; `irLoaded` says whether that
     file was decoded and handed to the convolver; `irProblem` is a short sentence for the face when the file
     could not be used (message thread only). The file is decoded here on the message thread, opened through the
     shell's checked reader of a player's audio files (WAV, AIFF and the other kinds it knows, judged from the
-    header before a sample is read; the first two channels; at most 10 s), and handed to JUCE's convolver, which
-    resamples, trims, normalises and installs it on its own loader thread. Until the new response is installed
-    and its crossfade has passed, the engine plays the "Brit 4x12" filters, so a first load never lets the raw
-    amp through. A file that is missing, cannot be decoded, holds no sound or broken samples, or is too long,
-    leaves `irLoaded` false and "IR" plays "Brit 4x12"; its path is kept so the state still names it. */
+    header before a sample is read; the first two channels; at most 10 s), trimmed of its leading and trailing
+    samples below -80 dB, resampled to the session's rate, scaled so its louder channel has an energy of 0.125²
+    and partitioned for the zero-latency convolver, all still on the message thread; the audio thread takes the
+    finished response at its next block and fades over to it in 50 ms. Until the new response is taken and the
+    fade has passed, the engine plays the "Brit 4x12" filters (the convolver runs unheard on a copy), so a first
+    load never lets the raw amp through. A file that is missing, cannot be decoded, holds no sound or broken
+    samples, or is too long, leaves `irLoaded` false and "IR" plays "Brit 4x12"; its path is kept so the state
+    still names it. */
 class SodrinAudioProcessor final : public tolvane::pedal::PedalShell<SodrinEngine>
 {
 public:
@@ -51,8 +56,8 @@ public:
     /** `irPath`, read under its lock. */
     juce::String currentIrPath() const;
 
-    /** The convolver of the user impulse response (zero latency; owns JUCE's loader thread). */
-    juce::dsp::Convolution convolution;
+    /** The convolver of the user impulse response (zero latency, stereo, a fade between responses). */
+    neural::ir::CrossfadingConvolver convolution;
     /** Guards `irPath`. */
     mutable std::mutex irPathLock;
     /** Full path of the user impulse response; empty when none was chosen. */
@@ -84,7 +89,8 @@ private:
         bool missing = false;
     };
     static DecodedIR decode(const juce::File& file);
-    /** Hands a decoded response to the convolver and marks it pending for the audio thread. */
+    /** Resamples, normalises and partitions a decoded response for the prepared rate and channels and offers it
+        to the convolver (before the first prepare only `irLoaded` is set: preparing loads the file again). */
     void install(DecodedIR&& decoded);
 
     // Message thread: the rate and block the convolver was prepared for (0 before the first prepare).
@@ -92,22 +98,6 @@ private:
     int preparedBlock = 0;
     int preparedChannels = 0;
 
-    // A response handed to the convolver and the length it will have once installed.
-    std::atomic<std::uint32_t> irLoadSerial{0};
-    std::atomic<int> irExpectedSize{0};
-
-    // Audio thread: how far the pending response has come.
-    enum class IrWait
-    {
-        none,     // the installed response is the one wanted
-        install,  // waiting for JUCE to install it
-        crossfade // installed; JUCE still fades from the previous response
-    };
-    std::uint32_t irSeenSerial = 0;
-    IrWait irWait = IrWait::none;
-    int irWaitSamples = 0;
-    int irFadeSamples = 0;
-    int irGiveUpSamples = 0;
     bool irActive = false; // this block: the convolver's output is heard
     bool irShadow = false; // this block: the convolver runs on a copy, unheard, until the response is in
     juce::AudioBuffer<float> irShadowBuffer;

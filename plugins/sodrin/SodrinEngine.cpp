@@ -2,6 +2,7 @@
 
 #include "dsp/DcBlocker.h"
 #include "dsp/OnePole.h"
+#include "dsp/Tanh.h"
 #include "dsp/Xorshift.h"
 
 #include <algorithm>
@@ -170,19 +171,30 @@ bool anyLane(IntLanes<C> mask) noexcept
 template <int C>
 using Chains = std::array<SodrinEngine::State*, C>;
 
+/** Each chain's member `value` in that chain's four lanes. Built from one broadcast per chain: filled lane by
+    lane, the compiler inserts the value four times over. */
+template <int C>
+FloatLanes<C> chainLanes(const Chains<C>& s, float SodrinEngine::State::*value) noexcept
+{
+#if defined(__AVX__)
+    if constexpr (C == 2)
+        return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_set1_ps(s[0]->*value)), _mm_set1_ps(s[1]->*value), 1);
+#endif
+    FloatLanes<C> k;
+    for (int c = 0; c < C; ++c)
+        for (int i = 0; i < 4; ++i)
+            k[4 * c + i] = s[static_cast<std::size_t>(c)]->*value;
+    return k;
+}
+
 /** Each lane's previous input: the chain's stored one (the member `memory`), then the group's first three; the
     group's last input becomes the stored one. */
 template <int C>
 FloatLanes<C> previousOf(FloatLanes<C> u, const Chains<C>& s, float SodrinEngine::State::*memory) noexcept
 {
-    FloatLanes<C> stored;
+    const FloatLanes<C> stored = chainLanes<C>(s, memory);
     for (int c = 0; c < C; ++c)
-    {
-        float& m = s[static_cast<std::size_t>(c)]->*memory;
-        for (int k = 0; k < 4; ++k)
-            stored[4 * c + k] = m;
-        m = u[4 * c + 3];
-    }
+        s[static_cast<std::size_t>(c)]->*memory = u[4 * c + 3];
     // One shuffle: lane 4c from the stored value, lanes 4c + 1 .. 4c + 3 from the group's lanes before them.
     if constexpr (C == 1)
         return __builtin_shufflevector(u, stored, 4, 0, 1, 2);
@@ -252,17 +264,6 @@ clipLanes(FloatLanes<C> u, const Chains<C>& s, float SodrinEngine::State::*memor
     return y;
 }
 
-/** Each chain's coefficient (a member of its state) in that chain's four lanes. */
-template <int C>
-FloatLanes<C> coefficientsOf(const Chains<C>& s, float SodrinEngine::State::*coefficient) noexcept
-{
-    FloatLanes<C> k;
-    for (int c = 0; c < C; ++c)
-        for (int i = 0; i < 4; ++i)
-            k[4 * c + i] = s[static_cast<std::size_t>(c)]->*coefficient;
-    return k;
-}
-
 /** A one-pole low-pass (state and coefficient members of each chain's state) over each chain's four lanes. */
 template <int C>
 [[gnu::always_inline]] inline FloatLanes<C> onePoleLanes(FloatLanes<C> in,
@@ -273,7 +274,7 @@ template <int C>
     // Through plain arrays: the recurrence then reads and writes memory instead of moving single lanes. Written
     // v = v (1 - c) + c x: the products with the inputs are off the chain of dependent steps, which is then one
     // multiply-add per sample instead of a subtraction and a multiply-add.
-    const FloatLanes<C> share = in * coefficientsOf<C>(s, coefficient);
+    const FloatLanes<C> share = in * chainLanes<C>(s, coefficient);
     alignas(32) float x[4 * C], y[4 * C];
     std::memcpy(x, &share, sizeof x);
     float v[C], keep[C];
@@ -295,28 +296,84 @@ template <int C>
     return out;
 }
 
-/** The nonlinear core of `osChain` on every lane: x, bias and stage gain per lane. */
+/** The core's first stage on every lane: the Miller low-pass, the soft stage and the first clip (x, bias and stage
+    gain per lane). */
 template <int C>
-FloatLanes<C> coreLanes(
+[[gnu::always_inline]] inline FloatLanes<C> coreStartLanes(
     const SodrinEngine& e, const Chains<C>& s, FloatLanes<C> x, FloatLanes<C> bias, FloatLanes<C> stageGain) noexcept
 {
     using State = SodrinEngine::State;
-    const float level = e.clipLevel;
     const FloatLanes<C> m = onePoleLanes<C>(x, s, &State::millerLp, &State::millerCoeff);
     const FloatLanes<C> v = (stageGain - 2.0f) * m + bias;
     const FloatLanes<C> a = softLanes<C>(v, s, &State::prevSoft1, 1.8f);
     const FloatLanes<C> t = 2.0f * m + a;
-    const FloatLanes<C> h1 = clipLanes<C>(t, s, &State::prevClip1, level);
+    return clipLanes<C>(t, s, &State::prevClip1, e.clipLevel);
+}
+
+/** From the first clip to the second stage's sum w: the coupling high-pass, the interstage low-pass and the second
+    soft stage. */
+template <int C>
+[[gnu::always_inline]] inline FloatLanes<C> coreCouplingLanes(const Chains<C>& s, FloatLanes<C> h1) noexcept
+{
+    using State = SodrinEngine::State;
     const FloatLanes<C> hp = h1 - onePoleLanes<C>(h1, s, &State::couplingLp, &State::couplingCoeff);
     const FloatLanes<C> inter = onePoleLanes<C>(10.0f * hp, s, &State::interLp, &State::interLpCoeff);
     const FloatLanes<C> a2 = softLanes<C>(inter, s, &State::prevSoft2, 1.3f);
-    const FloatLanes<C> w = hp + a2;
+    return hp + a2;
+}
+
+/** The nonlinear core of `osChain` on every lane, up to the second stage's sum w. */
+template <int C>
+[[gnu::always_inline]] inline FloatLanes<C> coreFirstLanes(
+    const SodrinEngine& e, const Chains<C>& s, FloatLanes<C> x, FloatLanes<C> bias, FloatLanes<C> stageGain) noexcept
+{
+    return coreCouplingLanes<C>(s, coreStartLanes<C>(e, s, x, bias, stageGain));
+}
+
+/** The core from the second stage's sum w to the third clip. Its states are none of `coreFirstLanes`' nor
+    `coreLastLanes`', so the parts of successive samples may run interleaved. */
+template <int C>
+[[gnu::always_inline]] inline FloatLanes<C>
+coreMiddleLanes(const SodrinEngine& e, const Chains<C>& s, FloatLanes<C> w) noexcept
+{
+    using State = SodrinEngine::State;
+    const float level = e.clipLevel;
     const FloatLanes<C> h2 = clipLanes<C>(-w, s, &State::prevClip2, level);
     const FloatLanes<C> z =
         e.trimDirectGain * h2 + e.trimLowGain * onePoleLanes<C>(h2, s, &State::trimLp, &State::trimCoeff);
-    const FloatLanes<C> h3 = clipLanes<C>(-z, s, &State::prevClip3, level);
+    return clipLanes<C>(-z, s, &State::prevClip3, level);
+}
+
+/** The core after the third clip: the presence low-pass and the last soft stage. */
+template <int C>
+[[gnu::always_inline]] inline FloatLanes<C> coreLastLanes(const Chains<C>& s, FloatLanes<C> h3) noexcept
+{
+    using State = SodrinEngine::State;
     const FloatLanes<C> presence = onePoleLanes<C>(h3, s, &State::presenceLp, &State::presenceCoeff);
     return softLanes<C>(presence, s, &State::prevSoft3, 1.75f);
+}
+
+/** The rest of the core from the second stage's sum w. */
+template <int C>
+[[gnu::always_inline]] inline FloatLanes<C>
+coreSecondLanes(const SodrinEngine& e, const Chains<C>& s, FloatLanes<C> w) noexcept
+{
+    return coreLastLanes<C>(s, coreMiddleLanes<C>(e, s, w));
+}
+
+/** The whole nonlinear core of `osChain` on every lane. */
+template <int C>
+FloatLanes<C> coreLanes(
+    const SodrinEngine& e, const Chains<C>& s, FloatLanes<C> x, FloatLanes<C> bias, FloatLanes<C> stageGain) noexcept
+{
+    return coreSecondLanes<C>(e, s, coreFirstLanes<C>(e, s, x, bias, stageGain));
+}
+
+/** The ADT tape's saturation. The library's tanh goes through expm1 and cost a tenth of the mode; kept out of
+    line like the library call it replaces, so the delay arithmetic around it compiles as before. */
+[[gnu::noinline]] float tapeSaturation(float x) noexcept
+{
+    return tolvane::dsp::fastTanh(x);
 }
 
 /** Linear interpolation in a ring at `p − delay`, p a whole write position and delay ≥ 0 in samples. The delay's
@@ -643,7 +700,8 @@ void SodrinEngine::osChain4(
         out[k] = y[k];
 }
 
-SodrinEngine::Front SodrinEngine::front(State& s, float x, float inGain, float biasScale) noexcept
+[[gnu::always_inline]] inline SodrinEngine::Front
+SodrinEngine::front(State& s, float x, float inGain, float biasScale) noexcept
 {
     // Input conditioning and the weight network.
     const float u = x * 5.0f * pad;
@@ -676,11 +734,13 @@ SodrinEngine::Front SodrinEngine::front(State& s, float x, float inGain, float b
     return f;
 }
 
-float SodrinEngine::back(State& s, float x, const float* core, bool cabOn) noexcept
+float SodrinEngine::down(State& s, const float* core) const noexcept
 {
-    // Back down to the device rate.
-    float y = s.oversampling.down(core) * outputGain;
+    return s.oversampling.down(core) * outputGain;
+}
 
+[[gnu::always_inline]] inline float SodrinEngine::tail(State& s, float x, float y, float env, bool cabOn) noexcept
+{
     for (Biquad& bq : s.tone)
         y = bq.process(y);
     if (cabOn)
@@ -695,7 +755,6 @@ float SodrinEngine::back(State& s, float x, const float* core, bool cabOn) noexc
         s.gateGain = 1.0f;
     else
     {
-        const float env = std::max(s.envFast, s.envSlow);
         s.gatePeak = env > s.gatePeak ? env : s.gatePeak * peakDecay;
         const float thr = std::clamp(s.gatePeak * gateThrScale, gateMinThr, gateMaxThr);
         const float kk = s.gateOpen ? 0.7071f : 1.4142f;
@@ -722,14 +781,40 @@ float SodrinEngine::back(State& s, float x, const float* core, bool cabOn) noexc
     s.dryRing[s.dryPos] = x;
     const float dry = s.dryRing[s.dryPos + 32 - kDryDelay];
     s.dryPos = static_cast<std::int32_t>(s.dryRing.wrap(s.dryPos + 1));
-    const float result = dry + (o - dry) * params.mix;
+    return dry + (o - dry) * params.mix;
+}
 
+float SodrinEngine::back(State& s, float x, const float* core, bool cabOn) noexcept
+{
+    const float y = down(s, core);
+    const float result = tail(s, x, y, std::max(s.envFast, s.envSlow), cabOn);
     if (isNonFinite(result))
     {
         s.resetRunning();
         return 0.0f;
     }
     return result;
+}
+
+void SodrinEngine::finishChain(
+    State& s, const Stretch& st, int c, float* out, int m, const Player& player, bool cabOn) noexcept
+{
+    for (int i = 0; i < m; ++i)
+    {
+        const float result = tail(s, st.x[c][i], st.y[c][i], st.env[c][i], cabOn);
+        if (!isNonFinite(result))
+        {
+            out[i] = result;
+            continue;
+        }
+        // The chain starts again from rest, as it would have sample by sample: the rest of the stretch, whose
+        // first pass ran on the state that failed, goes through the chain again one sample at a time.
+        s.resetRunning();
+        out[i] = 0.0f;
+        for (int k = i + 1; k < m; ++k)
+            out[k] = ampSample(s, st.x[c][k], player.inGain, player.biasScale, player.stageGain, cabOn);
+        return;
+    }
 }
 
 float SodrinEngine::ampSample(State& s, float x, float inGain, float biasScale, float stageGain, bool cabOn) noexcept
@@ -740,21 +825,77 @@ float SodrinEngine::ampSample(State& s, float x, float inGain, float biasScale, 
     return back(s, x, core, cabOn);
 }
 
-void SodrinEngine::ampPair(
-    float xl, float xr, float inGainR, float biasScaleR, bool cabOn, float& yl, float& yr) noexcept
+void SodrinEngine::frontInto(State& s, float x, const Player& player, Stretch& st, int c, int i) noexcept
 {
-    const Front fl = front(left, xl, 1.0f, 1.0f);
-    const Front fr = front(right, xr, inGainR, biasScaleR);
-    const FloatLanes<2> x{fl.core[0], fl.core[1], fl.core[2], fl.core[3],
-                          fr.core[0], fr.core[1], fr.core[2], fr.core[3]};
-    const FloatLanes<2> bias{fl.bias, fl.bias, fl.bias, fl.bias, fr.bias, fr.bias, fr.bias, fr.bias};
+    const Front f = front(s, x, player.inGain, player.biasScale);
+    st.x[c][i] = x;
+    std::memcpy(&st.up[i][4 * c], f.core.data(), sizeof f.core);
+    st.bias[c][i] = f.bias;
+    st.env[c][i] = std::max(s.envFast, s.envSlow);
+}
+
+void SodrinEngine::corePairFirst(Stretch& st, int i) noexcept
+{
+    FloatLanes<2> x;
+    std::memcpy(&x, st.up[i], sizeof x);
+    FloatLanes<2> bias;
+#if defined(__AVX__)
+    bias = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_set1_ps(st.bias[0][i])), _mm_set1_ps(st.bias[1][i]), 1);
+#else
+    for (int k = 0; k < 4; ++k)
+        bias[k] = st.bias[0][i], bias[4 + k] = st.bias[1][i];
+#endif
     const FloatLanes<2> gain{stageGainL, stageGainL, stageGainL, stageGainL,
                              stageGainR, stageGainR, stageGainR, stageGainR};
-    const FloatLanes<2> y = coreLanes<2>(*this, {&left, &right}, x, bias, gain);
+    const FloatLanes<2> h1 = coreStartLanes<2>(*this, {&left, &right}, x, bias, gain);
+    std::memcpy(st.up[i], &h1, sizeof h1);
+}
+
+void SodrinEngine::corePairCoupling(Stretch& st, int i) noexcept
+{
+    FloatLanes<2> h1;
+    std::memcpy(&h1, st.up[i], sizeof h1);
+    const FloatLanes<2> w = coreCouplingLanes<2>({&left, &right}, h1);
+    std::memcpy(st.up[i], &w, sizeof w);
+}
+
+void SodrinEngine::corePairMiddle(Stretch& st, int i) noexcept
+{
+    FloatLanes<2> w;
+    std::memcpy(&w, st.up[i], sizeof w);
+    const FloatLanes<2> h3 = coreMiddleLanes<2>(*this, {&left, &right}, w);
+    std::memcpy(st.up[i], &h3, sizeof h3);
+}
+
+void SodrinEngine::corePairSecond(Stretch& st, int i) noexcept
+{
+    FloatLanes<2> h3;
+    std::memcpy(&h3, st.up[i], sizeof h3);
+    const FloatLanes<2> y = coreLastLanes<2>({&left, &right}, h3);
     const float coreL[4]{y[0], y[1], y[2], y[3]};
     const float coreR[4]{y[4], y[5], y[6], y[7]};
-    yl = back(left, xl, coreL, cabOn);
-    yr = back(right, xr, coreR, cabOn);
+    st.y[0][i] = down(left, coreL);
+    st.y[1][i] = down(right, coreR);
+}
+
+void SodrinEngine::corePairs(Stretch& st, int m) noexcept
+{
+    for (int i = 0; i < m; ++i)
+        corePairFirst(st, i);
+    for (int i = 0; i < m; ++i)
+        corePairCoupling(st, i);
+    for (int i = 0; i < m; ++i)
+        corePairMiddle(st, i);
+    for (int i = 0; i < m; ++i)
+        corePairSecond(st, i);
+}
+
+void SodrinEngine::coreOne(State& s, float stageGain, Stretch& st, int i) noexcept
+{
+    const float* u = st.up[i];
+    float core[4];
+    osChain4(s, {u[0], u[1], u[2], u[3]}, st.bias[0][i], stageGain, core);
+    st.y[0][i] = down(s, core);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -794,34 +935,47 @@ void SodrinEngine::renderDetuneOrAdt(const float* inL, float* outL, float* outR,
         return weight * first + (1.0f - weight) * second;
     };
 
-    for (int i = 0; i < n; ++i)
+    const Player player{1.0f, 1.0f, stageGainL};
+    for (int start = 0; start < n; start += kStretch)
     {
-        const std::int32_t p = p0 + i;
-        const float y = ampSample(left, inL[i], 1.0f, 1.0f, stageGainL, cabOn);
-        ampRing[p] = y;
-        if (detune)
+        const int m = std::min(kStretch, n - start);
+        Stretch st;
+        for (int i = 0; i < m; ++i)
+            frontInto(left, inL[start + i], player, st, 0, i);
+        for (int i = 0; i < m; ++i)
+            coreOne(left, stageGainL, st, i);
+        float amp[kStretch];
+        finishChain(left, st, 0, amp, m, player, cabOn);
+        for (int j = 0; j < m; ++j)
         {
-            detunePhaseUp = wrap(detunePhaseUp + detuneIncUp);
-            detunePhaseDown = wrap(detunePhaseDown + detuneIncDown);
-            outL[i] = (y + head(detunePhaseUp, p)) * 0.70710677f;
-            outR[i] = (y + head(detunePhaseDown, p)) * 0.70710677f;
-        }
-        else
-        {
-            adtPhase += adtInc;
-            if (adtPhase > kTwoPiF)
-                adtPhase -= kTwoPiF;
-            const float wow = std::sin(adtPhase) * adtDepth;
-            adtRandom = tolvane::dsp::xorshift32(adtRandom);
-            const float r1 = uniform(adtRandom);
-            adtRandom = tolvane::dsp::xorshift32(adtRandom);
-            const float r2 = uniform(adtRandom);
-            tolvane::dsp::glide(walkL, r1, 0.02f);
-            tolvane::dsp::glide(walkR, r2, 0.02f);
-            const float tapL = std::tanh(adtDrive * readRing(ampRing, p, 12.0f * walkL + adtBaseL + wow));
-            const float tapR = std::tanh(adtDrive * readRing(ampRing, p, 12.0f * walkR + adtBaseR - wow));
-            outL[i] = (y + tapL) * 0.66f;
-            outR[i] = (y + tapR) * 0.66f;
+            const int i = start + j;
+            const std::int32_t p = p0 + i;
+            const float y = amp[j];
+            ampRing[p] = y;
+            if (detune)
+            {
+                detunePhaseUp = wrap(detunePhaseUp + detuneIncUp);
+                detunePhaseDown = wrap(detunePhaseDown + detuneIncDown);
+                outL[i] = (y + head(detunePhaseUp, p)) * 0.70710677f;
+                outR[i] = (y + head(detunePhaseDown, p)) * 0.70710677f;
+            }
+            else
+            {
+                adtPhase += adtInc;
+                if (adtPhase > kTwoPiF)
+                    adtPhase -= kTwoPiF;
+                const float wow = std::sin(adtPhase) * adtDepth;
+                adtRandom = tolvane::dsp::xorshift32(adtRandom);
+                const float r1 = uniform(adtRandom);
+                adtRandom = tolvane::dsp::xorshift32(adtRandom);
+                const float r2 = uniform(adtRandom);
+                tolvane::dsp::glide(walkL, r1, 0.02f);
+                tolvane::dsp::glide(walkR, r2, 0.02f);
+                const float tapL = tapeSaturation(adtDrive * readRing(ampRing, p, 12.0f * walkL + adtBaseL + wow));
+                const float tapR = tapeSaturation(adtDrive * readRing(ampRing, p, 12.0f * walkR + adtBaseR - wow));
+                outL[i] = (y + tapL) * 0.66f;
+                outR[i] = (y + tapR) * 0.66f;
+            }
         }
     }
 }
@@ -834,39 +988,64 @@ void SodrinEngine::renderSplit(const float* inL, const float* inR, float* outL, 
         inRing[q0 + i] = inL[i];
 
     // The two chains share nothing: they run side by side, each reading its input before its output is written.
+    // A stretch of samples goes through the front ends and cores first, then through the filters, gates and
+    // mixes, so the filters' recurrences of successive samples overlap instead of waiting behind each core.
+    const Player leftPlayer{1.0f, 1.0f, stageGainL};
     if (params.dbl == 0)
     {
-        for (int i = 0; i < n; ++i)
-            ampPair(inL[i], inR[i], 1.0f, 1.0f, cabOn, outL[i], outR[i]);
+        const Player rightPlayer{1.0f, 1.0f, stageGainR};
+        for (int start = 0; start < n; start += kStretch)
+        {
+            const int m = std::min(kStretch, n - start);
+            Stretch st;
+            for (int i = 0; i < m; ++i)
+            {
+                frontInto(left, inL[start + i], leftPlayer, st, 0, i);
+                frontInto(right, inR[start + i], rightPlayer, st, 1, i);
+            }
+            corePairs(st, m);
+            finishChain(left, st, 0, outL + start, m, leftPlayer, cabOn);
+            finishChain(right, st, 1, outR + start, m, rightPlayer, cabOn);
+        }
         return;
     }
 
     // Classic: a second player who plays the same notes again, a little late and never twice alike.
-    for (int i = 0; i < n; ++i)
+    const Player rightPlayer{0.93f, 1.35f, stageGainR};
+    for (int start = 0; start < n; start += kStretch)
     {
-        const std::int32_t p = q0 + i;
-        const float a = std::abs(inRing[p]);
-        onsetFast = a + (onsetFast - a) * (a <= onsetFast ? onsetRelease : onsetAttack);
-        if (onsetHold > 0)
-            --onsetHold;
-        else if (onsetFast > 0.01f && onsetFast > 2.5f * onsetSlow)
+        const int m = std::min(kStretch, n - start);
+        Stretch st;
+        for (int j = 0; j < m; ++j)
         {
-            onsetRandom = tolvane::dsp::xorshift32(onsetRandom);
-            wobbleTarget = uniform(onsetRandom);
-            onsetHold = onsetHoldLength;
+            const std::int32_t p = q0 + start + j;
+            const float a = std::abs(inRing[p]);
+            onsetFast = a + (onsetFast - a) * (a <= onsetFast ? onsetRelease : onsetAttack);
+            if (onsetHold > 0)
+                --onsetHold;
+            else if (onsetFast > 0.01f && onsetFast > 2.5f * onsetSlow)
+            {
+                onsetRandom = tolvane::dsp::xorshift32(onsetRandom);
+                wobbleTarget = uniform(onsetRandom);
+                onsetHold = onsetHoldLength;
+            }
+            onsetSlow = onsetFast + (onsetSlow - onsetFast) * slowCoeff;
+            wobble += std::clamp((wobbleTarget - wobble) * 0.002f, -0.02f, 0.02f);
+            lfo1Phase += lfo1Inc;
+            if (lfo1Phase > kTwoPiF)
+                lfo1Phase -= kTwoPiF;
+            lfo2Phase += lfo2Inc;
+            if (lfo2Phase > kTwoPiF)
+                lfo2Phase -= kTwoPiF;
+            const float delay =
+                (0.15f * std::sin(lfo1Phase) + 0.1f * std::sin(lfo2Phase) + wobble) * classicDepth + classicBase;
+            const float x = readRing(inRing, p, delay);
+            frontInto(left, inL[start + j], leftPlayer, st, 0, j);
+            frontInto(right, x, rightPlayer, st, 1, j);
         }
-        onsetSlow = onsetFast + (onsetSlow - onsetFast) * slowCoeff;
-        wobble += std::clamp((wobbleTarget - wobble) * 0.002f, -0.02f, 0.02f);
-        lfo1Phase += lfo1Inc;
-        if (lfo1Phase > kTwoPiF)
-            lfo1Phase -= kTwoPiF;
-        lfo2Phase += lfo2Inc;
-        if (lfo2Phase > kTwoPiF)
-            lfo2Phase -= kTwoPiF;
-        const float delay =
-            (0.15f * std::sin(lfo1Phase) + 0.1f * std::sin(lfo2Phase) + wobble) * classicDepth + classicBase;
-        const float x = readRing(inRing, p, delay);
-        ampPair(inL[i], x, 0.93f, 1.35f, cabOn, outL[i], outR[i]);
+        corePairs(st, m);
+        finishChain(left, st, 0, outL + start, m, leftPlayer, cabOn);
+        finishChain(right, st, 1, outR + start, m, rightPlayer, cabOn);
     }
 }
 

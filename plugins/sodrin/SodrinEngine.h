@@ -176,12 +176,54 @@ private:
     /** `ampSample` up to the core: input conditioning, weight network, sag, drift, drive shelf, upsampling. */
     Front front(State& s, float x, float inGain, float biasScale) noexcept;
 
-    /** `ampSample` after the core: decimation, tone and cabinet filters, DC blocker, gate and mix. */
+    /** A chain's part in a stretch: its first-player or second-player input gain, bias scale and stage gain. */
+    struct Player
+    {
+        float inGain, biasScale, stageGain;
+    };
+
+    /** The samples a block is rendered in: each stretch goes through the front ends first, keeping here each
+        chain's input, four oversampled samples, bias and envelope per sample, then through the cores (keeping
+        their decimated outputs), then through the rest. */
+    static constexpr int kStretch = 64;
+    struct Stretch
+    {
+        float x[2][kStretch];
+        float up[kStretch][8]; // sample i's four oversampled samples of chain c at [i][4c .. 4c + 3]
+        float bias[2][kStretch];
+        float env[2][kStretch];
+        float y[2][kStretch];
+    };
+
+    /** `front` on chain lane c into sample i of the stretch. */
+    void frontInto(State& s, float x, const Player& player, Stretch& st, int c, int i) noexcept;
+
+    /** The core's four oversampled samples back down to the device rate, at the output level. */
+    float down(State& s, const float* core) const noexcept;
+
+    /** `ampSample` after the decimation: tone and cabinet filters, DC blocker, gate (on the envelope `env`) and
+        mix against the input `x`. The result may be non-finite; the callers reset the chain then. */
+    float tail(State& s, float x, float y, float env, bool cabOn) noexcept;
+
+    /** `ampSample` after the core: `down`, then `tail`, and a chain whose result is not finite starts again. */
     float back(State& s, float x, const float* core, bool cabOn) noexcept;
 
-    /** `ampSample` on both chains at once (the left as the first player, the right with `inGainR` and
-        `biasScaleR`), their cores side by side in one vector. */
-    void ampPair(float xl, float xr, float inGainR, float biasScaleR, bool cabOn, float& yl, float& yr) noexcept;
+    /** The cores of both chains at once on sample i of the stretch, side by side in one vector, in four parts
+        that share no state: to the first clip, to the second stage's sum, to the third clip (each leaving its
+        output in place of the oversampled samples for the next) and to the decimated output. A stretch runs each
+        part on all its samples before the next part (`corePairs`, over m samples), so the parts of successive
+        samples overlap. */
+    void corePairs(Stretch& st, int m) noexcept;
+    void corePairFirst(Stretch& st, int i) noexcept;
+    void corePairCoupling(Stretch& st, int i) noexcept;
+    void corePairMiddle(Stretch& st, int i) noexcept;
+    void corePairSecond(Stretch& st, int i) noexcept;
+
+    /** The core of one chain on sample i of the stretch's first lane. */
+    void coreOne(State& s, float stageGain, Stretch& st, int i) noexcept;
+
+    /** The second pass of chain lane c over m samples of the stretch into `out`. */
+    void finishChain(State& s, const Stretch& st, int c, float* out, int m, const Player& player, bool cabOn) noexcept;
 
     void resetDoubler() noexcept;
     void renderDetuneOrAdt(const float* inL, float* outL, float* outR, int n, bool cabOn) noexcept;

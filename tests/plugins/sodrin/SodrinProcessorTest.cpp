@@ -216,6 +216,60 @@ TEST(SodrinProcessor, DeltaResponseGivesTheBareAmpAtTheConvolversLevelTimesTheMa
     }
 }
 
+// With the mix at 0 the engine hands the convolver its input 23 samples late, so an impulse in reads the response
+// back out: a response recorded at another rate is resampled to the session's length, its louder channel keeps
+// the energy of 0.125² (times the make-up), the quieter one its share, and nothing is delayed beyond the dry path.
+TEST(SodrinProcessor, AResponseAtAnotherRateIsResampledAndKeepsItsLevelWithoutLatency)
+{
+    struct Case
+    {
+        double rate;
+        bool stereo;
+    };
+    for (const Case c : {Case{96000.0, true}, Case{44100.0, false}, Case{kRate, true}})
+    {
+        SCOPED_TRACE(c.rate);
+        constexpr std::size_t kLength = 4000;
+        std::vector<std::vector<float>> channels{tolvane::test::noise(kLength, 0.5f, 31)};
+        if (c.stereo)
+            channels.push_back(tolvane::test::noise(kLength, 0.25f, 32));
+        for (auto& channel : channels)
+            for (std::size_t i = 0; i < kLength; ++i)
+                channel[i] *= float(std::exp(-double(i) / 800.0));
+        auto p = std::make_unique<SodrinAudioProcessor>();
+        setIrPath(*p, writeWav("rate.wav", channels, c.rate).getFullPathName());
+        p->setRateAndBufferSizeDetails(kRate, kBlock);
+        p->prepareToPlay(kRate, kBlock);
+        setParam(*p, "cab", 3.0f);
+        setParam(*p, "mix", 0.0f);
+        const auto out = run(*p, delta(std::size_t(kRate * 0.2), 0, 1.0f));
+        ASSERT_TRUE(p->userCabinetHeard());
+
+        constexpr std::size_t kDry = 23;
+        const auto energy = [](const std::vector<float>& x)
+        {
+            double e = 0.0;
+            for (const float s : x)
+                e += double(s) * s;
+            return e / (1.995 * 1.995);
+        };
+        const auto lastSound = [](const std::vector<float>& x)
+        {
+            std::size_t last = 0;
+            for (std::size_t i = 0; i < x.size(); ++i)
+                if (std::abs(x[i]) > 1e-6f)
+                    last = i;
+            return last;
+        };
+        EXPECT_EQ(maxAbs(std::vector<float>(out.left.begin(), out.left.begin() + kDry)), 0.0);
+        EXPECT_GT(std::abs(out.left[kDry]), 0.0f);
+        const double expectedLength = double(kLength) * kRate / c.rate;
+        EXPECT_NEAR(double(lastSound(out.left) - kDry), expectedLength, 0.01 * expectedLength);
+        EXPECT_NEAR(energy(out.left), 0.125 * 0.125, 1e-4 * 0.125 * 0.125);
+        EXPECT_NEAR(energy(out.right) / energy(out.left), c.stereo ? 0.25 : 1.0, 0.03);
+    }
+}
+
 /** Renders until the processor hears the user cabinet (the loader thread installs it in the background). */
 bool waitUntilHeard(SodrinAudioProcessor& p, const std::vector<float>& block)
 {
