@@ -808,8 +808,10 @@ void SodrinEngine::finishChain(
             continue;
         }
         // The chain starts again from rest, as it would have sample by sample: the rest of the stretch, whose
-        // first pass ran on the state that failed, goes through the chain again one sample at a time.
+        // first pass ran on the state that failed, goes through the chain again one sample at a time. The drift's
+        // noise is not reset, so it goes back to where sample i left it instead of running a stretch ahead.
         s.resetRunning();
+        s.noiseState = st.noise[c][i];
         out[i] = 0.0f;
         for (int k = i + 1; k < m; ++k)
             out[k] = ampSample(s, st.x[c][k], player.inGain, player.biasScale, player.stageGain, cabOn);
@@ -832,6 +834,7 @@ void SodrinEngine::frontInto(State& s, float x, const Player& player, Stretch& s
     std::memcpy(&st.up[i][4 * c], f.core.data(), sizeof f.core);
     st.bias[c][i] = f.bias;
     st.env[c][i] = std::max(s.envFast, s.envSlow);
+    st.noise[c][i] = s.noiseState;
 }
 
 void SodrinEngine::corePairFirst(Stretch& st, int i) noexcept

@@ -193,6 +193,7 @@ private:
         float bias[2][kStretch];
         float env[2][kStretch];
         float y[2][kStretch];
+        std::uint32_t noise[2][kStretch]; // the drift's noise state after sample i's draw
     };
 
     /** `front` on chain lane c into sample i of the stretch. */

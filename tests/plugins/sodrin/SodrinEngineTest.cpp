@@ -142,6 +142,9 @@ TEST(SodrinEngine, NonFiniteInputGivesOneZeroThenFiniteOutput)
             energyAfter += out.left[i] * out.left[i];
         }
         EXPECT_GT(energyAfter, 1e-3) << "the chain plays on after its reset";
+        // The reset keeps the drift's noise where it was; a block played in one stretch must not leave it
+        // running ahead by the samples the stretch had already passed.
+        EXPECT_EQ(engine->left.noiseState, reference->left.noiseState);
         EXPECT_EQ(out.right, ref.right) << "the other chain is untouched";
     }
 }
