@@ -165,16 +165,37 @@ private:
     };
 
     void startBlock() noexcept;
-    float tap(int beats) const noexcept;
-    float readLine(double delaySamples) const noexcept;
+    /** The line `beats` beats behind the write index `writeIndex`, crossfaded while a delay change runs. */
+    float tap(int writeIndex, int beats) const noexcept;
+    float readLine(int writeIndex, double delaySamples) const noexcept;
     [[gnu::always_inline]] float readBehind(const float* buffer, int writeIndex, float back) const noexcept;
     /** The write and phase step of `shiftTick`. */
     [[gnu::always_inline]] void feedShift(float* buffer, int writeIndex, float& phase, float rate, float input) const noexcept;
     /** The read of `shiftTick`: both heads at `phase`, each in its half-sine window. */
     [[gnu::always_inline]] float shiftHeads(const float* buffer, int writeIndex, float phase) const noexcept;
-    float shiftPath(ShiftPath& path, float in, float twoOctaveLevel) noexcept;
+    /** One sample of a path's three shifters, mixed by the modes' weights. */
+    float shiftPath(ShiftPath& path, float in, float twoOctaveLevel, float sinkWeight, float levelWeight,
+                    float riseWeight) noexcept;
     void updateMask(float s) noexcept;
-    void updateGains() noexcept;
+    void updateGains(float mix) noexcept;
+
+    /** A block runs in spans, each in three passes: the controls, the dry faults and the line's reads of every
+        sample first, then the feedback path, then the output path. The feedback path of one sample is a long
+        serial chain and the output path of the same sample does not wait on it (the line it writes is read
+        2000 samples later at the earliest), so run one after the other the passes let the processor overlap
+        each pass's samples, which one loop of both could not. The span stays shorter than the shortest tap. */
+    static constexpr int kSpan = 256;
+    struct SpanControls
+    {
+        std::array<float, kSpan> mix, wash, sink, level, rise, lpPole, hpPole, fault, dryL, dryR, hold, bits,
+            dither, coarse, tap1, tap2, tap3, magnitude, attackRatio;
+        std::array<float, kSpan> eroded; ///< the feedback path's signal between its passes
+        std::array<std::array<float, 16>, kSpan> bands;
+    };
+    void controlSpan(const float* inL, const float* inR, int count, std::uint32_t seedR, SpanControls& c) noexcept;
+    void feedbackSpan(int count, SpanControls& c) noexcept;
+    void outputSpan(int count, const SpanControls& c, float* outL, float* outR) noexcept;
+    SpanControls spanControls{};
     float compensationFor(float dry) const noexcept;
 
     float fs = 48000.0f;
