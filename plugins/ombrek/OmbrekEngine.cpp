@@ -717,8 +717,6 @@ void OmbrekEngine::controlSpan(const float* inL, const float* inR, int count, st
         // Faults of the dry path.
         const float s = follow(faultSmoothed, faultTarget, c30ms);
         c.fault[i] = s;
-        c.dryL[i] = faultL.process(xl, s, kFailSeed);
-        c.dryR[i] = faultR.process(xr, s, seedR);
 
         const float cc2 = std::clamp((s - 0.15f) / 0.85f, 0.0f, 1.0f);
         const float cc1 = std::clamp((s - 0.25f) / 0.75f, 0.0f, 1.0f);
@@ -742,6 +740,13 @@ void OmbrekEngine::controlSpan(const float* inL, const float* inR, int count, st
         follow(fastEnv, mag, c5ms);
         follow(slowEnv, mag, mag > slowEnv ? c240ms : c220ms);
         c.attackRatio[i] = fastEnv > 0.000001f ? slowEnv / fastEnv : 1.0f;
+    }
+
+    // The two fault generators, side by side in a pass of their own.
+    for (int i = 0; i < count; ++i)
+    {
+        c.dryL[i] = faultL.process(inL[i], c.fault[i], kFailSeed);
+        c.dryR[i] = faultR.process(inR[i], c.fault[i], seedR);
     }
 }
 
@@ -827,7 +832,7 @@ void OmbrekEngine::feedbackSpan(int count, SpanControls& c) noexcept
     }
 }
 
-void OmbrekEngine::outputSpan(int count, const SpanControls& c, float* outL, float* outR) noexcept
+void OmbrekEngine::outputSpan(int count, SpanControls& c, float* outL, float* outR) noexcept
 {
     for (int i = 0; i < count; ++i)
     {
@@ -839,8 +844,13 @@ void OmbrekEngine::outputSpan(int count, const SpanControls& c, float* outL, flo
         float spread = vo;
         for (AllPass& a : outputDiffusion)
             spread = a.tick(spread, 0.6f);
-        float w = vo + (spread - vo) * c.wash[i];
+        c.eroded[i] = vo + (spread - vo) * c.wash[i];
+    }
 
+    // The duck, the 90-degree network and the mix law, in a pass of their own for the same reason.
+    for (int i = 0; i < count; ++i)
+    {
+        float w = c.eroded[i];
         const float mag = c.magnitude[i];
         follow(duckEnv, mag, mag > duckEnv ? c4ms : c350ms);
         follow(duckSmoothed, 1.0f + duckDepth * duckEnv / (duckEnv + 0.06f), c30ms);

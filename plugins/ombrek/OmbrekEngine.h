@@ -189,12 +189,12 @@ private:
     {
         std::array<float, kSpan> mix, wash, sink, level, rise, lpPole, hpPole, fault, dryL, dryR, hold, bits,
             dither, coarse, tap1, tap2, tap3, magnitude, attackRatio;
-        std::array<float, kSpan> eroded; ///< the feedback path's signal between its passes
+        std::array<float, kSpan> eroded; ///< a path's signal between its passes
         std::array<std::array<float, 16>, kSpan> bands;
     };
     void controlSpan(const float* inL, const float* inR, int count, std::uint32_t seedR, SpanControls& c) noexcept;
     void feedbackSpan(int count, SpanControls& c) noexcept;
-    void outputSpan(int count, const SpanControls& c, float* outL, float* outR) noexcept;
+    void outputSpan(int count, SpanControls& c, float* outL, float* outR) noexcept;
     SpanControls spanControls{};
     float compensationFor(float dry) const noexcept;
 
