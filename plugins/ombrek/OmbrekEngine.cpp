@@ -321,6 +321,11 @@ float OmbrekEngine::FailEngine::shape(float x, std::uint32_t seed) noexcept
 
 float OmbrekEngine::FailEngine::process(float x, float p, std::uint32_t seed) noexcept
 {
+    return step(x, p, seed);
+}
+
+inline float OmbrekEngine::FailEngine::step(float x, float p, std::uint32_t seed) noexcept
+{
     const int nl = static_cast<int>(longHistory.size());
     const int ns = static_cast<int>(shortHistory.size());
     if (nl == 0)
@@ -548,13 +553,13 @@ void OmbrekEngine::startBlock() noexcept
     }
 }
 
-float OmbrekEngine::readLine(int writeIndex, double d) const noexcept
+inline float OmbrekEngine::readLine(int writeIndex, double d) const noexcept
 {
     const int n = static_cast<int>(line.size());
     return readHermite(line.data(), n, static_cast<double>(writeIndex) - d);
 }
 
-float OmbrekEngine::tap(int writeIndex, int beats) const noexcept
+inline float OmbrekEngine::tap(int writeIndex, int beats) const noexcept
 {
     const double longest = static_cast<double>(line.size()) - 16.0;
     const double k = static_cast<double>(beats);
@@ -684,7 +689,6 @@ void OmbrekEngine::controlSpan(const float* inL, const float* inR, int count, st
     for (int i = 0; i < count; ++i)
     {
         const float xl = inL[i];
-        const float xr = inR[i];
 
         // Smoothed controls.
         const float before = mixSmoothed;
@@ -745,8 +749,8 @@ void OmbrekEngine::controlSpan(const float* inL, const float* inR, int count, st
     // The two fault generators, side by side in a pass of their own.
     for (int i = 0; i < count; ++i)
     {
-        c.dryL[i] = faultL.process(inL[i], c.fault[i], kFailSeed);
-        c.dryR[i] = faultR.process(inR[i], c.fault[i], seedR);
+        c.dryL[i] = faultL.step(inL[i], c.fault[i], kFailSeed);
+        c.dryR[i] = faultR.step(inR[i], c.fault[i], seedR);
     }
 }
 

@@ -71,6 +71,9 @@ public:
         static constexpr std::array<float, 8> kDurationBase{0.06f, 0.45f, 0.16f, 0.30f, 0.12f, 0.40f, 0.90f, 0.45f};
 
     private:
+        friend class OmbrekEngine;
+        /** `process`, built into the engine's own loop. */
+        [[gnu::always_inline]] inline float step(float x, float amount, std::uint32_t seed) noexcept;
         void startEvent(float amount, std::uint32_t seed) noexcept;
         void drawGate(std::uint32_t seed, float t) noexcept;
         float shape(float x, std::uint32_t seed) noexcept;
@@ -166,8 +169,8 @@ private:
 
     void startBlock() noexcept;
     /** The line `beats` beats behind the write index `writeIndex`, crossfaded while a delay change runs. */
-    float tap(int writeIndex, int beats) const noexcept;
-    float readLine(int writeIndex, double delaySamples) const noexcept;
+    [[gnu::always_inline]] float tap(int writeIndex, int beats) const noexcept;
+    [[gnu::always_inline]] float readLine(int writeIndex, double delaySamples) const noexcept;
     [[gnu::always_inline]] float readBehind(const float* buffer, int writeIndex, float back) const noexcept;
     /** The write and phase step of `shiftTick`. */
     [[gnu::always_inline]] void feedShift(float* buffer, int writeIndex, float& phase, float rate, float input) const noexcept;
