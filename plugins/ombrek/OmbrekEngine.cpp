@@ -626,7 +626,8 @@ float OmbrekEngine::shiftPath(ShiftPath& path, float in, float twoOctaveLevel, f
                               float riseWeight) noexcept
 {
     const int i = path.index;
-    const float a = shiftTick(path.buffers[0].data(), i, path.phases[0], 0.5f, in);
+    feedShift(path.buffers[0].data(), i, path.phases[0], 0.5f, in);
+    const float a = shiftHeads(path.buffers[0].data(), i, path.phases[0]);
     tolvane::dsp::glide(path.split1, a, splitCoef);
     tolvane::dsp::glide(path.split2, path.split1, splitCoef);
     const float low = path.split2;
