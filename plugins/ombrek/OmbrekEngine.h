@@ -182,11 +182,12 @@ private:
     void updateMask(float s) noexcept;
     void updateGains(float mix) noexcept;
 
-    /** A block runs in spans, each in three passes: the controls, the dry faults and the line's reads of every
-        sample first, then the feedback path, then the output path. The feedback path of one sample is a long
-        serial chain and the output path of the same sample does not wait on it (the line it writes is read
-        2000 samples later at the earliest), so run one after the other the passes let the processor overlap
-        each pass's samples, which one loop of both could not. The span stays shorter than the shortest tap. */
+    /** A block runs in spans, each in passes over all its samples: the controls, the line's reads and the dry
+        faults first, then the feedback path (in four passes), then the output path (in two). The feedback path
+        of one sample is a long serial chain, while the next sample waits on it only through a few short
+        recurrences and the output path not at all (the line it writes is read 2000 samples later at the
+        earliest): cut into passes, the chain of one sample no longer holds back the next, as it did in one loop
+        of everything. The span stays shorter than the shortest tap. */
     static constexpr int kSpan = 256;
     struct SpanControls
     {
