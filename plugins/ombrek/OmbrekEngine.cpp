@@ -321,6 +321,11 @@ float OmbrekEngine::FailEngine::shape(float x, std::uint32_t seed) noexcept
 
 float OmbrekEngine::FailEngine::process(float x, float p, std::uint32_t seed) noexcept
 {
+    return step(x, p, seed);
+}
+
+inline float OmbrekEngine::FailEngine::step(float x, float p, std::uint32_t seed) noexcept
+{
     const int nl = static_cast<int>(longHistory.size());
     const int ns = static_cast<int>(shortHistory.size());
     if (nl == 0)
@@ -470,9 +475,8 @@ float OmbrekEngine::compensationFor(float dry) const noexcept
     return std::sqrt((1.0f - dry * dry) * std::min(powDry / std::max(powWet, 1.0e-12f), 35.0f) + 1.0f);
 }
 
-void OmbrekEngine::updateGains() noexcept
+void OmbrekEngine::updateGains(float m) noexcept
 {
-    const float m = mixSmoothed;
     if (m <= 0.5f)
     {
         dryGain = 1.0f;
@@ -544,28 +548,28 @@ void OmbrekEngine::startBlock() noexcept
     {
         firstBlock = false;
         mixSmoothed = mixTarget;
-        updateGains();
+        updateGains(mixSmoothed);
         compGain = compTarget = compensationFor(dryGain);
     }
 }
 
-float OmbrekEngine::readLine(double d) const noexcept
+inline float OmbrekEngine::readLine(int writeIndex, double d) const noexcept
 {
     const int n = static_cast<int>(line.size());
-    return readHermite(line.data(), n, static_cast<double>(lineWrite) - d);
+    return readHermite(line.data(), n, static_cast<double>(writeIndex) - d);
 }
 
-float OmbrekEngine::tap(int beats) const noexcept
+inline float OmbrekEngine::tap(int writeIndex, int beats) const noexcept
 {
     const double longest = static_cast<double>(line.size()) - 16.0;
     const double k = static_cast<double>(beats);
     const double d = delay * k;
     if (d > longest)
         return 0.0f;
-    const float now = readLine(d);
+    const float now = readLine(writeIndex, d);
     if (fadePhase < 1.0 && delayOld * k <= longest)
     {
-        const float old = readLine(delayOld * k);
+        const float old = readLine(writeIndex, delayOld * k);
         const auto q = static_cast<float>(fadePhase);
         return old + (now - old) * q * q * (3.0f - 2.0f * q);
     }
@@ -618,10 +622,12 @@ float OmbrekEngine::shiftTick(float* buffer, int i, float& phase, float rate, fl
     return shiftHeads(buffer, i, phase);
 }
 
-float OmbrekEngine::shiftPath(ShiftPath& path, float in, float twoOctaveLevel) noexcept
+float OmbrekEngine::shiftPath(ShiftPath& path, float in, float twoOctaveLevel, float sinkWeight, float levelWeight,
+                              float riseWeight) noexcept
 {
     const int i = path.index;
-    const float a = shiftTick(path.buffers[0].data(), i, path.phases[0], 0.5f, in);
+    feedShift(path.buffers[0].data(), i, path.phases[0], 0.5f, in);
+    const float a = shiftHeads(path.buffers[0].data(), i, path.phases[0]);
     tolvane::dsp::glide(path.split1, a, splitCoef);
     tolvane::dsp::glide(path.split2, path.split1, splitCoef);
     const float low = path.split2;
@@ -629,12 +635,12 @@ float OmbrekEngine::shiftPath(ShiftPath& path, float in, float twoOctaveLevel) n
     // comes back exactly where it would have been, but its two reads are skipped. (The octave-down shifter always
     // reads: the split behind it is state the two-octave one picks up again.)
     feedShift(path.buffers[1].data(), i, path.phases[1], 4.0f, low);
-    const float twoOctaves = wSink != 0.0f ? shiftHeads(path.buffers[1].data(), i, path.phases[1]) : 0.0f;
+    const float twoOctaves = sinkWeight != 0.0f ? shiftHeads(path.buffers[1].data(), i, path.phases[1]) : 0.0f;
     const float sink = (a - low) + twoOctaveLevel * twoOctaves;
     feedShift(path.buffers[2].data(), i, path.phases[2], 2.0f, in);
-    const float rise = wRise != 0.0f ? shiftHeads(path.buffers[2].data(), i, path.phases[2]) : 0.0f;
+    const float rise = riseWeight != 0.0f ? shiftHeads(path.buffers[2].data(), i, path.phases[2]) : 0.0f;
     path.index = i + 1 < shiftLength ? i + 1 : 0;
-    return wSink * sink + wLevel * in + wRise * rise;
+    return sinkWeight * sink + levelWeight * in + riseWeight * rise;
 }
 
 void OmbrekEngine::updateMask(float s) noexcept
@@ -663,13 +669,27 @@ void OmbrekEngine::process(const float* inL, const float* inR, float* outL, floa
     if (n <= 0 || !prepared || line.empty())
         return;
     startBlock();
-    const int lineLength = static_cast<int>(line.size());
     const std::uint32_t seedR = kFailSeed + (split ? 1u : 0u);
+    for (int done = 0; done < n; done += kSpan)
+    {
+        const int count = std::min(kSpan, n - done);
+        SpanControls& c = spanControls;
+        // Every input of the span is read before any output is written, so the outputs may be the inputs.
+        controlSpan(inL + done, inR + done, count, seedR, c);
+        feedbackSpan(count, c);
+        outputSpan(count, c, outL + done, outR + done);
+    }
+}
 
-    for (int i = 0; i < n; ++i)
+void OmbrekEngine::controlSpan(const float* inL, const float* inR, int count, std::uint32_t seedR,
+                               SpanControls& c) noexcept
+{
+    // Where the line's write will be at each sample of the span: the feedback pass writes after this one.
+    const int lineLength = static_cast<int>(line.size());
+    int writeAt = lineWrite;
+    for (int i = 0; i < count; ++i)
     {
         const float xl = inL[i];
-        const float xr = inR[i];
 
         // Smoothed controls.
         const float before = mixSmoothed;
@@ -678,12 +698,13 @@ void OmbrekEngine::process(const float* inL, const float* inR, float* outL, floa
             mixSmoothed = 0.0f;
         if (mixSmoothed > 0.5f && (mixSmoothed == before || std::fabs(mixSmoothed - mixTarget) < 0.0001f))
             mixSmoothed = mixTarget;
-        follow(washSmoothed, washTarget, c30ms);
-        follow(wSink, shiftMode == 0 ? 1.0f : 0.0f, c25ms);
-        follow(wLevel, shiftMode == 1 ? 1.0f : 0.0f, c25ms);
-        follow(wRise, shiftMode == 2 ? 1.0f : 0.0f, c25ms);
-        follow(lpPole, lpTarget, c20ms);
-        follow(hpPole, hpTarget, c20ms);
+        c.mix[i] = mixSmoothed;
+        c.wash[i] = follow(washSmoothed, washTarget, c30ms);
+        c.sink[i] = follow(wSink, shiftMode == 0 ? 1.0f : 0.0f, c25ms);
+        c.level[i] = follow(wLevel, shiftMode == 1 ? 1.0f : 0.0f, c25ms);
+        c.rise[i] = follow(wRise, shiftMode == 2 ? 1.0f : 0.0f, c25ms);
+        c.lpPole[i] = follow(lpPole, lpTarget, c20ms);
+        c.hpPole[i] = follow(hpPole, hpTarget, c20ms);
 
         // Delay time and beat clock.
         if (fadePhase < 1.0)
@@ -700,36 +721,70 @@ void OmbrekEngine::process(const float* inL, const float* inR, float* outL, floa
 
         // Faults of the dry path.
         const float s = follow(faultSmoothed, faultTarget, c30ms);
-        const float dryL = faultL.process(xl, s, kFailSeed);
-        const float dryR = faultR.process(xr, s, seedR);
+        c.fault[i] = s;
 
         const float cc2 = std::clamp((s - 0.15f) / 0.85f, 0.0f, 1.0f);
         const float cc1 = std::clamp((s - 0.25f) / 0.75f, 0.0f, 1.0f);
         const float s2 = smoothstep(cc2);
         const float s1 = smoothstep(cc1);
-        const float hold = 1.0f + 7.0f * s2 * s2;
-        const float bits = 24.0f - 18.5f * s1;
-        const float q = s > 0.001f ? 0.55f * s * s + 0.015f : 0.0f;
-        updateMask(s);
+        c.hold[i] = 1.0f + 7.0f * s2 * s2;
+        c.bits[i] = 24.0f - 18.5f * s1;
+        c.dither[i] = s1;
+        c.coarse[i] = s > 0.001f ? 0.55f * s * s + 0.015f : 0.0f;
 
-        // Feedback path.
-        const float y1 = tap(1);
-        float x = shiftPath(feedbackShift, y1, 0.4f);
-        lp1 = x + (lp1 - x) * lpPole;
-        lp2 = lp1 + (lp2 - lp1) * lpPole;
+        // The line's reads: every tap lies at least 2000 samples back (and at most the line's length less 16),
+        // further than a span, so no write of this span reaches them.
+        // The feedback path reads before its sample's write, the output path after it.
+        c.tap1[i] = tap(writeAt, 1);
+        writeAt = writeAt + 1 < lineLength ? writeAt + 1 : 0;
+        c.tap2[i] = tap(writeAt, 2);
+        c.tap3[i] = tap(writeAt, 3);
+
+        const float mag = std::fabs(xl);
+        c.magnitude[i] = mag;
+        follow(fastEnv, mag, c5ms);
+        follow(slowEnv, mag, mag > slowEnv ? c240ms : c220ms);
+        c.attackRatio[i] = fastEnv > 0.000001f ? slowEnv / fastEnv : 1.0f;
+    }
+
+    // The two fault generators, side by side in a pass of their own.
+    for (int i = 0; i < count; ++i)
+    {
+        c.dryL[i] = faultL.step(inL[i], c.fault[i], kFailSeed);
+        c.dryR[i] = faultR.step(inR[i], c.fault[i], seedR);
+    }
+}
+
+void OmbrekEngine::feedbackSpan(int count, SpanControls& c) noexcept
+{
+    // The path runs in four passes over the span, each of whose samples depends on the one before through a
+    // few short recurrences only, so the processor overlaps the samples of each pass.
+    for (int i = 0; i < count; ++i)
+    {
+        float x = shiftPath(feedbackShift, c.tap1[i], 0.4f, c.sink[i], c.level[i], c.rise[i]);
+        const float lpP = c.lpPole[i], hpP = c.hpPole[i];
+        lp1 = x + (lp1 - x) * lpP;
+        lp2 = lp1 + (lp2 - lp1) * lpP;
         x = lp2;
-        hp1 = x + (hp1 - x) * hpPole;
+        hp1 = x + (hp1 - x) * hpP;
         x -= hp1;
-        hp2 = x + (hp2 - x) * hpPole;
+        hp2 = x + (hp2 - x) * hpP;
         x -= hp2;
         dcState = x + (dcState - x) * 0.99707f;
         x -= dcState;
         if (satAmount > 0.00001f)
             x += satAmount * (tolvane::dsp::fastTanh(satDrive * x) * satNorm - x);
+        c.eroded[i] = x;
+    }
 
-        // The cascade is serial; the per-band work after it runs as one pass over the sixteen bands.
-        std::array<float, 16> bands;
-        splitBands(bankState, bankCoef, x, bands);
+    // The cascade: each section of one sample waits only on the same section of the sample before.
+    for (int i = 0; i < count; ++i)
+        splitBands(bankState, bankCoef, c.eroded[i], c.bands[static_cast<std::size_t>(i)]);
+
+    for (int i = 0; i < count; ++i)
+    {
+        updateMask(c.fault[i]);
+        const std::array<float, 16>& bands = c.bands[static_cast<std::size_t>(i)];
         // The followers and the quantiser of every band side by side, then the sum in band order.
         for (std::size_t b = 0; b < 16; ++b)
         {
@@ -737,6 +792,7 @@ void OmbrekEngine::process(const float* inL, const float* inR, float* outL, floa
             tolvane::dsp::glide(bandEnv[b], band * band, c12ms);
             tolvane::dsp::glide(bandGain[b], bandMask[b], c8ms);
         }
+        const float q = c.coarse[i];
         float y = 0.0f;
         if (q > 0.00001f)
         {
@@ -752,17 +808,19 @@ void OmbrekEngine::process(const float* inL, const float* inR, float* outL, floa
         else
             for (std::size_t b = 0; b < 16; ++b)
                 y += bandGain[b] * bands[b];
-        y = crusher.process(y, hold, bits, s1);
+        c.eroded[i] = crusher.process(y, c.hold[i], c.bits[i], c.dither[i]);
+    }
 
+    const int lineLength = static_cast<int>(line.size());
+    for (int i = 0; i < count; ++i)
+    {
+        const float y = c.eroded[i];
         follow(wetPow, y * y, c400ms);
         follow(repeatLevel, std::max(0.2f, wetPow > 0.09f ? 0.3f / std::sqrt(wetPow) : 1.0f), c80ms);
 
-        const float mag = std::fabs(xl);
-        follow(fastEnv, mag, c5ms);
-        follow(slowEnv, mag, mag > slowEnv ? c240ms : c220ms);
-        const float r = fastEnv > 0.000001f ? slowEnv / fastEnv : 1.0f;
-        const float wash = washSmoothed;
-        float lineIn = feed * dryL * (1.0f - wash + wash * std::min(1.0f, r)) + settleGain * repeatLevel * y;
+        const float wash = c.wash[i];
+        float lineIn = feed * c.dryL[i] * (1.0f - wash + wash * std::min(1.0f, c.attackRatio[i]))
+                       + settleGain * repeatLevel * y;
         float diffused = lineIn;
         for (AllPass& a : feedbackDiffusion)
             diffused = a.tick(diffused, 0.55f);
@@ -776,16 +834,29 @@ void OmbrekEngine::process(const float* inL, const float* inR, float* outL, floa
             lineIn = 0.0f;
         line[static_cast<std::size_t>(lineWrite)] = lineIn;
         lineWrite = lineWrite + 1 < lineLength ? lineWrite + 1 : 0;
+    }
+}
 
-        // Output path.
-        const float sh = std::clamp(wSink + wRise, 0.0f, 1.0f);
-        const float yR = (0.74f - 0.26f * sh) * y1 + (0.48f + 0.18f * sh) * tap(2) + (0.31f + 0.26f * sh) * tap(3);
-        const float vo = shiftPath(outputShift, yR, 0.9f);
+void OmbrekEngine::outputSpan(int count, SpanControls& c, float* outL, float* outR) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const float sink = c.sink[i], rise = c.rise[i];
+        const float sh = std::clamp(sink + rise, 0.0f, 1.0f);
+        const float yR =
+            (0.74f - 0.26f * sh) * c.tap1[i] + (0.48f + 0.18f * sh) * c.tap2[i] + (0.31f + 0.26f * sh) * c.tap3[i];
+        const float vo = shiftPath(outputShift, yR, 0.9f, sink, c.level[i], rise);
         float spread = vo;
         for (AllPass& a : outputDiffusion)
             spread = a.tick(spread, 0.6f);
-        float w = vo + (spread - vo) * wash;
+        c.eroded[i] = vo + (spread - vo) * c.wash[i];
+    }
 
+    // The duck, the 90-degree network and the mix law, in a pass of their own for the same reason.
+    for (int i = 0; i < count; ++i)
+    {
+        float w = c.eroded[i];
+        const float mag = c.magnitude[i];
         follow(duckEnv, mag, mag > duckEnv ? c4ms : c350ms);
         follow(duckSmoothed, 1.0f + duckDepth * duckEnv / (duckEnv + 0.06f), c30ms);
         w = clamp4(w * duckSmoothed);
@@ -801,8 +872,10 @@ void OmbrekEngine::process(const float* inL, const float* inR, float* outL, floa
         const float wetR = b;
 
         // Mix law and loudness compensation.
-        if (mixSmoothed != gainsMix)
-            updateGains();
+        const float mix = c.mix[i];
+        if (mix != gainsMix)
+            updateGains(mix);
+        const float dryL = c.dryL[i], dryR = c.dryR[i];
         const float wetScaled = 1.25f * wetL;
         follow(emphDry, dryL, c1500);
         follow(emphWet, wetScaled, c1500);
@@ -810,7 +883,7 @@ void OmbrekEngine::process(const float* inL, const float* inR, float* outL, floa
         const float ew = wetScaled + 0.585f * (wetScaled - emphWet);
         accDry += ed * ed;
         accWet += ew * ew;
-        accIn += xl * xl;
+        accIn += mag * mag;
         if (++powerCount >= 64)
         {
             if (accIn / 64.0f > 0.000001f)
@@ -823,7 +896,7 @@ void OmbrekEngine::process(const float* inL, const float* inR, float* outL, floa
             compTarget = compensationFor(dryGain);
         }
         float wg = wetGain;
-        if (mixSmoothed > 0.5f)
+        if (mix > 0.5f)
         {
             follow(compGain, compTarget, c300ms);
             wg *= compGain;

@@ -71,6 +71,9 @@ public:
         static constexpr std::array<float, 8> kDurationBase{0.06f, 0.45f, 0.16f, 0.30f, 0.12f, 0.40f, 0.90f, 0.45f};
 
     private:
+        friend class OmbrekEngine;
+        /** `process`, built into the engine's own loop. */
+        [[gnu::always_inline]] inline float step(float x, float amount, std::uint32_t seed) noexcept;
         void startEvent(float amount, std::uint32_t seed) noexcept;
         void drawGate(std::uint32_t seed, float t) noexcept;
         float shape(float x, std::uint32_t seed) noexcept;
@@ -165,16 +168,38 @@ private:
     };
 
     void startBlock() noexcept;
-    float tap(int beats) const noexcept;
-    float readLine(double delaySamples) const noexcept;
+    /** The line `beats` beats behind the write index `writeIndex`, crossfaded while a delay change runs. */
+    [[gnu::always_inline]] float tap(int writeIndex, int beats) const noexcept;
+    [[gnu::always_inline]] float readLine(int writeIndex, double delaySamples) const noexcept;
     [[gnu::always_inline]] float readBehind(const float* buffer, int writeIndex, float back) const noexcept;
     /** The write and phase step of `shiftTick`. */
     [[gnu::always_inline]] void feedShift(float* buffer, int writeIndex, float& phase, float rate, float input) const noexcept;
     /** The read of `shiftTick`: both heads at `phase`, each in its half-sine window. */
     [[gnu::always_inline]] float shiftHeads(const float* buffer, int writeIndex, float phase) const noexcept;
-    float shiftPath(ShiftPath& path, float in, float twoOctaveLevel) noexcept;
+    /** One sample of a path's three shifters, mixed by the modes' weights. */
+    float shiftPath(ShiftPath& path, float in, float twoOctaveLevel, float sinkWeight, float levelWeight,
+                    float riseWeight) noexcept;
     void updateMask(float s) noexcept;
-    void updateGains() noexcept;
+    void updateGains(float mix) noexcept;
+
+    /** A block runs in spans, each in passes over all its samples: the controls, the line's reads and the dry
+        faults first, then the feedback path (in four passes), then the output path (in two). The feedback path
+        of one sample is a long serial chain, while the next sample waits on it only through a few short
+        recurrences and the output path not at all (the line it writes is read 2000 samples later at the
+        earliest): cut into passes, the chain of one sample no longer holds back the next, as it did in one loop
+        of everything. The span stays shorter than the shortest tap. */
+    static constexpr int kSpan = 256;
+    struct SpanControls
+    {
+        std::array<float, kSpan> mix, wash, sink, level, rise, lpPole, hpPole, fault, dryL, dryR, hold, bits,
+            dither, coarse, tap1, tap2, tap3, magnitude, attackRatio;
+        std::array<float, kSpan> eroded; ///< a path's signal between its passes
+        std::array<std::array<float, 16>, kSpan> bands;
+    };
+    void controlSpan(const float* inL, const float* inR, int count, std::uint32_t seedR, SpanControls& c) noexcept;
+    void feedbackSpan(int count, SpanControls& c) noexcept;
+    void outputSpan(int count, SpanControls& c, float* outL, float* outR) noexcept;
+    SpanControls spanControls{};
     float compensationFor(float dry) const noexcept;
 
     float fs = 48000.0f;
