@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 namespace tolvane::dsp
 {
@@ -11,18 +12,26 @@ namespace tolvane::dsp
     good to about 1e-7, and x log2 e, rounded to single precision, carries an error that grows with x. The
     argument is held within -86..87, where the result stays a normal float; a NaN reads as -86. Free of branches
     and library calls, so a loop of them vectorises. For engines that take exponentials every sample. */
-inline float fastExp(float x) noexcept
+template <typename T>
+inline T fastExp(T x) noexcept
 {
-    // A NaN fails the first test and reads as -86 (the comparisons stay inline, unlike fmin and fmax).
-    const float limited = x > -86.0f ? (x < 87.0f ? x : 87.0f) : -86.0f;
-    const float t = limited * 1.44269504f;
+    // A NaN fails the first test and reads as -86 (the comparisons stay inline, unlike fmin and fmax). T is a
+    // float or a vector of floats (each lane alone); `T{} + c` is c in every lane.
+    const T limited = x > -86.0f ? (x < 87.0f ? x : T{} + 87.0f) : T{} - 86.0f;
+    const T t = limited * 1.44269504f;
     // Adding and taking away 1.5 * 2^23 rounds |t| < 2^22 to the nearest whole number, ties to even.
     constexpr float kRounder = 12582912.0f;
-    const float whole = (t + kRounder) - kRounder;
-    const float y = (t - whole) * 0.693147181f;
-    const float p =
+    const T whole = (t + kRounder) - kRounder;
+    const T y = (t - whole) * 0.693147181f;
+    const T p =
         1.0f + y * (1.0f + y * (0.5f + y * (1.0f / 6.0f + y * (1.0f / 24.0f + y * (1.0f / 120.0f + y / 720.0f)))));
-    return p * std::bit_cast<float>((static_cast<std::int32_t>(whole) + 127) << 23);
+    if constexpr (std::is_same_v<T, float>)
+        return p * std::bit_cast<float>((static_cast<std::int32_t>(whole) + 127) << 23);
+    else
+    {
+        typedef std::int32_t Ints __attribute__((vector_size(sizeof(T))));
+        return p * std::bit_cast<T>((__builtin_convertvector(whole, Ints) + 127) << 23);
+    }
 }
 
 } // namespace tolvane::dsp

@@ -502,19 +502,6 @@ inline Floats splat(float x) noexcept
     return Floats{} + x;
 }
 
-/** fastExp of four values. */
-inline Floats fastExps(Floats x) noexcept
-{
-    const Floats limited = x > -86.0f ? (x < 87.0f ? x : splat(87.0f)) : splat(-86.0f);
-    const Floats t = limited * 1.44269504f;
-    constexpr float kRounder = 12582912.0f;
-    const Floats whole = (t + kRounder) - kRounder;
-    const Floats y = (t - whole) * 0.693147181f;
-    const Floats p =
-        1.0f + y * (1.0f + y * (0.5f + y * (1.0f / 6.0f + y * (1.0f / 24.0f + y * (1.0f / 120.0f + y / 720.0f)))));
-    return p * reinterpret_cast<Floats>((__builtin_convertvector(whole, Ints) + 127) << 23);
-}
-
 /** gainChange of four levels under four detectors (`inverse` is 1 / r - 1 of each). */
 inline Floats gainChanges(Floats x, Floats t, Floats r, Floats w, Floats inverse) noexcept
 {
@@ -576,7 +563,7 @@ void walkLanesWide(const std::array<LanePiece<Steps>, 4>& given, int numLanes, i
         average = e + (average - e) * slowMs;
         envelope = e;
 
-        const Doubles power = __builtin_convertvector(fastExps(e * 0.2302585093f), Doubles);
+        const Doubles power = __builtin_convertvector(fastExp(e * 0.2302585093f), Doubles);
         const std::int32_t c[4] = {r[0]->count[j], r[1]->count[j], r[2]->count[j], r[3]->count[j]};
         const Doubles compressed =
             Doubles{r[0]->gatedMean[j], r[1]->gatedMean[j], r[2]->gatedMean[j], r[3]->gatedMean[j]} * power;
