@@ -51,22 +51,6 @@ float saturate(float x) noexcept
     return std::copysign(1.0f - 2.0f / (std::exp(2.0f * a) + 1.0f), x);
 }
 
-/** sin(x) for a phase in radians, within 2 ulp of the library's sine (equal in over 99 % of cases) at a fraction of
-    its cost: every voice's LFO and the tape wobble run one or more a sample. x is brought within a quarter turn of
-    0 by a whole number of half turns (pi in two parts, so the reduction itself is exact), and an odd polynomial
-    (Taylor to x^13) does the rest. The LFO is scaled to delays of hundreds of samples, so the sine must be as
-    accurate as the library's: the shared polynomial sine (1e-6) would move the taps ten times further. */
-float sine(float x) noexcept
-{
-    const float halfTurns = std::nearbyint(x * (1.0f / kPi));
-    float r = std::fma(-halfTurns, 3.14159274101257324f, x);
-    r = std::fma(-halfTurns, -8.74227765734758577e-8f, r);
-    const float r2 = r * r;
-    const float s = r + r * r2 * (-1.0f / 6.0f + r2 * (1.0f / 120.0f + r2 * (-1.0f / 5040.0f + r2 * (1.0f / 362880.0f
-                    + r2 * (-1.0f / 39916800.0f + r2 * (1.0f / 6227020800.0f))))));
-    return (static_cast<int>(halfTurns) & 1) != 0 ? -s : s;
-}
-
 /** (2 / pi) asin(sin(x)) for x in [0, 2 pi), without the two calls. */
 float triangle(float x) noexcept
 {
@@ -397,7 +381,7 @@ TinsmorChorus::BlockSetup TinsmorChorus::setUpBlock() noexcept
 
 [[gnu::always_inline]] inline float TinsmorChorus::tapeWobble(const BlockSetup& b) noexcept
 {
-    const float wob = b.w1 * sine(wobblePhase[0]) + b.w2 * sine(wobblePhase[1]);
+    const float wob = b.w1 * std::sin(wobblePhase[0]) + b.w2 * std::sin(wobblePhase[1]);
     wobblePhase[0] += b.wobbleInc0;
     if (wobblePhase[0] >= kTwoPi)
         wobblePhase[0] -= kTwoPi;
@@ -547,12 +531,12 @@ TinsmorChorus::BlockSetup TinsmorChorus::setUpBlock() noexcept
             const int v = firstVoice[group] + k;
             float lfo;
             if (shape[group] == 0)
-                lfo = sine(phase[v]);
+                lfo = std::sin(phase[v]);
             else if (shape[group] == 1)
                 lfo = triangle(phase[v]);
             else
             {
-                lfo = (sine(subA[v]) + sine(subB[v]) + sine(subC[v])) / 3.0f;
+                lfo = (std::sin(subA[v]) + std::sin(subB[v]) + std::sin(subC[v])) / 3.0f;
                 subA[v] = wrapPhase(subA[v] + inc[group]);
                 subB[v] = wrapPhase(subB[v] + 1.61f * inc[group]);
                 subC[v] = wrapPhase(subC[v] + 2.71f * inc[group]);
