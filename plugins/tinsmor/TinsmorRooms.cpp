@@ -5,6 +5,7 @@
 #include "dsp/Phasor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -62,10 +63,23 @@ void Ring::reset() noexcept
     write = 0;
 }
 
+void FrameRing::resize(int frames)
+{
+    const auto n = std::bit_ceil(static_cast<unsigned>(std::max(1, frames)));
+    samples.assign(static_cast<std::size_t>(n) * kLines, 0.0f);
+    frameMask = static_cast<int>(n) - 1;
+    write = 0;
+}
+
+void FrameRing::reset() noexcept
+{
+    std::fill(samples.begin(), samples.end(), 0.0f);
+    write = 0;
+}
+
 void Tank::clear() noexcept
 {
-    for (auto& line : lines)
-        line.reset();
+    lines.reset();
     damp = {};
     lastSize = lastDecay = -1.0f;
     started = pending = false;
@@ -76,11 +90,14 @@ void ModFx::prepare(double sampleRate)
 {
     fs = tolvane::dsp::usableRate(sampleRate);
     tank.fs = fs;
-    for (std::size_t i = 0; i < tank.lines.size(); ++i)
+    // The ring is as long as the longest line needs; a shorter line reads its samples where its own ring would.
+    int frames = 0;
+    for (const float ms : Tank::kBaseMs)
     {
-        const double seconds = static_cast<double>(Tank::kBaseMs[i] * Tank::kLargestSize) * 0.001;
-        tank.lines[i].resize(static_cast<int>(std::ceil(fs * seconds)) + 72);
+        const double seconds = static_cast<double>(ms * Tank::kLargestSize) * 0.001;
+        frames = std::max(frames, static_cast<int>(std::ceil(fs * seconds)) + 72);
     }
+    tank.lines.resize(frames);
     tank.xfadeLen = std::max(1, static_cast<int>(std::lround(0.015 * fs)));
     tank.dampCoef = 1.0f - std::exp(-2.0f * static_cast<float>(kPi) * 6000.0f / static_cast<float>(fs));
     tank.modDepth = 0.00025f * static_cast<float>(fs);
@@ -180,7 +197,7 @@ void ModFx::diffuse(int channel, float& x) noexcept
 void ModFx::tick(
     float& left, float& right, float space, float mix, float inputGain, bool bloom, float* taps, float size) noexcept
 {
-    if (!(space > 0.0f) || tank.lines[0].buffer.size() == 0) // no room, or not prepared
+    if (!(space > 0.0f) || tank.lines.empty()) // no room, or not prepared
     {
         if (taps != nullptr)
         {
@@ -344,8 +361,8 @@ void ModFx::tick(
                                                         static_cast<float>(tank.xfadeLen))
                                : 1.0f;
     // The eight lines run side by side, stage by stage: each stage is the same arithmetic on every line, so it runs
-    // as vector lanes (the modulation's sine is the branch-free polynomial for that); only the reads and writes of
-    // the lines' own storage go one line at a time.
+    // as vector lanes (the modulation's sine is the branch-free polynomial for that); only the reads from the lines'
+    // storage go one line at a time, and the eight new samples are written as one frame.
     for (std::size_t i = 0; i < 8; ++i)
     {
         double& ph = tank.phase[i];
@@ -369,7 +386,7 @@ void ModFx::tick(
             fraction[i] = d - static_cast<float>(whole[i]);
         }
         for (std::size_t i = 0; i < 8; ++i)
-            read[i] = tank.lines[i].read(whole[i], fraction[i]);
+            read[i] = tank.lines.read(i, whole[i], fraction[i]);
         return read;
     };
     std::array<float, 8> value = readLines(tank.len, mod);
@@ -399,8 +416,7 @@ void ModFx::tick(
     // min of max is the clamp's value for every finite input, with one comparison each (no branch in the lanes).
     for (float& f : fed)
         f = std::isfinite(f) ? std::min(std::max(f, -4.0f), 4.0f) : 0.0f;
-    for (std::size_t i = 0; i < 8; ++i)
-        tank.lines[i].push(fed[i]);
+    tank.lines.push(fed);
 
     const float wL = softLimit(0.5f * (s[0] + s[2] + s[4] + s[6]));
     const float wR = softLimit(0.5f * (s[1] + s[3] + s[5] + s[7]));

@@ -4,7 +4,9 @@
 #include "dsp/Recovery.h"
 #include "dsp/Remembered.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <vector>
 
 namespace tinsmor::tinsmod
@@ -41,6 +43,44 @@ struct Ring
     }
 };
 
+/** Eight delay lines in one ring of eight-sample frames: frame k holds every line's sample of one tick, so the
+    lines share one write count and a tick's eight samples are written as one frame. The ring holds a power of two
+    of frames, indices wrap by masking; `resize` allocates (the preparing thread only). */
+struct FrameRing
+{
+    static constexpr int kLines = 8;
+
+    std::vector<float> samples;
+    int frameMask = 0;
+    int write = 0;
+
+    /** Sizes the ring to the smallest power of two of at least `frames` frames, zeroed. */
+    void resize(int frames);
+    /** Zeroes the samples and the write index. */
+    void reset() noexcept;
+    bool empty() const noexcept { return samples.empty(); }
+
+    /** Line `line`'s sample `i` writes back (1 is the newest) plus `f` (0..1) toward the one before it, linearly
+        interpolated as `Ring::read` does. */
+    float read(std::size_t line, int i, float f) const noexcept
+    {
+        const float a = samples[frameAt(write - i) + line];
+        const float b = samples[frameAt(write - i - 1) + line];
+        return a + f * (b - a);
+    }
+    void push(const std::array<float, kLines>& frame) noexcept
+    {
+        std::copy(frame.begin(), frame.end(), samples.begin() + static_cast<std::ptrdiff_t>(frameAt(write)));
+        write = (write + 1) & frameMask;
+    }
+
+private:
+    std::size_t frameAt(int count) const noexcept
+    {
+        return static_cast<std::size_t>(count & frameMask) * static_cast<std::size_t>(kLines);
+    }
+};
+
 /** The room's delay network: eight feedback lines mixed through an 8 x 8 Hadamard matrix, each damped by a
     one-pole low-pass and slowly modulated in length. Size changes crossfade the line lengths over 15 ms. */
 struct Tank
@@ -48,7 +88,7 @@ struct Tank
     static constexpr std::array<float, 8> kBaseMs{29.7f, 37.1f, 41.1f, 43.7f, 53.3f, 59.9f, 67.7f, 73.3f};
     static constexpr float kLargestSize = 1.4f;
 
-    std::array<Ring, 8> lines;
+    FrameRing lines;
     std::array<float, 8> len{}, gain{}, damp{};
     float dampCoef = 0.0f;
     float modDepth = 0.0f;
