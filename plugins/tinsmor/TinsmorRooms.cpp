@@ -104,13 +104,13 @@ void ModFx::prepare(double sampleRate)
     tank.phaseInc = static_cast<double>(0.6f) / fs;
     tank.clear();
 
+    diffuserLines.resize(static_cast<int>(0.02 * fs) + 8);
     for (int c = 0; c < 2; ++c)
     {
         bloomLine[c].resize(static_cast<int>(std::ceil(0.32 * fs)) + 16);
         for (std::size_t s = 0; s < 4; ++s)
         {
             AllpassStage& stage = diffusers[c][s];
-            stage.line.resize(static_cast<int>(0.02 * fs) + 8);
             stage.length = kDiffuserSeconds[s][static_cast<std::size_t>(c)] * static_cast<float>(fs);
             stage.coef = kDiffuserCoef[s];
             stage.whole = static_cast<int>(stage.length);
@@ -139,11 +139,8 @@ void ModFx::clear() noexcept
 {
     tank.clear();
     for (int c = 0; c < 2; ++c)
-    {
         bloomLine[c].reset();
-        for (auto& stage : diffusers[c])
-            stage.line.reset();
-    }
+    diffuserLines.reset();
     envFast = envSlow = 0.0f;
     swell = swellRamp = 1.0f;
     sinceOnset = 1e9f;
@@ -185,11 +182,14 @@ void ModFx::takeDynamicsFrom(const ModFx& other) noexcept
 
 void ModFx::diffuse(int channel, float& x) noexcept
 {
-    for (auto& stage : diffusers[static_cast<std::size_t>(channel)])
+    const auto c = static_cast<std::size_t>(channel);
+    for (std::size_t s = 0; s < 4; ++s)
     {
-        const float v = stage.line.read(stage.whole, stage.fraction);
+        const AllpassStage& stage = diffusers[c][s];
+        const std::size_t line = 4 * c + s;
+        const float v = diffuserLines.read(line, stage.whole, stage.fraction);
         const float w = x + stage.coef * v;
-        stage.line.push(w);
+        diffuserLines.next(line) = w;
         x = v - stage.coef * w;
     }
 }
@@ -341,6 +341,7 @@ void ModFx::tick(
     }
     diffuse(0, inL);
     diffuse(1, inR);
+    diffuserLines.advance();
 
     if (tank.pending && tank.xfadePos >= tank.xfadeLen)
     {

@@ -71,8 +71,12 @@ struct FrameRing
     void push(const std::array<float, kLines>& frame) noexcept
     {
         std::copy(frame.begin(), frame.end(), samples.begin() + static_cast<std::ptrdiff_t>(frameAt(write)));
-        write = (write + 1) & frameMask;
+        advance();
     }
+    /** Line `line`'s sample in the frame being written, for lines written one at a time before `advance`. */
+    float& next(std::size_t line) noexcept { return samples[frameAt(write) + line]; }
+    /** Moves on to the next frame. */
+    void advance() noexcept { write = (write + 1) & frameMask; }
 
 private:
     std::size_t frameAt(int count) const noexcept
@@ -111,10 +115,9 @@ struct Tank
 class ModFx
 {
 public:
-    /** One all-pass diffuser: its line, its delay in samples and its coefficient. */
+    /** One all-pass diffuser: its delay in samples and its coefficient (its line is one of `diffuserLines`). */
     struct AllpassStage
     {
-        Ring line;
         float length = 1.0f;
         float coef = 0.0f;
         int whole = 1;         ///< the whole samples of `length`
@@ -139,7 +142,7 @@ public:
               bool bloom,
               float* taps,
               float size) noexcept;
-    /** Runs x through the four diffusers of one channel. */
+    /** Runs x through the four diffusers of one channel; `tick` moves their lines on once both channels ran. */
     void diffuse(int channel, float& x) noexcept;
     /** Clears the room (`clear`, and the bloom level) when a stage of it ran away since the last call: the tank's
         input or a follower past any level the bounded input reaches, or not finite. The output clamps keep such a
@@ -152,6 +155,7 @@ public:
     Tank tank;
     std::array<Ring, 2> bloomLine;
     std::array<std::array<AllpassStage, 4>, 2> diffusers;
+    FrameRing diffuserLines; // line 4 c + s is stage s of channel c
     float envFast = 0.0f, envSlow = 0.0f;
     float fastAttack = 0.0f, fastRelease = 0.0f, slowAttack = 0.0f, slowRelease = 0.0f;
     float swell = 1.0f, swellRamp = 1.0f;
