@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 
@@ -192,6 +193,33 @@ void ModFx::diffuse(int channel, float& x) noexcept
         diffuserLines.next(line) = w;
         x = v - stage.coef * w;
     }
+}
+
+ModFx::MixLaw ModFx::mixLaw(float mix, float space) noexcept
+{
+    const float m = std::clamp(mix, 0.0f, 1.0f);
+    const float k = std::min(1.0f, space / 0.08f);
+    float r = 0.97f;
+    if (space > 0.6f)
+    {
+        const float t = (std::min(space, 1.0f) - 0.6f) / 0.049999997f;
+        float trim;
+        if (t <= 0.0f)
+            trim = kLoudnessTrim[0];
+        else if (t >= 8.0f)
+            trim = kLoudnessTrim[8];
+        else
+        {
+            const auto i = static_cast<std::size_t>(t);
+            const float f = t - static_cast<float>(i);
+            trim = kLoudnessTrim[i] + f * (kLoudnessTrim[i + 1] - kLoudnessTrim[i]);
+        }
+        r = 1.97f * trim - 1.0f;
+    }
+    const float wet = 0.45f * k * (m <= 0.5f ? 2.0f * m : 1.0f + r * std::min(1.0f, 2.0f * m - 1.0f));
+    const float shape =
+        m <= 0.5f ? 1.0f : (m < 1.0f ? mixCosine((2.0f * m - 1.0f) * static_cast<float>(kPi) * 0.5f, cosine) : 0.0f);
+    return {mix, space, k, wet, shape};
 }
 
 void ModFx::tick(
@@ -422,28 +450,11 @@ void ModFx::tick(
     const float wL = softLimit(0.5f * (s[0] + s[2] + s[4] + s[6]));
     const float wR = softLimit(0.5f * (s[1] + s[3] + s[5] + s[7]));
 
-    const float m = std::clamp(mix, 0.0f, 1.0f);
-    const float k = std::min(1.0f, space / 0.08f);
-    float r = 0.97f;
-    if (space > 0.6f)
-    {
-        const float t = (std::min(space, 1.0f) - 0.6f) / 0.049999997f;
-        float trim;
-        if (t <= 0.0f)
-            trim = kLoudnessTrim[0];
-        else if (t >= 8.0f)
-            trim = kLoudnessTrim[8];
-        else
-        {
-            const auto i = static_cast<std::size_t>(t);
-            const float f = t - static_cast<float>(i);
-            trim = kLoudnessTrim[i] + f * (kLoudnessTrim[i + 1] - kLoudnessTrim[i]);
-        }
-        r = 1.97f * trim - 1.0f;
-    }
-    const float wet = 0.45f * k * (m <= 0.5f ? 2.0f * m : 1.0f + r * std::min(1.0f, 2.0f * m - 1.0f));
-    const float shape =
-        m <= 0.5f ? 1.0f : (m < 1.0f ? mixCosine((2.0f * m - 1.0f) * static_cast<float>(kPi) * 0.5f, cosine) : 0.0f);
+    // The mix law follows the mix and the room amount only, which rest far more often than not.
+    if (std::bit_cast<std::uint32_t>(mix) != std::bit_cast<std::uint32_t>(law.mix) ||
+        std::bit_cast<std::uint32_t>(space) != std::bit_cast<std::uint32_t>(law.space))
+        law = mixLaw(mix, space);
+    const float k = law.k, wet = law.wet, shape = law.shape;
     const float dry = (1.0f - k * (1.0f - shape)) * (1.0f - k * (1.0f - duck));
 
     const float outWetL = std::clamp(finiteOrZero(wet * wL), -4.0f, 4.0f);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 namespace tinsmor::tinsmod
@@ -171,6 +172,15 @@ public:
     tolvane::dsp::PeakWatch ranAway;                                // what the tank was fed since the last check
     tolvane::dsp::Remembered swellCosine; // the swell's cosine for its last angle, which rests at pi between onsets
     tolvane::dsp::Remembered mixCosine;   // the mix law's dry shape, whose angle rests with the mix
+
+    /** The mix law for one mix and room amount: the room's share `k`, the wet gain and the dry shape. */
+    struct MixLaw
+    {
+        float mix = std::numeric_limits<float>::quiet_NaN(), space = std::numeric_limits<float>::quiet_NaN();
+        float k = 0.0f, wet = 0.0f, shape = 1.0f;
+    };
+    MixLaw mixLaw(float mix, float space) noexcept;
+    MixLaw law; // the last mix law made, for the mix and room amount it was made for
     static constexpr std::array<float, 9> kLoudnessTrim{1.0f,        0.9874156f,  0.9616123f, 0.89433455f, 0.8531001f,
                                                         0.86099374f, 0.79524326f, 0.7387543f, 0.7473087f};
 };
