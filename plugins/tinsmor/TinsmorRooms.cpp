@@ -263,7 +263,8 @@ void ModFx::tick(
         decaySeen = 1.5f * std::exp2(3.0f * p);
     }
     const float a0 = swellSeconds;
-    swellRamp = std::min(1.0f, swellRamp + 1.0f / (a0 * rate));
+    if (swellRamp < 1.0f) // once at 1 it stays there: the step is positive
+        swellRamp = std::min(1.0f, swellRamp + 1.0f / (a0 * rate));
     swell = 0.5f - 0.5f * swellCosine(static_cast<float>(kPi) * swellRamp, cosine);
 
     float target = std::max(1.0f, (290.0f * p + 10.0f) * 0.001f * rate);
