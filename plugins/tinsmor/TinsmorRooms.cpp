@@ -408,16 +408,14 @@ void ModFx::tick(
     const auto readLines = [this](const std::array<float, 8>& length, const std::array<float, 8>& swing) noexcept
     {
         std::array<int, 8> whole;
-        std::array<float, 8> fraction, read;
+        std::array<float, 8> fraction;
         for (std::size_t i = 0; i < 8; ++i)
         {
             const float d = std::max(2.0f, length[i] + swing[i]);
             whole[i] = static_cast<int>(d);
             fraction[i] = d - static_cast<float>(whole[i]);
         }
-        for (std::size_t i = 0; i < 8; ++i)
-            read[i] = tank.lines.read(i, whole[i], fraction[i]);
-        return read;
+        return tank.lines.readAll(whole, fraction);
     };
     std::array<float, 8> value = readLines(tank.len, mod);
     if (lenFading)

@@ -69,6 +69,28 @@ struct FrameRing
         const float b = samples[frameAt(write - i - 1) + line];
         return a + f * (b - a);
     }
+    /** `read` of every line at once: line l's sample `whole[l]` writes back plus `fraction[l]`. The positions and
+        the interpolation run as vector lanes; only the sixteen loads go one at a time. */
+    std::array<float, kLines> readAll(const std::array<int, kLines>& whole,
+                                      const std::array<float, kLines>& fraction) const noexcept
+    {
+        std::array<int, kLines> at, before;
+        for (int l = 0; l < kLines; ++l)
+        {
+            const auto i = static_cast<std::size_t>(l);
+            at[i] = ((write - whole[i]) & frameMask) * kLines + l;
+            before[i] = ((write - whole[i] - 1) & frameMask) * kLines + l;
+        }
+        std::array<float, kLines> a, b, out;
+        for (std::size_t l = 0; l < kLines; ++l)
+        {
+            a[l] = samples[static_cast<std::size_t>(at[l])];
+            b[l] = samples[static_cast<std::size_t>(before[l])];
+        }
+        for (std::size_t l = 0; l < kLines; ++l)
+            out[l] = a[l] + fraction[l] * (b[l] - a[l]);
+        return out;
+    }
     void push(const std::array<float, kLines>& frame) noexcept
     {
         std::copy(frame.begin(), frame.end(), samples.begin() + static_cast<std::ptrdiff_t>(frameAt(write)));
