@@ -116,6 +116,8 @@ void ModFx::prepare(double sampleRate)
             stage.coef = kDiffuserCoef[s];
             stage.whole = static_cast<int>(stage.length);
             stage.fraction = stage.length - static_cast<float>(stage.whole);
+            diffuserWhole[4 * static_cast<std::size_t>(c) + s] = stage.whole;
+            diffuserFraction[4 * static_cast<std::size_t>(c) + s] = stage.fraction;
         }
     }
     const auto follower = [this](double k) { return static_cast<float>(1.0 - std::exp(-k / fs)); };
@@ -181,14 +183,14 @@ void ModFx::takeDynamicsFrom(const ModFx& other) noexcept
     bloomLevel = other.bloomLevel;
 }
 
-void ModFx::diffuse(int channel, float& x) noexcept
+void ModFx::diffuse(int channel, float& x, const std::array<float, FrameRing::kLines>& reads) noexcept
 {
     const auto c = static_cast<std::size_t>(channel);
     for (std::size_t s = 0; s < 4; ++s)
     {
         const AllpassStage& stage = diffusers[c][s];
         const std::size_t line = 4 * c + s;
-        const float v = diffuserLines.read(line, stage.whole, stage.fraction);
+        const float v = reads[line];
         const float w = x + stage.coef * v;
         diffuserLines.next(line) = w;
         x = v - stage.coef * w;
@@ -368,8 +370,9 @@ void ModFx::tick(
             tank.started = true;
         }
     }
-    diffuse(0, inL);
-    diffuse(1, inR);
+    const std::array<float, FrameRing::kLines> diffuserReads = diffuserLines.readAll(diffuserWhole, diffuserFraction);
+    diffuse(0, inL, diffuserReads);
+    diffuse(1, inR, diffuserReads);
     diffuserLines.advance();
 
     if (tank.pending && tank.xfadePos >= tank.xfadeLen)

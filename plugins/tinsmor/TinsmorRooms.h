@@ -165,8 +165,10 @@ public:
               bool bloom,
               float* taps,
               float size) noexcept;
-    /** Runs x through the four diffusers of one channel; `tick` moves their lines on once both channels ran. */
-    void diffuse(int channel, float& x) noexcept;
+    /** Runs x through the four diffusers of one channel, given what every diffuser's line reads this tick
+        (`diffuserLines.readAll` of `diffuserWhole` and `diffuserFraction`, made before any of the tick's writes, as
+        each stage read its line before writing it); `tick` moves the lines on once both channels ran. */
+    void diffuse(int channel, float& x, const std::array<float, FrameRing::kLines>& reads) noexcept;
     /** Clears the room (`clear`, and the bloom level) when a stage of it ran away since the last call: the tank's
         input or a follower past any level the bounded input reaches, or not finite. The output clamps keep such a
         room silent or pinned rather than loud, so it is asked once a block. */
@@ -179,6 +181,8 @@ public:
     std::array<Ring, 2> bloomLine;
     std::array<std::array<AllpassStage, 4>, 2> diffusers;
     FrameRing diffuserLines; // line 4 c + s is stage s of channel c
+    std::array<int, FrameRing::kLines> diffuserWhole{};       // each line's `whole`
+    std::array<float, FrameRing::kLines> diffuserFraction{};  // and `fraction`
     float envFast = 0.0f, envSlow = 0.0f;
     float fastAttack = 0.0f, fastRelease = 0.0f, slowAttack = 0.0f, slowRelease = 0.0f;
     float swell = 1.0f, swellRamp = 1.0f;
