@@ -61,16 +61,9 @@ struct FrameRing
     void reset() noexcept;
     bool empty() const noexcept { return samples.empty(); }
 
-    /** Line `line`'s sample `i` writes back (1 is the newest) plus `f` (0..1) toward the one before it, linearly
-        interpolated as `Ring::read` does. */
-    float read(std::size_t line, int i, float f) const noexcept
-    {
-        const float a = samples[frameAt(write - i) + line];
-        const float b = samples[frameAt(write - i - 1) + line];
-        return a + f * (b - a);
-    }
-    /** `read` of every line at once: line l's sample `whole[l]` writes back plus `fraction[l]`. The positions and
-        the interpolation run as vector lanes; only the sixteen loads go one at a time. */
+    /** Every line's read at once: line l's sample `whole[l]` writes back (1 is the newest) plus `fraction[l]`
+        (0..1) toward the one before it, linearly interpolated as `Ring::read` does. The positions and the
+        interpolation run as vector lanes; only the sixteen loads go one at a time. */
     std::array<float, kLines> readAll(const std::array<int, kLines>& whole,
                                       const std::array<float, kLines>& fraction) const noexcept
     {
