@@ -5,7 +5,9 @@
 #include "dsp/Smoother.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace tinsmor
@@ -18,6 +20,13 @@ constexpr int kChunk = 256;
 float clamp01(float v) noexcept
 {
     return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+}
+
+/** glideAndLand toward a finite target, skipped once the value is the target bit for bit (a step would leave it). */
+void glideUnlessLanded(float& value, float target, float coefficient, float tolerance) noexcept
+{
+    if (std::bit_cast<std::uint32_t>(value) != std::bit_cast<std::uint32_t>(target))
+        tolvane::dsp::glideAndLand(value, target, coefficient, tolerance);
 }
 
 /** Raised cosine from 1 down to 0 over `length` steps, at step `position`. */
@@ -261,10 +270,10 @@ void TinsmorPedal::controlStep() noexcept
                         d = 0.0f;
     }
     const float s = clamp01(params.space);
-    tolvane::dsp::glideAndLand(spaceSmoothed, s, spaceCoef, 0.00001f);
+    glideUnlessLanded(spaceSmoothed, s, spaceCoef, 0.00001f);
     if (!holdRoomSpace)
-        tolvane::dsp::glideAndLand(roomSpace, s, spaceCoef, 0.00001f);
-    tolvane::dsp::glideAndLand(mixSmoothed, clamp01(params.mix), mixCoef, 0.0001f);
+        glideUnlessLanded(roomSpace, s, spaceCoef, 0.00001f);
+    glideUnlessLanded(mixSmoothed, clamp01(params.mix), mixCoef, 0.0001f);
 }
 
 bool TinsmorPedal::runSplit(const float* inL,

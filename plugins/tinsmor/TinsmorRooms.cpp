@@ -5,6 +5,8 @@
 #include "dsp/Phasor.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 
@@ -62,10 +64,23 @@ void Ring::reset() noexcept
     write = 0;
 }
 
+void FrameRing::resize(int frames)
+{
+    const auto n = std::bit_ceil(static_cast<unsigned>(std::max(1, frames)));
+    samples.assign(static_cast<std::size_t>(n) * kLines, 0.0f);
+    frameMask = static_cast<int>(n) - 1;
+    write = 0;
+}
+
+void FrameRing::reset() noexcept
+{
+    std::fill(samples.begin(), samples.end(), 0.0f);
+    write = 0;
+}
+
 void Tank::clear() noexcept
 {
-    for (auto& line : lines)
-        line.reset();
+    lines.reset();
     damp = {};
     lastSize = lastDecay = -1.0f;
     started = pending = false;
@@ -76,28 +91,33 @@ void ModFx::prepare(double sampleRate)
 {
     fs = tolvane::dsp::usableRate(sampleRate);
     tank.fs = fs;
-    for (std::size_t i = 0; i < tank.lines.size(); ++i)
+    // The ring is as long as the longest line needs; a shorter line reads its samples where its own ring would.
+    int frames = 0;
+    for (const float ms : Tank::kBaseMs)
     {
-        const double seconds = static_cast<double>(Tank::kBaseMs[i] * Tank::kLargestSize) * 0.001;
-        tank.lines[i].resize(static_cast<int>(std::ceil(fs * seconds)) + 72);
+        const double seconds = static_cast<double>(ms * Tank::kLargestSize) * 0.001;
+        frames = std::max(frames, static_cast<int>(std::ceil(fs * seconds)) + 72);
     }
+    tank.lines.resize(frames);
     tank.xfadeLen = std::max(1, static_cast<int>(std::lround(0.015 * fs)));
     tank.dampCoef = 1.0f - std::exp(-2.0f * static_cast<float>(kPi) * 6000.0f / static_cast<float>(fs));
     tank.modDepth = 0.00025f * static_cast<float>(fs);
     tank.phaseInc = static_cast<double>(0.6f) / fs;
     tank.clear();
 
+    diffuserLines.resize(static_cast<int>(0.02 * fs) + 8);
     for (int c = 0; c < 2; ++c)
     {
         bloomLine[c].resize(static_cast<int>(std::ceil(0.32 * fs)) + 16);
         for (std::size_t s = 0; s < 4; ++s)
         {
             AllpassStage& stage = diffusers[c][s];
-            stage.line.resize(static_cast<int>(0.02 * fs) + 8);
             stage.length = kDiffuserSeconds[s][static_cast<std::size_t>(c)] * static_cast<float>(fs);
             stage.coef = kDiffuserCoef[s];
             stage.whole = static_cast<int>(stage.length);
             stage.fraction = stage.length - static_cast<float>(stage.whole);
+            diffuserWhole[4 * static_cast<std::size_t>(c) + s] = stage.whole;
+            diffuserFraction[4 * static_cast<std::size_t>(c) + s] = stage.fraction;
         }
     }
     const auto follower = [this](double k) { return static_cast<float>(1.0 - std::exp(-k / fs)); };
@@ -122,11 +142,8 @@ void ModFx::clear() noexcept
 {
     tank.clear();
     for (int c = 0; c < 2; ++c)
-    {
         bloomLine[c].reset();
-        for (auto& stage : diffusers[c])
-            stage.line.reset();
-    }
+    diffuserLines.reset();
     envFast = envSlow = 0.0f;
     swell = swellRamp = 1.0f;
     sinceOnset = 1e9f;
@@ -166,21 +183,51 @@ void ModFx::takeDynamicsFrom(const ModFx& other) noexcept
     bloomLevel = other.bloomLevel;
 }
 
-void ModFx::diffuse(int channel, float& x) noexcept
+void ModFx::diffuse(int channel, float& x, const std::array<float, FrameRing::kLines>& reads) noexcept
 {
-    for (auto& stage : diffusers[static_cast<std::size_t>(channel)])
+    const auto c = static_cast<std::size_t>(channel);
+    for (std::size_t s = 0; s < 4; ++s)
     {
-        const float v = stage.line.read(stage.whole, stage.fraction);
+        const AllpassStage& stage = diffusers[c][s];
+        const std::size_t line = 4 * c + s;
+        const float v = reads[line];
         const float w = x + stage.coef * v;
-        stage.line.push(w);
+        diffuserLines.next(line) = w;
         x = v - stage.coef * w;
     }
+}
+
+ModFx::MixLaw ModFx::mixLaw(float mix, float space) noexcept
+{
+    const float m = std::clamp(mix, 0.0f, 1.0f);
+    const float k = std::min(1.0f, space / 0.08f);
+    float r = 0.97f;
+    if (space > 0.6f)
+    {
+        const float t = (std::min(space, 1.0f) - 0.6f) / 0.049999997f;
+        float trim;
+        if (t <= 0.0f)
+            trim = kLoudnessTrim[0];
+        else if (t >= 8.0f)
+            trim = kLoudnessTrim[8];
+        else
+        {
+            const auto i = static_cast<std::size_t>(t);
+            const float f = t - static_cast<float>(i);
+            trim = kLoudnessTrim[i] + f * (kLoudnessTrim[i + 1] - kLoudnessTrim[i]);
+        }
+        r = 1.97f * trim - 1.0f;
+    }
+    const float wet = 0.45f * k * (m <= 0.5f ? 2.0f * m : 1.0f + r * std::min(1.0f, 2.0f * m - 1.0f));
+    const float shape =
+        m <= 0.5f ? 1.0f : (m < 1.0f ? mixCosine((2.0f * m - 1.0f) * static_cast<float>(kPi) * 0.5f, cosine) : 0.0f);
+    return {mix, space, k, wet, shape};
 }
 
 void ModFx::tick(
     float& left, float& right, float space, float mix, float inputGain, bool bloom, float* taps, float size) noexcept
 {
-    if (!(space > 0.0f) || tank.lines[0].buffer.size() == 0) // no room, or not prepared
+    if (!(space > 0.0f) || tank.lines.empty()) // no room, or not prepared
     {
         if (taps != nullptr)
         {
@@ -218,7 +265,8 @@ void ModFx::tick(
         decaySeen = 1.5f * std::exp2(3.0f * p);
     }
     const float a0 = swellSeconds;
-    swellRamp = std::min(1.0f, swellRamp + 1.0f / (a0 * rate));
+    if (swellRamp < 1.0f) // once at 1 it stays there: the step is positive
+        swellRamp = std::min(1.0f, swellRamp + 1.0f / (a0 * rate));
     swell = 0.5f - 0.5f * swellCosine(static_cast<float>(kPi) * swellRamp, cosine);
 
     float target = std::max(1.0f, (290.0f * p + 10.0f) * 0.001f * rate);
@@ -322,8 +370,10 @@ void ModFx::tick(
             tank.started = true;
         }
     }
-    diffuse(0, inL);
-    diffuse(1, inR);
+    const std::array<float, FrameRing::kLines> diffuserReads = diffuserLines.readAll(diffuserWhole, diffuserFraction);
+    diffuse(0, inL, diffuserReads);
+    diffuse(1, inR, diffuserReads);
+    diffuserLines.advance();
 
     if (tank.pending && tank.xfadePos >= tank.xfadeLen)
     {
@@ -344,8 +394,8 @@ void ModFx::tick(
                                                         static_cast<float>(tank.xfadeLen))
                                : 1.0f;
     // The eight lines run side by side, stage by stage: each stage is the same arithmetic on every line, so it runs
-    // as vector lanes (the modulation's sine is the branch-free polynomial for that); only the reads and writes of
-    // the lines' own storage go one line at a time.
+    // as vector lanes (the modulation's sine is the branch-free polynomial for that); only the reads from the lines'
+    // storage go one line at a time, and the eight new samples are written as one frame.
     for (std::size_t i = 0; i < 8; ++i)
     {
         double& ph = tank.phase[i];
@@ -361,16 +411,14 @@ void ModFx::tick(
     const auto readLines = [this](const std::array<float, 8>& length, const std::array<float, 8>& swing) noexcept
     {
         std::array<int, 8> whole;
-        std::array<float, 8> fraction, read;
+        std::array<float, 8> fraction;
         for (std::size_t i = 0; i < 8; ++i)
         {
             const float d = std::max(2.0f, length[i] + swing[i]);
             whole[i] = static_cast<int>(d);
             fraction[i] = d - static_cast<float>(whole[i]);
         }
-        for (std::size_t i = 0; i < 8; ++i)
-            read[i] = tank.lines[i].read(whole[i], fraction[i]);
-        return read;
+        return tank.lines.readAll(whole, fraction);
     };
     std::array<float, 8> value = readLines(tank.len, mod);
     if (lenFading)
@@ -399,34 +447,16 @@ void ModFx::tick(
     // min of max is the clamp's value for every finite input, with one comparison each (no branch in the lanes).
     for (float& f : fed)
         f = std::isfinite(f) ? std::min(std::max(f, -4.0f), 4.0f) : 0.0f;
-    for (std::size_t i = 0; i < 8; ++i)
-        tank.lines[i].push(fed[i]);
+    tank.lines.push(fed);
 
     const float wL = softLimit(0.5f * (s[0] + s[2] + s[4] + s[6]));
     const float wR = softLimit(0.5f * (s[1] + s[3] + s[5] + s[7]));
 
-    const float m = std::clamp(mix, 0.0f, 1.0f);
-    const float k = std::min(1.0f, space / 0.08f);
-    float r = 0.97f;
-    if (space > 0.6f)
-    {
-        const float t = (std::min(space, 1.0f) - 0.6f) / 0.049999997f;
-        float trim;
-        if (t <= 0.0f)
-            trim = kLoudnessTrim[0];
-        else if (t >= 8.0f)
-            trim = kLoudnessTrim[8];
-        else
-        {
-            const auto i = static_cast<std::size_t>(t);
-            const float f = t - static_cast<float>(i);
-            trim = kLoudnessTrim[i] + f * (kLoudnessTrim[i + 1] - kLoudnessTrim[i]);
-        }
-        r = 1.97f * trim - 1.0f;
-    }
-    const float wet = 0.45f * k * (m <= 0.5f ? 2.0f * m : 1.0f + r * std::min(1.0f, 2.0f * m - 1.0f));
-    const float shape =
-        m <= 0.5f ? 1.0f : (m < 1.0f ? mixCosine((2.0f * m - 1.0f) * static_cast<float>(kPi) * 0.5f, cosine) : 0.0f);
+    // The mix law follows the mix and the room amount only, which rest far more often than not.
+    if (std::bit_cast<std::uint32_t>(mix) != std::bit_cast<std::uint32_t>(law.mix) ||
+        std::bit_cast<std::uint32_t>(space) != std::bit_cast<std::uint32_t>(law.space))
+        law = mixLaw(mix, space);
+    const float k = law.k, wet = law.wet, shape = law.shape;
     const float dry = (1.0f - k * (1.0f - shape)) * (1.0f - k * (1.0f - duck));
 
     const float outWetL = std::clamp(finiteOrZero(wet * wL), -4.0f, 4.0f);

@@ -4,7 +4,10 @@
 #include "dsp/Recovery.h"
 #include "dsp/Remembered.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
+#include <limits>
 #include <vector>
 
 namespace tinsmor::tinsmod
@@ -41,6 +44,63 @@ struct Ring
     }
 };
 
+/** Eight delay lines in one ring of eight-sample frames: frame k holds every line's sample of one tick, so the
+    lines share one write count and a tick's eight samples are written as one frame. The ring holds a power of two
+    of frames, indices wrap by masking; `resize` allocates (the preparing thread only). */
+struct FrameRing
+{
+    static constexpr int kLines = 8;
+
+    std::vector<float> samples;
+    int frameMask = 0;
+    int write = 0;
+
+    /** Sizes the ring to the smallest power of two of at least `frames` frames, zeroed. */
+    void resize(int frames);
+    /** Zeroes the samples and the write index. */
+    void reset() noexcept;
+    bool empty() const noexcept { return samples.empty(); }
+
+    /** Every line's read at once: line l's sample `whole[l]` writes back (1 is the newest) plus `fraction[l]`
+        (0..1) toward the one before it, linearly interpolated as `Ring::read` does. The positions and the
+        interpolation run as vector lanes; only the sixteen loads go one at a time. */
+    std::array<float, kLines> readAll(const std::array<int, kLines>& whole,
+                                      const std::array<float, kLines>& fraction) const noexcept
+    {
+        std::array<int, kLines> at, before;
+        for (int l = 0; l < kLines; ++l)
+        {
+            const auto i = static_cast<std::size_t>(l);
+            at[i] = ((write - whole[i]) & frameMask) * kLines + l;
+            before[i] = ((write - whole[i] - 1) & frameMask) * kLines + l;
+        }
+        std::array<float, kLines> a, b, out;
+        for (std::size_t l = 0; l < kLines; ++l)
+        {
+            a[l] = samples[static_cast<std::size_t>(at[l])];
+            b[l] = samples[static_cast<std::size_t>(before[l])];
+        }
+        for (std::size_t l = 0; l < kLines; ++l)
+            out[l] = a[l] + fraction[l] * (b[l] - a[l]);
+        return out;
+    }
+    void push(const std::array<float, kLines>& frame) noexcept
+    {
+        std::copy(frame.begin(), frame.end(), samples.begin() + static_cast<std::ptrdiff_t>(frameAt(write)));
+        advance();
+    }
+    /** Line `line`'s sample in the frame being written, for lines written one at a time before `advance`. */
+    float& next(std::size_t line) noexcept { return samples[frameAt(write) + line]; }
+    /** Moves on to the next frame. */
+    void advance() noexcept { write = (write + 1) & frameMask; }
+
+private:
+    std::size_t frameAt(int count) const noexcept
+    {
+        return static_cast<std::size_t>(count & frameMask) * static_cast<std::size_t>(kLines);
+    }
+};
+
 /** The room's delay network: eight feedback lines mixed through an 8 x 8 Hadamard matrix, each damped by a
     one-pole low-pass and slowly modulated in length. Size changes crossfade the line lengths over 15 ms. */
 struct Tank
@@ -48,7 +108,7 @@ struct Tank
     static constexpr std::array<float, 8> kBaseMs{29.7f, 37.1f, 41.1f, 43.7f, 53.3f, 59.9f, 67.7f, 73.3f};
     static constexpr float kLargestSize = 1.4f;
 
-    std::array<Ring, 8> lines;
+    FrameRing lines;
     std::array<float, 8> len{}, gain{}, damp{};
     float dampCoef = 0.0f;
     float modDepth = 0.0f;
@@ -71,10 +131,9 @@ struct Tank
 class ModFx
 {
 public:
-    /** One all-pass diffuser: its line, its delay in samples and its coefficient. */
+    /** One all-pass diffuser: its delay in samples and its coefficient (its line is one of `diffuserLines`). */
     struct AllpassStage
     {
-        Ring line;
         float length = 1.0f;
         float coef = 0.0f;
         int whole = 1;         ///< the whole samples of `length`
@@ -99,8 +158,10 @@ public:
               bool bloom,
               float* taps,
               float size) noexcept;
-    /** Runs x through the four diffusers of one channel. */
-    void diffuse(int channel, float& x) noexcept;
+    /** Runs x through the four diffusers of one channel, given what every diffuser's line reads this tick
+        (`diffuserLines.readAll` of `diffuserWhole` and `diffuserFraction`, made before any of the tick's writes, as
+        each stage read its line before writing it); `tick` moves the lines on once both channels ran. */
+    void diffuse(int channel, float& x, const std::array<float, FrameRing::kLines>& reads) noexcept;
     /** Clears the room (`clear`, and the bloom level) when a stage of it ran away since the last call: the tank's
         input or a follower past any level the bounded input reaches, or not finite. The output clamps keep such a
         room silent or pinned rather than loud, so it is asked once a block. */
@@ -112,6 +173,9 @@ public:
     Tank tank;
     std::array<Ring, 2> bloomLine;
     std::array<std::array<AllpassStage, 4>, 2> diffusers;
+    FrameRing diffuserLines; // line 4 c + s is stage s of channel c
+    std::array<int, FrameRing::kLines> diffuserWhole{};       // each line's `whole`
+    std::array<float, FrameRing::kLines> diffuserFraction{};  // and `fraction`
     float envFast = 0.0f, envSlow = 0.0f;
     float fastAttack = 0.0f, fastRelease = 0.0f, slowAttack = 0.0f, slowRelease = 0.0f;
     float swell = 1.0f, swellRamp = 1.0f;
@@ -127,6 +191,15 @@ public:
     tolvane::dsp::PeakWatch ranAway;                                // what the tank was fed since the last check
     tolvane::dsp::Remembered swellCosine; // the swell's cosine for its last angle, which rests at pi between onsets
     tolvane::dsp::Remembered mixCosine;   // the mix law's dry shape, whose angle rests with the mix
+
+    /** The mix law for one mix and room amount: the room's share `k`, the wet gain and the dry shape. */
+    struct MixLaw
+    {
+        float mix = std::numeric_limits<float>::quiet_NaN(), space = std::numeric_limits<float>::quiet_NaN();
+        float k = 0.0f, wet = 0.0f, shape = 1.0f;
+    };
+    MixLaw mixLaw(float mix, float space) noexcept;
+    MixLaw law; // the last mix law made, for the mix and room amount it was made for
     static constexpr std::array<float, 9> kLoudnessTrim{1.0f,        0.9874156f,  0.9616123f, 0.89433455f, 0.8531001f,
                                                         0.86099374f, 0.79524326f, 0.7387543f, 0.7473087f};
 };
