@@ -64,6 +64,17 @@ float sineOf(const tolvane::dsp::Phasor& phase) noexcept
     return tolvane::dsp::Phasor::fastSine(phase.phase);
 }
 
+/** fastSine's value as the product x t of its folded angle and its polynomial's factor, for the swirl's sum. */
+[[gnu::always_inline]] inline void sineParts(float p, float& x, float& t) noexcept
+{
+    const float r = p - std::nearbyint(p);
+    const float a = std::fabs(r);
+    x = std::copysign(2.0f * kPi * std::min(a, 0.5f - a), r);
+    const float x2 = x * x;
+    t = 1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f
+                + x2 * (1.0f / 362880.0f + x2 * (-1.0f / 39916800.0f)))));
+}
+
 /** Each trail tap's own offset into the taps' slow modulation: 0.83 k radians, in turns. */
 constexpr std::array<float, 8> kTapTurns{0.0f,
                                          0.83f / (2.0f * kPi),
@@ -308,10 +319,88 @@ inline WalbineEngine::Sweep WalbineEngine::sweep(const Block& k, float breathing
     return out;
 }
 
-// 9. The voices: their modulation first, for all of them at once, then one read and pan each. Voices 2k and
+// 9a. The voices' modulation, up to 64 samples ahead: it follows only the rate knob, never the audio, so each
+// voice's phases are summed sample by sample and then the span's sines run side by side.
+inline void WalbineEngine::modulateAhead(const Block& k, int m, Ahead& lfo) noexcept
+{
+    // The swirl's two phases step 1.61 and 2.71 times as fast; the steps are rounded before they are added.
+    std::array<float, kSpan> step, stepB, stepC; // each filled up to m before it is read
+    for (int i = 0; i < m; ++i)
+    {
+        tolvane::dsp::glide(rateNow, k.rateHz, k.rateGlide); // the voices' speed follows the knob
+        const auto at = static_cast<std::size_t>(i);
+        step[at] = static_cast<float>(rateNow / fs);
+        stepB[at] = 1.61f * step[at];
+        stepC[at] = 2.71f * step[at];
+    }
+    const auto voicesNow = static_cast<std::size_t>(k.voiceCount);
+    const auto span = static_cast<std::size_t>(m);
+    for (std::size_t v = 0; v < voicesNow; ++v)
+    {
+        std::array<float, kSpan> pa, pb, pc; // filled up to the span before they are read
+        float a = phaseA[v].phase, b = phaseB[v].phase, c = phaseC[v].phase;
+        if (k.shape == 2)
+            for (std::size_t i = 0; i < span; ++i)
+            {
+                pa[i] = a;
+                pb[i] = b;
+                pc[i] = c;
+                a = advanced(a, step[i]);
+                b = advanced(b, stepB[i]);
+                c = advanced(c, stepC[i]);
+            }
+        else // the swirl's phases move unheard, so that a change of shape finds them where they would be
+            for (std::size_t i = 0; i < span; ++i)
+            {
+                pa[i] = a;
+                a = advanced(a, step[i]);
+                b = advanced(b, stepB[i]);
+                c = advanced(c, stepC[i]);
+            }
+        phaseA[v].phase = a;
+        phaseB[v].phase = b;
+        phaseC[v].phase = c;
+        auto& out = lfo[v];
+        using tolvane::dsp::Phasor;
+        if (k.shape == 0)
+            for (std::size_t i = 0; i < span; ++i)
+                out[i] = Phasor::fastSine(pa[i]);
+        else if (k.shape == 1)
+            for (std::size_t i = 0; i < span; ++i)
+                out[i] = Phasor::triangle(pa[i]); // asin(sin) x 2 / pi
+        else
+        {
+            // The three sines' sum keeps the rounding it had when each sample summed its voices four at a time
+            // and the rest one by one: there the compiler fused the first sine's product into the second's sum
+            // for voices 0..3 of six and the second's into the first's for the others. Written in these two
+            // orders, the products fuse the same way here, so the swirl's renders stay as they were.
+            if (voicesNow > 4 && v < 4)
+                for (std::size_t i = 0; i < span; ++i)
+                {
+                    float xa, ta, xb, tb, xc, tc;
+                    sineParts(pa[i], xa, ta);
+                    sineParts(pb[i], xb, tb);
+                    sineParts(pc[i], xc, tc);
+                    out[i] = (xc * tc + (xa * ta + xb * tb)) * (1.0f / 3.0f);
+                }
+            else
+                for (std::size_t i = 0; i < span; ++i)
+                {
+                    float xa, ta, xb, tb, xc, tc;
+                    sineParts(pa[i], xa, ta);
+                    sineParts(pb[i], xb, tb);
+                    sineParts(pc[i], xc, tc);
+                    out[i] = (xc * tc + (xb * tb + xa * ta)) * (1.0f / 3.0f);
+                }
+        }
+    }
+}
+
+// 9b. The voices: their modulation as worked out ahead, then one read and pan each. Voices 2k and
 // 2k + 1 sit at mirrored pans, so one sine-and-cosine pair serves both: the angle (+-pan x P / 2 + 1/2) x pi/2
 // is an eighth of a turn plus or minus x, and cos(1/8 - x) = sin(1/8 + x).
-inline void WalbineEngine::renderVoices(const Block& k, const Sweep& sw, float& left, float& right) noexcept
+inline void WalbineEngine::renderVoices(const Block& k, const Sweep& sw, const Ahead& lfoAhead, int i, float& left,
+                                        float& right) noexcept
 {
     std::array<float, kMaxVoices / 2> panCos{}, panSin{};
     for (std::size_t p = 0; p < panCos.size(); ++p)
@@ -320,29 +409,13 @@ inline void WalbineEngine::renderVoices(const Block& k, const Sweep& sw, float& 
         panCos[p] = tolvane::dsp::Phasor::fastSine(turns + 0.25f);
         panSin[p] = tolvane::dsp::Phasor::fastSine(turns);
     }
-    std::array<float, kMaxVoices> lfo{};
     const auto voicesNow = static_cast<std::size_t>(k.voiceCount);
-    if (k.shape == 0)
-        for (std::size_t v = 0; v < voicesNow; ++v)
-            lfo[v] = sineOf(phaseA[v]);
-    else if (k.shape == 1)
-        for (std::size_t v = 0; v < voicesNow; ++v)
-            lfo[v] = tolvane::dsp::Phasor::triangle(phaseA[v].phase); // asin(sin) x 2 / pi
-    else
-        for (std::size_t v = 0; v < voicesNow; ++v)
-            lfo[v] = (sineOf(phaseA[v]) + sineOf(phaseB[v]) + sineOf(phaseC[v])) * (1.0f / 3.0f);
-    const auto step = static_cast<float>(rateNow / fs);
-    for (std::size_t v = 0; v < voicesNow; ++v)
-    {
-        phaseA[v].phase = advanced(phaseA[v].phase, step);
-        phaseB[v].phase = advanced(phaseB[v].phase, 1.61f * step);
-        phaseC[v].phase = advanced(phaseC[v].phase, 2.71f * step);
-    }
     std::array<double, kMaxVoices> voiceDelay{};
     for (std::size_t v = 0; v < voicesNow; ++v)
     {
         const bool odd = (v & 1) != 0; // odd voices swing the other way
-        const float ms = 9.0f + 1.1f * static_cast<float>(v) + sw.depthMs * (odd ? -lfo[v] : lfo[v]) + sw.wobbleMs;
+        const float lfo = lfoAhead[v][static_cast<std::size_t>(i)];
+        const float ms = 9.0f + 1.1f * static_cast<float>(v) + sw.depthMs * (odd ? -lfo : lfo) + sw.wobbleMs;
         lastDelayMs[v] = ms;
         voiceDelay[v] = readPosition(static_cast<double>(ms * k.msToSamples));
     }
@@ -488,8 +561,12 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
     // 15. The output: never more than 4 either way, and 0 for anything not finite.
     const auto finish = [](float y) { return std::isfinite(y) ? std::clamp(y, -4.0f, 4.0f) : 0.0f; };
 
+    Ahead lfo; // each span's values are written before they are read
     for (int i = 0; i < n; ++i)
     {
+        const int inSpan = i % kSpan;
+        if (inSpan == 0)
+            modulateAhead(k, std::min(kSpan, n - i), lfo);
         const float xl = inL[i];
         const float xr = inR[i];
 
@@ -497,11 +574,10 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
         const float q = followBreath(k, a);
         const float swellNow = watchOnsets(k, a);
         const Mix mix = floodAndMix(k, swellNow);
-        tolvane::dsp::glide(rateNow, k.rateHz, k.rateGlide); // the voices' speed follows the knob
         const Sweep sw = sweep(k, breathe(k, q), mix.wash);
 
         float s[2];
-        renderVoices(k, sw, s[0], s[1]);
+        renderVoices(k, sw, lfo, inSpan, s[0], s[1]);
         trailAndWash(k, mix.wash, s[0], s[1]);
         applyCharacter(k, s);
         highPassAndTilt(k, s);

@@ -18,7 +18,8 @@ namespace walbine
 
     `setParams` takes the block's record before its `process`; choices arrive as indices (limited to 0..2).
     Every buffer is sized by `prepare`; `process` allocates nothing and takes no lock. An engine that was never
-    prepared does nothing. A block works out its values once (`beginBlock`); then each sample runs the same
+    prepared does nothing. A block works out its values once (`beginBlock`) and the voices' modulation a span
+    of up to 64 samples ahead (`modulateAhead`); then each sample runs the same
     steps in order: the line is fed (`feedLine`), the breath and onset followers move (`followBreath`,
     `watchOnsets`), the flood sets the wet share (`floodAndMix`), the breathing sets the voices' sweep
     (`breathe`, `sweep`), the voices and then the trail are summed (`renderVoices`, `trailAndWash`), and the
@@ -143,7 +144,14 @@ private:
     [[gnu::always_inline]] Mix floodAndMix(const Block& k, float swellNow) noexcept;
     [[gnu::always_inline]] float breathe(const Block& k, float q) noexcept;
     [[gnu::always_inline]] Sweep sweep(const Block& k, float breathing, float wash) noexcept;
-    [[gnu::always_inline]] void renderVoices(const Block& k, const Sweep& sw, float& left, float& right) noexcept;
+    /** The voices' modulation for the next `m` samples (at most kSpan): the rate glide, each voice's phases and
+        its sweep value, worked out ahead because none of it hears the audio, so that a row of sines runs side
+        by side. */
+    static constexpr int kSpan = 64;
+    using Ahead = std::array<std::array<float, kSpan>, kMaxVoices>;
+    [[gnu::always_inline]] void modulateAhead(const Block& k, int m, Ahead& lfo) noexcept;
+    [[gnu::always_inline]] void renderVoices(const Block& k, const Sweep& sw, const Ahead& lfoAhead, int i,
+                                             float& left, float& right) noexcept;
     [[gnu::always_inline]] void trailAndWash(const Block& k, float wash, float& left, float& right) noexcept;
     [[gnu::always_inline]] void applyCharacter(const Block& k, float (&s)[2]) noexcept;
     [[gnu::always_inline]] void highPassAndTilt(const Block& k, float (&s)[2]) noexcept;
