@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Lanes.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -45,27 +47,15 @@ inline float transposedStep(std::array<float, 17>& sum, const std::array<float, 
 }
 
 // The block forms below work eight outputs at a time, each lane summing exactly as the steps above sum.
-using Eight = float __attribute__((vector_size(32)));
-
-inline Eight loadEight(const float* p) noexcept
-{
-    Eight v;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-}
-
-inline void storeEight(float* p, Eight v) noexcept
-{
-    std::memcpy(p, &v, sizeof(v));
-}
+using Eight = Floats8;
 
 /** The first `count` lanes of `v` (all eight when `count` is 8 or more) stored to `out`. */
 inline void storeUpTo(float* out, Eight v, int count) noexcept
 {
     if (count >= 8)
-        return storeEight(out, v);
+        return storeFloats8(out, v);
     float lanes[8];
-    storeEight(lanes, v);
+    storeFloats8(lanes, v);
     std::memcpy(out, lanes, static_cast<std::size_t>(count) * sizeof(float));
 }
 
@@ -84,14 +74,14 @@ inline void pad(Padded& p, int count) noexcept
 inline Eight below(int i, int base) noexcept
 {
     static constexpr float kRamp[32] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-    return loadEight(kRamp + 16 - i + base);
+    return loadFloats8(kRamp + 16 - i + base);
 }
 
 /** Whatever part of outputs `t` .. `t` + 7 the partial outputs `sum` of a transposed step already hold (inputs
     from before the piece); none from output 16 on. */
 inline Eight carried(const std::array<float, 17>& sum, int t) noexcept
 {
-    return t < 16 ? loadEight(sum.data() + t) : Eight{};
+    return t < 16 ? loadFloats8(sum.data() + t) : Eight{};
 }
 
 /** The partial outputs `sum` after `count` more inputs `x` (padded) through taps `taps`, as `transposedStep` would
@@ -102,15 +92,15 @@ inline void carry(std::array<float, 17>& sum, const std::array<float, 17>& taps,
     float start[16];
     for (int j = 0; j < 16; ++j)
         start[j] = count + j < 16 ? sum[static_cast<std::size_t>(count + j)] : 0.0f;
-    Eight low = loadEight(start), high = loadEight(start + 8);
+    Eight low = loadFloats8(start), high = loadFloats8(start + 8);
     for (int i = 15; i >= 1; --i)
     {
         const float* at = x.data() + 16 + count - i;
-        low = low + taps[static_cast<std::size_t>(i)] * below(i, 0) * loadEight(at);
-        high = high + taps[static_cast<std::size_t>(i)] * below(i, 8) * loadEight(at + 8);
+        low = low + taps[static_cast<std::size_t>(i)] * below(i, 0) * loadFloats8(at);
+        high = high + taps[static_cast<std::size_t>(i)] * below(i, 8) * loadFloats8(at + 8);
     }
-    storeEight(sum.data(), low);
-    storeEight(sum.data() + 8, high);
+    storeFloats8(sum.data(), low);
+    storeFloats8(sum.data() + 8, high);
 }
 } // namespace detail
 
@@ -158,7 +148,7 @@ struct Up2
                 Eight y0 = detail::carried(evenSum, t), y1 = detail::carried(oddSum, t);
                 for (int j = 15; j >= 0; --j)
                 {
-                    const Eight in = detail::loadEight(padded.data() + 16 + t - j);
+                    const Eight in = loadFloats8(padded.data() + 16 + t - j);
                     y0 = y0 + even[static_cast<std::size_t>(j)] * in;
                     y1 = y1 + odd[static_cast<std::size_t>(j)] * in;
                 }
@@ -234,8 +224,8 @@ struct Down2
                 Eight y = detail::carried(sum, t);
                 for (int k = 15; k >= 0; --k)
                 {
-                    y = y + newer[static_cast<std::size_t>(k)] * detail::loadEight(b.data() + 16 + t - k);
-                    y = y + older[static_cast<std::size_t>(k)] * detail::loadEight(a.data() + 16 + t - k);
+                    y = y + newer[static_cast<std::size_t>(k)] * loadFloats8(b.data() + 16 + t - k);
+                    y = y + older[static_cast<std::size_t>(k)] * loadFloats8(a.data() + 16 + t - k);
                 }
                 detail::storeUpTo(out + done + t, y, count - t);
             }
@@ -259,18 +249,18 @@ private:
         float start[16];
         for (int j = 0; j < 16; ++j)
             start[j] = count + j < 16 ? sum[static_cast<std::size_t>(count + j)] : 0.0f;
-        Eight low = detail::loadEight(start), high = detail::loadEight(start + 8);
+        Eight low = loadFloats8(start), high = loadFloats8(start + 8);
         for (int k = 15; k >= 1; --k)
         {
             const std::size_t at = static_cast<std::size_t>(16 + count - k);
             const Eight lowWeight = detail::below(k, 0), highWeight = detail::below(k, 8);
-            low = low + newer[static_cast<std::size_t>(k)] * lowWeight * detail::loadEight(b.data() + at);
-            low = low + older[static_cast<std::size_t>(k)] * lowWeight * detail::loadEight(a.data() + at);
-            high = high + newer[static_cast<std::size_t>(k)] * highWeight * detail::loadEight(b.data() + at + 8);
-            high = high + older[static_cast<std::size_t>(k)] * highWeight * detail::loadEight(a.data() + at + 8);
+            low = low + newer[static_cast<std::size_t>(k)] * lowWeight * loadFloats8(b.data() + at);
+            low = low + older[static_cast<std::size_t>(k)] * lowWeight * loadFloats8(a.data() + at);
+            high = high + newer[static_cast<std::size_t>(k)] * highWeight * loadFloats8(b.data() + at + 8);
+            high = high + older[static_cast<std::size_t>(k)] * highWeight * loadFloats8(a.data() + at + 8);
         }
-        detail::storeEight(sum.data(), low);
-        detail::storeEight(sum.data() + 8, high);
+        storeFloats8(sum.data(), low);
+        storeFloats8(sum.data() + 8, high);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "dsp/Exp.h"       // an exponential without the library's cost
 #include "dsp/Hermite.h"   // the four-point cubic Hermite (Catmull-Rom) kernel, used by every cubic read
 #include "dsp/KWeighting.h" // the ITU-R BS.1770 K-weighting every loudness comparison uses
+#include "dsp/Lanes.h"     // eight floats as one vector, and their loads and stores
 #include "dsp/Oversampling.h" // the 32-tap half-band prototype, 2x up- and downsamplers, four-times oversampling
 #include "dsp/OnePole.h"   // the one-pole glide step, the one-pole low-pass and the envelope follower
 #include "dsp/Phasor.h"    // oscillator phase in 0..1, its sine and a polynomial sine

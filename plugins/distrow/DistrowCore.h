@@ -5,6 +5,7 @@
     two to a vector, and the staged run of a chunk's steps. Each lane's arithmetic is the one a step takes alone,
     whichever way the steps are grouped. */
 
+#include "dsp/Lanes.h"
 #include "plugins/distrow/DistrowEngine.h"
 
 #include <algorithm>
@@ -25,7 +26,9 @@ using Floats = float __attribute__((vector_size(16)));
 using Doubles = double __attribute__((vector_size(16)));
 using Mask = std::int32_t __attribute__((vector_size(16)));
 // Four steps of the pair at once, left and right alternating: what the clippers take when a block runs in stages.
-using Floats8 = float __attribute__((vector_size(32)));
+using tolvane::dsp::Floats8;
+using tolvane::dsp::loadFloats8;
+using tolvane::dsp::storeFloats8;
 
 inline Floats pairOf(float l, float r) noexcept
 {
@@ -104,17 +107,6 @@ inline void storePair(float* p, Floats v) noexcept
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p), reinterpret_cast<__m128i>(v));
 }
 
-inline Floats8 loadFour(const float* p) noexcept
-{
-    Floats8 v;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-}
-
-inline void storeFour(float* p, Floats8 v) noexcept
-{
-    std::memcpy(p, &v, sizeof(v));
-}
 
 /** Each lane's previous step: `current` moved on by one pair, the last pair of `older` coming in first. */
 inline Floats8 previousStep(Floats8 older, Floats8 current) noexcept
@@ -549,26 +541,26 @@ struct CorePair
 
             if (inRange(j))
                 for (int t = from(j); t < to(j); t += 8)
-                    storeFour(x + t, hardFour(loadFour(x + t), memory[0], 3.311744f, 5.1671176f));
+                    storeFloats8(x + t, hardFour(loadFloats8(x + t), memory[0], 3.311744f, 5.1671176f));
             if (inRange(j - 2))
                 for (int t = from(j - 2); t < to(j - 2); t += 8)
                 {
-                    Floats8 v = softFour(loadFour(x + t), memory[1], 0.25f, 0.245f);
-                    v = fused(Floats8{} + (1.0f - 0.071f), v, 0.071f * loadFour(softShare + t));
-                    storeFour(x + t, hardFour(v, memory[2], 4.610211f, 4.144473f));
+                    Floats8 v = softFour(loadFloats8(x + t), memory[1], 0.25f, 0.245f);
+                    v = fused(Floats8{} + (1.0f - 0.071f), v, 0.071f * loadFloats8(softShare + t));
+                    storeFloats8(x + t, hardFour(v, memory[2], 4.610211f, 4.144473f));
                 }
             if (inRange(j - 3))
                 for (int t = from(j - 3); t < to(j - 3); t += 8)
                 {
-                    Floats8 v = loadFour(x + t);
+                    Floats8 v = loadFloats8(x + t);
                     if (e.diodeOn)
                         v = fused(Floats8{} + e.diodeDirect, softFour(v, memory[3], e.diodeUp, e.diodeDown),
-                                  e.diodeBlend * loadFour(diodeShare + t));
-                    storeFour(x + t, hardFour(v, memory[4], 3.8f, 4.4f));
+                                  e.diodeBlend * loadFloats8(diodeShare + t));
+                    storeFloats8(x + t, hardFour(v, memory[4], 3.8f, 4.4f));
                 }
             if (inRange(j - 4))
                 for (int t = from(j - 4); t < to(j - 4); t += 8)
-                    storeFour(x + t, hardFour(loadFour(x + t) * -3.8549304f, memory[5], 2.6f, 4.5f));
+                    storeFloats8(x + t, hardFour(loadFloats8(x + t) * -3.8549304f, memory[5], 2.6f, 4.5f));
         }
 
         if (inPairs)

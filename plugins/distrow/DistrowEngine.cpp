@@ -19,9 +19,9 @@ float timeCoeff(double seconds, double rate) noexcept
 
 using oversampled::CorePair;
 using oversampled::Floats8;
-using oversampled::loadFour;
+using oversampled::loadFloats8;
 using oversampled::pairOf;
-using oversampled::storeFour;
+using oversampled::storeFloats8;
 } // namespace
 
 void DistrowEngine::State::clear() noexcept
@@ -331,18 +331,18 @@ void DistrowEngine::process(const float* inL, const float* inR, float* outL, flo
         }
         for (int t = 0; t < 4 * m; t += 8)
         {
-            const Floats8 l = loadFour(high[0] + t), r = loadFour(high[1] + t);
-            storeFour(steps + 2 * t, __builtin_shufflevector(l, r, 0, 8, 1, 9, 2, 10, 3, 11));
-            storeFour(steps + 2 * t + 8, __builtin_shufflevector(l, r, 4, 12, 5, 13, 6, 14, 7, 15));
+            const Floats8 l = loadFloats8(high[0] + t), r = loadFloats8(high[1] + t);
+            storeFloats8(steps + 2 * t, __builtin_shufflevector(l, r, 0, 8, 1, 9, 2, 10, 3, 11));
+            storeFloats8(steps + 2 * t + 8, __builtin_shufflevector(l, r, 4, 12, 5, 13, 6, 14, 7, 15));
         }
 
         core.run(*this, steps, softShares, diodeShares, 4 * m);
 
         for (int t = 0; t < 4 * m; t += 8)
         {
-            const Floats8 a = loadFour(steps + 2 * t), b = loadFour(steps + 2 * t + 8);
-            storeFour(high[0] + t, __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14));
-            storeFour(high[1] + t, __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15));
+            const Floats8 a = loadFloats8(steps + 2 * t), b = loadFloats8(steps + 2 * t + 8);
+            storeFloats8(high[0] + t, __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14));
+            storeFloats8(high[1] + t, __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15));
         }
         for (int c = 0; c < 2; ++c)
             states[c]->oversampling.down(high[c], base[c], m);
