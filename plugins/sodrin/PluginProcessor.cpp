@@ -45,12 +45,11 @@ std::pair<int, int> audibleRange(const juce::AudioBuffer<float>& buffer)
 }
 
 /** `buffer` at `from` Hz read again at `to` Hz by JUCE's resampling source, `length / (from / to)` samples long
-    (rounded, at least one). */
-juce::AudioBuffer<float> resampled(const juce::AudioBuffer<float>& buffer, double from, double to)
+    (rounded, at least one). Takes the decoded samples over: the source reads them in place, with no copy. */
+juce::AudioBuffer<float> resampled(juce::AudioBuffer<float> buffer, double from, double to)
 {
     const double ratio = from / to;
-    juce::AudioBuffer<float> source(buffer);
-    juce::MemoryAudioSource memory(source, false);
+    juce::MemoryAudioSource memory(buffer, false);
     juce::ResamplingAudioSource resampler(&memory, false, buffer.getNumChannels());
     const int length = juce::roundToInt(std::max(1.0, buffer.getNumSamples() / ratio));
     resampler.setResamplingRatio(ratio);
@@ -195,7 +194,7 @@ void SodrinAudioProcessor::install(DecodedIR&& decoded)
         return;
     }
     juce::AudioBuffer<float> response = decoded.sampleRate != preparedRate
-                                            ? resampled(decoded.buffer, decoded.sampleRate, preparedRate)
+                                            ? resampled(std::move(decoded.buffer), decoded.sampleRate, preparedRate)
                                             : std::move(decoded.buffer);
     convolution.offer(std::make_unique<neural::ir::ChannelResponse>(response.getArrayOfReadPointers(),
                                                                     response.getNumChannels(), response.getNumSamples(),
