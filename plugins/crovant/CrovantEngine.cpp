@@ -2,6 +2,7 @@
 
 #include "dsp/Engine.h"
 #include "dsp/Exp.h"
+#include "dsp/Lanes.h"
 #include "dsp/Recovery.h"
 
 #include <algorithm>
@@ -502,22 +503,29 @@ inline Floats splat(float x) noexcept
     return Floats{} + x;
 }
 
-/** gainChange of four levels under four detectors (`inverse` is 1 / r - 1 of each). */
-inline Floats gainChanges(Floats x, Floats t, Floats r, Floats w, Floats inverse) noexcept
+/** gainChange of levels under detectors, lane by lane (`inverse` is 1 / r - 1 of each). */
+template <typename V>
+inline V gainChanges(V x, V t, V r, V w, V inverse) noexcept
 {
-    const Floats d = x - t;
-    const Floats k = d + w * 0.5f;
-    const Floats inKnee = x + inverse * k * k / (2.0f * w);
-    const Floats overKnee = t + d / r;
-    const Floats above = 2.0f * d > w ? overKnee : inKnee;
-    const Floats change = (2.0f * d < -w ? x : above) - x;
-    return change > 0.0f ? Floats{} : change;
+    const V d = x - t;
+    const V k = d + w * 0.5f;
+    const V inKnee = x + inverse * k * k / (2.0f * w);
+    const V overKnee = t + d / r;
+    const V above = 2.0f * d > w ? overKnee : inKnee;
+    const V change = (2.0f * d < -w ? x : above) - x;
+    return change > 0.0f ? V{} : change;
+}
+
+/** Four lanes twice over, as one vector of eight. */
+inline tolvane::dsp::Floats8 twice(Floats v) noexcept
+{
+    return __builtin_shufflevector(v, v, 0, 1, 2, 3, 0, 1, 2, 3);
 }
 
 /** `walkLanes` of up to four lanes whose releases all take the short series, the lanes side by side in one
     vector: one chain for all of them, with the targets, the powers and the energies worked beside it. A piece
     of fewer lanes fills the rest with copies of its first, whose results are dropped. */
-template <typename Steps>
+template <bool kOneSlice, typename Steps>
 void walkLanesWide(const std::array<LanePiece<Steps>, 4>& given, int numLanes, int len, float slowMs) noexcept
 {
     std::array<LanePiece<Steps>, 4> lanes = given;
@@ -534,6 +542,9 @@ void walkLanesWide(const std::array<LanePiece<Steps>, 4>& given, int numLanes, i
     const Floats shortStep = each([](const auto& l) { return l.steps->shortStep; });
     const Floats shortRelease = each([](const auto& l) { return l.steps->shortRelease; });
     const Floats fullStretch = -0.25f * shortStep;
+    const tolvane::dsp::Floats8 threshold8 = twice(threshold), ratio8 = twice(ratio), knee8 = twice(knee),
+                                inverse8 = twice(inverse);
+    const Floats negShortStep = -shortStep;
     Floats envelope = each([](const auto& l) { return l.run->envelope; });
     Floats average = each([](const auto& l) { return l.run->average; });
     Floats hold = each([](const auto& l) { return l.run->hold; });
@@ -544,14 +555,25 @@ void walkLanesWide(const std::array<LanePiece<Steps>, 4>& given, int numLanes, i
     const double* keep[4] = {lanes[0].keepPower, lanes[1].keepPower, lanes[2].keepPower, lanes[3].keepPower};
     for (int j = 0; j < len; ++j)
     {
-        const Floats t1 = gainChanges(Floats{r[0]->peakDb[j], r[1]->peakDb[j], r[2]->peakDb[j], r[3]->peakDb[j]},
-                                      threshold, ratio, knee, inverse);
-        const Floats t2 = gainChanges(
-            Floats{r[0]->typicalDb[j], r[1]->typicalDb[j], r[2]->typicalDb[j], r[3]->typicalDb[j]}, threshold,
-            ratio, knee, inverse);
+        // Both steps' targets in one vector: the first step's in the low four lanes, the second's in the high.
+        tolvane::dsp::Floats8 levels;
+        if constexpr (kOneSlice)
+        {
+            const float p = r[0]->peakDb[j], q = r[0]->typicalDb[j];
+            levels = tolvane::dsp::Floats8{p, p, p, p, q, q, q, q};
+        }
+        else
+            levels = tolvane::dsp::Floats8{r[0]->peakDb[j],    r[1]->peakDb[j],    r[2]->peakDb[j],
+                                           r[3]->peakDb[j],    r[0]->typicalDb[j], r[1]->typicalDb[j],
+                                           r[2]->typicalDb[j], r[3]->typicalDb[j]};
+        const tolvane::dsp::Floats8 targets = gainChanges(levels, threshold8, ratio8, knee8, inverse8);
+        const Floats t1 = __builtin_shufflevector(targets, targets, 0, 1, 2, 3);
+        const Floats t2 = __builtin_shufflevector(targets, targets, 4, 5, 6, 7);
 
-        const Floats between = shortStep * hold / (hold + 3.0f * average);
-        const Floats y = average <= hold ? fullStretch : -between;
+        // y is -between: (-s h) / d is -(s h / d) to the bit. Where the full stretch applies, the division is by
+        // 1, which gives the full stretch's exponent exactly, so the choice sits before the division.
+        const auto full = average <= hold;
+        const Floats y = (full ? fullStretch : negShortStep * hold) / (full ? splat(1.0f) : hold + 3.0f * average);
         const Floats series = 1.0f + y * (1.0f + y * (0.5f + y * (1.0f / 6.0f)));
         const Floats release = hold < -0.05f && average < 0.0f ? series : shortRelease;
         const Floats release2 = release * release;
@@ -564,11 +586,23 @@ void walkLanesWide(const std::array<LanePiece<Steps>, 4>& given, int numLanes, i
         envelope = e;
 
         const Doubles power = __builtin_convertvector(fastExp(e * 0.2302585093f), Doubles);
-        const std::int32_t c[4] = {r[0]->count[j], r[1]->count[j], r[2]->count[j], r[3]->count[j]};
-        const Doubles compressed =
-            Doubles{r[0]->gatedMean[j], r[1]->gatedMean[j], r[2]->gatedMean[j], r[3]->gatedMean[j]} * power;
-        const Doubles kept = Doubles{keep[0][c[0]], keep[1][c[1]], keep[2][c[2]], keep[3][c[3]]};
-        const Longs gated = Longs{c[0], c[1], c[2], c[3]} > 0;
+        Doubles compressed, kept;
+        Longs gated;
+        if constexpr (kOneSlice)
+        {
+            const std::int32_t c = r[0]->count[j];
+            compressed = (Doubles{} + r[0]->gatedMean[j]) * power;
+            kept = Doubles{} + keep[0][c];
+            gated = (Longs{} + c) > 0;
+        }
+        else
+        {
+            const std::int32_t c[4] = {r[0]->count[j], r[1]->count[j], r[2]->count[j], r[3]->count[j]};
+            compressed =
+                Doubles{r[0]->gatedMean[j], r[1]->gatedMean[j], r[2]->gatedMean[j], r[3]->gatedMean[j]} * power;
+            kept = Doubles{keep[0][c[0]], keep[1][c[1]], keep[2][c[2]], keep[3][c[3]]};
+            gated = Longs{c[0], c[1], c[2], c[3]} > 0;
+        }
         energy = gated ? kept * (energy - compressed) + compressed : energy;
         valid = valid | gated;
     }
@@ -647,8 +681,16 @@ void Engine::walkReplay(const ReplayLane* lanes, int numLanes, int count) noexce
         bool allShort = true;
         for (int k = 0; k < numLanes; ++k)
             allShort = allShort && lanes[k].steps->shortSeries;
-        if (allShort)
-            walkLanesWide(pieces, numLanes, len, slowMs);
+        // One piece of records and one table of (1 - c5)^N for every lane (the common case: the lanes are one
+        // engine's, or two engines' hearing the same playing at the same rate) let the loop read each once.
+        bool oneSlice = true;
+        for (int k = 1; k < numLanes; ++k)
+            oneSlice = oneSlice && pieces[static_cast<std::size_t>(k)].records == pieces[0].records &&
+                       lanes[k].engine->keepPower == lanes[0].engine->keepPower;
+        if (allShort && oneSlice)
+            walkLanesWide<true>(pieces, numLanes, len, slowMs);
+        else if (allShort)
+            walkLanesWide<false>(pieces, numLanes, len, slowMs);
         else
             walkPiece(pieces, numLanes, len, slowMs);
         from = from + len == kHistory ? 0 : from + len;
