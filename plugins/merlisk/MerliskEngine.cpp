@@ -1,5 +1,6 @@
 #include "plugins/merlisk/MerliskEngine.h"
 
+#include "dsp/Exp.h"
 #include "dsp/Hermite.h"
 #include "dsp/OnePole.h"
 #include "dsp/Tanh.h"
@@ -57,33 +58,9 @@ Float4 sqrt4(Float4 x) noexcept
 #endif
 }
 
-/** e^x on four lanes within about an ulp of the library's, at a fraction of its cost: x = n ln 2 + r with
-    |r| <= ln 2 / 2 (ln 2 in two parts, so r is exact), e^r from its Taylor series to r^7 (the next term is below
-    1e-8 of it), and 2^n put into the exponent. x is taken as at most 88 (e^88 stands for every overflow: the
-    saturator below only reads 1 / e^x, which rounds to 0 either way) and at least -87 (e^-87 is 1.6e-38, next to
-    the smallest normal float); a NaN stays a NaN. */
-Float4 exp4(Float4 x) noexcept
-{
-    x = x > 88.0f ? Float4{} + 88.0f : x;
-    x = x < -87.0f ? Float4{} - 87.0f : x;
-    const Float4 scaled = x * 1.44269504f;
-#if defined(__SSE4_1__)
-    const Float4 n = _mm_round_ps(scaled, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-#else
-    const Float4 n{std::nearbyint(scaled[0]), std::nearbyint(scaled[1]), std::nearbyint(scaled[2]),
-                   std::nearbyint(scaled[3])};
-#endif
-    Float4 r = x - n * 0.693145752f;
-    r = r - n * 1.42860677e-6f;
-    const Float4 p =
-        1.0f + r * (1.0f + r * (0.5f + r * (1.0f / 6.0f + r * (1.0f / 24.0f + r * (1.0f / 120.0f
-                + r * (1.0f / 720.0f + r * (1.0f / 5040.0f)))))));
-    const Mask4 power = (__builtin_convertvector(n, Mask4) + 127) << 23;
-    return p * reinterpret_cast<Float4>(power);
-}
-
 /** tolvane::dsp::fastTanh on four lanes: the same odd polynomial below 0.5 in magnitude (so the same floats
-    there), and 1 - 2 / (e^2|x| + 1) with the sign of x from there on, its exponential from `exp4`. */
+    there), and 1 - 2 / (e^2|x| + 1) with the sign of x from there on, its exponential the dsp layer's accurate
+    one. */
 Float4 tanh4(Float4 x) noexcept
 {
     const Float4 a = abs4(x);
@@ -94,7 +71,7 @@ Float4 tanh4(Float4 x) noexcept
     const Mask4 isSmall = a < 0.5f;
     if (isSmall[0] & isSmall[1] & isSmall[2] & isSmall[3])
         return small;
-    const Float4 e = exp4(2.0f * a);
+    const Float4 e = tolvane::dsp::accurateExp(2.0f * a);
     const Float4 large = 1.0f - 2.0f / (e + 1.0f);
     const Mask4 sign = reinterpret_cast<Mask4>(x) & static_cast<std::int32_t>(0x80000000u);
     const Float4 signedLarge = reinterpret_cast<Float4>((reinterpret_cast<Mask4>(large) & 0x7fffffff) | sign);
@@ -776,7 +753,7 @@ Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
             tolvane::dsp::glide(l.toneHz[i], target, 0.02f);
             toneArg[i] = -2.0f * std::numbers::pi_v<float> * l.toneHz[i] / sampleRate;
         }
-        const Float4 toneShare = 1.0f - exp4(toneArg);
+        const Float4 toneShare = 1.0f - tolvane::dsp::accurateExp(toneArg);
         for (std::size_t i = 0; i < 2; ++i)
         {
             const float vi = v[i], ampi = amp[i];
