@@ -490,29 +490,23 @@ void PolyBank::step(float v, const VoiceSettings& settings) noexcept
                 && std::abs(b.s2i[k]) < kQuiet)
                 b.s1r[k] = b.s1i[k] = b.s2r[k] = b.s2i[k] = 0.0f;
 
-    // The four sums, each in band order: one running sum of four voices, the parts of eight bands turned into
-    // eight rows of four voices at a time.
-    Float4 sum{};
+    // The four sums: eight running sums of each voice, one for every eighth band, added up at the end. In place
+    // of one sum in band order, which would put the 80 additions in one chain and the parts through transposes.
 #if defined(__AVX__)
-    for (std::size_t k = 0; k < kBands; k += 8)
+    __m256 acc0 = _mm256_loadu_ps(&part0[0]), acc1 = _mm256_loadu_ps(&part1[0]);
+    __m256 acc2 = _mm256_loadu_ps(&part2[0]), acc3 = _mm256_loadu_ps(&part3[0]);
+    for (std::size_t k = 8; k < kBands; k += 8)
     {
-        const __m256 p0 = _mm256_loadu_ps(&part0[k]), p1 = _mm256_loadu_ps(&part1[k]);
-        const __m256 p2 = _mm256_loadu_ps(&part2[k]), p3 = _mm256_loadu_ps(&part3[k]);
-        const __m256 t0 = _mm256_unpacklo_ps(p0, p1), t1 = _mm256_unpackhi_ps(p0, p1);
-        const __m256 t2 = _mm256_unpacklo_ps(p2, p3), t3 = _mm256_unpackhi_ps(p2, p3);
-        // Each holds one band in its low half and the band four higher in its high half.
-        const __m256 r0 = _mm256_shuffle_ps(t0, t2, 0x44), r1 = _mm256_shuffle_ps(t0, t2, 0xEE);
-        const __m256 r2 = _mm256_shuffle_ps(t1, t3, 0x44), r3 = _mm256_shuffle_ps(t1, t3, 0xEE);
-        sum += _mm256_castps256_ps128(r0);
-        sum += _mm256_castps256_ps128(r1);
-        sum += _mm256_castps256_ps128(r2);
-        sum += _mm256_castps256_ps128(r3);
-        sum += _mm256_extractf128_ps(r0, 1);
-        sum += _mm256_extractf128_ps(r1, 1);
-        sum += _mm256_extractf128_ps(r2, 1);
-        sum += _mm256_extractf128_ps(r3, 1);
+        acc0 = _mm256_add_ps(acc0, _mm256_loadu_ps(&part0[k]));
+        acc1 = _mm256_add_ps(acc1, _mm256_loadu_ps(&part1[k]));
+        acc2 = _mm256_add_ps(acc2, _mm256_loadu_ps(&part2[k]));
+        acc3 = _mm256_add_ps(acc3, _mm256_loadu_ps(&part3[k]));
     }
+    // Pairs, then fours, of each voice's eight: the voices in order in each half, then the halves added.
+    const __m256 fours = _mm256_hadd_ps(_mm256_hadd_ps(acc0, acc1), _mm256_hadd_ps(acc2, acc3));
+    const Float4 sum = _mm_add_ps(_mm256_castps256_ps128(fours), _mm256_extractf128_ps(fours, 1));
 #else
+    Float4 sum{};
     for (std::size_t k = 0; k < kBands; ++k)
         sum += Float4{part0[k], part1[k], part2[k], part3[k]};
 #endif
