@@ -2,6 +2,7 @@
 
 #include "dsp/Exp.h"
 #include "dsp/Hermite.h"
+#include "dsp/Lanes.h"
 #include "dsp/OnePole.h"
 #include "dsp/Tanh.h"
 #include "dsp/Xorshift.h"
@@ -76,6 +77,26 @@ Float4 tanh4(Float4 x) noexcept
     const Mask4 sign = reinterpret_cast<Mask4>(x) & static_cast<std::int32_t>(0x80000000u);
     const Float4 signedLarge = reinterpret_cast<Float4>((reinterpret_cast<Mask4>(large) & 0x7fffffff) | sign);
     return isSmall ? small : signedLarge;
+}
+
+using Mask8 = std::int32_t __attribute__((vector_size(32)));
+
+tolvane::dsp::Floats8 sqrt8(tolvane::dsp::Floats8 x) noexcept
+{
+#if defined(__AVX__)
+    return _mm256_sqrt_ps(x);
+#else
+    tolvane::dsp::Floats8 r;
+    for (int i = 0; i < 8; ++i)
+        r[i] = std::sqrt(x[i]);
+    return r;
+#endif
+}
+
+/** max(x, 0) on eight lanes. */
+tolvane::dsp::Floats8 positive8(tolvane::dsp::Floats8 x) noexcept
+{
+    return x > 0.0f ? x : tolvane::dsp::Floats8{};
 }
 
 /** A cookbook pass section designed in double precision, its coefficients stored as float. */
@@ -420,68 +441,78 @@ void PolyBank::step(float v, const VoiceSettings& settings) noexcept
     const auto root = static_cast<std::size_t>(rootBand);
     const float rootPrevR = bands.yr[root], rootPrevI = bands.yi[root];
 
-    // Every band on its own, without branches, so that the compiler runs eight at a time.
+    // Eight bands at a time, without branches.
     Bands& b = bands;
     const bool silentIn = v == 0.0f;
-    for (std::size_t k = 0; k < kBands; ++k)
+    using tolvane::dsp::Floats8, tolvane::dsp::loadFloats8, tolvane::dsp::storeFloats8;
+    Floats8 sum0, sum1, sum2, sum3;
+    for (std::size_t k = 0; k < kBands; k += 8)
     {
-        const float pi = b.yi[k];
-        const float yr = b.b0[k] * v + b.s1r[k];
-        const float yi = b.s1i[k];
-        const float s1r = b.b1r[k] * v - (b.a1r[k] * yr - b.a1i[k] * yi) + b.s2r[k];
-        const float s1i = b.b1i[k] * v - (b.a1r[k] * yi + b.a1i[k] * yr) + b.s2i[k];
-        const float s2r = b.b2r[k] * v - (b.a2r[k] * yr - b.a2i[k] * yi);
-        const float s2i = b.b2i[k] * v - (b.a2r[k] * yi + b.a2i[k] * yr);
-        b.s1r[k] = s1r;
-        b.s1i[k] = s1i;
-        b.s2r[k] = s2r;
-        b.s2i[k] = s2i;
-        b.yr[k] = yr;
-        b.yi[k] = yi;
+        const auto at = [k](const Bands::Row& row) noexcept { return loadFloats8(&row[k]); };
+        const Floats8 pi = at(b.yi);
+        const Floats8 yr = at(b.b0) * v + at(b.s1r);
+        const Floats8 yi = at(b.s1i);
+        const Floats8 a1r = at(b.a1r), a1i = at(b.a1i), a2r = at(b.a2r), a2i = at(b.a2i);
+        const Floats8 s1r = at(b.b1r) * v - (a1r * yr - a1i * yi) + at(b.s2r);
+        const Floats8 s1i = at(b.b1i) * v - (a1r * yi + a1i * yr) + at(b.s2i);
+        const Floats8 s2r = at(b.b2r) * v - (a2r * yr - a2i * yi);
+        const Floats8 s2i = at(b.b2i) * v - (a2r * yi + a2i * yr);
+        storeFloats8(&b.s1r[k], s1r);
+        storeFloats8(&b.s1i[k], s1i);
+        storeFloats8(&b.s2r[k], s2r);
+        storeFloats8(&b.s2i[k], s2i);
+        storeFloats8(&b.yr[k], yr);
+        storeFloats8(&b.yi[k], yi);
         // The phase wrapped past pi: the halved phase continues on the other sheet.
-        const bool wrap1 = (yr < 0.0f) & ((yi < 0.0f) != (pi < 0.0f));
-        const float sign1 = b.sign1[k] * (wrap1 ? -1.0f : 1.0f);
-        b.sign1[k] = sign1;
+        const Mask8 wrap1 = (yr < 0.0f) & ((yi < 0.0f) ^ (pi < 0.0f));
+        const Floats8 oldSign1 = at(b.sign1);
+        const Floats8 sign1 = wrap1 ? -oldSign1 : oldSign1;
+        storeFloats8(&b.sign1[k], sign1);
 
-        const float p = yr * yr + yi * yi + 1e-20f;
-        const float m = std::sqrt(p);
-        const float inv = 1.0f / m;
-        tolvane::dsp::glide(b.env[k], m, envCoef);
+        const Floats8 p = yr * yr + yi * yi + 1e-20f;
+        const Floats8 m = sqrt8(p);
+        const Floats8 inv = 1.0f / m;
+        const Floats8 env = at(b.env);
+        storeFloats8(&b.env[k], env + (m - env) * envCoef);
 
-        const float half = 0.5f * yr * inv;
-        const float cosHalf = std::sqrt(positive(0.5f + half));
-        const float sinMag = std::sqrt(positive(0.5f - half));
-        const float sinHalf = sinMag * (yi < 0.0f ? -1.0f : 1.0f);
-        const float prevSubI = b.subi[k];
-        const float subr = sign1 * (yr * cosHalf + yi * sinHalf);
-        const float subi = sign1 * (yi * cosHalf - yr * sinHalf);
-        b.subr[k] = subr;
-        b.subi[k] = subi;
-        const bool wrap2 = (subr < 0.0f) & ((subi < 0.0f) != (prevSubI < 0.0f));
-        const float sign2 = b.sign2[k] * (wrap2 ? -1.0f : 1.0f);
-        b.sign2[k] = sign2;
+        const Floats8 half = 0.5f * yr * inv;
+        const Floats8 cosHalf = sqrt8(positive8(0.5f + half));
+        const Floats8 sinMag = sqrt8(positive8(0.5f - half));
+        const Floats8 sinHalf = yi < 0.0f ? -sinMag : sinMag;
+        const Floats8 prevSubI = at(b.subi);
+        const Floats8 subr = sign1 * (yr * cosHalf + yi * sinHalf);
+        const Floats8 subi = sign1 * (yi * cosHalf - yr * sinHalf);
+        storeFloats8(&b.subr[k], subr);
+        storeFloats8(&b.subi[k], subi);
+        const Mask8 wrap2 = (subr < 0.0f) & ((subi < 0.0f) ^ (prevSubI < 0.0f));
+        const Floats8 oldSign2 = at(b.sign2);
+        const Floats8 sign2 = wrap2 ? -oldSign2 : oldSign2;
+        storeFloats8(&b.sign2[k], sign2);
 
         // The halved phasor keeps the band's magnitude (a rotation by half its angle), so |sub| is m up to
         // rounding: its reciprocal serves again in place of another square root and division.
-        const float half2 = 0.5f * subr * inv;
-        const float cosHalf2 = std::sqrt(positive(0.5f + half2));
-        const float sinMag2 = std::sqrt(positive(0.5f - half2));
-        const float sinHalf2 = sinMag2 * (subi < 0.0f ? -1.0f : 1.0f);
-        const float down2 = sign2 * (cosHalf2 * subr + sinHalf2 * subi);
+        const Floats8 half2 = 0.5f * subr * inv;
+        const Floats8 cosHalf2 = sqrt8(positive8(0.5f + half2));
+        const Floats8 sinMag2 = sqrt8(positive8(0.5f - half2));
+        const Floats8 sinHalf2 = subi < 0.0f ? -sinMag2 : sinMag2;
+        const Floats8 down2 = sign2 * (cosHalf2 * subr + sinHalf2 * subi);
 
-        const float re2 = yr * yr - yi * yi;
-        const float im2 = 2.0f * yr * yi;
-        const float up1 = re2 * inv;
-        const float up2 = (re2 * re2 - im2 * im2) * (inv * inv * inv);
+        const Floats8 re2 = yr * yr - yi * yi;
+        const Floats8 im2 = 2.0f * yr * yi;
+        const Floats8 up1 = re2 * inv;
+        const Floats8 up2 = (re2 * re2 - im2 * im2) * (inv * inv * inv);
 
-        const float d1 = (1.0f - subCut[k]) * subr;
-        const float d2 = twoDownCut[k] * d1 + (1.0f - twoDownCut[k]) * down2;
-        const float h = harmonicWeight[k];
-        const float ht = h * twelveFade[k];
-        part0[k] = d2 * h;
-        part1[k] = d1 * h;
-        part2[k] = up1 * ht;
-        part3[k] = up2 * ht;
+        const Floats8 subCut8 = loadFloats8(&subCut[k]), twoDownCut8 = loadFloats8(&twoDownCut[k]);
+        const Floats8 d1 = (1.0f - subCut8) * subr;
+        const Floats8 d2 = twoDownCut8 * d1 + (1.0f - twoDownCut8) * down2;
+        const Floats8 h = loadFloats8(&harmonicWeight[k]);
+        const Floats8 ht = h * loadFloats8(&twelveFade[k]);
+        // The four voices' sums: eight running sums of each, one for every eighth band, added up at the end
+        // (in place of one sum in band order, which would put the 80 additions in one chain).
+        if (k == 0)
+            sum0 = d2 * h, sum1 = d1 * h, sum2 = up1 * ht, sum3 = up2 * ht;
+        else
+            sum0 += d2 * h, sum1 += d1 * h, sum2 += up1 * ht, sum3 += up2 * ht;
     }
     // Silence settles to exact zeros (see kQuiet).
     if (silentIn)
@@ -490,25 +521,14 @@ void PolyBank::step(float v, const VoiceSettings& settings) noexcept
                 && std::abs(b.s2i[k]) < kQuiet)
                 b.s1r[k] = b.s1i[k] = b.s2r[k] = b.s2i[k] = 0.0f;
 
-    // The four sums: eight running sums of each voice, one for every eighth band, added up at the end. In place
-    // of one sum in band order, which would put the 80 additions in one chain and the parts through transposes.
-#if defined(__AVX__)
-    __m256 acc0 = _mm256_loadu_ps(&part0[0]), acc1 = _mm256_loadu_ps(&part1[0]);
-    __m256 acc2 = _mm256_loadu_ps(&part2[0]), acc3 = _mm256_loadu_ps(&part3[0]);
-    for (std::size_t k = 8; k < kBands; k += 8)
-    {
-        acc0 = _mm256_add_ps(acc0, _mm256_loadu_ps(&part0[k]));
-        acc1 = _mm256_add_ps(acc1, _mm256_loadu_ps(&part1[k]));
-        acc2 = _mm256_add_ps(acc2, _mm256_loadu_ps(&part2[k]));
-        acc3 = _mm256_add_ps(acc3, _mm256_loadu_ps(&part3[k]));
-    }
     // Pairs, then fours, of each voice's eight: the voices in order in each half, then the halves added.
-    const __m256 fours = _mm256_hadd_ps(_mm256_hadd_ps(acc0, acc1), _mm256_hadd_ps(acc2, acc3));
+#if defined(__AVX__)
+    const __m256 fours = _mm256_hadd_ps(_mm256_hadd_ps(sum0, sum1), _mm256_hadd_ps(sum2, sum3));
     const Float4 sum = _mm_add_ps(_mm256_castps256_ps128(fours), _mm256_extractf128_ps(fours, 1));
 #else
-    Float4 sum{};
-    for (std::size_t k = 0; k < kBands; ++k)
-        sum += Float4{part0[k], part1[k], part2[k], part3[k]};
+    const auto fours = [](Floats8 x) noexcept
+    { return ((x[0] + x[1]) + (x[2] + x[3])) + ((x[4] + x[5]) + (x[6] + x[7])); };
+    const Float4 sum{fours(sum0), fours(sum1), fours(sum2), fours(sum3)};
 #endif
     store4(sums, sum);
 

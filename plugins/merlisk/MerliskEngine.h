@@ -113,8 +113,6 @@ private:
     bool weightsSettled = false;
     /** The same for the 12-string fade and the two sub cuts, which rest apart from the weights. */
     bool fadesSettled = false;
-    // One step's four contributions of every band, summed in band order afterwards.
-    std::array<float, kBands> part0{}, part1{}, part2{}, part3{};
 
     /** For each band, the bounds of the harmonics it and its neighbours can weigh (see `findReach`), made for the
         spread `reachSpread` and the bands' last design (NaN: to be made again). */
