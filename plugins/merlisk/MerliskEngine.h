@@ -119,9 +119,10 @@ private:
     /** The same for the 12-string fade and the two sub cuts, which rest apart from the weights. */
     bool fadesSettled = false;
 
-    /** For each band, the bounds of the harmonics it and its neighbours can weigh (see `findReach`), made for the
-        spread `reachSpread` and the bands' last design (NaN: to be made again). */
-    std::array<double, kBands> reachAbove{}, reachBelow{};
+    static constexpr std::size_t kGroups = kBands / 8;
+    /** For each group of eight bands, the bounds of the harmonics its bands can weigh (see `findReach`), made for
+        the spread `reachSpread` and the bands' last design (NaN: to be made again). */
+    std::array<double, kGroups> groupLow{}, groupHigh{};
     float reachSpread = std::numeric_limits<float>::quiet_NaN();
 
     void findReach() noexcept;
