@@ -34,4 +34,36 @@ inline T fastExp(T x) noexcept
     }
 }
 
+/** e^x within about an ulp of the library's, for a float or a vector of floats (each lane alone), free of
+    branches and library calls: x = n ln 2 + r with |r| <= ln 2 / 2 (ln 2 in two parts, so r is exact), e^r from
+    its Taylor series to r^7 (the next term is below 1e-8 of it), and 2^n put into the exponent. x is taken as at
+    most 88 (e^88 stands for every overflow, for callers that read 1 / e^x, which rounds to 0 either way) and at
+    least -87 (e^-87 is 1.6e-38, next to the smallest normal float); a NaN stays a NaN. Dearer than `fastExp`
+    by two steps of the series and the split of ln 2: for a value heard as it is rather than one that shapes a
+    curve. */
+template <typename T>
+inline T accurateExp(T x) noexcept
+{
+    x = x > 88.0f ? T{} + 88.0f : x;
+    x = x < -87.0f ? T{} - 87.0f : x;
+    T scaled = x * 1.44269504f;
+    // The product is rounded on its own before the rounding to a whole number below (a fused multiply-add with
+    // the rounder would round it once, and so now and then pick the other neighbour of a half).
+    asm("" : "+x"(scaled));
+    // Adding and taking away 1.5 * 2^23 rounds |scaled| < 2^22 to the nearest whole number, ties to even.
+    constexpr float kRounder = 12582912.0f;
+    const T n = (scaled + kRounder) - kRounder;
+    T r = x - n * 0.693145752f;
+    r = r - n * 1.42860677e-6f;
+    const T p = 1.0f + r * (1.0f + r * (0.5f + r * (1.0f / 6.0f + r * (1.0f / 24.0f + r * (1.0f / 120.0f
+                + r * (1.0f / 720.0f + r * (1.0f / 5040.0f)))))));
+    if constexpr (std::is_same_v<T, float>)
+        return p * std::bit_cast<float>((static_cast<std::int32_t>(n) + 127) << 23);
+    else
+    {
+        typedef std::int32_t Ints __attribute__((vector_size(sizeof(T))));
+        return p * std::bit_cast<T>((__builtin_convertvector(n, Ints) + 127) << 23);
+    }
+}
+
 } // namespace tolvane::dsp

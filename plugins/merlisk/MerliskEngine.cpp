@@ -1,6 +1,8 @@
 #include "plugins/merlisk/MerliskEngine.h"
 
+#include "dsp/Exp.h"
 #include "dsp/Hermite.h"
+#include "dsp/Lanes.h"
 #include "dsp/OnePole.h"
 #include "dsp/Tanh.h"
 #include "dsp/Xorshift.h"
@@ -57,33 +59,9 @@ Float4 sqrt4(Float4 x) noexcept
 #endif
 }
 
-/** e^x on four lanes within about an ulp of the library's, at a fraction of its cost: x = n ln 2 + r with
-    |r| <= ln 2 / 2 (ln 2 in two parts, so r is exact), e^r from its Taylor series to r^7 (the next term is below
-    1e-8 of it), and 2^n put into the exponent. x is taken as at most 88 (e^88 stands for every overflow: the
-    saturator below only reads 1 / e^x, which rounds to 0 either way) and at least -87 (e^-87 is 1.6e-38, next to
-    the smallest normal float); a NaN stays a NaN. */
-Float4 exp4(Float4 x) noexcept
-{
-    x = x > 88.0f ? Float4{} + 88.0f : x;
-    x = x < -87.0f ? Float4{} - 87.0f : x;
-    const Float4 scaled = x * 1.44269504f;
-#if defined(__SSE4_1__)
-    const Float4 n = _mm_round_ps(scaled, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-#else
-    const Float4 n{std::nearbyint(scaled[0]), std::nearbyint(scaled[1]), std::nearbyint(scaled[2]),
-                   std::nearbyint(scaled[3])};
-#endif
-    Float4 r = x - n * 0.693145752f;
-    r = r - n * 1.42860677e-6f;
-    const Float4 p =
-        1.0f + r * (1.0f + r * (0.5f + r * (1.0f / 6.0f + r * (1.0f / 24.0f + r * (1.0f / 120.0f
-                + r * (1.0f / 720.0f + r * (1.0f / 5040.0f)))))));
-    const Mask4 power = (__builtin_convertvector(n, Mask4) + 127) << 23;
-    return p * reinterpret_cast<Float4>(power);
-}
-
 /** tolvane::dsp::fastTanh on four lanes: the same odd polynomial below 0.5 in magnitude (so the same floats
-    there), and 1 - 2 / (e^2|x| + 1) with the sign of x from there on, its exponential from `exp4`. */
+    there), and 1 - 2 / (e^2|x| + 1) with the sign of x from there on, its exponential the dsp layer's accurate
+    one. */
 Float4 tanh4(Float4 x) noexcept
 {
     const Float4 a = abs4(x);
@@ -94,11 +72,31 @@ Float4 tanh4(Float4 x) noexcept
     const Mask4 isSmall = a < 0.5f;
     if (isSmall[0] & isSmall[1] & isSmall[2] & isSmall[3])
         return small;
-    const Float4 e = exp4(2.0f * a);
+    const Float4 e = tolvane::dsp::accurateExp(2.0f * a);
     const Float4 large = 1.0f - 2.0f / (e + 1.0f);
     const Mask4 sign = reinterpret_cast<Mask4>(x) & static_cast<std::int32_t>(0x80000000u);
     const Float4 signedLarge = reinterpret_cast<Float4>((reinterpret_cast<Mask4>(large) & 0x7fffffff) | sign);
     return isSmall ? small : signedLarge;
+}
+
+using Mask8 = std::int32_t __attribute__((vector_size(32)));
+
+tolvane::dsp::Floats8 sqrt8(tolvane::dsp::Floats8 x) noexcept
+{
+#if defined(__AVX__)
+    return _mm256_sqrt_ps(x);
+#else
+    tolvane::dsp::Floats8 r;
+    for (int i = 0; i < 8; ++i)
+        r[i] = std::sqrt(x[i]);
+    return r;
+#endif
+}
+
+/** max(x, 0) on eight lanes. */
+tolvane::dsp::Floats8 positive8(tolvane::dsp::Floats8 x) noexcept
+{
+    return x > 0.0f ? x : tolvane::dsp::Floats8{};
 }
 
 /** A cookbook pass section designed in double precision, its coefficients stored as float. */
@@ -213,20 +211,11 @@ void PolyBank::findReach() noexcept
             high[i] = std::numeric_limits<double>::infinity();
         }
     }
-    // reachAbove[i]: the highest harmonic any band up to i reaches; reachBelow[i]: the lowest any band from i on
-    // reaches. A harmonic h is then weighed at most by the bands from the first whose reachAbove passes it to the
-    // last whose reachBelow lies under it.
-    double most = -std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i < kBands; ++i)
+    // The bounds of each group of eight bands: a harmonic outside them reaches none of its bands.
+    for (std::size_t g = 0; g < kGroups; ++g)
     {
-        most = std::max(most, high[i]);
-        reachAbove[i] = most;
-    }
-    double least = std::numeric_limits<double>::infinity();
-    for (std::size_t i = kBands; i-- > 0;)
-    {
-        least = std::min(least, low[i]);
-        reachBelow[i] = least;
+        groupLow[g] = *std::min_element(low.begin() + 8 * g, low.begin() + 8 * g + 8);
+        groupHigh[g] = *std::max_element(high.begin() + 8 * g, high.begin() + 8 * g + 8);
     }
 }
 
@@ -344,42 +333,33 @@ void PolyBank::updateWeights(bool tracking, const VoiceSettings& settings) noexc
         // The best of the root's first twelve harmonics for each band. The harmonics rise with j, so "up to the
         // first one at or above the band's top edge" is "those below it": a mask in place of a break, which lets
         // the bands run eight at a time. Each harmonic reaches only the bands around it: elsewhere its weight is
-        // exactly 0, which leaves the target as it is, so the bands beyond its reach are not visited.
+        // exactly 0, which leaves the target as it is, so each group of eight bands weighs only the harmonics
+        // within its bounds (the maximum of the weights does not depend on the order they come in).
         if (reachSpread != harmonicSpread)
             findReach();
         std::array<float, kBands> target{};
-        std::size_t from = 0, to = 0;
-        double previous = std::numeric_limits<double>::infinity();
-        for (int j = 1; j <= 12; ++j)
+        const bool rising = rootHz > 0.0f && std::isfinite(rootHz);
+        for (std::size_t g = 0; g < kGroups; ++g)
         {
-            const float h = static_cast<float>(j) * rootHz;
-            const double hd = h;
-            if (hd >= previous)
+            const double low = groupLow[g], high = groupHigh[g];
+            // Rising harmonics below the group's lower bound are passed over from the first that may reach it
+            // (one early, for rounding): j rootHz > low needs j > low / rootHz.
+            int j = 1;
+            if (rising && low > 0.0)
+                j = std::max(1, static_cast<int>(std::min(low / rootHz, 13.0)) - 1);
+            for (; j <= 12; ++j)
             {
-                // A higher harmonic than the last: both bounds can only move up from where they were (the
-                // bounds never fall along the bands), a group of eight bands at a time: the bands before `from`
-                // all lie short of the harmonic, those from `to` on all beyond it.
-                while (from < kBands && !(reachAbove[from + 7] > hd))
-                    from += 8;
-                while (to < kBands && reachBelow[to] < hd)
-                    to += 8;
-                if (from == kBands)
-                    break; // beyond every band's reach, and so is every harmonic above it
-            }
-            else
-            {
-                from = static_cast<std::size_t>(
-                           std::upper_bound(reachAbove.begin(), reachAbove.end(), hd) - reachAbove.begin())
-                       & ~std::size_t{7};
-                to = static_cast<std::size_t>(
-                         std::lower_bound(reachBelow.begin(), reachBelow.end(), hd) - reachBelow.begin() + 7)
-                     & ~std::size_t{7};
-            }
-            previous = hd;
-            // Whole groups of eight bands around the reach: a band outside it gets the weight 0 exactly, which
-            // leaves its target as it was, and eight bands at a time cost less than the few one by one.
-            for (std::size_t group = from; group < to; group += 8)
-                for (std::size_t i = group; i < group + 8; ++i)
+                const float h = static_cast<float>(j) * rootHz;
+                const double hd = h;
+                if (!(hd < high))
+                {
+                    if (rising)
+                        break; // and so is every harmonic above it
+                    continue;
+                }
+                if (!(hd > low))
+                    continue;
+                for (std::size_t i = 8 * g; i < 8 * g + 8; ++i)
                 {
                     const float c = centreHz[i];
                     const float spread = harmonicSpread * h, halfWidth = bandwidthHz[i] * 0.5f;
@@ -391,6 +371,7 @@ void PolyBank::updateWeights(bool tracking, const VoiceSettings& settings) noexc
                     const float near = c + bandwidthHz[i] > h ? weight : 0.0f;
                     target[i] = near > target[i] ? near : target[i];
                 }
+            }
         }
         for (std::size_t i = 0; i < kBands; ++i)
             tolvane::dsp::glide(harmonicWeight[i], target[i], weightCoef);
@@ -443,68 +424,78 @@ void PolyBank::step(float v, const VoiceSettings& settings) noexcept
     const auto root = static_cast<std::size_t>(rootBand);
     const float rootPrevR = bands.yr[root], rootPrevI = bands.yi[root];
 
-    // Every band on its own, without branches, so that the compiler runs eight at a time.
+    // Eight bands at a time, without branches.
     Bands& b = bands;
     const bool silentIn = v == 0.0f;
-    for (std::size_t k = 0; k < kBands; ++k)
+    using tolvane::dsp::Floats8, tolvane::dsp::loadFloats8, tolvane::dsp::storeFloats8;
+    Floats8 sum0, sum1, sum2, sum3;
+    for (std::size_t k = 0; k < kBands; k += 8)
     {
-        const float pi = b.yi[k];
-        const float yr = b.b0[k] * v + b.s1r[k];
-        const float yi = b.s1i[k];
-        const float s1r = b.b1r[k] * v - (b.a1r[k] * yr - b.a1i[k] * yi) + b.s2r[k];
-        const float s1i = b.b1i[k] * v - (b.a1r[k] * yi + b.a1i[k] * yr) + b.s2i[k];
-        const float s2r = b.b2r[k] * v - (b.a2r[k] * yr - b.a2i[k] * yi);
-        const float s2i = b.b2i[k] * v - (b.a2r[k] * yi + b.a2i[k] * yr);
-        b.s1r[k] = s1r;
-        b.s1i[k] = s1i;
-        b.s2r[k] = s2r;
-        b.s2i[k] = s2i;
-        b.yr[k] = yr;
-        b.yi[k] = yi;
+        const auto at = [k](const Bands::Row& row) noexcept { return loadFloats8(&row[k]); };
+        const Floats8 pi = at(b.yi);
+        const Floats8 yr = at(b.b0) * v + at(b.s1r);
+        const Floats8 yi = at(b.s1i);
+        const Floats8 a1r = at(b.a1r), a1i = at(b.a1i), a2r = at(b.a2r), a2i = at(b.a2i);
+        const Floats8 s1r = at(b.b1r) * v - (a1r * yr - a1i * yi) + at(b.s2r);
+        const Floats8 s1i = at(b.b1i) * v - (a1r * yi + a1i * yr) + at(b.s2i);
+        const Floats8 s2r = at(b.b2r) * v - (a2r * yr - a2i * yi);
+        const Floats8 s2i = at(b.b2i) * v - (a2r * yi + a2i * yr);
+        storeFloats8(&b.s1r[k], s1r);
+        storeFloats8(&b.s1i[k], s1i);
+        storeFloats8(&b.s2r[k], s2r);
+        storeFloats8(&b.s2i[k], s2i);
+        storeFloats8(&b.yr[k], yr);
+        storeFloats8(&b.yi[k], yi);
         // The phase wrapped past pi: the halved phase continues on the other sheet.
-        const bool wrap1 = (yr < 0.0f) & ((yi < 0.0f) != (pi < 0.0f));
-        const float sign1 = b.sign1[k] * (wrap1 ? -1.0f : 1.0f);
-        b.sign1[k] = sign1;
+        const Mask8 wrap1 = (yr < 0.0f) & ((yi < 0.0f) ^ (pi < 0.0f));
+        const Floats8 oldSign1 = at(b.sign1);
+        const Floats8 sign1 = wrap1 ? -oldSign1 : oldSign1;
+        storeFloats8(&b.sign1[k], sign1);
 
-        const float p = yr * yr + yi * yi + 1e-20f;
-        const float m = std::sqrt(p);
-        const float inv = 1.0f / m;
-        tolvane::dsp::glide(b.env[k], m, envCoef);
+        const Floats8 p = yr * yr + yi * yi + 1e-20f;
+        const Floats8 m = sqrt8(p);
+        const Floats8 inv = 1.0f / m;
+        const Floats8 env = at(b.env);
+        storeFloats8(&b.env[k], env + (m - env) * envCoef);
 
-        const float half = 0.5f * yr * inv;
-        const float cosHalf = std::sqrt(positive(0.5f + half));
-        const float sinMag = std::sqrt(positive(0.5f - half));
-        const float sinHalf = sinMag * (yi < 0.0f ? -1.0f : 1.0f);
-        const float prevSubI = b.subi[k];
-        const float subr = sign1 * (yr * cosHalf + yi * sinHalf);
-        const float subi = sign1 * (yi * cosHalf - yr * sinHalf);
-        b.subr[k] = subr;
-        b.subi[k] = subi;
-        const bool wrap2 = (subr < 0.0f) & ((subi < 0.0f) != (prevSubI < 0.0f));
-        const float sign2 = b.sign2[k] * (wrap2 ? -1.0f : 1.0f);
-        b.sign2[k] = sign2;
+        const Floats8 half = 0.5f * yr * inv;
+        const Floats8 cosHalf = sqrt8(positive8(0.5f + half));
+        const Floats8 sinMag = sqrt8(positive8(0.5f - half));
+        const Floats8 sinHalf = yi < 0.0f ? -sinMag : sinMag;
+        const Floats8 prevSubI = at(b.subi);
+        const Floats8 subr = sign1 * (yr * cosHalf + yi * sinHalf);
+        const Floats8 subi = sign1 * (yi * cosHalf - yr * sinHalf);
+        storeFloats8(&b.subr[k], subr);
+        storeFloats8(&b.subi[k], subi);
+        const Mask8 wrap2 = (subr < 0.0f) & ((subi < 0.0f) ^ (prevSubI < 0.0f));
+        const Floats8 oldSign2 = at(b.sign2);
+        const Floats8 sign2 = wrap2 ? -oldSign2 : oldSign2;
+        storeFloats8(&b.sign2[k], sign2);
 
         // The halved phasor keeps the band's magnitude (a rotation by half its angle), so |sub| is m up to
         // rounding: its reciprocal serves again in place of another square root and division.
-        const float half2 = 0.5f * subr * inv;
-        const float cosHalf2 = std::sqrt(positive(0.5f + half2));
-        const float sinMag2 = std::sqrt(positive(0.5f - half2));
-        const float sinHalf2 = sinMag2 * (subi < 0.0f ? -1.0f : 1.0f);
-        const float down2 = sign2 * (cosHalf2 * subr + sinHalf2 * subi);
+        const Floats8 half2 = 0.5f * subr * inv;
+        const Floats8 cosHalf2 = sqrt8(positive8(0.5f + half2));
+        const Floats8 sinMag2 = sqrt8(positive8(0.5f - half2));
+        const Floats8 sinHalf2 = subi < 0.0f ? -sinMag2 : sinMag2;
+        const Floats8 down2 = sign2 * (cosHalf2 * subr + sinHalf2 * subi);
 
-        const float re2 = yr * yr - yi * yi;
-        const float im2 = 2.0f * yr * yi;
-        const float up1 = re2 * inv;
-        const float up2 = (re2 * re2 - im2 * im2) * (inv * inv * inv);
+        const Floats8 re2 = yr * yr - yi * yi;
+        const Floats8 im2 = 2.0f * yr * yi;
+        const Floats8 up1 = re2 * inv;
+        const Floats8 up2 = (re2 * re2 - im2 * im2) * (inv * inv * inv);
 
-        const float d1 = (1.0f - subCut[k]) * subr;
-        const float d2 = twoDownCut[k] * d1 + (1.0f - twoDownCut[k]) * down2;
-        const float h = harmonicWeight[k];
-        const float ht = h * twelveFade[k];
-        part0[k] = d2 * h;
-        part1[k] = d1 * h;
-        part2[k] = up1 * ht;
-        part3[k] = up2 * ht;
+        const Floats8 subCut8 = loadFloats8(&subCut[k]), twoDownCut8 = loadFloats8(&twoDownCut[k]);
+        const Floats8 d1 = (1.0f - subCut8) * subr;
+        const Floats8 d2 = twoDownCut8 * d1 + (1.0f - twoDownCut8) * down2;
+        const Floats8 h = loadFloats8(&harmonicWeight[k]);
+        const Floats8 ht = h * loadFloats8(&twelveFade[k]);
+        // The four voices' sums: eight running sums of each, one for every eighth band, added up at the end
+        // (in place of one sum in band order, which would put the 80 additions in one chain).
+        if (k == 0)
+            sum0 = d2 * h, sum1 = d1 * h, sum2 = up1 * ht, sum3 = up2 * ht;
+        else
+            sum0 += d2 * h, sum1 += d1 * h, sum2 += up1 * ht, sum3 += up2 * ht;
     }
     // Silence settles to exact zeros (see kQuiet).
     if (silentIn)
@@ -513,31 +504,14 @@ void PolyBank::step(float v, const VoiceSettings& settings) noexcept
                 && std::abs(b.s2i[k]) < kQuiet)
                 b.s1r[k] = b.s1i[k] = b.s2r[k] = b.s2i[k] = 0.0f;
 
-    // The four sums, each in band order: one running sum of four voices, the parts of eight bands turned into
-    // eight rows of four voices at a time.
-    Float4 sum{};
+    // Pairs, then fours, of each voice's eight: the voices in order in each half, then the halves added.
 #if defined(__AVX__)
-    for (std::size_t k = 0; k < kBands; k += 8)
-    {
-        const __m256 p0 = _mm256_loadu_ps(&part0[k]), p1 = _mm256_loadu_ps(&part1[k]);
-        const __m256 p2 = _mm256_loadu_ps(&part2[k]), p3 = _mm256_loadu_ps(&part3[k]);
-        const __m256 t0 = _mm256_unpacklo_ps(p0, p1), t1 = _mm256_unpackhi_ps(p0, p1);
-        const __m256 t2 = _mm256_unpacklo_ps(p2, p3), t3 = _mm256_unpackhi_ps(p2, p3);
-        // Each holds one band in its low half and the band four higher in its high half.
-        const __m256 r0 = _mm256_shuffle_ps(t0, t2, 0x44), r1 = _mm256_shuffle_ps(t0, t2, 0xEE);
-        const __m256 r2 = _mm256_shuffle_ps(t1, t3, 0x44), r3 = _mm256_shuffle_ps(t1, t3, 0xEE);
-        sum += _mm256_castps256_ps128(r0);
-        sum += _mm256_castps256_ps128(r1);
-        sum += _mm256_castps256_ps128(r2);
-        sum += _mm256_castps256_ps128(r3);
-        sum += _mm256_extractf128_ps(r0, 1);
-        sum += _mm256_extractf128_ps(r1, 1);
-        sum += _mm256_extractf128_ps(r2, 1);
-        sum += _mm256_extractf128_ps(r3, 1);
-    }
+    const __m256 fours = _mm256_hadd_ps(_mm256_hadd_ps(sum0, sum1), _mm256_hadd_ps(sum2, sum3));
+    const Float4 sum = _mm_add_ps(_mm256_castps256_ps128(fours), _mm256_extractf128_ps(fours, 1));
 #else
-    for (std::size_t k = 0; k < kBands; ++k)
-        sum += Float4{part0[k], part1[k], part2[k], part3[k]};
+    const auto fours = [](Floats8 x) noexcept
+    { return ((x[0] + x[1]) + (x[2] + x[3])) + ((x[4] + x[5]) + (x[6] + x[7])); };
+    const Float4 sum{fours(sum0), fours(sum1), fours(sum2), fours(sum3)};
 #endif
     store4(sums, sum);
 
@@ -553,11 +527,19 @@ void PolyBank::step(float v, const VoiceSettings& settings) noexcept
     }
 }
 
+float PolyBank::filterInput(float in) noexcept
+{
+    const float v = inputLowpass[1].process(inputLowpass[0].process(in));
+    return std::abs(v) < kQuiet ? 0.0f : v;
+}
+
 Voices PolyBank::process(float in, const VoiceSettings& settings) noexcept
 {
-    float v = inputLowpass[1].process(inputLowpass[0].process(in));
-    if (std::abs(v) < kQuiet)
-        v = 0.0f;
+    return processFiltered(filterInput(in), settings);
+}
+
+Voices PolyBank::processFiltered(float v, const VoiceSettings& settings) noexcept
+{
     const bool stepNow = phase == 0;
     if (stepNow)
     {
@@ -681,9 +663,12 @@ Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
     }
 
     // 2, 3. Under Poly with character above 0 the character bank gives the spectrum, the reference bank the level.
-    const Voices r = refBank.process(x, s);
+    // Both banks' input low-passes have one design, start from one state (cleared, or the copy above) and see the
+    // same samples: the reference bank's filtered input serves the character bank too.
+    const float filtered = refBank.filterInput(x);
+    const Voices r = refBank.processFiltered(filtered, s);
     const bool twin = charBankIsTwin && shareTwinBank;
-    const Voices cv = twin ? r : charBank.process(x, s);
+    const Voices cv = twin ? r : charBank.processFiltered(filtered, s);
     std::array<float, 4> p{};
     if (s.engine == 0 && character > 0.0f)
     {
@@ -776,7 +761,7 @@ Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
             tolvane::dsp::glide(l.toneHz[i], target, 0.02f);
             toneArg[i] = -2.0f * std::numbers::pi_v<float> * l.toneHz[i] / sampleRate;
         }
-        const Float4 toneShare = 1.0f - exp4(toneArg);
+        const Float4 toneShare = 1.0f - tolvane::dsp::accurateExp(toneArg);
         for (std::size_t i = 0; i < 2; ++i)
         {
             const float vi = v[i], ampi = amp[i];

@@ -103,6 +103,11 @@ public:
     void designBands(float widthFactor) noexcept;
     /** One sample in, four out at the full rate. */
     Voices process(float in, const VoiceSettings& settings) noexcept;
+    /** The input low-pass alone: one sample in, the bank's input (silence below 1e-30 as exact zeros) out. */
+    float filterInput(float in) noexcept;
+    /** `process` for an input already through an input low-pass of this design and state (`filterInput`): a bank
+        that runs beside another on the same samples takes the other's filtered input. */
+    Voices processFiltered(float v, const VoiceSettings& settings) noexcept;
 
 private:
     // Each band's smoothing targets of the 12-string fade and the two sub cuts, for the settings they were made for.
@@ -113,12 +118,11 @@ private:
     bool weightsSettled = false;
     /** The same for the 12-string fade and the two sub cuts, which rest apart from the weights. */
     bool fadesSettled = false;
-    // One step's four contributions of every band, summed in band order afterwards.
-    std::array<float, kBands> part0{}, part1{}, part2{}, part3{};
 
-    /** For each band, the bounds of the harmonics it and its neighbours can weigh (see `findReach`), made for the
-        spread `reachSpread` and the bands' last design (NaN: to be made again). */
-    std::array<double, kBands> reachAbove{}, reachBelow{};
+    static constexpr std::size_t kGroups = kBands / 8;
+    /** For each group of eight bands, the bounds of the harmonics its bands can weigh (see `findReach`), made for
+        the spread `reachSpread` and the bands' last design (NaN: to be made again). */
+    std::array<double, kGroups> groupLow{}, groupHigh{};
     float reachSpread = std::numeric_limits<float>::quiet_NaN();
 
     void findReach() noexcept;

@@ -284,6 +284,37 @@ TEST(Exp, FastExpFollowsTheLibrarysExpAndHoldsItsRange)
     EXPECT_EQ(fastExp(std::numeric_limits<float>::quiet_NaN()), fastExp(-86.0f));
 }
 
+TEST(Exp, AccurateExpStaysWithinAboutAnUlpInEveryLane)
+{
+    using tolvane::dsp::accurateExp;
+    using Floats8 = tolvane::dsp::Floats8;
+    double worst = 0.0;
+    for (int i = -869992; i <= 879984; i += 8)
+    {
+        Floats8 x;
+        for (int j = 0; j < 8; ++j)
+            x[j] = static_cast<float>(i + j) * 0.0001f + 0.00003f; // -87 .. 88
+        const Floats8 e = accurateExp(x);
+        for (int j = 0; j < 8; ++j)
+        {
+            // A lane of a vector gives the very float the scalar form gives.
+            ASSERT_EQ(e[j], accurateExp(x[j])) << x[j];
+            const double exact = std::exp(static_cast<double>(x[j]));
+            worst = std::max(worst, std::fabs(static_cast<double>(e[j]) - exact) / exact);
+        }
+    }
+    EXPECT_LT(worst, 2.5e-7); // two float ulps at the most
+    EXPECT_EQ(accurateExp(0.0f), 1.0f);
+    EXPECT_EQ(accurateExp(1000.0f), accurateExp(88.0f));
+    EXPECT_TRUE(std::isfinite(accurateExp(1000.0f)));
+    EXPECT_EQ(accurateExp(-1000.0f), accurateExp(-87.0f));
+    EXPECT_GT(accurateExp(-1000.0f), 0.0f);
+    Floats8 nan{};
+    nan[3] = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE(std::isnan(accurateExp(nan)[3]));
+    EXPECT_EQ(accurateExp(nan)[0], 1.0f);
+}
+
 TEST(Phasor, TriangleIsTheArcSineOfTheSine)
 {
     float worst = 0.0f;
