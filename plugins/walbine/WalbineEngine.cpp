@@ -1,5 +1,6 @@
 #include "plugins/walbine/WalbineEngine.h"
 
+#include "dsp/Lanes.h"
 #include "dsp/OnePole.h"
 #include "dsp/Tanh.h"
 
@@ -50,13 +51,6 @@ void advance(tolvane::dsp::Phasor& phase, float turns) noexcept
 {
     phase.increment = turns;
     phase.next();
-}
-
-/** A phase in turns advanced by `turns`, as `advance` steps it, without a branch: a row of them runs side by side. */
-float advanced(float phase, float turns) noexcept
-{
-    const float p = phase + turns;
-    return p >= 1.0f ? p - 1.0f : p;
 }
 
 float sineOf(const tolvane::dsp::Phasor& phase) noexcept
@@ -333,65 +327,78 @@ inline void WalbineEngine::modulateAhead(const Block& k, int m, Ahead& lfo) noex
         stepB[at] = 1.61f * step[at];
         stepC[at] = 2.71f * step[at];
     }
+    // Every voice's three phases step side by side, one lane per voice (the lanes past the voices in use are
+    // stepped too but never kept, so a voice that is off keeps its phases where they were).
+    using tolvane::dsp::Floats8;
     const auto voicesNow = static_cast<std::size_t>(k.voiceCount);
     const auto span = static_cast<std::size_t>(m);
+    Floats8 a{}, b{}, c{};
+    for (std::size_t v = 0; v < kMaxVoices; ++v)
+    {
+        a[v] = phaseA[v].phase;
+        b[v] = phaseB[v].phase;
+        c[v] = phaseC[v].phase;
+    }
+    const auto step8 = [](Floats8 p, float turns)
+    {
+        p += turns;
+        return p >= 1.0f ? p - 1.0f : p; // a phase wraps once it reaches a whole turn
+    };
+    // Filled up to the span before they are read (the swirl's two phases only for the swirl).
+    alignas(32) float pa[kSpan][8], pb[kSpan][8], pc[kSpan][8];
+    if (k.shape == 2)
+        for (std::size_t i = 0; i < span; ++i)
+        {
+            tolvane::dsp::storeFloats8(pa[i], a);
+            tolvane::dsp::storeFloats8(pb[i], b);
+            tolvane::dsp::storeFloats8(pc[i], c);
+            a = step8(a, step[i]);
+            b = step8(b, stepB[i]);
+            c = step8(c, stepC[i]);
+        }
+    else // the swirl's phases move unheard, so that a change of shape finds them where they would be
+        for (std::size_t i = 0; i < span; ++i)
+        {
+            tolvane::dsp::storeFloats8(pa[i], a);
+            a = step8(a, step[i]);
+            b = step8(b, stepB[i]);
+            c = step8(c, stepC[i]);
+        }
     for (std::size_t v = 0; v < voicesNow; ++v)
     {
-        std::array<float, kSpan> pa, pb, pc; // filled up to the span before they are read
-        float a = phaseA[v].phase, b = phaseB[v].phase, c = phaseC[v].phase;
-        if (k.shape == 2)
-            for (std::size_t i = 0; i < span; ++i)
-            {
-                pa[i] = a;
-                pb[i] = b;
-                pc[i] = c;
-                a = advanced(a, step[i]);
-                b = advanced(b, stepB[i]);
-                c = advanced(c, stepC[i]);
-            }
-        else // the swirl's phases move unheard, so that a change of shape finds them where they would be
-            for (std::size_t i = 0; i < span; ++i)
-            {
-                pa[i] = a;
-                a = advanced(a, step[i]);
-                b = advanced(b, stepB[i]);
-                c = advanced(c, stepC[i]);
-            }
-        phaseA[v].phase = a;
-        phaseB[v].phase = b;
-        phaseC[v].phase = c;
-        auto& out = lfo[v];
-        using tolvane::dsp::Phasor;
-        if (k.shape == 0)
-            for (std::size_t i = 0; i < span; ++i)
-                out[i] = Phasor::fastSine(pa[i]);
-        else if (k.shape == 1)
-            for (std::size_t i = 0; i < span; ++i)
-                out[i] = Phasor::triangle(pa[i]); // asin(sin) x 2 / pi
-        else
+        phaseA[v].phase = a[v];
+        phaseB[v].phase = b[v];
+        phaseC[v].phase = c[v];
+    }
+    // The sines for all eight lanes of each sample, in one pass over the span.
+    float* out = lfo[0].data();
+    const float* phases = pa[0];
+    const std::size_t count = span * 8;
+    using tolvane::dsp::Phasor;
+    if (k.shape == 0)
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = Phasor::fastSine(phases[i]);
+    else if (k.shape == 1)
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = Phasor::triangle(phases[i]); // asin(sin) x 2 / pi
+    else
+    {
+        // The three sines' sum keeps the rounding it had when each voice's span was summed on its own: there the
+        // compiler fused the first sine's product into the second's sum for voices 0..3 of six and the second's
+        // into the first's for the others, and the third's into the result. Both orders are written out as
+        // fused products here, each lane taking its own, so the swirl's renders stay as they were.
+        const float* phasesB = pb[0];
+        const float* phasesC = pc[0];
+        const bool sixVoices = voicesNow > 4;
+        for (std::size_t i = 0; i < count; ++i)
         {
-            // The three sines' sum keeps the rounding it had when each sample summed its voices four at a time
-            // and the rest one by one: there the compiler fused the first sine's product into the second's sum
-            // for voices 0..3 of six and the second's into the first's for the others. Written in these two
-            // orders, the products fuse the same way here, so the swirl's renders stay as they were.
-            if (voicesNow > 4 && v < 4)
-                for (std::size_t i = 0; i < span; ++i)
-                {
-                    float xa, ta, xb, tb, xc, tc;
-                    sineParts(pa[i], xa, ta);
-                    sineParts(pb[i], xb, tb);
-                    sineParts(pc[i], xc, tc);
-                    out[i] = (xc * tc + (xa * ta + xb * tb)) * (1.0f / 3.0f);
-                }
-            else
-                for (std::size_t i = 0; i < span; ++i)
-                {
-                    float xa, ta, xb, tb, xc, tc;
-                    sineParts(pa[i], xa, ta);
-                    sineParts(pb[i], xb, tb);
-                    sineParts(pc[i], xc, tc);
-                    out[i] = (xc * tc + (xb * tb + xa * ta)) * (1.0f / 3.0f);
-                }
+            float xa, ta, xb, tb, xc, tc;
+            sineParts(phases[i], xa, ta);
+            sineParts(phasesB[i], xb, tb);
+            sineParts(phasesC[i], xc, tc);
+            const float firstOrder = __builtin_fmaf(xc, tc, __builtin_fmaf(xa, ta, xb * tb)) * (1.0f / 3.0f);
+            const float secondOrder = __builtin_fmaf(xc, tc, __builtin_fmaf(xb, tb, xa * ta)) * (1.0f / 3.0f);
+            out[i] = sixVoices && (i & 7) < 4 ? firstOrder : secondOrder;
         }
     }
 }
@@ -414,7 +421,7 @@ inline void WalbineEngine::renderVoices(const Block& k, const Sweep& sw, const A
     for (std::size_t v = 0; v < voicesNow; ++v)
     {
         const bool odd = (v & 1) != 0; // odd voices swing the other way
-        const float lfo = lfoAhead[v][static_cast<std::size_t>(i)];
+        const float lfo = lfoAhead[static_cast<std::size_t>(i)][v];
         const float ms = 9.0f + 1.1f * static_cast<float>(v) + sw.depthMs * (odd ? -lfo : lfo) + sw.wobbleMs;
         lastDelayMs[v] = ms;
         voiceDelay[v] = readPosition(static_cast<double>(ms * k.msToSamples));

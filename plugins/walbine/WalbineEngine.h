@@ -148,7 +148,7 @@ private:
         its sweep value, worked out ahead because none of it hears the audio, so that a row of sines runs side
         by side. */
     static constexpr int kSpan = 64;
-    using Ahead = std::array<std::array<float, kSpan>, kMaxVoices>;
+    using Ahead = std::array<std::array<float, 8>, kSpan>; // [sample][voice], lanes past the voices unused
     [[gnu::always_inline]] void modulateAhead(const Block& k, int m, Ahead& lfo) noexcept;
     [[gnu::always_inline]] void renderVoices(const Block& k, const Sweep& sw, const Ahead& lfoAhead, int i,
                                              float& left, float& right) noexcept;
