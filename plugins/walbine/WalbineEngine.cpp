@@ -69,6 +69,13 @@ float sineOf(const tolvane::dsp::Phasor& phase) noexcept
                 + x2 * (1.0f / 362880.0f + x2 * (-1.0f / 39916800.0f)))));
 }
 
+/** A row of cubic reads kept out of line: taken into the sample loop with its count fixed, the compiler unrolls
+    the row's curves into single lanes instead of running them as one vector. */
+[[gnu::noinline]] void readRow(const tolvane::dsp::DelayLine& line, const double* delays, float* out, int count) noexcept
+{
+    line.readCubic(delays, out, count);
+}
+
 /** Each trail tap's own offset into the taps' slow modulation: 0.83 k radians, in turns. */
 constexpr std::array<float, 8> kTapTurns{0.0f,
                                          0.83f / (2.0f * kPi),
@@ -403,19 +410,27 @@ inline void WalbineEngine::modulateAhead(const Block& k, int m, Ahead& lfo) noex
     }
 }
 
-// 9b. The voices: their modulation as worked out ahead, then one read and pan each. Voices 2k and
-// 2k + 1 sit at mirrored pans, so one sine-and-cosine pair serves both: the angle (+-pan x P / 2 + 1/2) x pi/2
-// is an eighth of a turn plus or minus x, and cos(1/8 - x) = sin(1/8 + x).
-inline void WalbineEngine::renderVoices(const Block& k, const Sweep& sw, const Ahead& lfoAhead, int i, float& left,
-                                        float& right) noexcept
+// 9a'. The voices' pans for the span. Voices 2k and 2k + 1 sit at mirrored pans, so one sine-and-cosine pair
+// serves both: the angle (+-pan x P / 2 + 1/2) x pi/2 is an eighth of a turn plus or minus x, and
+// cos(1/8 - x) = sin(1/8 + x).
+inline void WalbineEngine::panAhead(const float* spread, int m, PanAhead& pans) noexcept
 {
-    std::array<float, kMaxVoices / 2> panCos{}, panSin{};
-    for (std::size_t p = 0; p < panCos.size(); ++p)
-    {
-        const float turns = 0.125f + kPan[2 * p + 1] * sw.pan * 0.125f;
-        panCos[p] = tolvane::dsp::Phasor::fastSine(turns + 0.25f);
-        panSin[p] = tolvane::dsp::Phasor::fastSine(turns);
-    }
+    for (std::size_t p = 0; p < kMaxVoices / 2; ++p)
+        for (std::size_t i = 0; i < static_cast<std::size_t>(m); ++i)
+        {
+            const float turns = 0.125f + kPan[2 * p + 1] * spread[i] * 0.125f;
+            pans.cosine[p][i] = tolvane::dsp::Phasor::fastSine(turns + 0.25f);
+            pans.sine[p][i] = tolvane::dsp::Phasor::fastSine(turns);
+        }
+}
+
+// 9b. The voices: their modulation and pans as worked out ahead, then one read and pan each. The line already
+// holds the span's later samples, `later` of them past this one, so every read reaches that much further back.
+inline void WalbineEngine::renderVoices(const Block& k, const Sweep& sw, float breathing, const Ahead& lfoAhead,
+                                        const PanAhead& pans, int i, int later, float& left, float& right) noexcept
+{
+    const auto at = static_cast<std::size_t>(i);
+    const auto back = static_cast<double>(later);
     const auto voicesNow = static_cast<std::size_t>(k.voiceCount);
     std::array<double, kMaxVoices> voiceDelay{};
     for (std::size_t v = 0; v < voicesNow; ++v)
@@ -424,7 +439,7 @@ inline void WalbineEngine::renderVoices(const Block& k, const Sweep& sw, const A
         const float lfo = lfoAhead[static_cast<std::size_t>(i)][v];
         const float ms = 9.0f + 1.1f * static_cast<float>(v) + sw.depthMs * (odd ? -lfo : lfo) + sw.wobbleMs;
         lastDelayMs[v] = ms;
-        voiceDelay[v] = readPosition(static_cast<double>(ms * k.msToSamples));
+        voiceDelay[v] = readPosition(static_cast<double>(ms * k.msToSamples)) + back;
     }
     std::array<float, kMaxVoices> voiceOut{};
     line.readCubic(voiceDelay.data(), voiceOut.data(), k.voiceCount);
@@ -434,17 +449,18 @@ inline void WalbineEngine::renderVoices(const Block& k, const Sweep& sw, const A
     {
         const bool odd = (v & 1) != 0; // the odd voice of each pair sits right of it
         const float y = voiceOut[v];
-        toward(gain[v], (v < 2 || k.breath == 0.0f) ? 1.0f : breathNow, 0.005f);
+        toward(gain[v], (v < 2 || k.breath == 0.0f) ? 1.0f : breathing, 0.005f);
         const auto pair = v / 2;
-        left += (odd ? panCos[pair] : panSin[pair]) * gain[v] * y;
-        right += (odd ? panSin[pair] : panCos[pair]) * gain[v] * y;
+        const float panCos = pans.cosine[pair][at], panSin = pans.sine[pair][at];
+        left += (odd ? panCos : panSin) * gain[v] * y;
+        right += (odd ? panSin : panCos) * gain[v] * y;
     }
     left *= k.voiceNorm;
     right *= k.voiceNorm;
 }
 
 // 10. The trail and the wash, only while there is something to hear; added to the voices.
-inline void WalbineEngine::trailAndWash(const Block& k, float wash, float& left, float& right) noexcept
+inline void WalbineEngine::trailAndWash(const Block& k, float wash, int later, float& left, float& right) noexcept
 {
     trailRunning = k.washActive || tapLevel[0] > 1.0e-5f || tapLevel[7] > 1.0e-5f;
     if (!trailRunning)
@@ -467,10 +483,10 @@ inline void WalbineEngine::trailAndWash(const Block& k, float wash, float& left,
     }
     std::array<double, 8> tapDelay{};
     for (std::size_t t = 0; t < 8; ++t)
-        tapDelay[t] = readPosition(static_cast<double>(tapSamples[t]));
+        tapDelay[t] = readPosition(static_cast<double>(tapSamples[t])) + static_cast<double>(later);
     // Every tap is read, the faded-out ones too (a read changes nothing); only the audible ones are used.
     std::array<float, 8> tapOut{};
-    line.readCubic(tapDelay.data(), tapOut.data(), 8);
+    readRow(line, tapDelay.data(), tapOut.data(), 8);
     float sum = 0.0f;
     for (std::size_t t = 0; t < 8; ++t)
     {
@@ -568,30 +584,51 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
     // 15. The output: never more than 4 either way, and 0 for anything not finite.
     const auto finish = [](float y) { return std::isfinite(y) ? std::clamp(y, -4.0f, 4.0f) : 0.0f; };
 
+    // The line is fed a whole span ahead of its reads; a span is kept short enough that its later samples never
+    // land where one of its reads looks (only at the lowest rates, past the longest trail tap, does it shrink).
+    const double reach = std::ceil(0.3317 * fs) + 8.0;
+    const int spanMost = static_cast<int>(std::clamp(static_cast<double>(lineLength) - reach, 1.0,
+                                                     static_cast<double>(kSpan)));
+
     Ahead lfo; // each span's values are written before they are read
-    for (int i = 0; i < n; ++i)
+    PanAhead pans;
+    std::array<Mix, kSpan> mixes;
+    std::array<Sweep, kSpan> sweeps;
+    std::array<float, kSpan> breathing, pan;
+    for (int start = 0; start < n; start += spanMost)
     {
-        const int inSpan = i % kSpan;
-        if (inSpan == 0)
-            modulateAhead(k, std::min(kSpan, n - i), lfo);
-        const float xl = inL[i];
-        const float xr = inR[i];
+        const int m = std::min(spanMost, n - start);
+        modulateAhead(k, m, lfo);
+        // The input's followers and the sweep they set: they hear only the input.
+        for (int i = 0; i < m; ++i)
+        {
+            const auto at = static_cast<std::size_t>(i);
+            const float a = feedLine(k, inL[start + i], inR[start + i]);
+            const float q = followBreath(k, a);
+            const float swellNow = watchOnsets(k, a);
+            mixes[at] = floodAndMix(k, swellNow);
+            sweeps[at] = sweep(k, breathe(k, q), mixes[at].wash);
+            breathing[at] = breathNow;
+            pan[at] = sweeps[at].pan;
+        }
+        panAhead(pan.data(), m, pans);
+        for (int i = 0; i < m; ++i)
+        {
+            const auto at = static_cast<std::size_t>(i);
+            const float xl = inL[start + i];
+            const float xr = inR[start + i];
+            const Mix& mix = mixes[at];
+            const Sweep& sw = sweeps[at];
+            float s[2];
+            renderVoices(k, sw, breathing[at], lfo, pans, i, m - 1 - i, s[0], s[1]);
+            trailAndWash(k, mix.wash, m - 1 - i, s[0], s[1]);
+            applyCharacter(k, s);
+            highPassAndTilt(k, s);
+            widen(sw.spread, s);
 
-        const float a = feedLine(k, xl, xr);
-        const float q = followBreath(k, a);
-        const float swellNow = watchOnsets(k, a);
-        const Mix mix = floodAndMix(k, swellNow);
-        const Sweep sw = sweep(k, breathe(k, q), mix.wash);
-
-        float s[2];
-        renderVoices(k, sw, lfo, inSpan, s[0], s[1]);
-        trailAndWash(k, mix.wash, s[0], s[1]);
-        applyCharacter(k, s);
-        highPassAndTilt(k, s);
-        widen(sw.spread, s);
-
-        outL[i] = finish(mix.wet * s[0] + mix.dry * xl);
-        outR[i] = finish(mix.wet * s[1] + mix.dry * xr);
+            outL[start + i] = finish(mix.wet * s[0] + mix.dry * xl);
+            outR[start + i] = finish(mix.wet * s[1] + mix.dry * xr);
+        }
     }
 }
 

@@ -150,9 +150,18 @@ private:
     static constexpr int kSpan = 64;
     using Ahead = std::array<std::array<float, 8>, kSpan>; // [sample][voice], lanes past the voices unused
     [[gnu::always_inline]] void modulateAhead(const Block& k, int m, Ahead& lfo) noexcept;
-    [[gnu::always_inline]] void renderVoices(const Block& k, const Sweep& sw, const Ahead& lfoAhead, int i,
-                                             float& left, float& right) noexcept;
-    [[gnu::always_inline]] void trailAndWash(const Block& k, float wash, float& left, float& right) noexcept;
+    /** The sine and cosine of each mirrored voice pair's pan angle for the span's samples. */
+    struct PanAhead
+    {
+        std::array<std::array<float, kSpan>, kMaxVoices / 2> cosine, sine;
+    };
+    [[gnu::always_inline]] static void panAhead(const float* spread, int m, PanAhead& pans) noexcept;
+    /** Sample i of the span, `later` samples before its end (the line holds those already). */
+    [[gnu::always_inline]] void renderVoices(const Block& k, const Sweep& sw, float breathing, const Ahead& lfoAhead,
+                                             const PanAhead& pans, int i, int later, float& left,
+                                             float& right) noexcept;
+    [[gnu::always_inline]] void trailAndWash(const Block& k, float wash, int later, float& left,
+                                             float& right) noexcept;
     [[gnu::always_inline]] void applyCharacter(const Block& k, float (&s)[2]) noexcept;
     [[gnu::always_inline]] void highPassAndTilt(const Block& k, float (&s)[2]) noexcept;
     [[gnu::always_inline]] void widen(float spread, float (&s)[2]) noexcept;
