@@ -424,39 +424,54 @@ inline void WalbineEngine::panAhead(const float* spread, int m, PanAhead& pans) 
         }
 }
 
-// 9b. The voices: their modulation and pans as worked out ahead, then one read and pan each. The line already
-// holds the span's later samples, `later` of them past this one, so every read reaches that much further back.
-inline void WalbineEngine::renderVoices(const Block& k, const Sweep& sw, float breathing, const Ahead& lfoAhead,
-                                        const PanAhead& pans, int i, int later, float& left, float& right) noexcept
+// 9b. The voices for the whole span, one voice at a time: their delays as one pass, their reads eight samples to a
+// row, their level glide, and their pans added into the span's sums. The line already holds the span's samples,
+// so sample i's read reaches the m - 1 - i samples after it further back.
+inline void WalbineEngine::renderVoices(const Block& k, const SpanSweep& sw, const Ahead& lfoAhead,
+                                        const PanAhead& pans, int m, float* left, float* right) noexcept
 {
-    const auto at = static_cast<std::size_t>(i);
-    const auto back = static_cast<double>(later);
+    const auto span = static_cast<std::size_t>(m);
+    std::fill(left, left + span, 0.0f);
+    std::fill(right, right + span, 0.0f);
     const auto voicesNow = static_cast<std::size_t>(k.voiceCount);
-    std::array<double, kMaxVoices> voiceDelay{};
     for (std::size_t v = 0; v < voicesNow; ++v)
     {
-        const bool odd = (v & 1) != 0; // odd voices swing the other way
-        const float lfo = lfoAhead[static_cast<std::size_t>(i)][v];
-        const float ms = 9.0f + 1.1f * static_cast<float>(v) + sw.depthMs * (odd ? -lfo : lfo) + sw.wobbleMs;
-        lastDelayMs[v] = ms;
-        voiceDelay[v] = readPosition(static_cast<double>(ms * k.msToSamples)) + back;
+        const bool odd = (v & 1) != 0; // odd voices swing the other way, and sit right of their pair
+        std::array<float, kSpan> ms; // filled up to the span before they are read
+        std::array<double, kSpan> delay;
+        for (std::size_t i = 0; i < span; ++i)
+        {
+            const float lfo = lfoAhead[i][v];
+            ms[i] = 9.0f + 1.1f * static_cast<float>(v) + sw.depthMs[i] * (odd ? -lfo : lfo) + sw.wobbleMs[i];
+            delay[i] = readPosition(static_cast<double>(ms[i] * k.msToSamples)) + static_cast<double>(m - 1 - static_cast<int>(i));
+        }
+        lastDelayMs[v] = ms[span - 1];
+        std::array<float, kSpan> y;
+        for (std::size_t i = 0; i < span; i += 8)
+            readRow(line, delay.data() + i, y.data() + i, std::min(8, m - static_cast<int>(i)));
+        std::array<float, kSpan> level;
+        const bool steady = v < 2 || k.breath == 0.0f;
+        float g = gain[v];
+        for (std::size_t i = 0; i < span; ++i)
+        {
+            toward(g, steady ? 1.0f : sw.breathing[i], 0.005f);
+            level[i] = g;
+        }
+        gain[v] = g;
+        const auto& toLeft = odd ? pans.cosine[v / 2] : pans.sine[v / 2];
+        const auto& toRight = odd ? pans.sine[v / 2] : pans.cosine[v / 2];
+        // Each voice's pan-and-level product is fused into the sums, voice by voice.
+        for (std::size_t i = 0; i < span; ++i)
+        {
+            left[i] = __builtin_fmaf(toLeft[i] * level[i], y[i], left[i]);
+            right[i] = __builtin_fmaf(toRight[i] * level[i], y[i], right[i]);
+        }
     }
-    std::array<float, kMaxVoices> voiceOut{};
-    line.readCubic(voiceDelay.data(), voiceOut.data(), k.voiceCount);
-    left = 0.0f;
-    right = 0.0f;
-    for (std::size_t v = 0; v < voicesNow; ++v)
+    for (std::size_t i = 0; i < span; ++i)
     {
-        const bool odd = (v & 1) != 0; // the odd voice of each pair sits right of it
-        const float y = voiceOut[v];
-        toward(gain[v], (v < 2 || k.breath == 0.0f) ? 1.0f : breathing, 0.005f);
-        const auto pair = v / 2;
-        const float panCos = pans.cosine[pair][at], panSin = pans.sine[pair][at];
-        left += (odd ? panCos : panSin) * gain[v] * y;
-        right += (odd ? panSin : panCos) * gain[v] * y;
+        left[i] *= k.voiceNorm;
+        right[i] *= k.voiceNorm;
     }
-    left *= k.voiceNorm;
-    right *= k.voiceNorm;
 }
 
 // 10. The trail and the wash, only while there is something to hear; added to the voices.
@@ -594,7 +609,8 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
     PanAhead pans;
     std::array<Mix, kSpan> mixes;
     std::array<Sweep, kSpan> sweeps;
-    std::array<float, kSpan> breathing, pan;
+    SpanSweep spanSweep;
+    std::array<float, kSpan> pan, voiceLeft, voiceRight;
     for (int start = 0; start < n; start += spanMost)
     {
         const int m = std::min(spanMost, n - start);
@@ -608,10 +624,13 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
             const float swellNow = watchOnsets(k, a);
             mixes[at] = floodAndMix(k, swellNow);
             sweeps[at] = sweep(k, breathe(k, q), mixes[at].wash);
-            breathing[at] = breathNow;
+            spanSweep.breathing[at] = breathNow;
+            spanSweep.depthMs[at] = sweeps[at].depthMs;
+            spanSweep.wobbleMs[at] = sweeps[at].wobbleMs;
             pan[at] = sweeps[at].pan;
         }
         panAhead(pan.data(), m, pans);
+        renderVoices(k, spanSweep, lfo, pans, m, voiceLeft.data(), voiceRight.data());
         for (int i = 0; i < m; ++i)
         {
             const auto at = static_cast<std::size_t>(i);
@@ -619,8 +638,7 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
             const float xr = inR[start + i];
             const Mix& mix = mixes[at];
             const Sweep& sw = sweeps[at];
-            float s[2];
-            renderVoices(k, sw, breathing[at], lfo, pans, i, m - 1 - i, s[0], s[1]);
+            float s[2] = {voiceLeft[at], voiceRight[at]};
             trailAndWash(k, mix.wash, m - 1 - i, s[0], s[1]);
             applyCharacter(k, s);
             highPassAndTilt(k, s);

@@ -156,10 +156,14 @@ private:
         std::array<std::array<float, kSpan>, kMaxVoices / 2> cosine, sine;
     };
     [[gnu::always_inline]] static void panAhead(const float* spread, int m, PanAhead& pans) noexcept;
-    /** Sample i of the span, `later` samples before its end (the line holds those already). */
-    [[gnu::always_inline]] void renderVoices(const Block& k, const Sweep& sw, float breathing, const Ahead& lfoAhead,
-                                             const PanAhead& pans, int i, int later, float& left,
-                                             float& right) noexcept;
+    /** The span's breathing factor and the sweep's depth and wobble in ms, sample by sample. */
+    struct SpanSweep
+    {
+        std::array<float, kSpan> breathing, depthMs, wobbleMs;
+    };
+    /** The voices' sums over the span's `m` samples (the line holds all of them already). */
+    [[gnu::always_inline]] void renderVoices(const Block& k, const SpanSweep& sw, const Ahead& lfoAhead,
+                                             const PanAhead& pans, int m, float* left, float* right) noexcept;
     [[gnu::always_inline]] void trailAndWash(const Block& k, float wash, int later, float& left,
                                              float& right) noexcept;
     [[gnu::always_inline]] void applyCharacter(const Block& k, float (&s)[2]) noexcept;
