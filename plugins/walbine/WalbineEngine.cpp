@@ -474,12 +474,13 @@ inline void WalbineEngine::renderVoices(const Block& k, const SpanSweep& sw, con
     }
 }
 
-// 10. The trail and the wash, only while there is something to hear; added to the voices.
-inline void WalbineEngine::trailAndWash(const Block& k, float wash, int later, float& left, float& right) noexcept
+// 10. The trail and the wash of one sample, `later` samples before the span's end, only while there is something
+// to hear: false when it does not run. Gives the diffuser's input.
+inline bool WalbineEngine::trailAndWash(const Block& k, float wash, int later, float& diffuserIn) noexcept
 {
     trailRunning = k.washActive || tapLevel[0] > 1.0e-5f || tapLevel[7] > 1.0e-5f;
     if (!trailRunning)
-        return;
+        return false;
     advance(trailPhase, 0.07f * k.invFs);
     const float trailTurns = trailPhase.phase;
     // Each tap fades in once the wash passes its own threshold, one after another.
@@ -520,18 +521,61 @@ inline void WalbineEngine::trailAndWash(const Block& k, float wash, int later, f
     toward(washState, echo, k.washCoefficient);
     washLine.push(stored(tolvane::dsp::fastTanh((0.85f * sum + 0.72f * wash * washState) * 0.75f) * 1.33f));
 
-    const float x = 0.4f * sum + 1.25f * washState;
-    const auto diffuse = [](tolvane::dsp::DelayLine& l, float in)
+    diffuserIn = 0.4f * sum + 1.25f * washState;
+    return true;
+}
+
+// 10b. The diffuser over the first `m` samples of the span: each all-pass's buffer is longer than a span, so a
+// span's outputs all come from samples stored before it and each all-pass runs as one pass, in stretches between
+// the buffer's ends. Added to the voices' sums.
+inline void WalbineEngine::diffuse(const Block& k, const float* in, int m, float* left, float* right) noexcept
+{
+    // Each all-pass takes its input's share away as a rounded product of its own. The first of each side stores
+    // its sum with its output's share rounded too (that share is the second's input share); the second fuses it.
+    // The rounded products are passes of their own, so that the compiler cannot fuse them.
+    const auto allPassSpan = [m](tolvane::dsp::DelayLine& l, const float* x, float* y, bool fusedStore)
     {
-        const float out = l.oldest() - 0.42f * in;
-        l.push(in + 0.42f * out);
-        return out;
+        const auto span = static_cast<std::size_t>(m);
+        std::array<float, kSpan> share; // filled up to m before it is read
+        for (std::size_t i = 0; i < span; ++i)
+            share[i] = 0.42f * x[i];
+        auto c = l.cursor();
+        for (int i = 0; i < m;)
+        {
+            const int run = std::min(m - i, c.size - c.position);
+            float* d = c.data + c.position;
+            const float* in = x + i;
+            float* out = y + i;
+            const float* taken = share.data() + i;
+            for (int j = 0; j < run; ++j)
+                out[j] = d[j] - taken[j];
+            if (fusedStore)
+                for (int j = 0; j < run; ++j)
+                    d[j] = __builtin_fmaf(0.42f, out[j], in[j]);
+            else
+            {
+                std::array<float, kSpan> given; // filled up to the run before it is read
+                for (int j = 0; j < run; ++j)
+                    given[static_cast<std::size_t>(j)] = 0.42f * out[j];
+                for (int j = 0; j < run; ++j)
+                    d[j] = in[j] + given[static_cast<std::size_t>(j)];
+            }
+            i += run;
+            c.position = c.position + run < c.size ? c.position + run : 0;
+        }
+        l.keep(c);
     };
-    const float dl = diffuse(allPass[2], diffuse(allPass[0], x));
-    const float dr = diffuse(allPass[3], diffuse(allPass[1], x));
-    const float mid = 0.5f * (dl + dr);
-    left += 0.26f * (mid + (dl - mid) * k.diffuserWidth);
-    right += 0.26f * (mid + (dr - mid) * k.diffuserWidth);
+    std::array<float, kSpan> firstL, firstR, dl, dr; // filled up to m before they are read
+    allPassSpan(allPass[0], in, firstL.data(), false);
+    allPassSpan(allPass[2], firstL.data(), dl.data(), true);
+    allPassSpan(allPass[1], in, firstR.data(), false);
+    allPassSpan(allPass[3], firstR.data(), dr.data(), true);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(m); ++i)
+    {
+        const float mid = 0.5f * (dl[i] + dr[i]);
+        left[i] += 0.26f * (mid + (dl[i] - mid) * k.diffuserWidth);
+        right[i] += 0.26f * (mid + (dr[i] - mid) * k.diffuserWidth);
+    }
 }
 
 // 11. Character: the line's low-pass poles, then the bucket-brigade compander or the tape's saturation.
@@ -610,7 +654,7 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
     std::array<Mix, kSpan> mixes;
     std::array<Sweep, kSpan> sweeps;
     SpanSweep spanSweep;
-    std::array<float, kSpan> pan, voiceLeft, voiceRight;
+    std::array<float, kSpan> pan, voiceLeft, voiceRight, diffuserIn;
     for (int start = 0; start < n; start += spanMost)
     {
         const int m = std::min(spanMost, n - start);
@@ -631,6 +675,15 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
         }
         panAhead(pan.data(), m, pans);
         renderVoices(k, spanSweep, lfo, pans, m, voiceLeft.data(), voiceRight.data());
+        // The trail and wash run for the span's first samples or none of them: once its taps have faded with the
+        // wash inactive they stay faded for the block.
+        int trailed = 0;
+        while (trailed < m && trailAndWash(k, mixes[static_cast<std::size_t>(trailed)].wash, m - 1 - trailed,
+                                           diffuserIn[static_cast<std::size_t>(trailed)]))
+            ++trailed;
+        if (trailed > 0)
+            diffuse(k, diffuserIn.data(), trailed, voiceLeft.data(), voiceRight.data());
+
         for (int i = 0; i < m; ++i)
         {
             const auto at = static_cast<std::size_t>(i);
@@ -639,7 +692,6 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
             const Mix& mix = mixes[at];
             const Sweep& sw = sweeps[at];
             float s[2] = {voiceLeft[at], voiceRight[at]};
-            trailAndWash(k, mix.wash, m - 1 - i, s[0], s[1]);
             applyCharacter(k, s);
             highPassAndTilt(k, s);
             widen(sw.spread, s);
