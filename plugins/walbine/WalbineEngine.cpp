@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 namespace walbine
 {
@@ -581,12 +582,20 @@ inline void WalbineEngine::diffuse(const Block& k, const float* in, int m, float
 // 11. Character: the line's low-pass poles, then the bucket-brigade compander or the tape's saturation.
 inline void WalbineEngine::applyCharacter(const Block& k, float (&s)[2]) noexcept
 {
-    for (int p = 0; p < k.character.poles; ++p)
-        for (int c = 0; c < 2; ++c)
-        {
-            toward(lowPass[static_cast<std::size_t>(p)][static_cast<std::size_t>(c)], s[c], k.lowCoefficient);
-            s[c] = lowPass[static_cast<std::size_t>(p)][static_cast<std::size_t>(c)];
-        }
+    // The pole count as a constant, so that the cascade is unrolled.
+    const auto cascade = [&](auto poles)
+    {
+        for (std::size_t p = 0; p < poles; ++p)
+            for (std::size_t c = 0; c < 2; ++c)
+            {
+                toward(lowPass[p][c], s[c], k.lowCoefficient);
+                s[c] = lowPass[p][c];
+            }
+    };
+    if (k.character.poles == 4)
+        cascade(std::integral_constant<std::size_t, 4>{});
+    else
+        cascade(std::integral_constant<std::size_t, 2>{});
     if (k.bbd)
     {
         const float peak = std::max(std::fabs(s[0]), std::fabs(s[1]));
