@@ -18,12 +18,14 @@ namespace walbine
 
     `setParams` takes the block's record before its `process`; choices arrive as indices (limited to 0..2).
     Every buffer is sized by `prepare`; `process` allocates nothing and takes no lock. An engine that was never
-    prepared does nothing. A block works out its values once (`beginBlock`) and the voices' modulation a span
-    of up to 64 samples ahead (`modulateAhead`); then each sample runs the same
-    steps in order: the line is fed (`feedLine`), the breath and onset followers move (`followBreath`,
-    `watchOnsets`), the flood sets the wet share (`floodAndMix`), the breathing sets the voices' sweep
-    (`breathe`, `sweep`), the voices and then the trail are summed (`renderVoices`, `trailAndWash`), and the
-    character, high-pass and tilt and widener shape the result (`applyCharacter`, `highPassAndTilt`, `widen`).
+    prepared does nothing. A block works out its values once (`beginBlock`), then runs in spans of up to 64
+    samples, each in passes, since only the input's followers and the filters after the voices feed back from
+    one sample to the next: the voices' modulation (`modulateAhead`); the line is fed and the breath and onset
+    followers move, the flood sets the wet share and the breathing the voices' sweep (`feedLine`,
+    `followBreath`, `watchOnsets`, `floodAndMix`, `breathe`, `sweep`); the pans (`panAhead`); the voices, one at a
+    time over the span (`renderVoices`); the trail and wash (`trailAndWash`) and the diffuser (`diffuse`); then
+    sample by sample the character, high-pass and tilt and widener shape the result (`applyCharacter`,
+    `highPassAndTilt`, `widen`).
 
     Threads: the audio thread owns everything; the values a face shows (`breathGainNow`, `rateSmoothed`,
     `floodAmount`, `swell`) are for the processor to publish. */
