@@ -242,12 +242,13 @@ inline WalbineEngine::Block WalbineEngine::beginBlock() noexcept
 }
 
 // 1. Input: the mono sum into the line (saturated for BBD and Tape); its magnitude drives the followers.
-inline float WalbineEngine::feedLine(const Block& k, float xl, float xr) noexcept
+inline float WalbineEngine::feedLine(const Block& k, tolvane::dsp::DelayLine::Cursor& feed, float xl,
+                                     float xr) noexcept
 {
     float mono = (xl + xr) * 0.5f;
     if (!std::isfinite(mono))
         mono = 0.0f; // one bad sample must not poison the line for good
-    line.push(stored(k.saturateInput ? tolvane::dsp::fastTanh(2.2f * mono) * 0.55f : mono));
+    feed.push(stored(k.saturateInput ? tolvane::dsp::fastTanh(2.2f * mono) * 0.55f : mono));
     return std::fabs(mono);
 }
 
@@ -669,10 +670,11 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
         const int m = std::min(spanMost, n - start);
         modulateAhead(k, m, lfo);
         // The input's followers and the sweep they set: they hear only the input.
+        auto feed = line.cursor(); // the write position in a register while the span is fed
         for (int i = 0; i < m; ++i)
         {
             const auto at = static_cast<std::size_t>(i);
-            const float a = feedLine(k, inL[start + i], inR[start + i]);
+            const float a = feedLine(k, feed, inL[start + i], inR[start + i]);
             const float q = followBreath(k, a);
             const float swellNow = watchOnsets(k, a);
             mixes[at] = floodAndMix(k, swellNow);
@@ -682,6 +684,7 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
             spanSweep.wobbleMs[at] = sweeps[at].wobbleMs;
             pan[at] = sweeps[at].pan;
         }
+        line.keep(feed);
         panAhead(pan.data(), m, pans);
         renderVoices(k, spanSweep, lfo, pans, m, voiceLeft.data(), voiceRight.data());
         // The trail and wash run for the span's first samples or none of them: once its taps have faded with the

@@ -140,7 +140,8 @@ private:
     /** Works out the block's values (and starts the rate glide on the first block). */
     [[gnu::always_inline]] Block beginBlock() noexcept;
     // The steps of one sample, in the order they run; each is inlined into `process`.
-    [[gnu::always_inline]] float feedLine(const Block& k, float xl, float xr) noexcept;
+    [[gnu::always_inline]] float feedLine(const Block& k, tolvane::dsp::DelayLine::Cursor& feed, float xl,
+                                          float xr) noexcept;
     [[gnu::always_inline]] float followBreath(const Block& k, float a) noexcept;
     [[gnu::always_inline]] float watchOnsets(const Block& k, float a) noexcept;
     [[gnu::always_inline]] Mix floodAndMix(const Block& k, float swellNow) noexcept;
