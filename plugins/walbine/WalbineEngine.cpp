@@ -1,11 +1,13 @@
 #include "plugins/walbine/WalbineEngine.h"
 
+#include "dsp/Lanes.h"
 #include "dsp/OnePole.h"
 #include "dsp/Tanh.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 namespace walbine
 {
@@ -52,13 +54,6 @@ void advance(tolvane::dsp::Phasor& phase, float turns) noexcept
     phase.next();
 }
 
-/** A phase in turns advanced by `turns`, as `advance` steps it, without a branch: a row of them runs side by side. */
-float advanced(float phase, float turns) noexcept
-{
-    const float p = phase + turns;
-    return p >= 1.0f ? p - 1.0f : p;
-}
-
 float sineOf(const tolvane::dsp::Phasor& phase) noexcept
 {
     return tolvane::dsp::Phasor::fastSine(phase.phase);
@@ -73,6 +68,13 @@ float sineOf(const tolvane::dsp::Phasor& phase) noexcept
     const float x2 = x * x;
     t = 1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f
                 + x2 * (1.0f / 362880.0f + x2 * (-1.0f / 39916800.0f)))));
+}
+
+/** A row of cubic reads kept out of line: taken into the sample loop with its count fixed, the compiler unrolls
+    the row's curves into single lanes instead of running them as one vector. */
+[[gnu::noinline]] void readRow(const tolvane::dsp::DelayLine& line, const double* delays, float* out, int count) noexcept
+{
+    line.readCubic(delays, out, count);
 }
 
 /** Each trail tap's own offset into the taps' slow modulation: 0.83 k radians, in turns. */
@@ -240,12 +242,13 @@ inline WalbineEngine::Block WalbineEngine::beginBlock() noexcept
 }
 
 // 1. Input: the mono sum into the line (saturated for BBD and Tape); its magnitude drives the followers.
-inline float WalbineEngine::feedLine(const Block& k, float xl, float xr) noexcept
+inline float WalbineEngine::feedLine(const Block& k, tolvane::dsp::DelayLine::Cursor& feed, float xl,
+                                     float xr) noexcept
 {
     float mono = (xl + xr) * 0.5f;
     if (!std::isfinite(mono))
         mono = 0.0f; // one bad sample must not poison the line for good
-    line.push(stored(k.saturateInput ? tolvane::dsp::fastTanh(2.2f * mono) * 0.55f : mono));
+    feed.push(stored(k.saturateInput ? tolvane::dsp::fastTanh(2.2f * mono) * 0.55f : mono));
     return std::fabs(mono);
 }
 
@@ -333,115 +336,153 @@ inline void WalbineEngine::modulateAhead(const Block& k, int m, Ahead& lfo) noex
         stepB[at] = 1.61f * step[at];
         stepC[at] = 2.71f * step[at];
     }
+    // Every voice's three phases step side by side, one lane per voice (the lanes past the voices in use are
+    // stepped too but never kept, so a voice that is off keeps its phases where they were).
+    using tolvane::dsp::Floats8;
     const auto voicesNow = static_cast<std::size_t>(k.voiceCount);
     const auto span = static_cast<std::size_t>(m);
+    Floats8 a{}, b{}, c{};
+    for (std::size_t v = 0; v < kMaxVoices; ++v)
+    {
+        a[v] = phaseA[v].phase;
+        b[v] = phaseB[v].phase;
+        c[v] = phaseC[v].phase;
+    }
+    const auto step8 = [](Floats8 p, float turns)
+    {
+        p += turns;
+        return p >= 1.0f ? p - 1.0f : p; // a phase wraps once it reaches a whole turn
+    };
+    // Filled up to the span before they are read (the swirl's two phases only for the swirl).
+    alignas(32) float pa[kSpan][8], pb[kSpan][8], pc[kSpan][8];
+    if (k.shape == 2)
+        for (std::size_t i = 0; i < span; ++i)
+        {
+            tolvane::dsp::storeFloats8(pa[i], a);
+            tolvane::dsp::storeFloats8(pb[i], b);
+            tolvane::dsp::storeFloats8(pc[i], c);
+            a = step8(a, step[i]);
+            b = step8(b, stepB[i]);
+            c = step8(c, stepC[i]);
+        }
+    else // the swirl's phases move unheard, so that a change of shape finds them where they would be
+        for (std::size_t i = 0; i < span; ++i)
+        {
+            tolvane::dsp::storeFloats8(pa[i], a);
+            a = step8(a, step[i]);
+            b = step8(b, stepB[i]);
+            c = step8(c, stepC[i]);
+        }
     for (std::size_t v = 0; v < voicesNow; ++v)
     {
-        std::array<float, kSpan> pa, pb, pc; // filled up to the span before they are read
-        float a = phaseA[v].phase, b = phaseB[v].phase, c = phaseC[v].phase;
-        if (k.shape == 2)
-            for (std::size_t i = 0; i < span; ++i)
-            {
-                pa[i] = a;
-                pb[i] = b;
-                pc[i] = c;
-                a = advanced(a, step[i]);
-                b = advanced(b, stepB[i]);
-                c = advanced(c, stepC[i]);
-            }
-        else // the swirl's phases move unheard, so that a change of shape finds them where they would be
-            for (std::size_t i = 0; i < span; ++i)
-            {
-                pa[i] = a;
-                a = advanced(a, step[i]);
-                b = advanced(b, stepB[i]);
-                c = advanced(c, stepC[i]);
-            }
-        phaseA[v].phase = a;
-        phaseB[v].phase = b;
-        phaseC[v].phase = c;
-        auto& out = lfo[v];
-        using tolvane::dsp::Phasor;
-        if (k.shape == 0)
-            for (std::size_t i = 0; i < span; ++i)
-                out[i] = Phasor::fastSine(pa[i]);
-        else if (k.shape == 1)
-            for (std::size_t i = 0; i < span; ++i)
-                out[i] = Phasor::triangle(pa[i]); // asin(sin) x 2 / pi
-        else
+        phaseA[v].phase = a[v];
+        phaseB[v].phase = b[v];
+        phaseC[v].phase = c[v];
+    }
+    // The sines for all eight lanes of each sample, in one pass over the span.
+    float* out = lfo[0].data();
+    const float* phases = pa[0];
+    const std::size_t count = span * 8;
+    using tolvane::dsp::Phasor;
+    if (k.shape == 0)
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = Phasor::fastSine(phases[i]);
+    else if (k.shape == 1)
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = Phasor::triangle(phases[i]); // asin(sin) x 2 / pi
+    else
+    {
+        // The three sines' sum keeps the rounding it had when each voice's span was summed on its own: there the
+        // compiler fused the first sine's product into the second's sum for voices 0..3 of six and the second's
+        // into the first's for the others, and the third's into the result. Both orders are written out as
+        // fused products here, each lane taking its own, so the swirl's renders stay as they were.
+        const float* phasesB = pb[0];
+        const float* phasesC = pc[0];
+        const bool sixVoices = voicesNow > 4;
+        for (std::size_t i = 0; i < count; ++i)
         {
-            // The three sines' sum keeps the rounding it had when each sample summed its voices four at a time
-            // and the rest one by one: there the compiler fused the first sine's product into the second's sum
-            // for voices 0..3 of six and the second's into the first's for the others. Written in these two
-            // orders, the products fuse the same way here, so the swirl's renders stay as they were.
-            if (voicesNow > 4 && v < 4)
-                for (std::size_t i = 0; i < span; ++i)
-                {
-                    float xa, ta, xb, tb, xc, tc;
-                    sineParts(pa[i], xa, ta);
-                    sineParts(pb[i], xb, tb);
-                    sineParts(pc[i], xc, tc);
-                    out[i] = (xc * tc + (xa * ta + xb * tb)) * (1.0f / 3.0f);
-                }
-            else
-                for (std::size_t i = 0; i < span; ++i)
-                {
-                    float xa, ta, xb, tb, xc, tc;
-                    sineParts(pa[i], xa, ta);
-                    sineParts(pb[i], xb, tb);
-                    sineParts(pc[i], xc, tc);
-                    out[i] = (xc * tc + (xb * tb + xa * ta)) * (1.0f / 3.0f);
-                }
+            float xa, ta, xb, tb, xc, tc;
+            sineParts(phases[i], xa, ta);
+            sineParts(phasesB[i], xb, tb);
+            sineParts(phasesC[i], xc, tc);
+            const float firstOrder = __builtin_fmaf(xc, tc, __builtin_fmaf(xa, ta, xb * tb)) * (1.0f / 3.0f);
+            const float secondOrder = __builtin_fmaf(xc, tc, __builtin_fmaf(xb, tb, xa * ta)) * (1.0f / 3.0f);
+            out[i] = sixVoices && (i & 7) < 4 ? firstOrder : secondOrder;
         }
     }
 }
 
-// 9b. The voices: their modulation as worked out ahead, then one read and pan each. Voices 2k and
-// 2k + 1 sit at mirrored pans, so one sine-and-cosine pair serves both: the angle (+-pan x P / 2 + 1/2) x pi/2
-// is an eighth of a turn plus or minus x, and cos(1/8 - x) = sin(1/8 + x).
-inline void WalbineEngine::renderVoices(const Block& k, const Sweep& sw, const Ahead& lfoAhead, int i, float& left,
-                                        float& right) noexcept
+// 9a'. The voices' pans for the span. Voices 2k and 2k + 1 sit at mirrored pans, so one sine-and-cosine pair
+// serves both: the angle (+-pan x P / 2 + 1/2) x pi/2 is an eighth of a turn plus or minus x, and
+// cos(1/8 - x) = sin(1/8 + x).
+inline void WalbineEngine::panAhead(const float* spread, int m, PanAhead& pans) noexcept
 {
-    std::array<float, kMaxVoices / 2> panCos{}, panSin{};
-    for (std::size_t p = 0; p < panCos.size(); ++p)
-    {
-        const float turns = 0.125f + kPan[2 * p + 1] * sw.pan * 0.125f;
-        panCos[p] = tolvane::dsp::Phasor::fastSine(turns + 0.25f);
-        panSin[p] = tolvane::dsp::Phasor::fastSine(turns);
-    }
-    const auto voicesNow = static_cast<std::size_t>(k.voiceCount);
-    std::array<double, kMaxVoices> voiceDelay{};
-    for (std::size_t v = 0; v < voicesNow; ++v)
-    {
-        const bool odd = (v & 1) != 0; // odd voices swing the other way
-        const float lfo = lfoAhead[v][static_cast<std::size_t>(i)];
-        const float ms = 9.0f + 1.1f * static_cast<float>(v) + sw.depthMs * (odd ? -lfo : lfo) + sw.wobbleMs;
-        lastDelayMs[v] = ms;
-        voiceDelay[v] = readPosition(static_cast<double>(ms * k.msToSamples));
-    }
-    std::array<float, kMaxVoices> voiceOut{};
-    line.readCubic(voiceDelay.data(), voiceOut.data(), k.voiceCount);
-    left = 0.0f;
-    right = 0.0f;
-    for (std::size_t v = 0; v < voicesNow; ++v)
-    {
-        const bool odd = (v & 1) != 0; // the odd voice of each pair sits right of it
-        const float y = voiceOut[v];
-        toward(gain[v], (v < 2 || k.breath == 0.0f) ? 1.0f : breathNow, 0.005f);
-        const auto pair = v / 2;
-        left += (odd ? panCos[pair] : panSin[pair]) * gain[v] * y;
-        right += (odd ? panSin[pair] : panCos[pair]) * gain[v] * y;
-    }
-    left *= k.voiceNorm;
-    right *= k.voiceNorm;
+    for (std::size_t p = 0; p < kMaxVoices / 2; ++p)
+        for (std::size_t i = 0; i < static_cast<std::size_t>(m); ++i)
+        {
+            const float turns = 0.125f + kPan[2 * p + 1] * spread[i] * 0.125f;
+            pans.cosine[p][i] = tolvane::dsp::Phasor::fastSine(turns + 0.25f);
+            pans.sine[p][i] = tolvane::dsp::Phasor::fastSine(turns);
+        }
 }
 
-// 10. The trail and the wash, only while there is something to hear; added to the voices.
-inline void WalbineEngine::trailAndWash(const Block& k, float wash, float& left, float& right) noexcept
+// 9b. The voices for the whole span, one voice at a time: their delays as one pass, their reads eight samples to a
+// row, their level glide, and their pans added into the span's sums. The line already holds the span's samples,
+// so sample i's read reaches the m - 1 - i samples after it further back.
+inline void WalbineEngine::renderVoices(const Block& k, const SpanSweep& sw, const Ahead& lfoAhead,
+                                        const PanAhead& pans, int m, float* left, float* right) noexcept
+{
+    const auto span = static_cast<std::size_t>(m);
+    std::fill(left, left + span, 0.0f);
+    std::fill(right, right + span, 0.0f);
+    const auto voicesNow = static_cast<std::size_t>(k.voiceCount);
+    for (std::size_t v = 0; v < voicesNow; ++v)
+    {
+        const bool odd = (v & 1) != 0; // odd voices swing the other way, and sit right of their pair
+        std::array<float, kSpan> ms; // filled up to the span before they are read
+        std::array<double, kSpan> delay;
+        for (std::size_t i = 0; i < span; ++i)
+        {
+            const float lfo = lfoAhead[i][v];
+            ms[i] = 9.0f + 1.1f * static_cast<float>(v) + sw.depthMs[i] * (odd ? -lfo : lfo) + sw.wobbleMs[i];
+            delay[i] = readPosition(static_cast<double>(ms[i] * k.msToSamples)) + static_cast<double>(m - 1 - static_cast<int>(i));
+        }
+        lastDelayMs[v] = ms[span - 1];
+        std::array<float, kSpan> y;
+        for (std::size_t i = 0; i < span; i += 8)
+            readRow(line, delay.data() + i, y.data() + i, std::min(8, m - static_cast<int>(i)));
+        std::array<float, kSpan> level;
+        const bool steady = v < 2 || k.breath == 0.0f;
+        float g = gain[v];
+        for (std::size_t i = 0; i < span; ++i)
+        {
+            toward(g, steady ? 1.0f : sw.breathing[i], 0.005f);
+            level[i] = g;
+        }
+        gain[v] = g;
+        const auto& toLeft = odd ? pans.cosine[v / 2] : pans.sine[v / 2];
+        const auto& toRight = odd ? pans.sine[v / 2] : pans.cosine[v / 2];
+        // Each voice's pan-and-level product is fused into the sums, voice by voice.
+        for (std::size_t i = 0; i < span; ++i)
+        {
+            left[i] = __builtin_fmaf(toLeft[i] * level[i], y[i], left[i]);
+            right[i] = __builtin_fmaf(toRight[i] * level[i], y[i], right[i]);
+        }
+    }
+    for (std::size_t i = 0; i < span; ++i)
+    {
+        left[i] *= k.voiceNorm;
+        right[i] *= k.voiceNorm;
+    }
+}
+
+// 10. The trail and the wash of one sample, `later` samples before the span's end, only while there is something
+// to hear: false when it does not run. Gives the diffuser's input.
+inline bool WalbineEngine::trailAndWash(const Block& k, float wash, int later, float& diffuserIn) noexcept
 {
     trailRunning = k.washActive || tapLevel[0] > 1.0e-5f || tapLevel[7] > 1.0e-5f;
     if (!trailRunning)
-        return;
+        return false;
     advance(trailPhase, 0.07f * k.invFs);
     const float trailTurns = trailPhase.phase;
     // Each tap fades in once the wash passes its own threshold, one after another.
@@ -460,10 +501,10 @@ inline void WalbineEngine::trailAndWash(const Block& k, float wash, float& left,
     }
     std::array<double, 8> tapDelay{};
     for (std::size_t t = 0; t < 8; ++t)
-        tapDelay[t] = readPosition(static_cast<double>(tapSamples[t]));
+        tapDelay[t] = readPosition(static_cast<double>(tapSamples[t])) + static_cast<double>(later);
     // Every tap is read, the faded-out ones too (a read changes nothing); only the audible ones are used.
     std::array<float, 8> tapOut{};
-    line.readCubic(tapDelay.data(), tapOut.data(), 8);
+    readRow(line, tapDelay.data(), tapOut.data(), 8);
     float sum = 0.0f;
     for (std::size_t t = 0; t < 8; ++t)
     {
@@ -482,29 +523,80 @@ inline void WalbineEngine::trailAndWash(const Block& k, float wash, float& left,
     toward(washState, echo, k.washCoefficient);
     washLine.push(stored(tolvane::dsp::fastTanh((0.85f * sum + 0.72f * wash * washState) * 0.75f) * 1.33f));
 
-    const float x = 0.4f * sum + 1.25f * washState;
-    const auto diffuse = [](tolvane::dsp::DelayLine& l, float in)
+    diffuserIn = 0.4f * sum + 1.25f * washState;
+    return true;
+}
+
+// 10b. The diffuser over the first `m` samples of the span: each all-pass's buffer is longer than a span, so a
+// span's outputs all come from samples stored before it and each all-pass runs as one pass, in stretches between
+// the buffer's ends. Added to the voices' sums.
+inline void WalbineEngine::diffuse(const Block& k, const float* in, int m, float* left, float* right) noexcept
+{
+    // Each all-pass takes its input's share away as a rounded product of its own. The first of each side stores
+    // its sum with its output's share rounded too (that share is the second's input share); the second fuses it.
+    // The rounded products are passes of their own, so that the compiler cannot fuse them.
+    const auto allPassSpan = [m](tolvane::dsp::DelayLine& l, const float* x, float* y, bool fusedStore)
     {
-        const float out = l.oldest() - 0.42f * in;
-        l.push(in + 0.42f * out);
-        return out;
+        const auto span = static_cast<std::size_t>(m);
+        std::array<float, kSpan> share; // filled up to m before it is read
+        for (std::size_t i = 0; i < span; ++i)
+            share[i] = 0.42f * x[i];
+        auto c = l.cursor();
+        for (int i = 0; i < m;)
+        {
+            const int run = std::min(m - i, c.size - c.position);
+            float* d = c.data + c.position;
+            const float* in = x + i;
+            float* out = y + i;
+            const float* taken = share.data() + i;
+            for (int j = 0; j < run; ++j)
+                out[j] = d[j] - taken[j];
+            if (fusedStore)
+                for (int j = 0; j < run; ++j)
+                    d[j] = __builtin_fmaf(0.42f, out[j], in[j]);
+            else
+            {
+                std::array<float, kSpan> given; // filled up to the run before it is read
+                for (int j = 0; j < run; ++j)
+                    given[static_cast<std::size_t>(j)] = 0.42f * out[j];
+                for (int j = 0; j < run; ++j)
+                    d[j] = in[j] + given[static_cast<std::size_t>(j)];
+            }
+            i += run;
+            c.position = c.position + run < c.size ? c.position + run : 0;
+        }
+        l.keep(c);
     };
-    const float dl = diffuse(allPass[2], diffuse(allPass[0], x));
-    const float dr = diffuse(allPass[3], diffuse(allPass[1], x));
-    const float mid = 0.5f * (dl + dr);
-    left += 0.26f * (mid + (dl - mid) * k.diffuserWidth);
-    right += 0.26f * (mid + (dr - mid) * k.diffuserWidth);
+    std::array<float, kSpan> firstL, firstR, dl, dr; // filled up to m before they are read
+    allPassSpan(allPass[0], in, firstL.data(), false);
+    allPassSpan(allPass[2], firstL.data(), dl.data(), true);
+    allPassSpan(allPass[1], in, firstR.data(), false);
+    allPassSpan(allPass[3], firstR.data(), dr.data(), true);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(m); ++i)
+    {
+        const float mid = 0.5f * (dl[i] + dr[i]);
+        left[i] += 0.26f * (mid + (dl[i] - mid) * k.diffuserWidth);
+        right[i] += 0.26f * (mid + (dr[i] - mid) * k.diffuserWidth);
+    }
 }
 
 // 11. Character: the line's low-pass poles, then the bucket-brigade compander or the tape's saturation.
 inline void WalbineEngine::applyCharacter(const Block& k, float (&s)[2]) noexcept
 {
-    for (int p = 0; p < k.character.poles; ++p)
-        for (int c = 0; c < 2; ++c)
-        {
-            toward(lowPass[static_cast<std::size_t>(p)][static_cast<std::size_t>(c)], s[c], k.lowCoefficient);
-            s[c] = lowPass[static_cast<std::size_t>(p)][static_cast<std::size_t>(c)];
-        }
+    // The pole count as a constant, so that the cascade is unrolled.
+    const auto cascade = [&](auto poles)
+    {
+        for (std::size_t p = 0; p < poles; ++p)
+            for (std::size_t c = 0; c < 2; ++c)
+            {
+                toward(lowPass[p][c], s[c], k.lowCoefficient);
+                s[c] = lowPass[p][c];
+            }
+    };
+    if (k.character.poles == 4)
+        cascade(std::integral_constant<std::size_t, 4>{});
+    else
+        cascade(std::integral_constant<std::size_t, 2>{});
     if (k.bbd)
     {
         const float peak = std::max(std::fabs(s[0]), std::fabs(s[1]));
@@ -561,30 +653,64 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
     // 15. The output: never more than 4 either way, and 0 for anything not finite.
     const auto finish = [](float y) { return std::isfinite(y) ? std::clamp(y, -4.0f, 4.0f) : 0.0f; };
 
+    // The line is fed a whole span ahead of its reads; a span is kept short enough that its later samples never
+    // land where one of its reads looks (only at the lowest rates, past the longest trail tap, does it shrink).
+    const double reach = std::ceil(0.3317 * fs) + 8.0;
+    const int spanMost = static_cast<int>(std::clamp(static_cast<double>(lineLength) - reach, 1.0,
+                                                     static_cast<double>(kSpan)));
+
     Ahead lfo; // each span's values are written before they are read
-    for (int i = 0; i < n; ++i)
+    PanAhead pans;
+    std::array<Mix, kSpan> mixes;
+    std::array<Sweep, kSpan> sweeps;
+    SpanSweep spanSweep;
+    std::array<float, kSpan> pan, voiceLeft, voiceRight, diffuserIn;
+    for (int start = 0; start < n; start += spanMost)
     {
-        const int inSpan = i % kSpan;
-        if (inSpan == 0)
-            modulateAhead(k, std::min(kSpan, n - i), lfo);
-        const float xl = inL[i];
-        const float xr = inR[i];
+        const int m = std::min(spanMost, n - start);
+        modulateAhead(k, m, lfo);
+        // The input's followers and the sweep they set: they hear only the input.
+        auto feed = line.cursor(); // the write position in a register while the span is fed
+        for (int i = 0; i < m; ++i)
+        {
+            const auto at = static_cast<std::size_t>(i);
+            const float a = feedLine(k, feed, inL[start + i], inR[start + i]);
+            const float q = followBreath(k, a);
+            const float swellNow = watchOnsets(k, a);
+            mixes[at] = floodAndMix(k, swellNow);
+            sweeps[at] = sweep(k, breathe(k, q), mixes[at].wash);
+            spanSweep.breathing[at] = breathNow;
+            spanSweep.depthMs[at] = sweeps[at].depthMs;
+            spanSweep.wobbleMs[at] = sweeps[at].wobbleMs;
+            pan[at] = sweeps[at].pan;
+        }
+        line.keep(feed);
+        panAhead(pan.data(), m, pans);
+        renderVoices(k, spanSweep, lfo, pans, m, voiceLeft.data(), voiceRight.data());
+        // The trail and wash run for the span's first samples or none of them: once its taps have faded with the
+        // wash inactive they stay faded for the block.
+        int trailed = 0;
+        while (trailed < m && trailAndWash(k, mixes[static_cast<std::size_t>(trailed)].wash, m - 1 - trailed,
+                                           diffuserIn[static_cast<std::size_t>(trailed)]))
+            ++trailed;
+        if (trailed > 0)
+            diffuse(k, diffuserIn.data(), trailed, voiceLeft.data(), voiceRight.data());
 
-        const float a = feedLine(k, xl, xr);
-        const float q = followBreath(k, a);
-        const float swellNow = watchOnsets(k, a);
-        const Mix mix = floodAndMix(k, swellNow);
-        const Sweep sw = sweep(k, breathe(k, q), mix.wash);
+        for (int i = 0; i < m; ++i)
+        {
+            const auto at = static_cast<std::size_t>(i);
+            const float xl = inL[start + i];
+            const float xr = inR[start + i];
+            const Mix& mix = mixes[at];
+            const Sweep& sw = sweeps[at];
+            float s[2] = {voiceLeft[at], voiceRight[at]};
+            applyCharacter(k, s);
+            highPassAndTilt(k, s);
+            widen(sw.spread, s);
 
-        float s[2];
-        renderVoices(k, sw, lfo, inSpan, s[0], s[1]);
-        trailAndWash(k, mix.wash, s[0], s[1]);
-        applyCharacter(k, s);
-        highPassAndTilt(k, s);
-        widen(sw.spread, s);
-
-        outL[i] = finish(mix.wet * s[0] + mix.dry * xl);
-        outR[i] = finish(mix.wet * s[1] + mix.dry * xr);
+            outL[start + i] = finish(mix.wet * s[0] + mix.dry * xl);
+            outR[start + i] = finish(mix.wet * s[1] + mix.dry * xr);
+        }
     }
 }
 

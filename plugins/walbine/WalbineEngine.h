@@ -18,12 +18,14 @@ namespace walbine
 
     `setParams` takes the block's record before its `process`; choices arrive as indices (limited to 0..2).
     Every buffer is sized by `prepare`; `process` allocates nothing and takes no lock. An engine that was never
-    prepared does nothing. A block works out its values once (`beginBlock`) and the voices' modulation a span
-    of up to 64 samples ahead (`modulateAhead`); then each sample runs the same
-    steps in order: the line is fed (`feedLine`), the breath and onset followers move (`followBreath`,
-    `watchOnsets`), the flood sets the wet share (`floodAndMix`), the breathing sets the voices' sweep
-    (`breathe`, `sweep`), the voices and then the trail are summed (`renderVoices`, `trailAndWash`), and the
-    character, high-pass and tilt and widener shape the result (`applyCharacter`, `highPassAndTilt`, `widen`).
+    prepared does nothing. A block works out its values once (`beginBlock`), then runs in spans of up to 64
+    samples, each in passes, since only the input's followers and the filters after the voices feed back from
+    one sample to the next: the voices' modulation (`modulateAhead`); the line is fed and the breath and onset
+    followers move, the flood sets the wet share and the breathing the voices' sweep (`feedLine`,
+    `followBreath`, `watchOnsets`, `floodAndMix`, `breathe`, `sweep`); the pans (`panAhead`); the voices, one at a
+    time over the span (`renderVoices`); the trail and wash (`trailAndWash`) and the diffuser (`diffuse`); then
+    sample by sample the character, high-pass and tilt and widener shape the result (`applyCharacter`,
+    `highPassAndTilt`, `widen`).
 
     Threads: the audio thread owns everything; the values a face shows (`breathGainNow`, `rateSmoothed`,
     `floodAmount`, `swell`) are for the processor to publish. */
@@ -138,7 +140,8 @@ private:
     /** Works out the block's values (and starts the rate glide on the first block). */
     [[gnu::always_inline]] Block beginBlock() noexcept;
     // The steps of one sample, in the order they run; each is inlined into `process`.
-    [[gnu::always_inline]] float feedLine(const Block& k, float xl, float xr) noexcept;
+    [[gnu::always_inline]] float feedLine(const Block& k, tolvane::dsp::DelayLine::Cursor& feed, float xl,
+                                          float xr) noexcept;
     [[gnu::always_inline]] float followBreath(const Block& k, float a) noexcept;
     [[gnu::always_inline]] float watchOnsets(const Block& k, float a) noexcept;
     [[gnu::always_inline]] Mix floodAndMix(const Block& k, float swellNow) noexcept;
@@ -148,11 +151,24 @@ private:
         its sweep value, worked out ahead because none of it hears the audio, so that a row of sines runs side
         by side. */
     static constexpr int kSpan = 64;
-    using Ahead = std::array<std::array<float, kSpan>, kMaxVoices>;
+    using Ahead = std::array<std::array<float, 8>, kSpan>; // [sample][voice], lanes past the voices unused
     [[gnu::always_inline]] void modulateAhead(const Block& k, int m, Ahead& lfo) noexcept;
-    [[gnu::always_inline]] void renderVoices(const Block& k, const Sweep& sw, const Ahead& lfoAhead, int i,
-                                             float& left, float& right) noexcept;
-    [[gnu::always_inline]] void trailAndWash(const Block& k, float wash, float& left, float& right) noexcept;
+    /** The sine and cosine of each mirrored voice pair's pan angle for the span's samples. */
+    struct PanAhead
+    {
+        std::array<std::array<float, kSpan>, kMaxVoices / 2> cosine, sine;
+    };
+    [[gnu::always_inline]] static void panAhead(const float* spread, int m, PanAhead& pans) noexcept;
+    /** The span's breathing factor and the sweep's depth and wobble in ms, sample by sample. */
+    struct SpanSweep
+    {
+        std::array<float, kSpan> breathing, depthMs, wobbleMs;
+    };
+    /** The voices' sums over the span's `m` samples (the line holds all of them already). */
+    [[gnu::always_inline]] void renderVoices(const Block& k, const SpanSweep& sw, const Ahead& lfoAhead,
+                                             const PanAhead& pans, int m, float* left, float* right) noexcept;
+    [[gnu::always_inline]] bool trailAndWash(const Block& k, float wash, int later, float& diffuserIn) noexcept;
+    [[gnu::always_inline]] void diffuse(const Block& k, const float* in, int m, float* left, float* right) noexcept;
     [[gnu::always_inline]] void applyCharacter(const Block& k, float (&s)[2]) noexcept;
     [[gnu::always_inline]] void highPassAndTilt(const Block& k, float (&s)[2]) noexcept;
     [[gnu::always_inline]] void widen(float spread, float (&s)[2]) noexcept;
