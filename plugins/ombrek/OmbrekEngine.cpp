@@ -935,23 +935,32 @@ void OmbrekEngine::feedbackSpan(int count, SpanControls& c) noexcept
     {
         updateMask(c.fault[i]);
         const std::array<float, 16>& bands = c.bands[static_cast<std::size_t>(i)];
-        // The followers and the quantiser of every band side by side, then the sum in band order.
-        for (std::size_t b = 0; b < 16; ++b)
-        {
-            const float band = bands[b];
-            tolvane::dsp::glide(bandEnv[b], band * band, c12ms);
-            tolvane::dsp::glide(bandGain[b], bandMask[b], c8ms);
-        }
+        // The followers and the quantiser of every band side by side, eight bands to a vector, then the sum in
+        // band order.
         const float q = c.coarse[i];
-        float y = 0.0f;
-        if (q > 0.00001f)
+        const bool coarsen = q > 0.00001f;
+        alignas(32) std::array<float, 16> levels, steps;
+        for (std::size_t b = 0; b < 16; b += 8)
         {
-            std::array<float, 16> levels, steps;
-            for (std::size_t b = 0; b < 16; ++b)
+            using tolvane::dsp::loadFloats8;
+            using tolvane::dsp::storeFloats8;
+            const Floats8 band = loadFloats8(bands.data() + b);
+            Floats8 env = loadFloats8(bandEnv.data() + b), gain = loadFloats8(bandGain.data() + b);
+            tolvane::dsp::glide(env, band * band, c12ms);
+            tolvane::dsp::glide(gain, loadFloats8(bandMask.data() + b), c8ms);
+            storeFloats8(bandEnv.data() + b, env);
+            storeFloats8(bandGain.data() + b, gain);
+            if (coarsen)
             {
-                steps[b] = (std::sqrt(bandEnv[b]) + 0.000001f) * q;
-                levels[b] = std::floor(bandGain[b] * bands[b] / steps[b] + 0.5f);
+                const Floats8 step = ((Floats8)_mm256_sqrt_ps((__m256)env) + 0.000001f) * q;
+                storeFloats8(steps.data() + b, step);
+                storeFloats8(levels.data() + b, (Floats8)_mm256_round_ps((__m256)(gain * band / step + 0.5f),
+                                                                         _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
             }
+        }
+        float y = 0.0f;
+        if (coarsen)
+        {
             for (std::size_t b = 0; b < 16; ++b)
                 y += levels[b] * steps[b];
         }
