@@ -16,6 +16,8 @@ namespace quasmel
 namespace
 {
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
+/** Four floats as one vector, for the taps' reads in the Hermite kernel's own steps. */
+typedef float Floats4 __attribute__((vector_size(16)));
 
 struct Weight
 {
@@ -321,6 +323,42 @@ float QuasmelEngine::hermite(const std::vector<float>& buf, double pos) noexcept
     return tolvane::dsp::hermite4(buf[(i + n - 1) % n], buf[i], buf[(i + 1) % n], buf[(i + 2) % n], f);
 }
 
+__m128 QuasmelEngine::readTaps(double w, double reach, __m128 on) const noexcept
+{
+    // The four taps' reads at once, each lane as `hermite` takes it: the position wrapped once into the line
+    // (a tap reaches back less than the line's length), its whole and fractional parts, the four neighbours
+    // gathered with the seam's wrap. A lane whose tap is silent or out of reach reads 0 and looks at sample 0.
+    const double length = static_cast<double>(line.size());
+    const __m256d d = _mm256_mul_pd(_mm256_set1_pd(P), _mm256_setr_pd(kSpread[0], kSpread[1], kSpread[2], kSpread[3]));
+    const __m256d len = _mm256_set1_pd(length);
+    __m256d pos = _mm256_sub_pd(_mm256_set1_pd(w), d);
+    pos = _mm256_blendv_pd(pos, _mm256_add_pd(pos, len), _mm256_cmp_pd(pos, _mm256_setzero_pd(), _CMP_LT_OQ));
+    pos = _mm256_blendv_pd(pos, _mm256_sub_pd(pos, len), _mm256_cmp_pd(pos, len, _CMP_GE_OQ));
+    // The comparison's lanes narrowed to floats: a true lane (all bits set) is a NaN, a false one 0.
+    const __m128 reached = _mm256_cvtpd_ps(_mm256_cmp_pd(d, _mm256_set1_pd(reach), _CMP_LE_OQ));
+    const __m128 valid = _mm_and_ps(on, _mm_cmpneq_ps(reached, _mm_setzero_ps()));
+    pos = _mm256_and_pd(pos, _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_castps_si128(valid))));
+    const __m128i i = _mm256_cvttpd_epi32(pos);
+    const Floats4 f = (Floats4)_mm256_cvtpd_ps(_mm256_sub_pd(pos, _mm256_cvtepi32_pd(i)));
+    const __m128i n = _mm_set1_epi32(static_cast<int>(line.size()));
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i im1 = _mm_blendv_epi8(_mm_sub_epi32(i, one), _mm_sub_epi32(n, one), _mm_cmpeq_epi32(i, _mm_setzero_si128()));
+    __m128i i1 = _mm_add_epi32(i, one);
+    i1 = _mm_andnot_si128(_mm_cmpeq_epi32(i1, n), i1);
+    __m128i i2 = _mm_add_epi32(i1, one);
+    i2 = _mm_andnot_si128(_mm_cmpeq_epi32(i2, n), i2);
+    const float* b = line.data();
+    const Floats4 xm1 = (Floats4)_mm_i32gather_ps(b, im1, 4), x0 = (Floats4)_mm_i32gather_ps(b, i, 4);
+    const Floats4 x1 = (Floats4)_mm_i32gather_ps(b, i1, 4), x2 = (Floats4)_mm_i32gather_ps(b, i2, 4);
+    const Floats4 c1 = (x1 - xm1) * 0.5f;
+    const Floats4 e = x0 - x1;
+    const Floats4 wv = e + c1;
+    const Floats4 a = (x2 - x0) * 0.5f + (e + wv);
+    const Floats4 bb = wv + a;
+    const Floats4 y = ((a * f - bb) * f + c1) * f + x0;
+    return _mm_and_ps((__m128)y, valid);
+}
+
 __m128 QuasmelEngine::rise(__m128 x, __m128 on, float k50) noexcept
 {
     // The steps of one tap, on four lanes at once; a tap that is not running keeps its state and its value.
@@ -506,21 +544,27 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
                                          _mm_cmple_ps(_mm_load_ps(t.gainT.data()), _mm_setzero_ps()));
         const __m128 on = _mm_andnot_ps(silent, _mm_castsi128_ps(_mm_set1_epi32(-1)));
         const int running = _mm_movemask_ps(on);
-        alignas(16) std::array<float, 4> read{};
-        for (std::size_t j = 0; j < 4; ++j)
+        __m128 m;
+        if (xfade < 1.0)
         {
-            if ((running & (1 << j)) == 0)
-                continue;
-            const double spread = kSpread[j];
-            const double d = P * spread;
-            read[j] = d > reach ? 0.0f : hermite(line, w - d);
-            if (xfade < 1.0 && prevP * spread <= reach)
+            alignas(16) std::array<float, 4> read{};
+            for (std::size_t j = 0; j < 4; ++j)
             {
-                const float old = hermite(line, w - prevP * spread);
-                read[j] = old + (read[j] - old) * static_cast<float>(s);
+                if ((running & (1 << j)) == 0)
+                    continue;
+                const double spread = kSpread[j];
+                const double d = P * spread;
+                read[j] = d > reach ? 0.0f : hermite(line, w - d);
+                if (prevP * spread <= reach)
+                {
+                    const float old = hermite(line, w - prevP * spread);
+                    read[j] = old + (read[j] - old) * static_cast<float>(s);
+                }
             }
+            m = _mm_load_ps(read.data());
         }
-        __m128 m = _mm_load_ps(read.data());
+        else
+            m = readTaps(w, reach, on);
         if (riseW > 1e-5f)
             m = rise(m, on, k50);
         else
