@@ -95,6 +95,8 @@ inline float smoothstep(float c) noexcept
 
 using tolvane::dsp::Floats8;
 typedef std::int32_t Ints8 __attribute__((vector_size(32)));
+typedef float Floats4 __attribute__((vector_size(16)));
+typedef std::int32_t Ints4 __attribute__((vector_size(16)));
 
 inline Floats8 broadcast(float v) noexcept
 {
@@ -624,6 +626,37 @@ inline float OmbrekEngine::tap(int writeIndex, int beats) const noexcept
     return now;
 }
 
+__m128 OmbrekEngine::readTaps(int writeNow, int writeNext) const noexcept
+{
+    // One, two and three beats back (the fourth lane repeats the third), each lane as `tap` and `readHermite`
+    // take it: the position's floor and fraction, the segment wrapped into the line and clamped, its neighbours
+    // gathered. A tap past the line's reach reads 0.
+    const auto n = static_cast<std::int32_t>(line.size());
+    const __m256d d = _mm256_mul_pd(_mm256_set1_pd(delay), _mm256_setr_pd(1.0, 2.0, 3.0, 3.0));
+    const __m256d at = _mm256_sub_pd(_mm256_cvtepi32_pd(_mm_setr_epi32(writeNow, writeNext, writeNext, writeNext)), d);
+    const __m256d whole = _mm256_floor_pd(at);
+    const Floats4 t = (Floats4)_mm256_cvtpd_ps(_mm256_sub_pd(at, whole));
+    Ints4 i = (Ints4)_mm256_cvttpd_epi32(whole);
+    i = i < 0 ? i + n : (i >= n ? i - n : i);
+    i = i < 0 ? Ints4{} : (i > n - 1 ? Ints4{} + (n - 1) : i);
+    const Ints4 im1 = i == 0 ? Ints4{} + (n - 1) : i - 1;
+    const Ints4 i1 = i + 1 < n ? i + 1 : Ints4{};
+    const Ints4 i2 = i1 + 1 < n ? i1 + 1 : Ints4{};
+    const float* b = line.data();
+    const auto gather4 = [b](Ints4 k) { return (Floats4)_mm_i32gather_ps(b, (__m128i)k, 4); };
+    const Floats4 xm1 = gather4(im1), x0 = gather4(i), x1 = gather4(i1), x2 = gather4(i2);
+    const Floats4 c1 = (x1 - xm1) * 0.5f;
+    const Floats4 e = x0 - x1;
+    const Floats4 w = e + c1;
+    const Floats4 a = (x2 - x0) * 0.5f + (e + w);
+    const Floats4 bb = w + a;
+    const Floats4 y = ((a * t - bb) * t + c1) * t + x0;
+    const __m256d inReach = _mm256_cmp_pd(d, _mm256_set1_pd(static_cast<double>(line.size()) - 16.0), _CMP_LE_OQ);
+    // The comparison's lanes narrowed to floats: a true lane (all bits set) is a NaN, a false one 0.
+    const __m128 reached = _mm_cmpneq_ps(_mm256_cvtpd_ps(inReach), _mm_setzero_ps());
+    return _mm_and_ps((__m128)y, reached);
+}
+
 inline float OmbrekEngine::readBehind(const float* buffer, int i, float back) const noexcept
 {
     // i - back = (i - whole - 1) + (1 - fraction): the Hermite segment starts one sample further back.
@@ -883,10 +916,20 @@ void OmbrekEngine::controlSpan(const float* inL, const float* inR, int count, st
         // The line's reads: every tap lies at least 2000 samples back (and at most the line's length less 16),
         // further than a span, so no write of this span reaches them.
         // The feedback path reads before its sample's write, the output path after it.
-        c.tap1[i] = tap(writeAt, 1);
-        writeAt = writeAt + 1 < lineLength ? writeAt + 1 : 0;
-        c.tap2[i] = tap(writeAt, 2);
-        c.tap3[i] = tap(writeAt, 3);
+        const int writeNext = writeAt + 1 < lineLength ? writeAt + 1 : 0;
+        if (fadePhase < 1.0)
+        {
+            c.tap1[i] = tap(writeAt, 1);
+            c.tap2[i] = tap(writeNext, 2);
+            c.tap3[i] = tap(writeNext, 3);
+        }
+        else
+        {
+            alignas(16) float taps[4];
+            _mm_store_ps(taps, readTaps(writeAt, writeNext));
+            c.tap1[i] = taps[0], c.tap2[i] = taps[1], c.tap3[i] = taps[2];
+        }
+        writeAt = writeNext;
 
         const float mag = std::fabs(xl);
         c.magnitude[i] = mag;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <immintrin.h>
 #include <vector>
 
 namespace ombrek
@@ -170,6 +171,9 @@ private:
     void startBlock() noexcept;
     /** The line `beats` beats behind the write index `writeIndex`, crossfaded while a delay change runs. */
     [[gnu::always_inline]] float tap(int writeIndex, int beats) const noexcept;
+    /** The three taps' reads at once while no crossfade runs: the first behind `writeNow`, the others behind
+        `writeNext`; lanes 0 to 2 (the fourth repeats the third). */
+    [[gnu::always_inline]] inline __m128 readTaps(int writeNow, int writeNext) const noexcept;
     [[gnu::always_inline]] float readLine(int writeIndex, double delaySamples) const noexcept;
     [[gnu::always_inline]] float readBehind(const float* buffer, int writeIndex, float back) const noexcept;
     /** The write and phase step of `shiftTick`. */
