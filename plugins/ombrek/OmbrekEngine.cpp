@@ -723,7 +723,8 @@ inline Floats8 readBehind8(const float* buffer, Ints8 i, Floats8 back, std::int3
 inline Floats8 shiftHeads8(const float* buffer, Ints8 i, Floats8 phase, float w, std::int32_t n) noexcept
 {
     Floats8 p2 = phase + 0.5f * w;
-    p2 = (Floats8)_mm256_blendv_ps((__m256)p2, (__m256)(p2 - w), _mm256_cmp_ps((__m256)p2, _mm256_set1_ps(w), _CMP_GE_OQ));
+    p2 = (Floats8)_mm256_blendv_ps((__m256)p2, (__m256)(p2 - w),
+                                   _mm256_cmp_ps((__m256)p2, _mm256_set1_ps(w), _CMP_GE_OQ));
     const Floats8 first = readBehind8(buffer, i, phase + 4.0f, n);
     const Floats8 second = readBehind8(buffer, i, p2 + 4.0f, n);
     // The scalar form's sum, as its build fuses it: the second product into the add, the first rounded.

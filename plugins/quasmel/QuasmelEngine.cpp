@@ -342,7 +342,8 @@ __m128 QuasmelEngine::readTaps(double w, double reach, __m128 on) const noexcept
     const Floats4 f = (Floats4)_mm256_cvtpd_ps(_mm256_sub_pd(pos, _mm256_cvtepi32_pd(i)));
     const __m128i n = _mm_set1_epi32(static_cast<int>(line.size()));
     const __m128i one = _mm_set1_epi32(1);
-    const __m128i im1 = _mm_blendv_epi8(_mm_sub_epi32(i, one), _mm_sub_epi32(n, one), _mm_cmpeq_epi32(i, _mm_setzero_si128()));
+    const __m128i im1 =
+        _mm_blendv_epi8(_mm_sub_epi32(i, one), _mm_sub_epi32(n, one), _mm_cmpeq_epi32(i, _mm_setzero_si128()));
     __m128i i1 = _mm_add_epi32(i, one);
     i1 = _mm_andnot_si128(_mm_cmpeq_epi32(i1, n), i1);
     __m128i i2 = _mm_add_epi32(i1, one);
