@@ -111,6 +111,15 @@ private:
     /** Empties the captured cycles and everything the repeats ring in (filters, diffusion, the 90-degree network). */
     void clearRepeats() noexcept;
 
+    /** What the first pass over a span hands the second: the summed taps and their normaliser, the smoothed
+        sink weight, smoke and mix at each sample. */
+    static constexpr int kSpan = 256;
+    struct Span
+    {
+        std::array<float, kSpan> sum, norm, sink, smoke, mix;
+    };
+    Span span{};
+
     std::vector<float> line, sink;
     std::array<std::vector<float>, 4> diffuser;
     std::array<std::size_t, 4> diffuserIndex{};
