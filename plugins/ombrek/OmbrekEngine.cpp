@@ -2,6 +2,7 @@
 
 #include "dsp/Engine.h"
 #include "dsp/Hermite.h"
+#include "dsp/Lanes.h"
 #include "dsp/OnePole.h"
 #include "dsp/Phasor.h"
 #include "dsp/Random.h"
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <immintrin.h>
 #include <numbers>
 
 namespace ombrek
@@ -88,6 +91,53 @@ inline float smoothstep(float c) noexcept
         residual -= band;
     }
     bands[15] = residual;
+}
+
+using tolvane::dsp::Floats8;
+typedef std::int32_t Ints8 __attribute__((vector_size(32)));
+typedef float Floats4 __attribute__((vector_size(16)));
+typedef std::int32_t Ints4 __attribute__((vector_size(16)));
+
+inline Floats8 broadcast(float v) noexcept
+{
+    return Floats8{} + v;
+}
+
+inline Ints8 broadcast(std::int32_t v) noexcept
+{
+    return Ints8{} + v;
+}
+
+/** `halfSine` on eight lanes, each step as the scalar form takes it. */
+inline Floats8 halfSine8(Floats8 x) noexcept
+{
+    const Floats8 p = 0.5f * x;
+    const Floats8 r = p - (Floats8)_mm256_round_ps((__m256)p, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const Floats8 sign = broadcast(-0.0f);
+    const Floats8 a = (Floats8)_mm256_andnot_ps((__m256)sign, (__m256)r);
+    const Floats8 other = 0.5f - a;
+    const Floats8 folded = (Floats8)_mm256_min_ps((__m256)other, (__m256)a); // other < a ? other : a
+    const Floats8 x1 = (Floats8)_mm256_or_ps(_mm256_and_ps((__m256)sign, (__m256)r),
+                                              (__m256)(2.0f * std::numbers::pi_v<float> * folded));
+    const Floats8 x2 = x1 * x1;
+    return x1 * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f
+                 + x2 * (1.0f / 362880.0f + x2 * (-1.0f / 39916800.0f))))));
+}
+
+/** `hermite4` on eight lanes, each step as the scalar form takes it. */
+inline Floats8 hermite8(Floats8 xm1, Floats8 x0, Floats8 x1, Floats8 x2, Floats8 f) noexcept
+{
+    const Floats8 c1 = (x1 - xm1) * 0.5f;
+    const Floats8 e = x0 - x1;
+    const Floats8 w = e + c1;
+    const Floats8 a = (x2 - x0) * 0.5f + (e + w);
+    const Floats8 b = w + a;
+    return ((a * f - b) * f + c1) * f + x0;
+}
+
+inline Floats8 gather(const float* buffer, Ints8 at) noexcept
+{
+    return (Floats8)_mm256_i32gather_ps(buffer, (__m256i)at, 4);
 }
 } // namespace
 
@@ -576,6 +626,37 @@ inline float OmbrekEngine::tap(int writeIndex, int beats) const noexcept
     return now;
 }
 
+__m128 OmbrekEngine::readTaps(int writeNow, int writeNext) const noexcept
+{
+    // One, two and three beats back (the fourth lane repeats the third), each lane as `tap` and `readHermite`
+    // take it: the position's floor and fraction, the segment wrapped into the line and clamped, its neighbours
+    // gathered. A tap past the line's reach reads 0.
+    const auto n = static_cast<std::int32_t>(line.size());
+    const __m256d d = _mm256_mul_pd(_mm256_set1_pd(delay), _mm256_setr_pd(1.0, 2.0, 3.0, 3.0));
+    const __m256d at = _mm256_sub_pd(_mm256_cvtepi32_pd(_mm_setr_epi32(writeNow, writeNext, writeNext, writeNext)), d);
+    const __m256d whole = _mm256_floor_pd(at);
+    const Floats4 t = (Floats4)_mm256_cvtpd_ps(_mm256_sub_pd(at, whole));
+    Ints4 i = (Ints4)_mm256_cvttpd_epi32(whole);
+    i = i < 0 ? i + n : (i >= n ? i - n : i);
+    i = i < 0 ? Ints4{} : (i > n - 1 ? Ints4{} + (n - 1) : i);
+    const Ints4 im1 = i == 0 ? Ints4{} + (n - 1) : i - 1;
+    const Ints4 i1 = i + 1 < n ? i + 1 : Ints4{};
+    const Ints4 i2 = i1 + 1 < n ? i1 + 1 : Ints4{};
+    const float* b = line.data();
+    const auto gather4 = [b](Ints4 k) { return (Floats4)_mm_i32gather_ps(b, (__m128i)k, 4); };
+    const Floats4 xm1 = gather4(im1), x0 = gather4(i), x1 = gather4(i1), x2 = gather4(i2);
+    const Floats4 c1 = (x1 - xm1) * 0.5f;
+    const Floats4 e = x0 - x1;
+    const Floats4 w = e + c1;
+    const Floats4 a = (x2 - x0) * 0.5f + (e + w);
+    const Floats4 bb = w + a;
+    const Floats4 y = ((a * t - bb) * t + c1) * t + x0;
+    const __m256d inReach = _mm256_cmp_pd(d, _mm256_set1_pd(static_cast<double>(line.size()) - 16.0), _CMP_LE_OQ);
+    // The comparison's lanes narrowed to floats: a true lane (all bits set) is a NaN, a false one 0.
+    const __m128 reached = _mm_cmpneq_ps(_mm256_cvtpd_ps(inReach), _mm_setzero_ps());
+    return _mm_and_ps((__m128)y, reached);
+}
+
 inline float OmbrekEngine::readBehind(const float* buffer, int i, float back) const noexcept
 {
     // i - back = (i - whole - 1) + (1 - fraction): the Hermite segment starts one sample further back.
@@ -622,25 +703,126 @@ float OmbrekEngine::shiftTick(float* buffer, int i, float& phase, float rate, fl
     return shiftHeads(buffer, i, phase);
 }
 
-float OmbrekEngine::shiftPath(ShiftPath& path, float in, float twoOctaveLevel, float sinkWeight, float levelWeight,
-                              float riseWeight) noexcept
+namespace
 {
-    const int i = path.index;
-    feedShift(path.buffers[0].data(), i, path.phases[0], 0.5f, in);
-    const float a = shiftHeads(path.buffers[0].data(), i, path.phases[0]);
-    tolvane::dsp::glide(path.split1, a, splitCoef);
-    tolvane::dsp::glide(path.split2, path.split1, splitCoef);
-    const float low = path.split2;
-    // A shifter whose weight has glided all the way to 0 is not heard: its buffer and phase keep moving, so it
-    // comes back exactly where it would have been, but its two reads are skipped. (The octave-down shifter always
-    // reads: the split behind it is state the two-octave one picks up again.)
-    feedShift(path.buffers[1].data(), i, path.phases[1], 4.0f, low);
-    const float twoOctaves = sinkWeight != 0.0f ? shiftHeads(path.buffers[1].data(), i, path.phases[1]) : 0.0f;
-    const float sink = (a - low) + twoOctaveLevel * twoOctaves;
-    feedShift(path.buffers[2].data(), i, path.phases[2], 2.0f, in);
-    const float rise = riseWeight != 0.0f ? shiftHeads(path.buffers[2].data(), i, path.phases[2]) : 0.0f;
-    path.index = i + 1 < shiftLength ? i + 1 : 0;
-    return sinkWeight * sink + levelWeight * in + riseWeight * rise;
+/** `readBehind` on eight lanes: each lane's write index `i` and distance `back` in a buffer of length `n`. */
+inline Floats8 readBehind8(const float* buffer, Ints8 i, Floats8 back, std::int32_t n) noexcept
+{
+    const Ints8 whole = __builtin_convertvector(back, Ints8);
+    const Floats8 t = 1.0f - (back - __builtin_convertvector(whole, Floats8));
+    Ints8 at = i - whole - 1;
+    at = at < 0 ? at + n : at;
+    at = at < 0 ? broadcast(0) : (at > n - 1 ? broadcast(n - 1) : at);
+    const Ints8 im1 = at == 0 ? broadcast(n - 1) : at - 1;
+    const Ints8 i1 = at + 1 < n ? at + 1 : broadcast(0);
+    const Ints8 i2 = i1 + 1 < n ? i1 + 1 : broadcast(0);
+    return hermite8(gather(buffer, im1), gather(buffer, at), gather(buffer, i1), gather(buffer, i2), t);
+}
+
+/** `shiftHeads` on eight lanes. */
+inline Floats8 shiftHeads8(const float* buffer, Ints8 i, Floats8 phase, float w, std::int32_t n) noexcept
+{
+    Floats8 p2 = phase + 0.5f * w;
+    p2 = (Floats8)_mm256_blendv_ps((__m256)p2, (__m256)(p2 - w),
+                                   _mm256_cmp_ps((__m256)p2, _mm256_set1_ps(w), _CMP_GE_OQ));
+    const Floats8 first = readBehind8(buffer, i, phase + 4.0f, n);
+    const Floats8 second = readBehind8(buffer, i, p2 + 4.0f, n);
+    // The scalar form's sum, as its build fuses it: the second product into the add, the first rounded.
+    return (Floats8)_mm256_fmadd_ps((__m256)halfSine8(p2 / w), (__m256)second,
+                                    (__m256)(halfSine8(phase / w) * first));
+}
+
+/** `v` where the weight is not 0, else 0. */
+inline Floats8 heardOnly(Floats8 v, const float* weight) noexcept
+{
+    return (Floats8)_mm256_and_ps((__m256)v, _mm256_cmp_ps(_mm256_loadu_ps(weight), _mm256_setzero_ps(), _CMP_NEQ_UQ));
+}
+
+/** Whether any of eight weights is not 0. */
+inline bool anyHeard(const float* weight) noexcept
+{
+    const Floats8 v = tolvane::dsp::loadFloats8(weight);
+    return _mm256_movemask_ps(_mm256_cmp_ps((__m256)v, _mm256_setzero_ps(), _CMP_NEQ_UQ)) != 0;
+}
+} // namespace
+
+void OmbrekEngine::shiftSpan(ShiftPath& path, const float* in, int count, float twoOctaveLevel,
+                             const float* sinkWeight, const float* levelWeight, const float* riseWeight,
+                             float* out) noexcept
+{
+    // The octave-down and octave-up shifters take the span's input, known ahead: their writes and phase steps
+    // run first, then their heads eight samples at a time. A head reads at least three samples behind its
+    // write and at most a window and a few samples, far less than the buffer less a span, so the writes made
+    // ahead neither feed nor spoil any read. The two-octave shifter takes the split of the octave below, so its
+    // writes wait for those heads. A shifter whose weight has glided all the way to 0 is not heard: its buffer
+    // and phase keep moving, so it comes back exactly where it would have been, but its reads are skipped (the
+    // octave-down shifter always reads: the split behind it is state the two-octave one picks up again).
+    ShiftLanes& s = shiftLanes;
+    float* octaveDown = path.buffers[0].data();
+    float* twoDown = path.buffers[1].data();
+    float* octaveUp = path.buffers[2].data();
+    int index = path.index;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto k = static_cast<std::size_t>(i);
+        s.index[k] = index;
+        feedShift(octaveDown, index, path.phases[0], 0.5f, in[i]);
+        s.phase[0][k] = path.phases[0];
+        feedShift(octaveUp, index, path.phases[2], 2.0f, in[i]);
+        s.phase[2][k] = path.phases[2];
+        index = index + 1 < shiftLength ? index + 1 : 0;
+    }
+    path.index = index;
+
+    // Lanes past the span's end read with whatever index and phase the arrays last held: always valid ones.
+    using tolvane::dsp::loadFloats8;
+    using tolvane::dsp::storeFloats8;
+    const int n = shiftLength;
+    const float w = window;
+    const auto indices = [&s](int i)
+    {
+        Ints8 v;
+        std::memcpy(&v, s.index.data() + i, sizeof(v));
+        return v;
+    };
+    for (int i = 0; i < count; i += 8)
+        storeFloats8(s.octave.data() + i,
+                     shiftHeads8(octaveDown, indices(i), loadFloats8(s.phase[0].data() + i), w, n));
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto k = static_cast<std::size_t>(i);
+        tolvane::dsp::glide(path.split1, s.octave[k], splitCoef);
+        tolvane::dsp::glide(path.split2, path.split1, splitCoef);
+        s.low[k] = path.split2;
+        feedShift(twoDown, s.index[k], path.phases[1], 4.0f, path.split2);
+        s.phase[1][k] = path.phases[1];
+    }
+
+    for (int i = 0; i < count; i += 8)
+    {
+        Floats8 two{}, up{};
+        if (anyHeard(sinkWeight + i))
+        {
+            two = shiftHeads8(twoDown, indices(i), loadFloats8(s.phase[1].data() + i), w, n);
+            two = heardOnly(two, sinkWeight + i);
+        }
+        if (anyHeard(riseWeight + i))
+        {
+            up = shiftHeads8(octaveUp, indices(i), loadFloats8(s.phase[2].data() + i), w, n);
+            up = heardOnly(up, riseWeight + i);
+        }
+        storeFloats8(s.twoOctaves.data() + i, two);
+        storeFloats8(s.rise.data() + i, up);
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto k = static_cast<std::size_t>(i);
+        const float a = s.octave[k], low = s.low[k];
+        const float sink = (a - low) + twoOctaveLevel * s.twoOctaves[k];
+        out[i] = sinkWeight[i] * sink + levelWeight[i] * in[i] + riseWeight[i] * s.rise[k];
+    }
 }
 
 void OmbrekEngine::updateMask(float s) noexcept
@@ -735,10 +917,20 @@ void OmbrekEngine::controlSpan(const float* inL, const float* inR, int count, st
         // The line's reads: every tap lies at least 2000 samples back (and at most the line's length less 16),
         // further than a span, so no write of this span reaches them.
         // The feedback path reads before its sample's write, the output path after it.
-        c.tap1[i] = tap(writeAt, 1);
-        writeAt = writeAt + 1 < lineLength ? writeAt + 1 : 0;
-        c.tap2[i] = tap(writeAt, 2);
-        c.tap3[i] = tap(writeAt, 3);
+        const int writeNext = writeAt + 1 < lineLength ? writeAt + 1 : 0;
+        if (fadePhase < 1.0)
+        {
+            c.tap1[i] = tap(writeAt, 1);
+            c.tap2[i] = tap(writeNext, 2);
+            c.tap3[i] = tap(writeNext, 3);
+        }
+        else
+        {
+            alignas(16) float taps[4];
+            _mm_store_ps(taps, readTaps(writeAt, writeNext));
+            c.tap1[i] = taps[0], c.tap2[i] = taps[1], c.tap3[i] = taps[2];
+        }
+        writeAt = writeNext;
 
         const float mag = std::fabs(xl);
         c.magnitude[i] = mag;
@@ -759,9 +951,11 @@ void OmbrekEngine::feedbackSpan(int count, SpanControls& c) noexcept
 {
     // The path runs in four passes over the span, each of whose samples depends on the one before through a
     // few short recurrences only, so the processor overlaps the samples of each pass.
+    shiftSpan(feedbackShift, c.tap1.data(), count, 0.4f, c.sink.data(), c.level.data(), c.rise.data(),
+              c.eroded.data());
     for (int i = 0; i < count; ++i)
     {
-        float x = shiftPath(feedbackShift, c.tap1[i], 0.4f, c.sink[i], c.level[i], c.rise[i]);
+        float x = c.eroded[i];
         const float lpP = c.lpPole[i], hpP = c.hpPole[i];
         lp1 = x + (lp1 - x) * lpP;
         lp2 = lp1 + (lp2 - lp1) * lpP;
@@ -785,23 +979,32 @@ void OmbrekEngine::feedbackSpan(int count, SpanControls& c) noexcept
     {
         updateMask(c.fault[i]);
         const std::array<float, 16>& bands = c.bands[static_cast<std::size_t>(i)];
-        // The followers and the quantiser of every band side by side, then the sum in band order.
-        for (std::size_t b = 0; b < 16; ++b)
-        {
-            const float band = bands[b];
-            tolvane::dsp::glide(bandEnv[b], band * band, c12ms);
-            tolvane::dsp::glide(bandGain[b], bandMask[b], c8ms);
-        }
+        // The followers and the quantiser of every band side by side, eight bands to a vector, then the sum in
+        // band order.
         const float q = c.coarse[i];
-        float y = 0.0f;
-        if (q > 0.00001f)
+        const bool coarsen = q > 0.00001f;
+        alignas(32) std::array<float, 16> levels, steps;
+        for (std::size_t b = 0; b < 16; b += 8)
         {
-            std::array<float, 16> levels, steps;
-            for (std::size_t b = 0; b < 16; ++b)
+            using tolvane::dsp::loadFloats8;
+            using tolvane::dsp::storeFloats8;
+            const Floats8 band = loadFloats8(bands.data() + b);
+            Floats8 env = loadFloats8(bandEnv.data() + b), gain = loadFloats8(bandGain.data() + b);
+            tolvane::dsp::glide(env, band * band, c12ms);
+            tolvane::dsp::glide(gain, loadFloats8(bandMask.data() + b), c8ms);
+            storeFloats8(bandEnv.data() + b, env);
+            storeFloats8(bandGain.data() + b, gain);
+            if (coarsen)
             {
-                steps[b] = (std::sqrt(bandEnv[b]) + 0.000001f) * q;
-                levels[b] = std::floor(bandGain[b] * bands[b] / steps[b] + 0.5f);
+                const Floats8 step = ((Floats8)_mm256_sqrt_ps((__m256)env) + 0.000001f) * q;
+                storeFloats8(steps.data() + b, step);
+                storeFloats8(levels.data() + b, (Floats8)_mm256_round_ps((__m256)(gain * band / step + 0.5f),
+                                                                         _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
             }
+        }
+        float y = 0.0f;
+        if (coarsen)
+        {
             for (std::size_t b = 0; b < 16; ++b)
                 y += levels[b] * steps[b];
         }
@@ -841,11 +1044,15 @@ void OmbrekEngine::outputSpan(int count, SpanControls& c, float* outL, float* ou
 {
     for (int i = 0; i < count; ++i)
     {
-        const float sink = c.sink[i], rise = c.rise[i];
-        const float sh = std::clamp(sink + rise, 0.0f, 1.0f);
-        const float yR =
+        const float sh = std::clamp(c.sink[i] + c.rise[i], 0.0f, 1.0f);
+        c.shifted[i] =
             (0.74f - 0.26f * sh) * c.tap1[i] + (0.48f + 0.18f * sh) * c.tap2[i] + (0.31f + 0.26f * sh) * c.tap3[i];
-        const float vo = shiftPath(outputShift, yR, 0.9f, sink, c.level[i], rise);
+    }
+    shiftSpan(outputShift, c.shifted.data(), count, 0.9f, c.sink.data(), c.level.data(), c.rise.data(),
+              c.shifted.data());
+    for (int i = 0; i < count; ++i)
+    {
+        const float vo = c.shifted[i];
         float spread = vo;
         for (AllPass& a : outputDiffusion)
             spread = a.tick(spread, 0.6f);

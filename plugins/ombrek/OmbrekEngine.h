@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <immintrin.h>
 #include <vector>
 
 namespace ombrek
@@ -170,15 +171,19 @@ private:
     void startBlock() noexcept;
     /** The line `beats` beats behind the write index `writeIndex`, crossfaded while a delay change runs. */
     [[gnu::always_inline]] float tap(int writeIndex, int beats) const noexcept;
+    /** The three taps' reads at once while no crossfade runs: the first behind `writeNow`, the others behind
+        `writeNext`; lanes 0 to 2 (the fourth repeats the third). */
+    [[gnu::always_inline]] inline __m128 readTaps(int writeNow, int writeNext) const noexcept;
     [[gnu::always_inline]] float readLine(int writeIndex, double delaySamples) const noexcept;
     [[gnu::always_inline]] float readBehind(const float* buffer, int writeIndex, float back) const noexcept;
     /** The write and phase step of `shiftTick`. */
     [[gnu::always_inline]] void feedShift(float* buffer, int writeIndex, float& phase, float rate, float input) const noexcept;
     /** The read of `shiftTick`: both heads at `phase`, each in its half-sine window. */
     [[gnu::always_inline]] float shiftHeads(const float* buffer, int writeIndex, float phase) const noexcept;
-    /** One sample of a path's three shifters, mixed by the modes' weights. */
-    float shiftPath(ShiftPath& path, float in, float twoOctaveLevel, float sinkWeight, float levelWeight,
-                    float riseWeight) noexcept;
+    /** A span of a path's three shifters, mixed by the modes' weights (the span's own arrays of them): `in`
+        to `out`, which may be one array. */
+    void shiftSpan(ShiftPath& path, const float* in, int count, float twoOctaveLevel, const float* sinkWeight,
+                   const float* levelWeight, const float* riseWeight, float* out) noexcept;
     void updateMask(float s) noexcept;
     void updateGains(float mix) noexcept;
 
@@ -194,8 +199,17 @@ private:
         std::array<float, kSpan> mix, wash, sink, level, rise, lpPole, hpPole, fault, dryL, dryR, hold, bits,
             dither, coarse, tap1, tap2, tap3, magnitude, attackRatio;
         std::array<float, kSpan> eroded; ///< a path's signal between its passes
+        std::array<float, kSpan> shifted; ///< the output path's mixture of taps, shifted in place
         std::array<std::array<float, 16>, kSpan> bands;
     };
+    /** A shifter span's heads, eight samples to a vector: where each sample wrote and the phases it reads at. */
+    struct ShiftLanes
+    {
+        alignas(32) std::array<std::int32_t, kSpan> index{};
+        alignas(32) std::array<float, kSpan> octave{}, twoOctaves{}, rise{}, low{};
+        alignas(32) std::array<std::array<float, kSpan>, 3> phase{};
+    };
+    ShiftLanes shiftLanes{};
     void controlSpan(const float* inL, const float* inR, int count, std::uint32_t seedR, SpanControls& c) noexcept;
     void feedbackSpan(int count, SpanControls& c) noexcept;
     void outputSpan(int count, SpanControls& c, float* outL, float* outR) noexcept;

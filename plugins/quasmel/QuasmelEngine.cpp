@@ -16,6 +16,8 @@ namespace quasmel
 namespace
 {
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
+/** Four floats as one vector, for the taps' reads in the Hermite kernel's own steps. */
+typedef float Floats4 __attribute__((vector_size(16)));
 
 struct Weight
 {
@@ -321,6 +323,43 @@ float QuasmelEngine::hermite(const std::vector<float>& buf, double pos) noexcept
     return tolvane::dsp::hermite4(buf[(i + n - 1) % n], buf[i], buf[(i + 1) % n], buf[(i + 2) % n], f);
 }
 
+__m128 QuasmelEngine::readTaps(double w, double reach, __m128 on) const noexcept
+{
+    // The four taps' reads at once, each lane as `hermite` takes it: the position wrapped once into the line
+    // (a tap reaches back less than the line's length), its whole and fractional parts, the four neighbours
+    // gathered with the seam's wrap. A lane whose tap is silent or out of reach reads 0 and looks at sample 0.
+    const double length = static_cast<double>(line.size());
+    const __m256d d = _mm256_mul_pd(_mm256_set1_pd(P), _mm256_setr_pd(kSpread[0], kSpread[1], kSpread[2], kSpread[3]));
+    const __m256d len = _mm256_set1_pd(length);
+    __m256d pos = _mm256_sub_pd(_mm256_set1_pd(w), d);
+    pos = _mm256_blendv_pd(pos, _mm256_add_pd(pos, len), _mm256_cmp_pd(pos, _mm256_setzero_pd(), _CMP_LT_OQ));
+    pos = _mm256_blendv_pd(pos, _mm256_sub_pd(pos, len), _mm256_cmp_pd(pos, len, _CMP_GE_OQ));
+    // The comparison's lanes narrowed to floats: a true lane (all bits set) is a NaN, a false one 0.
+    const __m128 reached = _mm256_cvtpd_ps(_mm256_cmp_pd(d, _mm256_set1_pd(reach), _CMP_LE_OQ));
+    const __m128 valid = _mm_and_ps(on, _mm_cmpneq_ps(reached, _mm_setzero_ps()));
+    pos = _mm256_and_pd(pos, _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_castps_si128(valid))));
+    const __m128i i = _mm256_cvttpd_epi32(pos);
+    const Floats4 f = (Floats4)_mm256_cvtpd_ps(_mm256_sub_pd(pos, _mm256_cvtepi32_pd(i)));
+    const __m128i n = _mm_set1_epi32(static_cast<int>(line.size()));
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i im1 =
+        _mm_blendv_epi8(_mm_sub_epi32(i, one), _mm_sub_epi32(n, one), _mm_cmpeq_epi32(i, _mm_setzero_si128()));
+    __m128i i1 = _mm_add_epi32(i, one);
+    i1 = _mm_andnot_si128(_mm_cmpeq_epi32(i1, n), i1);
+    __m128i i2 = _mm_add_epi32(i1, one);
+    i2 = _mm_andnot_si128(_mm_cmpeq_epi32(i2, n), i2);
+    const float* b = line.data();
+    const Floats4 xm1 = (Floats4)_mm_i32gather_ps(b, im1, 4), x0 = (Floats4)_mm_i32gather_ps(b, i, 4);
+    const Floats4 x1 = (Floats4)_mm_i32gather_ps(b, i1, 4), x2 = (Floats4)_mm_i32gather_ps(b, i2, 4);
+    const Floats4 c1 = (x1 - xm1) * 0.5f;
+    const Floats4 e = x0 - x1;
+    const Floats4 wv = e + c1;
+    const Floats4 a = (x2 - x0) * 0.5f + (e + wv);
+    const Floats4 bb = wv + a;
+    const Floats4 y = ((a * f - bb) * f + c1) * f + x0;
+    return _mm_and_ps((__m128)y, valid);
+}
+
 __m128 QuasmelEngine::rise(__m128 x, __m128 on, float k50) noexcept
 {
     // The steps of one tap, on four lanes at once; a tap that is not running keeps its state and its value.
@@ -439,175 +478,200 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
         firstBlock = false;
     }
 
-    for (int i = 0; i < numSamples; ++i)
+    // The block runs in spans, each in two passes: the taps and everything whose state the cycle's targets
+    // touch first, then the repeats' path to the output, which nothing in the first pass reads. The chain of
+    // one sample then no longer holds back the next, as it did in one loop of everything.
+    for (int done = 0; done < numSamples; done += kSpan)
     {
-        const float xl = inL[i];
-        const float xr = inR[i];
-
-        tolvane::dsp::glide(mixS, mixT, k30);
-        if (params.mix == 0.0f && mixS < 1e-7f)
-            mixS = 0.0f;
-        tolvane::dsp::glide(smokeS, smokeT, k30);
-        tolvane::dsp::glide(burnS, burnT, k30);
-        tolvane::dsp::glide(sinkW, sinkT, k25);
-        tolvane::dsp::glide(riseW, riseT, k25);
-        if (P > 1.0)
+        const int count = std::min(kSpan, numSamples - done);
+        for (int i = done; i < done + count; ++i)
         {
-            rho += riseW * 0.25f / static_cast<float>(P);
-            rho -= std::floor(rho);
-        }
+            const float xl = inL[i];
 
-        if (xfade < 1.0)
-            xfade = std::min(1.0, xfade + xfadeStep);
-        else
-            tolvane::dsp::glide(P, target, k80);
-
-        phase += 1.0;
-        if (phase >= P && P > 1.0)
-        {
-            phase -= P;
-            ++cycleCount;
-            flashLevel = 1.0f;
-            computeTapTargets();
-        }
-        tolvane::dsp::glide(flashLevel, 0.0f, k120);
-        if (rot)
-        {
-            const double f = P > 1.0 ? phase / P : 0.0;
-            const int q = (f >= 0.5 ? 1 : 0) + (f >= 0.75 ? 1 : 0) + (f >= 0.875 ? 1 : 0);
-            if (q != subStep)
+            tolvane::dsp::glide(mixS, mixT, k30);
+            if (params.mix == 0.0f && mixS < 1e-7f)
+                mixS = 0.0f;
+            tolvane::dsp::glide(smokeS, smokeT, k30);
+            tolvane::dsp::glide(burnS, burnT, k30);
+            tolvane::dsp::glide(sinkW, sinkT, k25);
+            tolvane::dsp::glide(riseW, riseT, k25);
+            if (P > 1.0)
             {
-                subStep = q;
+                rho += riseW * 0.25f / static_cast<float>(P);
+                rho -= std::floor(rho);
+            }
+
+            if (xfade < 1.0)
+                xfade = std::min(1.0, xfade + xfadeStep);
+            else
+                tolvane::dsp::glide(P, target, k80);
+
+            phase += 1.0;
+            if (phase >= P && P > 1.0)
+            {
+                phase -= P;
+                ++cycleCount;
+                flashLevel = 1.0f;
                 computeTapTargets();
             }
-        }
-
-        taken.see(xl);
-        line[writeIndex] = std::abs(xl) < 1e-20f ? 0.0f : xl;
-        if (++writeIndex >= line.size())
-            writeIndex = 0;
-        const double w = static_cast<double>(writeIndex);
-        const double s = ease(xfade);
-
-        // The gains, poles and burn amounts glide on all four taps; each running tap reads its delay; then the
-        // rise filters, the tap filters, saturation and hold run for all four at once.
-        TapLanes& t = taps;
-        const auto glide = [](std::array<float, 4>& value, const std::array<float, 4>& target, float k)
-        {
-            const __m128 v = _mm_load_ps(value.data());
-            _mm_store_ps(value.data(), _mm_fmadd_ps(_mm_sub_ps(_mm_load_ps(target.data()), v), _mm_set1_ps(k), v));
-        };
-        glide(t.gain, t.gainT, k5);
-        glide(t.lp, t.lpT, k20);
-        glide(t.hp, t.hpT, k20);
-        glide(t.burn, t.burnT, k20);
-        const __m128 gain = _mm_load_ps(t.gain.data());
-        const __m128 silent = _mm_and_ps(_mm_cmplt_ps(gain, _mm_set1_ps(1e-5f)),
-                                         _mm_cmple_ps(_mm_load_ps(t.gainT.data()), _mm_setzero_ps()));
-        const __m128 on = _mm_andnot_ps(silent, _mm_castsi128_ps(_mm_set1_epi32(-1)));
-        const int running = _mm_movemask_ps(on);
-        alignas(16) std::array<float, 4> read{};
-        for (std::size_t j = 0; j < 4; ++j)
-        {
-            if ((running & (1 << j)) == 0)
-                continue;
-            const double spread = kSpread[j];
-            const double d = P * spread;
-            read[j] = d > reach ? 0.0f : hermite(line, w - d);
-            if (xfade < 1.0 && prevP * spread <= reach)
+            tolvane::dsp::glide(flashLevel, 0.0f, k120);
+            if (rot)
             {
-                const float old = hermite(line, w - prevP * spread);
-                read[j] = old + (read[j] - old) * static_cast<float>(s);
+                const double f = P > 1.0 ? phase / P : 0.0;
+                const int q = (f >= 0.5 ? 1 : 0) + (f >= 0.75 ? 1 : 0) + (f >= 0.875 ? 1 : 0);
+                if (q != subStep)
+                {
+                    subStep = q;
+                    computeTapTargets();
+                }
             }
-        }
-        __m128 m = _mm_load_ps(read.data());
-        if (riseW > 1e-5f)
-            m = rise(m, on, k50);
-        else
-        {
-            _mm_store_ps(t.msM.data(), _mm_andnot_ps(on, _mm_load_ps(t.msM.data())));
-            _mm_store_ps(t.msR.data(), _mm_andnot_ps(on, _mm_load_ps(t.msR.data())));
-        }
-        const __m128 n = burnAndHold(m, on, k20, shaperScale, tanh016);
-        const __m128 part = _mm_and_ps(on, _mm_mul_ps(gain, _mm_fmadd_ps(_mm_set1_ps(burnS), _mm_sub_ps(n, m), m)));
-        alignas(16) std::array<float, 4> parts{};
-        _mm_store_ps(parts.data(), part);
-        const float sum = ((parts[0] + parts[1]) + parts[2]) + parts[3];
 
-        tolvane::dsp::glide(norm, normT, k20);
-        const float wet = sum * norm;
-        dc = (dc - wet) * 0.99707f + wet;
-        const float v = wet - dc;
+            taken.see(xl);
+            line[writeIndex] = std::abs(xl) < 1e-20f ? 0.0f : xl;
+            if (++writeIndex >= line.size())
+                writeIndex = 0;
+            const double w = static_cast<double>(writeIndex);
+            const double s = ease(xfade);
 
-        // The octave below: two read heads falling behind at half speed, each faded in and out by a half-sine.
-        sink[sinkIndex] = v;
-        sinkRamp += 0.5;
-        if (sinkRamp >= sinkSpan)
-            sinkRamp -= sinkSpan;
-        double ramp2 = sinkRamp + 0.5 * sinkSpan;
-        if (ramp2 >= sinkSpan)
-            ramp2 -= sinkSpan;
-        float y = v;
-        if (sinkW > 1e-6f) // the heads are read only while the octave is (still) heard
-        {
-            const double base = static_cast<double>(sinkIndex);
-            const float r1 = hermite(sink, base - (sinkRamp + 4.0));
-            const float r2 = hermite(sink, base - (ramp2 + 4.0));
-            const float shifted = r1 * static_cast<float>(std::sin(std::numbers::pi * sinkRamp / sinkSpan)) +
-                                  r2 * static_cast<float>(std::sin(std::numbers::pi * ramp2 / sinkSpan));
-            y = v + sinkW * (shifted - v);
-        }
-        if (++sinkIndex >= sink.size())
-            sinkIndex = 0;
+            // The gains, poles and burn amounts glide on all four taps; each running tap reads its delay; then the
+            // rise filters, the tap filters, saturation and hold run for all four at once.
+            TapLanes& t = taps;
+            const auto glide = [](std::array<float, 4>& value, const std::array<float, 4>& target, float k)
+            {
+                const __m128 v = _mm_load_ps(value.data());
+                _mm_store_ps(value.data(), _mm_fmadd_ps(_mm_sub_ps(_mm_load_ps(target.data()), v), _mm_set1_ps(k), v));
+            };
+            glide(t.gain, t.gainT, k5);
+            glide(t.lp, t.lpT, k20);
+            glide(t.hp, t.hpT, k20);
+            glide(t.burn, t.burnT, k20);
+            const __m128 gain = _mm_load_ps(t.gain.data());
+            const __m128 silent = _mm_and_ps(_mm_cmplt_ps(gain, _mm_set1_ps(1e-5f)),
+                                             _mm_cmple_ps(_mm_load_ps(t.gainT.data()), _mm_setzero_ps()));
+            const __m128 on = _mm_andnot_ps(silent, _mm_castsi128_ps(_mm_set1_epi32(-1)));
+            const int running = _mm_movemask_ps(on);
+            __m128 m;
+            if (xfade < 1.0)
+            {
+                alignas(16) std::array<float, 4> read{};
+                for (std::size_t j = 0; j < 4; ++j)
+                {
+                    if ((running & (1 << j)) == 0)
+                        continue;
+                    const double spread = kSpread[j];
+                    const double d = P * spread;
+                    read[j] = d > reach ? 0.0f : hermite(line, w - d);
+                    if (prevP * spread <= reach)
+                    {
+                        const float old = hermite(line, w - prevP * spread);
+                        read[j] = old + (read[j] - old) * static_cast<float>(s);
+                    }
+                }
+                m = _mm_load_ps(read.data());
+            }
+            else
+                m = readTaps(w, reach, on);
+            if (riseW > 1e-5f)
+                m = rise(m, on, k50);
+            else
+            {
+                _mm_store_ps(t.msM.data(), _mm_andnot_ps(on, _mm_load_ps(t.msM.data())));
+                _mm_store_ps(t.msR.data(), _mm_andnot_ps(on, _mm_load_ps(t.msR.data())));
+            }
+            const __m128 n = burnAndHold(m, on, k20, shaperScale, tanh016);
+            const __m128 part = _mm_and_ps(on, _mm_mul_ps(gain, _mm_fmadd_ps(_mm_set1_ps(burnS), _mm_sub_ps(n, m), m)));
+            alignas(16) std::array<float, 4> parts{};
+            _mm_store_ps(parts.data(), part);
+            const float sum = ((parts[0] + parts[1]) + parts[2]) + parts[3];
 
-        float diffused = y;
-        for (std::size_t k = 0; k < 4; ++k)
-        {
-            std::vector<float>& buf = diffuser[k];
-            std::size_t& idx = diffuserIndex[k];
-            const float out = -0.6f * diffused + buf[idx];
-            buf[idx] = diffused + 0.6f * out;
-            if (++idx >= buf.size())
-                idx = 0;
-            diffused = out;
+            tolvane::dsp::glide(norm, normT, k20);
+            const auto k = static_cast<std::size_t>(i - done);
+            span.sum[k] = sum;
+            span.norm[k] = norm;
+            span.sink[k] = sinkW;
+            span.smoke[k] = smokeS;
+            span.mix[k] = mixS;
         }
-        const float smoked = y + clamp01(smokeS) * (diffused - y);
+        for (int i = done; i < done + count; ++i)
+        {
+            const auto k = static_cast<std::size_t>(i - done);
+            const float xl = inL[i];
+            const float xr = inR[i];
+            const float sinkNow = span.sink[k], smokeNow = span.smoke[k], mixNow = span.mix[k];
+            const float wet = span.sum[k] * span.norm[k];
+            dc = (dc - wet) * 0.99707f + wet;
+            const float v = wet - dc;
 
-        const float level = std::abs(xl);
-        tolvane::dsp::followEnvelope(follower, level, attack, release);
-        const float duckTarget = 1.0f + follower / (follower + 0.06f) * depth;
-        tolvane::dsp::glide(duckSmoothed, duckTarget, k30);
-        float wetV = smoked * duckSmoothed;
-        if (!std::isfinite(wetV))
-            wetV = 0.0f;
-        const float W = std::clamp(wetV, -4.0f, 4.0f);
-        tolvane::dsp::glide(meterMs, W * W, k400);
+            // The octave below: two read heads falling behind at half speed, each faded in and out by a half-sine.
+            sink[sinkIndex] = v;
+            sinkRamp += 0.5;
+            if (sinkRamp >= sinkSpan)
+                sinkRamp -= sinkSpan;
+            double ramp2 = sinkRamp + 0.5 * sinkSpan;
+            if (ramp2 >= sinkSpan)
+                ramp2 -= sinkSpan;
+            float y = v;
+            if (sinkNow > 1e-6f) // the heads are read only while the octave is (still) heard
+            {
+                const double base = static_cast<double>(sinkIndex);
+                const float r1 = hermite(sink, base - (sinkRamp + 4.0));
+                const float r2 = hermite(sink, base - (ramp2 + 4.0));
+                const float shifted = r1 * static_cast<float>(std::sin(std::numbers::pi * sinkRamp / sinkSpan)) +
+                                      r2 * static_cast<float>(std::sin(std::numbers::pi * ramp2 / sinkSpan));
+                y = v + sinkNow * (shifted - v);
+            }
+            if (++sinkIndex >= sink.size())
+                sinkIndex = 0;
 
-        float a = W, b = W;
-        for (std::size_t k = 0; k < 4; ++k)
-        {
-            a = chainA[k].run(a);
-            b = chainB[k].run(b);
-        }
-        const float wetL = delayedA;
-        delayedA = a;
-        const float wetR = b;
+            float diffused = y;
+            for (std::size_t k = 0; k < 4; ++k)
+            {
+                std::vector<float>& buf = diffuser[k];
+                std::size_t& idx = diffuserIndex[k];
+                const float out = -0.6f * diffused + buf[idx];
+                buf[idx] = diffused + 0.6f * out;
+                if (++idx >= buf.size())
+                    idx = 0;
+                diffused = out;
+            }
+            const float smoked = y + clamp01(smokeNow) * (diffused - y);
 
-        tolvane::dsp::glide(dryS, dryT, k30);
-        float dryL = xl, dryR = xr;
-        if (dryS > 1e-5f)
-        {
-            dryL = burnDry(0, xl);
-            dryR = burnDry(1, xr);
+            const float level = std::abs(xl);
+            tolvane::dsp::followEnvelope(follower, level, attack, release);
+            const float duckTarget = 1.0f + follower / (follower + 0.06f) * depth;
+            tolvane::dsp::glide(duckSmoothed, duckTarget, k30);
+            float wetV = smoked * duckSmoothed;
+            if (!std::isfinite(wetV))
+                wetV = 0.0f;
+            const float W = std::clamp(wetV, -4.0f, 4.0f);
+            tolvane::dsp::glide(meterMs, W * W, k400);
+
+            float a = W, b = W;
+            for (std::size_t k = 0; k < 4; ++k)
+            {
+                a = chainA[k].run(a);
+                b = chainB[k].run(b);
+            }
+            const float wetL = delayedA;
+            delayedA = a;
+            const float wetR = b;
+
+            tolvane::dsp::glide(dryS, dryT, k30);
+            float dryL = xl, dryR = xr;
+            if (dryS > 1e-5f)
+            {
+                dryL = burnDry(0, xl);
+                dryR = burnDry(1, xr);
+            }
+            if (mixNow != gainsMix) // once the mix settles its two gains hold
+            {
+                gainsMix = mixNow;
+                dryGain = std::sqrt(1.0f - mixNow);
+                wetGain = 1.35f * std::sqrt(mixNow);
+            }
+            outL[i] = dryL * dryGain + wetL * wetGain;
+            outR[i] = dryR * dryGain + wetR * wetGain;
         }
-        if (mixS != gainsMix) // once the mix settles its two gains hold
-        {
-            gainsMix = mixS;
-            dryGain = std::sqrt(1.0f - mixS);
-            wetGain = 1.35f * std::sqrt(mixS);
-        }
-        outL[i] = dryL * dryGain + wetL * wetGain;
-        outR[i] = dryR * dryGain + wetR * wetGain;
     }
     // Broken input in the captured cycles would come back as repeats for seconds: they are emptied instead.
     if (taken.tripped(tolvane::dsp::kBrokenLevel))

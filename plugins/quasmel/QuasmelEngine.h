@@ -100,12 +100,25 @@ private:
 
     // Run per sample for every read and both dry sides: inlined, so no call is paid for each.
     [[gnu::always_inline]] static inline float hermite(const std::vector<float>& buf, double pos) noexcept;
+    /** The four taps' line reads, where the write index is `w`, while no crossfade runs; 0 where a tap is not
+        running (`on`) or reaches past `reach`. */
+    [[gnu::always_inline]] inline __m128 readTaps(double w, double reach, __m128 on) const noexcept;
     void polesFor(float amount, float& lowPole, float& highPole) const noexcept;
-    __m128 rise(__m128 m, __m128 running, float k50) noexcept;
-    __m128 burnAndHold(__m128 m, __m128 running, float k20, float shaperScale, float tanh016) noexcept;
+    [[gnu::always_inline]] inline __m128 rise(__m128 m, __m128 running, float k50) noexcept;
+    [[gnu::always_inline]] inline __m128 burnAndHold(__m128 m, __m128 running, float k20, float shaperScale,
+                                                     float tanh016) noexcept;
     double targetPeriod() const noexcept;
     /** Empties the captured cycles and everything the repeats ring in (filters, diffusion, the 90-degree network). */
     void clearRepeats() noexcept;
+
+    /** What the first pass over a span hands the second: the summed taps and their normaliser, the smoothed
+        sink weight, smoke and mix at each sample. */
+    static constexpr int kSpan = 256;
+    struct Span
+    {
+        std::array<float, kSpan> sum, norm, sink, smoke, mix;
+    };
+    Span span{};
 
     std::vector<float> line, sink;
     std::array<std::vector<float>, 4> diffuser;
