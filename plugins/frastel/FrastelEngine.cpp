@@ -1,9 +1,13 @@
 #include "plugins/frastel/FrastelEngine.h"
 
 #include "dsp/Exp.h"
+#include "dsp/Hermite.h"
+#include "dsp/Lanes.h"
 #include "dsp/OnePole.h"
 
 #include <algorithm>
+#include <cstring>
+#include <immintrin.h>
 #include <cmath>
 #include <numbers>
 
@@ -27,44 +31,73 @@ __attribute__((always_inline)) inline float readAfter(const tolvane::dsp::DelayL
     return line.readCubic(d + 1.0f);
 }
 
-/** `readAfter` of the six chorus voices at once (lanes 6 and 7 read 0). The positions run as one pass over the
-    eight lanes, worked out in whole samples and a float fraction rather than as the line's double-precision
+/** `readAfter` of the six chorus voices at once (lanes 6 and 7 read 0), every step as one pass over eight lanes.
+    The positions are worked out in whole samples and a float fraction rather than as the line's double-precision
     read does, with the same values: the delay's whole part and its fraction are exact in single precision, so
     the index is exact and the fraction past it, 1 - (the delay's fraction), is the one float the double
-    difference rounds to. */
+    difference rounds to. Mostly no voice's four neighbours cross the line's ends: then each voice's neighbours
+    are four floats in a row, one load, and two transposes turn eight such loads into the four neighbour rows. */
 __attribute__((always_inline)) inline void readSixAfter(const tolvane::dsp::DelayLine& line,
                                                         const std::array<float, 8>& samples,
                                                         std::array<float, 8>& out) noexcept
 {
+    using tolvane::dsp::Floats8;
+    using Ints8 = int __attribute__((vector_size(32)));
     constexpr std::size_t kLanes = 8;
     const int n = line.size();
-    const float last = static_cast<float>(n - 3);
-    std::array<int, kLanes> back;
-    std::array<float, kLanes> f;
-    for (std::size_t k = 0; k < kLanes; ++k)
-    {
-        const float s = samples[k];
-        // std::clamp(s, 1, size - 3) as selects (a NaN, which no knob makes, counts as 1), then the sample just
-        // written counts as one back.
-        const float delay = (s > 1.0f ? (last < s ? last : s) : 1.0f) + 1.0f;
-        const int whole = static_cast<int>(delay);
-        const float over = delay - static_cast<float>(whole);
-        back[k] = whole + (over == 0.0f ? 0 : 1);
-        f[k] = over == 0.0f ? 0.0f : 1.0f - over;
-    }
+    const Floats8 s = tolvane::dsp::loadFloats8(samples.data());
+    const Floats8 one = Floats8{} + 1.0f;
+    const Floats8 last = Floats8{} + static_cast<float>(n - 3);
+    // std::clamp(s, 1, size - 3) as selects (a NaN, which no knob makes, counts as 1), then the sample just
+    // written counts as one back.
+    const Floats8 delay = (s > one ? (last < s ? last : s) : one) + 1.0f;
+    const Ints8 whole = __builtin_convertvector(delay, Ints8);
+    const Floats8 over = delay - __builtin_convertvector(whole, Floats8);
+    const Ints8 exact = over == Floats8{}; // all ones where the delay is a whole number of samples
+    const Floats8 f = exact ? Floats8{} : 1.0f - over;
+    Ints8 at = line.writeIndex() - (whole + 1 + exact);
+    at += (at < 0) & n;
+
     const float* d = line.samples().data();
-    const int position = line.writeIndex();
-    // Each voice's curve straight from its four loads: gathered into rows first, the loads would be stored one by
-    // one and read back as a vector, which waits for every store.
-    for (std::size_t k = 0; k < 6; ++k)
+    std::array<int, kLanes> i;
+    std::memcpy(i.data(), &at, sizeof(at));
+    Floats8 xm1, x0, x1, x2;
+    if (bool inside = true; [&]
+        {
+            for (std::size_t k = 0; k < kLanes; ++k)
+                inside &= i[k] > 0 && i[k] < n - 2;
+            return inside;
+        }())
     {
-        int i = position - back[k];
-        i += i < 0 ? n : 0;
-        const int im1 = i == 0 ? n - 1 : i - 1;
-        const int i1 = i + 1 < n ? i + 1 : i + 1 - n;
-        const int i2 = i + 2 < n ? i + 2 : i + 2 - n;
-        out[k] = tolvane::dsp::hermite4(d[im1], d[i], d[i1], d[i2], f[k]);
+        __m128 r[2][4];
+        for (std::size_t g = 0; g < 2; ++g)
+        {
+            for (std::size_t k = 0; k < 4; ++k)
+                r[g][k] = _mm_loadu_ps(d + i[4 * g + k] - 1);
+            _MM_TRANSPOSE4_PS(r[g][0], r[g][1], r[g][2], r[g][3]);
+        }
+        xm1 = _mm256_set_m128(r[1][0], r[0][0]);
+        x0 = _mm256_set_m128(r[1][1], r[0][1]);
+        x1 = _mm256_set_m128(r[1][2], r[0][2]);
+        x2 = _mm256_set_m128(r[1][3], r[0][3]);
     }
+    else
+    {
+        std::array<float, kLanes> before, p0, p1, p2;
+        for (std::size_t k = 0; k < kLanes; ++k)
+        {
+            const int j = i[k];
+            const int jm1 = j == 0 ? n - 1 : j - 1;
+            const int j1 = j + 1 < n ? j + 1 : j + 1 - n;
+            const int j2 = j + 2 < n ? j + 2 : j + 2 - n;
+            before[k] = d[jm1], p0[k] = d[j], p1[k] = d[j1], p2[k] = d[j2];
+        }
+        xm1 = tolvane::dsp::loadFloats8(before.data());
+        x0 = tolvane::dsp::loadFloats8(p0.data());
+        x1 = tolvane::dsp::loadFloats8(p1.data());
+        x2 = tolvane::dsp::loadFloats8(p2.data());
+    }
+    tolvane::dsp::storeFloats8(out.data(), tolvane::dsp::hermite4(xm1, x0, x1, x2, f));
     out[6] = out[7] = 0.0f;
 }
 
