@@ -61,13 +61,9 @@ __attribute__((always_inline)) inline void readSixAfter(const tolvane::dsp::Dela
     const float* d = line.samples().data();
     std::array<int, kLanes> i;
     std::memcpy(i.data(), &at, sizeof(at));
+    const Ints8 inside = (at > 0) & (at < n - 2);
     Floats8 xm1, x0, x1, x2;
-    if (bool inside = true; [&]
-        {
-            for (std::size_t k = 0; k < kLanes; ++k)
-                inside &= i[k] > 0 && i[k] < n - 2;
-            return inside;
-        }())
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(reinterpret_cast<const __m256i&>(inside))) == 0xff)
     {
         __m128 r[2][4];
         for (std::size_t g = 0; g < 2; ++g)
@@ -182,7 +178,7 @@ float sineOf(double turns) noexcept
     the same either way); a function of its own, so that the rest of the engine is compiled as it always was. */
 [[gnu::noinline, gnu::optimize("no-trapping-math")]] void stepTurns(std::array<double, 18>& turns,
                                                                     const std::array<double, 18>& steps,
-                                                                    std::array<float, 18>& phase) noexcept
+                                                                    std::array<float, 24>& phase) noexcept
 {
     for (std::size_t k = 0; k < 18; ++k)
     {
@@ -509,7 +505,8 @@ void FrastelEngine::chorus(const Block& b, float tapeOffset, float& L, float& R)
     // The six voices' gains and LFO values first (side by side), then their reads. Swirl's three components of
     // every voice are one row of eighteen sines.
     std::array<float, 6> gain{}, lfo{};
-    std::array<float, 18> phase{}, sines{};
+    // Rows of 24: the eighteen phases and six that stay 0, three whole vectors of sines.
+    std::array<float, 24> phase{}, sines{};
     float gainSum = 0.0f;
     for (std::size_t i = 0; i < 6; ++i)
     {
@@ -518,9 +515,10 @@ void FrastelEngine::chorus(const Block& b, float tapeOffset, float& L, float& R)
         gainSum += gain[i];
     }
     stepTurns(chorusTurns, chorusSteps, phase);
-    const std::size_t count = b.shape == 2 ? 18 : 6;
-    for (std::size_t k = 0; k < count; ++k)
-        sines[k] = sineTurns(phase[k]);
+    const std::size_t vectors = b.shape == 2 ? 3 : 1;
+    for (std::size_t v = 0; v < vectors; ++v)
+        for (std::size_t k = 8 * v; k < 8 * v + 8; ++k)
+            sines[k] = sineTurns(phase[k]);
     if (b.shape == kSine)
         lfo = {sines[0], sines[1], sines[2], sines[3], sines[4], sines[5]};
     else if (b.shape == kTriangle)
