@@ -194,20 +194,24 @@ float sineOf(double turns) noexcept
     return sineTurns(static_cast<float>(turns));
 }
 
-/** `Phase::next` of a row of eighteen phases in turns, `phase` getting each one before its step. Built knowing no
-    floating-point trap is enabled, so that the wrap is a select and the row steps side by side (the values are
-    the same either way); a function of its own, so that the rest of the engine is compiled as it always was. */
+/** `Phase::next` of a row of eighteen phases in turns, `m` times: row j of `rows` (24 floats apart) gets each
+    phase before its j-th step. Built knowing no floating-point trap is enabled, so that the wrap is a select and
+    the row steps side by side (the values are the same either way); a function of its own, so that the rest of
+    the engine is compiled as it always was. */
 [[gnu::noinline, gnu::optimize("no-trapping-math")]] void stepTurns(std::array<double, 18>& turns,
-                                                                    const std::array<double, 18>& steps,
-                                                                    std::array<float, 24>& phase) noexcept
+                                                                    const std::array<double, 18>& steps, float* rows,
+                                                                    int m) noexcept
 {
-    for (std::size_t k = 0; k < 18; ++k)
-    {
-        const double before = turns[k];
-        const double moved = before + steps[k];
-        turns[k] = moved >= 1.0 ? moved - 1.0 : moved;
-        phase[k] = static_cast<float>(before);
-    }
+    std::array<double, 18> now = turns;
+    for (int j = 0; j < m; ++j)
+        for (std::size_t k = 0; k < 18; ++k)
+        {
+            const double before = now[k];
+            const double moved = before + steps[k];
+            now[k] = moved >= 1.0 ? moved - 1.0 : moved;
+            rows[24 * j + static_cast<int>(k)] = static_cast<float>(before);
+        }
+    turns = now;
 }
 
 /** A phase in radians as turns, wrapped into 0..1. */
@@ -457,7 +461,11 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
 
         float L = 0.0f, R = 0.0f;
         if (b.mode == kChorus)
-            chorus(b, tapeOffset, L, R);
+        {
+            if (i % kAhead == 0)
+                chorusAhead(b, std::min(kAhead, n - i));
+            chorus(b, chorusLfo.data() + 8 * (i % kAhead), tapeOffset, L, R);
+        }
         else if (b.mode == kRotary)
             rotary(b, x, tapeOffset, L, R);
         else
@@ -518,16 +526,40 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
         }
 }
 
-void FrastelEngine::chorus(const Block& b, float tapeOffset, float& L, float& R) noexcept
+void FrastelEngine::chorusAhead(const Block& b, int m) noexcept
+{
+    // Rows of 24 a sample: the eighteen phases and six that stay 0, three whole vectors of sines. Swirl's three
+    // components of every voice are one row of eighteen sines.
+    std::array<float, 24 * kAhead> phases{};
+    stepTurns(chorusTurns, chorusSteps, phases.data(), m);
+    const std::size_t vectors = b.shape == 2 ? 3 : 1;
+    for (int j = 0; j < m; ++j)
+    {
+        const float* phase = phases.data() + 24 * j;
+        std::array<float, 24> sines{};
+        for (std::size_t v = 0; v < vectors; ++v)
+            for (std::size_t k = 8 * v; k < 8 * v + 8; ++k)
+                sines[k] = sineTurns(phase[k]);
+        float* lfo = chorusLfo.data() + 8 * j;
+        if (b.shape == kSine)
+            for (std::size_t i = 0; i < 6; ++i)
+                lfo[i] = sines[i];
+        else if (b.shape == kTriangle)
+            for (std::size_t i = 0; i < 6; ++i)
+                lfo[i] = std::asin(sines[i]) * (2.0f / std::numbers::pi_v<float>);
+        else
+            for (std::size_t i = 0; i < 6; ++i)
+                lfo[i] = (sines[i] + sines[6 + i] + sines[12 + i]) / 3.0f;
+    }
+}
+
+void FrastelEngine::chorus(const Block& b, const float* lfo, float tapeOffset, float& L, float& R) noexcept
 {
     const float nv = 2.0f + 4.0f * smoothstep(2.0f * smoothedColor.value);
     const float sweep = (1.0f + 1.6f * bloomAmount) * b.chorusSweep;
 
-    // The six voices' gains and LFO values first (side by side), then their reads. Swirl's three components of
-    // every voice are one row of eighteen sines.
-    std::array<float, 6> gain{}, lfo{};
-    // Rows of 24: the eighteen phases and six that stay 0, three whole vectors of sines.
-    std::array<float, 24> phase{}, sines{};
+    // The six voices' gains first (side by side), then their reads at the LFO values worked out ahead.
+    std::array<float, 6> gain{};
     float gainSum = 0.0f;
     for (std::size_t i = 0; i < 6; ++i)
     {
@@ -535,20 +567,6 @@ void FrastelEngine::chorus(const Block& b, float tapeOffset, float& L, float& R)
         gain[i] = i < 2 ? 1.0f : (over < 0.0f ? 0.0f : std::min(1.0f, over));
         gainSum += gain[i];
     }
-    stepTurns(chorusTurns, chorusSteps, phase);
-    const std::size_t vectors = b.shape == 2 ? 3 : 1;
-    for (std::size_t v = 0; v < vectors; ++v)
-        for (std::size_t k = 8 * v; k < 8 * v + 8; ++k)
-            sines[k] = sineTurns(phase[k]);
-    if (b.shape == kSine)
-        lfo = {sines[0], sines[1], sines[2], sines[3], sines[4], sines[5]};
-    else if (b.shape == kTriangle)
-        for (std::size_t i = 0; i < 6; ++i)
-            lfo[i] = std::asin(sines[i]) * (2.0f / std::numbers::pi_v<float>);
-    else
-        for (std::size_t i = 0; i < 6; ++i)
-            lfo[i] = (sines[i] + sines[6 + i] + sines[12 + i]) / 3.0f;
-
     // Every voice's read side by side; a voice faded out is read but not heard. The voice's time is spelled out
     // in fused steps, lfo x sweep x sign + 9, then + 0.7 i, as the voice has always rounded it: with the voice
     // number a constant in each lane, the compiler would otherwise fold 0.7 i and round the sum differently.
