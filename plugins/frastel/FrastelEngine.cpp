@@ -748,8 +748,13 @@ void FrastelEngine::braid(const Block& b, float m, float k, float& L, float& R) 
         const float low = crossoverLow.process(s);
         write(rotorHighLine, s - low);
         write(rotorLowLine, low);
-        const float hb = sine(braidHornPhase);
-        const float de = sine(braidDrumPhase);
+        const std::array<float, 4> turns{static_cast<float>(braidHornPhase.phase),
+                                         static_cast<float>(braidDrumPhase.phase), 0.0f, 0.0f};
+        std::array<float, 4> sines;
+        for (std::size_t j = 0; j < 4; ++j)
+            sines[j] = sineTurns(turns[j]);
+        const float hb = sines[0];
+        const float de = sines[1];
         const float horn = readAfter(rotorHighLine, (3.5f + 5.5f * hb) * b.msToSamples) * (0.45f + 0.55f * hb);
         const float drum = readAfter(rotorLowLine, (5.0f + 4.0f * de) * b.msToSamples) * (0.65f + 0.35f * de);
         float hl, hr, dl, dr;
@@ -768,9 +773,15 @@ void FrastelEngine::braid(const Block& b, float m, float k, float& L, float& R) 
         // Three slow voices on the source.
         write(voiceLine, s);
         const float sweep = 7.0f * (1.0f + 1.2f * bloomAmount);
+        const std::array<float, 4> turns{static_cast<float>(braidPhases[0].phase),
+                                         static_cast<float>(braidPhases[1].phase),
+                                         static_cast<float>(braidPhases[2].phase), 0.0f};
+        std::array<float, 4> sines;
+        for (std::size_t j = 0; j < 4; ++j)
+            sines[j] = sineTurns(turns[j]);
         for (std::size_t v = 0; v < 3; ++v)
         {
-            const float ms = 9.0f + 0.9f * static_cast<float>(v) + sine(braidPhases[v]) * sweep;
+            const float ms = 9.0f + 0.9f * static_cast<float>(v) + sines[v] * sweep;
             const float tap = readAfter(voiceLine, ms * b.msToSamples);
             vl += tap * b.braidLeft[v];
             vr += tap * b.braidRight[v];
