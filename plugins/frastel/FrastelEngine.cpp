@@ -156,6 +156,16 @@ float saturate(float x) noexcept
     return std::copysign(1.0f - 2.0f / (e + 1.0f), x);
 }
 
+/** sin(2 pi t) of up to four phases in turns side by side (`sineTurns` in each lane; unused lanes take 0). */
+std::array<float, 4> sineFour(float a, float b, float c = 0.0f, float d = 0.0f) noexcept
+{
+    const std::array<float, 4> turns{a, b, c, d};
+    std::array<float, 4> sines;
+    for (std::size_t j = 0; j < 4; ++j)
+        sines[j] = sineTurns(turns[j]);
+    return sines;
+}
+
 /** Equal-power pan of `p` (clamped to -1..1): left cos, right sin of (0.5 p + 0.5) pi / 2. */
 void pan(float p, float& left, float& right) noexcept
 {
@@ -600,8 +610,9 @@ void FrastelEngine::rotary(const Block& b, float x, float tapeOffset, float& L, 
     const float low = crossoverLow.process(x);
     write(rotorHighLine, x - low);
     write(rotorLowLine, low);
-    const float sH = sine(hornPhase);
-    const float sD = sine(drumPhase);
+    const auto sines = sineFour(static_cast<float>(hornPhase.phase), static_cast<float>(drumPhase.phase));
+    const float sH = sines[0];
+    const float sD = sines[1];
     const float horn =
         readAfter(rotorHighLine, (3.0f + 2.8f * sH + 0.6f * tapeOffset) * b.msToSamples) * (0.6f + 0.4f * sH);
     const float drum =
@@ -657,9 +668,12 @@ void FrastelEngine::colourVoice(const Block& b, float& L, float& R) noexcept
     {
         float vl = 0.0f, vr = 0.0f;
         const float sweep = 1.2f + 4.0f * bloomAmount;
+        const float first = static_cast<float>(detunePhases[0].next());
+        const float second = static_cast<float>(detunePhases[1].next());
+        const auto sines = sineFour(first, second, static_cast<float>(detunePhases[2].next()));
         for (std::size_t v = 0; v < 3; ++v)
         {
-            const float ms = 12.0f + 3.0f * static_cast<float>(v) + sineOf(detunePhases[v].next()) * sweep;
+            const float ms = 12.0f + 3.0f * static_cast<float>(v) + sines[v] * sweep;
             const float tap = readAfter(inputLine, ms * b.msToSamples);
             vl += tap * b.detuneLeft[v];
             vr += tap * b.detuneRight[v];
