@@ -166,6 +166,25 @@ std::array<float, 4> sineFour(float a, float b, float c = 0.0f, float d = 0.0f) 
     return sines;
 }
 
+/** `saturate` of eight values side by side, each lane the float `saturate` gives: both of its forms are worked
+    out in every lane with the same steps and the lane takes the one its size picks. */
+tolvane::dsp::Floats8 saturateEight(tolvane::dsp::Floats8 x) noexcept
+{
+    using tolvane::dsp::Floats8;
+    using Ints8 = int __attribute__((vector_size(32)));
+    const Ints8 bits = reinterpret_cast<const Ints8&>(x);
+    const Ints8 magnitude = bits & 0x7fffffff;
+    const Floats8 a = reinterpret_cast<const Floats8&>(magnitude);
+    const Floats8 x2 = x * x;
+    const Floats8 series = x * (1.0f + x2 * (-1.0f / 3.0f + x2 * (2.0f / 15.0f + x2 * (-17.0f / 315.0f))));
+    // std::min(a, 20) as it picks: 20 only when it is below a (a NaN stays).
+    const Floats8 held = 20.0f < a ? Floats8{} + 20.0f : a;
+    const Floats8 e = tolvane::dsp::fastExp(2.0f * held);
+    const Floats8 size = 1.0f - 2.0f / (e + 1.0f);
+    const Ints8 signedSize = reinterpret_cast<const Ints8&>(size) | (bits & static_cast<int>(0x80000000u));
+    return a < 0.0625f ? series : reinterpret_cast<const Floats8&>(signedSize);
+}
+
 /** Equal-power pan of `p` (clamped to -1..1): left cos, right sin of (0.5 p + 0.5) pi / 2. */
 void pan(float p, float& left, float& right) noexcept
 {
@@ -443,6 +462,9 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
                 chorusSteps[6 * c + i] = p.increment;
             }
 
+    // The line's input, which hangs on the input alone, is worked out for up to kAhead samples at a time: the
+    // characters that colour it saturate it eight samples side by side.
+    std::array<float, kAhead> driven;
     for (int i = 0; i < n; ++i)
     {
         // The processor never hands over a non-finite sample; one that arrives anyway counts as silence, so no
@@ -450,6 +472,20 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
         const float xL = std::isfinite(inL[i]) ? inL[i] : 0.0f;
         const float xR = std::isfinite(inR[i]) ? inR[i] : 0.0f;
         const float mono = 0.5f * (xL + xR);
+        if (i % kAhead == 0 && b.character != kDigital)
+        {
+            const int m = std::min(kAhead, n - i);
+            std::array<float, kAhead> monos{};
+            for (int j = 0; j < m; ++j)
+            {
+                const float l = std::isfinite(inL[i + j]) ? inL[i + j] : 0.0f;
+                const float r = std::isfinite(inR[i + j]) ? inR[i + j] : 0.0f;
+                monos[static_cast<std::size_t>(j)] = 2.2f * (0.5f * (l + r));
+            }
+            for (int j = 0; j < m; j += 8)
+                tolvane::dsp::storeFloats8(driven.data() + j,
+                                           0.55f * saturateEight(tolvane::dsp::loadFloats8(monos.data() + j)));
+        }
 
         const float dry = dryGain.step();
         const float wet = wetGain.step();
@@ -457,7 +493,7 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
         if (smoothedDepth.step() != depthBefore)
             deriveFromDepth(b, smoothedDepth.value);
 
-        const float x = b.character == kDigital ? mono : 0.55f * saturate(2.2f * mono);
+        const float x = b.character == kDigital ? mono : driven[static_cast<std::size_t>(i % kAhead)];
         write(inputLine, x);
         float tapeOffset = 0.0f;
         if (tape)
