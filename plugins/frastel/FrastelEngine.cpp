@@ -144,7 +144,7 @@ float sineTurns(float t) noexcept
 /** tanh(x) to within 2e-7: a short series near zero, else 1 - 2 / (e^2|x| + 1) with the sign of x (|x| held
     below 20, where tanh is 1 in single precision), the exponential the DSP layer's polynomial one. The library's
     tanh costs twice as much, and the engine's saturation stages take up to seven a sample. A NaN stays NaN. */
-float saturate(float x) noexcept
+__attribute__((always_inline)) inline float saturate(float x) noexcept
 {
     const float a = std::fabs(x);
     if (a < 0.0625f)
