@@ -195,7 +195,7 @@ void pan(float p, float& left, float& right) noexcept
 }
 
 /** `pan` of two positions at once, `p` into `pl` and `pr`, `q` into `ql` and `qr`: the four sines side by side. */
-void panTwo(float p, float q, float& pl, float& pr, float& ql, float& qr) noexcept
+__attribute__((always_inline)) inline void panTwo(float p, float q, float& pl, float& pr, float& ql, float& qr) noexcept
 {
     const float quarterP = (0.5f * std::clamp(p, -1.0f, 1.0f) + 0.5f) * 0.25f;
     const float quarterQ = (0.5f * std::clamp(q, -1.0f, 1.0f) + 0.5f) * 0.25f;
