@@ -52,6 +52,40 @@ __attribute__((always_inline)) inline float readAfter(const tolvane::dsp::DelayL
     return readCubicAt(line, d + 1.0f);
 }
 
+/** `readAfter` of two lines (or one line twice) side by side: `first` at `p` into the first result, `second` at
+    `q` into the second. The steps are the single read's, lane by lane. */
+__attribute__((always_inline)) inline std::array<float, 2> readTwoAfter(const tolvane::dsp::DelayLine& first, float p,
+                                                                        const tolvane::dsp::DelayLine& second,
+                                                                        float q) noexcept
+{
+    using Floats4 = float __attribute__((vector_size(16)));
+    using Ints4 = int __attribute__((vector_size(16)));
+    const Ints4 n{first.size(), second.size(), 4, 4};
+    const Floats4 last = __builtin_convertvector(n - 3, Floats4);
+    const Floats4 s{p, q, 1.0f, 1.0f};
+    // std::clamp(s, 1, size - 3) as it picks, then the sample just written counts as one back; a NaN reads as no
+    // delay, as the line's own read takes it.
+    const Floats4 held = (s < 1.0f ? Floats4{} + 1.0f : (last < s ? last : s)) + 1.0f;
+    const Floats4 d = held == held ? held : Floats4{};
+    const Ints4 whole = __builtin_convertvector(d, Ints4);
+    const Floats4 over = d - __builtin_convertvector(whole, Floats4);
+    const Ints4 exact = over == Floats4{};
+    const Floats4 f = exact ? Floats4{} : 1.0f - over;
+    Ints4 i = Ints4{first.writeIndex(), second.writeIndex(), 2, 2} - (whole + 1 + exact);
+    i += (i < 0) & n;
+    const Ints4 im1 = i == 0 ? n - 1 : i - 1;
+    const Ints4 i1 = i + 1 < n ? i + 1 : i + 1 - n;
+    const Ints4 i2 = i + 2 < n ? i + 2 : i + 2 - n;
+    const float* a = first.samples().data();
+    const float* b = second.samples().data();
+    const Floats4 xm1{a[im1[0]], b[im1[1]], 0.0f, 0.0f};
+    const Floats4 x0{a[i[0]], b[i[1]], 0.0f, 0.0f};
+    const Floats4 x1{a[i1[0]], b[i1[1]], 0.0f, 0.0f};
+    const Floats4 x2{a[i2[0]], b[i2[1]], 0.0f, 0.0f};
+    const Floats4 y = tolvane::dsp::hermiteCurve(xm1, x0, x1, x2, f);
+    return {y[0], y[1]};
+}
+
 /** `readAfter` of the six chorus voices at once (lanes 6 and 7 read 0), every step as one pass over eight lanes.
     The positions are worked out in whole samples and a float fraction rather than as the line's double-precision
     read does, with the same values: the delay's whole part and its fraction are exact in single precision, so
@@ -679,8 +713,10 @@ void FrastelEngine::flange(const Block& b, float mono, float tapeOffset, float& 
         lfo = std::asin(sine(flangePhase)) * (2.0f / std::numbers::pi_v<float>);
     else
         lfo = (sine(flangeSwirlPhases[0]) + sine(flangeSwirlPhases[1]) + sine(flangeSwirlPhases[2])) / 3.0f;
-    const float fixed = readAfter(flangeLine, 6.0f * b.msToSamples);
-    const float moving = readAfter(flangeLine, (6.0f + lfo * b.flangeSweep + 0.35f * tapeOffset) * b.msToSamples);
+    const auto taps = readTwoAfter(flangeLine, 6.0f * b.msToSamples, flangeLine,
+                                   (6.0f + lfo * b.flangeSweep + 0.35f * tapeOffset) * b.msToSamples);
+    const float fixed = taps[0];
+    const float moving = taps[1];
     flangeFeedback = b.feedback * moving;
     L = R = 0.5f * (fixed + moving);
     flangePhase.next();
@@ -805,8 +841,10 @@ void FrastelEngine::braid(const Block& b, float m, float k, float& L, float& R) 
             sines[j] = sineTurns(turns[j]);
         const float hb = sines[0];
         const float de = sines[1];
-        const float horn = readAfter(rotorHighLine, (3.5f + 5.5f * hb) * b.msToSamples) * (0.45f + 0.55f * hb);
-        const float drum = readAfter(rotorLowLine, (5.0f + 4.0f * de) * b.msToSamples) * (0.65f + 0.35f * de);
+        const auto taps = readTwoAfter(rotorHighLine, (3.5f + 5.5f * hb) * b.msToSamples, rotorLowLine,
+                                       (5.0f + 4.0f * de) * b.msToSamples);
+        const float horn = taps[0] * (0.45f + 0.55f * hb);
+        const float drum = taps[1] * (0.65f + 0.35f * de);
         float hl, hr, dl, dr;
         panTwo(hb * b.width, 0.5f * de * b.width, hl, hr, dl, dr);
         // Fused as the rotor's own sums are, for the same reason (here the drum's product has always been the
