@@ -743,12 +743,20 @@ void FrastelEngine::colourVoice(const Block& b, float& L, float& R) noexcept
         const float first = static_cast<float>(detunePhases[0].next());
         const float second = static_cast<float>(detunePhases[1].next());
         const auto sines = sineFour(first, second, static_cast<float>(detunePhases[2].next()));
+        // The three reads side by side (the other lanes read at the shortest time, unheard).
+        std::array<float, 8> at{}, taps{};
         for (std::size_t v = 0; v < 3; ++v)
         {
             const float ms = 12.0f + 3.0f * static_cast<float>(v) + sines[v] * sweep;
-            const float tap = readAfter(inputLine, ms * b.msToSamples);
-            vl += tap * b.detuneLeft[v];
-            vr += tap * b.detuneRight[v];
+            at[v] = ms * b.msToSamples;
+        }
+        readSixAfter(inputLine, at, taps);
+        // The sums spelled out as the fused steps the voices have always rounded them with: apart from their reads,
+        // the compiler would leave the products unfused.
+        for (std::size_t v = 0; v < 3; ++v)
+        {
+            vl = std::fma(taps[v], b.detuneLeft[v], vl);
+            vr = std::fma(taps[v], b.detuneRight[v], vr);
         }
         L += level * 0.9f * vl;
         R += level * 0.9f * vr;
@@ -867,12 +875,18 @@ void FrastelEngine::braid(const Block& b, float m, float k, float& L, float& R) 
         std::array<float, 4> sines;
         for (std::size_t j = 0; j < 4; ++j)
             sines[j] = sineTurns(turns[j]);
+        // The three reads side by side (the other lanes read at the shortest time, unheard).
+        std::array<float, 8> at{}, taps{};
         for (std::size_t v = 0; v < 3; ++v)
         {
             const float ms = 9.0f + 0.9f * static_cast<float>(v) + sines[v] * sweep;
-            const float tap = readAfter(voiceLine, ms * b.msToSamples);
-            vl += tap * b.braidLeft[v];
-            vr += tap * b.braidRight[v];
+            at[v] = ms * b.msToSamples;
+        }
+        readSixAfter(voiceLine, at, taps);
+        for (std::size_t v = 0; v < 3; ++v)
+        {
+            vl += taps[v] * b.braidLeft[v];
+            vr += taps[v] * b.braidRight[v];
             braidPhases[v].increment = (0.42f + 0.19f * static_cast<float>(v)) * (braidRate / 1.3f) / b.fs;
             braidPhases[v].next();
         }
