@@ -93,14 +93,16 @@ __attribute__((always_inline)) inline std::array<float, 2> readTwoAfter(const to
     difference rounds to. Mostly no voice's four neighbours cross the line's ends: then each voice's neighbours
     are four floats in a row, one load, and two transposes turn eight such loads into the four neighbour rows. */
 __attribute__((always_inline)) inline void readSixAfter(const tolvane::dsp::DelayLine& line,
-                                                        const std::array<float, 8>& samples,
+                                                        tolvane::dsp::Floats8 samples,
                                                         std::array<float, 8>& out) noexcept
 {
     using tolvane::dsp::Floats8;
     using Ints8 = int __attribute__((vector_size(32)));
     constexpr std::size_t kLanes = 8;
     const int n = line.size();
-    const Floats8 s = tolvane::dsp::loadFloats8(samples.data());
+    // The delays come in as a vector, not as a row of floats stored one by one: loaded back as a vector, the
+    // row would wait for every store.
+    const Floats8 s = samples;
     const Floats8 one = Floats8{} + 1.0f;
     const Floats8 last = Floats8{} + static_cast<float>(n - 3);
     // std::clamp(s, 1, size - 3) as selects (a NaN, which no knob makes, counts as 1), then the sample just
@@ -650,14 +652,14 @@ void FrastelEngine::chorus(const Block& b, const float* lfo, float tapeOffset, f
     // Every voice's read side by side; a voice faded out is read but not heard. The voice's time is spelled out
     // in fused steps, lfo x sweep x sign + 9, then + 0.7 i, as the voice has always rounded it: with the voice
     // number a constant in each lane, the compiler would otherwise fold 0.7 i and round the sum differently.
-    std::array<float, 8> at{}, tap{};
-    for (std::size_t i = 0; i < 6; ++i)
-    {
-        const float sign = (i & 1u) == 0 ? 1.0f : -1.0f;
-        const float ms = std::fma(0.7f, static_cast<float>(i), std::fma(lfo[i] * sweep, sign, 9.0f)) + tapeOffset;
-        at[i] = ms * b.msToSamples;
-    }
-    readSixAfter(inputLine, at, tap);
+    using tolvane::dsp::Floats8;
+    const Floats8 voice{0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
+    const Floats8 sign{1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f};
+    const Floats8 swept = tolvane::dsp::loadFloats8(lfo) * sweep;
+    const Floats8 ms = _mm256_fmadd_ps(Floats8{} + 0.7f, voice, _mm256_fmadd_ps(swept, sign, Floats8{} + 9.0f)) +
+                       tapeOffset;
+    std::array<float, 8> tap{};
+    readSixAfter(inputLine, ms * b.msToSamples, tap);
     float left = 0.0f, right = 0.0f;
     for (std::size_t i = 0; i < 6; ++i)
     {
@@ -750,7 +752,7 @@ void FrastelEngine::colourVoice(const Block& b, float& L, float& R) noexcept
             const float ms = 12.0f + 3.0f * static_cast<float>(v) + sines[v] * sweep;
             at[v] = ms * b.msToSamples;
         }
-        readSixAfter(inputLine, at, taps);
+        readSixAfter(inputLine, tolvane::dsp::Floats8{at[0], at[1], at[2]}, taps);
         // The sums spelled out as the fused steps the voices have always rounded them with: apart from their reads,
         // the compiler would leave the products unfused.
         for (std::size_t v = 0; v < 3; ++v)
@@ -882,7 +884,7 @@ void FrastelEngine::braid(const Block& b, float m, float k, float& L, float& R) 
             const float ms = 9.0f + 0.9f * static_cast<float>(v) + sines[v] * sweep;
             at[v] = ms * b.msToSamples;
         }
-        readSixAfter(voiceLine, at, taps);
+        readSixAfter(voiceLine, tolvane::dsp::Floats8{at[0], at[1], at[2]}, taps);
         for (std::size_t v = 0; v < 3; ++v)
         {
             vl += taps[v] * b.braidLeft[v];
