@@ -192,14 +192,28 @@ __attribute__((always_inline)) inline float saturate(float x) noexcept
     return std::copysign(1.0f - 2.0f / (e + 1.0f), x);
 }
 
-/** sin(2 pi t) of up to four phases in turns side by side (`sineTurns` in each lane; unused lanes take 0). */
-std::array<float, 4> sineFour(float a, float b, float c = 0.0f, float d = 0.0f) noexcept
+/** sin(2 pi t) of up to four phases in turns side by side (`sineTurns` in each lane, step for step; unused lanes
+    take 0). The phases go into one register as they are: a row of floats stored one by one and loaded back as a
+    vector would wait for every store. */
+__attribute__((always_inline)) inline std::array<float, 4> sineFour(float a, float b, float c = 0.0f,
+                                                                    float d = 0.0f) noexcept
 {
-    const std::array<float, 4> turns{a, b, c, d};
-    std::array<float, 4> sines;
-    for (std::size_t j = 0; j < 4; ++j)
-        sines[j] = sineTurns(turns[j]);
-    return sines;
+    using Floats4 = float __attribute__((vector_size(16)));
+    using Ints4 = int __attribute__((vector_size(16)));
+    const Floats4 t = _mm_setr_ps(a, b, c, d);
+    const Floats4 r = t - Floats4(_mm_round_ps(t, _MM_FROUND_CUR_DIRECTION | _MM_FROUND_NO_EXC));
+    const Ints4 bits = reinterpret_cast<const Ints4&>(r);
+    const Ints4 magnitudeBits = bits & 0x7fffffff;
+    const Floats4 magnitude = reinterpret_cast<const Floats4&>(magnitudeBits);
+    const Floats4 rest = 0.5f - magnitude;
+    const Floats4 smaller = Floats4(_mm_min_ps(magnitude, rest));
+    const Ints4 foldedBits = reinterpret_cast<const Ints4&>(smaller) | (bits & static_cast<int>(0x80000000u));
+    const Floats4 x = kTwoPi * reinterpret_cast<const Floats4&>(foldedBits);
+    const Floats4 x2 = x * x;
+    const Floats4 y = x * (1.0f + x2 * (-1.0f / 6.0f +
+                                       x2 * (1.0f / 120.0f +
+                                             x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f + x2 * (-1.0f / 39916800.0f))))));
+    return {y[0], y[1], y[2], y[3]};
 }
 
 /** `saturate` of eight values side by side, each lane the float `saturate` gives: both of its forms are worked
