@@ -249,10 +249,7 @@ __attribute__((always_inline)) inline void panTwo(float p, float q, float& pl, f
 {
     const float quarterP = (0.5f * std::clamp(p, -1.0f, 1.0f) + 0.5f) * 0.25f;
     const float quarterQ = (0.5f * std::clamp(q, -1.0f, 1.0f) + 0.5f) * 0.25f;
-    const std::array<float, 4> turns{quarterP + 0.25f, quarterP, quarterQ + 0.25f, quarterQ};
-    std::array<float, 4> sines;
-    for (std::size_t k = 0; k < 4; ++k)
-        sines[k] = sineTurns(turns[k]);
+    const auto sines = sineFour(quarterP + 0.25f, quarterP, quarterQ + 0.25f, quarterQ);
     pl = sines[0], pr = sines[1], ql = sines[2], qr = sines[3];
 }
 
@@ -858,11 +855,8 @@ void FrastelEngine::braid(const Block& b, float m, float k, float& L, float& R) 
         const float low = crossoverLow.process(s);
         write(rotorHighLine, s - low);
         write(rotorLowLine, low);
-        const std::array<float, 4> turns{static_cast<float>(braidHornPhase.phase),
-                                         static_cast<float>(braidDrumPhase.phase), 0.0f, 0.0f};
-        std::array<float, 4> sines;
-        for (std::size_t j = 0; j < 4; ++j)
-            sines[j] = sineTurns(turns[j]);
+        const auto sines =
+            sineFour(static_cast<float>(braidHornPhase.phase), static_cast<float>(braidDrumPhase.phase));
         const float hb = sines[0];
         const float de = sines[1];
         const auto taps = readTwoAfter(rotorHighLine, (3.5f + 5.5f * hb) * b.msToSamples, rotorLowLine,
@@ -885,12 +879,8 @@ void FrastelEngine::braid(const Block& b, float m, float k, float& L, float& R) 
         // Three slow voices on the source.
         write(voiceLine, s);
         const float sweep = 7.0f * (1.0f + 1.2f * bloomAmount);
-        const std::array<float, 4> turns{static_cast<float>(braidPhases[0].phase),
-                                         static_cast<float>(braidPhases[1].phase),
-                                         static_cast<float>(braidPhases[2].phase), 0.0f};
-        std::array<float, 4> sines;
-        for (std::size_t j = 0; j < 4; ++j)
-            sines[j] = sineTurns(turns[j]);
+        const auto sines = sineFour(static_cast<float>(braidPhases[0].phase), static_cast<float>(braidPhases[1].phase),
+                                    static_cast<float>(braidPhases[2].phase));
         // The three reads side by side (the other lanes read at the shortest time, unheard).
         std::array<float, 8> at{}, taps{};
         for (std::size_t v = 0; v < 3; ++v)
