@@ -521,17 +521,32 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
         const float mono = 0.5f * (xL + xR);
         if (i % kAhead == 0 && b.character != kDigital)
         {
+            using tolvane::dsp::Floats8;
+            using Ints8 = int __attribute__((vector_size(32)));
             const int m = std::min(kAhead, n - i);
-            std::array<float, kAhead> monos{};
-            for (int j = 0; j < m; ++j)
+            // Whole rows of eight straight from the input (a sample that is not finite counts as silence); a last
+            // part row through a padded copy.
+            const auto finite = [](Floats8 v) noexcept
             {
-                const float l = std::isfinite(inL[i + j]) ? inL[i + j] : 0.0f;
-                const float r = std::isfinite(inR[i + j]) ? inR[i + j] : 0.0f;
-                monos[static_cast<std::size_t>(j)] = 2.2f * (0.5f * (l + r));
+                const Ints8 bits = reinterpret_cast<const Ints8&>(v);
+                return (bits & 0x7fffffff) < 0x7f800000 ? v : Floats8{};
+            };
+            int j = 0;
+            for (; j + 8 <= m; j += 8)
+            {
+                const Floats8 l = finite(tolvane::dsp::loadFloats8(inL + i + j));
+                const Floats8 r = finite(tolvane::dsp::loadFloats8(inR + i + j));
+                tolvane::dsp::storeFloats8(driven.data() + j, 0.55f * saturateEight(2.2f * (0.5f * (l + r))));
             }
-            for (int j = 0; j < m; j += 8)
-                tolvane::dsp::storeFloats8(driven.data() + j,
-                                           0.55f * saturateEight(tolvane::dsp::loadFloats8(monos.data() + j)));
+            if (j < m)
+            {
+                std::array<float, 8> l{}, r{};
+                std::copy(inL + i + j, inL + i + m, l.begin());
+                std::copy(inR + i + j, inR + i + m, r.begin());
+                const Floats8 both =
+                    finite(tolvane::dsp::loadFloats8(l.data())) + finite(tolvane::dsp::loadFloats8(r.data()));
+                tolvane::dsp::storeFloats8(driven.data() + j, 0.55f * saturateEight(2.2f * (0.5f * both)));
+            }
         }
 
         const float dry = dryGain.step();
