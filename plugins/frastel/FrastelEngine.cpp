@@ -1,9 +1,13 @@
 #include "plugins/frastel/FrastelEngine.h"
 
 #include "dsp/Exp.h"
+#include "dsp/Hermite.h"
+#include "dsp/Lanes.h"
 #include "dsp/OnePole.h"
 
 #include <algorithm>
+#include <cstring>
+#include <immintrin.h>
 #include <cmath>
 #include <numbers>
 
@@ -19,52 +23,134 @@ void write(tolvane::dsp::DelayLine& line, float value) noexcept
     line.push(std::fabs(value) < 1.0e-20f ? 0.0f : value);
 }
 
+/** The line's cubic read (`readCubic`) at a single-precision delay of at least 1, worked out in whole samples and
+    a float fraction rather than in double precision, with the same values: the delay's whole part and its
+    fraction are exact in single precision, so the index is exact and the fraction past it, 1 - (the delay's
+    fraction), is the one float the double difference rounds to. A NaN reads as no delay, as the line's own read
+    takes it. */
+__attribute__((always_inline)) inline float readCubicAt(const tolvane::dsp::DelayLine& line, float delay) noexcept
+{
+    const int n = line.size();
+    const float d = delay == delay ? delay : 0.0f;
+    const int whole = static_cast<int>(d);
+    const float over = d - static_cast<float>(whole);
+    int i = line.writeIndex() - whole - (over == 0.0f ? 0 : 1);
+    i += i < 0 ? n : 0;
+    const float f = over == 0.0f ? 0.0f : 1.0f - over;
+    const float* s = line.samples().data();
+    const int im1 = i == 0 ? n - 1 : i - 1;
+    const int i1 = i + 1 < n ? i + 1 : i + 1 - n;
+    const int i2 = i + 2 < n ? i + 2 : i + 2 - n;
+    return tolvane::dsp::hermite4(s[im1], s[i], s[i1], s[i2], f);
+}
+
 /** A cubic read `samples` back from the sample just written (1 is the one before it), kept within the line's
     usable span. */
 __attribute__((always_inline)) inline float readAfter(const tolvane::dsp::DelayLine& line, float samples) noexcept
 {
     const float d = std::clamp(samples, 1.0f, static_cast<float>(line.size() - 3));
-    return line.readCubic(d + 1.0f);
+    return readCubicAt(line, d + 1.0f);
 }
 
-/** `readAfter` of the six chorus voices at once (lanes 6 and 7 read 0). The positions run as one pass over the
-    eight lanes, worked out in whole samples and a float fraction rather than as the line's double-precision
+/** `readAfter` of two lines (or one line twice) side by side: `first` at `p` into the first result, `second` at
+    `q` into the second. The steps are the single read's, lane by lane. */
+__attribute__((always_inline)) inline std::array<float, 2> readTwoAfter(const tolvane::dsp::DelayLine& first, float p,
+                                                                        const tolvane::dsp::DelayLine& second,
+                                                                        float q) noexcept
+{
+    using Floats4 = float __attribute__((vector_size(16)));
+    using Ints4 = int __attribute__((vector_size(16)));
+    const Ints4 n{first.size(), second.size(), 4, 4};
+    const Floats4 last = __builtin_convertvector(n - 3, Floats4);
+    const Floats4 s{p, q, 1.0f, 1.0f};
+    // std::clamp(s, 1, size - 3) as it picks, then the sample just written counts as one back; a NaN reads as no
+    // delay, as the line's own read takes it.
+    const Floats4 held = (s < 1.0f ? Floats4{} + 1.0f : (last < s ? last : s)) + 1.0f;
+    const Floats4 d = held == held ? held : Floats4{};
+    const Ints4 whole = __builtin_convertvector(d, Ints4);
+    const Floats4 over = d - __builtin_convertvector(whole, Floats4);
+    const Ints4 exact = over == Floats4{};
+    const Floats4 f = exact ? Floats4{} : 1.0f - over;
+    Ints4 i = Ints4{first.writeIndex(), second.writeIndex(), 2, 2} - (whole + 1 + exact);
+    i += (i < 0) & n;
+    const Ints4 im1 = i == 0 ? n - 1 : i - 1;
+    const Ints4 i1 = i + 1 < n ? i + 1 : i + 1 - n;
+    const Ints4 i2 = i + 2 < n ? i + 2 : i + 2 - n;
+    const float* a = first.samples().data();
+    const float* b = second.samples().data();
+    const Floats4 xm1{a[im1[0]], b[im1[1]], 0.0f, 0.0f};
+    const Floats4 x0{a[i[0]], b[i[1]], 0.0f, 0.0f};
+    const Floats4 x1{a[i1[0]], b[i1[1]], 0.0f, 0.0f};
+    const Floats4 x2{a[i2[0]], b[i2[1]], 0.0f, 0.0f};
+    const Floats4 y = tolvane::dsp::hermiteCurve(xm1, x0, x1, x2, f);
+    return {y[0], y[1]};
+}
+
+/** `readAfter` of the six chorus voices at once (lanes 6 and 7 read 0), every step as one pass over eight lanes.
+    The positions are worked out in whole samples and a float fraction rather than as the line's double-precision
     read does, with the same values: the delay's whole part and its fraction are exact in single precision, so
     the index is exact and the fraction past it, 1 - (the delay's fraction), is the one float the double
-    difference rounds to. */
+    difference rounds to. Mostly no voice's four neighbours cross the line's ends: then each voice's neighbours
+    are four floats in a row, one load, and two transposes turn eight such loads into the four neighbour rows. */
 __attribute__((always_inline)) inline void readSixAfter(const tolvane::dsp::DelayLine& line,
-                                                        const std::array<float, 8>& samples,
+                                                        tolvane::dsp::Floats8 samples,
                                                         std::array<float, 8>& out) noexcept
 {
+    using tolvane::dsp::Floats8;
+    using Ints8 = int __attribute__((vector_size(32)));
     constexpr std::size_t kLanes = 8;
     const int n = line.size();
-    const float last = static_cast<float>(n - 3);
-    std::array<int, kLanes> back;
-    std::array<float, kLanes> f;
-    for (std::size_t k = 0; k < kLanes; ++k)
-    {
-        const float s = samples[k];
-        // std::clamp(s, 1, size - 3) as selects (a NaN, which no knob makes, counts as 1), then the sample just
-        // written counts as one back.
-        const float delay = (s > 1.0f ? (last < s ? last : s) : 1.0f) + 1.0f;
-        const int whole = static_cast<int>(delay);
-        const float over = delay - static_cast<float>(whole);
-        back[k] = whole + (over == 0.0f ? 0 : 1);
-        f[k] = over == 0.0f ? 0.0f : 1.0f - over;
-    }
+    // The delays come in as a vector, not as a row of floats stored one by one: loaded back as a vector, the
+    // row would wait for every store.
+    const Floats8 s = samples;
+    const Floats8 one = Floats8{} + 1.0f;
+    const Floats8 last = Floats8{} + static_cast<float>(n - 3);
+    // std::clamp(s, 1, size - 3) as selects (a NaN, which no knob makes, counts as 1), then the sample just
+    // written counts as one back.
+    const Floats8 delay = (s > one ? (last < s ? last : s) : one) + 1.0f;
+    const Ints8 whole = __builtin_convertvector(delay, Ints8);
+    const Floats8 over = delay - __builtin_convertvector(whole, Floats8);
+    const Ints8 exact = over == Floats8{}; // all ones where the delay is a whole number of samples
+    const Floats8 f = exact ? Floats8{} : 1.0f - over;
+    Ints8 at = line.writeIndex() - (whole + 1 + exact);
+    at += (at < 0) & n;
+
     const float* d = line.samples().data();
-    const int position = line.writeIndex();
-    // Each voice's curve straight from its four loads: gathered into rows first, the loads would be stored one by
-    // one and read back as a vector, which waits for every store.
-    for (std::size_t k = 0; k < 6; ++k)
+    std::array<int, kLanes> i;
+    std::memcpy(i.data(), &at, sizeof(at));
+    const Ints8 inside = (at > 0) & (at < n - 2);
+    Floats8 xm1, x0, x1, x2;
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(reinterpret_cast<const __m256i&>(inside))) == 0xff)
     {
-        int i = position - back[k];
-        i += i < 0 ? n : 0;
-        const int im1 = i == 0 ? n - 1 : i - 1;
-        const int i1 = i + 1 < n ? i + 1 : i + 1 - n;
-        const int i2 = i + 2 < n ? i + 2 : i + 2 - n;
-        out[k] = tolvane::dsp::hermite4(d[im1], d[i], d[i1], d[i2], f[k]);
+        __m128 r[2][4];
+        for (std::size_t g = 0; g < 2; ++g)
+        {
+            for (std::size_t k = 0; k < 4; ++k)
+                r[g][k] = _mm_loadu_ps(d + i[4 * g + k] - 1);
+            _MM_TRANSPOSE4_PS(r[g][0], r[g][1], r[g][2], r[g][3]);
+        }
+        xm1 = _mm256_set_m128(r[1][0], r[0][0]);
+        x0 = _mm256_set_m128(r[1][1], r[0][1]);
+        x1 = _mm256_set_m128(r[1][2], r[0][2]);
+        x2 = _mm256_set_m128(r[1][3], r[0][3]);
     }
+    else
+    {
+        std::array<float, kLanes> before, p0, p1, p2;
+        for (std::size_t k = 0; k < kLanes; ++k)
+        {
+            const int j = i[k];
+            const int jm1 = j == 0 ? n - 1 : j - 1;
+            const int j1 = j + 1 < n ? j + 1 : j + 1 - n;
+            const int j2 = j + 2 < n ? j + 2 : j + 2 - n;
+            before[k] = d[jm1], p0[k] = d[j], p1[k] = d[j1], p2[k] = d[j2];
+        }
+        xm1 = tolvane::dsp::loadFloats8(before.data());
+        x0 = tolvane::dsp::loadFloats8(p0.data());
+        x1 = tolvane::dsp::loadFloats8(p1.data());
+        x2 = tolvane::dsp::loadFloats8(p2.data());
+    }
+    tolvane::dsp::storeFloats8(out.data(), tolvane::dsp::hermite4(xm1, x0, x1, x2, f));
     out[6] = out[7] = 0.0f;
 }
 
@@ -72,7 +158,7 @@ __attribute__((always_inline)) inline void readSixAfter(const tolvane::dsp::Dela
 __attribute__((always_inline)) inline float readBefore(const tolvane::dsp::DelayLine& line, float samples) noexcept
 {
     const float d = std::clamp(samples, 1.0f, static_cast<float>(line.size() - 3));
-    return line.readCubic(d);
+    return readCubicAt(line, d);
 }
 
 /** sin(2 pi t) for a phase `t` in turns, to within 1e-7: the phase is folded onto a quarter turn either side of
@@ -94,7 +180,7 @@ float sineTurns(float t) noexcept
 /** tanh(x) to within 2e-7: a short series near zero, else 1 - 2 / (e^2|x| + 1) with the sign of x (|x| held
     below 20, where tanh is 1 in single precision), the exponential the DSP layer's polynomial one. The library's
     tanh costs twice as much, and the engine's saturation stages take up to seven a sample. A NaN stays NaN. */
-float saturate(float x) noexcept
+__attribute__((always_inline)) inline float saturate(float x) noexcept
 {
     const float a = std::fabs(x);
     if (a < 0.0625f)
@@ -104,6 +190,49 @@ float saturate(float x) noexcept
     }
     const float e = tolvane::dsp::fastExp(2.0f * std::min(a, 20.0f));
     return std::copysign(1.0f - 2.0f / (e + 1.0f), x);
+}
+
+/** sin(2 pi t) of up to four phases in turns side by side (`sineTurns` in each lane, step for step; unused lanes
+    take 0). The phases go into one register as they are: a row of floats stored one by one and loaded back as a
+    vector would wait for every store. */
+__attribute__((always_inline)) inline std::array<float, 4> sineFour(float a, float b, float c = 0.0f,
+                                                                    float d = 0.0f) noexcept
+{
+    using Floats4 = float __attribute__((vector_size(16)));
+    using Ints4 = int __attribute__((vector_size(16)));
+    const Floats4 t = _mm_setr_ps(a, b, c, d);
+    const Floats4 r = t - Floats4(_mm_round_ps(t, _MM_FROUND_CUR_DIRECTION | _MM_FROUND_NO_EXC));
+    const Ints4 bits = reinterpret_cast<const Ints4&>(r);
+    const Ints4 magnitudeBits = bits & 0x7fffffff;
+    const Floats4 magnitude = reinterpret_cast<const Floats4&>(magnitudeBits);
+    const Floats4 rest = 0.5f - magnitude;
+    const Floats4 smaller = Floats4(_mm_min_ps(magnitude, rest));
+    const Ints4 foldedBits = reinterpret_cast<const Ints4&>(smaller) | (bits & static_cast<int>(0x80000000u));
+    const Floats4 x = kTwoPi * reinterpret_cast<const Floats4&>(foldedBits);
+    const Floats4 x2 = x * x;
+    const Floats4 y = x * (1.0f + x2 * (-1.0f / 6.0f +
+                                       x2 * (1.0f / 120.0f +
+                                             x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f + x2 * (-1.0f / 39916800.0f))))));
+    return {y[0], y[1], y[2], y[3]};
+}
+
+/** `saturate` of eight values side by side, each lane the float `saturate` gives: both of its forms are worked
+    out in every lane with the same steps and the lane takes the one its size picks. */
+tolvane::dsp::Floats8 saturateEight(tolvane::dsp::Floats8 x) noexcept
+{
+    using tolvane::dsp::Floats8;
+    using Ints8 = int __attribute__((vector_size(32)));
+    const Ints8 bits = reinterpret_cast<const Ints8&>(x);
+    const Ints8 magnitude = bits & 0x7fffffff;
+    const Floats8 a = reinterpret_cast<const Floats8&>(magnitude);
+    const Floats8 x2 = x * x;
+    const Floats8 series = x * (1.0f + x2 * (-1.0f / 3.0f + x2 * (2.0f / 15.0f + x2 * (-17.0f / 315.0f))));
+    // std::min(a, 20) as it picks: 20 only when it is below a (a NaN stays).
+    const Floats8 held = 20.0f < a ? Floats8{} + 20.0f : a;
+    const Floats8 e = tolvane::dsp::fastExp(2.0f * held);
+    const Floats8 size = 1.0f - 2.0f / (e + 1.0f);
+    const Ints8 signedSize = reinterpret_cast<const Ints8&>(size) | (bits & static_cast<int>(0x80000000u));
+    return a < 0.0625f ? series : reinterpret_cast<const Floats8&>(signedSize);
 }
 
 /** Equal-power pan of `p` (clamped to -1..1): left cos, right sin of (0.5 p + 0.5) pi / 2. */
@@ -116,14 +245,11 @@ void pan(float p, float& left, float& right) noexcept
 }
 
 /** `pan` of two positions at once, `p` into `pl` and `pr`, `q` into `ql` and `qr`: the four sines side by side. */
-void panTwo(float p, float q, float& pl, float& pr, float& ql, float& qr) noexcept
+__attribute__((always_inline)) inline void panTwo(float p, float q, float& pl, float& pr, float& ql, float& qr) noexcept
 {
     const float quarterP = (0.5f * std::clamp(p, -1.0f, 1.0f) + 0.5f) * 0.25f;
     const float quarterQ = (0.5f * std::clamp(q, -1.0f, 1.0f) + 0.5f) * 0.25f;
-    const std::array<float, 4> turns{quarterP + 0.25f, quarterP, quarterQ + 0.25f, quarterQ};
-    std::array<float, 4> sines;
-    for (std::size_t k = 0; k < 4; ++k)
-        sines[k] = sineTurns(turns[k]);
+    const auto sines = sineFour(quarterP + 0.25f, quarterP, quarterQ + 0.25f, quarterQ);
     pl = sines[0], pr = sines[1], ql = sines[2], qr = sines[3];
 }
 
@@ -144,20 +270,24 @@ float sineOf(double turns) noexcept
     return sineTurns(static_cast<float>(turns));
 }
 
-/** `Phase::next` of a row of eighteen phases in turns, `phase` getting each one before its step. Built knowing no
-    floating-point trap is enabled, so that the wrap is a select and the row steps side by side (the values are
-    the same either way); a function of its own, so that the rest of the engine is compiled as it always was. */
+/** `Phase::next` of a row of eighteen phases in turns, `m` times: row j of `rows` (24 floats apart) gets each
+    phase before its j-th step. Built knowing no floating-point trap is enabled, so that the wrap is a select and
+    the row steps side by side (the values are the same either way); a function of its own, so that the rest of
+    the engine is compiled as it always was. */
 [[gnu::noinline, gnu::optimize("no-trapping-math")]] void stepTurns(std::array<double, 18>& turns,
-                                                                    const std::array<double, 18>& steps,
-                                                                    std::array<float, 18>& phase) noexcept
+                                                                    const std::array<double, 18>& steps, float* rows,
+                                                                    int m) noexcept
 {
-    for (std::size_t k = 0; k < 18; ++k)
-    {
-        const double before = turns[k];
-        const double moved = before + steps[k];
-        turns[k] = moved >= 1.0 ? moved - 1.0 : moved;
-        phase[k] = static_cast<float>(before);
-    }
+    std::array<double, 18> now = turns;
+    for (int j = 0; j < m; ++j)
+        for (std::size_t k = 0; k < 18; ++k)
+        {
+            const double before = now[k];
+            const double moved = before + steps[k];
+            now[k] = moved >= 1.0 ? moved - 1.0 : moved;
+            rows[24 * j + static_cast<int>(k)] = static_cast<float>(before);
+        }
+    turns = now;
 }
 
 /** A phase in radians as turns, wrapped into 0..1. */
@@ -379,6 +509,9 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
                 chorusSteps[6 * c + i] = p.increment;
             }
 
+    // The line's input, which hangs on the input alone, is worked out for up to kAhead samples at a time: the
+    // characters that colour it saturate it eight samples side by side.
+    std::array<float, kAhead> driven;
     for (int i = 0; i < n; ++i)
     {
         // The processor never hands over a non-finite sample; one that arrives anyway counts as silence, so no
@@ -386,6 +519,35 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
         const float xL = std::isfinite(inL[i]) ? inL[i] : 0.0f;
         const float xR = std::isfinite(inR[i]) ? inR[i] : 0.0f;
         const float mono = 0.5f * (xL + xR);
+        if (i % kAhead == 0 && b.character != kDigital)
+        {
+            using tolvane::dsp::Floats8;
+            using Ints8 = int __attribute__((vector_size(32)));
+            const int m = std::min(kAhead, n - i);
+            // Whole rows of eight straight from the input (a sample that is not finite counts as silence); a last
+            // part row through a padded copy.
+            const auto finite = [](Floats8 v) noexcept
+            {
+                const Ints8 bits = reinterpret_cast<const Ints8&>(v);
+                return (bits & 0x7fffffff) < 0x7f800000 ? v : Floats8{};
+            };
+            int j = 0;
+            for (; j + 8 <= m; j += 8)
+            {
+                const Floats8 l = finite(tolvane::dsp::loadFloats8(inL + i + j));
+                const Floats8 r = finite(tolvane::dsp::loadFloats8(inR + i + j));
+                tolvane::dsp::storeFloats8(driven.data() + j, 0.55f * saturateEight(2.2f * (0.5f * (l + r))));
+            }
+            if (j < m)
+            {
+                std::array<float, 8> l{}, r{};
+                std::copy(inL + i + j, inL + i + m, l.begin());
+                std::copy(inR + i + j, inR + i + m, r.begin());
+                const Floats8 both =
+                    finite(tolvane::dsp::loadFloats8(l.data())) + finite(tolvane::dsp::loadFloats8(r.data()));
+                tolvane::dsp::storeFloats8(driven.data() + j, 0.55f * saturateEight(2.2f * (0.5f * both)));
+            }
+        }
 
         const float dry = dryGain.step();
         const float wet = wetGain.step();
@@ -393,7 +555,7 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
         if (smoothedDepth.step() != depthBefore)
             deriveFromDepth(b, smoothedDepth.value);
 
-        const float x = b.character == kDigital ? mono : 0.55f * saturate(2.2f * mono);
+        const float x = b.character == kDigital ? mono : driven[static_cast<std::size_t>(i % kAhead)];
         write(inputLine, x);
         float tapeOffset = 0.0f;
         if (tape)
@@ -407,7 +569,11 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
 
         float L = 0.0f, R = 0.0f;
         if (b.mode == kChorus)
-            chorus(b, tapeOffset, L, R);
+        {
+            if (i % kAhead == 0)
+                chorusAhead(b, std::min(kAhead, n - i));
+            chorus(b, chorusLfo.data() + 8 * (i % kAhead), tapeOffset, L, R);
+        }
         else if (b.mode == kRotary)
             rotary(b, x, tapeOffset, L, R);
         else
@@ -468,15 +634,40 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
         }
 }
 
-void FrastelEngine::chorus(const Block& b, float tapeOffset, float& L, float& R) noexcept
+void FrastelEngine::chorusAhead(const Block& b, int m) noexcept
+{
+    // Rows of 24 a sample: the eighteen phases and six that stay 0, three whole vectors of sines. Swirl's three
+    // components of every voice are one row of eighteen sines.
+    std::array<float, 24 * kAhead> phases{};
+    stepTurns(chorusTurns, chorusSteps, phases.data(), m);
+    const std::size_t vectors = b.shape == 2 ? 3 : 1;
+    for (int j = 0; j < m; ++j)
+    {
+        const float* phase = phases.data() + 24 * j;
+        std::array<float, 24> sines{};
+        for (std::size_t v = 0; v < vectors; ++v)
+            for (std::size_t k = 8 * v; k < 8 * v + 8; ++k)
+                sines[k] = sineTurns(phase[k]);
+        float* lfo = chorusLfo.data() + 8 * j;
+        if (b.shape == kSine)
+            for (std::size_t i = 0; i < 6; ++i)
+                lfo[i] = sines[i];
+        else if (b.shape == kTriangle)
+            for (std::size_t i = 0; i < 6; ++i)
+                lfo[i] = std::asin(sines[i]) * (2.0f / std::numbers::pi_v<float>);
+        else
+            for (std::size_t i = 0; i < 6; ++i)
+                lfo[i] = (sines[i] + sines[6 + i] + sines[12 + i]) / 3.0f;
+    }
+}
+
+void FrastelEngine::chorus(const Block& b, const float* lfo, float tapeOffset, float& L, float& R) noexcept
 {
     const float nv = 2.0f + 4.0f * smoothstep(2.0f * smoothedColor.value);
     const float sweep = (1.0f + 1.6f * bloomAmount) * b.chorusSweep;
 
-    // The six voices' gains and LFO values first (side by side), then their reads. Swirl's three components of
-    // every voice are one row of eighteen sines.
-    std::array<float, 6> gain{}, lfo{};
-    std::array<float, 18> phase{}, sines{};
+    // The six voices' gains first (side by side), then their reads at the LFO values worked out ahead.
+    std::array<float, 6> gain{};
     float gainSum = 0.0f;
     for (std::size_t i = 0; i < 6; ++i)
     {
@@ -484,30 +675,17 @@ void FrastelEngine::chorus(const Block& b, float tapeOffset, float& L, float& R)
         gain[i] = i < 2 ? 1.0f : (over < 0.0f ? 0.0f : std::min(1.0f, over));
         gainSum += gain[i];
     }
-    stepTurns(chorusTurns, chorusSteps, phase);
-    const std::size_t count = b.shape == 2 ? 18 : 6;
-    for (std::size_t k = 0; k < count; ++k)
-        sines[k] = sineTurns(phase[k]);
-    if (b.shape == kSine)
-        lfo = {sines[0], sines[1], sines[2], sines[3], sines[4], sines[5]};
-    else if (b.shape == kTriangle)
-        for (std::size_t i = 0; i < 6; ++i)
-            lfo[i] = std::asin(sines[i]) * (2.0f / std::numbers::pi_v<float>);
-    else
-        for (std::size_t i = 0; i < 6; ++i)
-            lfo[i] = (sines[i] + sines[6 + i] + sines[12 + i]) / 3.0f;
-
     // Every voice's read side by side; a voice faded out is read but not heard. The voice's time is spelled out
     // in fused steps, lfo x sweep x sign + 9, then + 0.7 i, as the voice has always rounded it: with the voice
     // number a constant in each lane, the compiler would otherwise fold 0.7 i and round the sum differently.
-    std::array<float, 8> at{}, tap{};
-    for (std::size_t i = 0; i < 6; ++i)
-    {
-        const float sign = (i & 1u) == 0 ? 1.0f : -1.0f;
-        const float ms = std::fma(0.7f, static_cast<float>(i), std::fma(lfo[i] * sweep, sign, 9.0f)) + tapeOffset;
-        at[i] = ms * b.msToSamples;
-    }
-    readSixAfter(inputLine, at, tap);
+    using tolvane::dsp::Floats8;
+    const Floats8 voice{0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
+    const Floats8 sign{1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f};
+    const Floats8 swept = tolvane::dsp::loadFloats8(lfo) * sweep;
+    const Floats8 ms = _mm256_fmadd_ps(Floats8{} + 0.7f, voice, _mm256_fmadd_ps(swept, sign, Floats8{} + 9.0f)) +
+                       tapeOffset;
+    std::array<float, 8> tap{};
+    readSixAfter(inputLine, ms * b.msToSamples, tap);
     float left = 0.0f, right = 0.0f;
     for (std::size_t i = 0; i < 6; ++i)
     {
@@ -530,8 +708,9 @@ void FrastelEngine::rotary(const Block& b, float x, float tapeOffset, float& L, 
     const float low = crossoverLow.process(x);
     write(rotorHighLine, x - low);
     write(rotorLowLine, low);
-    const float sH = sine(hornPhase);
-    const float sD = sine(drumPhase);
+    const auto sines = sineFour(static_cast<float>(hornPhase.phase), static_cast<float>(drumPhase.phase));
+    const float sH = sines[0];
+    const float sD = sines[1];
     const float horn =
         readAfter(rotorHighLine, (3.0f + 2.8f * sH + 0.6f * tapeOffset) * b.msToSamples) * (0.6f + 0.4f * sH);
     const float drum =
@@ -562,8 +741,10 @@ void FrastelEngine::flange(const Block& b, float mono, float tapeOffset, float& 
         lfo = std::asin(sine(flangePhase)) * (2.0f / std::numbers::pi_v<float>);
     else
         lfo = (sine(flangeSwirlPhases[0]) + sine(flangeSwirlPhases[1]) + sine(flangeSwirlPhases[2])) / 3.0f;
-    const float fixed = readAfter(flangeLine, 6.0f * b.msToSamples);
-    const float moving = readAfter(flangeLine, (6.0f + lfo * b.flangeSweep + 0.35f * tapeOffset) * b.msToSamples);
+    const auto taps = readTwoAfter(flangeLine, 6.0f * b.msToSamples, flangeLine,
+                                   (6.0f + lfo * b.flangeSweep + 0.35f * tapeOffset) * b.msToSamples);
+    const float fixed = taps[0];
+    const float moving = taps[1];
     flangeFeedback = b.feedback * moving;
     L = R = 0.5f * (fixed + moving);
     flangePhase.next();
@@ -587,12 +768,23 @@ void FrastelEngine::colourVoice(const Block& b, float& L, float& R) noexcept
     {
         float vl = 0.0f, vr = 0.0f;
         const float sweep = 1.2f + 4.0f * bloomAmount;
+        const float first = static_cast<float>(detunePhases[0].next());
+        const float second = static_cast<float>(detunePhases[1].next());
+        const auto sines = sineFour(first, second, static_cast<float>(detunePhases[2].next()));
+        // The three reads side by side (the other lanes read at the shortest time, unheard).
+        std::array<float, 8> at{}, taps{};
         for (std::size_t v = 0; v < 3; ++v)
         {
-            const float ms = 12.0f + 3.0f * static_cast<float>(v) + sineOf(detunePhases[v].next()) * sweep;
-            const float tap = readAfter(inputLine, ms * b.msToSamples);
-            vl += tap * b.detuneLeft[v];
-            vr += tap * b.detuneRight[v];
+            const float ms = 12.0f + 3.0f * static_cast<float>(v) + sines[v] * sweep;
+            at[v] = ms * b.msToSamples;
+        }
+        readSixAfter(inputLine, tolvane::dsp::Floats8{at[0], at[1], at[2]}, taps);
+        // The sums spelled out as the fused steps the voices have always rounded them with: apart from their reads,
+        // the compiler would leave the products unfused.
+        for (std::size_t v = 0; v < 3; ++v)
+        {
+            vl = std::fma(taps[v], b.detuneLeft[v], vl);
+            vr = std::fma(taps[v], b.detuneRight[v], vr);
         }
         L += level * 0.9f * vl;
         R += level * 0.9f * vr;
@@ -678,10 +870,14 @@ void FrastelEngine::braid(const Block& b, float m, float k, float& L, float& R) 
         const float low = crossoverLow.process(s);
         write(rotorHighLine, s - low);
         write(rotorLowLine, low);
-        const float hb = sine(braidHornPhase);
-        const float de = sine(braidDrumPhase);
-        const float horn = readAfter(rotorHighLine, (3.5f + 5.5f * hb) * b.msToSamples) * (0.45f + 0.55f * hb);
-        const float drum = readAfter(rotorLowLine, (5.0f + 4.0f * de) * b.msToSamples) * (0.65f + 0.35f * de);
+        const auto sines =
+            sineFour(static_cast<float>(braidHornPhase.phase), static_cast<float>(braidDrumPhase.phase));
+        const float hb = sines[0];
+        const float de = sines[1];
+        const auto taps = readTwoAfter(rotorHighLine, (3.5f + 5.5f * hb) * b.msToSamples, rotorLowLine,
+                                       (5.0f + 4.0f * de) * b.msToSamples);
+        const float horn = taps[0] * (0.45f + 0.55f * hb);
+        const float drum = taps[1] * (0.65f + 0.35f * de);
         float hl, hr, dl, dr;
         panTwo(hb * b.width, 0.5f * de * b.width, hl, hr, dl, dr);
         // Fused as the rotor's own sums are, for the same reason (here the drum's product has always been the
@@ -698,12 +894,20 @@ void FrastelEngine::braid(const Block& b, float m, float k, float& L, float& R) 
         // Three slow voices on the source.
         write(voiceLine, s);
         const float sweep = 7.0f * (1.0f + 1.2f * bloomAmount);
+        const auto sines = sineFour(static_cast<float>(braidPhases[0].phase), static_cast<float>(braidPhases[1].phase),
+                                    static_cast<float>(braidPhases[2].phase));
+        // The three reads side by side (the other lanes read at the shortest time, unheard).
+        std::array<float, 8> at{}, taps{};
         for (std::size_t v = 0; v < 3; ++v)
         {
-            const float ms = 9.0f + 0.9f * static_cast<float>(v) + sine(braidPhases[v]) * sweep;
-            const float tap = readAfter(voiceLine, ms * b.msToSamples);
-            vl += tap * b.braidLeft[v];
-            vr += tap * b.braidRight[v];
+            const float ms = 9.0f + 0.9f * static_cast<float>(v) + sines[v] * sweep;
+            at[v] = ms * b.msToSamples;
+        }
+        readSixAfter(voiceLine, tolvane::dsp::Floats8{at[0], at[1], at[2]}, taps);
+        for (std::size_t v = 0; v < 3; ++v)
+        {
+            vl += taps[v] * b.braidLeft[v];
+            vr += taps[v] * b.braidRight[v];
             braidPhases[v].increment = (0.42f + 0.19f * static_cast<float>(v)) * (braidRate / 1.3f) / b.fs;
             braidPhases[v].next();
         }

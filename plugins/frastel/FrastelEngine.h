@@ -129,7 +129,11 @@ private:
 
     void beginBlock(Block& b) noexcept;
     static void deriveFromDepth(Block& b, float d) noexcept;
-    void chorus(const Block& b, float tapeOffset, float& L, float& R) noexcept;
+    /** The chorus voices' LFO values for the next `m` samples (at most kAhead), into `chorusLfo`: their phases
+        move with nothing else the block does. */
+    void chorusAhead(const Block& b, int m) noexcept;
+    /** The chorus on one sample, its six LFO values `lfo`. */
+    void chorus(const Block& b, const float* lfo, float tapeOffset, float& L, float& R) noexcept;
     void rotary(const Block& b, float x, float tapeOffset, float& L, float& R) noexcept;
     void flange(const Block& b, float mono, float tapeOffset, float& L, float& R) noexcept;
     void colourVoice(const Block& b, float& L, float& R) noexcept;
@@ -138,6 +142,9 @@ private:
     /** The chorus phases within a block, A, C and D of each voice in three rows of six (`process` takes them from
         and hands them back to the voices' oscillators), and their increments. */
     std::array<double, 18> chorusTurns{}, chorusSteps{};
+    /** How many samples the chorus's LFO values are worked out ahead, and they, eight a sample (six used). */
+    static constexpr int kAhead = 64;
+    std::array<float, 8 * kAhead> chorusLfo{};
 
     /** Coefficients fixed by the rate (computed in `prepare`). */
     float crossoverCoefficient = 0.0f;
