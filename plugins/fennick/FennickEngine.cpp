@@ -297,12 +297,7 @@ void FennickEngine::readMany(const double* delays, float* out, int count) const 
         const auto gather = [samples, &k](int offset)
         { return reinterpret_cast<Floats>(_mm_i32gather_ps(samples + offset, reinterpret_cast<__m128i>(k), 4)); };
         const Floats xm1 = gather(-1), x0 = gather(0), x1 = gather(1), x2 = gather(2);
-        const Floats c1 = (x1 - xm1) * 0.5f;
-        const Floats e = x0 - x1;
-        const Floats w = e + c1;
-        const Floats a = (x2 - x0) * 0.5f + (e + w);
-        const Floats b = w + a;
-        const Floats r = ((a * f - b) * f + c1) * f + x0;
+        const Floats r = tolvane::dsp::hermiteCurve(xm1, x0, x1, x2, f);
         std::memcpy(out + i, &r, sizeof r);
     }
     for (; i < count; ++i)

@@ -124,17 +124,6 @@ inline Floats8 halfSine8(Floats8 x) noexcept
                  + x2 * (1.0f / 362880.0f + x2 * (-1.0f / 39916800.0f))))));
 }
 
-/** `hermite4` on eight lanes, each step as the scalar form takes it. */
-inline Floats8 hermite8(Floats8 xm1, Floats8 x0, Floats8 x1, Floats8 x2, Floats8 f) noexcept
-{
-    const Floats8 c1 = (x1 - xm1) * 0.5f;
-    const Floats8 e = x0 - x1;
-    const Floats8 w = e + c1;
-    const Floats8 a = (x2 - x0) * 0.5f + (e + w);
-    const Floats8 b = w + a;
-    return ((a * f - b) * f + c1) * f + x0;
-}
-
 inline Floats8 gather(const float* buffer, Ints8 at) noexcept
 {
     return (Floats8)_mm256_i32gather_ps(buffer, (__m256i)at, 4);
@@ -645,12 +634,7 @@ __m128 OmbrekEngine::readTaps(int writeNow, int writeNext) const noexcept
     const float* b = line.data();
     const auto gather4 = [b](Ints4 k) { return (Floats4)_mm_i32gather_ps(b, (__m128i)k, 4); };
     const Floats4 xm1 = gather4(im1), x0 = gather4(i), x1 = gather4(i1), x2 = gather4(i2);
-    const Floats4 c1 = (x1 - xm1) * 0.5f;
-    const Floats4 e = x0 - x1;
-    const Floats4 w = e + c1;
-    const Floats4 a = (x2 - x0) * 0.5f + (e + w);
-    const Floats4 bb = w + a;
-    const Floats4 y = ((a * t - bb) * t + c1) * t + x0;
+    const Floats4 y = tolvane::dsp::hermiteCurve(xm1, x0, x1, x2, t);
     const __m256d inReach = _mm256_cmp_pd(d, _mm256_set1_pd(static_cast<double>(line.size()) - 16.0), _CMP_LE_OQ);
     // The comparison's lanes narrowed to floats: a true lane (all bits set) is a NaN, a false one 0.
     const __m128 reached = _mm_cmpneq_ps(_mm256_cvtpd_ps(inReach), _mm_setzero_ps());
@@ -716,7 +700,7 @@ inline Floats8 readBehind8(const float* buffer, Ints8 i, Floats8 back, std::int3
     const Ints8 im1 = at == 0 ? broadcast(n - 1) : at - 1;
     const Ints8 i1 = at + 1 < n ? at + 1 : broadcast(0);
     const Ints8 i2 = i1 + 1 < n ? i1 + 1 : broadcast(0);
-    return hermite8(gather(buffer, im1), gather(buffer, at), gather(buffer, i1), gather(buffer, i2), t);
+    return tolvane::dsp::hermite4(gather(buffer, im1), gather(buffer, at), gather(buffer, i1), gather(buffer, i2), t);
 }
 
 /** `shiftHeads` on eight lanes. */

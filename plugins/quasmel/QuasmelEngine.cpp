@@ -351,12 +351,7 @@ __m128 QuasmelEngine::readTaps(double w, double reach, __m128 on) const noexcept
     const float* b = line.data();
     const Floats4 xm1 = (Floats4)_mm_i32gather_ps(b, im1, 4), x0 = (Floats4)_mm_i32gather_ps(b, i, 4);
     const Floats4 x1 = (Floats4)_mm_i32gather_ps(b, i1, 4), x2 = (Floats4)_mm_i32gather_ps(b, i2, 4);
-    const Floats4 c1 = (x1 - xm1) * 0.5f;
-    const Floats4 e = x0 - x1;
-    const Floats4 wv = e + c1;
-    const Floats4 a = (x2 - x0) * 0.5f + (e + wv);
-    const Floats4 bb = wv + a;
-    const Floats4 y = ((a * f - bb) * f + c1) * f + x0;
+    const Floats4 y = tolvane::dsp::hermiteCurve(xm1, x0, x1, x2, f);
     return _mm_and_ps((__m128)y, valid);
 }
 
