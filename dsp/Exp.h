@@ -52,8 +52,10 @@ inline T accurateExp(T x) noexcept
     asm("" : "+x"(scaled));
     // Adding and taking away 1.5 * 2^23 rounds |scaled| < 2^22 to the nearest whole number, ties to even.
     constexpr float kRounder = 12582912.0f;
-    const T n = (scaled + kRounder) - kRounder;
+    T n = (scaled + kRounder) - kRounder;
     T r = x - n * 0.693145752f;
+    // A NaN has no whole number to go into the exponent (converting it is undefined); the series carries the NaN.
+    n = n == n ? n : T{};
     r = r - n * 1.42860677e-6f;
     const T p = 1.0f + r * (1.0f + r * (0.5f + r * (1.0f / 6.0f + r * (1.0f / 24.0f + r * (1.0f / 120.0f
                 + r * (1.0f / 720.0f + r * (1.0f / 5040.0f)))))));

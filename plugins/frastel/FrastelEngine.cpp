@@ -120,7 +120,7 @@ __attribute__((always_inline)) inline void readSixAfter(const tolvane::dsp::Dela
     std::memcpy(i.data(), &at, sizeof(at));
     const Ints8 inside = (at > 0) & (at < n - 2);
     Floats8 xm1, x0, x1, x2;
-    if (_mm256_movemask_ps(_mm256_castsi256_ps(reinterpret_cast<const __m256i&>(inside))) == 0xff)
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(reinterpret_cast<__m256i>(inside))) == 0xff)
     {
         __m128 r[2][4];
         for (std::size_t g = 0; g < 2; ++g)
@@ -202,13 +202,13 @@ __attribute__((always_inline)) inline std::array<float, 4> sineFour(float a, flo
     using Ints4 = int __attribute__((vector_size(16)));
     const Floats4 t = _mm_setr_ps(a, b, c, d);
     const Floats4 r = t - Floats4(_mm_round_ps(t, _MM_FROUND_CUR_DIRECTION | _MM_FROUND_NO_EXC));
-    const Ints4 bits = reinterpret_cast<const Ints4&>(r);
+    const Ints4 bits = reinterpret_cast<Ints4>(r);
     const Ints4 magnitudeBits = bits & 0x7fffffff;
-    const Floats4 magnitude = reinterpret_cast<const Floats4&>(magnitudeBits);
+    const Floats4 magnitude = reinterpret_cast<Floats4>(magnitudeBits);
     const Floats4 rest = 0.5f - magnitude;
     const Floats4 smaller = Floats4(_mm_min_ps(magnitude, rest));
-    const Ints4 foldedBits = reinterpret_cast<const Ints4&>(smaller) | (bits & static_cast<int>(0x80000000u));
-    const Floats4 x = kTwoPi * reinterpret_cast<const Floats4&>(foldedBits);
+    const Ints4 foldedBits = reinterpret_cast<Ints4>(smaller) | (bits & static_cast<int>(0x80000000u));
+    const Floats4 x = kTwoPi * reinterpret_cast<Floats4>(foldedBits);
     const Floats4 x2 = x * x;
     const Floats4 y = x * (1.0f + x2 * (-1.0f / 6.0f +
                                        x2 * (1.0f / 120.0f +
@@ -222,17 +222,17 @@ tolvane::dsp::Floats8 saturateEight(tolvane::dsp::Floats8 x) noexcept
 {
     using tolvane::dsp::Floats8;
     using Ints8 = int __attribute__((vector_size(32)));
-    const Ints8 bits = reinterpret_cast<const Ints8&>(x);
+    const Ints8 bits = reinterpret_cast<Ints8>(x);
     const Ints8 magnitude = bits & 0x7fffffff;
-    const Floats8 a = reinterpret_cast<const Floats8&>(magnitude);
+    const Floats8 a = reinterpret_cast<Floats8>(magnitude);
     const Floats8 x2 = x * x;
     const Floats8 series = x * (1.0f + x2 * (-1.0f / 3.0f + x2 * (2.0f / 15.0f + x2 * (-17.0f / 315.0f))));
     // std::min(a, 20) as it picks: 20 only when it is below a (a NaN stays).
     const Floats8 held = 20.0f < a ? Floats8{} + 20.0f : a;
     const Floats8 e = tolvane::dsp::fastExp(2.0f * held);
     const Floats8 size = 1.0f - 2.0f / (e + 1.0f);
-    const Ints8 signedSize = reinterpret_cast<const Ints8&>(size) | (bits & static_cast<int>(0x80000000u));
-    return a < 0.0625f ? series : reinterpret_cast<const Floats8&>(signedSize);
+    const Ints8 signedSize = reinterpret_cast<Ints8>(size) | (bits & static_cast<int>(0x80000000u));
+    return a < 0.0625f ? series : reinterpret_cast<Floats8>(signedSize);
 }
 
 /** Equal-power pan of `p` (clamped to -1..1): left cos, right sin of (0.5 p + 0.5) pi / 2. */
@@ -528,7 +528,7 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
             // part row through a padded copy.
             const auto finite = [](Floats8 v) noexcept
             {
-                const Ints8 bits = reinterpret_cast<const Ints8&>(v);
+                const Ints8 bits = reinterpret_cast<Ints8>(v);
                 return (bits & 0x7fffffff) < 0x7f800000 ? v : Floats8{};
             };
             int j = 0;

@@ -2,7 +2,6 @@
 
 #include "dsp/Exp.h"
 #include "dsp/Hermite.h"
-#include "dsp/Lanes.h"
 #include "dsp/OnePole.h"
 #include "dsp/Tanh.h"
 #include "dsp/Xorshift.h"
@@ -44,6 +43,12 @@ Float4 abs4(Float4 x) noexcept
     return reinterpret_cast<Float4>(reinterpret_cast<Mask4>(x) & 0x7fffffff);
 }
 
+/** std::max(a, b) on four lanes: b where a < b, else a. */
+Float4 max4(Float4 a, Float4 b) noexcept
+{
+    return a < b ? b : a;
+}
+
 Float4 sqrt4(Float4 x) noexcept
 {
 #if defined(__SSE__)
@@ -71,26 +76,6 @@ Float4 tanh4(Float4 x) noexcept
     const Mask4 sign = reinterpret_cast<Mask4>(x) & static_cast<std::int32_t>(0x80000000u);
     const Float4 signedLarge = reinterpret_cast<Float4>((reinterpret_cast<Mask4>(large) & 0x7fffffff) | sign);
     return isSmall ? small : signedLarge;
-}
-
-using Mask8 = std::int32_t __attribute__((vector_size(32)));
-
-tolvane::dsp::Floats8 sqrt8(tolvane::dsp::Floats8 x) noexcept
-{
-#if defined(__AVX__)
-    return _mm256_sqrt_ps(x);
-#else
-    tolvane::dsp::Floats8 r;
-    for (int i = 0; i < 8; ++i)
-        r[i] = std::sqrt(x[i]);
-    return r;
-#endif
-}
-
-/** max(x, 0) on eight lanes. */
-tolvane::dsp::Floats8 positive8(tolvane::dsp::Floats8 x) noexcept
-{
-    return x > 0.0f ? x : tolvane::dsp::Floats8{};
 }
 
 /** A cookbook pass section designed in double precision, its coefficients stored as float. */
@@ -205,11 +190,20 @@ void PolyBank::findReach() noexcept
             high[i] = std::numeric_limits<double>::infinity();
         }
     }
-    // The bounds of each group of eight bands: a harmonic outside them reaches none of its bands.
-    for (std::size_t g = 0; g < kGroups; ++g)
+    // reachAbove[i]: the highest harmonic any band up to i reaches; reachBelow[i]: the lowest any band from i on
+    // reaches. A harmonic h is then weighed at most by the bands from the first whose reachAbove passes it to the
+    // last whose reachBelow lies under it.
+    double most = -std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < kBands; ++i)
     {
-        groupLow[g] = *std::min_element(low.begin() + 8 * g, low.begin() + 8 * g + 8);
-        groupHigh[g] = *std::max_element(high.begin() + 8 * g, high.begin() + 8 * g + 8);
+        most = std::max(most, high[i]);
+        reachAbove[i] = most;
+    }
+    double least = std::numeric_limits<double>::infinity();
+    for (std::size_t i = kBands; i-- > 0;)
+    {
+        least = std::min(least, low[i]);
+        reachBelow[i] = least;
     }
 }
 
@@ -327,33 +321,42 @@ void PolyBank::updateWeights(bool tracking, const VoiceSettings& settings) noexc
         // The best of the root's first twelve harmonics for each band. The harmonics rise with j, so "up to the
         // first one at or above the band's top edge" is "those below it": a mask in place of a break, which lets
         // the bands run eight at a time. Each harmonic reaches only the bands around it: elsewhere its weight is
-        // exactly 0, which leaves the target as it is, so each group of eight bands weighs only the harmonics
-        // within its bounds (the maximum of the weights does not depend on the order they come in).
+        // exactly 0, which leaves the target as it is, so the bands beyond its reach are not visited.
         if (reachSpread != harmonicSpread)
             findReach();
         std::array<float, kBands> target{};
-        const bool rising = rootHz > 0.0f && std::isfinite(rootHz);
-        for (std::size_t g = 0; g < kGroups; ++g)
+        std::size_t from = 0, to = 0;
+        double previous = std::numeric_limits<double>::infinity();
+        for (int j = 1; j <= 12; ++j)
         {
-            const double low = groupLow[g], high = groupHigh[g];
-            // Rising harmonics below the group's lower bound are passed over from the first that may reach it
-            // (one early, for rounding): j rootHz > low needs j > low / rootHz.
-            int j = 1;
-            if (rising && low > 0.0)
-                j = std::max(1, static_cast<int>(std::min(low / rootHz, 13.0)) - 1);
-            for (; j <= 12; ++j)
+            const float h = static_cast<float>(j) * rootHz;
+            const double hd = h;
+            if (hd >= previous)
             {
-                const float h = static_cast<float>(j) * rootHz;
-                const double hd = h;
-                if (!(hd < high))
-                {
-                    if (rising)
-                        break; // and so is every harmonic above it
-                    continue;
-                }
-                if (!(hd > low))
-                    continue;
-                for (std::size_t i = 8 * g; i < 8 * g + 8; ++i)
+                // A higher harmonic than the last: both bounds can only move up from where they were (the
+                // bounds never fall along the bands), a group of eight bands at a time: the bands before `from`
+                // all lie short of the harmonic, those from `to` on all beyond it.
+                while (from < kBands && !(reachAbove[from + 7] > hd))
+                    from += 8;
+                while (to < kBands && reachBelow[to] < hd)
+                    to += 8;
+                if (from == kBands)
+                    break; // beyond every band's reach, and so is every harmonic above it
+            }
+            else
+            {
+                from = static_cast<std::size_t>(
+                           std::upper_bound(reachAbove.begin(), reachAbove.end(), hd) - reachAbove.begin())
+                       & ~std::size_t{7};
+                to = static_cast<std::size_t>(
+                         std::lower_bound(reachBelow.begin(), reachBelow.end(), hd) - reachBelow.begin() + 7)
+                     & ~std::size_t{7};
+            }
+            previous = hd;
+            // Whole groups of eight bands around the reach: a band outside it gets the weight 0 exactly, which
+            // leaves its target as it was, and eight bands at a time cost less than the few one by one.
+            for (std::size_t group = from; group < to; group += 8)
+                for (std::size_t i = group; i < group + 8; ++i)
                 {
                     const float c = centreHz[i];
                     const float spread = harmonicSpread * h, halfWidth = bandwidthHz[i] * 0.5f;
@@ -365,7 +368,6 @@ void PolyBank::updateWeights(bool tracking, const VoiceSettings& settings) noexc
                     const float near = c + bandwidthHz[i] > h ? weight : 0.0f;
                     target[i] = near > target[i] ? near : target[i];
                 }
-            }
         }
         for (std::size_t i = 0; i < kBands; ++i)
             tolvane::dsp::glide(harmonicWeight[i], target[i], weightCoef);
@@ -418,78 +420,68 @@ void PolyBank::step(float v, const VoiceSettings& settings) noexcept
     const auto root = static_cast<std::size_t>(rootBand);
     const float rootPrevR = bands.yr[root], rootPrevI = bands.yi[root];
 
-    // Eight bands at a time, without branches.
+    // Every band on its own, without branches, so that the compiler runs eight at a time.
     Bands& b = bands;
     const bool silentIn = v == 0.0f;
-    using tolvane::dsp::Floats8, tolvane::dsp::loadFloats8, tolvane::dsp::storeFloats8;
-    Floats8 sum0, sum1, sum2, sum3;
-    for (std::size_t k = 0; k < kBands; k += 8)
+    for (std::size_t k = 0; k < kBands; ++k)
     {
-        const auto at = [k](const Bands::Row& row) noexcept { return loadFloats8(&row[k]); };
-        const Floats8 pi = at(b.yi);
-        const Floats8 yr = at(b.b0) * v + at(b.s1r);
-        const Floats8 yi = at(b.s1i);
-        const Floats8 a1r = at(b.a1r), a1i = at(b.a1i), a2r = at(b.a2r), a2i = at(b.a2i);
-        const Floats8 s1r = at(b.b1r) * v - (a1r * yr - a1i * yi) + at(b.s2r);
-        const Floats8 s1i = at(b.b1i) * v - (a1r * yi + a1i * yr) + at(b.s2i);
-        const Floats8 s2r = at(b.b2r) * v - (a2r * yr - a2i * yi);
-        const Floats8 s2i = at(b.b2i) * v - (a2r * yi + a2i * yr);
-        storeFloats8(&b.s1r[k], s1r);
-        storeFloats8(&b.s1i[k], s1i);
-        storeFloats8(&b.s2r[k], s2r);
-        storeFloats8(&b.s2i[k], s2i);
-        storeFloats8(&b.yr[k], yr);
-        storeFloats8(&b.yi[k], yi);
+        const float pi = b.yi[k];
+        const float yr = b.b0[k] * v + b.s1r[k];
+        const float yi = b.s1i[k];
+        const float s1r = b.b1r[k] * v - (b.a1r[k] * yr - b.a1i[k] * yi) + b.s2r[k];
+        const float s1i = b.b1i[k] * v - (b.a1r[k] * yi + b.a1i[k] * yr) + b.s2i[k];
+        const float s2r = b.b2r[k] * v - (b.a2r[k] * yr - b.a2i[k] * yi);
+        const float s2i = b.b2i[k] * v - (b.a2r[k] * yi + b.a2i[k] * yr);
+        b.s1r[k] = s1r;
+        b.s1i[k] = s1i;
+        b.s2r[k] = s2r;
+        b.s2i[k] = s2i;
+        b.yr[k] = yr;
+        b.yi[k] = yi;
         // The phase wrapped past pi: the halved phase continues on the other sheet.
-        const Mask8 wrap1 = (yr < 0.0f) & ((yi < 0.0f) ^ (pi < 0.0f));
-        const Floats8 oldSign1 = at(b.sign1);
-        const Floats8 sign1 = wrap1 ? -oldSign1 : oldSign1;
-        storeFloats8(&b.sign1[k], sign1);
+        const bool wrap1 = (yr < 0.0f) & ((yi < 0.0f) != (pi < 0.0f));
+        const float sign1 = b.sign1[k] * (wrap1 ? -1.0f : 1.0f);
+        b.sign1[k] = sign1;
 
-        const Floats8 p = yr * yr + yi * yi + 1e-20f;
-        const Floats8 m = sqrt8(p);
-        const Floats8 inv = 1.0f / m;
-        const Floats8 env = at(b.env);
-        storeFloats8(&b.env[k], env + (m - env) * envCoef);
+        const float p = yr * yr + yi * yi + 1e-20f;
+        const float m = std::sqrt(p);
+        const float inv = 1.0f / m;
+        tolvane::dsp::glide(b.env[k], m, envCoef);
 
-        const Floats8 half = 0.5f * yr * inv;
-        const Floats8 cosHalf = sqrt8(positive8(0.5f + half));
-        const Floats8 sinMag = sqrt8(positive8(0.5f - half));
-        const Floats8 sinHalf = yi < 0.0f ? -sinMag : sinMag;
-        const Floats8 prevSubI = at(b.subi);
-        const Floats8 subr = sign1 * (yr * cosHalf + yi * sinHalf);
-        const Floats8 subi = sign1 * (yi * cosHalf - yr * sinHalf);
-        storeFloats8(&b.subr[k], subr);
-        storeFloats8(&b.subi[k], subi);
-        const Mask8 wrap2 = (subr < 0.0f) & ((subi < 0.0f) ^ (prevSubI < 0.0f));
-        const Floats8 oldSign2 = at(b.sign2);
-        const Floats8 sign2 = wrap2 ? -oldSign2 : oldSign2;
-        storeFloats8(&b.sign2[k], sign2);
+        const float half = 0.5f * yr * inv;
+        const float cosHalf = std::sqrt(positive(0.5f + half));
+        const float sinMag = std::sqrt(positive(0.5f - half));
+        const float sinHalf = sinMag * (yi < 0.0f ? -1.0f : 1.0f);
+        const float prevSubI = b.subi[k];
+        const float subr = sign1 * (yr * cosHalf + yi * sinHalf);
+        const float subi = sign1 * (yi * cosHalf - yr * sinHalf);
+        b.subr[k] = subr;
+        b.subi[k] = subi;
+        const bool wrap2 = (subr < 0.0f) & ((subi < 0.0f) != (prevSubI < 0.0f));
+        const float sign2 = b.sign2[k] * (wrap2 ? -1.0f : 1.0f);
+        b.sign2[k] = sign2;
 
         // The halved phasor keeps the band's magnitude (a rotation by half its angle), so |sub| is m up to
         // rounding: its reciprocal serves again in place of another square root and division.
-        const Floats8 half2 = 0.5f * subr * inv;
-        const Floats8 cosHalf2 = sqrt8(positive8(0.5f + half2));
-        const Floats8 sinMag2 = sqrt8(positive8(0.5f - half2));
-        const Floats8 sinHalf2 = subi < 0.0f ? -sinMag2 : sinMag2;
-        const Floats8 down2 = sign2 * (cosHalf2 * subr + sinHalf2 * subi);
+        const float half2 = 0.5f * subr * inv;
+        const float cosHalf2 = std::sqrt(positive(0.5f + half2));
+        const float sinMag2 = std::sqrt(positive(0.5f - half2));
+        const float sinHalf2 = sinMag2 * (subi < 0.0f ? -1.0f : 1.0f);
+        const float down2 = sign2 * (cosHalf2 * subr + sinHalf2 * subi);
 
-        const Floats8 re2 = yr * yr - yi * yi;
-        const Floats8 im2 = 2.0f * yr * yi;
-        const Floats8 up1 = re2 * inv;
-        const Floats8 up2 = (re2 * re2 - im2 * im2) * (inv * inv * inv);
+        const float re2 = yr * yr - yi * yi;
+        const float im2 = 2.0f * yr * yi;
+        const float up1 = re2 * inv;
+        const float up2 = (re2 * re2 - im2 * im2) * (inv * inv * inv);
 
-        const Floats8 subCut8 = loadFloats8(&subCut[k]), twoDownCut8 = loadFloats8(&twoDownCut[k]);
-        const Floats8 d1 = (1.0f - subCut8) * subr;
-        const Floats8 d2 = twoDownCut8 * d1 + (1.0f - twoDownCut8) * down2;
-        const Floats8 h = loadFloats8(&harmonicWeight[k]);
-        const Floats8 ht = h * loadFloats8(&twelveFade[k]);
-        // The four voices' sums: eight running sums of each, one for every eighth band, added up at the end
-        // (in place of one sum in band order, which would put the 80 additions in one chain).
-        if (k == 0)
-            sum0 = d2 * h, sum1 = d1 * h, sum2 = up1 * ht, sum3 = up2 * ht;
-        else
-            sum0 += d2 * h, sum1 += d1 * h, sum2 += up1 * ht, sum3 += up2 * ht;
+        const float d1 = (1.0f - subCut[k]) * subr;
+        const float d2 = twoDownCut[k] * d1 + (1.0f - twoDownCut[k]) * down2;
+        const float h = harmonicWeight[k];
+        const float ht = h * twelveFade[k];
+        part0[k] = d2 * h;
+        part1[k] = d1 * h;
+        part2[k] = up1 * ht;
+        part3[k] = up2 * ht;
     }
     // Silence settles to exact zeros (see kQuiet).
     if (silentIn)
@@ -498,14 +490,31 @@ void PolyBank::step(float v, const VoiceSettings& settings) noexcept
                 && std::abs(b.s2i[k]) < kQuiet)
                 b.s1r[k] = b.s1i[k] = b.s2r[k] = b.s2i[k] = 0.0f;
 
-    // Pairs, then fours, of each voice's eight: the voices in order in each half, then the halves added.
+    // The four sums, each in band order: one running sum of four voices, the parts of eight bands turned into
+    // eight rows of four voices at a time.
+    Float4 sum{};
 #if defined(__AVX__)
-    const __m256 fours = _mm256_hadd_ps(_mm256_hadd_ps(sum0, sum1), _mm256_hadd_ps(sum2, sum3));
-    const Float4 sum = _mm_add_ps(_mm256_castps256_ps128(fours), _mm256_extractf128_ps(fours, 1));
+    for (std::size_t k = 0; k < kBands; k += 8)
+    {
+        const __m256 p0 = _mm256_loadu_ps(&part0[k]), p1 = _mm256_loadu_ps(&part1[k]);
+        const __m256 p2 = _mm256_loadu_ps(&part2[k]), p3 = _mm256_loadu_ps(&part3[k]);
+        const __m256 t0 = _mm256_unpacklo_ps(p0, p1), t1 = _mm256_unpackhi_ps(p0, p1);
+        const __m256 t2 = _mm256_unpacklo_ps(p2, p3), t3 = _mm256_unpackhi_ps(p2, p3);
+        // Each holds one band in its low half and the band four higher in its high half.
+        const __m256 r0 = _mm256_shuffle_ps(t0, t2, 0x44), r1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+        const __m256 r2 = _mm256_shuffle_ps(t1, t3, 0x44), r3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+        sum += _mm256_castps256_ps128(r0);
+        sum += _mm256_castps256_ps128(r1);
+        sum += _mm256_castps256_ps128(r2);
+        sum += _mm256_castps256_ps128(r3);
+        sum += _mm256_extractf128_ps(r0, 1);
+        sum += _mm256_extractf128_ps(r1, 1);
+        sum += _mm256_extractf128_ps(r2, 1);
+        sum += _mm256_extractf128_ps(r3, 1);
+    }
 #else
-    const auto fours = [](Floats8 x) noexcept
-    { return ((x[0] + x[1]) + (x[2] + x[3])) + ((x[4] + x[5]) + (x[6] + x[7])); };
-    const Float4 sum{fours(sum0), fours(sum1), fours(sum2), fours(sum3)};
+    for (std::size_t k = 0; k < kBands; ++k)
+        sum += Float4{part0[k], part1[k], part2[k], part3[k]};
 #endif
     store4(sums, sum);
 
@@ -521,19 +530,11 @@ void PolyBank::step(float v, const VoiceSettings& settings) noexcept
     }
 }
 
-[[gnu::always_inline]] inline float PolyBank::filterInput(float in) noexcept
-{
-    const float v = inputLowpass[1].process(inputLowpass[0].process(in));
-    return std::abs(v) < kQuiet ? 0.0f : v;
-}
-
 Voices PolyBank::process(float in, const VoiceSettings& settings) noexcept
 {
-    return processFiltered(filterInput(in), settings);
-}
-
-[[gnu::always_inline]] inline Voices PolyBank::processFiltered(float v, const VoiceSettings& settings) noexcept
-{
+    float v = inputLowpass[1].process(inputLowpass[0].process(in));
+    if (std::abs(v) < kQuiet)
+        v = 0.0f;
     const bool stepNow = phase == 0;
     if (stepNow)
     {
@@ -586,7 +587,7 @@ void MonoOct::reset() noexcept
     prevIn = dcState = lp1 = lp2 = level = 0.0f;
 }
 
-[[gnu::always_inline]] inline void MonoOct::follow(float x) noexcept
+void MonoOct::follow(float x) noexcept
 {
     const float hp = x - prevIn + 0.999f * dcState;
     prevIn = x;
@@ -636,151 +637,7 @@ void OctaveVoices::prepare(double rate) noexcept
     shape = {};
 }
 
-namespace
-{
-/** Eight floats: the four lanes of two voice sets side by side. */
-using Float8 = tolvane::dsp::Floats8;
-
-Float8 join8(Float4 lo, Float4 hi) noexcept
-{
-    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
-}
-
-Float4 low4(Float8 v) noexcept
-{
-    return __builtin_shufflevector(v, v, 0, 1, 2, 3);
-}
-
-Float4 high4(Float8 v) noexcept
-{
-    return __builtin_shufflevector(v, v, 4, 5, 6, 7);
-}
-
-/** The same lane arithmetic on four lanes or on eight (two sets): abs, max, square root and tanh4's form. */
-template <typename V>
-V absV(V x) noexcept
-{
-    if constexpr (sizeof(V) == sizeof(Float4))
-        return abs4(x);
-    else
-        return reinterpret_cast<V>(reinterpret_cast<Mask8>(x) & 0x7fffffff);
-}
-
-template <typename V>
-V maxV(V a, V b) noexcept
-{
-    return a < b ? b : a;
-}
-
-inline Float4 sqrtV(Float4 x) noexcept
-{
-    return sqrt4(x);
-}
-
-inline Float8 sqrtV(Float8 x) noexcept
-{
-    return sqrt8(x);
-}
-
-template <typename V>
-V tanhV(V x) noexcept
-{
-    if constexpr (sizeof(V) == sizeof(Float4))
-        return tanh4(x);
-    else
-    {
-        using M = Mask8;
-        const V a = absV(x);
-        const V x2 = x * x;
-        const V small = x * (1.0f + x2 * (-1.0f / 3.0f + x2 * (2.0f / 15.0f + x2 * (-17.0f / 315.0f
-                        + x2 * (62.0f / 2835.0f + x2 * (-1382.0f / 155925.0f + x2 * (21844.0f / 6081075.0f)))))));
-        const M isSmall = a < 0.5f;
-#if defined(__AVX__)
-        if (_mm256_movemask_ps(reinterpret_cast<__m256>(isSmall)) == 0xff)
-            return small;
-#else
-        bool allSmall = true;
-        for (std::size_t i = 0; i < 8; ++i)
-            allSmall = allSmall && isSmall[i] != 0;
-        if (allSmall)
-            return small;
-#endif
-        const V e = tolvane::dsp::accurateExp(2.0f * a);
-        const V large = 1.0f - 2.0f / (e + 1.0f);
-        const M sign = reinterpret_cast<M>(x) & static_cast<std::int32_t>(0x80000000u);
-        const V signedLarge = reinterpret_cast<V>((reinterpret_cast<M>(large) & 0x7fffffff) | sign);
-        return isSmall ? small : signedLarge;
-    }
-}
-
-/** The lanes' rows of one voice set, as four-lane vectors. */
-struct OneSet
-{
-    OctaveVoices::Lanes& l;
-    using V = Float4;
-    V get(const OctaveVoices::Lanes::Row OctaveVoices::Lanes::*row) const noexcept { return load4(l.*row); }
-    void put(OctaveVoices::Lanes::Row OctaveVoices::Lanes::*row, V v) const noexcept { store4(l.*row, v); }
-};
-
-/** The lanes' rows of two voice sets, the first set's four lanes then the second's. */
-struct TwoSets
-{
-    OctaveVoices::Lanes& a;
-    OctaveVoices::Lanes& b;
-    using V = Float8;
-    V get(const OctaveVoices::Lanes::Row OctaveVoices::Lanes::*row) const noexcept
-    {
-        return join8(load4(a.*row), load4(b.*row));
-    }
-    void put(OctaveVoices::Lanes::Row OctaveVoices::Lanes::*row, V v) const noexcept
-    {
-        store4(a.*row, low4(v));
-        store4(b.*row, high4(v));
-    }
-};
-
-using Lanes = OctaveVoices::Lanes;
-
-/** Step 8.1 on every lane: the level follower; gives the shapers' amplitude and the square both match powers
-    of a lane take, rounded once (a fused multiply-add would round otherwise). */
-template <typename Io, typename V = typename Io::V>
-void followLanes(const Io& io, V v, float attack, float release, V& amp, V& square) noexcept
-{
-    const V av = absV(v);
-    V level = io.get(&Lanes::level);
-    level += (av - level) * (av > level ? V{} + attack : V{} + release);
-    io.put(&Lanes::level, level);
-    amp = maxV(V{} + 1e-6f, 1.4f * level);
-    square = v * v;
-    asm("" : "+x"(square));
-}
-
-/** Steps 8.3 and 8.4 on every lane: the Vint treatment and the three characters' crossfade. */
-template <typename Io, typename V = typename Io::V>
-V finishLanes(const Io& io, V v, V m, V amp, V square, V drive, V norm, V gateOpen, float matchCoef, V polyWeight,
-              V monoWeight, V vintWeight) noexcept
-{
-    const V sat = amp * tanhV(drive * v / amp) / norm;
-    V powerIn = io.get(&Lanes::vintPowerIn), powerOut = io.get(&Lanes::vintPowerOut), gate = io.get(&Lanes::vintGate);
-    powerIn += (square - powerIn) * matchCoef;
-    powerOut += (sat * sat - powerOut) * matchCoef;
-    gate += (gateOpen - gate) * 0.05f;
-    io.put(&Lanes::vintPowerIn, powerIn);
-    io.put(&Lanes::vintPowerOut, powerOut);
-    io.put(&Lanes::vintGate, gate);
-    const V x = sqrtV((powerIn + 1e-12f) / (powerOut + 1e-12f)) * sat * gate;
-    // The Vint low-pass, each lane with its own design.
-    V z1 = io.get(&Lanes::z1), z2 = io.get(&Lanes::z2);
-    const V vint = io.get(&Lanes::b0) * x + z1;
-    z1 = io.get(&Lanes::b1) * x - io.get(&Lanes::a1) * vint + z2;
-    z2 = io.get(&Lanes::b2) * x - io.get(&Lanes::a2) * vint;
-    io.put(&Lanes::z1, z1);
-    io.put(&Lanes::z2, z2);
-    return v * polyWeight + m * monoWeight + vint * vintWeight;
-}
-} // namespace
-
-[[gnu::always_inline]] inline OctaveVoices::Front OctaveVoices::front(float x, const VoiceSettings& s) noexcept
+Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
 {
     const float cs = s.character;
     // 1. The reference bank keeps width 0; the character bank follows the control in steps of 0.01.
@@ -801,12 +658,9 @@ V finishLanes(const Io& io, V v, V m, V amp, V square, V drive, V norm, V gateOp
     }
 
     // 2, 3. Under Poly with character above 0 the character bank gives the spectrum, the reference bank the level.
-    // Both banks' input low-passes have one design, start from one state (cleared, or the copy above) and see the
-    // same samples: the reference bank's filtered input serves the character bank too.
-    const float filtered = refBank.filterInput(x);
-    const Voices r = refBank.processFiltered(filtered, s);
+    const Voices r = refBank.process(x, s);
     const bool twin = charBankIsTwin && shareTwinBank;
-    const Voices cv = twin ? r : charBank.processFiltered(filtered, s);
+    const Voices cv = twin ? r : charBank.process(x, s);
     std::array<float, 4> p{};
     if (s.engine == 0 && character > 0.0f)
     {
@@ -859,32 +713,35 @@ V finishLanes(const Io& io, V v, V m, V amp, V square, V drive, V norm, V gateOp
     tolvane::dsp::glide(monoWeight, (s.engine == 1 ? 1.0f : 0.0f), weightCoef);
     tolvane::dsp::glide(vintWeight, (s.engine == 2 ? 1.0f : 0.0f), weightCoef);
 
+    // 8. The lanes.
     const float gateOpen = monoOct.level > 0.016f * cs + 0.006f ? 1.0f : 0.0f;
     if (cs != shape.character) // the shapers' drives and norms follow the character alone
     {
         shape.character = cs;
         shape.monoK = 10.0f * std::pow(cs, 1.5f);
         shape.monoNorm = cs > 0.0f ? tolvane::dsp::fastTanh(shape.monoK) : 1.0f;
-        // One product for both drives, rounded on its own (a fused multiply-add would round each sum otherwise).
-        float nine = 9.0f * cs;
-        asm("" : "+x"(nine));
-        shape.downDrive = 3.0f + nine;
-        shape.upDrive = 2.0f + nine;
+        shape.downDrive = 3.0f + 9.0f * cs;
+        shape.upDrive = 2.0f + 9.0f * cs;
         shape.downNorm = tolvane::dsp::fastTanh(shape.downDrive);
         shape.upNorm = tolvane::dsp::fastTanh(shape.upDrive);
-        shape.drive = Float4{shape.downDrive, shape.downDrive, shape.upDrive, shape.upDrive};
-        shape.norm = Float4{shape.downNorm, shape.downNorm, shape.upNorm, shape.upNorm};
     }
-    return {load4(p), gateOpen, pick};
-}
-
-[[gnu::always_inline]] inline void OctaveVoices::monoLanes(const VoiceSettings& s, Float4 v, Float4 amp,
-                                                           Float4 square, Float4& m) noexcept
-{
-    // The Mono treatment of the two down lanes, one lane at a time.
-    const float cs = s.character;
+    const float monoK = shape.monoK, monoNorm = shape.monoNorm;
+    const float downDrive = shape.downDrive, upDrive = shape.upDrive;
+    const float downNorm = shape.downNorm, upNorm = shape.upNorm;
+    // The four lanes run side by side; only the Mono treatment of the two down lanes steps one lane at a time.
     Lanes& l = lanes;
-    m = v;
+    const Float4 v = load4(p);
+    const Float4 av = abs4(v);
+    Float4 level = load4(l.level);
+    level += (av - level) * (av > level ? Float4{} + laneAttack : Float4{} + laneRelease);
+    store4(l.level, level);
+    const Float4 amp = max4(Float4{} + 1e-6f, 1.4f * level);
+
+    // The square both match powers of a lane take, rounded once (a fused multiply-add would round otherwise).
+    Float4 square = v * v;
+    asm("" : "+x"(square));
+
+    Float4 m = v;
     if (s.engine == 1)
     {
         // The two tone low-passes' shares, both exponentials at once.
@@ -900,8 +757,7 @@ V finishLanes(const Io& io, V v, V m, V amp, V square, V drive, V norm, V gateOp
         for (std::size_t i = 0; i < 2; ++i)
         {
             const float vi = v[i], ampi = amp[i];
-            const float shaped =
-                cs > 0.0f ? ampi * tolvane::dsp::fastTanh(shape.monoK * vi / ampi) / shape.monoNorm : vi;
+            const float shaped = cs > 0.0f ? ampi * tolvane::dsp::fastTanh(monoK * vi / ampi) / monoNorm : vi;
             const float a = toneShare[i];
             tolvane::dsp::glide(l.toneLp1[i], shaped, a);
             tolvane::dsp::glide(l.toneLp2[i], l.toneLp1[i], a);
@@ -915,10 +771,28 @@ V finishLanes(const Io& io, V v, V m, V amp, V square, V drive, V norm, V gateOp
     else
         for (std::size_t i = 0; i < 2; ++i)
             l.monoPowerIn[i] = l.monoPowerOut[i] = l.toneLp1[i] = l.toneLp2[i] = 0.0f;
-}
 
-[[gnu::always_inline]] inline Voices OctaveVoices::back(Float4 mixed, bool pick, const VoiceSettings& s) noexcept
-{
+    const Float4 drive{downDrive, downDrive, upDrive, upDrive};
+    const Float4 norm{downNorm, downNorm, upNorm, upNorm};
+    const Float4 sat = amp * tanh4(drive * v / amp) / norm;
+    Float4 powerIn = load4(l.vintPowerIn), powerOut = load4(l.vintPowerOut), gate = load4(l.vintGate);
+    powerIn += (square - powerIn) * laneMatchCoef;
+    powerOut += (sat * sat - powerOut) * laneMatchCoef;
+    gate += (gateOpen - gate) * 0.05f;
+    store4(l.vintPowerIn, powerIn);
+    store4(l.vintPowerOut, powerOut);
+    store4(l.vintGate, gate);
+    const Float4 x4 = sqrt4((powerIn + 1e-12f) / (powerOut + 1e-12f)) * sat * gate;
+    // The Vint low-pass, each lane with its own design.
+    Float4 z1 = load4(l.z1), z2 = load4(l.z2);
+    const Float4 vint = load4(l.b0) * x4 + z1;
+    z1 = load4(l.b1) * x4 - load4(l.a1) * vint + z2;
+    z2 = load4(l.b2) * x4 - load4(l.a2) * vint;
+    store4(l.z1, z1);
+    store4(l.z2, z2);
+
+    Float4 mixed = v * polyWeight + m * monoWeight + vint * vintWeight;
+
     // 9. The attack style.
     float gain;
     if (s.attack == 2 || s.attack == 3)
@@ -958,65 +832,6 @@ V finishLanes(const Io& io, V v, V m, V amp, V square, V drive, V norm, V gateOp
     Voices out;
     store4(out, mixed);
     return out;
-}
-
-Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
-{
-    const Front f = front(x, s);
-    // 8. The four lanes run side by side; only the Mono treatment of the two down lanes steps one lane at a time.
-    const OneSet io{lanes};
-    Float4 amp, square, m;
-    followLanes(io, f.p, laneAttack, laneRelease, amp, square);
-    monoLanes(s, f.p, amp, square, m);
-    const Float4 mixed = finishLanes(io, f.p, m, amp, square, shape.drive, shape.norm, Float4{} + f.gateOpen,
-                                     laneMatchCoef, Float4{} + polyWeight, Float4{} + monoWeight,
-                                     Float4{} + vintWeight);
-    return back(mixed, f.pick, s);
-}
-
-void OctaveVoices::processPair(OctaveVoices& a, float xa, OctaveVoices& b, float xb, const VoiceSettings& s,
-                               Voices& outA, Voices& outB) noexcept
-{
-    // The two sets share nothing: each runs its banks and detectors alone, and their lanes run as one row of eight.
-    const Front fa = a.front(xa, s);
-    const Front fb = b.front(xb, s);
-    const TwoSets io{a.lanes, b.lanes};
-    const Float8 v = join8(fa.p, fb.p);
-    // One set's constants per half (the sets are prepared at one rate, but each keeps its own).
-    const auto halves = [](float x, float y) noexcept { return Float8{x, x, x, x, y, y, y, y}; };
-    Float8 amp, square;
-    if (a.laneAttack == b.laneAttack && a.laneRelease == b.laneRelease)
-        followLanes(io, v, a.laneAttack, a.laneRelease, amp, square);
-    else
-    {
-        Float4 ampA, ampB, squareA, squareB;
-        followLanes(OneSet{a.lanes}, fa.p, a.laneAttack, a.laneRelease, ampA, squareA);
-        followLanes(OneSet{b.lanes}, fb.p, b.laneAttack, b.laneRelease, ampB, squareB);
-        amp = join8(ampA, ampB);
-        square = join8(squareA, squareB);
-    }
-    Float4 mA, mB;
-    a.monoLanes(s, fa.p, low4(amp), low4(square), mA);
-    b.monoLanes(s, fb.p, high4(amp), high4(square), mB);
-    const Float8 drive = join8(a.shape.drive, b.shape.drive);
-    const Float8 norm = join8(a.shape.norm, b.shape.norm);
-    Float8 mixed;
-    if (a.laneMatchCoef == b.laneMatchCoef)
-        mixed = finishLanes(io, v, join8(mA, mB), amp, square, drive, norm, halves(fa.gateOpen, fb.gateOpen),
-                            a.laneMatchCoef, halves(a.polyWeight, b.polyWeight), halves(a.monoWeight, b.monoWeight),
-                            halves(a.vintWeight, b.vintWeight));
-    else
-    {
-        const Float4 mixedA = finishLanes(OneSet{a.lanes}, fa.p, mA, low4(amp), low4(square), low4(drive),
-                                          low4(norm), Float4{} + fa.gateOpen, a.laneMatchCoef, Float4{} + a.polyWeight,
-                                          Float4{} + a.monoWeight, Float4{} + a.vintWeight);
-        const Float4 mixedB = finishLanes(OneSet{b.lanes}, fb.p, mB, high4(amp), high4(square), high4(drive),
-                                          high4(norm), Float4{} + fb.gateOpen, b.laneMatchCoef,
-                                          Float4{} + b.polyWeight, Float4{} + b.monoWeight, Float4{} + b.vintWeight);
-        mixed = join8(mixedA, mixedB);
-    }
-    outA = a.back(low4(mixed), fa.pick, s);
-    outB = b.back(high4(mixed), fb.pick, s);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1211,6 +1026,7 @@ float MerliskEngine::sample(float x, float& right) noexcept
     tolvane::dsp::glide(secondOnS, (params.secondOn ? 1.0f : 0.0f), switchCoef);
     tolvane::dsp::glide(spreadS, params.spreadTarget, switchCoef);
 
+    const Voices a = mainVoices.process(x, params.settings);
     history[static_cast<std::size_t>(writeIndex & (kHistory - 1))] = x;
 
     // The second player's own pick detector.
@@ -1277,10 +1093,7 @@ float MerliskEngine::sample(float x, float& right) noexcept
     const float vibDelay = 0.0015f * vibRate + swing * vibRate / (twoPi * vibHz);
     const float q = catmullRom(vibBuffer, static_cast<double>(vibIndex) - vibDelay);
     ++vibIndex;
-    // The main voices take the input, the second player's the line's read: the two sets share nothing, so they
-    // run together.
-    Voices a, b;
-    OctaveVoices::processPair(mainVoices, x, secondVoices, q, params.settings, a, b);
+    const Voices b = secondVoices.process(q, params.settings);
 
     float m0 = twoDownS * a[0] + oneDownS * a[1] + oneUpS * a[2] + twoUpS * a[3];
     m0 = mainTone[1].process(mainTone[0].process(m0));

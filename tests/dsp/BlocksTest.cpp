@@ -313,6 +313,7 @@ TEST(Exp, AccurateExpStaysWithinAboutAnUlpInEveryLane)
     nan[3] = std::numeric_limits<float>::quiet_NaN();
     EXPECT_TRUE(std::isnan(accurateExp(nan)[3]));
     EXPECT_EQ(accurateExp(nan)[0], 1.0f);
+    EXPECT_TRUE(std::isnan(accurateExp(std::numeric_limits<float>::quiet_NaN())));
 }
 
 TEST(Phasor, TriangleIsTheArcSineOfTheSine)
