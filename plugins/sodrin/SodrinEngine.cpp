@@ -700,8 +700,8 @@ void SodrinEngine::osChain4(
         out[k] = y[k];
 }
 
-[[gnu::always_inline]] inline SodrinEngine::Front
-SodrinEngine::front(State& s, float x, float inGain, float biasScale) noexcept
+[[gnu::always_inline]] inline float
+SodrinEngine::frontEnd(State& s, float x, float inGain, float biasScale, float& bias) noexcept
 {
     // Input conditioning and the weight network.
     const float u = x * 5.0f * pad;
@@ -722,14 +722,18 @@ SodrinEngine::front(State& s, float x, float inGain, float biasScale) noexcept
     tolvane::dsp::glide(s.noise1, r, noiseCoeff);
     tolvane::dsp::glide(s.noise2, s.noise1, noiseCoeff);
     s.drift = s.drift - 0.0006f * s.drift + driftGain * s.noise2;
-    const float bias = (0.15f * s.drift + 0.03f) * biasAmount * biasScale;
+    bias = (0.15f * s.drift + 0.03f) * biasAmount * biasScale;
 
     const float g = 1.0f / (1.0f + s.envSlow * sagDepth);
-    const float w = g * inGain * s.driveShelf.process(v);
+    return g * inGain * s.driveShelf.process(v);
+}
 
+[[gnu::always_inline]] inline SodrinEngine::Front
+SodrinEngine::front(State& s, float x, float inGain, float biasScale) noexcept
+{
     // Up to four times the rate for the core.
     Front f;
-    f.bias = bias;
+    const float w = frontEnd(s, x, inGain, biasScale, f.bias);
     s.oversampling.up(w, f.core.data());
     return f;
 }
@@ -746,7 +750,11 @@ float SodrinEngine::down(State& s, const float* core) const noexcept
     if (cabOn)
         for (Biquad& bq : s.cabinet)
             y = bq.process(y);
+    return afterFilters(s, x, y, env);
+}
 
+[[gnu::always_inline]] inline float SodrinEngine::afterFilters(State& s, float x, float y, float env) noexcept
+{
     // DC blocker.
     float o = tolvane::dsp::dcBlock(0.9995f, s.dcOut, s.dcPrevIn, y);
 
@@ -796,12 +804,58 @@ float SodrinEngine::back(State& s, float x, const float* core, bool cabOn) noexc
     return result;
 }
 
+namespace
+{
+/** One filter over m samples in place, its coefficients and states kept in registers for the pass. */
+void filterPass(Biquad& bq, float* y, int m) noexcept
+{
+    const Biquad f = bq;
+    float s1 = bq.z1, s2 = bq.z2;
+    for (int i = 0; i < m; ++i)
+        y[i] = f.processWith(y[i], s1, s2);
+    bq.z1 = s1, bq.z2 = s2;
+}
+
+/** `filterPass` on two chains' filters at once: their recurrences are independent and overlap. */
+void filterPassPair(Biquad& l, Biquad& r, float* yl, float* yr, int m) noexcept
+{
+    const Biquad fl = l, fr = r;
+    float l1 = l.z1, l2 = l.z2, r1 = r.z1, r2 = r.z2;
+    for (int i = 0; i < m; ++i)
+    {
+        yl[i] = fl.processWith(yl[i], l1, l2);
+        yr[i] = fr.processWith(yr[i], r1, r2);
+    }
+    l.z1 = l1, l.z2 = l2, r.z1 = r1, r.z2 = r2;
+}
+} // namespace
+
+void SodrinEngine::filterPair(Stretch& st, int m, bool cabOn) noexcept
+{
+    for (std::size_t b = 0; b < left.tone.size(); ++b)
+        filterPassPair(left.tone[b], right.tone[b], st.y[0], st.y[1], m);
+    if (cabOn)
+        for (std::size_t b = 0; b < left.cabinet.size(); ++b)
+            filterPassPair(left.cabinet[b], right.cabinet[b], st.y[0], st.y[1], m);
+}
+
 void SodrinEngine::finishChain(
+    State& s, Stretch& st, int c, float* out, int m, const Player& player, bool cabOn) noexcept
+{
+    for (Biquad& bq : s.tone)
+        filterPass(bq, st.y[c], m);
+    if (cabOn)
+        for (Biquad& bq : s.cabinet)
+            filterPass(bq, st.y[c], m);
+    gateAndMix(s, st, c, out, m, player, cabOn);
+}
+
+void SodrinEngine::gateAndMix(
     State& s, const Stretch& st, int c, float* out, int m, const Player& player, bool cabOn) noexcept
 {
     for (int i = 0; i < m; ++i)
     {
-        const float result = tail(s, st.x[c][i], st.y[c][i], st.env[c][i], cabOn);
+        const float result = afterFilters(s, st.x[c][i], st.y[c][i], st.env[c][i]);
         if (!isNonFinite(result))
         {
             out[i] = result;
@@ -829,10 +883,8 @@ float SodrinEngine::ampSample(State& s, float x, float inGain, float biasScale, 
 
 void SodrinEngine::frontInto(State& s, float x, const Player& player, Stretch& st, int c, int i) noexcept
 {
-    const Front f = front(s, x, player.inGain, player.biasScale);
     st.x[c][i] = x;
-    std::memcpy(&st.up[i][4 * c], f.core.data(), sizeof f.core);
-    st.bias[c][i] = f.bias;
+    st.w[c][i] = frontEnd(s, x, player.inGain, player.biasScale, st.bias[c][i]);
     st.env[c][i] = std::max(s.envFast, s.envSlow);
     st.noise[c][i] = s.noiseState;
 }
@@ -840,7 +892,12 @@ void SodrinEngine::frontInto(State& s, float x, const Player& player, Stretch& s
 void SodrinEngine::corePairFirst(Stretch& st, int i) noexcept
 {
     FloatLanes<2> x;
-    std::memcpy(&x, st.up[i], sizeof x);
+#if defined(__AVX__)
+    x = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(st.up[0] + 4 * i)), _mm_loadu_ps(st.up[1] + 4 * i), 1);
+#else
+    for (int k = 0; k < 4; ++k)
+        x[k] = st.up[0][4 * i + k], x[4 + k] = st.up[1][4 * i + k];
+#endif
     FloatLanes<2> bias;
 #if defined(__AVX__)
     bias = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_set1_ps(st.bias[0][i])), _mm_set1_ps(st.bias[1][i]), 1);
@@ -851,34 +908,32 @@ void SodrinEngine::corePairFirst(Stretch& st, int i) noexcept
     const FloatLanes<2> gain{stageGainL, stageGainL, stageGainL, stageGainL,
                              stageGainR, stageGainR, stageGainR, stageGainR};
     const FloatLanes<2> h1 = coreStartLanes<2>(*this, {&left, &right}, x, bias, gain);
-    std::memcpy(st.up[i], &h1, sizeof h1);
+    std::memcpy(st.core[i], &h1, sizeof h1);
 }
 
 void SodrinEngine::corePairCoupling(Stretch& st, int i) noexcept
 {
     FloatLanes<2> h1;
-    std::memcpy(&h1, st.up[i], sizeof h1);
+    std::memcpy(&h1, st.core[i], sizeof h1);
     const FloatLanes<2> w = coreCouplingLanes<2>({&left, &right}, h1);
-    std::memcpy(st.up[i], &w, sizeof w);
+    std::memcpy(st.core[i], &w, sizeof w);
 }
 
 void SodrinEngine::corePairMiddle(Stretch& st, int i) noexcept
 {
     FloatLanes<2> w;
-    std::memcpy(&w, st.up[i], sizeof w);
+    std::memcpy(&w, st.core[i], sizeof w);
     const FloatLanes<2> h3 = coreMiddleLanes<2>(*this, {&left, &right}, w);
-    std::memcpy(st.up[i], &h3, sizeof h3);
+    std::memcpy(st.core[i], &h3, sizeof h3);
 }
 
 void SodrinEngine::corePairSecond(Stretch& st, int i) noexcept
 {
     FloatLanes<2> h3;
-    std::memcpy(&h3, st.up[i], sizeof h3);
+    std::memcpy(&h3, st.core[i], sizeof h3);
     const FloatLanes<2> y = coreLastLanes<2>({&left, &right}, h3);
-    const float coreL[4]{y[0], y[1], y[2], y[3]};
-    const float coreR[4]{y[4], y[5], y[6], y[7]};
-    st.y[0][i] = down(left, coreL);
-    st.y[1][i] = down(right, coreR);
+    std::memcpy(st.up[0] + 4 * i, &y, 4 * sizeof(float));
+    std::memcpy(st.up[1] + 4 * i, reinterpret_cast<const float*>(&y) + 4, 4 * sizeof(float));
 }
 
 void SodrinEngine::corePairs(Stretch& st, int m) noexcept
@@ -895,10 +950,24 @@ void SodrinEngine::corePairs(Stretch& st, int m) noexcept
 
 void SodrinEngine::coreOne(State& s, float stageGain, Stretch& st, int i) noexcept
 {
-    const float* u = st.up[i];
-    float core[4];
-    osChain4(s, {u[0], u[1], u[2], u[3]}, st.bias[0][i], stageGain, core);
-    st.y[0][i] = down(s, core);
+    float* u = st.up[0] + 4 * i;
+    osChain4(s, {u[0], u[1], u[2], u[3]}, st.bias[0][i], stageGain, u);
+}
+
+void SodrinEngine::upStretch(Stretch& st, int chains, int m) noexcept
+{
+    for (int c = 0; c < chains; ++c)
+        (c == 0 ? left : right).oversampling.up(st.w[c], st.up[c], m);
+}
+
+void SodrinEngine::downStretch(Stretch& st, int chains, int m) noexcept
+{
+    for (int c = 0; c < chains; ++c)
+    {
+        (c == 0 ? left : right).oversampling.down(st.up[c], st.y[c], m);
+        for (int i = 0; i < m; ++i)
+            st.y[c][i] *= outputGain;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -945,8 +1014,10 @@ void SodrinEngine::renderDetuneOrAdt(const float* inL, float* outL, float* outR,
         Stretch st;
         for (int i = 0; i < m; ++i)
             frontInto(left, inL[start + i], player, st, 0, i);
+        upStretch(st, 1, m);
         for (int i = 0; i < m; ++i)
             coreOne(left, stageGainL, st, i);
+        downStretch(st, 1, m);
         float amp[kStretch];
         finishChain(left, st, 0, amp, m, player, cabOn);
         for (int j = 0; j < m; ++j)
@@ -1006,9 +1077,12 @@ void SodrinEngine::renderSplit(const float* inL, const float* inR, float* outL, 
                 frontInto(left, inL[start + i], leftPlayer, st, 0, i);
                 frontInto(right, inR[start + i], rightPlayer, st, 1, i);
             }
+            upStretch(st, 2, m);
             corePairs(st, m);
-            finishChain(left, st, 0, outL + start, m, leftPlayer, cabOn);
-            finishChain(right, st, 1, outR + start, m, rightPlayer, cabOn);
+            downStretch(st, 2, m);
+            filterPair(st, m, cabOn);
+            gateAndMix(left, st, 0, outL + start, m, leftPlayer, cabOn);
+            gateAndMix(right, st, 1, outR + start, m, rightPlayer, cabOn);
         }
         return;
     }
@@ -1046,9 +1120,12 @@ void SodrinEngine::renderSplit(const float* inL, const float* inR, float* outL, 
             frontInto(left, inL[start + j], leftPlayer, st, 0, j);
             frontInto(right, x, rightPlayer, st, 1, j);
         }
+        upStretch(st, 2, m);
         corePairs(st, m);
-        finishChain(left, st, 0, outL + start, m, leftPlayer, cabOn);
-        finishChain(right, st, 1, outR + start, m, rightPlayer, cabOn);
+        downStretch(st, 2, m);
+        filterPair(st, m, cabOn);
+        gateAndMix(left, st, 0, outL + start, m, leftPlayer, cabOn);
+        gateAndMix(right, st, 1, outR + start, m, rightPlayer, cabOn);
     }
 }
 
