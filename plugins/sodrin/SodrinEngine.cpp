@@ -816,27 +816,70 @@ void filterPass(Biquad& bq, float* y, int m) noexcept
     bq.z1 = s1, bq.z2 = s2;
 }
 
-/** `filterPass` on two chains' filters at once: their recurrences are independent and overlap. */
-void filterPassPair(Biquad& l, Biquad& r, float* yl, float* yr, int m) noexcept
+/** Up to four filters of a cascade for two chains at once in one vector: lane 2k + c runs filter k of chain c,
+    each filter a sample behind the one before it, so every step moves eight independent recurrences by one
+    sample. Each lane does the arithmetic of `Biquad::processWith` in the same order. */
+void cascadePair(Biquad* const* l, Biquad* const* r, int count, float* yl, float* yr, int m) noexcept
 {
-    const Biquad fl = l, fr = r;
-    float l1 = l.z1, l2 = l.z2, r1 = r.z1, r2 = r.z2;
-    for (int i = 0; i < m; ++i)
+    using V = FloatLanes<2>;
+    using I = IntLanes<2>;
+    V b0, b1, b2, a1, a2, z1, z2;
+    for (int k = 0; k < 4; ++k)
+        for (int c = 0; c < 2; ++c)
+        {
+            const int lane = 2 * k + c;
+            const Biquad idle;
+            const Biquad& f = k < count ? *(c == 0 ? l : r)[k] : idle;
+            b0[lane] = f.b0, b1[lane] = f.b1, b2[lane] = f.b2, a1[lane] = f.a1, a2[lane] = f.a2;
+            z1[lane] = f.z1, z2[lane] = f.z2;
+        }
+    const I stage{0, 0, 1, 1, 2, 2, 3, 3};
+    const int last = count - 1;
+    V y{};
+    for (int t = 0; t < m + last; ++t)
     {
-        yl[i] = fl.processWith(yl[i], l1, l2);
-        yr[i] = fr.processWith(yr[i], r1, r2);
+        const float nl = t < m ? yl[t] : 0.0f, nr = t < m ? yr[t] : 0.0f;
+        const V x = __builtin_shufflevector(y, V{nl, nr}, 8, 9, 0, 1, 2, 3, 4, 5);
+        const V out = b0 * x + z1;
+        const V n1 = b1 * x - a1 * out + z2;
+        const V n2 = b2 * x - a2 * out;
+        if (t >= last && t < m)
+        {
+            z1 = n1, z2 = n2;
+        }
+        else
+        {
+            const I at = t - stage;
+            const I valid = (at >= 0) & (at < m);
+            z1 = valid ? n1 : z1;
+            z2 = valid ? n2 : z2;
+        }
+        y = out;
+        if (t >= last)
+        {
+            yl[t - last] = out[2 * last];
+            yr[t - last] = out[2 * last + 1];
+        }
     }
-    l.z1 = l1, l.z2 = l2, r.z1 = r1, r.z2 = r2;
+    for (int k = 0; k < count; ++k)
+    {
+        l[k]->z1 = z1[2 * k], l[k]->z2 = z2[2 * k];
+        r[k]->z1 = z1[2 * k + 1], r[k]->z2 = z2[2 * k + 1];
+    }
 }
 } // namespace
 
 void SodrinEngine::filterPair(Stretch& st, int m, bool cabOn) noexcept
 {
-    for (std::size_t b = 0; b < left.tone.size(); ++b)
-        filterPassPair(left.tone[b], right.tone[b], st.y[0], st.y[1], m);
+    std::array<Biquad*, 10> l, r;
+    int count = 0;
+    for (std::size_t b = 0; b < left.tone.size(); ++b, ++count)
+        l[static_cast<std::size_t>(count)] = &left.tone[b], r[static_cast<std::size_t>(count)] = &right.tone[b];
     if (cabOn)
-        for (std::size_t b = 0; b < left.cabinet.size(); ++b)
-            filterPassPair(left.cabinet[b], right.cabinet[b], st.y[0], st.y[1], m);
+        for (std::size_t b = 0; b < left.cabinet.size(); ++b, ++count)
+            l[static_cast<std::size_t>(count)] = &left.cabinet[b], r[static_cast<std::size_t>(count)] = &right.cabinet[b];
+    for (int done = 0; done < count; done += 4)
+        cascadePair(l.data() + done, r.data() + done, std::min(4, count - done), st.y[0], st.y[1], m);
 }
 
 void SodrinEngine::finishChain(
