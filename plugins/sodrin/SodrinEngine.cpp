@@ -753,26 +753,68 @@ float SodrinEngine::down(State& s, const float* core) const noexcept
     return afterFilters(s, x, y, env);
 }
 
-[[gnu::always_inline]] inline float SodrinEngine::afterFilters(State& s, float x, float y, float env) noexcept
+namespace
+{
+/** What the part after the filters reads of the engine, copied out once per stretch: kept in locals, none of it
+    is reloaded after each store into the dry ring. */
+struct GateSettings
+{
+    std::int32_t gate;
+    float peakDecay, thrScale, minThr, maxThr, exponent, closeCoeff, openCoeff, mix;
+    std::int32_t holdLength;
+
+    explicit GateSettings(const SodrinEngine& e) noexcept
+        : gate(e.params.gate), peakDecay(e.peakDecay), thrScale(e.gateThrScale), minThr(e.gateMinThr),
+          maxThr(e.gateMaxThr), exponent(e.gateExponent), closeCoeff(e.gateCloseCoeff), openCoeff(e.gateOpenCoeff),
+          mix(e.params.mix), holdLength(e.gateHoldLength)
+    {
+    }
+};
+
+/** A chain's running state of the part after the filters, as a copy for a stretch or the chain's own (`State`
+    has the same members). */
+struct GateRunning
+{
+    float dcOut, dcPrevIn, gatePeak, gateGain;
+    bool gateOpen;
+    std::int32_t gateHold, dryPos;
+
+    explicit GateRunning(const SodrinEngine::State& s) noexcept
+        : dcOut(s.dcOut), dcPrevIn(s.dcPrevIn), gatePeak(s.gatePeak), gateGain(s.gateGain), gateOpen(s.gateOpen),
+          gateHold(s.gateHold), dryPos(s.dryPos)
+    {
+    }
+    void storeInto(SodrinEngine::State& s) const noexcept
+    {
+        s.dcOut = dcOut, s.dcPrevIn = dcPrevIn, s.gatePeak = gatePeak, s.gateGain = gateGain, s.gateOpen = gateOpen;
+        s.gateHold = gateHold, s.dryPos = dryPos;
+    }
+};
+
+/** DC blocker, gate and mix on the filters' output y, with the input x and the envelope env. */
+template <typename Running>
+[[gnu::always_inline]] inline float
+afterFiltersOn(const GateSettings& k, Running& s, tolvane::dsp::PowerOfTwoLine<32>& dryRing, float x, float y,
+               float env) noexcept
 {
     // DC blocker.
     float o = tolvane::dsp::dcBlock(0.9995f, s.dcOut, s.dcPrevIn, y);
 
     // Noise gate.
-    if (params.gate == 0)
+    if (k.gate == 0)
         s.gateGain = 1.0f;
     else
     {
-        s.gatePeak = env > s.gatePeak ? env : s.gatePeak * peakDecay;
-        const float thr = std::clamp(s.gatePeak * gateThrScale, gateMinThr, gateMaxThr);
+        s.gatePeak = env > s.gatePeak ? env : s.gatePeak * k.peakDecay;
+        const float thr = std::clamp(s.gatePeak * k.thrScale, k.minThr, k.maxThr);
         const float kk = s.gateOpen ? 0.7071f : 1.4142f;
         const float tk = thr * kk;
         const float ratio = env * env / (tk * tk + env * env + 1e-12f);
-        float target = gateExponent == 2.0f ? ratio * ratio : std::pow(ratio, gateExponent); // pow is costly
+        float target = k.exponent == 2.0f ? ratio * ratio : std::pow(ratio, k.exponent); // pow is costly
         if (target > 0.5f)
         {
             s.gateOpen = true;
-            s.gateHold = gateHoldLength;
+            s.gateHold = k.holdLength;
         }
         else if (s.gateHold > 0)
         {
@@ -781,15 +823,21 @@ float SodrinEngine::down(State& s, const float* core) const noexcept
         }
         else if (target < 0.25f)
             s.gateOpen = false;
-        s.gateGain = target + (s.gateGain - target) * (target <= s.gateGain ? gateCloseCoeff : gateOpenCoeff);
+        s.gateGain = target + (s.gateGain - target) * (target <= s.gateGain ? k.closeCoeff : k.openCoeff);
         o *= s.gateGain;
     }
 
     // Dry/wet mix against the input of 23 samples earlier (the core's latency).
-    s.dryRing[s.dryPos] = x;
-    const float dry = s.dryRing[s.dryPos + 32 - kDryDelay];
-    s.dryPos = static_cast<std::int32_t>(s.dryRing.wrap(s.dryPos + 1));
-    return dry + (o - dry) * params.mix;
+    dryRing[s.dryPos] = x;
+    const float dry = dryRing[s.dryPos + 32 - SodrinEngine::kDryDelay];
+    s.dryPos = static_cast<std::int32_t>(dryRing.wrap(s.dryPos + 1));
+    return dry + (o - dry) * k.mix;
+}
+} // namespace
+
+[[gnu::always_inline]] inline float SodrinEngine::afterFilters(State& s, float x, float y, float env) noexcept
+{
+    return afterFiltersOn(GateSettings(*this), s, s.dryRing, x, y, env);
 }
 
 float SodrinEngine::back(State& s, float x, const float* core, bool cabOn) noexcept
@@ -896,9 +944,11 @@ void SodrinEngine::finishChain(
 void SodrinEngine::gateAndMix(
     State& s, const Stretch& st, int c, float* out, int m, const Player& player, bool cabOn) noexcept
 {
+    const GateSettings settings(*this);
+    GateRunning running(s);
     for (int i = 0; i < m; ++i)
     {
-        const float result = afterFilters(s, st.x[c][i], st.y[c][i], st.env[c][i]);
+        const float result = afterFiltersOn(settings, running, s.dryRing, st.x[c][i], st.y[c][i], st.env[c][i]);
         if (!isNonFinite(result))
         {
             out[i] = result;
@@ -914,6 +964,7 @@ void SodrinEngine::gateAndMix(
             out[k] = ampSample(s, st.x[c][k], player.inGain, player.biasScale, player.stageGain, cabOn);
         return;
     }
+    running.storeInto(s);
 }
 
 float SodrinEngine::ampSample(State& s, float x, float inGain, float biasScale, float stageGain, bool cabOn) noexcept
