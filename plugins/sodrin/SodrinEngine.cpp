@@ -248,19 +248,28 @@ clipLanes(FloatLanes<C> u, const Chains<C>& s, float SodrinEngine::State::*memor
     FloatLanes<C> y = apart ? mean : (mean < -top ? -top : (mean > top ? top : mean));
     const IntLanes<C> quotientLanes = apart & ~inside;
     if (anyLane<C>(quotientLanes))
-        for (int c = 0; c < C; ++c)
+    {
+        if constexpr (C == 1)
         {
-            using F4 = Lanes<1>::Float;
-            using I4 = Lanes<1>::Int;
-            const F4 q = clipQuotient(
-                F4{u[4 * c], u[4 * c + 1], u[4 * c + 2], u[4 * c + 3]},
-                F4{prev[4 * c], prev[4 * c + 1], prev[4 * c + 2], prev[4 * c + 3]},
-                I4{quotientLanes[4 * c], quotientLanes[4 * c + 1], quotientLanes[4 * c + 2], quotientLanes[4 * c + 3]},
-                level);
+            const Lanes<1>::Float q = clipQuotient(u, prev, quotientLanes, level);
             for (int k = 0; k < 4; ++k)
-                if (quotientLanes[4 * c + k] != 0)
-                    y[4 * c + k] = q[k];
+                if (quotientLanes[k] != 0)
+                    y[k] = q[k];
         }
+        else
+        {
+            // Each chain's four lanes as one vector of doubles; the quotients then replace whole lanes at once.
+            const Lanes<1>::Float low = clipQuotient(__builtin_shufflevector(u, u, 0, 1, 2, 3),
+                                                     __builtin_shufflevector(prev, prev, 0, 1, 2, 3),
+                                                     __builtin_shufflevector(quotientLanes, quotientLanes, 0, 1, 2, 3),
+                                                     level);
+            const Lanes<1>::Float high = clipQuotient(__builtin_shufflevector(u, u, 4, 5, 6, 7),
+                                                      __builtin_shufflevector(prev, prev, 4, 5, 6, 7),
+                                                      __builtin_shufflevector(quotientLanes, quotientLanes, 4, 5, 6, 7),
+                                                      level);
+            y = quotientLanes ? __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7) : y;
+        }
+    }
     return y;
 }
 
