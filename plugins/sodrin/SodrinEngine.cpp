@@ -863,41 +863,38 @@ float SodrinEngine::back(State& s, float x, const float* core, bool cabOn) noexc
 
 namespace
 {
-/** One filter over m samples in place, its coefficients and states kept in registers for the pass. */
-void filterPass(Biquad& bq, float* y, int m) noexcept
-{
-    const Biquad f = bq;
-    float s1 = bq.z1, s2 = bq.z2;
-    for (int i = 0; i < m; ++i)
-        y[i] = f.processWith(y[i], s1, s2);
-    bq.z1 = s1, bq.z2 = s2;
-}
-
-/** Up to four filters of a cascade for two chains at once in one vector: lane 2k + c runs filter k of chain c,
-    each filter a sample behind the one before it, so every step moves eight independent recurrences by one
-    sample. Each lane does the arithmetic of `Biquad::processWith` in the same order. */
-void cascadePair(Biquad* const* l, Biquad* const* r, int count, float* yl, float* yr, int m) noexcept
+/** Filters of a cascade side by side in one vector of eight lanes, for C chains (1 or 2): lane C·k + c runs
+    filter k of chain c, each filter a sample behind the one before it, so every step moves eight independent
+    recurrences by one sample. `f[c]` are chain c's `count` filters (at most 8 / C), `y[c]` its samples, in place.
+    Each lane does the arithmetic of `Biquad::processWith` in the same order. */
+template <int C>
+void cascade(Biquad* const* const* f, int count, float* const* y, int m) noexcept
 {
     using V = FloatLanes<2>;
     using I = IntLanes<2>;
+    constexpr int kStages = 8 / C;
     V b0, b1, b2, a1, a2, z1, z2;
-    for (int k = 0; k < 4; ++k)
-        for (int c = 0; c < 2; ++c)
+    I stage;
+    const Biquad idle;
+    for (int k = 0; k < kStages; ++k)
+        for (int c = 0; c < C; ++c)
         {
-            const int lane = 2 * k + c;
-            const Biquad idle;
-            const Biquad& f = k < count ? *(c == 0 ? l : r)[k] : idle;
-            b0[lane] = f.b0, b1[lane] = f.b1, b2[lane] = f.b2, a1[lane] = f.a1, a2[lane] = f.a2;
-            z1[lane] = f.z1, z2[lane] = f.z2;
+            const int lane = C * k + c;
+            const Biquad& q = k < count ? *f[c][k] : idle;
+            b0[lane] = q.b0, b1[lane] = q.b1, b2[lane] = q.b2, a1[lane] = q.a1, a2[lane] = q.a2;
+            z1[lane] = q.z1, z2[lane] = q.z2;
+            stage[lane] = k;
         }
-    const I stage{0, 0, 1, 1, 2, 2, 3, 3};
     const int last = count - 1;
-    V y{};
+    V out{};
     for (int t = 0; t < m + last; ++t)
     {
-        const float nl = t < m ? yl[t] : 0.0f, nr = t < m ? yr[t] : 0.0f;
-        const V x = __builtin_shufflevector(y, V{nl, nr}, 8, 9, 0, 1, 2, 3, 4, 5);
-        const V out = b0 * x + z1;
+        V x;
+        if constexpr (C == 1)
+            x = __builtin_shufflevector(out, V{t < m ? y[0][t] : 0.0f}, 8, 0, 1, 2, 3, 4, 5, 6);
+        else
+            x = __builtin_shufflevector(out, V{t < m ? y[0][t] : 0.0f, t < m ? y[1][t] : 0.0f}, 8, 9, 0, 1, 2, 3, 4, 5);
+        out = b0 * x + z1;
         const V n1 = b1 * x - a1 * out + z2;
         const V n2 = b2 * x - a2 * out;
         if (t >= last && t < m)
@@ -906,47 +903,62 @@ void cascadePair(Biquad* const* l, Biquad* const* r, int count, float* yl, float
         }
         else
         {
+            // Filling or draining: only the lanes holding a sample of the stretch step their states.
             const I at = t - stage;
             const I valid = (at >= 0) & (at < m);
             z1 = valid ? n1 : z1;
             z2 = valid ? n2 : z2;
         }
-        y = out;
         if (t >= last)
-        {
-            yl[t - last] = out[2 * last];
-            yr[t - last] = out[2 * last + 1];
-        }
+            for (int c = 0; c < C; ++c)
+                y[c][t - last] = out[C * last + c];
     }
     for (int k = 0; k < count; ++k)
+        for (int c = 0; c < C; ++c)
+            f[c][k]->z1 = z1[C * k + c], f[c][k]->z2 = z2[C * k + c];
+}
+
+/** Chain s's tone filters, then its cabinet's when they are on, into `list`; returns how many. */
+int filtersOf(SodrinEngine::State& s, bool cabOn, std::array<Biquad*, 10>& list) noexcept
+{
+    std::size_t count = 0;
+    for (Biquad& bq : s.tone)
+        list[count++] = &bq;
+    if (cabOn)
+        for (Biquad& bq : s.cabinet)
+            list[count++] = &bq;
+    return static_cast<int>(count);
+}
+
+/** The whole cascade of C chains over m samples, in vectors of 8 / C filters. */
+template <int C>
+void filterChains(const std::array<SodrinEngine::State*, C>& s, bool cabOn, float* const* y, int m) noexcept
+{
+    std::array<std::array<Biquad*, 10>, C> lists;
+    int count = 0;
+    for (int c = 0; c < C; ++c)
+        count = filtersOf(*s[static_cast<std::size_t>(c)], cabOn, lists[static_cast<std::size_t>(c)]);
+    for (int done = 0; done < count; done += 8 / C)
     {
-        l[k]->z1 = z1[2 * k], l[k]->z2 = z2[2 * k];
-        r[k]->z1 = z1[2 * k + 1], r[k]->z2 = z2[2 * k + 1];
+        Biquad* const* f[C];
+        for (int c = 0; c < C; ++c)
+            f[c] = lists[static_cast<std::size_t>(c)].data() + done;
+        cascade<C>(f, std::min(8 / C, count - done), y, m);
     }
 }
 } // namespace
 
 void SodrinEngine::filterPair(Stretch& st, int m, bool cabOn) noexcept
 {
-    std::array<Biquad*, 10> l, r;
-    int count = 0;
-    for (std::size_t b = 0; b < left.tone.size(); ++b, ++count)
-        l[static_cast<std::size_t>(count)] = &left.tone[b], r[static_cast<std::size_t>(count)] = &right.tone[b];
-    if (cabOn)
-        for (std::size_t b = 0; b < left.cabinet.size(); ++b, ++count)
-            l[static_cast<std::size_t>(count)] = &left.cabinet[b], r[static_cast<std::size_t>(count)] = &right.cabinet[b];
-    for (int done = 0; done < count; done += 4)
-        cascadePair(l.data() + done, r.data() + done, std::min(4, count - done), st.y[0], st.y[1], m);
+    float* const y[2]{st.y[0], st.y[1]};
+    filterChains<2>({&left, &right}, cabOn, y, m);
 }
 
 void SodrinEngine::finishChain(
     State& s, Stretch& st, int c, float* out, int m, const Player& player, bool cabOn) noexcept
 {
-    for (Biquad& bq : s.tone)
-        filterPass(bq, st.y[c], m);
-    if (cabOn)
-        for (Biquad& bq : s.cabinet)
-            filterPass(bq, st.y[c], m);
+    float* const y[1]{st.y[c]};
+    filterChains<1>({&s}, cabOn, y, m);
     gateAndMix(s, st, c, out, m, player, cabOn);
 }
 
