@@ -709,32 +709,104 @@ void SodrinEngine::osChain4(
         out[k] = y[k];
 }
 
+namespace
+{
+/** What the front end reads of the engine, copied out once per stretch so none of it is reloaded after each
+    store into the stretch. */
+struct FrontSettings
+{
+    float pad, weightGain, envScale, envRelease, envAttack, envSmooth, noiseCoeff, driftGain, biasAmount, sagDepth;
+
+    explicit FrontSettings(const SodrinEngine& e) noexcept
+        : pad(e.pad), weightGain(e.weightGain), envScale(e.envScale), envRelease(e.envRelease),
+          envAttack(e.envAttack), envSmooth(e.envSmooth), noiseCoeff(e.noiseCoeff), driftGain(e.driftGain),
+          biasAmount(e.biasAmount), sagDepth(e.sagDepth)
+    {
+    }
+};
+
+/** A chain's front-end state as a copy for a stretch (`State` has the same members). */
+struct FrontRunning
+{
+    float inLp, inLpCoeff;
+    Biquad weightHp;
+    float weightLp, weightLpCoeff, envFast, envSlow;
+    std::uint32_t noiseState;
+    float noise1, noise2, drift;
+    Biquad driveShelf;
+
+    FrontRunning() = default;
+    explicit FrontRunning(const SodrinEngine::State& s) noexcept
+        : inLp(s.inLp), inLpCoeff(s.inLpCoeff), weightHp(s.weightHp), weightLp(s.weightLp),
+          weightLpCoeff(s.weightLpCoeff), envFast(s.envFast), envSlow(s.envSlow), noiseState(s.noiseState),
+          noise1(s.noise1), noise2(s.noise2), drift(s.drift), driveShelf(s.driveShelf)
+    {
+    }
+    void storeInto(SodrinEngine::State& s) const noexcept
+    {
+        s.inLp = inLp, s.weightHp.z1 = weightHp.z1, s.weightHp.z2 = weightHp.z2, s.weightLp = weightLp;
+        s.envFast = envFast, s.envSlow = envSlow, s.noiseState = noiseState, s.noise1 = noise1, s.noise2 = noise2;
+        s.drift = drift, s.driveShelf.z1 = driveShelf.z1, s.driveShelf.z2 = driveShelf.z2;
+    }
+};
+
+/** The front end up to the upsampler: input conditioning, weight network, sag, drift, drive shelf. Returns the
+    drive stage's output; the drift's bias into `bias`. */
+template <typename Running>
 [[gnu::always_inline]] inline float
-SodrinEngine::frontEnd(State& s, float x, float inGain, float biasScale, float& bias) noexcept
+frontOn(const FrontSettings& k, Running& s, float x, float inGain, float biasScale, float& bias) noexcept
 {
     // Input conditioning and the weight network.
-    const float u = x * 5.0f * pad;
+    const float u = x * 5.0f * k.pad;
     tolvane::dsp::glide(s.inLp, u, s.inLpCoeff);
     const float q = (u - s.inLp) * 2.7727301f;
     const float y1 = s.weightHp.process(q);
     tolvane::dsp::glide(s.weightLp, y1, s.weightLpCoeff);
-    const float v = weightGain * s.weightLp;
+    const float v = k.weightGain * s.weightLp;
 
     // Sag envelope.
-    const float e = std::abs(v) * envScale;
-    s.envFast = e + (s.envFast - e) * (e <= s.envFast ? envRelease : envAttack);
-    s.envSlow = s.envFast + (s.envSlow - s.envFast) * envSmooth;
+    const float e = std::abs(v) * k.envScale;
+    s.envFast = e + (s.envFast - e) * (e <= s.envFast ? k.envRelease : k.envAttack);
+    s.envSlow = s.envFast + (s.envSlow - s.envFast) * k.envSmooth;
 
     // Slow random drift of the bias.
     s.noiseState = tolvane::dsp::xorshift32(s.noiseState);
     const float r = uniform(s.noiseState);
-    tolvane::dsp::glide(s.noise1, r, noiseCoeff);
-    tolvane::dsp::glide(s.noise2, s.noise1, noiseCoeff);
-    s.drift = s.drift - 0.0006f * s.drift + driftGain * s.noise2;
-    bias = (0.15f * s.drift + 0.03f) * biasAmount * biasScale;
+    tolvane::dsp::glide(s.noise1, r, k.noiseCoeff);
+    tolvane::dsp::glide(s.noise2, s.noise1, k.noiseCoeff);
+    s.drift = s.drift - 0.0006f * s.drift + k.driftGain * s.noise2;
+    bias = (0.15f * s.drift + 0.03f) * k.biasAmount * biasScale;
 
-    const float g = 1.0f / (1.0f + s.envSlow * sagDepth);
+    const float g = 1.0f / (1.0f + s.envSlow * k.sagDepth);
     return g * inGain * s.driveShelf.process(v);
+}
+} // namespace
+
+[[gnu::always_inline]] inline float
+SodrinEngine::frontEnd(State& s, float x, float inGain, float biasScale, float& bias) noexcept
+{
+    return frontOn(FrontSettings(*this), s, x, inGain, biasScale, bias);
+}
+
+template <int C>
+void SodrinEngine::frontStretch(const std::array<State*, C>& s, const std::array<Player, C>& player, Stretch& st,
+                                int m) noexcept
+{
+    const FrontSettings settings(*this);
+    std::array<FrontRunning, C> running;
+    for (int c = 0; c < C; ++c)
+        running[static_cast<std::size_t>(c)] = FrontRunning(*s[static_cast<std::size_t>(c)]);
+    for (int i = 0; i < m; ++i)
+        for (int c = 0; c < C; ++c)
+        {
+            FrontRunning& r = running[static_cast<std::size_t>(c)];
+            const Player& p = player[static_cast<std::size_t>(c)];
+            st.w[c][i] = frontOn(settings, r, st.x[c][i], p.inGain, p.biasScale, st.bias[c][i]);
+            st.env[c][i] = std::max(r.envFast, r.envSlow);
+            st.noise[c][i] = r.noiseState;
+        }
+    for (int c = 0; c < C; ++c)
+        running[static_cast<std::size_t>(c)].storeInto(*s[static_cast<std::size_t>(c)]);
 }
 
 [[gnu::always_inline]] inline SodrinEngine::Front
@@ -996,14 +1068,6 @@ float SodrinEngine::ampSample(State& s, float x, float inGain, float biasScale, 
     return back(s, x, core, cabOn);
 }
 
-void SodrinEngine::frontInto(State& s, float x, const Player& player, Stretch& st, int c, int i) noexcept
-{
-    st.x[c][i] = x;
-    st.w[c][i] = frontEnd(s, x, player.inGain, player.biasScale, st.bias[c][i]);
-    st.env[c][i] = std::max(s.envFast, s.envSlow);
-    st.noise[c][i] = s.noiseState;
-}
-
 void SodrinEngine::corePairFirst(Stretch& st, int i) noexcept
 {
     FloatLanes<2> x;
@@ -1127,8 +1191,8 @@ void SodrinEngine::renderDetuneOrAdt(const float* inL, float* outL, float* outR,
     {
         const int m = std::min(kStretch, n - start);
         Stretch st;
-        for (int i = 0; i < m; ++i)
-            frontInto(left, inL[start + i], player, st, 0, i);
+        std::memcpy(st.x[0], inL + start, static_cast<std::size_t>(m) * sizeof(float));
+        frontStretch<1>({&left}, {player}, st, m);
         upStretch(st, 1, m);
         for (int i = 0; i < m; ++i)
             coreOne(left, stageGainL, st, i);
@@ -1187,11 +1251,9 @@ void SodrinEngine::renderSplit(const float* inL, const float* inR, float* outL, 
         {
             const int m = std::min(kStretch, n - start);
             Stretch st;
-            for (int i = 0; i < m; ++i)
-            {
-                frontInto(left, inL[start + i], leftPlayer, st, 0, i);
-                frontInto(right, inR[start + i], rightPlayer, st, 1, i);
-            }
+            std::memcpy(st.x[0], inL + start, static_cast<std::size_t>(m) * sizeof(float));
+            std::memcpy(st.x[1], inR + start, static_cast<std::size_t>(m) * sizeof(float));
+            frontStretch<2>({&left, &right}, {leftPlayer, rightPlayer}, st, m);
             upStretch(st, 2, m);
             corePairs(st, m);
             downStretch(st, 2, m);
@@ -1231,10 +1293,10 @@ void SodrinEngine::renderSplit(const float* inL, const float* inR, float* outL, 
                 lfo2Phase -= kTwoPiF;
             const float delay =
                 (0.15f * std::sin(lfo1Phase) + 0.1f * std::sin(lfo2Phase) + wobble) * classicDepth + classicBase;
-            const float x = readRing(inRing, p, delay);
-            frontInto(left, inL[start + j], leftPlayer, st, 0, j);
-            frontInto(right, x, rightPlayer, st, 1, j);
+            st.x[0][j] = inL[start + j];
+            st.x[1][j] = readRing(inRing, p, delay);
         }
+        frontStretch<2>({&left, &right}, {leftPlayer, rightPlayer}, st, m);
         upStretch(st, 2, m);
         corePairs(st, m);
         downStretch(st, 2, m);

@@ -202,8 +202,10 @@ private:
     /** `front` up to the upsampler: the drive stage's output at the device rate; the drift's bias into `bias`. */
     float frontEnd(State& s, float x, float inGain, float biasScale, float& bias) noexcept;
 
-    /** `front` on chain lane c into sample i of the stretch. */
-    void frontInto(State& s, float x, const Player& player, Stretch& st, int c, int i) noexcept;
+    /** `frontEnd` of C chains (1 or 2) over m samples of the stretch: from each chain's input `x[c]` into its
+        `w`, `bias`, `env` and `noise`. */
+    template <int C>
+    void frontStretch(const std::array<State*, C>& s, const std::array<Player, C>& player, Stretch& st, int m) noexcept;
 
     /** The core's four oversampled samples back down to the device rate, at the output level. */
     float down(State& s, const float* core) const noexcept;
