@@ -248,19 +248,28 @@ clipLanes(FloatLanes<C> u, const Chains<C>& s, float SodrinEngine::State::*memor
     FloatLanes<C> y = apart ? mean : (mean < -top ? -top : (mean > top ? top : mean));
     const IntLanes<C> quotientLanes = apart & ~inside;
     if (anyLane<C>(quotientLanes))
-        for (int c = 0; c < C; ++c)
+    {
+        if constexpr (C == 1)
         {
-            using F4 = Lanes<1>::Float;
-            using I4 = Lanes<1>::Int;
-            const F4 q = clipQuotient(
-                F4{u[4 * c], u[4 * c + 1], u[4 * c + 2], u[4 * c + 3]},
-                F4{prev[4 * c], prev[4 * c + 1], prev[4 * c + 2], prev[4 * c + 3]},
-                I4{quotientLanes[4 * c], quotientLanes[4 * c + 1], quotientLanes[4 * c + 2], quotientLanes[4 * c + 3]},
-                level);
+            const Lanes<1>::Float q = clipQuotient(u, prev, quotientLanes, level);
             for (int k = 0; k < 4; ++k)
-                if (quotientLanes[4 * c + k] != 0)
-                    y[4 * c + k] = q[k];
+                if (quotientLanes[k] != 0)
+                    y[k] = q[k];
         }
+        else
+        {
+            // Each chain's four lanes as one vector of doubles; the quotients then replace whole lanes at once.
+            const Lanes<1>::Float low = clipQuotient(__builtin_shufflevector(u, u, 0, 1, 2, 3),
+                                                     __builtin_shufflevector(prev, prev, 0, 1, 2, 3),
+                                                     __builtin_shufflevector(quotientLanes, quotientLanes, 0, 1, 2, 3),
+                                                     level);
+            const Lanes<1>::Float high = clipQuotient(__builtin_shufflevector(u, u, 4, 5, 6, 7),
+                                                      __builtin_shufflevector(prev, prev, 4, 5, 6, 7),
+                                                      __builtin_shufflevector(quotientLanes, quotientLanes, 4, 5, 6, 7),
+                                                      level);
+            y = quotientLanes ? __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7) : y;
+        }
+    }
     return y;
 }
 
@@ -700,36 +709,112 @@ void SodrinEngine::osChain4(
         out[k] = y[k];
 }
 
-[[gnu::always_inline]] inline SodrinEngine::Front
-SodrinEngine::front(State& s, float x, float inGain, float biasScale) noexcept
+namespace
+{
+/** What the front end reads of the engine, copied out once per stretch so none of it is reloaded after each
+    store into the stretch. */
+struct FrontSettings
+{
+    float pad, weightGain, envScale, envRelease, envAttack, envSmooth, noiseCoeff, driftGain, biasAmount, sagDepth;
+
+    explicit FrontSettings(const SodrinEngine& e) noexcept
+        : pad(e.pad), weightGain(e.weightGain), envScale(e.envScale), envRelease(e.envRelease),
+          envAttack(e.envAttack), envSmooth(e.envSmooth), noiseCoeff(e.noiseCoeff), driftGain(e.driftGain),
+          biasAmount(e.biasAmount), sagDepth(e.sagDepth)
+    {
+    }
+};
+
+/** A chain's front-end state as a copy for a stretch (`State` has the same members). */
+struct FrontRunning
+{
+    float inLp, inLpCoeff;
+    Biquad weightHp;
+    float weightLp, weightLpCoeff, envFast, envSlow;
+    std::uint32_t noiseState;
+    float noise1, noise2, drift;
+    Biquad driveShelf;
+
+    FrontRunning() = default;
+    explicit FrontRunning(const SodrinEngine::State& s) noexcept
+        : inLp(s.inLp), inLpCoeff(s.inLpCoeff), weightHp(s.weightHp), weightLp(s.weightLp),
+          weightLpCoeff(s.weightLpCoeff), envFast(s.envFast), envSlow(s.envSlow), noiseState(s.noiseState),
+          noise1(s.noise1), noise2(s.noise2), drift(s.drift), driveShelf(s.driveShelf)
+    {
+    }
+    void storeInto(SodrinEngine::State& s) const noexcept
+    {
+        s.inLp = inLp, s.weightHp.z1 = weightHp.z1, s.weightHp.z2 = weightHp.z2, s.weightLp = weightLp;
+        s.envFast = envFast, s.envSlow = envSlow, s.noiseState = noiseState, s.noise1 = noise1, s.noise2 = noise2;
+        s.drift = drift, s.driveShelf.z1 = driveShelf.z1, s.driveShelf.z2 = driveShelf.z2;
+    }
+};
+
+/** The front end up to the upsampler: input conditioning, weight network, sag, drift, drive shelf. Returns the
+    drive stage's output; the drift's bias into `bias`. */
+template <typename Running>
+[[gnu::always_inline]] inline float
+frontOn(const FrontSettings& k, Running& s, float x, float inGain, float biasScale, float& bias) noexcept
 {
     // Input conditioning and the weight network.
-    const float u = x * 5.0f * pad;
+    const float u = x * 5.0f * k.pad;
     tolvane::dsp::glide(s.inLp, u, s.inLpCoeff);
     const float q = (u - s.inLp) * 2.7727301f;
     const float y1 = s.weightHp.process(q);
     tolvane::dsp::glide(s.weightLp, y1, s.weightLpCoeff);
-    const float v = weightGain * s.weightLp;
+    const float v = k.weightGain * s.weightLp;
 
     // Sag envelope.
-    const float e = std::abs(v) * envScale;
-    s.envFast = e + (s.envFast - e) * (e <= s.envFast ? envRelease : envAttack);
-    s.envSlow = s.envFast + (s.envSlow - s.envFast) * envSmooth;
+    const float e = std::abs(v) * k.envScale;
+    s.envFast = e + (s.envFast - e) * (e <= s.envFast ? k.envRelease : k.envAttack);
+    s.envSlow = s.envFast + (s.envSlow - s.envFast) * k.envSmooth;
 
     // Slow random drift of the bias.
     s.noiseState = tolvane::dsp::xorshift32(s.noiseState);
     const float r = uniform(s.noiseState);
-    tolvane::dsp::glide(s.noise1, r, noiseCoeff);
-    tolvane::dsp::glide(s.noise2, s.noise1, noiseCoeff);
-    s.drift = s.drift - 0.0006f * s.drift + driftGain * s.noise2;
-    const float bias = (0.15f * s.drift + 0.03f) * biasAmount * biasScale;
+    tolvane::dsp::glide(s.noise1, r, k.noiseCoeff);
+    tolvane::dsp::glide(s.noise2, s.noise1, k.noiseCoeff);
+    s.drift = s.drift - 0.0006f * s.drift + k.driftGain * s.noise2;
+    bias = (0.15f * s.drift + 0.03f) * k.biasAmount * biasScale;
 
-    const float g = 1.0f / (1.0f + s.envSlow * sagDepth);
-    const float w = g * inGain * s.driveShelf.process(v);
+    const float g = 1.0f / (1.0f + s.envSlow * k.sagDepth);
+    return g * inGain * s.driveShelf.process(v);
+}
+} // namespace
 
+[[gnu::always_inline]] inline float
+SodrinEngine::frontEnd(State& s, float x, float inGain, float biasScale, float& bias) noexcept
+{
+    return frontOn(FrontSettings(*this), s, x, inGain, biasScale, bias);
+}
+
+template <int C>
+void SodrinEngine::frontStretch(const std::array<State*, C>& s, const std::array<Player, C>& player, Stretch& st,
+                                int m) noexcept
+{
+    const FrontSettings settings(*this);
+    std::array<FrontRunning, C> running;
+    for (int c = 0; c < C; ++c)
+        running[static_cast<std::size_t>(c)] = FrontRunning(*s[static_cast<std::size_t>(c)]);
+    for (int i = 0; i < m; ++i)
+        for (int c = 0; c < C; ++c)
+        {
+            FrontRunning& r = running[static_cast<std::size_t>(c)];
+            const Player& p = player[static_cast<std::size_t>(c)];
+            st.w[c][i] = frontOn(settings, r, st.x[c][i], p.inGain, p.biasScale, st.bias[c][i]);
+            st.env[c][i] = std::max(r.envFast, r.envSlow);
+            st.noise[c][i] = r.noiseState;
+        }
+    for (int c = 0; c < C; ++c)
+        running[static_cast<std::size_t>(c)].storeInto(*s[static_cast<std::size_t>(c)]);
+}
+
+[[gnu::always_inline]] inline SodrinEngine::Front
+SodrinEngine::front(State& s, float x, float inGain, float biasScale) noexcept
+{
     // Up to four times the rate for the core.
     Front f;
-    f.bias = bias;
+    const float w = frontEnd(s, x, inGain, biasScale, f.bias);
     s.oversampling.up(w, f.core.data());
     return f;
 }
@@ -746,25 +831,71 @@ float SodrinEngine::down(State& s, const float* core) const noexcept
     if (cabOn)
         for (Biquad& bq : s.cabinet)
             y = bq.process(y);
+    return afterFilters(s, x, y, env);
+}
 
+namespace
+{
+/** What the part after the filters reads of the engine, copied out once per stretch: kept in locals, none of it
+    is reloaded after each store into the dry ring. */
+struct GateSettings
+{
+    std::int32_t gate;
+    float peakDecay, thrScale, minThr, maxThr, exponent, closeCoeff, openCoeff, mix;
+    std::int32_t holdLength;
+
+    explicit GateSettings(const SodrinEngine& e) noexcept
+        : gate(e.params.gate), peakDecay(e.peakDecay), thrScale(e.gateThrScale), minThr(e.gateMinThr),
+          maxThr(e.gateMaxThr), exponent(e.gateExponent), closeCoeff(e.gateCloseCoeff), openCoeff(e.gateOpenCoeff),
+          mix(e.params.mix), holdLength(e.gateHoldLength)
+    {
+    }
+};
+
+/** A chain's running state of the part after the filters, as a copy for a stretch or the chain's own (`State`
+    has the same members). */
+struct GateRunning
+{
+    float dcOut, dcPrevIn, gatePeak, gateGain;
+    bool gateOpen;
+    std::int32_t gateHold, dryPos;
+
+    explicit GateRunning(const SodrinEngine::State& s) noexcept
+        : dcOut(s.dcOut), dcPrevIn(s.dcPrevIn), gatePeak(s.gatePeak), gateGain(s.gateGain), gateOpen(s.gateOpen),
+          gateHold(s.gateHold), dryPos(s.dryPos)
+    {
+    }
+    void storeInto(SodrinEngine::State& s) const noexcept
+    {
+        s.dcOut = dcOut, s.dcPrevIn = dcPrevIn, s.gatePeak = gatePeak, s.gateGain = gateGain, s.gateOpen = gateOpen;
+        s.gateHold = gateHold, s.dryPos = dryPos;
+    }
+};
+
+/** DC blocker, gate and mix on the filters' output y, with the input x and the envelope env. */
+template <typename Running>
+[[gnu::always_inline]] inline float
+afterFiltersOn(const GateSettings& k, Running& s, tolvane::dsp::PowerOfTwoLine<32>& dryRing, float x, float y,
+               float env) noexcept
+{
     // DC blocker.
     float o = tolvane::dsp::dcBlock(0.9995f, s.dcOut, s.dcPrevIn, y);
 
     // Noise gate.
-    if (params.gate == 0)
+    if (k.gate == 0)
         s.gateGain = 1.0f;
     else
     {
-        s.gatePeak = env > s.gatePeak ? env : s.gatePeak * peakDecay;
-        const float thr = std::clamp(s.gatePeak * gateThrScale, gateMinThr, gateMaxThr);
+        s.gatePeak = env > s.gatePeak ? env : s.gatePeak * k.peakDecay;
+        const float thr = std::clamp(s.gatePeak * k.thrScale, k.minThr, k.maxThr);
         const float kk = s.gateOpen ? 0.7071f : 1.4142f;
         const float tk = thr * kk;
         const float ratio = env * env / (tk * tk + env * env + 1e-12f);
-        float target = gateExponent == 2.0f ? ratio * ratio : std::pow(ratio, gateExponent); // pow is costly
+        float target = k.exponent == 2.0f ? ratio * ratio : std::pow(ratio, k.exponent); // pow is costly
         if (target > 0.5f)
         {
             s.gateOpen = true;
-            s.gateHold = gateHoldLength;
+            s.gateHold = k.holdLength;
         }
         else if (s.gateHold > 0)
         {
@@ -773,15 +904,21 @@ float SodrinEngine::down(State& s, const float* core) const noexcept
         }
         else if (target < 0.25f)
             s.gateOpen = false;
-        s.gateGain = target + (s.gateGain - target) * (target <= s.gateGain ? gateCloseCoeff : gateOpenCoeff);
+        s.gateGain = target + (s.gateGain - target) * (target <= s.gateGain ? k.closeCoeff : k.openCoeff);
         o *= s.gateGain;
     }
 
     // Dry/wet mix against the input of 23 samples earlier (the core's latency).
-    s.dryRing[s.dryPos] = x;
-    const float dry = s.dryRing[s.dryPos + 32 - kDryDelay];
-    s.dryPos = static_cast<std::int32_t>(s.dryRing.wrap(s.dryPos + 1));
-    return dry + (o - dry) * params.mix;
+    dryRing[s.dryPos] = x;
+    const float dry = dryRing[s.dryPos + 32 - SodrinEngine::kDryDelay];
+    s.dryPos = static_cast<std::int32_t>(dryRing.wrap(s.dryPos + 1));
+    return dry + (o - dry) * k.mix;
+}
+} // namespace
+
+[[gnu::always_inline]] inline float SodrinEngine::afterFilters(State& s, float x, float y, float env) noexcept
+{
+    return afterFiltersOn(GateSettings(*this), s, s.dryRing, x, y, env);
 }
 
 float SodrinEngine::back(State& s, float x, const float* core, bool cabOn) noexcept
@@ -796,12 +933,115 @@ float SodrinEngine::back(State& s, float x, const float* core, bool cabOn) noexc
     return result;
 }
 
+namespace
+{
+/** Filters of a cascade side by side in one vector of eight lanes, for C chains (1 or 2): lane C·k + c runs
+    filter k of chain c, each filter a sample behind the one before it, so every step moves eight independent
+    recurrences by one sample. `f[c]` are chain c's `count` filters (at most 8 / C), `y[c]` its samples, in place.
+    Each lane does the arithmetic of `Biquad::processWith` in the same order. */
+template <int C>
+void cascade(Biquad* const* const* f, int count, float* const* y, int m) noexcept
+{
+    using V = FloatLanes<2>;
+    using I = IntLanes<2>;
+    constexpr int kStages = 8 / C;
+    V b0, b1, b2, a1, a2, z1, z2;
+    I stage;
+    const Biquad idle;
+    for (int k = 0; k < kStages; ++k)
+        for (int c = 0; c < C; ++c)
+        {
+            const int lane = C * k + c;
+            const Biquad& q = k < count ? *f[c][k] : idle;
+            b0[lane] = q.b0, b1[lane] = q.b1, b2[lane] = q.b2, a1[lane] = q.a1, a2[lane] = q.a2;
+            z1[lane] = q.z1, z2[lane] = q.z2;
+            stage[lane] = k;
+        }
+    const int last = count - 1;
+    V out{};
+    for (int t = 0; t < m + last; ++t)
+    {
+        V x;
+        if constexpr (C == 1)
+            x = __builtin_shufflevector(out, V{t < m ? y[0][t] : 0.0f}, 8, 0, 1, 2, 3, 4, 5, 6);
+        else
+            x = __builtin_shufflevector(out, V{t < m ? y[0][t] : 0.0f, t < m ? y[1][t] : 0.0f}, 8, 9, 0, 1, 2, 3, 4, 5);
+        out = b0 * x + z1;
+        const V n1 = b1 * x - a1 * out + z2;
+        const V n2 = b2 * x - a2 * out;
+        if (t >= last && t < m)
+        {
+            z1 = n1, z2 = n2;
+        }
+        else
+        {
+            // Filling or draining: only the lanes holding a sample of the stretch step their states.
+            const I at = t - stage;
+            const I valid = (at >= 0) & (at < m);
+            z1 = valid ? n1 : z1;
+            z2 = valid ? n2 : z2;
+        }
+        if (t >= last)
+            for (int c = 0; c < C; ++c)
+                y[c][t - last] = out[C * last + c];
+    }
+    for (int k = 0; k < count; ++k)
+        for (int c = 0; c < C; ++c)
+            f[c][k]->z1 = z1[C * k + c], f[c][k]->z2 = z2[C * k + c];
+}
+
+/** Chain s's tone filters, then its cabinet's when they are on, into `list`; returns how many. */
+int filtersOf(SodrinEngine::State& s, bool cabOn, std::array<Biquad*, 10>& list) noexcept
+{
+    std::size_t count = 0;
+    for (Biquad& bq : s.tone)
+        list[count++] = &bq;
+    if (cabOn)
+        for (Biquad& bq : s.cabinet)
+            list[count++] = &bq;
+    return static_cast<int>(count);
+}
+
+/** The whole cascade of C chains over m samples, in vectors of 8 / C filters. */
+template <int C>
+void filterChains(const std::array<SodrinEngine::State*, C>& s, bool cabOn, float* const* y, int m) noexcept
+{
+    std::array<std::array<Biquad*, 10>, C> lists;
+    int count = 0;
+    for (int c = 0; c < C; ++c)
+        count = filtersOf(*s[static_cast<std::size_t>(c)], cabOn, lists[static_cast<std::size_t>(c)]);
+    for (int done = 0; done < count; done += 8 / C)
+    {
+        Biquad* const* f[C];
+        for (int c = 0; c < C; ++c)
+            f[c] = lists[static_cast<std::size_t>(c)].data() + done;
+        cascade<C>(f, std::min(8 / C, count - done), y, m);
+    }
+}
+} // namespace
+
+void SodrinEngine::filterPair(Stretch& st, int m, bool cabOn) noexcept
+{
+    float* const y[2]{st.y[0], st.y[1]};
+    filterChains<2>({&left, &right}, cabOn, y, m);
+}
+
 void SodrinEngine::finishChain(
+    State& s, Stretch& st, int c, float* out, int m, const Player& player, bool cabOn) noexcept
+{
+    float* const y[1]{st.y[c]};
+    filterChains<1>({&s}, cabOn, y, m);
+    gateAndMix(s, st, c, out, m, player, cabOn);
+}
+
+void SodrinEngine::gateAndMix(
     State& s, const Stretch& st, int c, float* out, int m, const Player& player, bool cabOn) noexcept
 {
+    const GateSettings settings(*this);
+    GateRunning running(s);
     for (int i = 0; i < m; ++i)
     {
-        const float result = tail(s, st.x[c][i], st.y[c][i], st.env[c][i], cabOn);
+        const float result = afterFiltersOn(settings, running, s.dryRing, st.x[c][i], st.y[c][i], st.env[c][i]);
         if (!isNonFinite(result))
         {
             out[i] = result;
@@ -817,6 +1057,7 @@ void SodrinEngine::finishChain(
             out[k] = ampSample(s, st.x[c][k], player.inGain, player.biasScale, player.stageGain, cabOn);
         return;
     }
+    running.storeInto(s);
 }
 
 float SodrinEngine::ampSample(State& s, float x, float inGain, float biasScale, float stageGain, bool cabOn) noexcept
@@ -827,20 +1068,15 @@ float SodrinEngine::ampSample(State& s, float x, float inGain, float biasScale, 
     return back(s, x, core, cabOn);
 }
 
-void SodrinEngine::frontInto(State& s, float x, const Player& player, Stretch& st, int c, int i) noexcept
-{
-    const Front f = front(s, x, player.inGain, player.biasScale);
-    st.x[c][i] = x;
-    std::memcpy(&st.up[i][4 * c], f.core.data(), sizeof f.core);
-    st.bias[c][i] = f.bias;
-    st.env[c][i] = std::max(s.envFast, s.envSlow);
-    st.noise[c][i] = s.noiseState;
-}
-
 void SodrinEngine::corePairFirst(Stretch& st, int i) noexcept
 {
     FloatLanes<2> x;
-    std::memcpy(&x, st.up[i], sizeof x);
+#if defined(__AVX__)
+    x = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(st.up[0] + 4 * i)), _mm_loadu_ps(st.up[1] + 4 * i), 1);
+#else
+    for (int k = 0; k < 4; ++k)
+        x[k] = st.up[0][4 * i + k], x[4 + k] = st.up[1][4 * i + k];
+#endif
     FloatLanes<2> bias;
 #if defined(__AVX__)
     bias = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_set1_ps(st.bias[0][i])), _mm_set1_ps(st.bias[1][i]), 1);
@@ -851,34 +1087,32 @@ void SodrinEngine::corePairFirst(Stretch& st, int i) noexcept
     const FloatLanes<2> gain{stageGainL, stageGainL, stageGainL, stageGainL,
                              stageGainR, stageGainR, stageGainR, stageGainR};
     const FloatLanes<2> h1 = coreStartLanes<2>(*this, {&left, &right}, x, bias, gain);
-    std::memcpy(st.up[i], &h1, sizeof h1);
+    std::memcpy(st.core[i], &h1, sizeof h1);
 }
 
 void SodrinEngine::corePairCoupling(Stretch& st, int i) noexcept
 {
     FloatLanes<2> h1;
-    std::memcpy(&h1, st.up[i], sizeof h1);
+    std::memcpy(&h1, st.core[i], sizeof h1);
     const FloatLanes<2> w = coreCouplingLanes<2>({&left, &right}, h1);
-    std::memcpy(st.up[i], &w, sizeof w);
+    std::memcpy(st.core[i], &w, sizeof w);
 }
 
 void SodrinEngine::corePairMiddle(Stretch& st, int i) noexcept
 {
     FloatLanes<2> w;
-    std::memcpy(&w, st.up[i], sizeof w);
+    std::memcpy(&w, st.core[i], sizeof w);
     const FloatLanes<2> h3 = coreMiddleLanes<2>(*this, {&left, &right}, w);
-    std::memcpy(st.up[i], &h3, sizeof h3);
+    std::memcpy(st.core[i], &h3, sizeof h3);
 }
 
 void SodrinEngine::corePairSecond(Stretch& st, int i) noexcept
 {
     FloatLanes<2> h3;
-    std::memcpy(&h3, st.up[i], sizeof h3);
+    std::memcpy(&h3, st.core[i], sizeof h3);
     const FloatLanes<2> y = coreLastLanes<2>({&left, &right}, h3);
-    const float coreL[4]{y[0], y[1], y[2], y[3]};
-    const float coreR[4]{y[4], y[5], y[6], y[7]};
-    st.y[0][i] = down(left, coreL);
-    st.y[1][i] = down(right, coreR);
+    std::memcpy(st.up[0] + 4 * i, &y, 4 * sizeof(float));
+    std::memcpy(st.up[1] + 4 * i, reinterpret_cast<const float*>(&y) + 4, 4 * sizeof(float));
 }
 
 void SodrinEngine::corePairs(Stretch& st, int m) noexcept
@@ -895,10 +1129,24 @@ void SodrinEngine::corePairs(Stretch& st, int m) noexcept
 
 void SodrinEngine::coreOne(State& s, float stageGain, Stretch& st, int i) noexcept
 {
-    const float* u = st.up[i];
-    float core[4];
-    osChain4(s, {u[0], u[1], u[2], u[3]}, st.bias[0][i], stageGain, core);
-    st.y[0][i] = down(s, core);
+    float* u = st.up[0] + 4 * i;
+    osChain4(s, {u[0], u[1], u[2], u[3]}, st.bias[0][i], stageGain, u);
+}
+
+void SodrinEngine::upStretch(Stretch& st, int chains, int m) noexcept
+{
+    for (int c = 0; c < chains; ++c)
+        (c == 0 ? left : right).oversampling.up(st.w[c], st.up[c], m);
+}
+
+void SodrinEngine::downStretch(Stretch& st, int chains, int m) noexcept
+{
+    for (int c = 0; c < chains; ++c)
+    {
+        (c == 0 ? left : right).oversampling.down(st.up[c], st.y[c], m);
+        for (int i = 0; i < m; ++i)
+            st.y[c][i] *= outputGain;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -943,10 +1191,12 @@ void SodrinEngine::renderDetuneOrAdt(const float* inL, float* outL, float* outR,
     {
         const int m = std::min(kStretch, n - start);
         Stretch st;
-        for (int i = 0; i < m; ++i)
-            frontInto(left, inL[start + i], player, st, 0, i);
+        std::memcpy(st.x[0], inL + start, static_cast<std::size_t>(m) * sizeof(float));
+        frontStretch<1>({&left}, {player}, st, m);
+        upStretch(st, 1, m);
         for (int i = 0; i < m; ++i)
             coreOne(left, stageGainL, st, i);
+        downStretch(st, 1, m);
         float amp[kStretch];
         finishChain(left, st, 0, amp, m, player, cabOn);
         for (int j = 0; j < m; ++j)
@@ -1001,14 +1251,15 @@ void SodrinEngine::renderSplit(const float* inL, const float* inR, float* outL, 
         {
             const int m = std::min(kStretch, n - start);
             Stretch st;
-            for (int i = 0; i < m; ++i)
-            {
-                frontInto(left, inL[start + i], leftPlayer, st, 0, i);
-                frontInto(right, inR[start + i], rightPlayer, st, 1, i);
-            }
+            std::memcpy(st.x[0], inL + start, static_cast<std::size_t>(m) * sizeof(float));
+            std::memcpy(st.x[1], inR + start, static_cast<std::size_t>(m) * sizeof(float));
+            frontStretch<2>({&left, &right}, {leftPlayer, rightPlayer}, st, m);
+            upStretch(st, 2, m);
             corePairs(st, m);
-            finishChain(left, st, 0, outL + start, m, leftPlayer, cabOn);
-            finishChain(right, st, 1, outR + start, m, rightPlayer, cabOn);
+            downStretch(st, 2, m);
+            filterPair(st, m, cabOn);
+            gateAndMix(left, st, 0, outL + start, m, leftPlayer, cabOn);
+            gateAndMix(right, st, 1, outR + start, m, rightPlayer, cabOn);
         }
         return;
     }
@@ -1042,13 +1293,16 @@ void SodrinEngine::renderSplit(const float* inL, const float* inR, float* outL, 
                 lfo2Phase -= kTwoPiF;
             const float delay =
                 (0.15f * std::sin(lfo1Phase) + 0.1f * std::sin(lfo2Phase) + wobble) * classicDepth + classicBase;
-            const float x = readRing(inRing, p, delay);
-            frontInto(left, inL[start + j], leftPlayer, st, 0, j);
-            frontInto(right, x, rightPlayer, st, 1, j);
+            st.x[0][j] = inL[start + j];
+            st.x[1][j] = readRing(inRing, p, delay);
         }
+        frontStretch<2>({&left, &right}, {leftPlayer, rightPlayer}, st, m);
+        upStretch(st, 2, m);
         corePairs(st, m);
-        finishChain(left, st, 0, outL + start, m, leftPlayer, cabOn);
-        finishChain(right, st, 1, outR + start, m, rightPlayer, cabOn);
+        downStretch(st, 2, m);
+        filterPair(st, m, cabOn);
+        gateAndMix(left, st, 0, outL + start, m, leftPlayer, cabOn);
+        gateAndMix(right, st, 1, outR + start, m, rightPlayer, cabOn);
     }
 }
 

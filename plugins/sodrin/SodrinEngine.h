@@ -183,21 +183,29 @@ private:
     };
 
     /** The samples a block is rendered in: each stretch goes through the front ends first, keeping here each
-        chain's input, four oversampled samples, bias and envelope per sample, then through the cores (keeping
-        their decimated outputs), then through the rest. */
+        chain's input, drive stage output, bias and envelope per sample; the upsamplers then take each chain's
+        whole stretch at once, the cores run on the oversampled samples (leaving theirs in place), the
+        decimators take them back down, and the rest follows. */
     static constexpr int kStretch = 64;
     struct Stretch
     {
         float x[2][kStretch];
-        float up[kStretch][8]; // sample i's four oversampled samples of chain c at [i][4c .. 4c + 3]
+        float w[2][kStretch];                  // the front end's output, before the upsampler
+        alignas(32) float up[2][4 * kStretch]; // chain c's four oversampled samples of sample i at [c][4i .. 4i + 3]
+        alignas(32) float core[kStretch][8];   // the paired cores' parts between them, chain c at [i][4c .. 4c + 3]
         float bias[2][kStretch];
         float env[2][kStretch];
         float y[2][kStretch];
         std::uint32_t noise[2][kStretch]; // the drift's noise state after sample i's draw
     };
 
-    /** `front` on chain lane c into sample i of the stretch. */
-    void frontInto(State& s, float x, const Player& player, Stretch& st, int c, int i) noexcept;
+    /** `front` up to the upsampler: the drive stage's output at the device rate; the drift's bias into `bias`. */
+    float frontEnd(State& s, float x, float inGain, float biasScale, float& bias) noexcept;
+
+    /** `frontEnd` of C chains (1 or 2) over m samples of the stretch: from each chain's input `x[c]` into its
+        `w`, `bias`, `env` and `noise`. */
+    template <int C>
+    void frontStretch(const std::array<State*, C>& s, const std::array<Player, C>& player, Stretch& st, int m) noexcept;
 
     /** The core's four oversampled samples back down to the device rate, at the output level. */
     float down(State& s, const float* core) const noexcept;
@@ -205,6 +213,9 @@ private:
     /** `ampSample` after the decimation: tone and cabinet filters, DC blocker, gate (on the envelope `env`) and
         mix against the input `x`. The result may be non-finite; the callers reset the chain then. */
     float tail(State& s, float x, float y, float env, bool cabOn) noexcept;
+
+    /** `tail` from the DC blocker on: the part after the tone and cabinet filters, on their output y. */
+    float afterFilters(State& s, float x, float y, float env) noexcept;
 
     /** `ampSample` after the core: `down`, then `tail`, and a chain whose result is not finite starts again. */
     float back(State& s, float x, const float* core, bool cabOn) noexcept;
@@ -224,7 +235,19 @@ private:
     void coreOne(State& s, float stageGain, Stretch& st, int i) noexcept;
 
     /** The second pass of chain lane c over m samples of the stretch into `out`. */
-    void finishChain(State& s, const Stretch& st, int c, float* out, int m, const Player& player, bool cabOn) noexcept;
+    void finishChain(State& s, Stretch& st, int c, float* out, int m, const Player& player, bool cabOn) noexcept;
+
+    /** Both chains' tone and cabinet filters over m samples of the stretch's outputs, in place: each filter in
+        one pass over the stretch, the two chains' recurrences side by side. */
+    void filterPair(Stretch& st, int m, bool cabOn) noexcept;
+
+    /** `tail` after the filters (DC blocker, gate, mix) for chain lane c into `out`; then as `finishChain` on a
+        result that is not finite. */
+    void gateAndMix(State& s, const Stretch& st, int c, float* out, int m, const Player& player, bool cabOn) noexcept;
+
+    /** The upsamplers of the chains in use over m samples of the stretch; the decimators likewise. */
+    void upStretch(Stretch& st, int chains, int m) noexcept;
+    void downStretch(Stretch& st, int chains, int m) noexcept;
 
     void resetDoubler() noexcept;
     void renderDetuneOrAdt(const float* inL, float* outL, float* outR, int n, bool cabOn) noexcept;
