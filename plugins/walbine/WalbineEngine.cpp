@@ -478,7 +478,8 @@ inline void WalbineEngine::renderVoices(const Block& k, const SpanSweep& sw, con
 
 // 10. The trail and the wash of one sample, `later` samples before the span's end, only while there is something
 // to hear: false when it does not run. Gives the diffuser's input.
-inline bool WalbineEngine::trailAndWash(const Block& k, float wash, int later, float& diffuserIn) noexcept
+inline bool WalbineEngine::trailAndWash(const Block& k, float wash, int later, const float* echoAhead,
+                                         float& diffuserIn) noexcept
 {
     trailRunning = k.washActive || tapLevel[0] > 1.0e-5f || tapLevel[7] > 1.0e-5f;
     if (!trailRunning)
@@ -505,21 +506,23 @@ inline bool WalbineEngine::trailAndWash(const Block& k, float wash, int later, f
     // Every tap is read, the faded-out ones too (a read changes nothing); only the audible ones are used.
     std::array<float, 8> tapOut{};
     readRow(line, tapDelay.data(), tapOut.data(), 8);
-    float sum = 0.0f;
+    // A faded tap's low-pass rests at 0; the states step as one vector, the faded ones set to 0 by a select.
     for (std::size_t t = 0; t < 8; ++t)
     {
-        if (tapLevel[t] < 1.0e-5f)
-        {
-            tapState[t] = 0.0f;
-            continue;
-        }
-        toward(tapState[t], tapOut[t], tapCoefficient[t]);
-        sum += tapLevel[t] * tapState[t] * kTrailW[t];
+        float state = tapState[t];
+        toward(state, tapOut[t], tapCoefficient[t]);
+        tapState[t] = tapLevel[t] < 1.0e-5f ? 0.0f : state;
     }
+    // A faded tap adds a product of +0, which leaves the sum as it is (the sum starts at +0 and never turns -0).
+    float sum = 0.0f;
+    for (std::size_t t = 0; t < 8; ++t)
+        sum += tapLevel[t] * tapState[t] * kTrailW[t];
     // At a whole delay the cubic curve passes through the sample itself (the line holds finite values, never -0),
-    // so there the plain read gives the same value for less.
-    const float echo = k.washTapsWhole ? 0.5f * (washLine.read(k.washTapA) + washLine.read(k.washTapB))
-                                       : 0.5f * (washLine.readCubic(k.washTapA) + washLine.readCubic(k.washTapB));
+    // so there the plain read gives the same value for less; the span's whole reads come worked out ahead.
+    const float echo = echoAhead != nullptr
+                           ? echoAhead[0]
+                           : (k.washTapsWhole ? 0.5f * (washLine.read(k.washTapA) + washLine.read(k.washTapB))
+                                              : 0.5f * (washLine.readCubic(k.washTapA) + washLine.readCubic(k.washTapB)));
     toward(washState, echo, k.washCoefficient);
     washLine.push(stored(tolvane::dsp::fastTanh((0.85f * sum + 0.72f * wash * washState) * 0.75f) * 1.33f));
 
@@ -664,7 +667,27 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
     std::array<Mix, kSpan> mixes;
     std::array<Sweep, kSpan> sweeps;
     SpanSweep spanSweep;
-    std::array<float, kSpan> pan, voiceLeft, voiceRight, diffuserIn;
+    std::array<float, kSpan> pan, voiceLeft, voiceRight, diffuserIn, echoes;
+    // Whole wash taps further back than a span read samples stored before the span: their reads for the whole span
+    // come from the line as it is before the trail runs, as plain samples.
+    const int washLength = washLine.size();
+    const int echoA = static_cast<int>(std::clamp(k.washTapA, 0.0, static_cast<double>(washLength - 2)));
+    const int echoB = static_cast<int>(std::clamp(k.washTapB, 0.0, static_cast<double>(washLength - 2)));
+    const bool wholeEchoes = k.washTapsWhole && echoA > kSpan && echoB > kSpan;
+    const auto echoAhead = [&](int m, float* out)
+    {
+        const float* d = washLine.data();
+        int from = washLine.writeIndex();
+        int a = from - echoA, b = from - echoB;
+        a += a < 0 ? washLength : 0;
+        b += b < 0 ? washLength : 0;
+        for (int i = 0; i < m; ++i)
+        {
+            out[i] = 0.5f * (d[a] + d[b]);
+            a = a + 1 < washLength ? a + 1 : 0;
+            b = b + 1 < washLength ? b + 1 : 0;
+        }
+    };
     for (int start = 0; start < n; start += spanMost)
     {
         const int m = std::min(spanMost, n - start);
@@ -689,8 +712,12 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
         renderVoices(k, spanSweep, lfo, pans, m, voiceLeft.data(), voiceRight.data());
         // The trail and wash run for the span's first samples or none of them: once its taps have faded with the
         // wash inactive they stay faded for the block.
+        const bool echoesAhead = wholeEchoes && (k.washActive || tapLevel[0] > 1.0e-5f || tapLevel[7] > 1.0e-5f);
+        if (echoesAhead)
+            echoAhead(m, echoes.data());
         int trailed = 0;
         while (trailed < m && trailAndWash(k, mixes[static_cast<std::size_t>(trailed)].wash, m - 1 - trailed,
+                                           echoesAhead ? echoes.data() + trailed : nullptr,
                                            diffuserIn[static_cast<std::size_t>(trailed)]))
             ++trailed;
         if (trailed > 0)
