@@ -436,6 +436,26 @@ inline void WalbineEngine::renderVoices(const Block& k, const SpanSweep& sw, con
     std::fill(left, left + span, 0.0f);
     std::fill(right, right + span, 0.0f);
     const auto voicesNow = static_cast<std::size_t>(k.voiceCount);
+    // The voices' level glides side by side, one lane per voice: the first pair and every voice without breathing
+    // head for 1, the others for the breathing factor (the lanes past the voices in use are never kept).
+    using tolvane::dsp::Floats8;
+    alignas(32) float levels[kSpan][8]; // filled up to the span before it is read
+    {
+        Floats8 g{}, steady{};
+        for (std::size_t v = 0; v < kMaxVoices; ++v)
+        {
+            g[v] = gain[v];
+            steady[v] = v < 2 || k.breath == 0.0f ? 1.0f : 0.0f;
+        }
+        for (std::size_t i = 0; i < span; ++i)
+        {
+            const Floats8 breathing = Floats8{} + sw.breathing[i];
+            tolvane::dsp::glide(g, steady > 0.0f ? Floats8{} + 1.0f : breathing, 0.005f);
+            tolvane::dsp::storeFloats8(levels[i], g);
+        }
+        for (std::size_t v = 0; v < voicesNow; ++v)
+            gain[v] = g[v];
+    }
     for (std::size_t v = 0; v < voicesNow; ++v)
     {
         const bool odd = (v & 1) != 0; // odd voices swing the other way, and sit right of their pair
@@ -451,22 +471,13 @@ inline void WalbineEngine::renderVoices(const Block& k, const SpanSweep& sw, con
         std::array<float, kSpan> y;
         for (std::size_t i = 0; i < span; i += 8)
             readRow(line, delay.data() + i, y.data() + i, std::min(8, m - static_cast<int>(i)));
-        std::array<float, kSpan> level;
-        const bool steady = v < 2 || k.breath == 0.0f;
-        float g = gain[v];
-        for (std::size_t i = 0; i < span; ++i)
-        {
-            toward(g, steady ? 1.0f : sw.breathing[i], 0.005f);
-            level[i] = g;
-        }
-        gain[v] = g;
         const auto& toLeft = odd ? pans.cosine[v / 2] : pans.sine[v / 2];
         const auto& toRight = odd ? pans.sine[v / 2] : pans.cosine[v / 2];
         // Each voice's pan-and-level product is fused into the sums, voice by voice.
         for (std::size_t i = 0; i < span; ++i)
         {
-            left[i] = __builtin_fmaf(toLeft[i] * level[i], y[i], left[i]);
-            right[i] = __builtin_fmaf(toRight[i] * level[i], y[i], right[i]);
+            left[i] = __builtin_fmaf(toLeft[i] * levels[i][v], y[i], left[i]);
+            right[i] = __builtin_fmaf(toRight[i] * levels[i][v], y[i], right[i]);
         }
     }
     for (std::size_t i = 0; i < span; ++i)
@@ -507,11 +518,12 @@ inline bool WalbineEngine::trailAndWash(const Block& k, float wash, int later, c
     std::array<float, 8> tapOut{};
     readRow(line, tapDelay.data(), tapOut.data(), 8);
     // A faded tap's low-pass rests at 0; the states step as one vector, the faded ones set to 0 by a select.
-    for (std::size_t t = 0; t < 8; ++t)
     {
-        float state = tapState[t];
-        toward(state, tapOut[t], tapCoefficient[t]);
-        tapState[t] = tapLevel[t] < 1.0e-5f ? 0.0f : state;
+        using tolvane::dsp::Floats8;
+        using tolvane::dsp::loadFloats8;
+        Floats8 state = loadFloats8(tapState.data());
+        tolvane::dsp::glide(state, loadFloats8(tapOut.data()), loadFloats8(tapCoefficient.data()));
+        tolvane::dsp::storeFloats8(tapState.data(), loadFloats8(tapLevel.data()) < 1.0e-5f ? Floats8{} : state);
     }
     // A faded tap adds a product of +0, which leaves the sum as it is (the sum starts at +0 and never turns -0).
     float sum = 0.0f;
