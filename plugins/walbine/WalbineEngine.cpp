@@ -511,9 +511,22 @@ inline bool WalbineEngine::trailAndWash(const Block& k, float wash, int later, c
         const float ms = kTrailMs[t] + 0.6f * tolvane::dsp::Phasor::fastSine(kTapTurns[t] + trailTurns);
         tapSamples[t] = ms * k.msToSamples;
     }
-    std::array<double, 8> tapDelay{};
-    for (std::size_t t = 0; t < 8; ++t)
-        tapDelay[t] = readPosition(static_cast<double>(tapSamples[t])) + static_cast<double>(later);
+    // `readPosition` for the eight taps as two vectors of four: the same limits and sums, lane by lane.
+    alignas(32) std::array<double, 8> tapDelay;
+    {
+        using Doubles4 = double __attribute__((vector_size(32)));
+        using Floats4 = float __attribute__((vector_size(16)));
+        const double most = static_cast<double>(lineLength - 3);
+        for (std::size_t h = 0; h < 8; h += 4)
+        {
+            Floats4 samples;
+            __builtin_memcpy(&samples, tapSamples.data() + h, sizeof samples);
+            const Doubles4 d = __builtin_convertvector(samples, Doubles4);
+            const Doubles4 limited = d < 1.0 ? Doubles4{} + 1.0 : (most < d ? Doubles4{} + most : d);
+            const Doubles4 at = (limited + 1.0) + static_cast<double>(later);
+            __builtin_memcpy(tapDelay.data() + h, &at, sizeof at);
+        }
+    }
     // Every tap is read, the faded-out ones too (a read changes nothing); only the audible ones are used.
     std::array<float, 8> tapOut{};
     readRow(line, tapDelay.data(), tapOut.data(), 8);
