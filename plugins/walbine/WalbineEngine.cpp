@@ -459,13 +459,33 @@ inline void WalbineEngine::renderVoices(const Block& k, const SpanSweep& sw, con
     for (std::size_t v = 0; v < voicesNow; ++v)
     {
         const bool odd = (v & 1) != 0; // odd voices swing the other way, and sit right of their pair
-        std::array<float, kSpan> ms; // filled up to the span before they are read
-        std::array<double, kSpan> delay;
+        alignas(32) std::array<float, kSpan> ms; // filled up to the span (and on to a whole four) before it is read
+        alignas(32) std::array<double, kSpan> delay;
         for (std::size_t i = 0; i < span; ++i)
         {
             const float lfo = lfoAhead[i][v];
             ms[i] = 9.0f + 1.1f * static_cast<float>(v) + sw.depthMs[i] * (odd ? -lfo : lfo) + sw.wobbleMs[i];
-            delay[i] = readPosition(static_cast<double>(ms[i] * k.msToSamples)) + static_cast<double>(m - 1 - static_cast<int>(i));
+        }
+        // `readPosition` four samples at a time, the same limits and sums lane by lane; past the span's end the
+        // lanes hold a delay of 0 and are never read.
+        const std::size_t fours = (span + 3) & ~std::size_t{3};
+        for (std::size_t i = span; i < fours; ++i)
+            ms[i] = 0.0f;
+        {
+            using Doubles4 = double __attribute__((vector_size(32)));
+            using Floats4 = float __attribute__((vector_size(16)));
+            const double most = static_cast<double>(lineLength - 3);
+            const Doubles4 lane{0.0, 1.0, 2.0, 3.0};
+            for (std::size_t i = 0; i < fours; i += 4)
+            {
+                Floats4 at;
+                __builtin_memcpy(&at, ms.data() + i, sizeof at);
+                const Doubles4 d = __builtin_convertvector(at * k.msToSamples, Doubles4);
+                const Doubles4 limited = d < 1.0 ? Doubles4{} + 1.0 : (most < d ? Doubles4{} + most : d);
+                const Doubles4 later = static_cast<double>(m - 1 - static_cast<int>(i)) - lane;
+                const Doubles4 back = (limited + 1.0) + later;
+                __builtin_memcpy(delay.data() + i, &back, sizeof back);
+            }
         }
         lastDelayMs[v] = ms[span - 1];
         std::array<float, kSpan> y;
