@@ -559,9 +559,15 @@ inline bool WalbineEngine::trailAndWash(const Block& k, float wash, int later, c
         tolvane::dsp::storeFloats8(tapState.data(), loadFloats8(tapLevel.data()) < 1.0e-5f ? Floats8{} : state);
     }
     // A faded tap adds a product of +0, which leaves the sum as it is (the sum starts at +0 and never turns -0).
+    // The level-state products as one vector; each weight is fused into the running sum, tap after tap.
     float sum = 0.0f;
-    for (std::size_t t = 0; t < 8; ++t)
-        sum += tapLevel[t] * tapState[t] * kTrailW[t];
+    {
+        using tolvane::dsp::loadFloats8;
+        alignas(32) float weighted[8];
+        tolvane::dsp::storeFloats8(weighted, loadFloats8(tapLevel.data()) * loadFloats8(tapState.data()));
+        for (std::size_t t = 0; t < 8; ++t)
+            sum = __builtin_fmaf(weighted[t], kTrailW[t], sum);
+    }
     // At a whole delay the cubic curve passes through the sample itself (the line holds finite values, never -0),
     // so there the plain read gives the same value for less; the span's whole reads come worked out ahead.
     const float echo = echoAhead != nullptr
