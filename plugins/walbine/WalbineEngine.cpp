@@ -519,10 +519,15 @@ inline bool WalbineEngine::trailAndWash(const Block& k, float wash, int later, c
     const float trailTurns = trailPhase.phase;
     // Each tap fades in once the wash passes its own threshold, one after another.
     // One pass per quantity over the eight taps, so that each runs as one vector.
-    for (std::size_t t = 0; t < 8; ++t)
     {
-        const float tf = static_cast<float>(t);
-        toward(tapLevel[t], std::clamp((wash - (0.05f + 0.075f * tf)) / 0.3f, 0.0f, 1.0f), k.trailGlide);
+        using tolvane::dsp::Floats8;
+        const Floats8 tf{0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
+        const Floats8 rise = (wash - (0.05f + 0.075f * tf)) / 0.3f;
+        // std::clamp's selects, lane by lane.
+        const Floats8 target = rise < 0.0f ? Floats8{} : (1.0f < rise ? Floats8{} + 1.0f : rise);
+        Floats8 level = tolvane::dsp::loadFloats8(tapLevel.data());
+        tolvane::dsp::glide(level, target, k.trailGlide);
+        tolvane::dsp::storeFloats8(tapLevel.data(), level);
     }
     std::array<float, 8> tapSamples{};
 #pragma GCC unroll 1 // kept a loop: the vectoriser makes it one pass of eight lanes
