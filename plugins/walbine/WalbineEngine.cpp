@@ -439,7 +439,7 @@ inline void WalbineEngine::renderVoices(const Block& k, const SpanSweep& sw, con
     // The voices' level glides side by side, one lane per voice: the first pair and every voice without breathing
     // head for 1, the others for the breathing factor (the lanes past the voices in use are never kept).
     using tolvane::dsp::Floats8;
-    alignas(32) float levels[kSpan][8]; // filled up to the span before it is read
+    alignas(32) float levels[kMaxVoices][kSpan]; // [voice][sample], filled up to the span before it is read
     {
         Floats8 g{}, steady{};
         for (std::size_t v = 0; v < kMaxVoices; ++v)
@@ -451,7 +451,8 @@ inline void WalbineEngine::renderVoices(const Block& k, const SpanSweep& sw, con
         {
             const Floats8 breathing = Floats8{} + sw.breathing[i];
             tolvane::dsp::glide(g, steady > 0.0f ? Floats8{} + 1.0f : breathing, 0.005f);
-            tolvane::dsp::storeFloats8(levels[i], g);
+            for (std::size_t v = 0; v < kMaxVoices; ++v)
+                levels[v][i] = g[v];
         }
         for (std::size_t v = 0; v < voicesNow; ++v)
             gain[v] = g[v];
@@ -496,8 +497,8 @@ inline void WalbineEngine::renderVoices(const Block& k, const SpanSweep& sw, con
         // Each voice's pan-and-level product is fused into the sums, voice by voice.
         for (std::size_t i = 0; i < span; ++i)
         {
-            left[i] = __builtin_fmaf(toLeft[i] * levels[i][v], y[i], left[i]);
-            right[i] = __builtin_fmaf(toRight[i] * levels[i][v], y[i], right[i]);
+            left[i] = __builtin_fmaf(toLeft[i] * levels[v][i], y[i], left[i]);
+            right[i] = __builtin_fmaf(toRight[i] * levels[v][i], y[i], right[i]);
         }
     }
     for (std::size_t i = 0; i < span; ++i)
