@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Hermite.h"
+#include "dsp/Lanes.h"
 
 #include <algorithm>
 #include <vector>
@@ -184,22 +185,21 @@ public:
         {
             int first[kMost];
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(first), _mm256_sub_epi32(at, _mm256_set1_epi32(1)));
-            for (int g = 0; g < kMost; g += 4)
-            {
-                __m128 r0 = _mm_loadu_ps(d + first[g]);
-                __m128 r1 = _mm_loadu_ps(d + first[g + 1]);
-                __m128 r2 = _mm_loadu_ps(d + first[g + 2]);
-                __m128 r3 = _mm_loadu_ps(d + first[g + 3]);
-                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-                _mm_storeu_ps(before + g, r0);
-                _mm_storeu_ps(p0 + g, r1);
-                _mm_storeu_ps(p1 + g, r2);
-                _mm_storeu_ps(p2 + g, r3);
-            }
-            float all[kMost];
-            for (int k = 0; k < kMost; ++k)
-                all[k] = cubic(before[k], p0[k], p1[k], p2[k], f[k]);
-            _mm256_maskstore_ps(out, used, _mm256_loadu_ps(all));
+            // The two halves' neighbour rows joined into vectors of eight, and the curves run on them as they are.
+            __m128 r0 = _mm_loadu_ps(d + first[0]);
+            __m128 r1 = _mm_loadu_ps(d + first[1]);
+            __m128 r2 = _mm_loadu_ps(d + first[2]);
+            __m128 r3 = _mm_loadu_ps(d + first[3]);
+            __m128 s0 = _mm_loadu_ps(d + first[4]);
+            __m128 s1 = _mm_loadu_ps(d + first[5]);
+            __m128 s2 = _mm_loadu_ps(d + first[6]);
+            __m128 s3 = _mm_loadu_ps(d + first[7]);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+            const Floats8 all = hermite4(Floats8(_mm256_set_m128(s0, r0)), Floats8(_mm256_set_m128(s1, r1)),
+                                         Floats8(_mm256_set_m128(s2, r2)), Floats8(_mm256_set_m128(s3, r3)),
+                                         loadFloats8(f));
+            _mm256_maskstore_ps(out, used, __m256(all));
             return;
         }
 #endif

@@ -436,37 +436,69 @@ inline void WalbineEngine::renderVoices(const Block& k, const SpanSweep& sw, con
     std::fill(left, left + span, 0.0f);
     std::fill(right, right + span, 0.0f);
     const auto voicesNow = static_cast<std::size_t>(k.voiceCount);
+    // The voices' level glides side by side, one lane per voice: the first pair and every voice without breathing
+    // head for 1, the others for the breathing factor (the lanes past the voices in use are never kept).
+    using tolvane::dsp::Floats8;
+    alignas(32) float levels[kMaxVoices][kSpan]; // [voice][sample], filled up to the span before it is read
+    {
+        Floats8 g{}, steady{};
+        for (std::size_t v = 0; v < kMaxVoices; ++v)
+        {
+            g[v] = gain[v];
+            steady[v] = v < 2 || k.breath == 0.0f ? 1.0f : 0.0f;
+        }
+        for (std::size_t i = 0; i < span; ++i)
+        {
+            const Floats8 breathing = Floats8{} + sw.breathing[i];
+            tolvane::dsp::glide(g, steady > 0.0f ? Floats8{} + 1.0f : breathing, 0.005f);
+            for (std::size_t v = 0; v < kMaxVoices; ++v)
+                levels[v][i] = g[v];
+        }
+        for (std::size_t v = 0; v < voicesNow; ++v)
+            gain[v] = g[v];
+    }
     for (std::size_t v = 0; v < voicesNow; ++v)
     {
         const bool odd = (v & 1) != 0; // odd voices swing the other way, and sit right of their pair
-        std::array<float, kSpan> ms; // filled up to the span before they are read
-        std::array<double, kSpan> delay;
+        alignas(32) std::array<float, kSpan> ms; // filled up to the span (and on to a whole four) before it is read
+        alignas(32) std::array<double, kSpan> delay;
         for (std::size_t i = 0; i < span; ++i)
         {
             const float lfo = lfoAhead[i][v];
             ms[i] = 9.0f + 1.1f * static_cast<float>(v) + sw.depthMs[i] * (odd ? -lfo : lfo) + sw.wobbleMs[i];
-            delay[i] = readPosition(static_cast<double>(ms[i] * k.msToSamples)) + static_cast<double>(m - 1 - static_cast<int>(i));
+        }
+        // `readPosition` four samples at a time, the same limits and sums lane by lane; past the span's end the
+        // lanes hold a delay of 0 and are never read.
+        const std::size_t fours = (span + 3) & ~std::size_t{3};
+        for (std::size_t i = span; i < fours; ++i)
+            ms[i] = 0.0f;
+        {
+            using Doubles4 = double __attribute__((vector_size(32)));
+            using Floats4 = float __attribute__((vector_size(16)));
+            const double most = static_cast<double>(lineLength - 3);
+            const Doubles4 lane{0.0, 1.0, 2.0, 3.0};
+            for (std::size_t i = 0; i < fours; i += 4)
+            {
+                Floats4 at;
+                __builtin_memcpy(&at, ms.data() + i, sizeof at);
+                const Doubles4 d = __builtin_convertvector(at * k.msToSamples, Doubles4);
+                const Doubles4 limited = d < 1.0 ? Doubles4{} + 1.0 : (most < d ? Doubles4{} + most : d);
+                const Doubles4 later = static_cast<double>(m - 1 - static_cast<int>(i)) - lane;
+                const Doubles4 back = (limited + 1.0) + later;
+                __builtin_memcpy(delay.data() + i, &back, sizeof back);
+            }
         }
         lastDelayMs[v] = ms[span - 1];
         std::array<float, kSpan> y;
         for (std::size_t i = 0; i < span; i += 8)
             readRow(line, delay.data() + i, y.data() + i, std::min(8, m - static_cast<int>(i)));
-        std::array<float, kSpan> level;
-        const bool steady = v < 2 || k.breath == 0.0f;
-        float g = gain[v];
-        for (std::size_t i = 0; i < span; ++i)
-        {
-            toward(g, steady ? 1.0f : sw.breathing[i], 0.005f);
-            level[i] = g;
-        }
-        gain[v] = g;
         const auto& toLeft = odd ? pans.cosine[v / 2] : pans.sine[v / 2];
         const auto& toRight = odd ? pans.sine[v / 2] : pans.cosine[v / 2];
         // Each voice's pan-and-level product is fused into the sums, voice by voice.
         for (std::size_t i = 0; i < span; ++i)
         {
-            left[i] = __builtin_fmaf(toLeft[i] * level[i], y[i], left[i]);
-            right[i] = __builtin_fmaf(toRight[i] * level[i], y[i], right[i]);
+            left[i] = __builtin_fmaf(toLeft[i] * levels[v][i], y[i], left[i]);
+            right[i] = __builtin_fmaf(toRight[i] * levels[v][i], y[i], right[i]);
         }
     }
     for (std::size_t i = 0; i < span; ++i)
@@ -478,7 +510,8 @@ inline void WalbineEngine::renderVoices(const Block& k, const SpanSweep& sw, con
 
 // 10. The trail and the wash of one sample, `later` samples before the span's end, only while there is something
 // to hear: false when it does not run. Gives the diffuser's input.
-inline bool WalbineEngine::trailAndWash(const Block& k, float wash, int later, float& diffuserIn) noexcept
+inline bool WalbineEngine::trailAndWash(const Block& k, float wash, int later, const float* echoAhead,
+                                         float& diffuserIn) noexcept
 {
     trailRunning = k.washActive || tapLevel[0] > 1.0e-5f || tapLevel[7] > 1.0e-5f;
     if (!trailRunning)
@@ -487,10 +520,15 @@ inline bool WalbineEngine::trailAndWash(const Block& k, float wash, int later, f
     const float trailTurns = trailPhase.phase;
     // Each tap fades in once the wash passes its own threshold, one after another.
     // One pass per quantity over the eight taps, so that each runs as one vector.
-    for (std::size_t t = 0; t < 8; ++t)
     {
-        const float tf = static_cast<float>(t);
-        toward(tapLevel[t], std::clamp((wash - (0.05f + 0.075f * tf)) / 0.3f, 0.0f, 1.0f), k.trailGlide);
+        using tolvane::dsp::Floats8;
+        const Floats8 tf{0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
+        const Floats8 rise = (wash - (0.05f + 0.075f * tf)) / 0.3f;
+        // std::clamp's selects, lane by lane.
+        const Floats8 target = rise < 0.0f ? Floats8{} : (1.0f < rise ? Floats8{} + 1.0f : rise);
+        Floats8 level = tolvane::dsp::loadFloats8(tapLevel.data());
+        tolvane::dsp::glide(level, target, k.trailGlide);
+        tolvane::dsp::storeFloats8(tapLevel.data(), level);
     }
     std::array<float, 8> tapSamples{};
 #pragma GCC unroll 1 // kept a loop: the vectoriser makes it one pass of eight lanes
@@ -499,27 +537,49 @@ inline bool WalbineEngine::trailAndWash(const Block& k, float wash, int later, f
         const float ms = kTrailMs[t] + 0.6f * tolvane::dsp::Phasor::fastSine(kTapTurns[t] + trailTurns);
         tapSamples[t] = ms * k.msToSamples;
     }
-    std::array<double, 8> tapDelay{};
-    for (std::size_t t = 0; t < 8; ++t)
-        tapDelay[t] = readPosition(static_cast<double>(tapSamples[t])) + static_cast<double>(later);
+    // `readPosition` for the eight taps as two vectors of four: the same limits and sums, lane by lane.
+    alignas(32) std::array<double, 8> tapDelay;
+    {
+        using Doubles4 = double __attribute__((vector_size(32)));
+        using Floats4 = float __attribute__((vector_size(16)));
+        const double most = static_cast<double>(lineLength - 3);
+        for (std::size_t h = 0; h < 8; h += 4)
+        {
+            Floats4 samples;
+            __builtin_memcpy(&samples, tapSamples.data() + h, sizeof samples);
+            const Doubles4 d = __builtin_convertvector(samples, Doubles4);
+            const Doubles4 limited = d < 1.0 ? Doubles4{} + 1.0 : (most < d ? Doubles4{} + most : d);
+            const Doubles4 at = (limited + 1.0) + static_cast<double>(later);
+            __builtin_memcpy(tapDelay.data() + h, &at, sizeof at);
+        }
+    }
     // Every tap is read, the faded-out ones too (a read changes nothing); only the audible ones are used.
     std::array<float, 8> tapOut{};
     readRow(line, tapDelay.data(), tapOut.data(), 8);
-    float sum = 0.0f;
-    for (std::size_t t = 0; t < 8; ++t)
+    // A faded tap's low-pass rests at 0; the states step as one vector, the faded ones set to 0 by a select.
     {
-        if (tapLevel[t] < 1.0e-5f)
-        {
-            tapState[t] = 0.0f;
-            continue;
-        }
-        toward(tapState[t], tapOut[t], tapCoefficient[t]);
-        sum += tapLevel[t] * tapState[t] * kTrailW[t];
+        using tolvane::dsp::Floats8;
+        using tolvane::dsp::loadFloats8;
+        Floats8 state = loadFloats8(tapState.data());
+        tolvane::dsp::glide(state, loadFloats8(tapOut.data()), loadFloats8(tapCoefficient.data()));
+        tolvane::dsp::storeFloats8(tapState.data(), loadFloats8(tapLevel.data()) < 1.0e-5f ? Floats8{} : state);
+    }
+    // A faded tap adds a product of +0, which leaves the sum as it is (the sum starts at +0 and never turns -0).
+    // The level-state products as one vector; each weight is fused into the running sum, tap after tap.
+    float sum = 0.0f;
+    {
+        using tolvane::dsp::loadFloats8;
+        alignas(32) float weighted[8];
+        tolvane::dsp::storeFloats8(weighted, loadFloats8(tapLevel.data()) * loadFloats8(tapState.data()));
+        for (std::size_t t = 0; t < 8; ++t)
+            sum = __builtin_fmaf(weighted[t], kTrailW[t], sum);
     }
     // At a whole delay the cubic curve passes through the sample itself (the line holds finite values, never -0),
-    // so there the plain read gives the same value for less.
-    const float echo = k.washTapsWhole ? 0.5f * (washLine.read(k.washTapA) + washLine.read(k.washTapB))
-                                       : 0.5f * (washLine.readCubic(k.washTapA) + washLine.readCubic(k.washTapB));
+    // so there the plain read gives the same value for less; the span's whole reads come worked out ahead.
+    const float echo = echoAhead != nullptr
+                           ? echoAhead[0]
+                           : (k.washTapsWhole ? 0.5f * (washLine.read(k.washTapA) + washLine.read(k.washTapB))
+                                              : 0.5f * (washLine.readCubic(k.washTapA) + washLine.readCubic(k.washTapB)));
     toward(washState, echo, k.washCoefficient);
     washLine.push(stored(tolvane::dsp::fastTanh((0.85f * sum + 0.72f * wash * washState) * 0.75f) * 1.33f));
 
@@ -664,7 +724,27 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
     std::array<Mix, kSpan> mixes;
     std::array<Sweep, kSpan> sweeps;
     SpanSweep spanSweep;
-    std::array<float, kSpan> pan, voiceLeft, voiceRight, diffuserIn;
+    std::array<float, kSpan> pan, voiceLeft, voiceRight, diffuserIn, echoes;
+    // Whole wash taps further back than a span read samples stored before the span: their reads for the whole span
+    // come from the line as it is before the trail runs, as plain samples.
+    const int washLength = washLine.size();
+    const int echoA = static_cast<int>(std::clamp(k.washTapA, 0.0, static_cast<double>(washLength - 2)));
+    const int echoB = static_cast<int>(std::clamp(k.washTapB, 0.0, static_cast<double>(washLength - 2)));
+    const bool wholeEchoes = k.washTapsWhole && echoA > kSpan && echoB > kSpan;
+    const auto echoAhead = [&](int m, float* out)
+    {
+        const float* d = washLine.data();
+        int from = washLine.writeIndex();
+        int a = from - echoA, b = from - echoB;
+        a += a < 0 ? washLength : 0;
+        b += b < 0 ? washLength : 0;
+        for (int i = 0; i < m; ++i)
+        {
+            out[i] = 0.5f * (d[a] + d[b]);
+            a = a + 1 < washLength ? a + 1 : 0;
+            b = b + 1 < washLength ? b + 1 : 0;
+        }
+    };
     for (int start = 0; start < n; start += spanMost)
     {
         const int m = std::min(spanMost, n - start);
@@ -689,8 +769,12 @@ void WalbineEngine::process(const float* inL, const float* inR, float* outL, flo
         renderVoices(k, spanSweep, lfo, pans, m, voiceLeft.data(), voiceRight.data());
         // The trail and wash run for the span's first samples or none of them: once its taps have faded with the
         // wash inactive they stay faded for the block.
+        const bool echoesAhead = wholeEchoes && (k.washActive || tapLevel[0] > 1.0e-5f || tapLevel[7] > 1.0e-5f);
+        if (echoesAhead)
+            echoAhead(m, echoes.data());
         int trailed = 0;
         while (trailed < m && trailAndWash(k, mixes[static_cast<std::size_t>(trailed)].wash, m - 1 - trailed,
+                                           echoesAhead ? echoes.data() + trailed : nullptr,
                                            diffuserIn[static_cast<std::size_t>(trailed)]))
             ++trailed;
         if (trailed > 0)

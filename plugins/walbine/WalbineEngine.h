@@ -167,7 +167,9 @@ private:
     /** The voices' sums over the span's `m` samples (the line holds all of them already). */
     [[gnu::always_inline]] void renderVoices(const Block& k, const SpanSweep& sw, const Ahead& lfoAhead,
                                              const PanAhead& pans, int m, float* left, float* right) noexcept;
-    [[gnu::always_inline]] bool trailAndWash(const Block& k, float wash, int later, float& diffuserIn) noexcept;
+    /** `echoAhead`: the wash taps' read for this sample worked out ahead, or null to read them here. */
+    [[gnu::always_inline]] bool trailAndWash(const Block& k, float wash, int later, const float* echoAhead,
+                                             float& diffuserIn) noexcept;
     [[gnu::always_inline]] void diffuse(const Block& k, const float* in, int m, float* left, float* right) noexcept;
     [[gnu::always_inline]] void applyCharacter(const Block& k, float (&s)[2]) noexcept;
     [[gnu::always_inline]] void highPassAndTilt(const Block& k, float (&s)[2]) noexcept;
