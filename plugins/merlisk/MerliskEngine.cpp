@@ -530,11 +530,19 @@ void PolyBank::step(float v, const VoiceSettings& settings) noexcept
     }
 }
 
+float PolyBank::filterInput(float in) noexcept
+{
+    const float v = inputLowpass[1].process(inputLowpass[0].process(in));
+    return std::abs(v) < kQuiet ? 0.0f : v;
+}
+
 Voices PolyBank::process(float in, const VoiceSettings& settings) noexcept
 {
-    float v = inputLowpass[1].process(inputLowpass[0].process(in));
-    if (std::abs(v) < kQuiet)
-        v = 0.0f;
+    return processFiltered(filterInput(in), settings);
+}
+
+Voices PolyBank::processFiltered(float v, const VoiceSettings& settings) noexcept
+{
     const bool stepNow = phase == 0;
     if (stepNow)
     {
@@ -658,9 +666,12 @@ Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
     }
 
     // 2, 3. Under Poly with character above 0 the character bank gives the spectrum, the reference bank the level.
-    const Voices r = refBank.process(x, s);
+    // Both banks' input low-passes have one design, start from one state (cleared, or the copy above) and see the
+    // same samples: the reference bank's filtered input serves the character bank too.
+    const float filtered = refBank.filterInput(x);
+    const Voices r = refBank.processFiltered(filtered, s);
     const bool twin = charBankIsTwin && shareTwinBank;
-    const Voices cv = twin ? r : charBank.process(x, s);
+    const Voices cv = twin ? r : charBank.processFiltered(filtered, s);
     std::array<float, 4> p{};
     if (s.engine == 0 && character > 0.0f)
     {
