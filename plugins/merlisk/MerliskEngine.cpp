@@ -190,20 +190,11 @@ void PolyBank::findReach() noexcept
             high[i] = std::numeric_limits<double>::infinity();
         }
     }
-    // reachAbove[i]: the highest harmonic any band up to i reaches; reachBelow[i]: the lowest any band from i on
-    // reaches. A harmonic h is then weighed at most by the bands from the first whose reachAbove passes it to the
-    // last whose reachBelow lies under it.
-    double most = -std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i < kBands; ++i)
+    // The bounds of each group of eight bands: a harmonic outside them reaches none of its bands.
+    for (std::size_t g = 0; g < kGroups; ++g)
     {
-        most = std::max(most, high[i]);
-        reachAbove[i] = most;
-    }
-    double least = std::numeric_limits<double>::infinity();
-    for (std::size_t i = kBands; i-- > 0;)
-    {
-        least = std::min(least, low[i]);
-        reachBelow[i] = least;
+        groupLow[g] = *std::min_element(low.begin() + 8 * g, low.begin() + 8 * g + 8);
+        groupHigh[g] = *std::max_element(high.begin() + 8 * g, high.begin() + 8 * g + 8);
     }
 }
 
@@ -321,42 +312,33 @@ void PolyBank::updateWeights(bool tracking, const VoiceSettings& settings) noexc
         // The best of the root's first twelve harmonics for each band. The harmonics rise with j, so "up to the
         // first one at or above the band's top edge" is "those below it": a mask in place of a break, which lets
         // the bands run eight at a time. Each harmonic reaches only the bands around it: elsewhere its weight is
-        // exactly 0, which leaves the target as it is, so the bands beyond its reach are not visited.
+        // exactly 0, which leaves the target as it is, so each group of eight bands weighs only the harmonics
+        // within its bounds (the maximum of the weights does not depend on the order they come in).
         if (reachSpread != harmonicSpread)
             findReach();
         std::array<float, kBands> target{};
-        std::size_t from = 0, to = 0;
-        double previous = std::numeric_limits<double>::infinity();
-        for (int j = 1; j <= 12; ++j)
+        const bool rising = rootHz > 0.0f && std::isfinite(rootHz);
+        for (std::size_t g = 0; g < kGroups; ++g)
         {
-            const float h = static_cast<float>(j) * rootHz;
-            const double hd = h;
-            if (hd >= previous)
+            const double low = groupLow[g], high = groupHigh[g];
+            // Rising harmonics below the group's lower bound are passed over from the first that may reach it
+            // (one early, for rounding): j rootHz > low needs j > low / rootHz.
+            int j = 1;
+            if (rising && low > 0.0)
+                j = std::max(1, static_cast<int>(std::min(low / rootHz, 13.0)) - 1);
+            for (; j <= 12; ++j)
             {
-                // A higher harmonic than the last: both bounds can only move up from where they were (the
-                // bounds never fall along the bands), a group of eight bands at a time: the bands before `from`
-                // all lie short of the harmonic, those from `to` on all beyond it.
-                while (from < kBands && !(reachAbove[from + 7] > hd))
-                    from += 8;
-                while (to < kBands && reachBelow[to] < hd)
-                    to += 8;
-                if (from == kBands)
-                    break; // beyond every band's reach, and so is every harmonic above it
-            }
-            else
-            {
-                from = static_cast<std::size_t>(
-                           std::upper_bound(reachAbove.begin(), reachAbove.end(), hd) - reachAbove.begin())
-                       & ~std::size_t{7};
-                to = static_cast<std::size_t>(
-                         std::lower_bound(reachBelow.begin(), reachBelow.end(), hd) - reachBelow.begin() + 7)
-                     & ~std::size_t{7};
-            }
-            previous = hd;
-            // Whole groups of eight bands around the reach: a band outside it gets the weight 0 exactly, which
-            // leaves its target as it was, and eight bands at a time cost less than the few one by one.
-            for (std::size_t group = from; group < to; group += 8)
-                for (std::size_t i = group; i < group + 8; ++i)
+                const float h = static_cast<float>(j) * rootHz;
+                const double hd = h;
+                if (!(hd < high))
+                {
+                    if (rising)
+                        break; // and so is every harmonic above it
+                    continue;
+                }
+                if (!(hd > low))
+                    continue;
+                for (std::size_t i = 8 * g; i < 8 * g + 8; ++i)
                 {
                     const float c = centreHz[i];
                     const float spread = harmonicSpread * h, halfWidth = bandwidthHz[i] * 0.5f;
@@ -368,6 +350,7 @@ void PolyBank::updateWeights(bool tracking, const VoiceSettings& settings) noexc
                     const float near = c + bandwidthHz[i] > h ? weight : 0.0f;
                     target[i] = near > target[i] ? near : target[i];
                 }
+            }
         }
         for (std::size_t i = 0; i < kBands; ++i)
             tolvane::dsp::glide(harmonicWeight[i], target[i], weightCoef);

@@ -121,9 +121,10 @@ private:
     // One step's four contributions of every band, summed in band order afterwards.
     std::array<float, kBands> part0{}, part1{}, part2{}, part3{};
 
-    /** For each band, the bounds of the harmonics it and its neighbours can weigh (see `findReach`), made for the
-        spread `reachSpread` and the bands' last design (NaN: to be made again). */
-    std::array<double, kBands> reachAbove{}, reachBelow{};
+    static constexpr std::size_t kGroups = kBands / 8;
+    /** For each group of eight bands, the bounds of the harmonics its bands can weigh (see `findReach`), made for
+        the spread `reachSpread` and the bands' last design (NaN: to be made again). */
+    std::array<double, kGroups> groupLow{}, groupHigh{};
     float reachSpread = std::numeric_limits<float>::quiet_NaN();
 
     void findReach() noexcept;
