@@ -212,6 +212,10 @@ public:
 
     void prepare(double rate) noexcept;
     Voices process(float in, const VoiceSettings& settings) noexcept;
+    /** `process` of two sets on one sample each (`xa` into `a`, `xb` into `b`) with the same settings: the same
+        values as two calls, the two sets' lanes run side by side. */
+    static void processPair(OctaveVoices& a, float xa, OctaveVoices& b, float xb, const VoiceSettings& settings,
+                            Voices& outA, Voices& outB) noexcept;
 
     /** Picks detected since prepare (for tests and meters). */
     std::int64_t picks = 0;
@@ -224,6 +228,18 @@ public:
     bool charBankIsTwin = true;
 
 private:
+    using Lane4 = float __attribute__((vector_size(16)));
+    /** What steps 1 to 7 of a sample hand to the lanes: the trimmed bank voices, the Vint gate and the pick. */
+    struct Front
+    {
+        Lane4 p;
+        float gateOpen;
+        bool pick;
+    };
+    Front front(float x, const VoiceSettings& s) noexcept;
+    void monoLanes(const VoiceSettings& s, Lane4 v, Lane4 amp, Lane4 square, Lane4& m) noexcept;
+    Voices back(Lane4 mixed, bool pick, const VoiceSettings& s) noexcept;
+
     /** The lanes' shaper constants for the character they were made for (NaN: none yet). */
     struct Shape
     {
