@@ -875,9 +875,10 @@ V finishLanes(const Io& io, V v, V m, V amp, V square, V drive, V norm, V gateOp
     return {load4(p), gateOpen, pick};
 }
 
-[[gnu::always_inline]] inline void OctaveVoices::monoLanes(const VoiceSettings& s, Float4 v, Float4 amp, Float4 square, Float4& m) noexcept
+[[gnu::always_inline]] inline void OctaveVoices::monoLanes(const VoiceSettings& s, Float4 v, Float4 amp,
+                                                           Float4 square, Float4& m) noexcept
 {
-    // 8.2, the Mono treatment of the two down lanes, one lane at a time.
+    // The Mono treatment of the two down lanes, one lane at a time.
     const float cs = s.character;
     Lanes& l = lanes;
     m = v;
