@@ -507,7 +507,7 @@ void PolyBank::step(float v, const VoiceSettings& settings) noexcept
     }
 }
 
-float PolyBank::filterInput(float in) noexcept
+[[gnu::always_inline]] inline float PolyBank::filterInput(float in) noexcept
 {
     const float v = inputLowpass[1].process(inputLowpass[0].process(in));
     return std::abs(v) < kQuiet ? 0.0f : v;
@@ -518,7 +518,7 @@ Voices PolyBank::process(float in, const VoiceSettings& settings) noexcept
     return processFiltered(filterInput(in), settings);
 }
 
-Voices PolyBank::processFiltered(float v, const VoiceSettings& settings) noexcept
+[[gnu::always_inline]] inline Voices PolyBank::processFiltered(float v, const VoiceSettings& settings) noexcept
 {
     const bool stepNow = phase == 0;
     if (stepNow)
@@ -572,7 +572,7 @@ void MonoOct::reset() noexcept
     prevIn = dcState = lp1 = lp2 = level = 0.0f;
 }
 
-void MonoOct::follow(float x) noexcept
+[[gnu::always_inline]] inline void MonoOct::follow(float x) noexcept
 {
     const float hp = x - prevIn + 0.999f * dcState;
     prevIn = x;

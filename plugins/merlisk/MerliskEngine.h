@@ -103,11 +103,12 @@ public:
     void designBands(float widthFactor) noexcept;
     /** One sample in, four out at the full rate. */
     Voices process(float in, const VoiceSettings& settings) noexcept;
-    /** The input low-pass alone: one sample in, the bank's input (silence below 1e-30 as exact zeros) out. */
-    float filterInput(float in) noexcept;
+    /** The input low-pass alone: one sample in, the bank's input (silence below 1e-30 as exact zeros) out.
+        Inline in the engine's source, beside its callers, like `processFiltered`. */
+    inline float filterInput(float in) noexcept;
     /** `process` for an input already through an input low-pass of this design and state (`filterInput`): a bank
         that runs beside another on the same samples takes the other's filtered input. */
-    Voices processFiltered(float v, const VoiceSettings& settings) noexcept;
+    inline Voices processFiltered(float v, const VoiceSettings& settings) noexcept;
 
 private:
     // Each band's smoothing targets of the 12-string fade and the two sub cuts, for the settings they were made for.
@@ -146,8 +147,8 @@ struct MonoOct
 
     void prepare(float rate) noexcept;
     void reset() noexcept;
-    /** Follows one input sample; the playing level is `level`. */
-    void follow(float x) noexcept;
+    /** Follows one input sample; the playing level is `level`. Inline in the engine's source, beside its caller. */
+    inline void follow(float x) noexcept;
 };
 
 /** Gain of each bank voice, two down to two up. */
