@@ -871,6 +871,8 @@ V finishLanes(const Io& io, V v, V m, V amp, V square, V drive, V norm, V gateOp
         shape.upDrive = 2.0f + nine;
         shape.downNorm = tolvane::dsp::fastTanh(shape.downDrive);
         shape.upNorm = tolvane::dsp::fastTanh(shape.upDrive);
+        shape.drive = Float4{shape.downDrive, shape.downDrive, shape.upDrive, shape.upDrive};
+        shape.norm = Float4{shape.downNorm, shape.downNorm, shape.upNorm, shape.upNorm};
     }
     return {load4(p), gateOpen, pick};
 }
@@ -965,10 +967,9 @@ Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
     Float4 amp, square, m;
     followLanes(io, f.p, laneAttack, laneRelease, amp, square);
     monoLanes(s, f.p, amp, square, m);
-    const Float4 drive{shape.downDrive, shape.downDrive, shape.upDrive, shape.upDrive};
-    const Float4 norm{shape.downNorm, shape.downNorm, shape.upNorm, shape.upNorm};
-    const Float4 mixed = finishLanes(io, f.p, m, amp, square, drive, norm, Float4{} + f.gateOpen, laneMatchCoef,
-                                     Float4{} + polyWeight, Float4{} + monoWeight, Float4{} + vintWeight);
+    const Float4 mixed = finishLanes(io, f.p, m, amp, square, shape.drive, shape.norm, Float4{} + f.gateOpen,
+                                     laneMatchCoef, Float4{} + polyWeight, Float4{} + monoWeight,
+                                     Float4{} + vintWeight);
     return back(mixed, f.pick, s);
 }
 
@@ -996,10 +997,8 @@ void OctaveVoices::processPair(OctaveVoices& a, float xa, OctaveVoices& b, float
     Float4 mA, mB;
     a.monoLanes(s, fa.p, low4(amp), low4(square), mA);
     b.monoLanes(s, fb.p, high4(amp), high4(square), mB);
-    const Float8 drive{a.shape.downDrive, a.shape.downDrive, a.shape.upDrive, a.shape.upDrive,
-                       b.shape.downDrive, b.shape.downDrive, b.shape.upDrive, b.shape.upDrive};
-    const Float8 norm{a.shape.downNorm, a.shape.downNorm, a.shape.upNorm, a.shape.upNorm,
-                      b.shape.downNorm, b.shape.downNorm, b.shape.upNorm, b.shape.upNorm};
+    const Float8 drive = join8(a.shape.drive, b.shape.drive);
+    const Float8 norm = join8(a.shape.norm, b.shape.norm);
     Float8 mixed;
     if (a.laneMatchCoef == b.laneMatchCoef)
         mixed = finishLanes(io, v, join8(mA, mB), amp, square, drive, norm, halves(fa.gateOpen, fb.gateOpen),

@@ -246,6 +246,8 @@ private:
     {
         float character = std::numeric_limits<float>::quiet_NaN();
         float monoK = 0, monoNorm = 1, downDrive = 0, upDrive = 0, downNorm = 1, upNorm = 1;
+        /** The Vint drives and norms by lane: the down ones on lanes 0 and 1, the up ones on 2 and 3. */
+        Lane4 drive{}, norm{1, 1, 1, 1};
     } shape;
 };
 
