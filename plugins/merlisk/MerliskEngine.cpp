@@ -462,10 +462,23 @@ void PolyBank::step(float v, const VoiceSettings& settings) noexcept
     }
     // Silence settles to exact zeros (see kQuiet).
     if (silentIn)
-        for (std::size_t k = 0; k < kBands; ++k)
-            if (std::abs(b.s1r[k]) < kQuiet && std::abs(b.s1i[k]) < kQuiet && std::abs(b.s2r[k]) < kQuiet
-                && std::abs(b.s2i[k]) < kQuiet)
-                b.s1r[k] = b.s1i[k] = b.s2r[k] = b.s2i[k] = 0.0f;
+    {
+        // Eight bands at a time: a band is quiet when all four states lie strictly inside (-kQuiet, kQuiet),
+        // which is |s| < kQuiet without the sign bit's cast (and false for a NaN, as that is).
+        using tolvane::dsp::Floats8;
+        const auto inside = [](Floats8 x) { return (x < kQuiet) & (x > -kQuiet); };
+        for (std::size_t k = 0; k < kBands; k += 8)
+        {
+            const Floats8 s1r = tolvane::dsp::loadFloats8(&b.s1r[k]), s1i = tolvane::dsp::loadFloats8(&b.s1i[k]);
+            const Floats8 s2r = tolvane::dsp::loadFloats8(&b.s2r[k]), s2i = tolvane::dsp::loadFloats8(&b.s2i[k]);
+            const auto quiet = inside(s1r) & inside(s1i) & inside(s2r) & inside(s2i);
+            const Floats8 zero{};
+            tolvane::dsp::storeFloats8(&b.s1r[k], quiet ? zero : s1r);
+            tolvane::dsp::storeFloats8(&b.s1i[k], quiet ? zero : s1i);
+            tolvane::dsp::storeFloats8(&b.s2r[k], quiet ? zero : s2r);
+            tolvane::dsp::storeFloats8(&b.s2i[k], quiet ? zero : s2i);
+        }
+    }
 
     // The four sums, each in band order: one running sum of four voices, the parts of eight bands turned into
     // eight rows of four voices at a time.
