@@ -43,12 +43,6 @@ Float4 abs4(Float4 x) noexcept
     return reinterpret_cast<Float4>(reinterpret_cast<Mask4>(x) & 0x7fffffff);
 }
 
-/** std::max(a, b) on four lanes: b where a < b, else a. */
-Float4 max4(Float4 a, Float4 b) noexcept
-{
-    return a < b ? b : a;
-}
-
 Float4 sqrt4(Float4 x) noexcept
 {
 #if defined(__SSE__)
@@ -190,20 +184,11 @@ void PolyBank::findReach() noexcept
             high[i] = std::numeric_limits<double>::infinity();
         }
     }
-    // reachAbove[i]: the highest harmonic any band up to i reaches; reachBelow[i]: the lowest any band from i on
-    // reaches. A harmonic h is then weighed at most by the bands from the first whose reachAbove passes it to the
-    // last whose reachBelow lies under it.
-    double most = -std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i < kBands; ++i)
+    // The bounds of each group of eight bands: a harmonic outside them reaches none of its bands.
+    for (std::size_t g = 0; g < kGroups; ++g)
     {
-        most = std::max(most, high[i]);
-        reachAbove[i] = most;
-    }
-    double least = std::numeric_limits<double>::infinity();
-    for (std::size_t i = kBands; i-- > 0;)
-    {
-        least = std::min(least, low[i]);
-        reachBelow[i] = least;
+        groupLow[g] = *std::min_element(low.begin() + 8 * g, low.begin() + 8 * g + 8);
+        groupHigh[g] = *std::max_element(high.begin() + 8 * g, high.begin() + 8 * g + 8);
     }
 }
 
@@ -321,42 +306,33 @@ void PolyBank::updateWeights(bool tracking, const VoiceSettings& settings) noexc
         // The best of the root's first twelve harmonics for each band. The harmonics rise with j, so "up to the
         // first one at or above the band's top edge" is "those below it": a mask in place of a break, which lets
         // the bands run eight at a time. Each harmonic reaches only the bands around it: elsewhere its weight is
-        // exactly 0, which leaves the target as it is, so the bands beyond its reach are not visited.
+        // exactly 0, which leaves the target as it is, so each group of eight bands weighs only the harmonics
+        // within its bounds (the maximum of the weights does not depend on the order they come in).
         if (reachSpread != harmonicSpread)
             findReach();
         std::array<float, kBands> target{};
-        std::size_t from = 0, to = 0;
-        double previous = std::numeric_limits<double>::infinity();
-        for (int j = 1; j <= 12; ++j)
+        const bool rising = rootHz > 0.0f && std::isfinite(rootHz);
+        for (std::size_t g = 0; g < kGroups; ++g)
         {
-            const float h = static_cast<float>(j) * rootHz;
-            const double hd = h;
-            if (hd >= previous)
+            const double low = groupLow[g], high = groupHigh[g];
+            // Rising harmonics below the group's lower bound are passed over from the first that may reach it
+            // (one early, for rounding): j rootHz > low needs j > low / rootHz.
+            int j = 1;
+            if (rising && low > 0.0)
+                j = std::max(1, static_cast<int>(std::min(low / rootHz, 13.0)) - 1);
+            for (; j <= 12; ++j)
             {
-                // A higher harmonic than the last: both bounds can only move up from where they were (the
-                // bounds never fall along the bands), a group of eight bands at a time: the bands before `from`
-                // all lie short of the harmonic, those from `to` on all beyond it.
-                while (from < kBands && !(reachAbove[from + 7] > hd))
-                    from += 8;
-                while (to < kBands && reachBelow[to] < hd)
-                    to += 8;
-                if (from == kBands)
-                    break; // beyond every band's reach, and so is every harmonic above it
-            }
-            else
-            {
-                from = static_cast<std::size_t>(
-                           std::upper_bound(reachAbove.begin(), reachAbove.end(), hd) - reachAbove.begin())
-                       & ~std::size_t{7};
-                to = static_cast<std::size_t>(
-                         std::lower_bound(reachBelow.begin(), reachBelow.end(), hd) - reachBelow.begin() + 7)
-                     & ~std::size_t{7};
-            }
-            previous = hd;
-            // Whole groups of eight bands around the reach: a band outside it gets the weight 0 exactly, which
-            // leaves its target as it was, and eight bands at a time cost less than the few one by one.
-            for (std::size_t group = from; group < to; group += 8)
-                for (std::size_t i = group; i < group + 8; ++i)
+                const float h = static_cast<float>(j) * rootHz;
+                const double hd = h;
+                if (!(hd < high))
+                {
+                    if (rising)
+                        break; // and so is every harmonic above it
+                    continue;
+                }
+                if (!(hd > low))
+                    continue;
+                for (std::size_t i = 8 * g; i < 8 * g + 8; ++i)
                 {
                     const float c = centreHz[i];
                     const float spread = harmonicSpread * h, halfWidth = bandwidthHz[i] * 0.5f;
@@ -368,6 +344,7 @@ void PolyBank::updateWeights(bool tracking, const VoiceSettings& settings) noexc
                     const float near = c + bandwidthHz[i] > h ? weight : 0.0f;
                     target[i] = near > target[i] ? near : target[i];
                 }
+            }
         }
         for (std::size_t i = 0; i < kBands; ++i)
             tolvane::dsp::glide(harmonicWeight[i], target[i], weightCoef);
@@ -485,10 +462,23 @@ void PolyBank::step(float v, const VoiceSettings& settings) noexcept
     }
     // Silence settles to exact zeros (see kQuiet).
     if (silentIn)
-        for (std::size_t k = 0; k < kBands; ++k)
-            if (std::abs(b.s1r[k]) < kQuiet && std::abs(b.s1i[k]) < kQuiet && std::abs(b.s2r[k]) < kQuiet
-                && std::abs(b.s2i[k]) < kQuiet)
-                b.s1r[k] = b.s1i[k] = b.s2r[k] = b.s2i[k] = 0.0f;
+    {
+        // Eight bands at a time: a band is quiet when all four states lie strictly inside (-kQuiet, kQuiet),
+        // which is |s| < kQuiet without the sign bit's cast (and false for a NaN, as that is).
+        using tolvane::dsp::Floats8;
+        const auto inside = [](Floats8 x) { return (x < kQuiet) & (x > -kQuiet); };
+        for (std::size_t k = 0; k < kBands; k += 8)
+        {
+            const Floats8 s1r = tolvane::dsp::loadFloats8(&b.s1r[k]), s1i = tolvane::dsp::loadFloats8(&b.s1i[k]);
+            const Floats8 s2r = tolvane::dsp::loadFloats8(&b.s2r[k]), s2i = tolvane::dsp::loadFloats8(&b.s2i[k]);
+            const auto quiet = inside(s1r) & inside(s1i) & inside(s2r) & inside(s2i);
+            const Floats8 zero{};
+            tolvane::dsp::storeFloats8(&b.s1r[k], quiet ? zero : s1r);
+            tolvane::dsp::storeFloats8(&b.s1i[k], quiet ? zero : s1i);
+            tolvane::dsp::storeFloats8(&b.s2r[k], quiet ? zero : s2r);
+            tolvane::dsp::storeFloats8(&b.s2i[k], quiet ? zero : s2i);
+        }
+    }
 
     // The four sums, each in band order: one running sum of four voices, the parts of eight bands turned into
     // eight rows of four voices at a time.
@@ -530,11 +520,19 @@ void PolyBank::step(float v, const VoiceSettings& settings) noexcept
     }
 }
 
+[[gnu::always_inline]] inline float PolyBank::filterInput(float in) noexcept
+{
+    const float v = inputLowpass[1].process(inputLowpass[0].process(in));
+    return std::abs(v) < kQuiet ? 0.0f : v;
+}
+
 Voices PolyBank::process(float in, const VoiceSettings& settings) noexcept
 {
-    float v = inputLowpass[1].process(inputLowpass[0].process(in));
-    if (std::abs(v) < kQuiet)
-        v = 0.0f;
+    return processFiltered(filterInput(in), settings);
+}
+
+[[gnu::always_inline]] inline Voices PolyBank::processFiltered(float v, const VoiceSettings& settings) noexcept
+{
     const bool stepNow = phase == 0;
     if (stepNow)
     {
@@ -587,7 +585,7 @@ void MonoOct::reset() noexcept
     prevIn = dcState = lp1 = lp2 = level = 0.0f;
 }
 
-void MonoOct::follow(float x) noexcept
+[[gnu::always_inline]] inline void MonoOct::follow(float x) noexcept
 {
     const float hp = x - prevIn + 0.999f * dcState;
     prevIn = x;
@@ -637,7 +635,164 @@ void OctaveVoices::prepare(double rate) noexcept
     shape = {};
 }
 
-Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
+namespace
+{
+/** Eight floats: the four lanes of two voice sets side by side. */
+using Float8 = tolvane::dsp::Floats8;
+using Mask8 = std::int32_t __attribute__((vector_size(32)));
+
+Float8 sqrt8(Float8 x) noexcept
+{
+#if defined(__AVX__)
+    return _mm256_sqrt_ps(x);
+#else
+    Float8 r;
+    for (int i = 0; i < 8; ++i)
+        r[i] = std::sqrt(x[i]);
+    return r;
+#endif
+}
+
+Float8 join8(Float4 lo, Float4 hi) noexcept
+{
+    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+Float4 low4(Float8 v) noexcept
+{
+    return __builtin_shufflevector(v, v, 0, 1, 2, 3);
+}
+
+Float4 high4(Float8 v) noexcept
+{
+    return __builtin_shufflevector(v, v, 4, 5, 6, 7);
+}
+
+/** The same lane arithmetic on four lanes or on eight (two sets): abs, max, square root and tanh4's form. */
+template <typename V>
+V absV(V x) noexcept
+{
+    if constexpr (sizeof(V) == sizeof(Float4))
+        return abs4(x);
+    else
+        return reinterpret_cast<V>(reinterpret_cast<Mask8>(x) & 0x7fffffff);
+}
+
+template <typename V>
+V maxV(V a, V b) noexcept
+{
+    return a < b ? b : a;
+}
+
+inline Float4 sqrtV(Float4 x) noexcept
+{
+    return sqrt4(x);
+}
+
+inline Float8 sqrtV(Float8 x) noexcept
+{
+    return sqrt8(x);
+}
+
+template <typename V>
+V tanhV(V x) noexcept
+{
+    if constexpr (sizeof(V) == sizeof(Float4))
+        return tanh4(x);
+    else
+    {
+        using M = Mask8;
+        const V a = absV(x);
+        const V x2 = x * x;
+        const V small = x * (1.0f + x2 * (-1.0f / 3.0f + x2 * (2.0f / 15.0f + x2 * (-17.0f / 315.0f
+                        + x2 * (62.0f / 2835.0f + x2 * (-1382.0f / 155925.0f + x2 * (21844.0f / 6081075.0f)))))));
+        const M isSmall = a < 0.5f;
+#if defined(__AVX__)
+        if (_mm256_movemask_ps(reinterpret_cast<__m256>(isSmall)) == 0xff)
+            return small;
+#else
+        bool allSmall = true;
+        for (std::size_t i = 0; i < 8; ++i)
+            allSmall = allSmall && isSmall[i] != 0;
+        if (allSmall)
+            return small;
+#endif
+        const V e = tolvane::dsp::accurateExp(2.0f * a);
+        const V large = 1.0f - 2.0f / (e + 1.0f);
+        const M sign = reinterpret_cast<M>(x) & static_cast<std::int32_t>(0x80000000u);
+        const V signedLarge = reinterpret_cast<V>((reinterpret_cast<M>(large) & 0x7fffffff) | sign);
+        return isSmall ? small : signedLarge;
+    }
+}
+
+/** The lanes' rows of one voice set, as four-lane vectors. */
+struct OneSet
+{
+    OctaveVoices::Lanes& l;
+    using V = Float4;
+    V get(const OctaveVoices::Lanes::Row OctaveVoices::Lanes::*row) const noexcept { return load4(l.*row); }
+    void put(OctaveVoices::Lanes::Row OctaveVoices::Lanes::*row, V v) const noexcept { store4(l.*row, v); }
+};
+
+/** The lanes' rows of two voice sets, the first set's four lanes then the second's. */
+struct TwoSets
+{
+    OctaveVoices::Lanes& a;
+    OctaveVoices::Lanes& b;
+    using V = Float8;
+    V get(const OctaveVoices::Lanes::Row OctaveVoices::Lanes::*row) const noexcept
+    {
+        return join8(load4(a.*row), load4(b.*row));
+    }
+    void put(OctaveVoices::Lanes::Row OctaveVoices::Lanes::*row, V v) const noexcept
+    {
+        store4(a.*row, low4(v));
+        store4(b.*row, high4(v));
+    }
+};
+
+using Lanes = OctaveVoices::Lanes;
+
+/** Step 8.1 on every lane: the level follower; gives the shapers' amplitude and the square both match powers
+    of a lane take, rounded once (a fused multiply-add would round otherwise). */
+template <typename Io, typename V = typename Io::V>
+void followLanes(const Io& io, V v, float attack, float release, V& amp, V& square) noexcept
+{
+    const V av = absV(v);
+    V level = io.get(&Lanes::level);
+    level += (av - level) * (av > level ? V{} + attack : V{} + release);
+    io.put(&Lanes::level, level);
+    amp = maxV(V{} + 1e-6f, 1.4f * level);
+    square = v * v;
+    asm("" : "+x"(square));
+}
+
+/** Steps 8.3 and 8.4 on every lane: the Vint treatment and the three characters' crossfade. */
+template <typename Io, typename V = typename Io::V>
+V finishLanes(const Io& io, V v, V m, V amp, V square, V drive, V norm, V gateOpen, float matchCoef, V polyWeight,
+              V monoWeight, V vintWeight) noexcept
+{
+    const V sat = amp * tanhV(drive * v / amp) / norm;
+    V powerIn = io.get(&Lanes::vintPowerIn), powerOut = io.get(&Lanes::vintPowerOut), gate = io.get(&Lanes::vintGate);
+    powerIn += (square - powerIn) * matchCoef;
+    powerOut += (sat * sat - powerOut) * matchCoef;
+    gate += (gateOpen - gate) * 0.05f;
+    io.put(&Lanes::vintPowerIn, powerIn);
+    io.put(&Lanes::vintPowerOut, powerOut);
+    io.put(&Lanes::vintGate, gate);
+    const V x = sqrtV((powerIn + 1e-12f) / (powerOut + 1e-12f)) * sat * gate;
+    // The Vint low-pass, each lane with its own design.
+    V z1 = io.get(&Lanes::z1), z2 = io.get(&Lanes::z2);
+    const V vint = io.get(&Lanes::b0) * x + z1;
+    z1 = io.get(&Lanes::b1) * x - io.get(&Lanes::a1) * vint + z2;
+    z2 = io.get(&Lanes::b2) * x - io.get(&Lanes::a2) * vint;
+    io.put(&Lanes::z1, z1);
+    io.put(&Lanes::z2, z2);
+    return v * polyWeight + m * monoWeight + vint * vintWeight;
+}
+} // namespace
+
+[[gnu::always_inline]] inline OctaveVoices::Front OctaveVoices::front(float x, const VoiceSettings& s) noexcept
 {
     const float cs = s.character;
     // 1. The reference bank keeps width 0; the character bank follows the control in steps of 0.01.
@@ -658,9 +813,12 @@ Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
     }
 
     // 2, 3. Under Poly with character above 0 the character bank gives the spectrum, the reference bank the level.
-    const Voices r = refBank.process(x, s);
+    // Both banks' input low-passes have one design, start from one state (cleared, or the copy above) and see the
+    // same samples: the reference bank's filtered input serves the character bank too.
+    const float filtered = refBank.filterInput(x);
+    const Voices r = refBank.processFiltered(filtered, s);
     const bool twin = charBankIsTwin && shareTwinBank;
-    const Voices cv = twin ? r : charBank.process(x, s);
+    const Voices cv = twin ? r : charBank.processFiltered(filtered, s);
     std::array<float, 4> p{};
     if (s.engine == 0 && character > 0.0f)
     {
@@ -713,35 +871,32 @@ Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
     tolvane::dsp::glide(monoWeight, (s.engine == 1 ? 1.0f : 0.0f), weightCoef);
     tolvane::dsp::glide(vintWeight, (s.engine == 2 ? 1.0f : 0.0f), weightCoef);
 
-    // 8. The lanes.
     const float gateOpen = monoOct.level > 0.016f * cs + 0.006f ? 1.0f : 0.0f;
     if (cs != shape.character) // the shapers' drives and norms follow the character alone
     {
         shape.character = cs;
         shape.monoK = 10.0f * std::pow(cs, 1.5f);
         shape.monoNorm = cs > 0.0f ? tolvane::dsp::fastTanh(shape.monoK) : 1.0f;
-        shape.downDrive = 3.0f + 9.0f * cs;
-        shape.upDrive = 2.0f + 9.0f * cs;
+        // One product for both drives, rounded on its own (a fused multiply-add would round each sum otherwise).
+        float nine = 9.0f * cs;
+        asm("" : "+x"(nine));
+        shape.downDrive = 3.0f + nine;
+        shape.upDrive = 2.0f + nine;
         shape.downNorm = tolvane::dsp::fastTanh(shape.downDrive);
         shape.upNorm = tolvane::dsp::fastTanh(shape.upDrive);
+        shape.drive = Float4{shape.downDrive, shape.downDrive, shape.upDrive, shape.upDrive};
+        shape.norm = Float4{shape.downNorm, shape.downNorm, shape.upNorm, shape.upNorm};
     }
-    const float monoK = shape.monoK, monoNorm = shape.monoNorm;
-    const float downDrive = shape.downDrive, upDrive = shape.upDrive;
-    const float downNorm = shape.downNorm, upNorm = shape.upNorm;
-    // The four lanes run side by side; only the Mono treatment of the two down lanes steps one lane at a time.
+    return {load4(p), gateOpen, pick};
+}
+
+[[gnu::always_inline]] inline void OctaveVoices::monoLanes(const VoiceSettings& s, Float4 v, Float4 amp,
+                                                           Float4 square, Float4& m) noexcept
+{
+    // The Mono treatment of the two down lanes, one lane at a time.
+    const float cs = s.character;
     Lanes& l = lanes;
-    const Float4 v = load4(p);
-    const Float4 av = abs4(v);
-    Float4 level = load4(l.level);
-    level += (av - level) * (av > level ? Float4{} + laneAttack : Float4{} + laneRelease);
-    store4(l.level, level);
-    const Float4 amp = max4(Float4{} + 1e-6f, 1.4f * level);
-
-    // The square both match powers of a lane take, rounded once (a fused multiply-add would round otherwise).
-    Float4 square = v * v;
-    asm("" : "+x"(square));
-
-    Float4 m = v;
+    m = v;
     if (s.engine == 1)
     {
         // The two tone low-passes' shares, both exponentials at once.
@@ -757,7 +912,8 @@ Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
         for (std::size_t i = 0; i < 2; ++i)
         {
             const float vi = v[i], ampi = amp[i];
-            const float shaped = cs > 0.0f ? ampi * tolvane::dsp::fastTanh(monoK * vi / ampi) / monoNorm : vi;
+            const float shaped =
+                cs > 0.0f ? ampi * tolvane::dsp::fastTanh(shape.monoK * vi / ampi) / shape.monoNorm : vi;
             const float a = toneShare[i];
             tolvane::dsp::glide(l.toneLp1[i], shaped, a);
             tolvane::dsp::glide(l.toneLp2[i], l.toneLp1[i], a);
@@ -771,28 +927,10 @@ Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
     else
         for (std::size_t i = 0; i < 2; ++i)
             l.monoPowerIn[i] = l.monoPowerOut[i] = l.toneLp1[i] = l.toneLp2[i] = 0.0f;
+}
 
-    const Float4 drive{downDrive, downDrive, upDrive, upDrive};
-    const Float4 norm{downNorm, downNorm, upNorm, upNorm};
-    const Float4 sat = amp * tanh4(drive * v / amp) / norm;
-    Float4 powerIn = load4(l.vintPowerIn), powerOut = load4(l.vintPowerOut), gate = load4(l.vintGate);
-    powerIn += (square - powerIn) * laneMatchCoef;
-    powerOut += (sat * sat - powerOut) * laneMatchCoef;
-    gate += (gateOpen - gate) * 0.05f;
-    store4(l.vintPowerIn, powerIn);
-    store4(l.vintPowerOut, powerOut);
-    store4(l.vintGate, gate);
-    const Float4 x4 = sqrt4((powerIn + 1e-12f) / (powerOut + 1e-12f)) * sat * gate;
-    // The Vint low-pass, each lane with its own design.
-    Float4 z1 = load4(l.z1), z2 = load4(l.z2);
-    const Float4 vint = load4(l.b0) * x4 + z1;
-    z1 = load4(l.b1) * x4 - load4(l.a1) * vint + z2;
-    z2 = load4(l.b2) * x4 - load4(l.a2) * vint;
-    store4(l.z1, z1);
-    store4(l.z2, z2);
-
-    Float4 mixed = v * polyWeight + m * monoWeight + vint * vintWeight;
-
+[[gnu::always_inline]] inline Voices OctaveVoices::back(Float4 mixed, bool pick, const VoiceSettings& s) noexcept
+{
     // 9. The attack style.
     float gain;
     if (s.attack == 2 || s.attack == 3)
@@ -832,6 +970,65 @@ Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
     Voices out;
     store4(out, mixed);
     return out;
+}
+
+Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
+{
+    const Front f = front(x, s);
+    // 8. The four lanes run side by side; only the Mono treatment of the two down lanes steps one lane at a time.
+    const OneSet io{lanes};
+    Float4 amp, square, m;
+    followLanes(io, f.p, laneAttack, laneRelease, amp, square);
+    monoLanes(s, f.p, amp, square, m);
+    const Float4 mixed = finishLanes(io, f.p, m, amp, square, shape.drive, shape.norm, Float4{} + f.gateOpen,
+                                     laneMatchCoef, Float4{} + polyWeight, Float4{} + monoWeight,
+                                     Float4{} + vintWeight);
+    return back(mixed, f.pick, s);
+}
+
+void OctaveVoices::processPair(OctaveVoices& a, float xa, OctaveVoices& b, float xb, const VoiceSettings& s,
+                               Voices& outA, Voices& outB) noexcept
+{
+    // The two sets share nothing: each runs its banks and detectors alone, and their lanes run as one row of eight.
+    const Front fa = a.front(xa, s);
+    const Front fb = b.front(xb, s);
+    const TwoSets io{a.lanes, b.lanes};
+    const Float8 v = join8(fa.p, fb.p);
+    // One set's constants per half (the sets are prepared at one rate, but each keeps its own).
+    const auto halves = [](float x, float y) noexcept { return Float8{x, x, x, x, y, y, y, y}; };
+    Float8 amp, square;
+    if (a.laneAttack == b.laneAttack && a.laneRelease == b.laneRelease)
+        followLanes(io, v, a.laneAttack, a.laneRelease, amp, square);
+    else
+    {
+        Float4 ampA, ampB, squareA, squareB;
+        followLanes(OneSet{a.lanes}, fa.p, a.laneAttack, a.laneRelease, ampA, squareA);
+        followLanes(OneSet{b.lanes}, fb.p, b.laneAttack, b.laneRelease, ampB, squareB);
+        amp = join8(ampA, ampB);
+        square = join8(squareA, squareB);
+    }
+    Float4 mA, mB;
+    a.monoLanes(s, fa.p, low4(amp), low4(square), mA);
+    b.monoLanes(s, fb.p, high4(amp), high4(square), mB);
+    const Float8 drive = join8(a.shape.drive, b.shape.drive);
+    const Float8 norm = join8(a.shape.norm, b.shape.norm);
+    Float8 mixed;
+    if (a.laneMatchCoef == b.laneMatchCoef)
+        mixed = finishLanes(io, v, join8(mA, mB), amp, square, drive, norm, halves(fa.gateOpen, fb.gateOpen),
+                            a.laneMatchCoef, halves(a.polyWeight, b.polyWeight), halves(a.monoWeight, b.monoWeight),
+                            halves(a.vintWeight, b.vintWeight));
+    else
+    {
+        const Float4 mixedA = finishLanes(OneSet{a.lanes}, fa.p, mA, low4(amp), low4(square), low4(drive),
+                                          low4(norm), Float4{} + fa.gateOpen, a.laneMatchCoef, Float4{} + a.polyWeight,
+                                          Float4{} + a.monoWeight, Float4{} + a.vintWeight);
+        const Float4 mixedB = finishLanes(OneSet{b.lanes}, fb.p, mB, high4(amp), high4(square), high4(drive),
+                                          high4(norm), Float4{} + fb.gateOpen, b.laneMatchCoef,
+                                          Float4{} + b.polyWeight, Float4{} + b.monoWeight, Float4{} + b.vintWeight);
+        mixed = join8(mixedA, mixedB);
+    }
+    outA = a.back(low4(mixed), fa.pick, s);
+    outB = b.back(high4(mixed), fb.pick, s);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1026,7 +1223,6 @@ float MerliskEngine::sample(float x, float& right) noexcept
     tolvane::dsp::glide(secondOnS, (params.secondOn ? 1.0f : 0.0f), switchCoef);
     tolvane::dsp::glide(spreadS, params.spreadTarget, switchCoef);
 
-    const Voices a = mainVoices.process(x, params.settings);
     history[static_cast<std::size_t>(writeIndex & (kHistory - 1))] = x;
 
     // The second player's own pick detector.
@@ -1093,7 +1289,10 @@ float MerliskEngine::sample(float x, float& right) noexcept
     const float vibDelay = 0.0015f * vibRate + swing * vibRate / (twoPi * vibHz);
     const float q = catmullRom(vibBuffer, static_cast<double>(vibIndex) - vibDelay);
     ++vibIndex;
-    const Voices b = secondVoices.process(q, params.settings);
+    // The main voices take the input, the second player's the line's read: the two sets share nothing, so they
+    // run together.
+    Voices a, b;
+    OctaveVoices::processPair(mainVoices, x, secondVoices, q, params.settings, a, b);
 
     float m0 = twoDownS * a[0] + oneDownS * a[1] + oneUpS * a[2] + twoUpS * a[3];
     m0 = mainTone[1].process(mainTone[0].process(m0));

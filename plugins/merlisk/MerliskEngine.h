@@ -103,6 +103,12 @@ public:
     void designBands(float widthFactor) noexcept;
     /** One sample in, four out at the full rate. */
     Voices process(float in, const VoiceSettings& settings) noexcept;
+    /** The input low-pass alone: one sample in, the bank's input (silence below 1e-30 as exact zeros) out.
+        Inline in the engine's source, beside its callers, like `processFiltered`. */
+    inline float filterInput(float in) noexcept;
+    /** `process` for an input already through an input low-pass of this design and state (`filterInput`): a bank
+        that runs beside another on the same samples takes the other's filtered input. */
+    inline Voices processFiltered(float v, const VoiceSettings& settings) noexcept;
 
 private:
     // Each band's smoothing targets of the 12-string fade and the two sub cuts, for the settings they were made for.
@@ -116,9 +122,10 @@ private:
     // One step's four contributions of every band, summed in band order afterwards.
     std::array<float, kBands> part0{}, part1{}, part2{}, part3{};
 
-    /** For each band, the bounds of the harmonics it and its neighbours can weigh (see `findReach`), made for the
-        spread `reachSpread` and the bands' last design (NaN: to be made again). */
-    std::array<double, kBands> reachAbove{}, reachBelow{};
+    static constexpr std::size_t kGroups = kBands / 8;
+    /** For each group of eight bands, the bounds of the harmonics its bands can weigh (see `findReach`), made for
+        the spread `reachSpread` and the bands' last design (NaN: to be made again). */
+    std::array<double, kGroups> groupLow{}, groupHigh{};
     float reachSpread = std::numeric_limits<float>::quiet_NaN();
 
     void findReach() noexcept;
@@ -140,8 +147,8 @@ struct MonoOct
 
     void prepare(float rate) noexcept;
     void reset() noexcept;
-    /** Follows one input sample; the playing level is `level`. */
-    void follow(float x) noexcept;
+    /** Follows one input sample; the playing level is `level`. Inline in the engine's source, beside its caller. */
+    inline void follow(float x) noexcept;
 };
 
 /** Gain of each bank voice, two down to two up. */
@@ -206,6 +213,10 @@ public:
 
     void prepare(double rate) noexcept;
     Voices process(float in, const VoiceSettings& settings) noexcept;
+    /** `process` of two sets on one sample each (`xa` into `a`, `xb` into `b`) with the same settings: the same
+        values as two calls, the two sets' lanes run side by side. */
+    static void processPair(OctaveVoices& a, float xa, OctaveVoices& b, float xb, const VoiceSettings& settings,
+                            Voices& outA, Voices& outB) noexcept;
 
     /** Picks detected since prepare (for tests and meters). */
     std::int64_t picks = 0;
@@ -218,11 +229,25 @@ public:
     bool charBankIsTwin = true;
 
 private:
+    using Lane4 = float __attribute__((vector_size(16)));
+    /** What steps 1 to 7 of a sample hand to the lanes: the trimmed bank voices, the Vint gate and the pick. */
+    struct Front
+    {
+        Lane4 p;
+        float gateOpen;
+        bool pick;
+    };
+    Front front(float x, const VoiceSettings& s) noexcept;
+    void monoLanes(const VoiceSettings& s, Lane4 v, Lane4 amp, Lane4 square, Lane4& m) noexcept;
+    Voices back(Lane4 mixed, bool pick, const VoiceSettings& s) noexcept;
+
     /** The lanes' shaper constants for the character they were made for (NaN: none yet). */
     struct Shape
     {
         float character = std::numeric_limits<float>::quiet_NaN();
         float monoK = 0, monoNorm = 1, downDrive = 0, upDrive = 0, downNorm = 1, upNorm = 1;
+        /** The Vint drives and norms by lane: the down ones on lanes 0 and 1, the up ones on 2 and 3. */
+        Lane4 drive{}, norm{1, 1, 1, 1};
     } shape;
 };
 
