@@ -54,7 +54,15 @@ struct PhasorOf
         const float a = std::fabs(r);
         // sin(2 pi (1/2 - a)) = sin(2 pi a): fold the outer quarter turns in, keeping the sign.
         const float x = std::copysign(2.0f * std::numbers::pi_v<float> * std::min(a, 0.5f - a), r);
-        const float x2 = x * x;
+        return sineSeries(x);
+    }
+
+    /** sin(x) for |x| <= pi/2 by its odd series to the x^11 term (at pi/2 the next term is below 6e-8), for a float
+        or a vector of floats, each lane with the same steps: the one series behind every folded fast sine. */
+    template <class Value>
+    static Value sineSeries(Value x) noexcept
+    {
+        const Value x2 = x * x;
         return x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f
                     + x2 * (1.0f / 362880.0f + x2 * (-1.0f / 39916800.0f))))));
     }

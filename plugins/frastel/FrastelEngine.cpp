@@ -4,6 +4,7 @@
 #include "dsp/Hermite.h"
 #include "dsp/Lanes.h"
 #include "dsp/OnePole.h"
+#include "dsp/Phasor.h"
 
 #include <algorithm>
 #include <cstring>
@@ -170,11 +171,7 @@ float sineTurns(float t) noexcept
     // Past a quarter turn the sine falls again: sin(2 pi r) = sin(2 pi (1/2 - r)). Without a branch, so that a
     // row of sines can run side by side.
     const float folded = std::copysign(std::min(std::fabs(r), 0.5f - std::fabs(r)), r);
-    const float x = kTwoPi * folded;
-    const float x2 = x * x;
-    return x * (1.0f + x2 * (-1.0f / 6.0f +
-                             x2 * (1.0f / 120.0f +
-                                   x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f + x2 * (-1.0f / 39916800.0f))))));
+    return tolvane::dsp::Phasor::sineSeries(kTwoPi * folded);
 }
 
 /** tanh(x) to within 2e-7: a short series near zero, else 1 - 2 / (e^2|x| + 1) with the sign of x (|x| held
@@ -208,11 +205,7 @@ __attribute__((always_inline)) inline std::array<float, 4> sineFour(float a, flo
     const Floats4 rest = 0.5f - magnitude;
     const Floats4 smaller = Floats4(_mm_min_ps(magnitude, rest));
     const Ints4 foldedBits = reinterpret_cast<Ints4>(smaller) | (bits & static_cast<int>(0x80000000u));
-    const Floats4 x = kTwoPi * reinterpret_cast<Floats4>(foldedBits);
-    const Floats4 x2 = x * x;
-    const Floats4 y = x * (1.0f + x2 * (-1.0f / 6.0f +
-                                       x2 * (1.0f / 120.0f +
-                                             x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f + x2 * (-1.0f / 39916800.0f))))));
+    const Floats4 y = tolvane::dsp::Phasor::sineSeries(kTwoPi * reinterpret_cast<Floats4>(foldedBits));
     return {y[0], y[1], y[2], y[3]};
 }
 

@@ -119,9 +119,7 @@ inline Floats8 halfSine8(Floats8 x) noexcept
     const Floats8 folded = (Floats8)_mm256_min_ps((__m256)other, (__m256)a); // other < a ? other : a
     const Floats8 x1 = (Floats8)_mm256_or_ps(_mm256_and_ps((__m256)sign, (__m256)r),
                                               (__m256)(2.0f * std::numbers::pi_v<float> * folded));
-    const Floats8 x2 = x1 * x1;
-    return x1 * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f
-                 + x2 * (1.0f / 362880.0f + x2 * (-1.0f / 39916800.0f))))));
+    return tolvane::dsp::Phasor::sineSeries(x1);
 }
 
 inline Floats8 gather(const float* buffer, Ints8 at) noexcept
