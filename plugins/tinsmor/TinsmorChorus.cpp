@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <immintrin.h>
 #include <numbers>
 
 namespace tinsmor
@@ -27,15 +29,6 @@ float cavernDepth(int cavern) noexcept
     return static_cast<float>(std::clamp(cavern, 0, 2));
 }
 
-float wrapPhase(float p) noexcept
-{
-    if (p >= kTwoPi)
-        p -= kTwoPi;
-    else if (p < 0.0f)
-        p += kTwoPi;
-    return p;
-}
-
 /** x reduced into [0, 2 pi). */
 float reduced(float x) noexcept
 {
@@ -51,16 +44,34 @@ float saturate(float x) noexcept
     return std::copysign(1.0f - 2.0f / (std::exp(2.0f * a) + 1.0f), x);
 }
 
-/** (2 / pi) asin(sin(x)) for x in [0, 2 pi), without the two calls. */
-float triangle(float x) noexcept
-{
-    const float u = x * (2.0f / kPi);
-    return u < 1.0f ? u : (u < 3.0f ? 2.0f - u : u - 4.0f);
-}
-
 bool differs(float a, float b) noexcept
 {
     return !(a == b);
+}
+
+using tolvane::dsp::Floats8;
+using Ints8 = std::int32_t __attribute__((vector_size(32)));
+
+/** Each lane's phase brought back into [0, 2 pi) after a step of less than a turn. */
+Floats8 wrapPhases(Floats8 p) noexcept
+{
+    return p >= kTwoPi ? p - kTwoPi : (p < 0.0f ? p + kTwoPi : p);
+}
+
+/** (2 / pi) asin(sin(x)) for x in [0, 2 pi) in every lane, without the two calls. */
+Floats8 triangles(Floats8 x) noexcept
+{
+    const Floats8 u = x * (2.0f / kPi);
+    return u < 1.0f ? u : (u < 3.0f ? 2.0f - u : u - 4.0f);
+}
+
+/** sin(x) of the first `count` lanes (the others 0). */
+Floats8 sines(Floats8 x, int count) noexcept
+{
+    Floats8 y{};
+    for (int k = 0; k < count; ++k)
+        y[k] = std::sin(x[k]);
+    return y;
 }
 } // namespace
 
@@ -256,6 +267,16 @@ struct TinsmorChorus::BlockSetup
     float syncInc = 0.0f; ///< the tempo lock's phase step, 0 when free
 };
 
+/** The voices' LFO phases over one call, group by group: lane k of a group is voice `firstVoice[group] + k`. */
+struct TinsmorChorus::VoiceLanes
+{
+    struct Group
+    {
+        Floats8 phase{}, subA{}, subB{}, subC{};
+    };
+    std::array<Group, 2> group;
+};
+
 /** The warp control's two ends for one sample: the chop below 0.5 and the tape drift above it. */
 struct TinsmorChorus::Warp
 {
@@ -273,6 +294,18 @@ void TinsmorChorus::process(const float* inL, const float* inR, float* outL, flo
         return;
 
     const BlockSetup b = setUpBlock();
+    // The mode, and with it each group's voices, holds for the whole call.
+    VoiceLanes lanes;
+    for (int group = 0; group < groups; ++group)
+        for (int k = 0; k < voices[group]; ++k)
+        {
+            const auto v = static_cast<std::size_t>(firstVoice[group] + k);
+            VoiceLanes::Group& g = lanes.group[static_cast<std::size_t>(group)];
+            g.phase[k] = phase[v];
+            g.subA[k] = subA[v];
+            g.subB[k] = subB[v];
+            g.subC[k] = subC[v];
+        }
     for (int i = 0; i < n; ++i)
     {
         const float dryL = inL[i];
@@ -284,7 +317,7 @@ void TinsmorChorus::process(const float* inL, const float* inR, float* outL, flo
         const Warp warp = stepWarp(wob);
 
         float sumL = 0.0f, sumR = 0.0f, tap0 = 0.0f;
-        readTaps(b, warp, syncPull(b.syncInc), sumL, sumR, tap0);
+        readTaps(b, warp, syncPull(b.syncInc, lanes.group[0].phase[0]), lanes, sumL, sumR, tap0);
         float wet[2] = {groupGain * sumL, groupGain * sumR};
         shapeWet(wet, tap0);
         mixAndColour(b, wet, dryL, dryR, outL[i], outR[i]);
@@ -292,6 +325,16 @@ void TinsmorChorus::process(const float* inL, const float* inR, float* outL, flo
         if (++writeIndex >= bufferLen)
             writeIndex = 0;
     }
+    for (int group = 0; group < groups; ++group)
+        for (int k = 0; k < voices[group]; ++k)
+        {
+            const auto v = static_cast<std::size_t>(firstVoice[group] + k);
+            const VoiceLanes::Group& g = lanes.group[static_cast<std::size_t>(group)];
+            phase[v] = g.phase[k];
+            subA[v] = g.subA[k];
+            subB[v] = g.subB[k];
+            subC[v] = g.subC[k];
+        }
     // The clamp in the mix keeps the output sane, not the state behind it: a voice that ran away (past any level the
     // bounded input reaches, or not finite) would stay silent or pinned for good, so it starts again.
     if (ranAway.tripped(tolvane::dsp::kRunawayLevel))
@@ -458,14 +501,14 @@ TinsmorChorus::BlockSetup TinsmorChorus::setUpBlock() noexcept
     return 8.0f * curve * (0.75f * wow + 0.25f * flutter);
 }
 
-[[gnu::always_inline]] inline float TinsmorChorus::syncPull(float syncInc) noexcept
+[[gnu::always_inline]] inline float TinsmorChorus::syncPull(float syncInc, float firstPhase) noexcept
 {
     if (!(syncInc > 0.0f))
         return 0.0f;
     syncPhase += syncInc;
     if (syncPhase >= kTwoPi)
         syncPhase -= kTwoPi;
-    float delta = syncPhase - phase[0];
+    float delta = syncPhase - firstPhase;
     if (delta > kPi)
         delta -= kTwoPi;
     else if (delta < -kPi)
@@ -473,26 +516,33 @@ TinsmorChorus::BlockSetup TinsmorChorus::setUpBlock() noexcept
     return std::clamp(delta * 2.0f / fs, -0.25f * syncInc, 0.25f * syncInc);
 }
 
-[[gnu::always_inline]] inline float TinsmorChorus::readLine(float delay) const noexcept
+[[gnu::always_inline]] inline Floats8 TinsmorChorus::readLines(Floats8 delay) const noexcept
 {
-    float pos = static_cast<float>(writeIndex) - delay;
-    if (pos < 0.0f)
-        pos += static_cast<float>(bufferLen);
-    else if (pos >= static_cast<float>(bufferLen))
-        pos -= static_cast<float>(bufferLen);
-    int j = static_cast<int>(pos);
-    if (j >= bufferLen)
-        j = bufferLen - 1;
-    const float fr = pos - static_cast<float>(j);
+    const float length = static_cast<float>(bufferLen);
+    Floats8 pos = static_cast<float>(writeIndex) - delay;
+    pos = pos < 0.0f ? pos + length : (pos >= length ? pos - length : pos);
+    Ints8 j = __builtin_convertvector(pos, Ints8);
+    j = j >= bufferLen ? bufferLen - 1 : j;
+    const Floats8 fr = pos - __builtin_convertvector(j, Floats8);
     const float* samples = delayLine.samples().data();
-    float ym1, y0, y1, y2;
-    if (j >= 1 && j + 2 < bufferLen) // all four inside the line, as for all but a few positions
+    Floats8 ym1, y0, y1, y2;
+    const Ints8 inside = (j >= 1) & (j + 2 < bufferLen);
+    if (_mm256_movemask_ps(reinterpret_cast<__m256>(inside)) == 0xff) // all four of every lane inside the line
     {
-        const float* y = samples + j - 1;
-        ym1 = y[0];
-        y0 = y[1];
-        y1 = y[2];
-        y2 = y[3];
+        // Each lane's four samples in one load, turned into one vector of each of the four.
+        const auto four = [&](int k) noexcept { return _mm_loadu_ps(samples + j[k] - 1); };
+        const __m256 t0 = _mm256_set_m128(four(4), four(0));
+        const __m256 t1 = _mm256_set_m128(four(5), four(1));
+        const __m256 t2 = _mm256_set_m128(four(6), four(2));
+        const __m256 t3 = _mm256_set_m128(four(7), four(3));
+        const __m256 u0 = _mm256_unpacklo_ps(t0, t1);
+        const __m256 u1 = _mm256_unpackhi_ps(t0, t1);
+        const __m256 u2 = _mm256_unpacklo_ps(t2, t3);
+        const __m256 u3 = _mm256_unpackhi_ps(t2, t3);
+        ym1 = _mm256_shuffle_ps(u0, u2, 0x44);
+        y0 = _mm256_shuffle_ps(u0, u2, 0xee);
+        y1 = _mm256_shuffle_ps(u1, u3, 0x44);
+        y2 = _mm256_shuffle_ps(u1, u3, 0xee);
     }
     else
     {
@@ -504,20 +554,35 @@ TinsmorChorus::BlockSetup TinsmorChorus::setUpBlock() noexcept
                 index -= bufferLen;
             return samples[index];
         };
-        ym1 = at(j - 1);
-        y0 = at(j);
-        y1 = at(j + 1);
-        y2 = at(j + 2);
+        for (int k = 0; k < 8; ++k)
+        {
+            ym1[k] = at(j[k] - 1);
+            y0[k] = at(j[k]);
+            y1[k] = at(j[k] + 1);
+            y2[k] = at(j[k] + 2);
+        }
     }
-    const float c1 = 0.5f * (y1 - ym1);
-    const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
-    const float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
-    return ((c3 * fr + c2) * fr + c1) * fr + y0;
+    // The cubic's steps are fused exactly where a float `readLine` fuses them, so every lane gives its float.
+    const Floats8 half = Floats8{} + 0.5f;
+    const Floats8 c2 = _mm256_fnmadd_ps(
+        half, y2, _mm256_fmadd_ps(Floats8{} + 2.0f, y1, _mm256_fnmadd_ps(Floats8{} + 2.5f, y0, ym1)));
+    const Floats8 c3 = _mm256_fmadd_ps(half, y2 - ym1, 1.5f * (y0 - y1));
+    const Floats8 upper = _mm256_fmadd_ps(c3, fr, c2) * fr;
+    return _mm256_fmadd_ps(_mm256_fmadd_ps(half, y1 - ym1, upper), fr, y0);
 }
 
-[[gnu::always_inline]] inline void TinsmorChorus::readTaps(
-    const BlockSetup& b, const Warp& warp, float corr, float& sumL, float& sumR, float& tap0) noexcept
+[[gnu::always_inline]] inline void TinsmorChorus::readTaps(const BlockSetup& b,
+                                                           const Warp& warp,
+                                                           float corr,
+                                                           VoiceLanes& lanes,
+                                                           float& sumL,
+                                                           float& sumR,
+                                                           float& tap0) noexcept
 {
+    // Voice k's delay is 0.7 k ms past its group's base (each product rounded, as a float's).
+    constexpr float kStep = 0.7f;
+    const Floats8 offsets{0.0f, kStep, 2.0f * kStep, 3.0f * kStep, 4.0f * kStep, 5.0f * kStep, 6.0f * kStep, 7.0f * kStep};
+    const Ints8 odd{0, -1, 0, -1, 0, -1, 0, -1};
     const float cs = warp.cavern;
     const float ch = warp.chop;
     for (int group = 0; group < groups; ++group)
@@ -525,39 +590,53 @@ TinsmorChorus::BlockSetup TinsmorChorus::setUpBlock() noexcept
         const int count = voices[group];
         if (count <= 0)
             continue;
+        VoiceLanes::Group& g = lanes.group[static_cast<std::size_t>(group)];
+        const float step = inc[group];
+        Floats8 lfo;
+        if (shape[group] == 0)
+            lfo = sines(g.phase, count);
+        else if (shape[group] == 1)
+            lfo = triangles(g.phase);
+        else
+        {
+            lfo = (sines(g.subA, count) + sines(g.subB, count) + sines(g.subC, count)) / 3.0f;
+            g.subA = wrapPhases(g.subA + step);
+            g.subB = wrapPhases(g.subB + 1.61f * step);
+            g.subC = wrapPhases(g.subC + 2.71f * step);
+        }
+        if (ch > 0.0f)
+        {
+            const Floats8 driven = warp.chopGain * lfo;
+            const Floats8 clamped = driven < -1.0f ? -1.0f : (1.0f < driven ? 1.0f : driven);
+            lfo = clamped + warp.chopBlend * lfo;
+        }
+        Floats8 mod = lfo * depthMs[group] * (1.0f + cs);
+        mod = odd ? -mod : mod;
+        const Floats8 spaced = offsets + baseMs[group];
+        Floats8 dms = _mm256_fmadd_ps(spaced, Floats8{} + (1.0f + 3.0f * cs), mod) + warp.wobbleMs + warp.driftMs;
+        if (ch > 0.0f)
+        {
+            const Floats8 floor = (offsets + 1.0f) * ch;
+            dms = dms < floor ? floor : dms;
+        }
+        const Floats8 samples = dms * b.msToSamples;
+        const Floats8 atLeastOne = 1.0f < samples ? samples : 1.0f;
+        alignas(32) float value[8];
+        tolvane::dsp::storeFloats8(value, readLines(atLeastOne < b.maxDelay ? atLeastOne : b.maxDelay));
+
+        const int first = firstVoice[group];
+        if (first == 0)
+            tap0 = value[0];
+        // Summed voice by voice, each product fused into its sum (left alone, the compiler would take the products
+        // as one vector and round each before adding it).
         float accL = 0.0f, accR = 0.0f;
         for (int k = 0; k < count; ++k)
         {
-            const int v = firstVoice[group] + k;
-            float lfo;
-            if (shape[group] == 0)
-                lfo = std::sin(phase[v]);
-            else if (shape[group] == 1)
-                lfo = triangle(phase[v]);
-            else
-            {
-                lfo = (std::sin(subA[v]) + std::sin(subB[v]) + std::sin(subC[v])) / 3.0f;
-                subA[v] = wrapPhase(subA[v] + inc[group]);
-                subB[v] = wrapPhase(subB[v] + 1.61f * inc[group]);
-                subC[v] = wrapPhase(subC[v] + 2.71f * inc[group]);
-            }
-            if (ch > 0.0f)
-                lfo = std::clamp(warp.chopGain * lfo, -1.0f, 1.0f) + warp.chopBlend * lfo;
-            float mod = lfo * depthMs[group] * (1.0f + cs);
-            if (k % 2 == 1)
-                mod = -mod;
-            const float fk = static_cast<float>(k);
-            float dms = (0.7f * fk + baseMs[group]) * (1.0f + 3.0f * cs) + mod + warp.wobbleMs + warp.driftMs;
-            if (ch > 0.0f)
-                dms = std::max(dms, (0.7f * fk + 1.0f) * ch);
-            const float value = readLine(std::min(b.maxDelay, std::max(1.0f, dms * b.msToSamples)));
-            if (v == 0)
-                tap0 = value;
-
-            accL += panLeft[static_cast<std::size_t>(v)] * value;
-            accR += panRight[static_cast<std::size_t>(v)] * value;
-            phase[v] = wrapPhase(phase[v] + inc[group] + corr);
+            const auto v = static_cast<std::size_t>(first + k);
+            accL = std::fma(panLeft[v], value[k], accL);
+            accR = std::fma(panRight[v], value[k], accR);
         }
+        g.phase = wrapPhases(g.phase + step + corr);
         sumL += norm[group] * accL;
         sumR += norm[group] * accR;
     }

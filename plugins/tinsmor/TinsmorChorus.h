@@ -2,6 +2,7 @@
 
 #include "dsp/Biquad.h"
 #include "dsp/DelayLine.h"
+#include "dsp/Lanes.h"
 #include "dsp/Recovery.h"
 #include "dsp/Remembered.h"
 #include "dsp/Smoother.h"
@@ -137,6 +138,7 @@ public:
 private:
     struct BlockSetup;
     struct Warp;
+    struct VoiceLanes;
 
     float draw() noexcept;
 
@@ -155,13 +157,21 @@ private:
     Warp stepWarp(float wobbleMs) noexcept;
     /** The tape drift for warp drive `t` (0..1): wow, flutter and random dropouts, in ms. */
     float tapeDrift(float t) noexcept;
-    /** The tempo lock: one step of its phase, and the pull that keeps the first voice on it (0 when free). */
-    float syncPull(float syncInc) noexcept;
+    /** The tempo lock: one step of its phase, and the pull that keeps the first voice (at `firstPhase`) on it (0 when
+        free). */
+    float syncPull(float syncInc, float firstPhase) noexcept;
     /** The line `delay` samples behind the write position, read with the four-point Catmull-Rom cubic through
-        the samples either side (neighbours wrap around the line). */
-    float readLine(float delay) const noexcept;
-    /** Every voice: its LFO (chopped by the warp), its delay, its tap and its pan; both sums and the first tap. */
-    void readTaps(const BlockSetup& b, const Warp& warp, float corr, float& sumL, float& sumR, float& tap0) noexcept;
+        the samples either side (neighbours wrap around the line), for eight delays side by side. */
+    tolvane::dsp::Floats8 readLines(tolvane::dsp::Floats8 delay) const noexcept;
+    /** Every voice: its LFO (chopped by the warp), its delay, its tap and its pan; both sums and the first tap. The
+        voices of a group run side by side as the lanes of `lanes`. */
+    void readTaps(const BlockSetup& b,
+                  const Warp& warp,
+                  float corr,
+                  VoiceLanes& lanes,
+                  float& sumL,
+                  float& sumR,
+                  float& tap0) noexcept;
     /** The wet pair: the vibrato's single tap blended in, the deep gain and a dropout. */
     void shapeWet(float (&wet)[2], float tap0) const noexcept;
     /** The character's filters and compressor, the high-pass, the dry and wet mix and the colour stage, clamped
