@@ -1,13 +1,16 @@
 #include "plugins/tinsmor/TinsmorRooms.h"
 
 #include "dsp/Engine.h"
+#include "dsp/Lanes.h"
 #include "dsp/OnePole.h"
 #include "dsp/Phasor.h"
 
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <immintrin.h>
 #include <numbers>
 
 namespace tinsmor::tinsmod
@@ -15,6 +18,10 @@ namespace tinsmor::tinsmod
 namespace
 {
 constexpr double kPi = std::numbers::pi;
+
+using tolvane::dsp::Floats8;
+using Ints8 = std::int32_t __attribute__((vector_size(32)));
+using Doubles4 = double __attribute__((vector_size(32)));
 
 // Diffuser delays in seconds (left; the right ones are 1.07 times longer) and coefficients.
 constexpr std::array<std::array<float, 2>, 4> kDiffuserSeconds{
@@ -396,11 +403,19 @@ void ModFx::tick(
     // The eight lines run side by side, stage by stage: each stage is the same arithmetic on every line, so it runs
     // as vector lanes (the modulation's sine is the branch-free polynomial for that); only the reads from the lines'
     // storage go one line at a time, and the eight new samples are written as one frame.
-    for (std::size_t i = 0; i < 8; ++i)
+    // Line i's phase steps 1 + 0.11 i times the first one's, four lines to a vector of doubles.
+    for (std::size_t half = 0; half < 2; ++half)
     {
-        double& ph = tank.phase[i];
-        ph += tank.phaseInc * (1.0 + 0.11 * static_cast<double>(i));
-        ph -= std::floor(ph); // below 2, so this takes off exactly the one turn it passed, without a branch
+        const Doubles4 speed = half == 0
+                                   ? Doubles4{1.0, 1.0 + 0.11, 1.0 + 0.11 * 2.0, 1.0 + 0.11 * 3.0}
+                                   : Doubles4{1.0 + 0.11 * 4.0, 1.0 + 0.11 * 5.0, 1.0 + 0.11 * 6.0, 1.0 + 0.11 * 7.0};
+        double* at = tank.phase.data() + 4 * half;
+        Doubles4 ph;
+        std::memcpy(&ph, at, sizeof(ph));
+        ph = _mm256_fmadd_pd(speed, Doubles4{} + tank.phaseInc, ph);
+        // Below 2, so this takes off exactly the one turn it passed, without a branch.
+        ph -= _mm256_round_pd(ph, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        std::memcpy(at, &ph, sizeof(ph));
     }
     std::array<float, 8> turns, mod;
     for (std::size_t i = 0; i < 8; ++i)
@@ -410,14 +425,13 @@ void ModFx::tick(
     // Each read's split into whole samples and a fraction is made for all the lines at once.
     const auto readLines = [this](const std::array<float, 8>& length, const std::array<float, 8>& swing) noexcept
     {
+        const Floats8 sum = tolvane::dsp::loadFloats8(length.data()) + tolvane::dsp::loadFloats8(swing.data());
+        const Floats8 d = 2.0f < sum ? sum : 2.0f; // std::max(2, sum) in every lane
+        const Ints8 wholeLanes = __builtin_convertvector(d, Ints8);
         std::array<int, 8> whole;
         std::array<float, 8> fraction;
-        for (std::size_t i = 0; i < 8; ++i)
-        {
-            const float d = std::max(2.0f, length[i] + swing[i]);
-            whole[i] = static_cast<int>(d);
-            fraction[i] = d - static_cast<float>(whole[i]);
-        }
+        std::memcpy(whole.data(), &wholeLanes, sizeof(wholeLanes));
+        tolvane::dsp::storeFloats8(fraction.data(), d - __builtin_convertvector(wholeLanes, Floats8));
         return tank.lines.readAll(whole, fraction);
     };
     std::array<float, 8> value = readLines(tank.len, mod);
