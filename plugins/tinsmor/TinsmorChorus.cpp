@@ -562,10 +562,10 @@ TinsmorChorus::BlockSetup TinsmorChorus::setUpBlock() noexcept
             y2[k] = at(j[k] + 2);
         }
     }
-    // The cubic's steps are fused exactly where a float `readLine` fuses them, so every lane gives its float.
+    // The cubic's multiply-adds are spelled out where they fuse, so each lane's rounding is fixed, not the compiler's.
     const Floats8 half = Floats8{} + 0.5f;
-    const Floats8 c2 = _mm256_fnmadd_ps(
-        half, y2, _mm256_fmadd_ps(Floats8{} + 2.0f, y1, _mm256_fnmadd_ps(Floats8{} + 2.5f, y0, ym1)));
+    const Floats8 c2 =
+        _mm256_fnmadd_ps(half, y2, _mm256_fmadd_ps(Floats8{} + 2.0f, y1, _mm256_fnmadd_ps(Floats8{} + 2.5f, y0, ym1)));
     const Floats8 c3 = _mm256_fmadd_ps(half, y2 - ym1, 1.5f * (y0 - y1));
     const Floats8 upper = _mm256_fmadd_ps(c3, fr, c2) * fr;
     return _mm256_fmadd_ps(_mm256_fmadd_ps(half, y1 - ym1, upper), fr, y0);
@@ -581,7 +581,8 @@ TinsmorChorus::BlockSetup TinsmorChorus::setUpBlock() noexcept
 {
     // Voice k's delay is 0.7 k ms past its group's base (each product rounded, as a float's).
     constexpr float kStep = 0.7f;
-    const Floats8 offsets{0.0f, kStep, 2.0f * kStep, 3.0f * kStep, 4.0f * kStep, 5.0f * kStep, 6.0f * kStep, 7.0f * kStep};
+    const Floats8 offsets{0.0f,         kStep,        2.0f * kStep, 3.0f * kStep,
+                          4.0f * kStep, 5.0f * kStep, 6.0f * kStep, 7.0f * kStep};
     const Ints8 odd{0, -1, 0, -1, 0, -1, 0, -1};
     const float cs = warp.cavern;
     const float ch = warp.chop;
