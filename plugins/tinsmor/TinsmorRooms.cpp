@@ -190,7 +190,8 @@ void ModFx::takeDynamicsFrom(const ModFx& other) noexcept
     bloomLevel = other.bloomLevel;
 }
 
-void ModFx::diffuse(int channel, float& x, const std::array<float, FrameRing::kLines>& reads) noexcept
+[[gnu::always_inline]] inline void
+ModFx::diffuse(int channel, float& x, const std::array<float, FrameRing::kLines>& reads) noexcept
 {
     const auto c = static_cast<std::size_t>(channel);
     for (std::size_t s = 0; s < 4; ++s)
