@@ -125,6 +125,34 @@ TEST(TinsmorChorus, FullBlendIsTheFirstVoiceAloneWithoutDry)
     }
 }
 
+TEST(TinsmorChorus, AnImpulseAtEitherEndOfTheLineIsReadWholeAcrossTheWrap)
+{
+    auto params = subtleDigital();
+    params.blend = 1.0f; // the first voice alone
+    const std::size_t length = static_cast<std::size_t>(preparedChorus(params)->bufferLen);
+    const double a = std::exp(-2.0 * kPi * 100.0 / 48000.0);
+    // Written to the line's last two slots and, a lap on, its first two (the read's four samples then straddle the
+    // wrap), and well inside it for comparison.
+    for (const std::size_t at : {length / 2, length - 2, length - 1, length, length + 1})
+    {
+        SCOPED_TRACE(at);
+        auto chorus = preparedChorus(params);
+        std::vector<float> in(at + 1200, 0.0f);
+        in[at] = 1.0f;
+        const Stereo out = render(*chorus, in);
+        std::vector<float> wet(out.left.size()); // the wet sum before the 100 Hz high-pass
+        for (std::size_t i = 1; i < wet.size(); ++i)
+            wet[i] = float(out.left[i] - a * out.left[i - 1] + wet[i - 1]);
+        const auto found = peaks(out.left, at + 48, at + 900, 0.2f);
+        ASSERT_EQ(found.size(), 1u);
+        const auto centre = static_cast<std::size_t>(std::lround(found[0]));
+        double area = 0.0;
+        for (std::size_t i = centre - 3; i <= centre + 3; ++i)
+            area += wet[i];
+        EXPECT_NEAR(area, 1.85 * 0.70711, 0.005); // the cubic's four weights sum to 1
+    }
+}
+
 TEST(TinsmorChorus, DeepPlusWallRunsNineVoicesInTwoPannedGroups)
 {
     auto params = subtleDigital();
