@@ -89,6 +89,27 @@ inline void multiplyAccumulate (float* acc, const float* x, const float* h, int 
         std::memcpy (acc + bins + b, &im, sizeof (im));
     }
 }
+/** multiplyAccumulate() of N pairs of spectra, x[j] with h[j] in order, into one accumulator: each bin's sums stay
+    in registers across the pairs instead of going through memory after each, with the additions in the same
+    order as N calls. */
+template <int N>
+inline void multiplyAccumulateGroup (float* acc, const float* const* x, const float* const* h, int bins) noexcept
+{
+    for (int b = 0; b < bins; b += 8)
+    {
+        Vec8 re = load8 (acc + b), im = load8 (acc + bins + b);
+        for (int j = 0; j < N; ++j)
+        {
+            const Vec8 xr = load8 (x[j] + b), xi = load8 (x[j] + bins + b);
+            const Vec8 hr = load8 (h[j] + b), hi = load8 (h[j] + bins + b);
+            re += xr * hr - xi * hi;
+            im += xr * hi + xi * hr;
+        }
+        std::memcpy (acc + b, &re, sizeof (re));
+        std::memcpy (acc + bins + b, &im, sizeof (im));
+    }
+}
+
 /** Interleaved complex values (re, im, re, im ...) to a block of real parts followed, `stride` floats on, by a
     block of imaginary parts. */
 inline void splitSpectrum (const float* interleaved, float* split, int bins, int stride) noexcept
@@ -288,13 +309,28 @@ void PartitionedConvolver::accumulatePending (int target) noexcept
     // Partition p (2..P) meets the input spectrum p - 2 blocks older than the newest one; with the delay line
     // filled backwards that is slot newest + p - 2.
     const auto slot = 2 * (std::size_t) paddedBins;
-    for (int q = pendingDone; q < target; ++q)
+    constexpr int kGroup = 4;
+    for (int q = pendingDone; q < target; q += kGroup)
     {
-        int s = newest + q;
-        if (s >= tailParts)
-            s -= tailParts;
-        multiplyAccumulate (pending.get(), inputSpectra.get() + (std::size_t) s * slot,
-                            tailSpectra.get() + (std::size_t) (q + 1) * slot, paddedBins);
+        const int count = std::min (kGroup, target - q);
+        const float* x[kGroup];
+        const float* h[kGroup];
+        for (int j = 0; j < count; ++j)
+        {
+            int s = newest + q + j;
+            if (s >= tailParts)
+                s -= tailParts;
+            x[j] = inputSpectra.get() + (std::size_t) s * slot;
+            h[j] = tailSpectra.get() + (std::size_t) (q + j + 1) * slot;
+        }
+        float* const acc = pending.get();
+        switch (count)
+        {
+            case 4: multiplyAccumulateGroup<4> (acc, x, h, paddedBins); break;
+            case 3: multiplyAccumulateGroup<3> (acc, x, h, paddedBins); break;
+            case 2: multiplyAccumulateGroup<2> (acc, x, h, paddedBins); break;
+            default: multiplyAccumulateGroup<1> (acc, x, h, paddedBins); break;
+        }
     }
     pendingDone = std::max (pendingDone, target);
 }
