@@ -37,6 +37,25 @@ inline float horizontalSum (Vec8 a, Vec8 b) noexcept
     return ((s[0] + s[4]) + (s[2] + s[6])) + ((s[1] + s[5]) + (s[3] + s[7]));
 }
 
+/** horizontalSum() of four outputs' partial sums s0 .. s3 (a + b each) into out[0 .. 3], the four side by side:
+    every output gets the same additions in the same order. */
+inline void horizontalSums4 (Vec8 s0, Vec8 s1, Vec8 s2, Vec8 s3, float* out) noexcept
+{
+    using Vec4 = float __attribute__ ((vector_size (16)));
+    // Lanes k and k + 4 of each: outputs 0 and 1 in the first, 2 and 3 in the second.
+    const Vec8 p = __builtin_shufflevector (s0, s1, 0, 1, 2, 3, 8, 9, 10, 11)
+                   + __builtin_shufflevector (s0, s1, 4, 5, 6, 7, 12, 13, 14, 15);
+    const Vec8 q = __builtin_shufflevector (s2, s3, 0, 1, 2, 3, 8, 9, 10, 11)
+                   + __builtin_shufflevector (s2, s3, 4, 5, 6, 7, 12, 13, 14, 15);
+    // Then (s0 + s4) + (s2 + s6) and (s1 + s5) + (s3 + s7) of each output, and their sum.
+    const Vec8 pp = p + __builtin_shufflevector (p, p, 2, 3, 2, 3, 6, 7, 6, 7);
+    const Vec8 qq = q + __builtin_shufflevector (q, q, 2, 3, 2, 3, 6, 7, 6, 7);
+    const Vec8 ps = pp + __builtin_shufflevector (pp, pp, 1, 1, 1, 1, 5, 5, 5, 5);
+    const Vec8 qs = qq + __builtin_shufflevector (qq, qq, 1, 1, 1, 1, 5, 5, 5, 5);
+    const Vec4 sums = __builtin_shufflevector (ps, qs, 0, 4, 8, 12);
+    std::memcpy (out, &sums, sizeof (sums));
+}
+
 /** One output of the direct part: the dot product of `n` reversed taps with the `n` inputs ending at the current
     sample (n a multiple of kDotLanes). */
 inline float directOutput (const float* taps, const float* x, int n) noexcept
@@ -68,10 +87,7 @@ inline void directOutputs4 (const float* taps, const float* x, int n, float* out
         a3 += t0 * load8 (x + i + 3);
         b3 += t1 * load8 (x + i + 11);
     }
-    out[0] = horizontalSum (a0, b0);
-    out[1] = horizontalSum (a1, b1);
-    out[2] = horizontalSum (a2, b2);
-    out[3] = horizontalSum (a3, b3);
+    horizontalSums4 (a0 + b0, a1 + b1, a2 + b2, a3 + b3, out);
 }
 
 /** acc += x * h over `bins` complex bins (a multiple of 8) stored split: a block of real parts, then a block of
