@@ -90,6 +90,35 @@ inline void directOutputs4 (const float* taps, const float* x, int n, float* out
     horizontalSums4 (a0 + b0, a1 + b1, a2 + b2, a3 + b3, out);
 }
 
+/** Six consecutive outputs at once, sharing the tap loads among more of them (twelve sums and the two tap vectors
+    still fit the sixteen vector registers). Each output sees exactly the arithmetic of directOutput(). */
+inline void directOutputs6 (const float* taps, const float* x, int n, float* out) noexcept
+{
+    Vec8 a0 {}, b0 {}, a1 {}, b1 {}, a2 {}, b2 {}, a3 {}, b3 {}, a4 {}, b4 {}, a5 {}, b5 {};
+    for (int i = 0; i < n; i += kDotLanes)
+    {
+        const Vec8 t0 = load8 (taps + i);
+        const Vec8 t1 = load8 (taps + i + 8);
+        a0 += t0 * load8 (x + i);
+        b0 += t1 * load8 (x + i + 8);
+        a1 += t0 * load8 (x + i + 1);
+        b1 += t1 * load8 (x + i + 9);
+        a2 += t0 * load8 (x + i + 2);
+        b2 += t1 * load8 (x + i + 10);
+        a3 += t0 * load8 (x + i + 3);
+        b3 += t1 * load8 (x + i + 11);
+        a4 += t0 * load8 (x + i + 4);
+        b4 += t1 * load8 (x + i + 12);
+        a5 += t0 * load8 (x + i + 5);
+        b5 += t1 * load8 (x + i + 13);
+    }
+    horizontalSums4 (a0 + b0, a1 + b1, a2 + b2, a3 + b3, out);
+    float last[4];
+    horizontalSums4 (a4 + b4, a5 + b5, a4 + b4, a5 + b5, last);
+    out[4] = last[0];
+    out[5] = last[1];
+}
+
 /** acc += x * h over `bins` complex bins (a multiple of 8) stored split: a block of real parts, then a block of
     imaginary parts, each `bins` long. */
 inline void multiplyAccumulate (float* acc, const float* x, const float* h, int bins) noexcept
@@ -289,6 +318,8 @@ void PartitionedConvolver::process (const float* in, float* out, int numSamples)
         // Output i's window is the headLength inputs ending at fresh[i].
         const float* const windows = fresh - (headLength - 1);
         int i = 0;
+        for (; i + 6 <= chunk; i += 6)
+            directOutputs6 (headRev, windows + i, headLength, out + i);
         for (; i + 4 <= chunk; i += 4)
             directOutputs4 (headRev, windows + i, headLength, out + i);
         for (; i < chunk; ++i)
