@@ -441,8 +441,9 @@ struct PairMemory
 }
 
 /** `onePoleLanes` of both chains (state and coefficient members of their states) on interleaved lanes, in the
-    arithmetic of the core's recurrences: v = v (1 - c) + c x, with (1 - c) v and its sum rounded apart, except
-    that the Miller low-pass (`Fused`) takes them in one rounding. */
+    arithmetic of the core's recurrences: v = v (1 - c) + c x, with (1 - c) v and its sum rounded apart, or in one
+    rounding (`Fused`) for the one-pole that has always taken it so: the Miller low-pass in the paired cores, the
+    presence low-pass in a chain's own (`PairLanes`, `MonoLanes`). */
 struct PairPole
 {
     PairStep v, keep;
@@ -495,6 +496,199 @@ Pair loadPair(const float* p) noexcept
 void storePair(float* p, Pair v) noexcept
 {
     std::memcpy(p, &v, sizeof v);
+}
+
+/** `PairMemory` for one chain on its own four lanes. */
+struct MonoMemory
+{
+    PairStep last;
+    float& stored;
+
+    explicit MonoMemory(float& s) noexcept : last{0.0f, 0.0f, 0.0f, s}, stored(s) {}
+
+    PairStep previous(PairStep u) noexcept
+    {
+        const PairStep p = __builtin_shufflevector(u, last, 7, 0, 1, 2);
+        last = u;
+        return p;
+    }
+    void store() const noexcept { stored = last[3]; }
+};
+
+/** `PairPole` for one chain on its own four lanes. */
+struct MonoPole
+{
+    float v, keep, coefficient;
+    float& stored;
+
+    MonoPole(SodrinEngine::State& s, float SodrinEngine::State::*state, float SodrinEngine::State::*coeff) noexcept
+        : v(s.*state), keep(1.0f - s.*coeff), coefficient(s.*coeff), stored(s.*state)
+    {
+    }
+
+    template <bool Fused = false>
+    PairStep step(PairStep in) noexcept
+    {
+        const auto next = [this](float y, float share)
+        {
+            if constexpr (Fused)
+                return std::fma(keep, y, share);
+            else
+                return roundedApart(y * keep) + share;
+        };
+        const PairStep share = roundedApart(in * coefficient);
+        const float y0 = next(v, share[0]);
+        const float y1 = next(y0, share[1]);
+        const float y2 = next(y1, share[2]);
+        const float y3 = next(y2, share[3]);
+        v = y3;
+        return PairStep{y0, y1, y2, y3};
+    }
+    void store() const noexcept { stored = v; }
+};
+
+/** Where `coreParts` finds both chains' samples in a stretch: chain c's four oversampled samples of sample i at
+    up[c] + 4i (the input, then the output), its bias at bias[c][i], the parts' results between them at core[i]. */
+struct PairLanes
+{
+    using V = Pair;
+    static constexpr int kChains = 2;
+    static constexpr bool kMillerFused = true, kPresenceFused = false;
+    SodrinEngine::State& left;
+    SodrinEngine::State& right;
+    float* up[2];
+    const float* bias[2];
+    float (*core)[8];
+    Pair gain;
+
+    PairMemory memory(float SodrinEngine::State::*value) const noexcept
+    {
+        return PairMemory(left.*value, right.*value);
+    }
+    PairPole pole(float SodrinEngine::State::*state, float SodrinEngine::State::*coeff) const noexcept
+    {
+        return PairPole(left, right, state, coeff);
+    }
+    Pair input(int i) const noexcept
+    {
+        PairStep l, r;
+        std::memcpy(&l, up[0] + 4 * i, sizeof l);
+        std::memcpy(&r, up[1] + 4 * i, sizeof r);
+        return __builtin_shufflevector(l, r, 0, 4, 1, 5, 2, 6, 3, 7);
+    }
+    Pair biasAt(int i) const noexcept
+    {
+        const PairStep b{bias[0][i], bias[1][i], bias[0][i], bias[1][i]};
+        return __builtin_shufflevector(b, b, 0, 1, 2, 3, 0, 1, 2, 3);
+    }
+    Pair load(int i) const noexcept { return loadPair(core[i]); }
+    void keep(int i, Pair v) const noexcept { storePair(core[i], v); }
+    void output(int i, Pair y) const noexcept
+    {
+        const PairStep l = __builtin_shufflevector(y, y, 0, 2, 4, 6);
+        const PairStep r = __builtin_shufflevector(y, y, 1, 3, 5, 7);
+        std::memcpy(up[0] + 4 * i, &l, sizeof l);
+        std::memcpy(up[1] + 4 * i, &r, sizeof r);
+    }
+};
+
+/** `PairLanes` for one chain: its samples at up + 4i, bias[i] and the first four floats of core[i]. */
+struct MonoLanes
+{
+    using V = PairStep;
+    static constexpr int kChains = 1;
+    static constexpr bool kMillerFused = false, kPresenceFused = true;
+    SodrinEngine::State& s;
+    float* up;
+    const float* bias;
+    float (*core)[8];
+    PairStep gain;
+
+    MonoMemory memory(float SodrinEngine::State::*value) const noexcept { return MonoMemory(s.*value); }
+    MonoPole pole(float SodrinEngine::State::*state, float SodrinEngine::State::*coeff) const noexcept
+    {
+        return MonoPole(s, state, coeff);
+    }
+    PairStep input(int i) const noexcept
+    {
+        PairStep x;
+        std::memcpy(&x, up + 4 * i, sizeof x);
+        return x;
+    }
+    PairStep biasAt(int i) const noexcept { return PairStep{} + bias[i]; }
+    PairStep load(int i) const noexcept
+    {
+        PairStep v;
+        std::memcpy(&v, core[i], sizeof v);
+        return v;
+    }
+    void keep(int i, PairStep v) const noexcept { std::memcpy(core[i], &v, sizeof v); }
+    void output(int i, PairStep y) const noexcept { std::memcpy(up + 4 * i, &y, sizeof y); }
+};
+
+/** The core over m samples of a stretch in four parts that share no state, each part on all the samples before
+    the next, so the parts of successive samples overlap: to the first clip (the Miller low-pass, the soft stage
+    and the clip), to the second stage's sum (the coupling high-pass, the interstage low-pass and the second soft
+    stage), to the third clip (the second clip, the trim network and the third clip) and to the output (the
+    presence low-pass and the last soft stage). `Lanes` (`PairLanes`, `MonoLanes`) holds the samples and makes
+    the memories and one-poles, whose running values stay in registers over each part. */
+template <typename Lanes>
+void coreParts(const Lanes& k, float level, float direct, float low, int m) noexcept
+{
+    using V = typename Lanes::V;
+    using State = SodrinEngine::State;
+    constexpr int C = Lanes::kChains;
+    {
+        auto miller = k.pole(&State::millerLp, &State::millerCoeff);
+        auto soft = k.memory(&State::prevSoft1);
+        auto clip = k.memory(&State::prevClip1);
+        for (int i = 0; i < m; ++i)
+        {
+            const V lp = miller.template step<Lanes::kMillerFused>(k.input(i));
+            const V v = (k.gain - 2.0f) * lp + k.biasAt(i);
+            const V a = softOf<C>(v, soft.previous(v), 1.8f);
+            const V t = 2.0f * lp + a;
+            k.keep(i, clipOf<C>(t, clip.previous(t), level));
+        }
+        miller.store(), soft.store(), clip.store();
+    }
+    {
+        auto coupling = k.pole(&State::couplingLp, &State::couplingCoeff);
+        auto inter = k.pole(&State::interLp, &State::interLpCoeff);
+        auto soft = k.memory(&State::prevSoft2);
+        for (int i = 0; i < m; ++i)
+        {
+            const V h1 = k.load(i);
+            const V hp = h1 - coupling.step(h1);
+            const V lp = inter.step(10.0f * hp);
+            const V a2 = softOf<C>(lp, soft.previous(lp), 1.3f);
+            k.keep(i, hp + a2);
+        }
+        coupling.store(), inter.store(), soft.store();
+    }
+    {
+        auto second = k.memory(&State::prevClip2);
+        auto third = k.memory(&State::prevClip3);
+        auto trim = k.pole(&State::trimLp, &State::trimCoeff);
+        for (int i = 0; i < m; ++i)
+        {
+            const V u = -k.load(i);
+            const V h2 = clipOf<C>(u, second.previous(u), level);
+            const V z = direct * h2 + low * trim.step(h2);
+            k.keep(i, clipOf<C>(-z, third.previous(-z), level));
+        }
+        second.store(), third.store(), trim.store();
+    }
+    {
+        auto presence = k.pole(&State::presenceLp, &State::presenceCoeff);
+        auto soft = k.memory(&State::prevSoft3);
+        for (int i = 0; i < m; ++i)
+        {
+            const V lp = presence.template step<Lanes::kPresenceFused>(k.load(i));
+            k.output(i, softOf<C>(lp, soft.previous(lp), 1.75f));
+        }
+        presence.store(), soft.store();
+    }
 }
 
 /** The ADT tape's saturation. The library's tanh goes through expm1 and cost a tenth of the mode; kept out of
@@ -1189,82 +1383,20 @@ float SodrinEngine::ampSample(State& s, float x, float inGain, float biasScale, 
 
 void SodrinEngine::corePairs(Stretch& st, int m) noexcept
 {
-    const float level = clipLevel;
-
-    // To the first clip: the Miller low-pass, the soft stage and the clip.
-    {
-        PairPole miller(left, right, &State::millerLp, &State::millerCoeff);
-        PairMemory soft(left.prevSoft1, right.prevSoft1), clip(left.prevClip1, right.prevClip1);
-        const Pair gain{stageGainL, stageGainR, stageGainL, stageGainR, stageGainL, stageGainR, stageGainL, stageGainR};
-        for (int i = 0; i < m; ++i)
-        {
-            PairStep l, r;
-            std::memcpy(&l, st.up[0] + 4 * i, sizeof l);
-            std::memcpy(&r, st.up[1] + 4 * i, sizeof r);
-            const Pair x = __builtin_shufflevector(l, r, 0, 4, 1, 5, 2, 6, 3, 7);
-            const PairStep b{st.bias[0][i], st.bias[1][i], st.bias[0][i], st.bias[1][i]};
-            const Pair bias = __builtin_shufflevector(b, b, 0, 1, 2, 3, 0, 1, 2, 3);
-            const Pair lp = miller.step<true>(x);
-            const Pair v = (gain - 2.0f) * lp + bias;
-            const Pair a = softOf<2>(v, soft.previous(v), 1.8f);
-            const Pair t = 2.0f * lp + a;
-            storePair(st.core[i], clipOf<2>(t, clip.previous(t), level));
-        }
-        miller.store(), soft.store(), clip.store();
-    }
-
-    // To the second stage's sum: the coupling high-pass, the interstage low-pass and the second soft stage.
-    {
-        PairPole coupling(left, right, &State::couplingLp, &State::couplingCoeff);
-        PairPole inter(left, right, &State::interLp, &State::interLpCoeff);
-        PairMemory soft(left.prevSoft2, right.prevSoft2);
-        for (int i = 0; i < m; ++i)
-        {
-            const Pair h1 = loadPair(st.core[i]);
-            const Pair hp = h1 - coupling.step(h1);
-            const Pair lp = inter.step(10.0f * hp);
-            const Pair a2 = softOf<2>(lp, soft.previous(lp), 1.3f);
-            storePair(st.core[i], hp + a2);
-        }
-        coupling.store(), inter.store(), soft.store();
-    }
-
-    // To the third clip: the second clip, the trim network and the third clip.
-    {
-        PairMemory second(left.prevClip2, right.prevClip2), third(left.prevClip3, right.prevClip3);
-        PairPole trim(left, right, &State::trimLp, &State::trimCoeff);
-        const float direct = trimDirectGain, low = trimLowGain;
-        for (int i = 0; i < m; ++i)
-        {
-            const Pair u = -loadPair(st.core[i]);
-            const Pair h2 = clipOf<2>(u, second.previous(u), level);
-            const Pair z = direct * h2 + low * trim.step(h2);
-            storePair(st.core[i], clipOf<2>(-z, third.previous(-z), level));
-        }
-        second.store(), third.store(), trim.store();
-    }
-
-    // The presence low-pass and the last soft stage, back into each chain's oversampled samples.
-    {
-        PairPole presence(left, right, &State::presenceLp, &State::presenceCoeff);
-        PairMemory soft(left.prevSoft3, right.prevSoft3);
-        for (int i = 0; i < m; ++i)
-        {
-            const Pair lp = presence.step(loadPair(st.core[i]));
-            const Pair y = softOf<2>(lp, soft.previous(lp), 1.75f);
-            const PairStep l = __builtin_shufflevector(y, y, 0, 2, 4, 6);
-            const PairStep r = __builtin_shufflevector(y, y, 1, 3, 5, 7);
-            std::memcpy(st.up[0] + 4 * i, &l, sizeof l);
-            std::memcpy(st.up[1] + 4 * i, &r, sizeof r);
-        }
-        presence.store(), soft.store();
-    }
+    const PairLanes lanes{left,
+                          right,
+                          {st.up[0], st.up[1]},
+                          {st.bias[0], st.bias[1]},
+                          st.core,
+                          {stageGainL, stageGainR, stageGainL, stageGainR, stageGainL, stageGainR, stageGainL,
+                           stageGainR}};
+    coreParts(lanes, clipLevel, trimDirectGain, trimLowGain, m);
 }
 
-void SodrinEngine::coreOne(State& s, float stageGain, Stretch& st, int i) noexcept
+void SodrinEngine::coreAlone(State& s, float stageGain, Stretch& st, int m) noexcept
 {
-    float* u = st.up[0] + 4 * i;
-    osChain4(s, {u[0], u[1], u[2], u[3]}, st.bias[0][i], stageGain, u);
+    const MonoLanes lanes{s, st.up[0], st.bias[0], st.core, PairStep{} + stageGain};
+    coreParts(lanes, clipLevel, trimDirectGain, trimLowGain, m);
 }
 
 void SodrinEngine::upStretch(Stretch& st, int chains, int m) noexcept
@@ -1328,8 +1460,7 @@ void SodrinEngine::renderDetuneOrAdt(const float* inL, float* outL, float* outR,
         std::memcpy(st.x[0], inL + start, static_cast<std::size_t>(m) * sizeof(float));
         frontStretch<1>({&left}, {player}, st, m);
         upStretch(st, 1, m);
-        for (int i = 0; i < m; ++i)
-            coreOne(left, stageGainL, st, i);
+        coreAlone(left, stageGainL, st, m);
         downStretch(st, 1, m);
         float amp[kStretch];
         finishChain(left, st, 0, amp, m, player, cabOn);

@@ -192,7 +192,7 @@ private:
         float x[2][kStretch];
         float w[2][kStretch];                  // the front end's output, before the upsampler
         alignas(32) float up[2][4 * kStretch]; // chain c's four oversampled samples of sample i at [c][4i .. 4i + 3]
-        alignas(32) float core[kStretch][8];   // the paired cores' parts between them, chain c's k at [i][2k + c]
+        alignas(32) float core[kStretch][8];   // the cores' parts between them: paired, chain c's k at [i][2k + c]
         float bias[2][kStretch];
         float env[2][kStretch];
         float y[2][kStretch];
@@ -226,8 +226,8 @@ private:
         samples before the next part, so the parts of successive samples overlap. */
     void corePairs(Stretch& st, int m) noexcept;
 
-    /** The core of one chain on sample i of the stretch's first lane. */
-    void coreOne(State& s, float stageGain, Stretch& st, int i) noexcept;
+    /** The core of one chain over m samples of the stretch's first lane, in the four parts of `corePairs`. */
+    void coreAlone(State& s, float stageGain, Stretch& st, int m) noexcept;
 
     /** The second pass of chain lane c over m samples of the stretch into `out`. */
     void finishChain(State& s, Stretch& st, int c, float* out, int m, const Player& player, bool cabOn) noexcept;
