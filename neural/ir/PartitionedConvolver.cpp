@@ -37,6 +37,25 @@ inline float horizontalSum (Vec8 a, Vec8 b) noexcept
     return ((s[0] + s[4]) + (s[2] + s[6])) + ((s[1] + s[5]) + (s[3] + s[7]));
 }
 
+/** horizontalSum() of four outputs' partial sums s0 .. s3 (a + b each) into out[0 .. 3], the four side by side:
+    every output gets the same additions in the same order. */
+inline void horizontalSums4 (Vec8 s0, Vec8 s1, Vec8 s2, Vec8 s3, float* out) noexcept
+{
+    using Vec4 = float __attribute__ ((vector_size (16)));
+    // Lanes k and k + 4 of each: outputs 0 and 1 in the first, 2 and 3 in the second.
+    const Vec8 p = __builtin_shufflevector (s0, s1, 0, 1, 2, 3, 8, 9, 10, 11)
+                   + __builtin_shufflevector (s0, s1, 4, 5, 6, 7, 12, 13, 14, 15);
+    const Vec8 q = __builtin_shufflevector (s2, s3, 0, 1, 2, 3, 8, 9, 10, 11)
+                   + __builtin_shufflevector (s2, s3, 4, 5, 6, 7, 12, 13, 14, 15);
+    // Then (s0 + s4) + (s2 + s6) and (s1 + s5) + (s3 + s7) of each output, and their sum.
+    const Vec8 pp = p + __builtin_shufflevector (p, p, 2, 3, 2, 3, 6, 7, 6, 7);
+    const Vec8 qq = q + __builtin_shufflevector (q, q, 2, 3, 2, 3, 6, 7, 6, 7);
+    const Vec8 ps = pp + __builtin_shufflevector (pp, pp, 1, 1, 1, 1, 5, 5, 5, 5);
+    const Vec8 qs = qq + __builtin_shufflevector (qq, qq, 1, 1, 1, 1, 5, 5, 5, 5);
+    const Vec4 sums = __builtin_shufflevector (ps, qs, 0, 4, 8, 12);
+    std::memcpy (out, &sums, sizeof (sums));
+}
+
 /** One output of the direct part: the dot product of `n` reversed taps with the `n` inputs ending at the current
     sample (n a multiple of kDotLanes). */
 inline float directOutput (const float* taps, const float* x, int n) noexcept
@@ -68,10 +87,36 @@ inline void directOutputs4 (const float* taps, const float* x, int n, float* out
         a3 += t0 * load8 (x + i + 3);
         b3 += t1 * load8 (x + i + 11);
     }
-    out[0] = horizontalSum (a0, b0);
-    out[1] = horizontalSum (a1, b1);
-    out[2] = horizontalSum (a2, b2);
-    out[3] = horizontalSum (a3, b3);
+    horizontalSums4 (a0 + b0, a1 + b1, a2 + b2, a3 + b3, out);
+}
+
+/** Six consecutive outputs at once, sharing the tap loads among more of them (twelve sums and the two tap vectors
+    still fit the sixteen vector registers). Each output sees exactly the arithmetic of directOutput(). */
+inline void directOutputs6 (const float* taps, const float* x, int n, float* out) noexcept
+{
+    Vec8 a0 {}, b0 {}, a1 {}, b1 {}, a2 {}, b2 {}, a3 {}, b3 {}, a4 {}, b4 {}, a5 {}, b5 {};
+    for (int i = 0; i < n; i += kDotLanes)
+    {
+        const Vec8 t0 = load8 (taps + i);
+        const Vec8 t1 = load8 (taps + i + 8);
+        a0 += t0 * load8 (x + i);
+        b0 += t1 * load8 (x + i + 8);
+        a1 += t0 * load8 (x + i + 1);
+        b1 += t1 * load8 (x + i + 9);
+        a2 += t0 * load8 (x + i + 2);
+        b2 += t1 * load8 (x + i + 10);
+        a3 += t0 * load8 (x + i + 3);
+        b3 += t1 * load8 (x + i + 11);
+        a4 += t0 * load8 (x + i + 4);
+        b4 += t1 * load8 (x + i + 12);
+        a5 += t0 * load8 (x + i + 5);
+        b5 += t1 * load8 (x + i + 13);
+    }
+    horizontalSums4 (a0 + b0, a1 + b1, a2 + b2, a3 + b3, out);
+    float last[4];
+    horizontalSums4 (a4 + b4, a5 + b5, a4 + b4, a5 + b5, last);
+    out[4] = last[0];
+    out[5] = last[1];
 }
 
 /** acc += x * h over `bins` complex bins (a multiple of 8) stored split: a block of real parts, then a block of
@@ -89,6 +134,27 @@ inline void multiplyAccumulate (float* acc, const float* x, const float* h, int 
         std::memcpy (acc + bins + b, &im, sizeof (im));
     }
 }
+/** multiplyAccumulate() of N pairs of spectra, x[j] with h[j] in order, into one accumulator: each bin's sums stay
+    in registers across the pairs instead of going through memory after each, with the additions in the same
+    order as N calls. */
+template <int N>
+inline void multiplyAccumulateGroup (float* acc, const float* const* x, const float* const* h, int bins) noexcept
+{
+    for (int b = 0; b < bins; b += 8)
+    {
+        Vec8 re = load8 (acc + b), im = load8 (acc + bins + b);
+        for (int j = 0; j < N; ++j)
+        {
+            const Vec8 xr = load8 (x[j] + b), xi = load8 (x[j] + bins + b);
+            const Vec8 hr = load8 (h[j] + b), hi = load8 (h[j] + bins + b);
+            re += xr * hr - xi * hi;
+            im += xr * hi + xi * hr;
+        }
+        std::memcpy (acc + b, &re, sizeof (re));
+        std::memcpy (acc + bins + b, &im, sizeof (im));
+    }
+}
+
 /** Interleaved complex values (re, im, re, im ...) to a block of real parts followed, `stride` floats on, by a
     block of imaginary parts. */
 inline void splitSpectrum (const float* interleaved, float* split, int bins, int stride) noexcept
@@ -252,6 +318,8 @@ void PartitionedConvolver::process (const float* in, float* out, int numSamples)
         // Output i's window is the headLength inputs ending at fresh[i].
         const float* const windows = fresh - (headLength - 1);
         int i = 0;
+        for (; i + 6 <= chunk; i += 6)
+            directOutputs6 (headRev, windows + i, headLength, out + i);
         for (; i + 4 <= chunk; i += 4)
             directOutputs4 (headRev, windows + i, headLength, out + i);
         for (; i < chunk; ++i)
@@ -288,13 +356,28 @@ void PartitionedConvolver::accumulatePending (int target) noexcept
     // Partition p (2..P) meets the input spectrum p - 2 blocks older than the newest one; with the delay line
     // filled backwards that is slot newest + p - 2.
     const auto slot = 2 * (std::size_t) paddedBins;
-    for (int q = pendingDone; q < target; ++q)
+    constexpr int kGroup = 4;
+    for (int q = pendingDone; q < target; q += kGroup)
     {
-        int s = newest + q;
-        if (s >= tailParts)
-            s -= tailParts;
-        multiplyAccumulate (pending.get(), inputSpectra.get() + (std::size_t) s * slot,
-                            tailSpectra.get() + (std::size_t) (q + 1) * slot, paddedBins);
+        const int count = std::min (kGroup, target - q);
+        const float* x[kGroup];
+        const float* h[kGroup];
+        for (int j = 0; j < count; ++j)
+        {
+            int s = newest + q + j;
+            if (s >= tailParts)
+                s -= tailParts;
+            x[j] = inputSpectra.get() + (std::size_t) s * slot;
+            h[j] = tailSpectra.get() + (std::size_t) (q + j + 1) * slot;
+        }
+        float* const acc = pending.get();
+        switch (count)
+        {
+            case 4: multiplyAccumulateGroup<4> (acc, x, h, paddedBins); break;
+            case 3: multiplyAccumulateGroup<3> (acc, x, h, paddedBins); break;
+            case 2: multiplyAccumulateGroup<2> (acc, x, h, paddedBins); break;
+            default: multiplyAccumulateGroup<1> (acc, x, h, paddedBins); break;
+        }
     }
     pendingDone = std::max (pendingDone, target);
 }

@@ -103,11 +103,11 @@ float clipStage(float u, float& p, float level) noexcept
     return y;
 }
 
-// The four oversampled samples of one device sample go through each stage of the core side by side, and so do
-// both chains when both run: lane 4c + k holds chain c's oversampled sample k. A stage's previous input is the
-// sample before it in the group (the stored one for the first), so the nonlinear stages, whose roots and
-// quotients are the costly part, each run as one vector step; only the one-pole low-passes between them stay a
-// sample-by-sample recurrence (the chains' recurrences interleaved).
+// The four oversampled samples of one device sample go through each stage of the core side by side (for C chains,
+// lane 4c + k holds chain c's oversampled sample k; both chains together run in the interleaved form further
+// down). A stage's previous input is the sample before it in the group (the stored one for the first), so the
+// nonlinear stages, whose roots and quotients are the costly part, each run as one vector step; only the
+// one-pole low-passes between them stay a sample-by-sample recurrence.
 template <int Chains>
 struct Lanes;
 template <>
@@ -202,12 +202,10 @@ FloatLanes<C> previousOf(FloatLanes<C> u, const Chains<C>& s, float SodrinEngine
         return __builtin_shufflevector(u, stored, 8, 0, 1, 2, 12, 4, 5, 6);
 }
 
-/** `softStage` on every lane. */
+/** `softStage` on every lane, each lane's previous input in `prev`. */
 template <int C>
-[[gnu::always_inline]] inline FloatLanes<C>
-softLanes(FloatLanes<C> u, const Chains<C>& s, float SodrinEngine::State::*memory, float k) noexcept
+[[gnu::always_inline]] inline FloatLanes<C> softOf(FloatLanes<C> u, FloatLanes<C> prev, float k) noexcept
 {
-    const FloatLanes<C> prev = previousOf<C>(u, s, memory);
     const float k2 = k * k;
     const FloatLanes<C> quotient = k * (u + prev) / (sqrtLanes<C>(k2 + u * u) + sqrtLanes<C>(k2 + prev * prev));
     const IntLanes<C> close = absLanes<C>(u - prev) < 1e-4f;
@@ -216,6 +214,14 @@ softLanes(FloatLanes<C> u, const Chains<C>& s, float SodrinEngine::State::*memor
     const FloatLanes<C> m = 0.5f * (u + prev);
     const FloatLanes<C> mk = m / k;
     return close ? m / sqrtLanes<C>(1.0f + mk * mk) : quotient;
+}
+
+/** `softStage` on every lane. */
+template <int C>
+[[gnu::always_inline]] inline FloatLanes<C>
+softLanes(FloatLanes<C> u, const Chains<C>& s, float SodrinEngine::State::*memory, float k) noexcept
+{
+    return softOf<C>(u, previousOf<C>(u, s, memory), k);
 }
 
 /** The hard clip's antiderivative quotient (F(u) - F(p)) / (u - p) in double precision on four lanes; lanes not
@@ -235,12 +241,10 @@ Lanes<1>::Float clipQuotient(Lanes<1>::Float u, Lanes<1>::Float prev, Lanes<1>::
     return __builtin_convertvector((antiderivative(ud) - antiderivative(pd)) / denominator, Lanes<1>::Float);
 }
 
-/** `clipStage` on every lane. */
+/** `clipStage` on every lane, each lane's previous input in `prev`. */
 template <int C>
-[[gnu::always_inline]] inline FloatLanes<C>
-clipLanes(FloatLanes<C> u, const Chains<C>& s, float SodrinEngine::State::*memory, float level) noexcept
+[[gnu::always_inline]] inline FloatLanes<C> clipOf(FloatLanes<C> u, FloatLanes<C> prev, float level) noexcept
 {
-    const FloatLanes<C> prev = previousOf<C>(u, s, memory);
     const FloatLanes<C> mean = 0.5f * (u + prev);
     const IntLanes<C> apart = absLanes<C>(u - prev) >= 1e-4f;
     const IntLanes<C> inside = (absLanes<C>(u) <= level) & (absLanes<C>(prev) <= level);
@@ -271,6 +275,14 @@ clipLanes(FloatLanes<C> u, const Chains<C>& s, float SodrinEngine::State::*memor
         }
     }
     return y;
+}
+
+/** `clipStage` on every lane. */
+template <int C>
+[[gnu::always_inline]] inline FloatLanes<C>
+clipLanes(FloatLanes<C> u, const Chains<C>& s, float SodrinEngine::State::*memory, float level) noexcept
+{
+    return clipOf<C>(u, previousOf<C>(u, s, memory), level);
 }
 
 /** A one-pole low-pass (state and coefficient members of each chain's state) over each chain's four lanes. */
@@ -376,6 +388,307 @@ FloatLanes<C> coreLanes(
     const SodrinEngine& e, const Chains<C>& s, FloatLanes<C> x, FloatLanes<C> bias, FloatLanes<C> stageGain) noexcept
 {
     return coreSecondLanes<C>(e, s, coreFirstLanes<C>(e, s, x, bias, stageGain));
+}
+
+// Both chains' cores in one vector with their lanes interleaved: lane 2k + c holds chain c's oversampled sample k.
+// The nonlinear stages act lane by lane as above; the one-poles then step both chains' recurrences together, one
+// oversampled sample at a time, and every running value stays in a register over a whole pass of a stretch.
+using Pair = FloatLanes<2>;
+using PairStep = FloatLanes<1>; // lanes 0 and 1: both chains' values of one oversampled sample
+
+/** `p` as it is: a product the compiler must not merge into the sum it feeds, since the recurrences round the
+    product and the sum apart. Costs no instruction. */
+template <typename V>
+[[gnu::always_inline]] inline V roundedApart(V p) noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    asm("" : "+x"(p));
+#else
+    asm("" : "+m"(p));
+#endif
+    return p;
+}
+
+/** A stage's previous inputs for both chains: the last group's, whose lanes 6 and 7 come before the next group. */
+struct PairMemory
+{
+    Pair last;
+    float& left;
+    float& right;
+
+    PairMemory(float& l, float& r) noexcept : last{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, l, r}, left(l), right(r) {}
+
+    /** Each lane's previous input; `u` becomes the last group. */
+    Pair previous(Pair u) noexcept
+    {
+        const Pair p = __builtin_shufflevector(u, last, 14, 15, 0, 1, 2, 3, 4, 5);
+        last = u;
+        return p;
+    }
+    void store() const noexcept { left = last[6], right = last[7]; }
+};
+
+/** keep · v + share in one rounding, lane by lane. */
+[[gnu::always_inline]] inline PairStep fusedStep(PairStep keep, PairStep v, PairStep share) noexcept
+{
+#if defined(__FMA__)
+    return _mm_fmadd_ps(keep, v, share);
+#else
+    for (int k = 0; k < 4; ++k)
+        v[k] = std::fma(keep[k], v[k], share[k]);
+    return v;
+#endif
+}
+
+/** `onePoleLanes` of both chains (state and coefficient members of their states) on interleaved lanes, in the
+    arithmetic of the core's recurrences: v = v (1 - c) + c x, with (1 - c) v and its sum rounded apart, or in one
+    rounding (`Fused`) for the one-pole that has always taken it so: the Miller low-pass in the paired cores, the
+    presence low-pass in a chain's own (`PairLanes`, `MonoLanes`). */
+struct PairPole
+{
+    PairStep v, keep;
+    Pair coefficient;
+    float& left;
+    float& right;
+
+    PairPole(SodrinEngine::State& l,
+             SodrinEngine::State& r,
+             float SodrinEngine::State::*state,
+             float SodrinEngine::State::*coeff) noexcept
+        : v{l.*state, r.*state, 0.0f, 0.0f},
+          keep{1.0f - l.*coeff, 1.0f - r.*coeff, 1.0f - l.*coeff, 1.0f - r.*coeff},
+          coefficient{l.*coeff, r.*coeff, l.*coeff, r.*coeff, l.*coeff, r.*coeff, l.*coeff, r.*coeff},
+          left(l.*state), right(r.*state)
+    {
+    }
+
+    template <bool Fused = false>
+    Pair step(Pair in) noexcept
+    {
+        const auto next = [this](PairStep y, PairStep share)
+        {
+            if constexpr (Fused)
+                return fusedStep(keep, y, share);
+            else
+                return roundedApart(y * keep) + share;
+        };
+        const Pair share = roundedApart(in * coefficient);
+        const PairStep low = __builtin_shufflevector(share, share, 0, 1, 2, 3);
+        const PairStep high = __builtin_shufflevector(share, share, 4, 5, 6, 7);
+        const PairStep y0 = next(v, low);
+        const PairStep y1 = next(y0, __builtin_shufflevector(low, low, 2, 3, 2, 3));
+        const PairStep y2 = next(y1, high);
+        const PairStep y3 = next(y2, __builtin_shufflevector(high, high, 2, 3, 2, 3));
+        v = y3;
+        return __builtin_shufflevector(__builtin_shufflevector(y0, y1, 0, 1, 4, 5),
+                                       __builtin_shufflevector(y2, y3, 0, 1, 4, 5), 0, 1, 2, 3, 4, 5, 6, 7);
+    }
+    void store() const noexcept { left = v[0], right = v[1]; }
+};
+
+Pair loadPair(const float* p) noexcept
+{
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void storePair(float* p, Pair v) noexcept
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+/** `PairMemory` for one chain on its own four lanes. */
+struct MonoMemory
+{
+    PairStep last;
+    float& stored;
+
+    explicit MonoMemory(float& s) noexcept : last{0.0f, 0.0f, 0.0f, s}, stored(s) {}
+
+    PairStep previous(PairStep u) noexcept
+    {
+        const PairStep p = __builtin_shufflevector(u, last, 7, 0, 1, 2);
+        last = u;
+        return p;
+    }
+    void store() const noexcept { stored = last[3]; }
+};
+
+/** `PairPole` for one chain on its own four lanes. */
+struct MonoPole
+{
+    float v, keep, coefficient;
+    float& stored;
+
+    MonoPole(SodrinEngine::State& s, float SodrinEngine::State::*state, float SodrinEngine::State::*coeff) noexcept
+        : v(s.*state), keep(1.0f - s.*coeff), coefficient(s.*coeff), stored(s.*state)
+    {
+    }
+
+    template <bool Fused = false>
+    PairStep step(PairStep in) noexcept
+    {
+        const auto next = [this](float y, float share)
+        {
+            if constexpr (Fused)
+                return std::fma(keep, y, share);
+            else
+                return roundedApart(y * keep) + share;
+        };
+        const PairStep share = roundedApart(in * coefficient);
+        const float y0 = next(v, share[0]);
+        const float y1 = next(y0, share[1]);
+        const float y2 = next(y1, share[2]);
+        const float y3 = next(y2, share[3]);
+        v = y3;
+        return PairStep{y0, y1, y2, y3};
+    }
+    void store() const noexcept { stored = v; }
+};
+
+/** Where `coreParts` finds both chains' samples in a stretch: chain c's four oversampled samples of sample i at
+    up[c] + 4i (the input, then the output), its bias at bias[c][i], the parts' results between them at core[i]. */
+struct PairLanes
+{
+    using V = Pair;
+    static constexpr int kChains = 2;
+    static constexpr bool kMillerFused = true, kPresenceFused = false;
+    SodrinEngine::State& left;
+    SodrinEngine::State& right;
+    float* up[2];
+    const float* bias[2];
+    float (*core)[8];
+    Pair gain;
+
+    PairMemory memory(float SodrinEngine::State::*value) const noexcept
+    {
+        return PairMemory(left.*value, right.*value);
+    }
+    PairPole pole(float SodrinEngine::State::*state, float SodrinEngine::State::*coeff) const noexcept
+    {
+        return PairPole(left, right, state, coeff);
+    }
+    Pair input(int i) const noexcept
+    {
+        PairStep l, r;
+        std::memcpy(&l, up[0] + 4 * i, sizeof l);
+        std::memcpy(&r, up[1] + 4 * i, sizeof r);
+        return __builtin_shufflevector(l, r, 0, 4, 1, 5, 2, 6, 3, 7);
+    }
+    Pair biasAt(int i) const noexcept
+    {
+        const PairStep b{bias[0][i], bias[1][i], bias[0][i], bias[1][i]};
+        return __builtin_shufflevector(b, b, 0, 1, 2, 3, 0, 1, 2, 3);
+    }
+    Pair load(int i) const noexcept { return loadPair(core[i]); }
+    void keep(int i, Pair v) const noexcept { storePair(core[i], v); }
+    void output(int i, Pair y) const noexcept
+    {
+        const PairStep l = __builtin_shufflevector(y, y, 0, 2, 4, 6);
+        const PairStep r = __builtin_shufflevector(y, y, 1, 3, 5, 7);
+        std::memcpy(up[0] + 4 * i, &l, sizeof l);
+        std::memcpy(up[1] + 4 * i, &r, sizeof r);
+    }
+};
+
+/** `PairLanes` for one chain: its samples at up + 4i, bias[i] and the first four floats of core[i]. */
+struct MonoLanes
+{
+    using V = PairStep;
+    static constexpr int kChains = 1;
+    static constexpr bool kMillerFused = false, kPresenceFused = true;
+    SodrinEngine::State& s;
+    float* up;
+    const float* bias;
+    float (*core)[8];
+    PairStep gain;
+
+    MonoMemory memory(float SodrinEngine::State::*value) const noexcept { return MonoMemory(s.*value); }
+    MonoPole pole(float SodrinEngine::State::*state, float SodrinEngine::State::*coeff) const noexcept
+    {
+        return MonoPole(s, state, coeff);
+    }
+    PairStep input(int i) const noexcept
+    {
+        PairStep x;
+        std::memcpy(&x, up + 4 * i, sizeof x);
+        return x;
+    }
+    PairStep biasAt(int i) const noexcept { return PairStep{} + bias[i]; }
+    PairStep load(int i) const noexcept
+    {
+        PairStep v;
+        std::memcpy(&v, core[i], sizeof v);
+        return v;
+    }
+    void keep(int i, PairStep v) const noexcept { std::memcpy(core[i], &v, sizeof v); }
+    void output(int i, PairStep y) const noexcept { std::memcpy(up + 4 * i, &y, sizeof y); }
+};
+
+/** The core over m samples of a stretch in four parts that share no state, each part on all the samples before
+    the next, so the parts of successive samples overlap: to the first clip (the Miller low-pass, the soft stage
+    and the clip), to the second stage's sum (the coupling high-pass, the interstage low-pass and the second soft
+    stage), to the third clip (the second clip, the trim network and the third clip) and to the output (the
+    presence low-pass and the last soft stage). `Lanes` (`PairLanes`, `MonoLanes`) holds the samples and makes
+    the memories and one-poles, whose running values stay in registers over each part. */
+template <typename Lanes>
+void coreParts(const Lanes& k, float level, float direct, float low, int m) noexcept
+{
+    using V = typename Lanes::V;
+    using State = SodrinEngine::State;
+    constexpr int C = Lanes::kChains;
+    {
+        auto miller = k.pole(&State::millerLp, &State::millerCoeff);
+        auto soft = k.memory(&State::prevSoft1);
+        auto clip = k.memory(&State::prevClip1);
+        for (int i = 0; i < m; ++i)
+        {
+            const V lp = miller.template step<Lanes::kMillerFused>(k.input(i));
+            const V v = (k.gain - 2.0f) * lp + k.biasAt(i);
+            const V a = softOf<C>(v, soft.previous(v), 1.8f);
+            const V t = 2.0f * lp + a;
+            k.keep(i, clipOf<C>(t, clip.previous(t), level));
+        }
+        miller.store(), soft.store(), clip.store();
+    }
+    {
+        auto coupling = k.pole(&State::couplingLp, &State::couplingCoeff);
+        auto inter = k.pole(&State::interLp, &State::interLpCoeff);
+        auto soft = k.memory(&State::prevSoft2);
+        for (int i = 0; i < m; ++i)
+        {
+            const V h1 = k.load(i);
+            const V hp = h1 - coupling.step(h1);
+            const V lp = inter.step(10.0f * hp);
+            const V a2 = softOf<C>(lp, soft.previous(lp), 1.3f);
+            k.keep(i, hp + a2);
+        }
+        coupling.store(), inter.store(), soft.store();
+    }
+    {
+        auto second = k.memory(&State::prevClip2);
+        auto third = k.memory(&State::prevClip3);
+        auto trim = k.pole(&State::trimLp, &State::trimCoeff);
+        for (int i = 0; i < m; ++i)
+        {
+            const V u = -k.load(i);
+            const V h2 = clipOf<C>(u, second.previous(u), level);
+            const V z = direct * h2 + low * trim.step(h2);
+            k.keep(i, clipOf<C>(-z, third.previous(-z), level));
+        }
+        second.store(), third.store(), trim.store();
+    }
+    {
+        auto presence = k.pole(&State::presenceLp, &State::presenceCoeff);
+        auto soft = k.memory(&State::prevSoft3);
+        for (int i = 0; i < m; ++i)
+        {
+            const V lp = presence.template step<Lanes::kPresenceFused>(k.load(i));
+            k.output(i, softOf<C>(lp, soft.previous(lp), 1.75f));
+        }
+        presence.store(), soft.store();
+    }
 }
 
 /** The ADT tape's saturation. The library's tanh goes through expm1 and cost a tenth of the mode; kept out of
@@ -1068,69 +1381,22 @@ float SodrinEngine::ampSample(State& s, float x, float inGain, float biasScale, 
     return back(s, x, core, cabOn);
 }
 
-void SodrinEngine::corePairFirst(Stretch& st, int i) noexcept
-{
-    FloatLanes<2> x;
-#if defined(__AVX__)
-    x = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(st.up[0] + 4 * i)), _mm_loadu_ps(st.up[1] + 4 * i), 1);
-#else
-    for (int k = 0; k < 4; ++k)
-        x[k] = st.up[0][4 * i + k], x[4 + k] = st.up[1][4 * i + k];
-#endif
-    FloatLanes<2> bias;
-#if defined(__AVX__)
-    bias = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_set1_ps(st.bias[0][i])), _mm_set1_ps(st.bias[1][i]), 1);
-#else
-    for (int k = 0; k < 4; ++k)
-        bias[k] = st.bias[0][i], bias[4 + k] = st.bias[1][i];
-#endif
-    const FloatLanes<2> gain{stageGainL, stageGainL, stageGainL, stageGainL,
-                             stageGainR, stageGainR, stageGainR, stageGainR};
-    const FloatLanes<2> h1 = coreStartLanes<2>(*this, {&left, &right}, x, bias, gain);
-    std::memcpy(st.core[i], &h1, sizeof h1);
-}
-
-void SodrinEngine::corePairCoupling(Stretch& st, int i) noexcept
-{
-    FloatLanes<2> h1;
-    std::memcpy(&h1, st.core[i], sizeof h1);
-    const FloatLanes<2> w = coreCouplingLanes<2>({&left, &right}, h1);
-    std::memcpy(st.core[i], &w, sizeof w);
-}
-
-void SodrinEngine::corePairMiddle(Stretch& st, int i) noexcept
-{
-    FloatLanes<2> w;
-    std::memcpy(&w, st.core[i], sizeof w);
-    const FloatLanes<2> h3 = coreMiddleLanes<2>(*this, {&left, &right}, w);
-    std::memcpy(st.core[i], &h3, sizeof h3);
-}
-
-void SodrinEngine::corePairSecond(Stretch& st, int i) noexcept
-{
-    FloatLanes<2> h3;
-    std::memcpy(&h3, st.core[i], sizeof h3);
-    const FloatLanes<2> y = coreLastLanes<2>({&left, &right}, h3);
-    std::memcpy(st.up[0] + 4 * i, &y, 4 * sizeof(float));
-    std::memcpy(st.up[1] + 4 * i, reinterpret_cast<const float*>(&y) + 4, 4 * sizeof(float));
-}
-
 void SodrinEngine::corePairs(Stretch& st, int m) noexcept
 {
-    for (int i = 0; i < m; ++i)
-        corePairFirst(st, i);
-    for (int i = 0; i < m; ++i)
-        corePairCoupling(st, i);
-    for (int i = 0; i < m; ++i)
-        corePairMiddle(st, i);
-    for (int i = 0; i < m; ++i)
-        corePairSecond(st, i);
+    const PairLanes lanes{left,
+                          right,
+                          {st.up[0], st.up[1]},
+                          {st.bias[0], st.bias[1]},
+                          st.core,
+                          {stageGainL, stageGainR, stageGainL, stageGainR, stageGainL, stageGainR, stageGainL,
+                           stageGainR}};
+    coreParts(lanes, clipLevel, trimDirectGain, trimLowGain, m);
 }
 
-void SodrinEngine::coreOne(State& s, float stageGain, Stretch& st, int i) noexcept
+void SodrinEngine::coreAlone(State& s, float stageGain, Stretch& st, int m) noexcept
 {
-    float* u = st.up[0] + 4 * i;
-    osChain4(s, {u[0], u[1], u[2], u[3]}, st.bias[0][i], stageGain, u);
+    const MonoLanes lanes{s, st.up[0], st.bias[0], st.core, PairStep{} + stageGain};
+    coreParts(lanes, clipLevel, trimDirectGain, trimLowGain, m);
 }
 
 void SodrinEngine::upStretch(Stretch& st, int chains, int m) noexcept
@@ -1194,8 +1460,7 @@ void SodrinEngine::renderDetuneOrAdt(const float* inL, float* outL, float* outR,
         std::memcpy(st.x[0], inL + start, static_cast<std::size_t>(m) * sizeof(float));
         frontStretch<1>({&left}, {player}, st, m);
         upStretch(st, 1, m);
-        for (int i = 0; i < m; ++i)
-            coreOne(left, stageGainL, st, i);
+        coreAlone(left, stageGainL, st, m);
         downStretch(st, 1, m);
         float amp[kStretch];
         finishChain(left, st, 0, amp, m, player, cabOn);

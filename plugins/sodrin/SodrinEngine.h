@@ -192,7 +192,7 @@ private:
         float x[2][kStretch];
         float w[2][kStretch];                  // the front end's output, before the upsampler
         alignas(32) float up[2][4 * kStretch]; // chain c's four oversampled samples of sample i at [c][4i .. 4i + 3]
-        alignas(32) float core[kStretch][8];   // the paired cores' parts between them, chain c at [i][4c .. 4c + 3]
+        alignas(32) float core[kStretch][8];   // the cores' parts between them: paired, chain c's k at [i][2k + c]
         float bias[2][kStretch];
         float env[2][kStretch];
         float y[2][kStretch];
@@ -220,19 +220,14 @@ private:
     /** `ampSample` after the core: `down`, then `tail`, and a chain whose result is not finite starts again. */
     float back(State& s, float x, const float* core, bool cabOn) noexcept;
 
-    /** The cores of both chains at once on sample i of the stretch, side by side in one vector, in four parts
+    /** The cores of both chains at once over m samples of the stretch, side by side in one vector, in four parts
         that share no state: to the first clip, to the second stage's sum, to the third clip (each leaving its
-        output in place of the oversampled samples for the next) and to the decimated output. A stretch runs each
-        part on all its samples before the next part (`corePairs`, over m samples), so the parts of successive
-        samples overlap. */
+        output in `core` for the next) and to the decimated output (back into `up`). Each part runs on all the
+        samples before the next part, so the parts of successive samples overlap. */
     void corePairs(Stretch& st, int m) noexcept;
-    void corePairFirst(Stretch& st, int i) noexcept;
-    void corePairCoupling(Stretch& st, int i) noexcept;
-    void corePairMiddle(Stretch& st, int i) noexcept;
-    void corePairSecond(Stretch& st, int i) noexcept;
 
-    /** The core of one chain on sample i of the stretch's first lane. */
-    void coreOne(State& s, float stageGain, Stretch& st, int i) noexcept;
+    /** The core of one chain over m samples of the stretch's first lane, in the four parts of `corePairs`. */
+    void coreAlone(State& s, float stageGain, Stretch& st, int m) noexcept;
 
     /** The second pass of chain lane c over m samples of the stretch into `out`. */
     void finishChain(State& s, Stretch& st, int c, float* out, int m, const Player& player, bool cabOn) noexcept;
