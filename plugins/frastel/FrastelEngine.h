@@ -145,6 +145,8 @@ private:
     /** How many samples the chorus's LFO values are worked out ahead, and they, eight a sample (six used). */
     static constexpr int kAhead = 64;
     std::array<float, 8 * kAhead> chorusLfo{};
+    /** The phases behind them, 24 floats a sample: the eighteen `stepTurns` writes and six that stay 0. */
+    std::array<float, 24 * kAhead> chorusPhaseRows{};
 
     /** Coefficients fixed by the rate (computed in `prepare`). */
     float crossoverCoefficient = 0.0f;
