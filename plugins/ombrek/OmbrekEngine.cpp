@@ -851,6 +851,18 @@ void OmbrekEngine::controlSpan(const float* inL, const float* inR, int count, st
     // Where the line's write will be at each sample of the span: the feedback pass writes after this one.
     const int lineLength = static_cast<int>(line.size());
     int writeAt = lineWrite;
+    // The seven glides toward targets that hold through the span, side by side: wash, the three shift weights,
+    // the two poles and the fault amount (the last lane is unused).
+    Floats8 glides{washSmoothed, wSink, wLevel, wRise, lpPole, hpPole, faultSmoothed, 0.0f};
+    const Floats8 glideTargets{washTarget,
+                               shiftMode == 0 ? 1.0f : 0.0f,
+                               shiftMode == 1 ? 1.0f : 0.0f,
+                               shiftMode == 2 ? 1.0f : 0.0f,
+                               lpTarget,
+                               hpTarget,
+                               faultTarget,
+                               0.0f};
+    const Floats8 glideShares{c30ms, c25ms, c25ms, c25ms, c20ms, c20ms, c30ms, 0.0f};
     for (int i = 0; i < count; ++i)
     {
         const float xl = inL[i];
@@ -863,12 +875,13 @@ void OmbrekEngine::controlSpan(const float* inL, const float* inR, int count, st
         if (mixSmoothed > 0.5f && (mixSmoothed == before || std::fabs(mixSmoothed - mixTarget) < 0.0001f))
             mixSmoothed = mixTarget;
         c.mix[i] = mixSmoothed;
-        c.wash[i] = follow(washSmoothed, washTarget, c30ms);
-        c.sink[i] = follow(wSink, shiftMode == 0 ? 1.0f : 0.0f, c25ms);
-        c.level[i] = follow(wLevel, shiftMode == 1 ? 1.0f : 0.0f, c25ms);
-        c.rise[i] = follow(wRise, shiftMode == 2 ? 1.0f : 0.0f, c25ms);
-        c.lpPole[i] = follow(lpPole, lpTarget, c20ms);
-        c.hpPole[i] = follow(hpPole, hpTarget, c20ms);
+        tolvane::dsp::glide(glides, glideTargets, glideShares);
+        c.wash[i] = glides[0];
+        c.sink[i] = glides[1];
+        c.level[i] = glides[2];
+        c.rise[i] = glides[3];
+        c.lpPole[i] = glides[4];
+        c.hpPole[i] = glides[5];
 
         // Delay time and beat clock.
         if (fadePhase < 1.0)
@@ -884,7 +897,7 @@ void OmbrekEngine::controlSpan(const float* inL, const float* inR, int count, st
         pulse -= pulse * c120ms;
 
         // Faults of the dry path.
-        const float s = follow(faultSmoothed, faultTarget, c30ms);
+        const float s = glides[6];
         c.fault[i] = s;
 
         const float cc2 = std::clamp((s - 0.15f) / 0.85f, 0.0f, 1.0f);
@@ -920,6 +933,8 @@ void OmbrekEngine::controlSpan(const float* inL, const float* inR, int count, st
         follow(slowEnv, mag, mag > slowEnv ? c240ms : c220ms);
         c.attackRatio[i] = fastEnv > 0.000001f ? slowEnv / fastEnv : 1.0f;
     }
+    washSmoothed = glides[0], wSink = glides[1], wLevel = glides[2], wRise = glides[3];
+    lpPole = glides[4], hpPole = glides[5], faultSmoothed = glides[6];
 
     // The two fault generators, side by side in a pass of their own.
     for (int i = 0; i < count; ++i)
