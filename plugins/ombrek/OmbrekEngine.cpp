@@ -130,7 +130,7 @@ inline Floats8 gather(const float* buffer, Ints8 at) noexcept
 
 // ---------------------------------------------------------------------------------------------- SRCrush
 
-float OmbrekEngine::SRCrush::process(float x, float hold, float bits, float dither) noexcept
+inline float OmbrekEngine::SRCrush::process(float x, float hold, float bits, float dither) noexcept
 {
     ++calls;
     if (hold <= 1.0001f && dither <= 0.00001f)
