@@ -136,8 +136,8 @@ private:
     void chorus(const Block& b, const float* lfo, float tapeOffset, float& L, float& R) noexcept;
     void rotary(const Block& b, float x, float tapeOffset, float& L, float& R) noexcept;
     void flange(const Block& b, float mono, float tapeOffset, float& L, float& R) noexcept;
-    void colourVoice(const Block& b, float& L, float& R) noexcept;
-    void braid(const Block& b, float m, float k, float& L, float& R) noexcept;
+    [[gnu::always_inline]] inline void colourVoice(const Block& b, float& L, float& R) noexcept;
+    [[gnu::always_inline]] inline void braid(const Block& b, float m, float k, float& L, float& R) noexcept;
 
     /** The chorus phases within a block, A, C and D of each voice in three rows of six (`process` takes them from
         and hands them back to the voices' oscillators), and their increments. */
