@@ -669,8 +669,9 @@ void FrastelEngine::chorusAhead(const Block& b, int m) noexcept
             // are kept at 0.
             using tolvane::dsp::Floats8;
             using Ints8 = int __attribute__((vector_size(32)));
-            const Floats8 sum = (tolvane::dsp::loadFloats8(sines.data()) + tolvane::dsp::loadFloats8(sines.data() + 6)) +
-                                tolvane::dsp::loadFloats8(sines.data() + 12);
+            using tolvane::dsp::loadFloats8;
+            const Floats8 sum =
+                (loadFloats8(sines.data()) + loadFloats8(sines.data() + 6)) + loadFloats8(sines.data() + 12);
             const Ints8 voice{0, 1, 2, 3, 4, 5, 6, 7};
             tolvane::dsp::storeFloats8(lfo, voice < 6 ? sum / 3.0f : Floats8{});
         }

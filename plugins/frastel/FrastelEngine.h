@@ -133,9 +133,11 @@ private:
         move with nothing else the block does. */
     void chorusAhead(const Block& b, int m) noexcept;
     /** The chorus on one sample, its six LFO values `lfo`. */
-    [[gnu::always_inline]] inline void chorus(const Block& b, const float* lfo, float tapeOffset, float& L, float& R) noexcept;
+    [[gnu::always_inline]] inline void chorus(const Block& b, const float* lfo, float tapeOffset, float& L,
+                                              float& R) noexcept;
     void rotary(const Block& b, float x, float tapeOffset, float& L, float& R) noexcept;
-    [[gnu::always_inline]] inline void flange(const Block& b, float mono, float tapeOffset, float& L, float& R) noexcept;
+    [[gnu::always_inline]] inline void flange(const Block& b, float mono, float tapeOffset, float& L,
+                                              float& R) noexcept;
     [[gnu::always_inline]] inline void colourVoice(const Block& b, float& L, float& R) noexcept;
     [[gnu::always_inline]] inline void braid(const Block& b, float m, float k, float& L, float& R) noexcept;
 
