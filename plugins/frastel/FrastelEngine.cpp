@@ -155,6 +155,22 @@ __attribute__((always_inline)) inline void readSixAfter(const tolvane::dsp::Dela
     out[6] = out[7] = 0.0f;
 }
 
+/** The line's linear read (`read`) at a whole number of samples back, worked out in whole samples rather than in
+    double precision, with the same value: the fraction is 0, and the step towards the next sample is still
+    taken, so a neighbour that is not finite spoils the read as it does in the line's own. */
+__attribute__((always_inline)) inline float readWhole(const tolvane::dsp::DelayLine& line, int delay) noexcept
+{
+    const int n = line.size();
+    if (n < 2)
+        return 0.0f;
+    int i = line.writeIndex() - std::clamp(delay, 0, n - 2);
+    i += i < 0 ? n : 0;
+    const int after = i + 1 < n ? i + 1 : 0;
+    const float* s = line.samples().data();
+    const float a = s[i];
+    return a + (s[after] - a) * 0.0f;
+}
+
 /** The same read for a line whose slot for this sample has not been written yet. */
 __attribute__((always_inline)) inline float readBefore(const tolvane::dsp::DelayLine& line, float samples) noexcept
 {
@@ -255,12 +271,6 @@ float smoothstep(float x) noexcept
 float sine(const Phase& p) noexcept
 {
     return sineTurns(static_cast<float>(p.phase));
-}
-
-/** sin(2 pi x) of a phase in turns. */
-float sineOf(double turns) noexcept
-{
-    return sineTurns(static_cast<float>(turns));
 }
 
 /** `Phase::next` of a row of eighteen phases in turns, `m` times: row j of `rows` (24 floats apart) gets each
@@ -553,7 +563,11 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
         float tapeOffset = 0.0f;
         if (tape)
         {
-            tapeOffset = sineOf(wowPhase.next()) * b.wowDepth + sineOf(flutterPhase.next()) * 0.3f;
+            // The wow's and the flutter's sines side by side, summed in the fused step the tape has always
+            // rounded them with.
+            const float wow = static_cast<float>(wowPhase.next());
+            const auto sines = sineFour(wow, static_cast<float>(flutterPhase.next()));
+            tapeOffset = std::fma(sines[1], 0.3f, sines[0] * b.wowDepth);
         }
 
         smoothedColor.next(b.colourTarget);
@@ -597,7 +611,7 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
 
         write(haasLine, R);
         if (b.haas)
-            R = haasLine.read(static_cast<double>(b.haasDelay) + 1.0) * b.haasAmount + R * (1.0f - b.haasAmount);
+            R = readWhole(haasLine, b.haasDelay + 1) * b.haasAmount + R * (1.0f - b.haasAmount);
 
         // A wet channel that is not finite is dropped for this sample; its filters start again from silence, so
         // the next samples are heard again.
@@ -631,13 +645,14 @@ void FrastelEngine::chorusAhead(const Block& b, int m) noexcept
 {
     // Rows of 24 a sample: the eighteen phases and six that stay 0, three whole vectors of sines. Swirl's three
     // components of every voice are one row of eighteen sines.
-    std::array<float, 24 * kAhead> phases{};
-    stepTurns(chorusTurns, chorusSteps, phases.data(), m);
+    // The rows' last six stay 0 from the start: only the eighteen phases are written.
+    float* const phases = chorusPhaseRows.data();
+    stepTurns(chorusTurns, chorusSteps, phases, m);
     const std::size_t vectors = b.shape == 2 ? 3 : 1;
     for (int j = 0; j < m; ++j)
     {
-        const float* phase = phases.data() + 24 * j;
-        std::array<float, 24> sines{};
+        const float* phase = phases + 24 * j;
+        std::array<float, 24> sines;
         for (std::size_t v = 0; v < vectors; ++v)
             for (std::size_t k = 8 * v; k < 8 * v + 8; ++k)
                 sines[k] = sineTurns(phase[k]);
@@ -649,8 +664,17 @@ void FrastelEngine::chorusAhead(const Block& b, int m) noexcept
             for (std::size_t i = 0; i < 6; ++i)
                 lfo[i] = std::asin(sines[i]) * (2.0f / std::numbers::pi_v<float>);
         else
-            for (std::size_t i = 0; i < 6; ++i)
-                lfo[i] = (sines[i] + sines[6 + i] + sines[12 + i]) / 3.0f;
+        {
+            // The three components of the six voices as three rows of eight, lane i voice i; lanes 6 and 7
+            // are kept at 0.
+            using tolvane::dsp::Floats8;
+            using Ints8 = int __attribute__((vector_size(32)));
+            using tolvane::dsp::loadFloats8;
+            const Floats8 sum =
+                (loadFloats8(sines.data()) + loadFloats8(sines.data() + 6)) + loadFloats8(sines.data() + 12);
+            const Ints8 voice{0, 1, 2, 3, 4, 5, 6, 7};
+            tolvane::dsp::storeFloats8(lfo, voice < 6 ? sum / 3.0f : Floats8{});
+        }
     }
 }
 

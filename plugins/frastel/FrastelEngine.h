@@ -133,11 +133,13 @@ private:
         move with nothing else the block does. */
     void chorusAhead(const Block& b, int m) noexcept;
     /** The chorus on one sample, its six LFO values `lfo`. */
-    void chorus(const Block& b, const float* lfo, float tapeOffset, float& L, float& R) noexcept;
+    [[gnu::always_inline]] inline void chorus(const Block& b, const float* lfo, float tapeOffset, float& L,
+                                              float& R) noexcept;
     void rotary(const Block& b, float x, float tapeOffset, float& L, float& R) noexcept;
-    void flange(const Block& b, float mono, float tapeOffset, float& L, float& R) noexcept;
-    void colourVoice(const Block& b, float& L, float& R) noexcept;
-    void braid(const Block& b, float m, float k, float& L, float& R) noexcept;
+    [[gnu::always_inline]] inline void flange(const Block& b, float mono, float tapeOffset, float& L,
+                                              float& R) noexcept;
+    [[gnu::always_inline]] inline void colourVoice(const Block& b, float& L, float& R) noexcept;
+    [[gnu::always_inline]] inline void braid(const Block& b, float m, float k, float& L, float& R) noexcept;
 
     /** The chorus phases within a block, A, C and D of each voice in three rows of six (`process` takes them from
         and hands them back to the voices' oscillators), and their increments. */
@@ -145,6 +147,8 @@ private:
     /** How many samples the chorus's LFO values are worked out ahead, and they, eight a sample (six used). */
     static constexpr int kAhead = 64;
     std::array<float, 8 * kAhead> chorusLfo{};
+    /** The phases behind them, 24 floats a sample: the eighteen `stepTurns` writes and six that stay 0. */
+    std::array<float, 24 * kAhead> chorusPhaseRows{};
 
     /** Coefficients fixed by the rate (computed in `prepare`). */
     float crossoverCoefficient = 0.0f;

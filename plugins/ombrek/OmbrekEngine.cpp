@@ -130,7 +130,7 @@ inline Floats8 gather(const float* buffer, Ints8 at) noexcept
 
 // ---------------------------------------------------------------------------------------------- SRCrush
 
-float OmbrekEngine::SRCrush::process(float x, float hold, float bits, float dither) noexcept
+inline float OmbrekEngine::SRCrush::process(float x, float hold, float bits, float dither) noexcept
 {
     ++calls;
     if (hold <= 1.0001f && dither <= 0.00001f)
@@ -851,6 +851,18 @@ void OmbrekEngine::controlSpan(const float* inL, const float* inR, int count, st
     // Where the line's write will be at each sample of the span: the feedback pass writes after this one.
     const int lineLength = static_cast<int>(line.size());
     int writeAt = lineWrite;
+    // The seven glides toward targets that hold through the span, side by side: wash, the three shift weights,
+    // the two poles and the fault amount (the last lane is unused).
+    Floats8 glides{washSmoothed, wSink, wLevel, wRise, lpPole, hpPole, faultSmoothed, 0.0f};
+    const Floats8 glideTargets{washTarget,
+                               shiftMode == 0 ? 1.0f : 0.0f,
+                               shiftMode == 1 ? 1.0f : 0.0f,
+                               shiftMode == 2 ? 1.0f : 0.0f,
+                               lpTarget,
+                               hpTarget,
+                               faultTarget,
+                               0.0f};
+    const Floats8 glideShares{c30ms, c25ms, c25ms, c25ms, c20ms, c20ms, c30ms, 0.0f};
     for (int i = 0; i < count; ++i)
     {
         const float xl = inL[i];
@@ -863,12 +875,13 @@ void OmbrekEngine::controlSpan(const float* inL, const float* inR, int count, st
         if (mixSmoothed > 0.5f && (mixSmoothed == before || std::fabs(mixSmoothed - mixTarget) < 0.0001f))
             mixSmoothed = mixTarget;
         c.mix[i] = mixSmoothed;
-        c.wash[i] = follow(washSmoothed, washTarget, c30ms);
-        c.sink[i] = follow(wSink, shiftMode == 0 ? 1.0f : 0.0f, c25ms);
-        c.level[i] = follow(wLevel, shiftMode == 1 ? 1.0f : 0.0f, c25ms);
-        c.rise[i] = follow(wRise, shiftMode == 2 ? 1.0f : 0.0f, c25ms);
-        c.lpPole[i] = follow(lpPole, lpTarget, c20ms);
-        c.hpPole[i] = follow(hpPole, hpTarget, c20ms);
+        tolvane::dsp::glide(glides, glideTargets, glideShares);
+        c.wash[i] = glides[0];
+        c.sink[i] = glides[1];
+        c.level[i] = glides[2];
+        c.rise[i] = glides[3];
+        c.lpPole[i] = glides[4];
+        c.hpPole[i] = glides[5];
 
         // Delay time and beat clock.
         if (fadePhase < 1.0)
@@ -884,7 +897,7 @@ void OmbrekEngine::controlSpan(const float* inL, const float* inR, int count, st
         pulse -= pulse * c120ms;
 
         // Faults of the dry path.
-        const float s = follow(faultSmoothed, faultTarget, c30ms);
+        const float s = glides[6];
         c.fault[i] = s;
 
         const float cc2 = std::clamp((s - 0.15f) / 0.85f, 0.0f, 1.0f);
@@ -920,6 +933,8 @@ void OmbrekEngine::controlSpan(const float* inL, const float* inR, int count, st
         follow(slowEnv, mag, mag > slowEnv ? c240ms : c220ms);
         c.attackRatio[i] = fastEnv > 0.000001f ? slowEnv / fastEnv : 1.0f;
     }
+    washSmoothed = glides[0], wSink = glides[1], wLevel = glides[2], wRise = glides[3];
+    lpPole = glides[4], hpPole = glides[5], faultSmoothed = glides[6];
 
     // The two fault generators, side by side in a pass of their own.
     for (int i = 0; i < count; ++i)
@@ -1041,6 +1056,18 @@ void OmbrekEngine::outputSpan(int count, SpanControls& c, float* outL, float* ou
         c.eroded[i] = vo + (spread - vo) * c.wash[i];
     }
 
+    // The 90-degree network's two chains run side by side, chain A in lane 0 and chain B in lane 1, their
+    // states in registers through the span. A section's input is the output of the section before it, so its
+    // input history is that section's output history: only the first section keeps inputs of its own.
+    std::array<Floats4, 4> coefficient, out1, out2;
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        coefficient[k] = Floats4{chainA[k].a, chainB[k].a, 0.0f, 0.0f};
+        out1[k] = Floats4{chainA[k].y1, chainB[k].y1, 0.0f, 0.0f};
+        out2[k] = Floats4{chainA[k].y2, chainB[k].y2, 0.0f, 0.0f};
+    }
+    Floats4 in1{chainA[0].x1, chainB[0].x1, 0.0f, 0.0f}, in2{chainA[0].x2, chainB[0].x2, 0.0f, 0.0f};
+
     // The duck, the 90-degree network and the mix law, in a pass of their own for the same reason.
     for (int i = 0; i < count; ++i)
     {
@@ -1050,12 +1077,21 @@ void OmbrekEngine::outputSpan(int count, SpanControls& c, float* outL, float* ou
         follow(duckSmoothed, 1.0f + duckDepth * duckEnv / (duckEnv + 0.06f), c30ms);
         w = clamp4(w * duckSmoothed);
 
-        float a = w;
-        for (Quadrature& section : chainA)
-            a = section.tick(a);
-        float b = w;
-        for (Quadrature& section : chainB)
-            b = section.tick(b);
+        // Each section as `Quadrature::tick` steps it, lane by lane.
+        Floats4 v = Floats4{w, w, 0.0f, 0.0f};
+        Floats4 twoBefore = in2;
+        in2 = in1;
+        in1 = v;
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            const Floats4 y = coefficient[k] * (v + out2[k]) - twoBefore;
+            twoBefore = out2[k];
+            out2[k] = out1[k];
+            out1[k] = y;
+            v = y;
+        }
+        const float a = v[0];
+        const float b = v[1];
         const float wetL = chainADelay;
         chainADelay = a;
         const float wetR = b;
@@ -1095,6 +1131,12 @@ void OmbrekEngine::outputSpan(int count, SpanControls& c, float* outL, float* ou
 
         outL[i] = wetL * wg + dryL * dryGain;
         outR[i] = wetR * wg + dryR * dryGain;
+    }
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        const Floats4 x1 = k == 0 ? in1 : out1[k - 1], x2 = k == 0 ? in2 : out2[k - 1];
+        chainA[k].x1 = x1[0], chainA[k].x2 = x2[0], chainA[k].y1 = out1[k][0], chainA[k].y2 = out2[k][0];
+        chainB[k].x1 = x1[1], chainB[k].x2 = x2[1], chainB[k].y1 = out1[k][1], chainB[k].y2 = out2[k][1];
     }
 }
 

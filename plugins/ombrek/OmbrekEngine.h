@@ -77,7 +77,7 @@ public:
         [[gnu::always_inline]] inline float step(float x, float amount, std::uint32_t seed) noexcept;
         void startEvent(float amount, std::uint32_t seed) noexcept;
         void drawGate(std::uint32_t seed, float t) noexcept;
-        float shape(float x, std::uint32_t seed) noexcept;
+        [[gnu::always_inline]] inline float shape(float x, std::uint32_t seed) noexcept;
 
         float fs = 48000.0f;
         std::vector<float> longHistory, shortHistory;
