@@ -1090,6 +1090,7 @@ void MerliskEngine::restart(double rate) noexcept
     vibBuffer.fill(0.0f);
     vibIndex = 0;
     vibPhase = 0.0f, vibDepth = 0.0f, vibHz = 5.0f;
+    vibRatio = {};
     sincePick = 1 << 30;
 
     levelCoef = timeCoef(0.025, fs);
@@ -1282,7 +1283,10 @@ float MerliskEngine::sample(float x, float& right) noexcept
         vibPhase -= 1.0f;
     const float grow = std::clamp((static_cast<float>(age) / vibRate - 0.25f) / 0.4f, 0.0f, 1.0f);
     const float cents = grow * grow * (3.0f - 2.0f * grow) * vibDepth;
-    const float ratio = cents == 0.0f ? 1.0f : std::exp2(cents / 1200.0f); // no vibrato yet: 2^0 is 1
+    // The depth in cents rests once the vibrato has grown in (and before it starts): so does its ratio.
+    const float ratio = vibRatio(cents, [](float c) noexcept {
+        return c == 0.0f ? 1.0f : std::exp2(c / 1200.0f); // no vibrato yet: 2^0 is 1
+    });
     const float twoPi = 2.0f * std::numbers::pi_v<float>;
     // Before the vibrato grows in the swing is nothing, whatever the sine: it is not worked out.
     const float swing = ratio == 1.0f ? 0.0f : std::sin(twoPi * vibPhase) * (ratio - 1.0f);

@@ -4,6 +4,7 @@
 #include "dsp/Biquad.h"
 #include "dsp/Engine.h"
 #include "dsp/Recovery.h"
+#include "dsp/Remembered.h"
 
 #include <array>
 #include <cstdint>
@@ -329,6 +330,7 @@ public:
     std::int64_t vibIndex = 0;
     float vibRate = 48000.0f;
     float vibPhase = 0.0f, vibDepth = 0.0f, vibHz = 5.0f;
+    tolvane::dsp::Remembered vibRatio; ///< the vibrato's pitch ratio for its last depth in cents
     std::int32_t sincePick = 0;
     std::uint32_t vibRng = 1;
     std::array<Filter, 2> mainTone{}, secondTone{};
