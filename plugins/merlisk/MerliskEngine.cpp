@@ -792,7 +792,7 @@ V finishLanes(const Io& io, V v, V m, V amp, V square, V drive, V norm, V gateOp
 }
 } // namespace
 
-[[gnu::always_inline]] inline OctaveVoices::Front OctaveVoices::front(float x, const VoiceSettings& s) noexcept
+void OctaveVoices::takeSettings(const VoiceSettings& s) noexcept
 {
     const float cs = s.character;
     // 1. The reference bank keeps width 0; the character bank follows the control in steps of 0.01.
@@ -811,7 +811,26 @@ V finishLanes(const Io& io, V v, V m, V amp, V square, V drive, V norm, V gateOp
         charBank.width = c;
         charBank.designBands(1.0f + 7.0f * std::pow(c, 1.5f));
     }
+    if (cs != shape.character) // the shapers' drives and norms follow the character alone
+    {
+        shape.character = cs;
+        shape.monoK = 10.0f * std::pow(cs, 1.5f);
+        shape.monoNorm = cs > 0.0f ? tolvane::dsp::fastTanh(shape.monoK) : 1.0f;
+        // One product for both drives, rounded on its own (a fused multiply-add would round each sum otherwise).
+        float nine = 9.0f * cs;
+        asm("" : "+x"(nine));
+        shape.downDrive = 3.0f + nine;
+        shape.upDrive = 2.0f + nine;
+        shape.downNorm = tolvane::dsp::fastTanh(shape.downDrive);
+        shape.upNorm = tolvane::dsp::fastTanh(shape.upDrive);
+        shape.drive = Float4{shape.downDrive, shape.downDrive, shape.upDrive, shape.upDrive};
+        shape.norm = Float4{shape.downNorm, shape.downNorm, shape.upNorm, shape.upNorm};
+    }
+}
 
+[[gnu::always_inline]] inline OctaveVoices::Front OctaveVoices::front(float x, const VoiceSettings& s) noexcept
+{
+    const float cs = s.character;
     // 2, 3. Under Poly with character above 0 the character bank gives the spectrum, the reference bank the level.
     // Both banks' input low-passes have one design, start from one state (cleared, or the copy above) and see the
     // same samples: the reference bank's filtered input serves the character bank too.
@@ -872,21 +891,6 @@ V finishLanes(const Io& io, V v, V m, V amp, V square, V drive, V norm, V gateOp
     tolvane::dsp::glide(vintWeight, (s.engine == 2 ? 1.0f : 0.0f), weightCoef);
 
     const float gateOpen = monoOct.level > 0.016f * cs + 0.006f ? 1.0f : 0.0f;
-    if (cs != shape.character) // the shapers' drives and norms follow the character alone
-    {
-        shape.character = cs;
-        shape.monoK = 10.0f * std::pow(cs, 1.5f);
-        shape.monoNorm = cs > 0.0f ? tolvane::dsp::fastTanh(shape.monoK) : 1.0f;
-        // One product for both drives, rounded on its own (a fused multiply-add would round each sum otherwise).
-        float nine = 9.0f * cs;
-        asm("" : "+x"(nine));
-        shape.downDrive = 3.0f + nine;
-        shape.upDrive = 2.0f + nine;
-        shape.downNorm = tolvane::dsp::fastTanh(shape.downDrive);
-        shape.upNorm = tolvane::dsp::fastTanh(shape.upDrive);
-        shape.drive = Float4{shape.downDrive, shape.downDrive, shape.upDrive, shape.upDrive};
-        shape.norm = Float4{shape.downNorm, shape.downNorm, shape.upNorm, shape.upNorm};
-    }
     return {load4(p), gateOpen, pick};
 }
 
@@ -974,6 +978,7 @@ V finishLanes(const Io& io, V v, V m, V amp, V square, V drive, V norm, V gateOp
 
 Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
 {
+    takeSettings(s);
     const Front f = front(x, s);
     // 8. The four lanes run side by side; only the Mono treatment of the two down lanes steps one lane at a time.
     const OneSet io{lanes};
@@ -1353,6 +1358,12 @@ void MerliskEngine::setParams(const Params& record) noexcept
 void MerliskEngine::process(const float* in, float* outL, float* outR, int n, bool stereo) noexcept
 {
     stereoNow = stereo && outR != nullptr;
+    if (n > 0)
+    {
+        // The record and the character hold through the block.
+        mainVoices.takeSettings(params.settings);
+        secondVoices.takeSettings(params.settings);
+    }
     for (int i = 0; i < n; ++i)
     {
         float right = 0.0f;

@@ -213,9 +213,14 @@ public:
     std::int32_t cooldownLength = 0;
 
     void prepare(double rate) noexcept;
+    /** What the settings and the character control decide for as long as they hold: the banks' widths and root
+        following, and the shapers' constants. `process` takes them on every call; a caller whose settings hold
+        through a block may take them once, before its first sample. */
+    void takeSettings(const VoiceSettings& settings) noexcept;
     Voices process(float in, const VoiceSettings& settings) noexcept;
-    /** `process` of two sets on one sample each (`xa` into `a`, `xb` into `b`) with the same settings: the same
-        values as two calls, the two sets' lanes run side by side. */
+    /** `process` of two sets on one sample each (`xa` into `a`, `xb` into `b`) with the same settings, which each
+        set has already taken (`takeSettings`) with its character as it is now: the same values as two calls, the
+        two sets' lanes run side by side. */
     static void processPair(OctaveVoices& a, float xa, OctaveVoices& b, float xb, const VoiceSettings& settings,
                             Voices& outA, Voices& outB) noexcept;
 
