@@ -146,6 +146,15 @@ void settle(Filter& f) noexcept
         f.z1 = f.z2 = 0.0f;
 }
 
+/** Whether one glide step leaves `x` as it is, to the bit (and so every later step while `target` and `share`
+    hold). */
+bool rests(float x, float target, float share) noexcept
+{
+    float next = x;
+    tolvane::dsp::glide(next, target, share);
+    return std::bit_cast<std::uint32_t>(next) == std::bit_cast<std::uint32_t>(x);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1219,15 +1228,18 @@ void MerliskEngine::onPick() noexcept
 float MerliskEngine::sample(float x, float& right) noexcept
 {
     const float fs = sampleRate;
-    tolvane::dsp::glide(bypassMix, params.bypassTarget, 0.002f);
-    tolvane::dsp::glide(dryGainS, params.dryGain, levelCoef);
-    tolvane::dsp::glide(twoDownS, params.twoDownLevel, levelCoef);
-    tolvane::dsp::glide(oneDownS, params.oneDownLevel, levelCoef);
-    tolvane::dsp::glide(oneUpS, params.oneUpLevel, levelCoef);
-    tolvane::dsp::glide(twoUpS, params.twoUpLevel, levelCoef);
-    tolvane::dsp::glide(secondMix, params.secondMixTarget, switchCoef);
-    tolvane::dsp::glide(secondOnS, (params.secondOn ? 1.0f : 0.0f), switchCoef);
-    tolvane::dsp::glide(spreadS, params.spreadTarget, switchCoef);
+    if (levelsGlide)
+    {
+        tolvane::dsp::glide(bypassMix, params.bypassTarget, 0.002f);
+        tolvane::dsp::glide(dryGainS, params.dryGain, levelCoef);
+        tolvane::dsp::glide(twoDownS, params.twoDownLevel, levelCoef);
+        tolvane::dsp::glide(oneDownS, params.oneDownLevel, levelCoef);
+        tolvane::dsp::glide(oneUpS, params.oneUpLevel, levelCoef);
+        tolvane::dsp::glide(twoUpS, params.twoUpLevel, levelCoef);
+        tolvane::dsp::glide(secondMix, params.secondMixTarget, switchCoef);
+        tolvane::dsp::glide(secondOnS, (params.secondOn ? 1.0f : 0.0f), switchCoef);
+        tolvane::dsp::glide(spreadS, params.spreadTarget, switchCoef);
+    }
 
     history[static_cast<std::size_t>(writeIndex & (kHistory - 1))] = x;
 
@@ -1363,6 +1375,15 @@ void MerliskEngine::process(const float* in, float* outL, float* outR, int n, bo
         // The record and the character hold through the block.
         mainVoices.takeSettings(params.settings);
         secondVoices.takeSettings(params.settings);
+        // A glide whose next step leaves its value as it is leaves it so for the whole block (its target and share
+        // hold): when all of the levels' glides rest, the block's samples skip them.
+        levelsGlide = !(rests(bypassMix, params.bypassTarget, 0.002f) && rests(dryGainS, params.dryGain, levelCoef)
+                        && rests(twoDownS, params.twoDownLevel, levelCoef)
+                        && rests(oneDownS, params.oneDownLevel, levelCoef)
+                        && rests(oneUpS, params.oneUpLevel, levelCoef) && rests(twoUpS, params.twoUpLevel, levelCoef)
+                        && rests(secondMix, params.secondMixTarget, switchCoef)
+                        && rests(secondOnS, params.secondOn ? 1.0f : 0.0f, switchCoef)
+                        && rests(spreadS, params.spreadTarget, switchCoef));
     }
     for (int i = 0; i < n; ++i)
     {

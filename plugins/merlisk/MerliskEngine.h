@@ -372,6 +372,8 @@ private:
     Filter hp{};
     float fastRise = 0, fastFall = 0, slowRise = 0, slowFall = 0;
     bool stereoNow = true;
+    /** Whether the levels' glides move in this block (false: every one rests where it is). */
+    bool levelsGlide = true;
     /** The equal-power gains of the main and second players for the spread they were made for (NaN: none). */
     struct Pan
     {
