@@ -633,6 +633,7 @@ void OctaveVoices::prepare(double rate) noexcept
     }
     monoOct.reset();
     polyWeight = 1.0f, monoWeight = 0.0f, vintWeight = 0.0f;
+    weightsGlide = true;
     attackEnv = 1.0f;
     ducking = false;
     refPower.fill(0.0f);
@@ -835,6 +836,20 @@ void OctaveVoices::takeSettings(const VoiceSettings& s) noexcept
         shape.drive = Float4{shape.downDrive, shape.downDrive, shape.upDrive, shape.upDrive};
         shape.norm = Float4{shape.downNorm, shape.downNorm, shape.upNorm, shape.upNorm};
     }
+    // What every sample would leave where it is while the settings hold: the level match's powers at 0 outside
+    // Poly with character, the Mono treatment's rows at 0 outside Mono, and the characters' weights once all
+    // three glides rest.
+    if (!(s.engine == 0 && character > 0.0f))
+    {
+        refPower.fill(0.0f);
+        charPower.fill(0.0f);
+    }
+    if (s.engine != 1)
+        for (std::size_t i = 0; i < 2; ++i)
+            lanes.monoPowerIn[i] = lanes.monoPowerOut[i] = lanes.toneLp1[i] = lanes.toneLp2[i] = 0.0f;
+    weightsGlide = !(rests(polyWeight, s.engine == 0 ? 1.0f : 0.0f, weightCoef)
+                     && rests(monoWeight, s.engine == 1 ? 1.0f : 0.0f, weightCoef)
+                     && rests(vintWeight, s.engine == 2 ? 1.0f : 0.0f, weightCoef));
 }
 
 [[gnu::always_inline]] inline OctaveVoices::Front OctaveVoices::front(float x, const VoiceSettings& s) noexcept
@@ -859,11 +874,7 @@ void OctaveVoices::takeSettings(const VoiceSettings& s) noexcept
         }
     }
     else
-    {
-        refPower.fill(0.0f);
-        charPower.fill(0.0f);
-        p = r;
-    }
+        p = r; // the powers rest at 0 (see takeSettings)
 
     // 4, 5.
     monoOct.follow(x);
@@ -895,9 +906,12 @@ void OctaveVoices::takeSettings(const VoiceSettings& s) noexcept
     }
 
     // 7.
-    tolvane::dsp::glide(polyWeight, (s.engine == 0 ? 1.0f : 0.0f), weightCoef);
-    tolvane::dsp::glide(monoWeight, (s.engine == 1 ? 1.0f : 0.0f), weightCoef);
-    tolvane::dsp::glide(vintWeight, (s.engine == 2 ? 1.0f : 0.0f), weightCoef);
+    if (weightsGlide)
+    {
+        tolvane::dsp::glide(polyWeight, (s.engine == 0 ? 1.0f : 0.0f), weightCoef);
+        tolvane::dsp::glide(monoWeight, (s.engine == 1 ? 1.0f : 0.0f), weightCoef);
+        tolvane::dsp::glide(vintWeight, (s.engine == 2 ? 1.0f : 0.0f), weightCoef);
+    }
 
     const float gateOpen = monoOct.level > 0.016f * cs + 0.006f ? 1.0f : 0.0f;
     return {load4(p), gateOpen, pick};
@@ -937,9 +951,7 @@ void OctaveVoices::takeSettings(const VoiceSettings& s) noexcept
             m[i] = g * l.toneLp2[i];
         }
     }
-    else
-        for (std::size_t i = 0; i < 2; ++i)
-            l.monoPowerIn[i] = l.monoPowerOut[i] = l.toneLp1[i] = l.toneLp2[i] = 0.0f;
+    // Outside Mono its rows rest at 0 (see takeSettings).
 }
 
 [[gnu::always_inline]] inline Voices OctaveVoices::back(Float4 mixed, bool pick, const VoiceSettings& s) noexcept

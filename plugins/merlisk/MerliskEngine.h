@@ -194,6 +194,8 @@ public:
     float sampleRate = 48000.0f;
     float weightCoef = 0.0f;
     float polyWeight = 1.0f, monoWeight = 0.0f, vintWeight = 0.0f;
+    /** Whether the three weights' glides move under the settings last taken (false: all three rest). */
+    bool weightsGlide = true;
     bool ducking = false;
     /** The character control, written by the owner once per block. */
     float character = 0.0f;
@@ -214,8 +216,8 @@ public:
 
     void prepare(double rate) noexcept;
     /** What the settings and the character control decide for as long as they hold: the banks' widths and root
-        following, and the shapers' constants. `process` takes them on every call; a caller whose settings hold
-        through a block may take them once, before its first sample. */
+        following, the shapers' constants, and the values that rest under them. `process` takes them on every
+        call; a caller whose settings hold through a block may take them once, before its first sample. */
     void takeSettings(const VoiceSettings& settings) noexcept;
     Voices process(float in, const VoiceSettings& settings) noexcept;
     /** `process` of two sets on one sample each (`xa` into `a`, `xb` into `b`) with the same settings, which each
