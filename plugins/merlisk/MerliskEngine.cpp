@@ -979,15 +979,18 @@ void OctaveVoices::takeSettings(const VoiceSettings& s) noexcept
         }
         else
         {
+            // Risen to 1, the envelope stays there (whatever it would add): its step is not worked out.
             const float t = s.attack == 2 ? 0.5f : 1.5f;
-            attackEnv = std::min(1.0f, attackEnv + 1.0f / (t * sampleRate));
+            if (attackEnv != 1.0f)
+                attackEnv = std::min(1.0f, attackEnv + 1.0f / (t * sampleRate));
             gain = smoothStep(attackEnv);
         }
     }
     else
     {
         ducking = false;
-        attackEnv = std::min(1.0f, attackEnv + 1.0f / (0.01f * sampleRate));
+        if (attackEnv != 1.0f) // as above
+            attackEnv = std::min(1.0f, attackEnv + 1.0f / (0.01f * sampleRate));
         gain = attackEnv;
     }
     if (gain < 1.0f)
