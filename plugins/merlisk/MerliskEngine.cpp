@@ -316,14 +316,16 @@ void PolyBank::updateWeights(bool tracking, const VoiceSettings& settings) noexc
         // first one at or above the band's top edge" is "those below it": a mask in place of a break, which lets
         // the bands run eight at a time. Each harmonic reaches only the bands around it: elsewhere its weight is
         // exactly 0, which leaves the target as it is, so each group of eight bands weighs only the harmonics
-        // within its bounds (the maximum of the weights does not depend on the order they come in).
+        // within its bounds (the maximum of the weights does not depend on the order they come in). Each group's
+        // weights glide as soon as the group is weighed, so its targets stay eight floats in a register in place
+        // of a row of the whole bank cleared on every step.
         if (reachSpread != harmonicSpread)
             findReach();
-        std::array<float, kBands> target{};
         const bool rising = rootHz > 0.0f && std::isfinite(rootHz);
         for (std::size_t g = 0; g < kGroups; ++g)
         {
             const double low = groupLow[g], high = groupHigh[g];
+            std::array<float, 8> target{};
             // Rising harmonics below the group's lower bound are passed over from the first that may reach it
             // (one early, for rounding): j rootHz > low needs j > low / rootHz.
             int j = 1;
@@ -341,8 +343,9 @@ void PolyBank::updateWeights(bool tracking, const VoiceSettings& settings) noexc
                 }
                 if (!(hd > low))
                     continue;
-                for (std::size_t i = 8 * g; i < 8 * g + 8; ++i)
+                for (std::size_t k = 0; k < 8; ++k)
                 {
+                    const std::size_t i = 8 * g + k;
                     const float c = centreHz[i];
                     const float spread = harmonicSpread * h, halfWidth = bandwidthHz[i] * 0.5f;
                     const float f = spread > halfWidth ? spread : halfWidth;
@@ -351,12 +354,13 @@ void PolyBank::updateWeights(bool tracking, const VoiceSettings& settings) noexc
                     // Computed whatever the mask says: arithmetic inside a condition would keep the loop scalar.
                     const float weight = 1.0f - t * t * (3.0f - 2.0f * t);
                     const float near = c + bandwidthHz[i] > h ? weight : 0.0f;
-                    target[i] = near > target[i] ? near : target[i];
+                    target[k] = near > target[k] ? near : target[k];
                 }
             }
+            tolvane::dsp::Floats8 weights = tolvane::dsp::loadFloats8(&harmonicWeight[8 * g]);
+            tolvane::dsp::glide(weights, tolvane::dsp::loadFloats8(target.data()), weightCoef);
+            tolvane::dsp::storeFloats8(&harmonicWeight[8 * g], weights);
         }
-        for (std::size_t i = 0; i < kBands; ++i)
-            tolvane::dsp::glide(harmonicWeight[i], target[i], weightCoef);
         weightsSettled = false;
     }
     // Once a step of the glides below leaves every value where it was, every later one would too, until a
