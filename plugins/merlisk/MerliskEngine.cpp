@@ -164,6 +164,8 @@ PolyBank::PolyBank()
 {
     twelveFade.fill(1.0f);
     harmonicWeight.fill(1.0f);
+    subKeep.fill(1.0f);
+    twoDownKeep.fill(1.0f);
 }
 
 double PolyBank::centre(int i) noexcept
@@ -260,6 +262,8 @@ void PolyBank::prepare(double rate) noexcept
     twelveFade.fill(1.0f);
     subCut.fill(0.0f);
     twoDownCut.fill(0.0f);
+    subKeep.fill(1.0f);
+    twoDownKeep.fill(1.0f);
     floorLevel.fill(0.0f);
     sums.fill(0.0f);
     outputZ1 = {};
@@ -369,8 +373,15 @@ void PolyBank::updateWeights(bool tracking, const VoiceSettings& settings) noexc
     if (!tracking && !weightsSettled)
         weightsSettled = glideRow(harmonicWeight, nullptr) == 0;
     if (!fadesSettled)
+    {
         fadesSettled = (glideRow(twelveFade, &twelveTarget) | glideRow(subCut, &subTarget)
                         | glideRow(twoDownCut, &twoDownTarget)) == 0;
+        for (std::size_t i = 0; i < kBands; ++i)
+        {
+            subKeep[i] = 1.0f - subCut[i];
+            twoDownKeep[i] = 1.0f - twoDownCut[i];
+        }
+    }
 }
 
 std::uint32_t PolyBank::glideRow(std::array<float, kBands>& row, const std::array<float, kBands>* target) noexcept
@@ -464,8 +475,8 @@ void PolyBank::step(float v, const VoiceSettings& settings) noexcept
         const float up1 = re2 * inv;
         const float up2 = (re2 * re2 - im2 * im2) * (inv * inv * inv);
 
-        const float d1 = (1.0f - subCut[k]) * subr;
-        const float d2 = twoDownCut[k] * d1 + (1.0f - twoDownCut[k]) * down2;
+        const float d1 = subKeep[k] * subr;
+        const float d2 = twoDownCut[k] * d1 + twoDownKeep[k] * down2;
         const float h = harmonicWeight[k];
         const float ht = h * twelveFade[k];
         part0[k] = d2 * h;

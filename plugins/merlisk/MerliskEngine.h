@@ -120,6 +120,9 @@ private:
     bool weightsSettled = false;
     /** The same for the 12-string fade and the two sub cuts, which rest apart from the weights. */
     bool fadesSettled = false;
+    /** What each band's sub cuts leave of its octave down (1 - `subCut`) and of its two down (1 - `twoDownCut`),
+        made again whenever the cuts glide, so that a bank step reads them in place of working them out. */
+    std::array<float, kBands> subKeep{}, twoDownKeep{};
     // One step's four contributions of every band, summed in band order afterwards.
     std::array<float, kBands> part0{}, part1{}, part2{}, part3{};
 
