@@ -244,6 +244,12 @@ void PolyBank::prepare(double rate) noexcept
     for (auto& chain : outputLowpass)
         for (std::size_t k = 0; k < 3; ++k)
             chain[k] = passSection(fs, outFc, twoQ[k], false);
+    for (std::size_t k = 0; k < 3; ++k)
+    {
+        const Filter& f = outputLowpass[0][k];
+        outputRows[k] = {{f.b0, f.b0, f.b0, f.b0}, {f.b1, f.b1, f.b1, f.b1}, {f.b2, f.b2, f.b2, f.b2},
+                         {f.a1, f.a1, f.a1, f.a1}, {f.a2, f.a2, f.a2, f.a2}};
+    }
 
     for (int i = 0; i < kBands; ++i)
         centreHz[static_cast<std::size_t>(i)] = static_cast<float>(centre(i));
@@ -576,11 +582,11 @@ Voices PolyBank::process(float in, const VoiceSettings& settings) noexcept
     Float4 s = stepNow ? load4(sums) * static_cast<float>(decimation) : Float4{};
     for (std::size_t j = 0; j < 3; ++j)
     {
-        const Filter& f = outputLowpass[0][j];
+        const OutputRows& f = outputRows[j];
         Float4 z1 = load4(outputZ1[j]), z2 = load4(outputZ2[j]);
-        const Float4 y = f.b0 * s + z1;
-        z1 = f.b1 * s - f.a1 * y + z2;
-        z2 = f.b2 * s - f.a2 * y;
+        const Float4 y = load4(f.b0) * s + z1;
+        z1 = load4(f.b1) * s - load4(f.a1) * y + z2;
+        z2 = load4(f.b2) * s - load4(f.a2) * y;
         store4(outputZ1[j], z1);
         store4(outputZ2[j], z2);
         s = y;

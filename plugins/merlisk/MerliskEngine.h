@@ -123,6 +123,13 @@ private:
     /** What each band's sub cuts leave of its octave down (1 - `subCut`) and of its two down (1 - `twoDownCut`),
         made again whenever the cuts glide, so that a bank step reads them in place of working them out. */
     std::array<float, kBands> subKeep{}, twoDownKeep{};
+    /** Each output low-pass section's coefficients in four copies, one for each voice, so that the voices' step
+        reads them as it reads their states. */
+    struct OutputRows
+    {
+        std::array<float, 4> b0{}, b1{}, b2{}, a1{}, a2{};
+    };
+    std::array<OutputRows, 3> outputRows{};
     // One step's four contributions of every band, summed in band order afterwards.
     std::array<float, kBands> part0{}, part1{}, part2{}, part3{};
 
