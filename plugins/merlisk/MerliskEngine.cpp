@@ -938,8 +938,23 @@ void OctaveVoices::takeSettings(const VoiceSettings& s) noexcept
     return {load4(p), gateOpen, pick};
 }
 
+[[gnu::always_inline]] inline OctaveVoices::Lane4 OctaveVoices::toneArguments(const VoiceSettings& s) noexcept
+{
+    // The two tone low-passes' corners glide, and give the exponents of their shares.
+    Lanes& l = lanes;
+    Float4 toneArg{};
+    for (std::size_t i = 0; i < 2; ++i)
+    {
+        const float mult = i == 0 ? 0.25f : 0.5f;
+        const float target = std::clamp(mult * refBank.rootHz * (10.2f * s.character + 1.8f), 30.0f, 6000.0f);
+        tolvane::dsp::glide(l.toneHz[i], target, 0.02f);
+        toneArg[i] = -2.0f * std::numbers::pi_v<float> * l.toneHz[i] / sampleRate;
+    }
+    return toneArg;
+}
+
 [[gnu::always_inline]] inline void OctaveVoices::monoLanes(const VoiceSettings& s, Float4 v, Float4 amp,
-                                                           Float4 square, Float4& m) noexcept
+                                                           Float4 square, Float4 toneShare, Float4& m) noexcept
 {
     // The Mono treatment of the two down lanes, one lane at a time.
     const float cs = s.character;
@@ -947,16 +962,6 @@ void OctaveVoices::takeSettings(const VoiceSettings& s) noexcept
     m = v;
     if (s.engine == 1)
     {
-        // The two tone low-passes' shares, both exponentials at once.
-        Float4 toneArg{};
-        for (std::size_t i = 0; i < 2; ++i)
-        {
-            const float mult = i == 0 ? 0.25f : 0.5f;
-            const float target = std::clamp(mult * refBank.rootHz * (10.2f * cs + 1.8f), 30.0f, 6000.0f);
-            tolvane::dsp::glide(l.toneHz[i], target, 0.02f);
-            toneArg[i] = -2.0f * std::numbers::pi_v<float> * l.toneHz[i] / sampleRate;
-        }
-        const Float4 toneShare = 1.0f - tolvane::dsp::accurateExp(toneArg);
         for (std::size_t i = 0; i < 2; ++i)
         {
             const float vi = v[i], ampi = amp[i];
@@ -1029,7 +1034,8 @@ Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
     const OneSet io{lanes};
     Float4 amp, square, m;
     followLanes(io, f.p, laneAttack, laneRelease, amp, square);
-    monoLanes(s, f.p, amp, square, m);
+    const Float4 toneShare = s.engine == 1 ? 1.0f - tolvane::dsp::accurateExp(toneArguments(s)) : Float4{};
+    monoLanes(s, f.p, amp, square, toneShare, m);
     const Float4 mixed = finishLanes(io, f.p, m, amp, square, shape.drive, shape.norm, Float4{} + f.gateOpen,
                                      laneMatchCoef, Float4{} + polyWeight, Float4{} + monoWeight,
                                      Float4{} + vintWeight);
@@ -1058,8 +1064,17 @@ void OctaveVoices::processPair(OctaveVoices& a, float xa, OctaveVoices& b, float
         square = join8(squareA, squareB);
     }
     Float4 mA, mB;
-    a.monoLanes(s, fa.p, low4(amp), low4(square), mA);
-    b.monoLanes(s, fb.p, high4(amp), high4(square), mB);
+    // Under Mono both sets' tone shares take one exponential, the first set's two lanes then the second's.
+    Float4 shareA{}, shareB{};
+    if (s.engine == 1)
+    {
+        const Float4 argA = a.toneArguments(s), argB = b.toneArguments(s);
+        const Float4 share = 1.0f - tolvane::dsp::accurateExp(__builtin_shufflevector(argA, argB, 0, 1, 4, 5));
+        shareA = share;
+        shareB = __builtin_shufflevector(share, share, 2, 3, 2, 3);
+    }
+    a.monoLanes(s, fa.p, low4(amp), low4(square), shareA, mA);
+    b.monoLanes(s, fb.p, high4(amp), high4(square), shareB, mB);
     const Float8 drive = join8(a.shape.drive, b.shape.drive);
     const Float8 norm = join8(a.shape.norm, b.shape.norm);
     Float8 mixed;

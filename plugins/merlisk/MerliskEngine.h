@@ -256,7 +256,11 @@ private:
         bool pick;
     };
     Front front(float x, const VoiceSettings& s) noexcept;
-    void monoLanes(const VoiceSettings& s, Lane4 v, Lane4 amp, Lane4 square, Lane4& m) noexcept;
+    /** Under Mono: glides the two down lanes' tone corners and gives the exponents of their low-passes' shares
+        (lanes 0 and 1). */
+    Lane4 toneArguments(const VoiceSettings& s) noexcept;
+    /** The Mono treatment, with the tone shares of lanes 0 and 1 (`toneShare`, read under Mono only). */
+    void monoLanes(const VoiceSettings& s, Lane4 v, Lane4 amp, Lane4 square, Lane4 toneShare, Lane4& m) noexcept;
     Voices back(Lane4 mixed, bool pick, const VoiceSettings& s) noexcept;
 
     /** The lanes' shaper constants for the character they were made for (NaN: none yet). */
