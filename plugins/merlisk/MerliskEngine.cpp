@@ -421,7 +421,10 @@ void PolyBank::step(float v, const VoiceSettings& settings) noexcept
             }
         }
     }
-    updateWeights(tracking, settings);
+    // Untracked, with every glide at rest and the targets made for these settings, there is nothing to update.
+    if (tracking || !weightsSettled || !fadesSettled || settings.range != targetsRange
+        || settings.lowestSubHz != targetsLowest)
+        updateWeights(tracking, settings);
 
     // The root band's previous output, for the frequency its phase step gives (refinement, below).
     const auto root = static_cast<std::size_t>(rootBand);
