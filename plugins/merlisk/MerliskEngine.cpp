@@ -146,6 +146,15 @@ void settle(Filter& f) noexcept
         f.z1 = f.z2 = 0.0f;
 }
 
+/** Whether one glide step leaves `x` as it is, to the bit (and so every later step while `target` and `share`
+    hold). */
+bool rests(float x, float target, float share) noexcept
+{
+    float next = x;
+    tolvane::dsp::glide(next, target, share);
+    return std::bit_cast<std::uint32_t>(next) == std::bit_cast<std::uint32_t>(x);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -155,6 +164,8 @@ PolyBank::PolyBank()
 {
     twelveFade.fill(1.0f);
     harmonicWeight.fill(1.0f);
+    subKeep.fill(1.0f);
+    twoDownKeep.fill(1.0f);
 }
 
 double PolyBank::centre(int i) noexcept
@@ -233,6 +244,12 @@ void PolyBank::prepare(double rate) noexcept
     for (auto& chain : outputLowpass)
         for (std::size_t k = 0; k < 3; ++k)
             chain[k] = passSection(fs, outFc, twoQ[k], false);
+    for (std::size_t k = 0; k < 3; ++k)
+    {
+        const Filter& f = outputLowpass[0][k];
+        outputRows[k] = {{f.b0, f.b0, f.b0, f.b0}, {f.b1, f.b1, f.b1, f.b1}, {f.b2, f.b2, f.b2, f.b2},
+                         {f.a1, f.a1, f.a1, f.a1}, {f.a2, f.a2, f.a2, f.a2}};
+    }
 
     for (int i = 0; i < kBands; ++i)
         centreHz[static_cast<std::size_t>(i)] = static_cast<float>(centre(i));
@@ -251,6 +268,8 @@ void PolyBank::prepare(double rate) noexcept
     twelveFade.fill(1.0f);
     subCut.fill(0.0f);
     twoDownCut.fill(0.0f);
+    subKeep.fill(1.0f);
+    twoDownKeep.fill(1.0f);
     floorLevel.fill(0.0f);
     sums.fill(0.0f);
     outputZ1 = {};
@@ -307,14 +326,16 @@ void PolyBank::updateWeights(bool tracking, const VoiceSettings& settings) noexc
         // first one at or above the band's top edge" is "those below it": a mask in place of a break, which lets
         // the bands run eight at a time. Each harmonic reaches only the bands around it: elsewhere its weight is
         // exactly 0, which leaves the target as it is, so each group of eight bands weighs only the harmonics
-        // within its bounds (the maximum of the weights does not depend on the order they come in).
+        // within its bounds (the maximum of the weights does not depend on the order they come in). Each group's
+        // weights glide as soon as the group is weighed, so its targets stay eight floats in a register in place
+        // of a row of the whole bank cleared on every step.
         if (reachSpread != harmonicSpread)
             findReach();
-        std::array<float, kBands> target{};
         const bool rising = rootHz > 0.0f && std::isfinite(rootHz);
         for (std::size_t g = 0; g < kGroups; ++g)
         {
             const double low = groupLow[g], high = groupHigh[g];
+            std::array<float, 8> target{};
             // Rising harmonics below the group's lower bound are passed over from the first that may reach it
             // (one early, for rounding): j rootHz > low needs j > low / rootHz.
             int j = 1;
@@ -332,8 +353,9 @@ void PolyBank::updateWeights(bool tracking, const VoiceSettings& settings) noexc
                 }
                 if (!(hd > low))
                     continue;
-                for (std::size_t i = 8 * g; i < 8 * g + 8; ++i)
+                for (std::size_t k = 0; k < 8; ++k)
                 {
+                    const std::size_t i = 8 * g + k;
                     const float c = centreHz[i];
                     const float spread = harmonicSpread * h, halfWidth = bandwidthHz[i] * 0.5f;
                     const float f = spread > halfWidth ? spread : halfWidth;
@@ -342,12 +364,13 @@ void PolyBank::updateWeights(bool tracking, const VoiceSettings& settings) noexc
                     // Computed whatever the mask says: arithmetic inside a condition would keep the loop scalar.
                     const float weight = 1.0f - t * t * (3.0f - 2.0f * t);
                     const float near = c + bandwidthHz[i] > h ? weight : 0.0f;
-                    target[i] = near > target[i] ? near : target[i];
+                    target[k] = near > target[k] ? near : target[k];
                 }
             }
+            tolvane::dsp::Floats8 weights = tolvane::dsp::loadFloats8(&harmonicWeight[8 * g]);
+            tolvane::dsp::glide(weights, tolvane::dsp::loadFloats8(target.data()), weightCoef);
+            tolvane::dsp::storeFloats8(&harmonicWeight[8 * g], weights);
         }
-        for (std::size_t i = 0; i < kBands; ++i)
-            tolvane::dsp::glide(harmonicWeight[i], target[i], weightCoef);
         weightsSettled = false;
     }
     // Once a step of the glides below leaves every value where it was, every later one would too, until a
@@ -356,8 +379,15 @@ void PolyBank::updateWeights(bool tracking, const VoiceSettings& settings) noexc
     if (!tracking && !weightsSettled)
         weightsSettled = glideRow(harmonicWeight, nullptr) == 0;
     if (!fadesSettled)
+    {
         fadesSettled = (glideRow(twelveFade, &twelveTarget) | glideRow(subCut, &subTarget)
                         | glideRow(twoDownCut, &twoDownTarget)) == 0;
+        for (std::size_t i = 0; i < kBands; ++i)
+        {
+            subKeep[i] = 1.0f - subCut[i];
+            twoDownKeep[i] = 1.0f - twoDownCut[i];
+        }
+    }
 }
 
 std::uint32_t PolyBank::glideRow(std::array<float, kBands>& row, const std::array<float, kBands>* target) noexcept
@@ -391,7 +421,10 @@ void PolyBank::step(float v, const VoiceSettings& settings) noexcept
             }
         }
     }
-    updateWeights(tracking, settings);
+    // Untracked, with every glide at rest and the targets made for these settings, there is nothing to update.
+    if (tracking || !weightsSettled || !fadesSettled || settings.range != targetsRange
+        || settings.lowestSubHz != targetsLowest)
+        updateWeights(tracking, settings);
 
     // The root band's previous output, for the frequency its phase step gives (refinement, below).
     const auto root = static_cast<std::size_t>(rootBand);
@@ -451,8 +484,8 @@ void PolyBank::step(float v, const VoiceSettings& settings) noexcept
         const float up1 = re2 * inv;
         const float up2 = (re2 * re2 - im2 * im2) * (inv * inv * inv);
 
-        const float d1 = (1.0f - subCut[k]) * subr;
-        const float d2 = twoDownCut[k] * d1 + (1.0f - twoDownCut[k]) * down2;
+        const float d1 = subKeep[k] * subr;
+        const float d2 = twoDownCut[k] * d1 + twoDownKeep[k] * down2;
         const float h = harmonicWeight[k];
         const float ht = h * twelveFade[k];
         part0[k] = d2 * h;
@@ -552,11 +585,11 @@ Voices PolyBank::process(float in, const VoiceSettings& settings) noexcept
     Float4 s = stepNow ? load4(sums) * static_cast<float>(decimation) : Float4{};
     for (std::size_t j = 0; j < 3; ++j)
     {
-        const Filter& f = outputLowpass[0][j];
+        const OutputRows& f = outputRows[j];
         Float4 z1 = load4(outputZ1[j]), z2 = load4(outputZ2[j]);
-        const Float4 y = f.b0 * s + z1;
-        z1 = f.b1 * s - f.a1 * y + z2;
-        z2 = f.b2 * s - f.a2 * y;
+        const Float4 y = load4(f.b0) * s + z1;
+        z1 = load4(f.b1) * s - load4(f.a1) * y + z2;
+        z2 = load4(f.b2) * s - load4(f.a2) * y;
         store4(outputZ1[j], z1);
         store4(outputZ2[j], z2);
         s = y;
@@ -624,6 +657,7 @@ void OctaveVoices::prepare(double rate) noexcept
     }
     monoOct.reset();
     polyWeight = 1.0f, monoWeight = 0.0f, vintWeight = 0.0f;
+    weightsGlide = true;
     attackEnv = 1.0f;
     ducking = false;
     refPower.fill(0.0f);
@@ -792,7 +826,7 @@ V finishLanes(const Io& io, V v, V m, V amp, V square, V drive, V norm, V gateOp
 }
 } // namespace
 
-[[gnu::always_inline]] inline OctaveVoices::Front OctaveVoices::front(float x, const VoiceSettings& s) noexcept
+void OctaveVoices::takeSettings(const VoiceSettings& s) noexcept
 {
     const float cs = s.character;
     // 1. The reference bank keeps width 0; the character bank follows the control in steps of 0.01.
@@ -811,7 +845,40 @@ V finishLanes(const Io& io, V v, V m, V amp, V square, V drive, V norm, V gateOp
         charBank.width = c;
         charBank.designBands(1.0f + 7.0f * std::pow(c, 1.5f));
     }
+    if (cs != shape.character) // the shapers' drives and norms follow the character alone
+    {
+        shape.character = cs;
+        shape.monoK = 10.0f * std::pow(cs, 1.5f);
+        shape.monoNorm = cs > 0.0f ? tolvane::dsp::fastTanh(shape.monoK) : 1.0f;
+        // One product for both drives, rounded on its own (a fused multiply-add would round each sum otherwise).
+        float nine = 9.0f * cs;
+        asm("" : "+x"(nine));
+        shape.downDrive = 3.0f + nine;
+        shape.upDrive = 2.0f + nine;
+        shape.downNorm = tolvane::dsp::fastTanh(shape.downDrive);
+        shape.upNorm = tolvane::dsp::fastTanh(shape.upDrive);
+        shape.drive = Float4{shape.downDrive, shape.downDrive, shape.upDrive, shape.upDrive};
+        shape.norm = Float4{shape.downNorm, shape.downNorm, shape.upNorm, shape.upNorm};
+    }
+    // What every sample would leave where it is while the settings hold: the level match's powers at 0 outside
+    // Poly with character, the Mono treatment's rows at 0 outside Mono, and the characters' weights once all
+    // three glides rest.
+    if (!(s.engine == 0 && character > 0.0f))
+    {
+        refPower.fill(0.0f);
+        charPower.fill(0.0f);
+    }
+    if (s.engine != 1)
+        for (std::size_t i = 0; i < 2; ++i)
+            lanes.monoPowerIn[i] = lanes.monoPowerOut[i] = lanes.toneLp1[i] = lanes.toneLp2[i] = 0.0f;
+    weightsGlide = !(rests(polyWeight, s.engine == 0 ? 1.0f : 0.0f, weightCoef)
+                     && rests(monoWeight, s.engine == 1 ? 1.0f : 0.0f, weightCoef)
+                     && rests(vintWeight, s.engine == 2 ? 1.0f : 0.0f, weightCoef));
+}
 
+[[gnu::always_inline]] inline OctaveVoices::Front OctaveVoices::front(float x, const VoiceSettings& s) noexcept
+{
+    const float cs = s.character;
     // 2, 3. Under Poly with character above 0 the character bank gives the spectrum, the reference bank the level.
     // Both banks' input low-passes have one design, start from one state (cleared, or the copy above) and see the
     // same samples: the reference bank's filtered input serves the character bank too.
@@ -831,11 +898,7 @@ V finishLanes(const Io& io, V v, V m, V amp, V square, V drive, V norm, V gateOp
         }
     }
     else
-    {
-        refPower.fill(0.0f);
-        charPower.fill(0.0f);
-        p = r;
-    }
+        p = r; // the powers rest at 0 (see takeSettings)
 
     // 4, 5.
     monoOct.follow(x);
@@ -867,31 +930,34 @@ V finishLanes(const Io& io, V v, V m, V amp, V square, V drive, V norm, V gateOp
     }
 
     // 7.
-    tolvane::dsp::glide(polyWeight, (s.engine == 0 ? 1.0f : 0.0f), weightCoef);
-    tolvane::dsp::glide(monoWeight, (s.engine == 1 ? 1.0f : 0.0f), weightCoef);
-    tolvane::dsp::glide(vintWeight, (s.engine == 2 ? 1.0f : 0.0f), weightCoef);
+    if (weightsGlide)
+    {
+        tolvane::dsp::glide(polyWeight, (s.engine == 0 ? 1.0f : 0.0f), weightCoef);
+        tolvane::dsp::glide(monoWeight, (s.engine == 1 ? 1.0f : 0.0f), weightCoef);
+        tolvane::dsp::glide(vintWeight, (s.engine == 2 ? 1.0f : 0.0f), weightCoef);
+    }
 
     const float gateOpen = monoOct.level > 0.016f * cs + 0.006f ? 1.0f : 0.0f;
-    if (cs != shape.character) // the shapers' drives and norms follow the character alone
-    {
-        shape.character = cs;
-        shape.monoK = 10.0f * std::pow(cs, 1.5f);
-        shape.monoNorm = cs > 0.0f ? tolvane::dsp::fastTanh(shape.monoK) : 1.0f;
-        // One product for both drives, rounded on its own (a fused multiply-add would round each sum otherwise).
-        float nine = 9.0f * cs;
-        asm("" : "+x"(nine));
-        shape.downDrive = 3.0f + nine;
-        shape.upDrive = 2.0f + nine;
-        shape.downNorm = tolvane::dsp::fastTanh(shape.downDrive);
-        shape.upNorm = tolvane::dsp::fastTanh(shape.upDrive);
-        shape.drive = Float4{shape.downDrive, shape.downDrive, shape.upDrive, shape.upDrive};
-        shape.norm = Float4{shape.downNorm, shape.downNorm, shape.upNorm, shape.upNorm};
-    }
     return {load4(p), gateOpen, pick};
 }
 
+[[gnu::always_inline]] inline OctaveVoices::Lane4 OctaveVoices::toneArguments(const VoiceSettings& s) noexcept
+{
+    // The two tone low-passes' corners glide, and give the exponents of their shares.
+    Lanes& l = lanes;
+    Float4 toneArg{};
+    for (std::size_t i = 0; i < 2; ++i)
+    {
+        const float mult = i == 0 ? 0.25f : 0.5f;
+        const float target = std::clamp(mult * refBank.rootHz * (10.2f * s.character + 1.8f), 30.0f, 6000.0f);
+        tolvane::dsp::glide(l.toneHz[i], target, 0.02f);
+        toneArg[i] = -2.0f * std::numbers::pi_v<float> * l.toneHz[i] / sampleRate;
+    }
+    return toneArg;
+}
+
 [[gnu::always_inline]] inline void OctaveVoices::monoLanes(const VoiceSettings& s, Float4 v, Float4 amp,
-                                                           Float4 square, Float4& m) noexcept
+                                                           Float4 square, Float4 toneShare, Float4& m) noexcept
 {
     // The Mono treatment of the two down lanes, one lane at a time.
     const float cs = s.character;
@@ -899,16 +965,6 @@ V finishLanes(const Io& io, V v, V m, V amp, V square, V drive, V norm, V gateOp
     m = v;
     if (s.engine == 1)
     {
-        // The two tone low-passes' shares, both exponentials at once.
-        Float4 toneArg{};
-        for (std::size_t i = 0; i < 2; ++i)
-        {
-            const float mult = i == 0 ? 0.25f : 0.5f;
-            const float target = std::clamp(mult * refBank.rootHz * (10.2f * cs + 1.8f), 30.0f, 6000.0f);
-            tolvane::dsp::glide(l.toneHz[i], target, 0.02f);
-            toneArg[i] = -2.0f * std::numbers::pi_v<float> * l.toneHz[i] / sampleRate;
-        }
-        const Float4 toneShare = 1.0f - tolvane::dsp::accurateExp(toneArg);
         for (std::size_t i = 0; i < 2; ++i)
         {
             const float vi = v[i], ampi = amp[i];
@@ -924,9 +980,7 @@ V finishLanes(const Io& io, V v, V m, V amp, V square, V drive, V norm, V gateOp
             m[i] = g * l.toneLp2[i];
         }
     }
-    else
-        for (std::size_t i = 0; i < 2; ++i)
-            l.monoPowerIn[i] = l.monoPowerOut[i] = l.toneLp1[i] = l.toneLp2[i] = 0.0f;
+    // Outside Mono its rows rest at 0 (see takeSettings).
 }
 
 [[gnu::always_inline]] inline Voices OctaveVoices::back(Float4 mixed, bool pick, const VoiceSettings& s) noexcept
@@ -954,15 +1008,18 @@ V finishLanes(const Io& io, V v, V m, V amp, V square, V drive, V norm, V gateOp
         }
         else
         {
+            // Risen to 1, the envelope stays there (whatever it would add): its step is not worked out.
             const float t = s.attack == 2 ? 0.5f : 1.5f;
-            attackEnv = std::min(1.0f, attackEnv + 1.0f / (t * sampleRate));
+            if (attackEnv != 1.0f)
+                attackEnv = std::min(1.0f, attackEnv + 1.0f / (t * sampleRate));
             gain = smoothStep(attackEnv);
         }
     }
     else
     {
         ducking = false;
-        attackEnv = std::min(1.0f, attackEnv + 1.0f / (0.01f * sampleRate));
+        if (attackEnv != 1.0f) // as above
+            attackEnv = std::min(1.0f, attackEnv + 1.0f / (0.01f * sampleRate));
         gain = attackEnv;
     }
     if (gain < 1.0f)
@@ -974,12 +1031,14 @@ V finishLanes(const Io& io, V v, V m, V amp, V square, V drive, V norm, V gateOp
 
 Voices OctaveVoices::process(float x, const VoiceSettings& s) noexcept
 {
+    takeSettings(s);
     const Front f = front(x, s);
     // 8. The four lanes run side by side; only the Mono treatment of the two down lanes steps one lane at a time.
     const OneSet io{lanes};
     Float4 amp, square, m;
     followLanes(io, f.p, laneAttack, laneRelease, amp, square);
-    monoLanes(s, f.p, amp, square, m);
+    const Float4 toneShare = s.engine == 1 ? 1.0f - tolvane::dsp::accurateExp(toneArguments(s)) : Float4{};
+    monoLanes(s, f.p, amp, square, toneShare, m);
     const Float4 mixed = finishLanes(io, f.p, m, amp, square, shape.drive, shape.norm, Float4{} + f.gateOpen,
                                      laneMatchCoef, Float4{} + polyWeight, Float4{} + monoWeight,
                                      Float4{} + vintWeight);
@@ -1008,8 +1067,17 @@ void OctaveVoices::processPair(OctaveVoices& a, float xa, OctaveVoices& b, float
         square = join8(squareA, squareB);
     }
     Float4 mA, mB;
-    a.monoLanes(s, fa.p, low4(amp), low4(square), mA);
-    b.monoLanes(s, fb.p, high4(amp), high4(square), mB);
+    // Under Mono both sets' tone shares take one exponential, the first set's two lanes then the second's.
+    Float4 shareA{}, shareB{};
+    if (s.engine == 1)
+    {
+        const Float4 argA = a.toneArguments(s), argB = b.toneArguments(s);
+        const Float4 share = 1.0f - tolvane::dsp::accurateExp(__builtin_shufflevector(argA, argB, 0, 1, 4, 5));
+        shareA = share;
+        shareB = __builtin_shufflevector(share, share, 2, 3, 2, 3);
+    }
+    a.monoLanes(s, fa.p, low4(amp), low4(square), shareA, mA);
+    b.monoLanes(s, fb.p, high4(amp), high4(square), shareB, mB);
     const Float8 drive = join8(a.shape.drive, b.shape.drive);
     const Float8 norm = join8(a.shape.norm, b.shape.norm);
     Float8 mixed;
@@ -1090,6 +1158,7 @@ void MerliskEngine::restart(double rate) noexcept
     vibBuffer.fill(0.0f);
     vibIndex = 0;
     vibPhase = 0.0f, vibDepth = 0.0f, vibHz = 5.0f;
+    vibRatio = {};
     sincePick = 1 << 30;
 
     levelCoef = timeCoef(0.025, fs);
@@ -1213,15 +1282,18 @@ void MerliskEngine::onPick() noexcept
 float MerliskEngine::sample(float x, float& right) noexcept
 {
     const float fs = sampleRate;
-    tolvane::dsp::glide(bypassMix, params.bypassTarget, 0.002f);
-    tolvane::dsp::glide(dryGainS, params.dryGain, levelCoef);
-    tolvane::dsp::glide(twoDownS, params.twoDownLevel, levelCoef);
-    tolvane::dsp::glide(oneDownS, params.oneDownLevel, levelCoef);
-    tolvane::dsp::glide(oneUpS, params.oneUpLevel, levelCoef);
-    tolvane::dsp::glide(twoUpS, params.twoUpLevel, levelCoef);
-    tolvane::dsp::glide(secondMix, params.secondMixTarget, switchCoef);
-    tolvane::dsp::glide(secondOnS, (params.secondOn ? 1.0f : 0.0f), switchCoef);
-    tolvane::dsp::glide(spreadS, params.spreadTarget, switchCoef);
+    if (levelsGlide)
+    {
+        tolvane::dsp::glide(bypassMix, params.bypassTarget, 0.002f);
+        tolvane::dsp::glide(dryGainS, params.dryGain, levelCoef);
+        tolvane::dsp::glide(twoDownS, params.twoDownLevel, levelCoef);
+        tolvane::dsp::glide(oneDownS, params.oneDownLevel, levelCoef);
+        tolvane::dsp::glide(oneUpS, params.oneUpLevel, levelCoef);
+        tolvane::dsp::glide(twoUpS, params.twoUpLevel, levelCoef);
+        tolvane::dsp::glide(secondMix, params.secondMixTarget, switchCoef);
+        tolvane::dsp::glide(secondOnS, (params.secondOn ? 1.0f : 0.0f), switchCoef);
+        tolvane::dsp::glide(spreadS, params.spreadTarget, switchCoef);
+    }
 
     history[static_cast<std::size_t>(writeIndex & (kHistory - 1))] = x;
 
@@ -1282,7 +1354,10 @@ float MerliskEngine::sample(float x, float& right) noexcept
         vibPhase -= 1.0f;
     const float grow = std::clamp((static_cast<float>(age) / vibRate - 0.25f) / 0.4f, 0.0f, 1.0f);
     const float cents = grow * grow * (3.0f - 2.0f * grow) * vibDepth;
-    const float ratio = cents == 0.0f ? 1.0f : std::exp2(cents / 1200.0f); // no vibrato yet: 2^0 is 1
+    // The depth in cents rests once the vibrato has grown in (and before it starts): so does its ratio.
+    const float ratio = vibRatio(cents, [](float c) noexcept {
+        return c == 0.0f ? 1.0f : std::exp2(c / 1200.0f); // no vibrato yet: 2^0 is 1
+    });
     const float twoPi = 2.0f * std::numbers::pi_v<float>;
     // Before the vibrato grows in the swing is nothing, whatever the sine: it is not worked out.
     const float swing = ratio == 1.0f ? 0.0f : std::sin(twoPi * vibPhase) * (ratio - 1.0f);
@@ -1349,6 +1424,21 @@ void MerliskEngine::setParams(const Params& record) noexcept
 void MerliskEngine::process(const float* in, float* outL, float* outR, int n, bool stereo) noexcept
 {
     stereoNow = stereo && outR != nullptr;
+    if (n > 0)
+    {
+        // The record and the character hold through the block.
+        mainVoices.takeSettings(params.settings);
+        secondVoices.takeSettings(params.settings);
+        // A glide whose next step leaves its value as it is leaves it so for the whole block (its target and share
+        // hold): when all of the levels' glides rest, the block's samples skip them.
+        levelsGlide = !(rests(bypassMix, params.bypassTarget, 0.002f) && rests(dryGainS, params.dryGain, levelCoef)
+                        && rests(twoDownS, params.twoDownLevel, levelCoef)
+                        && rests(oneDownS, params.oneDownLevel, levelCoef)
+                        && rests(oneUpS, params.oneUpLevel, levelCoef) && rests(twoUpS, params.twoUpLevel, levelCoef)
+                        && rests(secondMix, params.secondMixTarget, switchCoef)
+                        && rests(secondOnS, params.secondOn ? 1.0f : 0.0f, switchCoef)
+                        && rests(spreadS, params.spreadTarget, switchCoef));
+    }
     for (int i = 0; i < n; ++i)
     {
         float right = 0.0f;

@@ -4,6 +4,7 @@
 #include "dsp/Biquad.h"
 #include "dsp/Engine.h"
 #include "dsp/Recovery.h"
+#include "dsp/Remembered.h"
 
 #include <array>
 #include <cstdint>
@@ -119,6 +120,16 @@ private:
     bool weightsSettled = false;
     /** The same for the 12-string fade and the two sub cuts, which rest apart from the weights. */
     bool fadesSettled = false;
+    /** What each band's sub cuts leave of its octave down (1 - `subCut`) and of its two down (1 - `twoDownCut`),
+        made again whenever the cuts glide, so that a bank step reads them in place of working them out. */
+    std::array<float, kBands> subKeep{}, twoDownKeep{};
+    /** Each output low-pass section's coefficients in four copies, one for each voice, so that the voices' step
+        reads them as it reads their states. */
+    struct OutputRows
+    {
+        std::array<float, 4> b0{}, b1{}, b2{}, a1{}, a2{};
+    };
+    std::array<OutputRows, 3> outputRows{};
     // One step's four contributions of every band, summed in band order afterwards.
     std::array<float, kBands> part0{}, part1{}, part2{}, part3{};
 
@@ -193,6 +204,8 @@ public:
     float sampleRate = 48000.0f;
     float weightCoef = 0.0f;
     float polyWeight = 1.0f, monoWeight = 0.0f, vintWeight = 0.0f;
+    /** Whether the three weights' glides move under the settings last taken (false: all three rest). */
+    bool weightsGlide = true;
     bool ducking = false;
     /** The character control, written by the owner once per block. */
     float character = 0.0f;
@@ -212,9 +225,14 @@ public:
     std::int32_t cooldownLength = 0;
 
     void prepare(double rate) noexcept;
+    /** What the settings and the character control decide for as long as they hold: the banks' widths and root
+        following, the shapers' constants, and the values that rest under them. `process` takes them on every
+        call; a caller whose settings hold through a block may take them once, before its first sample. */
+    void takeSettings(const VoiceSettings& settings) noexcept;
     Voices process(float in, const VoiceSettings& settings) noexcept;
-    /** `process` of two sets on one sample each (`xa` into `a`, `xb` into `b`) with the same settings: the same
-        values as two calls, the two sets' lanes run side by side. */
+    /** `process` of two sets on one sample each (`xa` into `a`, `xb` into `b`) with the same settings, which each
+        set has already taken (`takeSettings`) with its character as it is now: the same values as two calls, the
+        two sets' lanes run side by side. */
     static void processPair(OctaveVoices& a, float xa, OctaveVoices& b, float xb, const VoiceSettings& settings,
                             Voices& outA, Voices& outB) noexcept;
 
@@ -238,7 +256,11 @@ private:
         bool pick;
     };
     Front front(float x, const VoiceSettings& s) noexcept;
-    void monoLanes(const VoiceSettings& s, Lane4 v, Lane4 amp, Lane4 square, Lane4& m) noexcept;
+    /** Under Mono: glides the two down lanes' tone corners and gives the exponents of their low-passes' shares
+        (lanes 0 and 1). */
+    Lane4 toneArguments(const VoiceSettings& s) noexcept;
+    /** The Mono treatment, with the tone shares of lanes 0 and 1 (`toneShare`, read under Mono only). */
+    void monoLanes(const VoiceSettings& s, Lane4 v, Lane4 amp, Lane4 square, Lane4 toneShare, Lane4& m) noexcept;
     Voices back(Lane4 mixed, bool pick, const VoiceSettings& s) noexcept;
 
     /** The lanes' shaper constants for the character they were made for (NaN: none yet). */
@@ -329,6 +351,7 @@ public:
     std::int64_t vibIndex = 0;
     float vibRate = 48000.0f;
     float vibPhase = 0.0f, vibDepth = 0.0f, vibHz = 5.0f;
+    tolvane::dsp::Remembered vibRatio; ///< the vibrato's pitch ratio for its last depth in cents
     std::int32_t sincePick = 0;
     std::uint32_t vibRng = 1;
     std::array<Filter, 2> mainTone{}, secondTone{};
@@ -365,6 +388,8 @@ private:
     Filter hp{};
     float fastRise = 0, fastFall = 0, slowRise = 0, slowFall = 0;
     bool stereoNow = true;
+    /** Whether the levels' glides move in this block (false: every one rests where it is). */
+    bool levelsGlide = true;
     /** The equal-power gains of the main and second players for the spread they were made for (NaN: none). */
     struct Pan
     {
