@@ -42,7 +42,7 @@ void merliskBlock(benchmark::State& state, int blockSize)
     for (auto _ : state)
     {
         if (state.range(0) == 2)
-            pedal.apvts.getParameter("character")->setValue(static_cast<float>(step++ % 100) / 99.0f);
+            tolvane::bench::setParameter(pedal.apvts, "character", static_cast<float>(step++ % 100) / 99.0f);
         timer([&] { block(pedal); });
         benchmark::DoNotOptimize(block.output());
     }

@@ -221,7 +221,7 @@ TEST(MerliskProcessor, BlocksAllocateNothingWhileTheCharacterMoves)
         tolvane::test::AllocationGuard guard;
         for (int block = 0; block < 200; ++block)
         {
-            p->apvts.getParameter("character")->setValue(float(block % 50) / 49.0f);
+            p->apvts.getParameter("character")->setValueNotifyingHost(float(block % 50) / 49.0f);
             for (int c = 0; c < channels; ++c)
                 buffer.copyFrom(c, 0, x.data() + block * kBlock, kBlock);
             p->processBlock(buffer, midi);
