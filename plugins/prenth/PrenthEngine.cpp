@@ -153,22 +153,20 @@ void PrenthEngine::setParams(const Params& p) noexcept
     secondTarget = current.secmode == 0 ? centsTarget - 1200.0f : (current.secmode == 1 ? -centsTarget : centsTarget + 1200.0f);
 }
 
-float PrenthEngine::grain(std::array<float, 2>& phases, float ratio) noexcept
+void PrenthEngine::advanceHeads(std::array<float, 2>& phases, float ratio, double* delays, float* weights) noexcept
 {
     // Each head's delay changes by (1 - ratio) samples a sample, which plays the ring back at `ratio`; the two
     // heads are half a window apart, so their Hann weights always add up to one.
     const float inc = (1.0f - ratio) / grainLength;
     const float most = static_cast<float>(inputRing.size() - 6);
-    float sum = 0.0f;
-    for (float& phi : phases)
+    for (std::size_t k = 0; k < phases.size(); ++k)
     {
+        float& phi = phases[k];
         phi += inc;
         phi -= std::floor(phi);
-        const float d = std::min(grainLength * phi + 4.0f, most);
-        const float weight = 0.5f - 0.5f * std::cos(kTwoPi * phi);
-        sum += weight * inputRing.readCubic(d);
+        delays[k] = std::min(grainLength * phi + 4.0f, most);
+        weights[k] = 0.5f - 0.5f * std::cos(kTwoPi * phi);
     }
-    return sum;
 }
 
 void PrenthEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
@@ -206,8 +204,19 @@ void PrenthEngine::process(const float* inL, const float* inR, float* outL, floa
         const float rA = std::exp2((centsNow + driftNow) * kCentsToOctaves);
         const float rB = std::exp2((secondNow - driftNow) * kCentsToOctaves);
 
-        const float wA = warmthLp[1].lowPass(warmthLp[0].lowPass(grain(grainA, rA)));
-        const float wB = warmthLp[3].lowPass(warmthLp[2].lowPass(grain(grainB, rB)));
+        // Both voices' heads read the ring as it stands after this sample's push: the four reads go as one row.
+        std::array<double, 4> delays;
+        std::array<float, 4> weights, heads;
+        advanceHeads(grainA, rA, delays.data(), weights.data());
+        advanceHeads(grainB, rB, delays.data() + 2, weights.data() + 2);
+        inputRing.readCubic(delays.data(), heads.data(), 4);
+        float grainSumA = 0.0f, grainSumB = 0.0f;
+        grainSumA += weights[0] * heads[0];
+        grainSumA += weights[1] * heads[1];
+        grainSumB += weights[2] * heads[2];
+        grainSumB += weights[3] * heads[3];
+        const float wA = warmthLp[1].lowPass(warmthLp[0].lowPass(grainSumA));
+        const float wB = warmthLp[3].lowPass(warmthLp[2].lowPass(grainSumB));
         voiceRing.push(wA);
 
         const float G = (0.9f + 0.5f * magicBlend) * wA + 0.8f * current.second * wB;

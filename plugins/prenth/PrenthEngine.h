@@ -98,7 +98,9 @@ private:
         float highPass(float x) noexcept { return x - lowPass(x); }
     };
 
-    float grain(std::array<float, 2>& phases, float ratio) noexcept;
+    /** Moves a voice's two grain heads on for a playback `ratio` and gives each head's delay into the ring and its
+        window weight; the voice's sample is the weighted sum of the two reads. */
+    void advanceHeads(std::array<float, 2>& phases, float ratio, double* delays, float* weights) noexcept;
     void clearState() noexcept;
 
     float sampleRate = 48000.0f;
