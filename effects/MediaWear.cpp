@@ -51,9 +51,17 @@ float Wear::fastSine(float phaseCycles) noexcept
 
 void Wear::update(float amount, float second, double sampleRate) noexcept
 {
-    amountA = std::clamp(amount, 0.0f, 1.0f);
-    secondB = std::clamp(second, 0.0f, 1.0f);
-    fs = sampleRate > 1.0 ? sampleRate : 48000.0;
+    const float amountNow = std::clamp(amount, 0.0f, 1.0f);
+    const float secondNow = std::clamp(second, 0.0f, 1.0f);
+    const double rate = sampleRate > 1.0 ? sampleRate : 48000.0;
+    // The owner passes the same values block after block: then every figure below would come out as it stands
+    // (the low-pass is back on its normal coefficient whenever no drop bends it, and `gliding` already says
+    // whether the shaped values are on their targets), unless a snap is due.
+    if (!snap && amountNow == amountA && secondNow == secondB && rate == fs)
+        return;
+    amountA = amountNow;
+    secondB = secondNow;
+    fs = rate;
 
     if (amountA < 1e-5f)
     {
