@@ -1,6 +1,7 @@
 #include "plugins/prenth/PrenthEngine.h"
 
 #include "dsp/OnePole.h"
+#include "dsp/ParabolaSine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -153,7 +154,8 @@ void PrenthEngine::setParams(const Params& p) noexcept
     secondTarget = current.secmode == 0 ? centsTarget - 1200.0f : (current.secmode == 1 ? -centsTarget : centsTarget + 1200.0f);
 }
 
-void PrenthEngine::advanceHeads(std::array<float, 2>& phases, float ratio, double* delays, float* weights) noexcept
+// Inlined into the sample loop: a call of its own per voice cost more than its work.
+[[gnu::always_inline]] inline void PrenthEngine::advanceHeads(std::array<float, 2>& phases, float ratio, double* delays, float* weights) noexcept
 {
     // Each head's delay changes by (1 - ratio) samples a sample, which plays the ring back at `ratio`; the two
     // heads are half a window apart, so their Hann weights always add up to one.
@@ -197,7 +199,9 @@ void PrenthEngine::process(const float* inL, const float* inR, float* outL, floa
             if (lfoPhase[k] >= 1.0f)
                 lfoPhase[k] -= 1.0f;
         }
-        driftNow = driftDepth * 0.625f * (Wear::fastSine(lfoPhase[0]) + 0.6f * Wear::fastSine(lfoPhase[1]));
+        // The wear's parabola sine, taken inline from the DSP layer rather than called.
+        driftNow = driftDepth * 0.625f *
+                   (tolvane::dsp::parabolaSine(lfoPhase[0]) + 0.6f * tolvane::dsp::parabolaSine(lfoPhase[1]));
 
         tolvane::dsp::glide(centsNow, centsTarget, glideCoef);
         tolvane::dsp::glide(secondNow, secondTarget, glideCoef);
