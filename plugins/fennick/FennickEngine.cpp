@@ -3,6 +3,7 @@
 #include "dsp/Engine.h"
 #include "dsp/Hermite.h"
 #include "dsp/OnePole.h"
+#include "dsp/ParabolaSine.h"
 #include "dsp/Random.h"
 
 #include <algorithm>
@@ -32,11 +33,6 @@ float bipolar(std::uint32_t key) noexcept
     return tolvane::dsp::uniformHash(key) * 2.0f - 1.0f;
 }
 
-float wrapPhase(float p) noexcept
-{
-    return p >= 1.0f ? p - 1.0f : p;
-}
-
 /** 2^x for the exponents of the voices' pitch, by its series to the fifth power. A voice's offset is at most
     16 cents of detune and 26 of scoop, so |x| stays under 0.035, where the series lies within a float's
     rounding of the exact value; being a polynomial, it runs on all the voices in one vector step. */
@@ -46,16 +42,6 @@ inline float exp2Small(float x) noexcept
     return 1.0f + t * (1.0f + t * (0.5f + t * (1.0f / 6.0f + t * (1.0f / 24.0f + t * (1.0f / 120.0f)))));
 }
 
-/** sin(2 pi u) for a phase u in cycles, by a parabola and its correction. */
-inline float polySine(float u) noexcept
-{
-    float t = u - std::floor(u);
-    if (t >= 0.5f)
-        t -= 1.0f;
-    const float x = kTwoPi * t;
-    const float y = 1.2732395f * x - 0.40528473f * x * std::abs(x);
-    return y + 0.225f * (y * std::abs(y) - y);
-}
 // Eight lanes at a time (the pedals are built for AVX2): the six voices' per-sample work as one vector step.
 using V8 = __m256;
 
@@ -101,7 +87,8 @@ inline V8 below(V8 a, V8 b) noexcept
     return _mm256_cmp_ps(a, b, _CMP_LT_OQ);
 }
 
-/** `polySine` on eight phases. */
+/** The parabola sine on eight phases, as the voices' window and crossfade gains have always had it: the compiler
+    fuses the parabola's other product here, so its lanes differ from the DSP layer's parabola sine by a rounding. */
 inline V8 polySine8(V8 u) noexcept
 {
     V8 t = sub(u, _mm256_floor_ps(u));
@@ -125,7 +112,7 @@ inline V8 exp2Small8(V8 x) noexcept
 
 float FennickEngine::sine(float u) noexcept
 {
-    return polySine(u);
+    return tolvane::dsp::parabolaSine(u);
 }
 
 float FennickEngine::divisionBeats(int index, bool triplet) noexcept
@@ -190,8 +177,7 @@ void FennickEngine::reset() noexcept
         voices.fade[v] = 1.0f;
         voices.swell[v] = 1.0f;
     }
-    slowPhase = {};
-    fastPhase = {};
+    wobblePhase = {};
     driftPhase = 0.0f;
     driftDraws = 0;
     sideLow = wideLow = 0.0f;
@@ -331,8 +317,9 @@ void FennickEngine::process(const float* inL, const float* inR, float* outL, flo
         }
     }
 
-    const std::array<float, 3> slowRate{0.42f / fs * 1.0f, 0.42f / fs * 1.017f, 0.42f / fs * 0.989f};
-    const std::array<float, 3> fastRate{5.3f / fs * 1.0f, 5.3f / fs * 0.983f, 5.3f / fs * 1.011f};
+    // The three slow wobbles' steps, then the three fast ones', in the lanes of `wobblePhase`.
+    const Lanes wobbleRate{0.42f / fs * 1.0f, 0.42f / fs * 1.017f, 0.42f / fs * 0.989f,
+                           5.3f / fs * 1.0f,  5.3f / fs * 0.983f,  5.3f / fs * 1.011f, 0.0f, 0.0f};
     const float driftRate = 2.7f / fs;
     const float slowDepth = 7.5f * o, fastDepth = 0.65f * o, driftDepth = 2.2f * o;
     const float widthDepth = 4.5f * wd;
@@ -389,10 +376,13 @@ void FennickEngine::process(const float* inL, const float* inR, float* outL, flo
             ++sinceDraw;
         above = now;
 
-        for (std::size_t k = 0; k < 3; ++k)
+        // The six wobble phases and their sines as one vector each.
+        Lanes wobbleSine{};
         {
-            slowPhase[k] = wrapPhase(slowPhase[k] + slowRate[k]);
-            fastPhase[k] = wrapPhase(fastPhase[k] + fastRate[k]);
+            const V8 advanced = add(load(wobblePhase), load(wobbleRate));
+            const V8 phase = pick(atLeast(advanced, splat(1.0f)), sub(advanced, splat(1.0f)), advanced);
+            store(wobblePhase, phase);
+            store(wobbleSine, V8(tolvane::dsp::parabolaSine(tolvane::dsp::Floats8(phase))));
         }
 
         driftPhase += driftRate;
@@ -407,8 +397,8 @@ void FennickEngine::process(const float* inL, const float* inR, float* outL, flo
 
         std::array<float, 3> wobble{};
         for (std::size_t k = 0; k < 3; ++k)
-            wobble[k] = fastDepth * polySine(fastPhase[k]) + slowDepth * polySine(slowPhase[k]);
-        const float widthMod = widthDepth * polySine(slowPhase[0]);
+            wobble[k] = std::fma(slowDepth, wobbleSine[k], fastDepth * wobbleSine[3 + k]); // as it was always fused
+        const float widthMod = widthDepth * wobbleSine[0];
         const Lanes wobbleOf{wobble[0], wobble[1], wobble[2], wobble[0], wobble[1], wobble[2], 0.0f, 0.0f};
 
         // Every voice's pitch, shifter windows and modulation, all lanes at once.
