@@ -464,21 +464,42 @@ void FennickEngine::process(const float* inL, const float* inR, float* outL, flo
         // product fused into the sum, as the voice-by-voice form compiled them, so the sound is unchanged.
         std::array<double, 4 * kVoices> delays;
         std::array<float, 4 * kVoices> reads;
-        int count = 0;
-        const auto delaysOf = [&](float ms, std::size_t v)
+        // Every lane's two pairs of delays side by side: the pair it plays (the new delay while it crossfades) and
+        // the pair it fades from. A tap's place in the window times the window is exact in double, so its sum with
+        // the base rounds once, fused or not.
+        std::array<double, kLanes> playShift, playOther, fromShift, fromOther;
         {
-            const double base = static_cast<double>((ms + mod[v] + wmod[v]) * 0.001f * fs);
-            delays[static_cast<std::size_t>(count++)] = static_cast<double>(x.shift[v]) * kShiftWindow + base;
-            delays[static_cast<std::size_t>(count++)] = static_cast<double>(q[v]) * kShiftWindow + base;
-        };
+            const V8 settled = atLeast(load(x.fade), splat(1.0f));
+            const V8 cur = load(x.current);
+            const V8 played = pick(settled, cur, load(x.next));
+            const V8 m8 = load(mod), w8 = load(wmod);
+            const V8 playBase = mul(mul(add(add(played, m8), w8), splat(0.001f)), splat(fs));
+            const V8 fromBase = mul(mul(add(add(cur, m8), w8), splat(0.001f)), splat(fs));
+            const __m256d window = _mm256_set1_pd(static_cast<double>(kShiftWindow));
+            const V8 shift = load(x.shift), other = load(q);
+            for (int half = 0; half < 2; ++half)
+            {
+                const auto wide = [half](V8 v)
+                { return _mm256_cvtps_pd(half == 0 ? _mm256_castps256_ps128(v) : _mm256_extractf128_ps(v, 1)); };
+                const __m256d s = _mm256_mul_pd(wide(shift), window), o = _mm256_mul_pd(wide(other), window);
+                const __m256d pb = wide(playBase), fb = wide(fromBase);
+                _mm256_storeu_pd(playShift.data() + 4 * half, _mm256_add_pd(s, pb));
+                _mm256_storeu_pd(playOther.data() + 4 * half, _mm256_add_pd(o, pb));
+                _mm256_storeu_pd(fromShift.data() + 4 * half, _mm256_add_pd(s, fb));
+                _mm256_storeu_pd(fromOther.data() + 4 * half, _mm256_add_pd(o, fb));
+            }
+        }
+        int count = 0;
         for (std::size_t v = 0; v < static_cast<std::size_t>(kVoices); ++v)
         {
-            if (x.fade[v] >= 1.0f)
-                delaysOf(x.current[v], v);
-            else
+            delays[static_cast<std::size_t>(count)] = playShift[v];
+            delays[static_cast<std::size_t>(count + 1)] = playOther[v];
+            count += 2;
+            if (x.fade[v] < 1.0f)
             {
-                delaysOf(x.next[v], v);
-                delaysOf(x.current[v], v);
+                delays[static_cast<std::size_t>(count)] = fromShift[v];
+                delays[static_cast<std::size_t>(count + 1)] = fromOther[v];
+                count += 2;
             }
         }
         readMany(delays.data(), reads.data(), count);
