@@ -263,29 +263,60 @@ void FennickEngine::readMany(const double* delays, float* out, int count) const 
     const double lengthD = static_cast<double>(length);
     const Doubles longest = Doubles{} + static_cast<double>(length - 8);
     const Doubles writeAt = Doubles{} + static_cast<double>(write);
-    int i = 0;
-    for (; i + 4 <= count; i += 4)
+    // Where four reads land: the sample index at or before each and the fraction past it, as `read` has them.
+    const auto locate = [&](const double* from, Ints& k, Floats& f)
     {
         Doubles delay;
-        std::memcpy(&delay, delays + i, sizeof delay);
+        std::memcpy(&delay, from, sizeof delay);
         const Doubles d = delay < 1.0 ? Doubles{} + 1.0 : (longest < delay ? longest : delay);
         Doubles p = writeAt - d;
         p = p < 0.0 ? p + lengthD : p;
-        const Ints k = __builtin_convertvector(p, Ints);
-        const Floats f = __builtin_convertvector(p - __builtin_convertvector(k, Doubles), Floats);
-        const Ints inside = (k >= 1) & (k + 2 < length);
-        if (_mm_movemask_ps(reinterpret_cast<__m128>(inside)) != 0xF)
+        k = __builtin_convertvector(p, Ints);
+        f = __builtin_convertvector(p - __builtin_convertvector(k, Doubles), Floats);
+        // Whether all four reads' neighbours lie inside the ring, clear of its ends.
+        return _mm_movemask_ps(reinterpret_cast<__m128>((k >= 1) & (k + 2 < length))) == 0xF;
+    };
+    const auto four = [&](int at)
+    {
+        Ints k;
+        Floats f;
+        if (!locate(delays + at, k, f))
         {
             for (int j = 0; j < 4; ++j)
-                out[i + j] = read(delays[i + j]);
-            continue;
+                out[at + j] = read(delays[at + j]);
+            return;
         }
         const auto gather = [samples, &k](int offset)
         { return reinterpret_cast<Floats>(_mm_i32gather_ps(samples + offset, reinterpret_cast<__m128i>(k), 4)); };
         const Floats xm1 = gather(-1), x0 = gather(0), x1 = gather(1), x2 = gather(2);
         const Floats r = tolvane::dsp::hermiteCurve(xm1, x0, x1, x2, f);
-        std::memcpy(out + i, &r, sizeof r);
+        std::memcpy(out + at, &r, sizeof r);
+    };
+    int i = 0;
+    // Eight reads at once where they all lie clear of the ring's ends: their neighbours taken by eight-lane
+    // gathers and their curves as one vector, lane by lane the steps of the four-lane form.
+    for (; i + 8 <= count; i += 8)
+    {
+        Ints kLow, kHigh;
+        Floats fLow, fHigh;
+        const bool lowInside = locate(delays + i, kLow, fLow);
+        const bool highInside = locate(delays + i + 4, kHigh, fHigh);
+        if (!lowInside || !highInside)
+        {
+            four(i);
+            four(i + 4);
+            continue;
+        }
+        const __m256i k = _mm256_set_m128i(reinterpret_cast<__m128i>(kHigh), reinterpret_cast<__m128i>(kLow));
+        const auto gather = [samples, &k](int offset)
+        { return tolvane::dsp::Floats8(_mm256_i32gather_ps(samples + offset, k, 4)); };
+        const tolvane::dsp::Floats8 f =
+            tolvane::dsp::Floats8(_mm256_set_m128(reinterpret_cast<__m128>(fHigh), reinterpret_cast<__m128>(fLow)));
+        const tolvane::dsp::Floats8 r = tolvane::dsp::hermiteCurve(gather(-1), gather(0), gather(1), gather(2), f);
+        tolvane::dsp::storeFloats8(out + i, r);
     }
+    for (; i + 4 <= count; i += 4)
+        four(i);
     for (; i < count; ++i)
         out[i] = read(delays[i]);
 }
@@ -337,6 +368,13 @@ void FennickEngine::process(const float* inL, const float* inR, float* outL, flo
     // Per lane for the block: the tilt's two weights and their normaliser, the pans with the voice gains (the
     // padding lanes weigh nothing) and the side each voice's width wobble goes to.
     Lanes tiltHigh{}, tiltLow{}, tiltNorm{}, panL{}, panR{}, widthSide{};
+    // All bits set in the six voices' lanes, none in the padding.
+    Lanes voiceLanes{};
+    {
+        const std::uint32_t all = 0xFFFFFFFFu;
+        for (std::size_t v = 0; v < static_cast<std::size_t>(kVoices); ++v)
+            std::memcpy(&voiceLanes[v], &all, sizeof all);
+    }
     for (std::size_t v = 0; v < kVoiceTilt.size(); ++v)
     {
         const float t = kVoiceTilt[v] * tilt;
@@ -428,17 +466,20 @@ void FennickEngine::process(const float* inL, const float* inR, float* outL, flo
         }
 
         // Each voice crossfades from where it stands to a newly taken delay, with equal-power gains.
-        for (std::size_t v = 0; v < static_cast<std::size_t>(kVoices); ++v)
         {
-            if (x.fade[v] < 1.0f)
-            {
-                x.fade[v] += 0.00046296295f;
-                if (x.fade[v] >= 1.0f)
-                {
-                    x.fade[v] = 1.0f;
-                    x.current[v] = x.next[v];
-                }
-            }
+            // The voices' fades step on side by side; a voice that arrives lands on 1 and takes its new delay.
+            const V8 fade = load(x.fade);
+            const V8 moving = _mm256_and_ps(below(fade, splat(1.0f)), load(voiceLanes));
+            const V8 stepped = add(fade, splat(0.00046296295f));
+            const V8 arrived = _mm256_and_ps(moving, atLeast(stepped, splat(1.0f)));
+            store(x.fade, pick(moving, pick(arrived, splat(1.0f), stepped), fade));
+            store(x.current, pick(arrived, load(x.next), load(x.current)));
+        }
+        // A draw marks every voice at once: most samples none is marked.
+        std::uint64_t marked = 0;
+        std::memcpy(&marked, x.update.data(), sizeof x.update);
+        for (std::size_t v = 0; marked != 0 && v < static_cast<std::size_t>(kVoices); ++v)
+        {
             if (x.update[v])
             {
                 x.update[v] = false;
