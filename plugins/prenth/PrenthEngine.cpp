@@ -56,8 +56,8 @@ PrenthEngine::PrenthEngine()
 {
     for (std::size_t k = 0; k < 4; ++k)
     {
-        quadratureA[k].a = kQuadratureA[k];
-        quadratureB[k].a = kQuadratureB[k];
+        quadrature[k].a[0] = kQuadratureA[k];
+        quadrature[k].a[1] = kQuadratureB[k];
     }
 }
 
@@ -91,9 +91,8 @@ void PrenthEngine::clearState() noexcept
         p.s = 0.0f;
     for (auto& p : dcBlock)
         p.s = 0.0f;
-    for (auto* chain : {&quadratureA, &quadratureB})
-        for (auto& section : *chain)
-            section.x1 = section.x2 = section.y1 = section.y2 = 0.0f;
+    for (auto& section : quadrature)
+        section.x1 = section.x2 = section.y1 = section.y2 = {};
     quadratureDelay = 0.0f;
     wearModel.reset();
     wearModel.update(0.0f, 0.0f, fs);
@@ -225,11 +224,10 @@ void PrenthEngine::process(const float* inL, const float* inR, float* outL, floa
 
         const float G = (0.9f + 0.5f * magicBlend) * wA + 0.8f * current.second * wB;
 
-        float a = G, b = G;
-        for (auto& section : quadratureA)
-            a = section.process(a);
-        for (auto& section : quadratureB)
-            b = section.process(b);
+        AllPassPair::Lanes chains = AllPassPair::Lanes{} + G;
+        for (auto& section : quadrature)
+            chains = section.process(chains);
+        const float a = chains[0], b = chains[1];
         float wetL = quadratureDelay;
         float wetR = b;
         quadratureDelay = a;
