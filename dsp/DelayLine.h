@@ -4,6 +4,8 @@
 #include "dsp/Lanes.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #if defined(__AVX2__)
@@ -156,6 +158,32 @@ public:
 #else
         std::copy(delays, delays + count, lanes);
 #endif
+#if defined(__AVX2__)
+        // Four lanes at a time as vectors of their own: left to itself, the compiler runs this loop lane by lane,
+        // with a branch for each comparison, wherever the row is taken in with a count it knows.
+        using Doubles4 = double __attribute__((vector_size(32)));
+        using Ints4 = std::int32_t __attribute__((vector_size(16)));
+        using Floats4 = float __attribute__((vector_size(16)));
+        const Doubles4 lastLanes = Doubles4{} + last, lengthLanes = Doubles4{} + length, none = Doubles4{};
+        const Doubles4 from = Doubles4{} + static_cast<double>(position);
+        const Ints4 size4 = Ints4{} + n;
+        for (int k = 0; k < kMost; k += 4)
+        {
+            Doubles4 delay;
+            std::memcpy(&delay, lanes + k, sizeof delay);
+            const Doubles4 capped = lastLanes < delay ? lastLanes : delay;
+            const Doubles4 dk = delay > 0.0 ? capped : none;
+            Doubles4 at = from - dk;
+            at += at < 0.0 ? lengthLanes : none;
+            const Ints4 i = __builtin_convertvector(at, Ints4);
+            const Floats4 fraction = __builtin_convertvector(at - __builtin_convertvector(i, Doubles4), Floats4);
+            const Floats4 above = fraction < 0.0f ? Floats4{} : fraction;
+            const Floats4 within = 1.0f < above ? Floats4{} + 1.0f : above;
+            const Ints4 wrapped = i >= size4 ? i - size4 : i;
+            std::memcpy(f + k, &within, sizeof within);
+            std::memcpy(index + k, &wrapped, sizeof wrapped);
+        }
+#else
 #pragma GCC unroll 1
         for (int k = 0; k < kMost; ++k)
         {
@@ -172,6 +200,7 @@ public:
             f[k] = 1.0f < above ? 1.0f : above;
             index[k] = i >= n ? i - n : i;
         }
+#endif
         const float* d = line.data();
 #if defined(__AVX2__)
         // Mostly no read's four neighbours cross the line's ends: then each read's neighbours are four floats in a

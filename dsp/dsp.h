@@ -11,6 +11,7 @@
 #include "dsp/Lanes.h"     // eight floats as one vector, and their loads and stores
 #include "dsp/Oversampling.h" // the 32-tap half-band prototype, 2x up- and downsamplers, four-times oversampling
 #include "dsp/OnePole.h"   // the one-pole glide step, the one-pole low-pass and the envelope follower
+#include "dsp/ParabolaSine.h" // the parabola sine with its correction step, for a float or eight lanes
 #include "dsp/Phasor.h"    // oscillator phase in 0..1, its sine and a polynomial sine
 #include "dsp/PowerOfTwoLine.h" // power-of-two delay lines (fixed or prepared length), the interpolation of their reads
 #include "dsp/Random.h"    // the random family: xorshift and linear congruential steps, the uniform hash

@@ -2,6 +2,7 @@
 
 #include "dsp/Hermite.h"
 #include "dsp/OnePole.h"
+#include "dsp/ParabolaSine.h"
 #include "dsp/Random.h"
 #include "dsp/Tanh.h"
 
@@ -41,27 +42,26 @@ float onePoleCoefficient(double hz, double fs) noexcept
 constexpr std::array<float, 6> kRatesHz{0.371f, 0.5247f, 0.6426f, 6.83f, 9.6592f, 11.8299f};
 constexpr std::array<std::array<float, 3>, 2> kOffsets{{{0.0f, 0.0f, 0.0f}, {0.37f, 0.61f, 0.13f}}};
 
-/** The parabola sine of Wear::fastSine, free of branches and inlined, so a loop of them vectorises. */
-inline float parabolaSine(float phaseCycles) noexcept
-{
-    const float wrapped = phaseCycles - std::floor(phaseCycles);
-    const float y = wrapped >= 0.5f ? wrapped - 1.0f : wrapped;
-    const float theta = 6.2831855f * y;
-    const float s = 1.2732395f * theta - 0.40528473f * theta * std::fabs(theta);
-    return s + 0.225f * (s * std::fabs(s) - s);
-}
 } // namespace
 
 float Wear::fastSine(float phaseCycles) noexcept
 {
-    return parabolaSine(phaseCycles);
+    return dsp::parabolaSine(phaseCycles);
 }
 
 void Wear::update(float amount, float second, double sampleRate) noexcept
 {
-    amountA = std::clamp(amount, 0.0f, 1.0f);
-    secondB = std::clamp(second, 0.0f, 1.0f);
-    fs = sampleRate > 1.0 ? sampleRate : 48000.0;
+    const float amountNow = std::clamp(amount, 0.0f, 1.0f);
+    const float secondNow = std::clamp(second, 0.0f, 1.0f);
+    const double rate = sampleRate > 1.0 ? sampleRate : 48000.0;
+    // The owner passes the same values block after block: then every figure below would come out as it stands
+    // (the low-pass is back on its normal coefficient whenever no drop bends it, and `gliding` already says
+    // whether the shaped values are on their targets), unless a snap is due.
+    if (!snap && amountNow == amountA && secondNow == secondB && rate == fs)
+        return;
+    amountA = amountNow;
+    secondB = secondNow;
+    fs = rate;
 
     if (amountA < 1e-5f)
     {
@@ -112,7 +112,7 @@ void Wear::update(float amount, float second, double sampleRate) noexcept
 
     c20 = static_cast<float>(1.0 - std::exp(-1.0 / (0.02 * fs)));
     c350 = static_cast<float>(1.0 - std::exp(-1.0 / (0.35 * fs)));
-    for (std::size_t i = 0; i < increment.size(); ++i)
+    for (std::size_t i = 0; i < kRatesHz.size(); ++i)
         increment[i] = static_cast<float>(kRatesHz[i] / fs);
 
     target[kWowDepth] = 6.5f * wowG;
@@ -250,12 +250,9 @@ void Wear::processSample(float& left, float& right) noexcept
         y[ch] = x;
     }
 
-    for (std::size_t i = 0; i < phase.size(); ++i)
-    {
-        phase[i] += increment[i];
-        if (phase[i] >= 1.0f)
-            phase[i] -= 1.0f;
-    }
+    const dsp::Floats8 advanced = dsp::loadFloats8(phase.data()) + dsp::loadFloats8(increment.data());
+    const dsp::Floats8 phases = advanced >= 1.0f ? advanced - 1.0f : advanced;
+    dsp::storeFloats8(phase.data(), phases);
 
     ring[0][writeIndex] = y[0];
     ring[1][writeIndex] = y[1];
@@ -263,11 +260,19 @@ void Wear::processSample(float& left, float& right) noexcept
     if (wowG > 1e-5f)
     {
         const float msToSamples = static_cast<float>(fs * 0.001);
-        // The twelve sines of both channels in one loop, which vectorises: per channel the six phases, each
-        // with that channel's offset.
-        std::array<float, 12> sines;
-        for (std::size_t k = 0; k < sines.size(); ++k)
-            sines[k] = parabolaSine(phase[k % 6] + kOffsets[k / 6][k % 3]);
+        // The twelve sines of both channels as two vectors: per channel the six phases, each with that
+        // channel's offset (the left's are 0), the left's six and the right's first two in one, the right's last
+        // four in the other.
+        using Lanes8 = std::int32_t __attribute__((vector_size(32)));
+        const dsp::Floats8 firstOffsets{kOffsets[0][0], kOffsets[0][1], kOffsets[0][2], kOffsets[0][0],
+                                        kOffsets[0][1], kOffsets[0][2], kOffsets[1][0], kOffsets[1][1]};
+        const dsp::Floats8 secondOffsets{kOffsets[1][2], kOffsets[1][0], kOffsets[1][1], kOffsets[1][2], 0.0f, 0.0f,
+                                         0.0f, 0.0f};
+        const dsp::Floats8 first = __builtin_shuffle(phases, Lanes8{0, 1, 2, 3, 4, 5, 0, 1}) + firstOffsets;
+        const dsp::Floats8 second = __builtin_shuffle(phases, Lanes8{2, 3, 4, 5, 6, 7, 6, 7}) + secondOffsets;
+        std::array<float, 16> sines;
+        dsp::storeFloats8(sines.data(), dsp::parabolaSine(first));
+        dsp::storeFloats8(sines.data() + 8, dsp::parabolaSine(second));
         for (int ch = 0; ch < 2; ++ch)
         {
             const float* s = sines.data() + 6 * ch;

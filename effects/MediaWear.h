@@ -94,7 +94,8 @@ private:
 
     std::array<tolvane::dsp::PowerOfTwoLine<kRing>, 2> ring;
     int writeIndex = 0;
-    std::array<float, 6> phase{}, increment{};
+    // The six wow and flutter phases and their steps, in eight lanes (the last two stay at 0) to advance as one vector.
+    std::array<float, 8> phase{}, increment{};
 
     int countdown = 1, dropPos = 0, dropLen = 0, dropCounter = 0;
     float dropDepth = 0.0f;

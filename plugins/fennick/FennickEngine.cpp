@@ -3,6 +3,7 @@
 #include "dsp/Engine.h"
 #include "dsp/Hermite.h"
 #include "dsp/OnePole.h"
+#include "dsp/ParabolaSine.h"
 #include "dsp/Random.h"
 
 #include <algorithm>
@@ -32,11 +33,6 @@ float bipolar(std::uint32_t key) noexcept
     return tolvane::dsp::uniformHash(key) * 2.0f - 1.0f;
 }
 
-float wrapPhase(float p) noexcept
-{
-    return p >= 1.0f ? p - 1.0f : p;
-}
-
 /** 2^x for the exponents of the voices' pitch, by its series to the fifth power. A voice's offset is at most
     16 cents of detune and 26 of scoop, so |x| stays under 0.035, where the series lies within a float's
     rounding of the exact value; being a polynomial, it runs on all the voices in one vector step. */
@@ -46,16 +42,6 @@ inline float exp2Small(float x) noexcept
     return 1.0f + t * (1.0f + t * (0.5f + t * (1.0f / 6.0f + t * (1.0f / 24.0f + t * (1.0f / 120.0f)))));
 }
 
-/** sin(2 pi u) for a phase u in cycles, by a parabola and its correction. */
-inline float polySine(float u) noexcept
-{
-    float t = u - std::floor(u);
-    if (t >= 0.5f)
-        t -= 1.0f;
-    const float x = kTwoPi * t;
-    const float y = 1.2732395f * x - 0.40528473f * x * std::abs(x);
-    return y + 0.225f * (y * std::abs(y) - y);
-}
 // Eight lanes at a time (the pedals are built for AVX2): the six voices' per-sample work as one vector step.
 using V8 = __m256;
 
@@ -101,7 +87,8 @@ inline V8 below(V8 a, V8 b) noexcept
     return _mm256_cmp_ps(a, b, _CMP_LT_OQ);
 }
 
-/** `polySine` on eight phases. */
+/** The parabola sine on eight phases, as the voices' window and crossfade gains have always had it: the compiler
+    fuses the parabola's other product here, so its lanes differ from the DSP layer's parabola sine by a rounding. */
 inline V8 polySine8(V8 u) noexcept
 {
     V8 t = sub(u, _mm256_floor_ps(u));
@@ -125,7 +112,7 @@ inline V8 exp2Small8(V8 x) noexcept
 
 float FennickEngine::sine(float u) noexcept
 {
-    return polySine(u);
+    return tolvane::dsp::parabolaSine(u);
 }
 
 float FennickEngine::divisionBeats(int index, bool triplet) noexcept
@@ -190,8 +177,7 @@ void FennickEngine::reset() noexcept
         voices.fade[v] = 1.0f;
         voices.swell[v] = 1.0f;
     }
-    slowPhase = {};
-    fastPhase = {};
+    wobblePhase = {};
     driftPhase = 0.0f;
     driftDraws = 0;
     sideLow = wideLow = 0.0f;
@@ -277,29 +263,60 @@ void FennickEngine::readMany(const double* delays, float* out, int count) const 
     const double lengthD = static_cast<double>(length);
     const Doubles longest = Doubles{} + static_cast<double>(length - 8);
     const Doubles writeAt = Doubles{} + static_cast<double>(write);
-    int i = 0;
-    for (; i + 4 <= count; i += 4)
+    // Where four reads land: the sample index at or before each and the fraction past it, as `read` has them.
+    const auto locate = [&](const double* from, Ints& k, Floats& f)
     {
         Doubles delay;
-        std::memcpy(&delay, delays + i, sizeof delay);
+        std::memcpy(&delay, from, sizeof delay);
         const Doubles d = delay < 1.0 ? Doubles{} + 1.0 : (longest < delay ? longest : delay);
         Doubles p = writeAt - d;
         p = p < 0.0 ? p + lengthD : p;
-        const Ints k = __builtin_convertvector(p, Ints);
-        const Floats f = __builtin_convertvector(p - __builtin_convertvector(k, Doubles), Floats);
-        const Ints inside = (k >= 1) & (k + 2 < length);
-        if (_mm_movemask_ps(reinterpret_cast<__m128>(inside)) != 0xF)
+        k = __builtin_convertvector(p, Ints);
+        f = __builtin_convertvector(p - __builtin_convertvector(k, Doubles), Floats);
+        // Whether all four reads' neighbours lie inside the ring, clear of its ends.
+        return _mm_movemask_ps(reinterpret_cast<__m128>((k >= 1) & (k + 2 < length))) == 0xF;
+    };
+    const auto four = [&](int at)
+    {
+        Ints k;
+        Floats f;
+        if (!locate(delays + at, k, f))
         {
             for (int j = 0; j < 4; ++j)
-                out[i + j] = read(delays[i + j]);
-            continue;
+                out[at + j] = read(delays[at + j]);
+            return;
         }
         const auto gather = [samples, &k](int offset)
         { return reinterpret_cast<Floats>(_mm_i32gather_ps(samples + offset, reinterpret_cast<__m128i>(k), 4)); };
         const Floats xm1 = gather(-1), x0 = gather(0), x1 = gather(1), x2 = gather(2);
         const Floats r = tolvane::dsp::hermiteCurve(xm1, x0, x1, x2, f);
-        std::memcpy(out + i, &r, sizeof r);
+        std::memcpy(out + at, &r, sizeof r);
+    };
+    int i = 0;
+    // Eight reads at once where they all lie clear of the ring's ends: their neighbours taken by eight-lane
+    // gathers and their curves as one vector, lane by lane the steps of the four-lane form.
+    for (; i + 8 <= count; i += 8)
+    {
+        Ints kLow, kHigh;
+        Floats fLow, fHigh;
+        const bool lowInside = locate(delays + i, kLow, fLow);
+        const bool highInside = locate(delays + i + 4, kHigh, fHigh);
+        if (!lowInside || !highInside)
+        {
+            four(i);
+            four(i + 4);
+            continue;
+        }
+        const __m256i k = _mm256_set_m128i(reinterpret_cast<__m128i>(kHigh), reinterpret_cast<__m128i>(kLow));
+        const auto gather = [samples, &k](int offset)
+        { return tolvane::dsp::Floats8(_mm256_i32gather_ps(samples + offset, k, 4)); };
+        const tolvane::dsp::Floats8 f =
+            tolvane::dsp::Floats8(_mm256_set_m128(reinterpret_cast<__m128>(fHigh), reinterpret_cast<__m128>(fLow)));
+        const tolvane::dsp::Floats8 r = tolvane::dsp::hermiteCurve(gather(-1), gather(0), gather(1), gather(2), f);
+        tolvane::dsp::storeFloats8(out + i, r);
     }
+    for (; i + 4 <= count; i += 4)
+        four(i);
     for (; i < count; ++i)
         out[i] = read(delays[i]);
 }
@@ -331,8 +348,9 @@ void FennickEngine::process(const float* inL, const float* inR, float* outL, flo
         }
     }
 
-    const std::array<float, 3> slowRate{0.42f / fs * 1.0f, 0.42f / fs * 1.017f, 0.42f / fs * 0.989f};
-    const std::array<float, 3> fastRate{5.3f / fs * 1.0f, 5.3f / fs * 0.983f, 5.3f / fs * 1.011f};
+    // The three slow wobbles' steps, then the three fast ones', in the lanes of `wobblePhase`.
+    const Lanes wobbleRate{0.42f / fs * 1.0f, 0.42f / fs * 1.017f, 0.42f / fs * 0.989f,
+                           5.3f / fs * 1.0f,  5.3f / fs * 0.983f,  5.3f / fs * 1.011f, 0.0f, 0.0f};
     const float driftRate = 2.7f / fs;
     const float slowDepth = 7.5f * o, fastDepth = 0.65f * o, driftDepth = 2.2f * o;
     const float widthDepth = 4.5f * wd;
@@ -350,6 +368,13 @@ void FennickEngine::process(const float* inL, const float* inR, float* outL, flo
     // Per lane for the block: the tilt's two weights and their normaliser, the pans with the voice gains (the
     // padding lanes weigh nothing) and the side each voice's width wobble goes to.
     Lanes tiltHigh{}, tiltLow{}, tiltNorm{}, panL{}, panR{}, widthSide{};
+    // All bits set in the six voices' lanes, none in the padding.
+    Lanes voiceLanes{};
+    {
+        const std::uint32_t all = 0xFFFFFFFFu;
+        for (std::size_t v = 0; v < static_cast<std::size_t>(kVoices); ++v)
+            std::memcpy(&voiceLanes[v], &all, sizeof all);
+    }
     for (std::size_t v = 0; v < kVoiceTilt.size(); ++v)
     {
         const float t = kVoiceTilt[v] * tilt;
@@ -389,10 +414,13 @@ void FennickEngine::process(const float* inL, const float* inR, float* outL, flo
             ++sinceDraw;
         above = now;
 
-        for (std::size_t k = 0; k < 3; ++k)
+        // The six wobble phases and their sines as one vector each.
+        Lanes wobbleSine{};
         {
-            slowPhase[k] = wrapPhase(slowPhase[k] + slowRate[k]);
-            fastPhase[k] = wrapPhase(fastPhase[k] + fastRate[k]);
+            const V8 advanced = add(load(wobblePhase), load(wobbleRate));
+            const V8 phase = pick(atLeast(advanced, splat(1.0f)), sub(advanced, splat(1.0f)), advanced);
+            store(wobblePhase, phase);
+            store(wobbleSine, V8(tolvane::dsp::parabolaSine(tolvane::dsp::Floats8(phase))));
         }
 
         driftPhase += driftRate;
@@ -407,8 +435,8 @@ void FennickEngine::process(const float* inL, const float* inR, float* outL, flo
 
         std::array<float, 3> wobble{};
         for (std::size_t k = 0; k < 3; ++k)
-            wobble[k] = fastDepth * polySine(fastPhase[k]) + slowDepth * polySine(slowPhase[k]);
-        const float widthMod = widthDepth * polySine(slowPhase[0]);
+            wobble[k] = std::fma(slowDepth, wobbleSine[k], fastDepth * wobbleSine[3 + k]); // as it was always fused
+        const float widthMod = widthDepth * wobbleSine[0];
         const Lanes wobbleOf{wobble[0], wobble[1], wobble[2], wobble[0], wobble[1], wobble[2], 0.0f, 0.0f};
 
         // Every voice's pitch, shifter windows and modulation, all lanes at once.
@@ -438,17 +466,20 @@ void FennickEngine::process(const float* inL, const float* inR, float* outL, flo
         }
 
         // Each voice crossfades from where it stands to a newly taken delay, with equal-power gains.
-        for (std::size_t v = 0; v < static_cast<std::size_t>(kVoices); ++v)
         {
-            if (x.fade[v] < 1.0f)
-            {
-                x.fade[v] += 0.00046296295f;
-                if (x.fade[v] >= 1.0f)
-                {
-                    x.fade[v] = 1.0f;
-                    x.current[v] = x.next[v];
-                }
-            }
+            // The voices' fades step on side by side; a voice that arrives lands on 1 and takes its new delay.
+            const V8 fade = load(x.fade);
+            const V8 moving = _mm256_and_ps(below(fade, splat(1.0f)), load(voiceLanes));
+            const V8 stepped = add(fade, splat(0.00046296295f));
+            const V8 arrived = _mm256_and_ps(moving, atLeast(stepped, splat(1.0f)));
+            store(x.fade, pick(moving, pick(arrived, splat(1.0f), stepped), fade));
+            store(x.current, pick(arrived, load(x.next), load(x.current)));
+        }
+        // A draw marks every voice at once: most samples none is marked.
+        std::uint64_t marked = 0;
+        std::memcpy(&marked, x.update.data(), sizeof x.update);
+        for (std::size_t v = 0; marked != 0 && v < static_cast<std::size_t>(kVoices); ++v)
+        {
             if (x.update[v])
             {
                 x.update[v] = false;
@@ -474,21 +505,42 @@ void FennickEngine::process(const float* inL, const float* inR, float* outL, flo
         // product fused into the sum, as the voice-by-voice form compiled them, so the sound is unchanged.
         std::array<double, 4 * kVoices> delays;
         std::array<float, 4 * kVoices> reads;
-        int count = 0;
-        const auto delaysOf = [&](float ms, std::size_t v)
+        // Every lane's two pairs of delays side by side: the pair it plays (the new delay while it crossfades) and
+        // the pair it fades from. A tap's place in the window times the window is exact in double, so its sum with
+        // the base rounds once, fused or not.
+        std::array<double, kLanes> playShift, playOther, fromShift, fromOther;
         {
-            const double base = static_cast<double>((ms + mod[v] + wmod[v]) * 0.001f * fs);
-            delays[static_cast<std::size_t>(count++)] = static_cast<double>(x.shift[v]) * kShiftWindow + base;
-            delays[static_cast<std::size_t>(count++)] = static_cast<double>(q[v]) * kShiftWindow + base;
-        };
+            const V8 settled = atLeast(load(x.fade), splat(1.0f));
+            const V8 cur = load(x.current);
+            const V8 played = pick(settled, cur, load(x.next));
+            const V8 m8 = load(mod), w8 = load(wmod);
+            const V8 playBase = mul(mul(add(add(played, m8), w8), splat(0.001f)), splat(fs));
+            const V8 fromBase = mul(mul(add(add(cur, m8), w8), splat(0.001f)), splat(fs));
+            const __m256d window = _mm256_set1_pd(static_cast<double>(kShiftWindow));
+            const V8 shift = load(x.shift), other = load(q);
+            for (int half = 0; half < 2; ++half)
+            {
+                const auto wide = [half](V8 v)
+                { return _mm256_cvtps_pd(half == 0 ? _mm256_castps256_ps128(v) : _mm256_extractf128_ps(v, 1)); };
+                const __m256d s = _mm256_mul_pd(wide(shift), window), o = _mm256_mul_pd(wide(other), window);
+                const __m256d pb = wide(playBase), fb = wide(fromBase);
+                _mm256_storeu_pd(playShift.data() + 4 * half, _mm256_add_pd(s, pb));
+                _mm256_storeu_pd(playOther.data() + 4 * half, _mm256_add_pd(o, pb));
+                _mm256_storeu_pd(fromShift.data() + 4 * half, _mm256_add_pd(s, fb));
+                _mm256_storeu_pd(fromOther.data() + 4 * half, _mm256_add_pd(o, fb));
+            }
+        }
+        int count = 0;
         for (std::size_t v = 0; v < static_cast<std::size_t>(kVoices); ++v)
         {
-            if (x.fade[v] >= 1.0f)
-                delaysOf(x.current[v], v);
-            else
+            delays[static_cast<std::size_t>(count)] = playShift[v];
+            delays[static_cast<std::size_t>(count + 1)] = playOther[v];
+            count += 2;
+            if (x.fade[v] < 1.0f)
             {
-                delaysOf(x.next[v], v);
-                delaysOf(x.current[v], v);
+                delays[static_cast<std::size_t>(count)] = fromShift[v];
+                delays[static_cast<std::size_t>(count + 1)] = fromOther[v];
+                count += 2;
             }
         }
         readMany(delays.data(), reads.data(), count);

@@ -145,7 +145,7 @@ private:
     float mixCoef = 0.0f, detuneCoef = 0.0f, attackCoef = 0.0f, releaseCoef = 0.0f;
     float outputGain = 0.40824828f;
 
-    std::array<float, 3> slowPhase{}, fastPhase{};
+    Lanes wobblePhase{}; ///< the three slow wobbles' phases, the three fast ones', two silent lanes
     float driftPhase = 0.0f;
     std::uint32_t driftDraws = 0;
     float sideLow = 0.0f, wideLow = 0.0f;

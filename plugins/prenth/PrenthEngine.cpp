@@ -1,6 +1,7 @@
 #include "plugins/prenth/PrenthEngine.h"
 
 #include "dsp/OnePole.h"
+#include "dsp/ParabolaSine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,8 +56,8 @@ PrenthEngine::PrenthEngine()
 {
     for (std::size_t k = 0; k < 4; ++k)
     {
-        quadratureA[k].a = kQuadratureA[k];
-        quadratureB[k].a = kQuadratureB[k];
+        quadrature[k].a[0] = kQuadratureA[k];
+        quadrature[k].a[1] = kQuadratureB[k];
     }
 }
 
@@ -90,9 +91,8 @@ void PrenthEngine::clearState() noexcept
         p.s = 0.0f;
     for (auto& p : dcBlock)
         p.s = 0.0f;
-    for (auto* chain : {&quadratureA, &quadratureB})
-        for (auto& section : *chain)
-            section.x1 = section.x2 = section.y1 = section.y2 = 0.0f;
+    for (auto& section : quadrature)
+        section.x1 = section.x2 = section.y1 = section.y2 = {};
     quadratureDelay = 0.0f;
     wearModel.reset();
     wearModel.update(0.0f, 0.0f, fs);
@@ -153,22 +153,21 @@ void PrenthEngine::setParams(const Params& p) noexcept
     secondTarget = current.secmode == 0 ? centsTarget - 1200.0f : (current.secmode == 1 ? -centsTarget : centsTarget + 1200.0f);
 }
 
-float PrenthEngine::grain(std::array<float, 2>& phases, float ratio) noexcept
+// Inlined into the sample loop: a call of its own per voice cost more than its work.
+[[gnu::always_inline]] inline void PrenthEngine::advanceHeads(std::array<float, 2>& phases, float ratio, double* delays, float* weights) noexcept
 {
     // Each head's delay changes by (1 - ratio) samples a sample, which plays the ring back at `ratio`; the two
     // heads are half a window apart, so their Hann weights always add up to one.
     const float inc = (1.0f - ratio) / grainLength;
     const float most = static_cast<float>(inputRing.size() - 6);
-    float sum = 0.0f;
-    for (float& phi : phases)
+    for (std::size_t k = 0; k < phases.size(); ++k)
     {
+        float& phi = phases[k];
         phi += inc;
         phi -= std::floor(phi);
-        const float d = std::min(grainLength * phi + 4.0f, most);
-        const float weight = 0.5f - 0.5f * std::cos(kTwoPi * phi);
-        sum += weight * inputRing.readCubic(d);
+        delays[k] = std::min(grainLength * phi + 4.0f, most);
+        weights[k] = 0.5f - 0.5f * std::cos(kTwoPi * phi);
     }
-    return sum;
 }
 
 void PrenthEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
@@ -199,24 +198,36 @@ void PrenthEngine::process(const float* inL, const float* inR, float* outL, floa
             if (lfoPhase[k] >= 1.0f)
                 lfoPhase[k] -= 1.0f;
         }
-        driftNow = driftDepth * 0.625f * (Wear::fastSine(lfoPhase[0]) + 0.6f * Wear::fastSine(lfoPhase[1]));
+        // The wear's parabola sine, taken inline from the DSP layer rather than called.
+        driftNow = driftDepth * 0.625f *
+                   (tolvane::dsp::parabolaSine(lfoPhase[0]) + 0.6f * tolvane::dsp::parabolaSine(lfoPhase[1]));
 
         tolvane::dsp::glide(centsNow, centsTarget, glideCoef);
         tolvane::dsp::glide(secondNow, secondTarget, glideCoef);
         const float rA = std::exp2((centsNow + driftNow) * kCentsToOctaves);
         const float rB = std::exp2((secondNow - driftNow) * kCentsToOctaves);
 
-        const float wA = warmthLp[1].lowPass(warmthLp[0].lowPass(grain(grainA, rA)));
-        const float wB = warmthLp[3].lowPass(warmthLp[2].lowPass(grain(grainB, rB)));
+        // Both voices' heads read the ring as it stands after this sample's push: the four reads go as one row.
+        std::array<double, 4> delays;
+        std::array<float, 4> weights, heads;
+        advanceHeads(grainA, rA, delays.data(), weights.data());
+        advanceHeads(grainB, rB, delays.data() + 2, weights.data() + 2);
+        inputRing.readCubic(delays.data(), heads.data(), 4);
+        float grainSumA = 0.0f, grainSumB = 0.0f;
+        grainSumA += weights[0] * heads[0];
+        grainSumA += weights[1] * heads[1];
+        grainSumB += weights[2] * heads[2];
+        grainSumB += weights[3] * heads[3];
+        const float wA = warmthLp[1].lowPass(warmthLp[0].lowPass(grainSumA));
+        const float wB = warmthLp[3].lowPass(warmthLp[2].lowPass(grainSumB));
         voiceRing.push(wA);
 
         const float G = (0.9f + 0.5f * magicBlend) * wA + 0.8f * current.second * wB;
 
-        float a = G, b = G;
-        for (auto& section : quadratureA)
-            a = section.process(a);
-        for (auto& section : quadratureB)
-            b = section.process(b);
+        AllPassPair::Lanes chains = AllPassPair::Lanes{} + G;
+        for (auto& section : quadrature)
+            chains = section.process(chains);
+        const float a = chains[0], b = chains[1];
         float wetL = quadratureDelay;
         float wetR = b;
         quadratureDelay = a;

@@ -7,6 +7,8 @@
 
 #include <array>
 
+#include <immintrin.h>
+
 namespace prenth
 {
 
@@ -72,18 +74,23 @@ public:
     const tolvane::effects::Wear& wear() const noexcept { return wearModel; }
 
 private:
-    /** One second-order all-pass section of the quadrature network: y = a (x + y2) - x2. */
-    struct AllPass
+    /** One second-order all-pass section of the quadrature network, y = a (x + y2) - x2, for both chains side by
+        side: lane 0 is the first chain's section, lane 1 the second's (the other two lanes stay at 0). The lanes
+        are kept as plain floats, so the engine keeps the alignment of its floats. */
+    struct AllPassPair
     {
-        float a = 0.0f, x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
-        float process(float x) noexcept
+        using Lanes = float __attribute__((vector_size(16)));
+        std::array<float, 4> a{}, x1{}, x2{}, y1{}, y2{};
+        Lanes process(Lanes x) noexcept
         {
-            const float y = a * (x + y2) - x2;
+            // The product fused with the subtraction, as each chain's section always took it.
+            const __m128 y = _mm_fmsub_ps(_mm_loadu_ps(a.data()), __m128(x) + _mm_loadu_ps(y2.data()),
+                                          _mm_loadu_ps(x2.data()));
             x2 = x1;
-            x1 = x;
+            _mm_storeu_ps(x1.data(), __m128(x));
             y2 = y1;
-            y1 = y;
-            return y;
+            _mm_storeu_ps(y1.data(), y);
+            return Lanes(y);
         }
     };
     /** A one-pole section s = x + (s - x) a. */
@@ -98,7 +105,9 @@ private:
         float highPass(float x) noexcept { return x - lowPass(x); }
     };
 
-    float grain(std::array<float, 2>& phases, float ratio) noexcept;
+    /** Moves a voice's two grain heads on for a playback `ratio` and gives each head's delay into the ring and its
+        window weight; the voice's sample is the weighted sum of the two reads. */
+    void advanceHeads(std::array<float, 2>& phases, float ratio, double* delays, float* weights) noexcept;
     void clearState() noexcept;
 
     float sampleRate = 48000.0f;
@@ -117,7 +126,7 @@ private:
     float envelope = 0.0f, envAttack = 0.01f, envRelease = 0.001f;
     float magicTarget = 0.0f, magicBlend = 0.0f;
     std::array<Pole, 2> dcBlock{};
-    std::array<AllPass, 4> quadratureA{}, quadratureB{};
+    std::array<AllPassPair, 4> quadrature{};
     float quadratureDelay = 0.0f;
     tolvane::effects::Wear wearModel;
     float mixSmoothed = 0.0f, mixCoef = 0.001f;
