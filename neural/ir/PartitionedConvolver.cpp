@@ -69,54 +69,33 @@ inline float directOutput (const float* taps, const float* x, int n) noexcept
     return horizontalSum (a, b);
 }
 
-/** Four consecutive outputs at once, sharing the tap loads. Each output sees exactly the arithmetic of
-    directOutput(), so grouping never changes a result. */
-inline void directOutputs4 (const float* taps, const float* x, int n, float* out) noexcept
+/** K consecutive outputs at once (four or six), sharing the tap loads among them: twelve sums and the two tap vectors
+    still fit the sixteen vector registers. Each output sees exactly the arithmetic of directOutput(), so grouping
+    never changes a result. */
+template <int K>
+inline void directOutputs (const float* taps, const float* x, int n, float* out) noexcept
 {
-    Vec8 a0 {}, b0 {}, a1 {}, b1 {}, a2 {}, b2 {}, a3 {}, b3 {};
+    static_assert (K == 4 || K == 6, "the sums are gathered four at a time");
+    Vec8 a[K] {}, b[K] {};
     for (int i = 0; i < n; i += kDotLanes)
     {
         const Vec8 t0 = load8 (taps + i);
         const Vec8 t1 = load8 (taps + i + 8);
-        a0 += t0 * load8 (x + i);
-        b0 += t1 * load8 (x + i + 8);
-        a1 += t0 * load8 (x + i + 1);
-        b1 += t1 * load8 (x + i + 9);
-        a2 += t0 * load8 (x + i + 2);
-        b2 += t1 * load8 (x + i + 10);
-        a3 += t0 * load8 (x + i + 3);
-        b3 += t1 * load8 (x + i + 11);
+#pragma GCC unroll 6
+        for (int k = 0; k < K; ++k)
+        {
+            a[k] += t0 * load8 (x + i + k);
+            b[k] += t1 * load8 (x + i + 8 + k);
+        }
     }
-    horizontalSums4 (a0 + b0, a1 + b1, a2 + b2, a3 + b3, out);
-}
-
-/** Six consecutive outputs at once, sharing the tap loads among more of them (twelve sums and the two tap vectors
-    still fit the sixteen vector registers). Each output sees exactly the arithmetic of directOutput(). */
-inline void directOutputs6 (const float* taps, const float* x, int n, float* out) noexcept
-{
-    Vec8 a0 {}, b0 {}, a1 {}, b1 {}, a2 {}, b2 {}, a3 {}, b3 {}, a4 {}, b4 {}, a5 {}, b5 {};
-    for (int i = 0; i < n; i += kDotLanes)
+    horizontalSums4 (a[0] + b[0], a[1] + b[1], a[2] + b[2], a[3] + b[3], out);
+    if constexpr (K == 6)
     {
-        const Vec8 t0 = load8 (taps + i);
-        const Vec8 t1 = load8 (taps + i + 8);
-        a0 += t0 * load8 (x + i);
-        b0 += t1 * load8 (x + i + 8);
-        a1 += t0 * load8 (x + i + 1);
-        b1 += t1 * load8 (x + i + 9);
-        a2 += t0 * load8 (x + i + 2);
-        b2 += t1 * load8 (x + i + 10);
-        a3 += t0 * load8 (x + i + 3);
-        b3 += t1 * load8 (x + i + 11);
-        a4 += t0 * load8 (x + i + 4);
-        b4 += t1 * load8 (x + i + 12);
-        a5 += t0 * load8 (x + i + 5);
-        b5 += t1 * load8 (x + i + 13);
+        float last[4];
+        horizontalSums4 (a[4] + b[4], a[5] + b[5], a[4] + b[4], a[5] + b[5], last);
+        out[4] = last[0];
+        out[5] = last[1];
     }
-    horizontalSums4 (a0 + b0, a1 + b1, a2 + b2, a3 + b3, out);
-    float last[4];
-    horizontalSums4 (a4 + b4, a5 + b5, a4 + b4, a5 + b5, last);
-    out[4] = last[0];
-    out[5] = last[1];
 }
 
 /** acc += x * h over `bins` complex bins (a multiple of 8) stored split: a block of real parts, then a block of
@@ -319,9 +298,9 @@ void PartitionedConvolver::process (const float* in, float* out, int numSamples)
         const float* const windows = fresh - (headLength - 1);
         int i = 0;
         for (; i + 6 <= chunk; i += 6)
-            directOutputs6 (headRev, windows + i, headLength, out + i);
+            directOutputs<6> (headRev, windows + i, headLength, out + i);
         for (; i + 4 <= chunk; i += 4)
-            directOutputs4 (headRev, windows + i, headLength, out + i);
+            directOutputs<4> (headRev, windows + i, headLength, out + i);
         for (; i < chunk; ++i)
             out[i] = directOutput (headRev, windows + i, headLength);
         if (tailParts > 0)
