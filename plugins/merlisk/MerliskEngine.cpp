@@ -208,24 +208,23 @@ void PolyBank::designBands(float widthFactor) noexcept
     reachSpread = std::numeric_limits<float>::quiet_NaN();
     for (int i = 0; i < kBands; ++i)
     {
-        const double b = std::min(0.45 * bankRate, static_cast<double>(widthFactor) * spacing(i));
-        bandwidthHz[static_cast<std::size_t>(i)] = static_cast<float>(b);
+        const auto k = static_cast<std::size_t>(i);
+        const double b = std::min(0.45 * bankRate, static_cast<double>(widthFactor) * bandSpacing[k]);
+        bandwidthHz[k] = static_cast<float>(b);
         const double theta = kPi * b / bankRate;
         const double alpha = std::sin(theta) / std::numbers::sqrt2;
         const double c = (1.0 - std::cos(theta)) / (2.0 * (1.0 + alpha));
-        const double w = 2.0 * kPi * centre(i) / bankRate;
         const double a1 = -2.0 * std::cos(theta) / (1.0 + alpha);
         const double a2 = (1.0 - alpha) / (1.0 + alpha);
-        const auto k = static_cast<std::size_t>(i);
         bands.b0[k] = static_cast<float>(c);
-        bands.b1r[k] = static_cast<float>(2.0 * c * std::cos(w));
-        bands.b1i[k] = static_cast<float>(2.0 * c * std::sin(w));
-        bands.b2r[k] = static_cast<float>(c * std::cos(2.0 * w));
-        bands.b2i[k] = static_cast<float>(c * std::sin(2.0 * w));
-        bands.a1r[k] = static_cast<float>(a1 * std::cos(w));
-        bands.a1i[k] = static_cast<float>(a1 * std::sin(w));
-        bands.a2r[k] = static_cast<float>(a2 * std::cos(2.0 * w));
-        bands.a2i[k] = static_cast<float>(a2 * std::sin(2.0 * w));
+        bands.b1r[k] = static_cast<float>(2.0 * c * cosW[k]);
+        bands.b1i[k] = static_cast<float>(2.0 * c * sinW[k]);
+        bands.b2r[k] = static_cast<float>(c * cos2W[k]);
+        bands.b2i[k] = static_cast<float>(c * sin2W[k]);
+        bands.a1r[k] = static_cast<float>(a1 * cosW[k]);
+        bands.a1i[k] = static_cast<float>(a1 * sinW[k]);
+        bands.a2r[k] = static_cast<float>(a2 * cos2W[k]);
+        bands.a2i[k] = static_cast<float>(a2 * sin2W[k]);
     }
 }
 
@@ -252,7 +251,16 @@ void PolyBank::prepare(double rate) noexcept
     }
 
     for (int i = 0; i < kBands; ++i)
-        centreHz[static_cast<std::size_t>(i)] = static_cast<float>(centre(i));
+    {
+        const auto k = static_cast<std::size_t>(i);
+        centreHz[k] = static_cast<float>(centre(i));
+        bandSpacing[k] = spacing(i);
+        const double w = 2.0 * kPi * centre(i) / bankRate;
+        cosW[k] = std::cos(w);
+        sinW[k] = std::sin(w);
+        cos2W[k] = std::cos(2.0 * w);
+        sin2W[k] = std::sin(2.0 * w);
+    }
     envCoef = timeCoef(0.008, bankRate);
     weightCoef = timeCoef(0.006, bankRate);
     designBands(1.0f + 7.0f * std::pow(width, 1.5f));

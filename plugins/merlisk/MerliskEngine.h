@@ -130,6 +130,10 @@ private:
         std::array<float, 4> b0{}, b1{}, b2{}, a1{}, a2{};
     };
     std::array<OutputRows, 3> outputRows{};
+    /** What a band's design takes from its centre alone at this bank rate, made by `prepare` so that a redesign
+        (the character moving) works out only what its width changes: each band's spacing to its neighbours, and
+        the cosine and sine of its centre's angle per step and of twice that angle. */
+    std::array<double, kBands> bandSpacing{}, cosW{}, sinW{}, cos2W{}, sin2W{};
     // One step's four contributions of every band, summed in band order afterwards.
     std::array<float, kBands> part0{}, part1{}, part2{}, part3{};
 
