@@ -206,6 +206,7 @@ void PolyBank::findReach() noexcept
 void PolyBank::designBands(float widthFactor) noexcept
 {
     reachSpread = std::numeric_limits<float>::quiet_NaN();
+    designedFactor = widthFactor;
     for (int i = 0; i < kBands; ++i)
     {
         const auto k = static_cast<std::size_t>(i);
@@ -226,6 +227,16 @@ void PolyBank::designBands(float widthFactor) noexcept
         bands.a2r[k] = static_cast<float>(a2 * cos2W[k]);
         bands.a2i[k] = static_cast<float>(a2 * sin2W[k]);
     }
+}
+
+void PolyBank::copyDesign(const PolyBank& from) noexcept
+{
+    reachSpread = std::numeric_limits<float>::quiet_NaN();
+    designedFactor = from.designedFactor;
+    bandwidthHz = from.bandwidthHz;
+    for (auto row : {&Bands::b0, &Bands::b1r, &Bands::b1i, &Bands::b2r, &Bands::b2i, &Bands::a1r, &Bands::a1i,
+                     &Bands::a2r, &Bands::a2i})
+        bands.*row = from.bands.*row;
 }
 
 void PolyBank::prepare(double rate) noexcept
@@ -834,7 +845,7 @@ V finishLanes(const Io& io, V v, V m, V amp, V square, V drive, V norm, V gateOp
 }
 } // namespace
 
-void OctaveVoices::takeSettings(const VoiceSettings& s) noexcept
+void OctaveVoices::takeSettings(const VoiceSettings& s, const PolyBank* designed) noexcept
 {
     const float cs = s.character;
     // 1. The reference bank keeps width 0; the character bank follows the control in steps of 0.01.
@@ -851,7 +862,11 @@ void OctaveVoices::takeSettings(const VoiceSettings& s) noexcept
             charBank = refBank; // what it would hold had it run all along
         charBankIsTwin = false;
         charBank.width = c;
-        charBank.designBands(1.0f + 7.0f * std::pow(c, 1.5f));
+        const float factor = 1.0f + 7.0f * std::pow(c, 1.5f);
+        if (designed != nullptr && designed->designedFactor == factor && designed->bankRate == charBank.bankRate)
+            charBank.copyDesign(*designed);
+        else
+            charBank.designBands(factor);
     }
     if (cs != shape.character) // the shapers' drives and norms follow the character alone
     {
@@ -1435,8 +1450,9 @@ void MerliskEngine::process(const float* in, float* outL, float* outR, int n, bo
     if (n > 0)
     {
         // The record and the character hold through the block.
+        // Both sets' character banks follow one character at one rate: the second takes the first's new design.
         mainVoices.takeSettings(params.settings);
-        secondVoices.takeSettings(params.settings);
+        secondVoices.takeSettings(params.settings, &mainVoices.charBank);
         // A glide whose next step leaves its value as it is leaves it so for the whole block (its target and share
         // hold): when all of the levels' glides rest, the block's samples skip them.
         levelsGlide = !(rests(bypassMix, params.bypassTarget, 0.002f) && rests(dryGainS, params.dryGain, levelCoef)
