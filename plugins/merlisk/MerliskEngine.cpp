@@ -206,27 +206,37 @@ void PolyBank::findReach() noexcept
 void PolyBank::designBands(float widthFactor) noexcept
 {
     reachSpread = std::numeric_limits<float>::quiet_NaN();
+    designedFactor = widthFactor;
     for (int i = 0; i < kBands; ++i)
     {
-        const double b = std::min(0.45 * bankRate, static_cast<double>(widthFactor) * spacing(i));
-        bandwidthHz[static_cast<std::size_t>(i)] = static_cast<float>(b);
+        const auto k = static_cast<std::size_t>(i);
+        const double b = std::min(0.45 * bankRate, static_cast<double>(widthFactor) * bandSpacing[k]);
+        bandwidthHz[k] = static_cast<float>(b);
         const double theta = kPi * b / bankRate;
         const double alpha = std::sin(theta) / std::numbers::sqrt2;
         const double c = (1.0 - std::cos(theta)) / (2.0 * (1.0 + alpha));
-        const double w = 2.0 * kPi * centre(i) / bankRate;
         const double a1 = -2.0 * std::cos(theta) / (1.0 + alpha);
         const double a2 = (1.0 - alpha) / (1.0 + alpha);
-        const auto k = static_cast<std::size_t>(i);
         bands.b0[k] = static_cast<float>(c);
-        bands.b1r[k] = static_cast<float>(2.0 * c * std::cos(w));
-        bands.b1i[k] = static_cast<float>(2.0 * c * std::sin(w));
-        bands.b2r[k] = static_cast<float>(c * std::cos(2.0 * w));
-        bands.b2i[k] = static_cast<float>(c * std::sin(2.0 * w));
-        bands.a1r[k] = static_cast<float>(a1 * std::cos(w));
-        bands.a1i[k] = static_cast<float>(a1 * std::sin(w));
-        bands.a2r[k] = static_cast<float>(a2 * std::cos(2.0 * w));
-        bands.a2i[k] = static_cast<float>(a2 * std::sin(2.0 * w));
+        bands.b1r[k] = static_cast<float>(2.0 * c * cosW[k]);
+        bands.b1i[k] = static_cast<float>(2.0 * c * sinW[k]);
+        bands.b2r[k] = static_cast<float>(c * cos2W[k]);
+        bands.b2i[k] = static_cast<float>(c * sin2W[k]);
+        bands.a1r[k] = static_cast<float>(a1 * cosW[k]);
+        bands.a1i[k] = static_cast<float>(a1 * sinW[k]);
+        bands.a2r[k] = static_cast<float>(a2 * cos2W[k]);
+        bands.a2i[k] = static_cast<float>(a2 * sin2W[k]);
     }
+}
+
+void PolyBank::copyDesign(const PolyBank& from) noexcept
+{
+    reachSpread = std::numeric_limits<float>::quiet_NaN();
+    designedFactor = from.designedFactor;
+    bandwidthHz = from.bandwidthHz;
+    for (auto row : {&Bands::b0, &Bands::b1r, &Bands::b1i, &Bands::b2r, &Bands::b2i, &Bands::a1r, &Bands::a1i,
+                     &Bands::a2r, &Bands::a2i})
+        bands.*row = from.bands.*row;
 }
 
 void PolyBank::prepare(double rate) noexcept
@@ -252,7 +262,16 @@ void PolyBank::prepare(double rate) noexcept
     }
 
     for (int i = 0; i < kBands; ++i)
-        centreHz[static_cast<std::size_t>(i)] = static_cast<float>(centre(i));
+    {
+        const auto k = static_cast<std::size_t>(i);
+        centreHz[k] = static_cast<float>(centre(i));
+        bandSpacing[k] = spacing(i);
+        const double w = 2.0 * kPi * centre(i) / bankRate;
+        cosW[k] = std::cos(w);
+        sinW[k] = std::sin(w);
+        cos2W[k] = std::cos(2.0 * w);
+        sin2W[k] = std::sin(2.0 * w);
+    }
     envCoef = timeCoef(0.008, bankRate);
     weightCoef = timeCoef(0.006, bankRate);
     designBands(1.0f + 7.0f * std::pow(width, 1.5f));
@@ -826,7 +845,7 @@ V finishLanes(const Io& io, V v, V m, V amp, V square, V drive, V norm, V gateOp
 }
 } // namespace
 
-void OctaveVoices::takeSettings(const VoiceSettings& s) noexcept
+void OctaveVoices::takeSettings(const VoiceSettings& s, const PolyBank* designed) noexcept
 {
     const float cs = s.character;
     // 1. The reference bank keeps width 0; the character bank follows the control in steps of 0.01.
@@ -843,7 +862,11 @@ void OctaveVoices::takeSettings(const VoiceSettings& s) noexcept
             charBank = refBank; // what it would hold had it run all along
         charBankIsTwin = false;
         charBank.width = c;
-        charBank.designBands(1.0f + 7.0f * std::pow(c, 1.5f));
+        const float factor = 1.0f + 7.0f * std::pow(c, 1.5f);
+        if (designed != nullptr && designed->designedFactor == factor && designed->bankRate == charBank.bankRate)
+            charBank.copyDesign(*designed);
+        else
+            charBank.designBands(factor);
     }
     if (cs != shape.character) // the shapers' drives and norms follow the character alone
     {
@@ -1427,8 +1450,9 @@ void MerliskEngine::process(const float* in, float* outL, float* outR, int n, bo
     if (n > 0)
     {
         // The record and the character hold through the block.
+        // Both sets' character banks follow one character at one rate: the second takes the first's new design.
         mainVoices.takeSettings(params.settings);
-        secondVoices.takeSettings(params.settings);
+        secondVoices.takeSettings(params.settings, &mainVoices.charBank);
         // A glide whose next step leaves its value as it is leaves it so for the whole block (its target and share
         // hold): when all of the levels' glides rest, the block's samples skip them.
         levelsGlide = !(rests(bypassMix, params.bypassTarget, 0.002f) && rests(dryGainS, params.dryGain, levelCoef)

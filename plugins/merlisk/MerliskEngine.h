@@ -102,6 +102,11 @@ public:
     /** Redesigns the 80 bands with `widthFactor` times their spacing, keeping their states (any thread that
         owns the bank, between samples). */
     void designBands(float widthFactor) noexcept;
+    /** The band design of `from` (its rows, widths and factor), as `designBands` of its factor would make it here
+        when both banks run at one rate, keeping this bank's states. */
+    void copyDesign(const PolyBank& from) noexcept;
+    /** The width factor of the bands' last design. */
+    float designedFactor = std::numeric_limits<float>::quiet_NaN();
     /** One sample in, four out at the full rate. */
     Voices process(float in, const VoiceSettings& settings) noexcept;
     /** The input low-pass alone: one sample in, the bank's input (silence below 1e-30 as exact zeros) out.
@@ -130,6 +135,10 @@ private:
         std::array<float, 4> b0{}, b1{}, b2{}, a1{}, a2{};
     };
     std::array<OutputRows, 3> outputRows{};
+    /** What a band's design takes from its centre alone at this bank rate, made by `prepare` so that a redesign
+        (the character moving) works out only what its width changes: each band's spacing to its neighbours, and
+        the cosine and sine of its centre's angle per step and of twice that angle. */
+    std::array<double, kBands> bandSpacing{}, cosW{}, sinW{}, cos2W{}, sin2W{};
     // One step's four contributions of every band, summed in band order afterwards.
     std::array<float, kBands> part0{}, part1{}, part2{}, part3{};
 
@@ -227,8 +236,10 @@ public:
     void prepare(double rate) noexcept;
     /** What the settings and the character control decide for as long as they hold: the banks' widths and root
         following, the shapers' constants, and the values that rest under them. `process` takes them on every
-        call; a caller whose settings hold through a block may take them once, before its first sample. */
-    void takeSettings(const VoiceSettings& settings) noexcept;
+        call; a caller whose settings hold through a block may take them once, before its first sample. A
+        redesign of the character bank copies `designed` (when given) if that bank at this rate already holds the
+        design for the new width. */
+    void takeSettings(const VoiceSettings& settings, const PolyBank* designed = nullptr) noexcept;
     Voices process(float in, const VoiceSettings& settings) noexcept;
     /** `process` of two sets on one sample each (`xa` into `a`, `xb` into `b`) with the same settings, which each
         set has already taken (`takeSettings`) with its character as it is now: the same values as two calls, the

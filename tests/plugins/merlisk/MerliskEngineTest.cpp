@@ -309,6 +309,45 @@ TEST(MerliskVoices, RestingCharacterBankSoundsAsIfItHadRunAllAlong)
     EXPECT_GT(shared->picks, 3);
 }
 
+TEST(MerliskVoices, CharacterBankTakingAnotherBanksDesignSoundsAsItsOwn)
+{
+    // The character moves every 64 samples. One set designs its character bank itself, the other takes the
+    // design of a third set's bank, which holds the same character on two blocks of three and another on the
+    // third (where the taker must design for itself): plucked notes under Poly, every sample the same.
+    FlushDenormals flush;
+    auto own = std::make_unique<OctaveVoices>();
+    auto taker = std::make_unique<OctaveVoices>();
+    auto lead = std::make_unique<OctaveVoices>();
+    for (OctaveVoices* v : {own.get(), taker.get(), lead.get()})
+        v->prepare(kRate);
+    const auto note = sine(196.0, 0.5f, 12000);
+    int copied = 0;
+    for (int block = 0; block < 600; ++block)
+    {
+        VoiceSettings s;
+        s.character = static_cast<float>(block % 37) / 36.0f;
+        VoiceSettings other = s;
+        if (block % 3 == 2)
+            other.character = 1.0f - s.character;
+        lead->character = other.character;
+        lead->takeSettings(other);
+        own->character = taker->character = s.character;
+        taker->takeSettings(s, &lead->charBank);
+        copied += block % 3 != 2 && taker->charBank.designedFactor == lead->charBank.designedFactor ? 1 : 0;
+        for (int j = 0; j < 64; ++j)
+        {
+            const int i = 64 * block + j;
+            const auto at = static_cast<std::size_t>(i % 12000);
+            const float x = note[at] * std::exp(-static_cast<float>(at) / 4000.0f);
+            const Voices a = own->process(x, s);
+            const Voices b = taker->process(x, s);
+            for (std::size_t k = 0; k < 4; ++k)
+                ASSERT_EQ(a[k], b[k]) << i << " lane " << k;
+        }
+    }
+    EXPECT_GT(copied, 300);
+}
+
 TEST(MerliskVoices, MonoLowPassesTheDownVoicesAtMultiplesOfTheRoot)
 {
     auto voices = std::make_unique<OctaveVoices>();
