@@ -14,6 +14,7 @@
 #include "dsp/ParabolaSine.h" // the parabola sine with its correction step, for a float or eight lanes
 #include "dsp/Phasor.h"    // oscillator phase in 0..1, its sine and a polynomial sine
 #include "dsp/PowerOfTwoLine.h" // power-of-two delay lines (fixed or prepared length), the interpolation of their reads
+#include "dsp/Quadrature.h" // the 90-degree network: two chains of four all-pass sections, side by side in lanes
 #include "dsp/Random.h"    // the random family: xorshift and linear congruential steps, the uniform hash
 #include "dsp/Recovery.h"  // the level no playing reaches, and the checks that send a stage back to rest
 #include "dsp/Remembered.h" // the last value of a pure function of one float, for calls whose argument rests

@@ -483,9 +483,7 @@ void OmbrekEngine::reset() noexcept
     wetPow = repeatLevel = 0.0f;
     fastEnv = slowEnv = duckEnv = 0.0f;
     duckSmoothed = 1.0f;
-    for (auto* chain : {&chainA, &chainB})
-        for (Quadrature& q : *chain)
-            q.x1 = q.x2 = q.y1 = q.y2 = 0.0f;
+    quadrature.clear();
     chainADelay = 0.0f;
     emphDry = emphWet = accDry = accWet = accIn = 0.0f;
     powerCount = 0;
@@ -1056,17 +1054,8 @@ void OmbrekEngine::outputSpan(int count, SpanControls& c, float* outL, float* ou
         c.eroded[i] = vo + (spread - vo) * c.wash[i];
     }
 
-    // The 90-degree network's two chains run side by side, chain A in lane 0 and chain B in lane 1, their
-    // states in registers through the span. A section's input is the output of the section before it, so its
-    // input history is that section's output history: only the first section keeps inputs of its own.
-    std::array<Floats4, 4> coefficient, out1, out2;
-    for (std::size_t k = 0; k < 4; ++k)
-    {
-        coefficient[k] = Floats4{chainA[k].a, chainB[k].a, 0.0f, 0.0f};
-        out1[k] = Floats4{chainA[k].y1, chainB[k].y1, 0.0f, 0.0f};
-        out2[k] = Floats4{chainA[k].y2, chainB[k].y2, 0.0f, 0.0f};
-    }
-    Floats4 in1{chainA[0].x1, chainB[0].x1, 0.0f, 0.0f}, in2{chainA[0].x2, chainB[0].x2, 0.0f, 0.0f};
+    // The 90-degree network in a local through the span, its states in registers.
+    tolvane::dsp::QuadratureNetwork network = quadrature;
 
     // The duck, the 90-degree network and the mix law, in a pass of their own for the same reason.
     for (int i = 0; i < count; ++i)
@@ -1077,21 +1066,10 @@ void OmbrekEngine::outputSpan(int count, SpanControls& c, float* outL, float* ou
         follow(duckSmoothed, 1.0f + duckDepth * duckEnv / (duckEnv + 0.06f), c30ms);
         w = clamp4(w * duckSmoothed);
 
-        // Each section as `Quadrature::tick` steps it, lane by lane.
-        Floats4 v = Floats4{w, w, 0.0f, 0.0f};
-        Floats4 twoBefore = in2;
-        in2 = in1;
-        in1 = v;
-        for (std::size_t k = 0; k < 4; ++k)
-        {
-            const Floats4 y = coefficient[k] * (v + out2[k]) - twoBefore;
-            twoBefore = out2[k];
-            out2[k] = out1[k];
-            out1[k] = y;
-            v = y;
-        }
-        const float a = v[0];
-        const float b = v[1];
+        using Lanes = tolvane::dsp::QuadratureNetwork::Lanes;
+        const Lanes chains = network.tick(Lanes{w, w, 0.0f, 0.0f});
+        const float a = chains[0];
+        const float b = chains[1];
         const float wetL = chainADelay;
         chainADelay = a;
         const float wetR = b;
@@ -1132,12 +1110,7 @@ void OmbrekEngine::outputSpan(int count, SpanControls& c, float* outL, float* ou
         outL[i] = wetL * wg + dryL * dryGain;
         outR[i] = wetR * wg + dryR * dryGain;
     }
-    for (std::size_t k = 0; k < 4; ++k)
-    {
-        const Floats4 x1 = k == 0 ? in1 : out1[k - 1], x2 = k == 0 ? in2 : out2[k - 1];
-        chainA[k].x1 = x1[0], chainA[k].x2 = x2[0], chainA[k].y1 = out1[k][0], chainA[k].y2 = out2[k][0];
-        chainB[k].x1 = x1[1], chainB[k].x2 = x2[1], chainB[k].y1 = out1[k][1], chainB[k].y2 = out2[k][1];
-    }
+    quadrature = network;
 }
 
 } // namespace ombrek

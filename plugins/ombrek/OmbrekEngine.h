@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Engine.h"
+#include "dsp/Quadrature.h"
 
 #include <array>
 #include <cstdint>
@@ -156,17 +157,6 @@ private:
         int index = 0;
         float split1 = 0.0f, split2 = 0.0f;
     };
-    struct Quadrature
-    {
-        float a;
-        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
-        float tick(float x) noexcept
-        {
-            const float y = a * (x + y2) - x2;
-            x2 = x1, x1 = x, y2 = y1, y1 = y;
-            return y;
-        }
-    };
 
     void startBlock() noexcept;
     /** The line `beats` beats behind the write index `writeIndex`, crossfaded while a delay change runs. */
@@ -243,8 +233,8 @@ private:
 
     float fastEnv = 0.0f, slowEnv = 0.0f, duckEnv = 0.0f, duckSmoothed = 1.0f;
     float wetPow = 0.0f, repeatLevel = 0.0f;
-    std::array<Quadrature, 4> chainA{{{0.6923878f}, {0.9360654f}, {0.9882295f}, {0.9987488f}}};
-    std::array<Quadrature, 4> chainB{{{0.4021921f}, {0.8561711f}, {0.9722909f}, {0.9952885f}}};
+    tolvane::dsp::QuadratureNetwork quadrature{{0.6923878f, 0.9360654f, 0.9882295f, 0.9987488f},
+                                               {0.4021921f, 0.8561711f, 0.9722909f, 0.9952885f}};
     float chainADelay = 0.0f;
 
     float mixSmoothed = 0.25f, washSmoothed = 0.7f, gainsMix = -1.0f, wetGain = 0.0f, dryGain = 1.0f;

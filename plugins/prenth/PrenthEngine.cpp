@@ -52,13 +52,8 @@ float PrenthEngine::targetCents(float pitch, int range) noexcept
     return r == 0 ? rangeCents(r) * s : rangeCents(r) * s * std::fabs(s);
 }
 
-PrenthEngine::PrenthEngine()
+PrenthEngine::PrenthEngine() : quadrature(kQuadratureA, kQuadratureB)
 {
-    for (std::size_t k = 0; k < 4; ++k)
-    {
-        quadrature[k].a[0] = kQuadratureA[k];
-        quadrature[k].a[1] = kQuadratureB[k];
-    }
 }
 
 void PrenthEngine::prepare(double rateIn, int maxBlock)
@@ -91,8 +86,7 @@ void PrenthEngine::clearState() noexcept
         p.s = 0.0f;
     for (auto& p : dcBlock)
         p.s = 0.0f;
-    for (auto& section : quadrature)
-        section.x1 = section.x2 = section.y1 = section.y2 = {};
+    quadrature.clear();
     quadratureDelay = 0.0f;
     wearModel.reset();
     wearModel.update(0.0f, 0.0f, fs);
@@ -224,9 +218,8 @@ void PrenthEngine::process(const float* inL, const float* inR, float* outL, floa
 
         const float G = (0.9f + 0.5f * magicBlend) * wA + 0.8f * current.second * wB;
 
-        AllPassPair::Lanes chains = AllPassPair::Lanes{} + G;
-        for (auto& section : quadrature)
-            chains = section.process(chains);
+        using Lanes = tolvane::dsp::QuadratureNetwork::Lanes;
+        const Lanes chains = quadrature.tick(Lanes{G, G, 0.0f, 0.0f});
         const float a = chains[0], b = chains[1];
         float wetL = quadratureDelay;
         float wetR = b;

@@ -2,12 +2,11 @@
 
 #include "dsp/DelayLine.h"
 #include "dsp/Engine.h"
+#include "dsp/Quadrature.h"
 #include "dsp/Recovery.h"
 #include "effects/MediaWear.h"
 
 #include <array>
-
-#include <immintrin.h>
 
 namespace prenth
 {
@@ -74,25 +73,6 @@ public:
     const tolvane::effects::Wear& wear() const noexcept { return wearModel; }
 
 private:
-    /** One second-order all-pass section of the quadrature network, y = a (x + y2) - x2, for both chains side by
-        side: lane 0 is the first chain's section, lane 1 the second's (the other two lanes stay at 0). The lanes
-        are kept as plain floats, so the engine keeps the alignment of its floats. */
-    struct AllPassPair
-    {
-        using Lanes = float __attribute__((vector_size(16)));
-        std::array<float, 4> a{}, x1{}, x2{}, y1{}, y2{};
-        Lanes process(Lanes x) noexcept
-        {
-            // The product fused with the subtraction, as each chain's section always took it.
-            const __m128 y = _mm_fmsub_ps(_mm_loadu_ps(a.data()), __m128(x) + _mm_loadu_ps(y2.data()),
-                                          _mm_loadu_ps(x2.data()));
-            x2 = x1;
-            _mm_storeu_ps(x1.data(), __m128(x));
-            y2 = y1;
-            _mm_storeu_ps(y1.data(), y);
-            return Lanes(y);
-        }
-    };
     /** A one-pole section s = x + (s - x) a. */
     struct Pole
     {
@@ -126,7 +106,7 @@ private:
     float envelope = 0.0f, envAttack = 0.01f, envRelease = 0.001f;
     float magicTarget = 0.0f, magicBlend = 0.0f;
     std::array<Pole, 2> dcBlock{};
-    std::array<AllPassPair, 4> quadrature{};
+    tolvane::dsp::QuadratureNetwork quadrature;
     float quadratureDelay = 0.0f;
     tolvane::effects::Wear wearModel;
     float mixSmoothed = 0.0f, mixCoef = 0.001f;
