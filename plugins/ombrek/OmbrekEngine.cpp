@@ -263,7 +263,7 @@ void OmbrekEngine::FailEngine::drawGate(std::uint32_t seed, float t) noexcept
     }
 }
 
-float OmbrekEngine::FailEngine::shape(float x, std::uint32_t seed) noexcept
+inline float OmbrekEngine::FailEngine::shape(float x, std::uint32_t seed) noexcept
 {
     const float t = static_cast<float>(progress) / static_cast<float>(duration);
     const float g = halfSine(std::min(t, 1.0f));

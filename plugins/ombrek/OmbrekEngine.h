@@ -50,7 +50,7 @@ public:
 
         void clear() noexcept { accumulator = held = 0.0f, calls = 0; }
         /** Holds each value for `hold` samples (fractional), quantises to `bits` with dither of level `dither`. */
-        float process(float x, float hold, float bits, float dither) noexcept;
+        inline float process(float x, float hold, float bits, float dither) noexcept;
     };
 
     /** The dry path's fault generator: random events of eight kinds, each shaped by a half-sine, separated by
