@@ -397,11 +397,12 @@ using Pair = FloatLanes<2>;
 using PairStep = FloatLanes<1>; // lanes 0 and 1: both chains' values of one oversampled sample
 
 /** `p` as it is: a product the compiler must not merge into the sum it feeds, since the recurrences round the
-    product and the sum apart. Costs no instruction. */
+    product and the sum apart. Costs no instruction where a register holds the whole vector (a 32-byte `Pair`
+    needs AVX); elsewhere the value passes through memory. */
 template <typename V>
 [[gnu::always_inline]] inline V roundedApart(V p) noexcept
 {
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__AVX__)
     asm("" : "+x"(p));
 #else
     asm("" : "+m"(p));

@@ -192,7 +192,9 @@ private:
         float x[2][kStretch];
         float w[2][kStretch];                  // the front end's output, before the upsampler
         alignas(32) float up[2][4 * kStretch]; // chain c's four oversampled samples of sample i at [c][4i .. 4i + 3]
-        alignas(32) float core[kStretch][8];   // the cores' parts between them: paired, chain c's k at [i][2k + c]
+        // The cores' parts between them: with both chains paired, chain c's k-th oversampled value at [i][2k + c];
+        // with one chain, its four at [i][0 .. 3].
+        alignas(32) float core[kStretch][8];
         float bias[2][kStretch];
         float env[2][kStretch];
         float y[2][kStretch];
