@@ -108,9 +108,9 @@ public:
     /** The nonlinear core at four times the device rate, one oversampled sample. */
     float osChain(State& s, float x, float bias, float stageGain) const noexcept;
 
-    /** The same core on the four oversampled samples of one device sample, oldest first, into `out`: the stages
-        run side by side on the four (`ampSample` uses this; the same output as four `osChain` calls within float
-        precision). */
+    /** The same core on the four oversampled samples of one device sample, oldest first, into `out`: a stretch
+        of one sample through the chain's own stretch core, so it rounds as that does (`ampSample` uses this; the
+        same output as four `osChain` calls within float precision). */
     void osChain4(State& s, const std::array<float, 4>& x, float bias, float stageGain, float* out) const noexcept;
 
     // ---- parameter record and rate
