@@ -98,24 +98,9 @@ inline void directOutputs (const float* taps, const float* x, int n, float* out)
     }
 }
 
-/** acc += x * h over `bins` complex bins (a multiple of 8) stored split: a block of real parts, then a block of
-    imaginary parts, each `bins` long. */
-inline void multiplyAccumulate (float* acc, const float* x, const float* h, int bins) noexcept
-{
-    for (int b = 0; b < bins; b += 8)
-    {
-        const Vec8 xr = load8 (x + b), xi = load8 (x + bins + b);
-        const Vec8 hr = load8 (h + b), hi = load8 (h + bins + b);
-        Vec8 re = load8 (acc + b), im = load8 (acc + bins + b);
-        re += xr * hr - xi * hi;
-        im += xr * hi + xi * hr;
-        std::memcpy (acc + b, &re, sizeof (re));
-        std::memcpy (acc + bins + b, &im, sizeof (im));
-    }
-}
-/** multiplyAccumulate() of N pairs of spectra, x[j] with h[j] in order, into one accumulator: each bin's sums stay
-    in registers across the pairs instead of going through memory after each, with the additions in the same
-    order as N calls. */
+/** acc += x[j] * h[j] for N pairs of spectra in order, over `bins` complex bins (a multiple of 8) stored split: a
+    block of real parts, then a block of imaginary parts, each `bins` long. Each bin's sums stay in registers
+    across the pairs, with the additions in the same order as N single-pair calls. */
 template <int N>
 inline void multiplyAccumulateGroup (float* acc, const float* const* x, const float* const* h, int bins) noexcept
 {
@@ -375,7 +360,9 @@ void PartitionedConvolver::stepBoundary() noexcept
 
     // The next block's output: the older partitions gathered during this block, plus partition 1 with the
     // newest spectrum. Overlap-save keeps the second half of the inverse transform.
-    multiplyAccumulate (pending.get(), newestSpectrum, tailSpectra.get(), paddedBins);
+    const float* const newestOne[] { newestSpectrum };
+    const float* const firstPartition[] { tailSpectra.get() };
+    multiplyAccumulateGroup<1> (pending.get(), newestOne, firstPartition, paddedBins);
     interleaveSpectrum (pending.get(), spectrum.get(), blockLength + 1, paddedBins);
     fft->inverse (spectrum.get(), timeScratch.get());
     std::memcpy (tailOutput.get(), timeScratch.get() + b, b * sizeof (float));

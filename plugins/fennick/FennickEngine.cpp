@@ -87,15 +87,11 @@ inline V8 below(V8 a, V8 b) noexcept
     return _mm256_cmp_ps(a, b, _CMP_LT_OQ);
 }
 
-/** The parabola sine on eight phases, as the voices' window and crossfade gains have always had it: the compiler
-    fuses the parabola's other product here, so its lanes differ from the DSP layer's parabola sine by a rounding. */
+/** The voices' window and crossfade gains: the parabola sine with its bend product fused, as they have always had
+    it (a rounding apart from the DSP layer's plain parabola sine). */
 inline V8 polySine8(V8 u) noexcept
 {
-    V8 t = sub(u, _mm256_floor_ps(u));
-    t = pick(atLeast(t, splat(0.5f)), sub(t, splat(1.0f)), t);
-    const V8 x = mul(splat(kTwoPi), t);
-    const V8 y = sub(mul(splat(1.2732395f), x), mul(mul(splat(0.40528473f), x), absOf(x)));
-    return add(y, mul(splat(0.225f), sub(mul(y, absOf(y)), y)));
+    return V8(tolvane::dsp::parabolaSineFusedBend(tolvane::dsp::Floats8(u)));
 }
 
 /** `exp2Small` on eight exponents. */

@@ -167,41 +167,6 @@ bool anyLane(IntLanes<C> mask) noexcept
     return any != 0;
 }
 
-/** The chains' states, one per chain. */
-template <int C>
-using Chains = std::array<SodrinEngine::State*, C>;
-
-/** Each chain's member `value` in that chain's four lanes. Built from one broadcast per chain: filled lane by
-    lane, the compiler inserts the value four times over. */
-template <int C>
-FloatLanes<C> chainLanes(const Chains<C>& s, float SodrinEngine::State::*value) noexcept
-{
-#if defined(__AVX__)
-    if constexpr (C == 2)
-        return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_set1_ps(s[0]->*value)), _mm_set1_ps(s[1]->*value), 1);
-#endif
-    FloatLanes<C> k;
-    for (int c = 0; c < C; ++c)
-        for (int i = 0; i < 4; ++i)
-            k[4 * c + i] = s[static_cast<std::size_t>(c)]->*value;
-    return k;
-}
-
-/** Each lane's previous input: the chain's stored one (the member `memory`), then the group's first three; the
-    group's last input becomes the stored one. */
-template <int C>
-FloatLanes<C> previousOf(FloatLanes<C> u, const Chains<C>& s, float SodrinEngine::State::*memory) noexcept
-{
-    const FloatLanes<C> stored = chainLanes<C>(s, memory);
-    for (int c = 0; c < C; ++c)
-        s[static_cast<std::size_t>(c)]->*memory = u[4 * c + 3];
-    // One shuffle: lane 4c from the stored value, lanes 4c + 1 .. 4c + 3 from the group's lanes before them.
-    if constexpr (C == 1)
-        return __builtin_shufflevector(u, stored, 4, 0, 1, 2);
-    else
-        return __builtin_shufflevector(u, stored, 8, 0, 1, 2, 12, 4, 5, 6);
-}
-
 /** `softStage` on every lane, each lane's previous input in `prev`. */
 template <int C>
 [[gnu::always_inline]] inline FloatLanes<C> softOf(FloatLanes<C> u, FloatLanes<C> prev, float k) noexcept
@@ -214,14 +179,6 @@ template <int C>
     const FloatLanes<C> m = 0.5f * (u + prev);
     const FloatLanes<C> mk = m / k;
     return close ? m / sqrtLanes<C>(1.0f + mk * mk) : quotient;
-}
-
-/** `softStage` on every lane. */
-template <int C>
-[[gnu::always_inline]] inline FloatLanes<C>
-softLanes(FloatLanes<C> u, const Chains<C>& s, float SodrinEngine::State::*memory, float k) noexcept
-{
-    return softOf<C>(u, previousOf<C>(u, s, memory), k);
 }
 
 /** The hard clip's antiderivative quotient (F(u) - F(p)) / (u - p) in double precision on four lanes; lanes not
@@ -277,119 +234,6 @@ template <int C>
     return y;
 }
 
-/** `clipStage` on every lane. */
-template <int C>
-[[gnu::always_inline]] inline FloatLanes<C>
-clipLanes(FloatLanes<C> u, const Chains<C>& s, float SodrinEngine::State::*memory, float level) noexcept
-{
-    return clipOf<C>(u, previousOf<C>(u, s, memory), level);
-}
-
-/** A one-pole low-pass (state and coefficient members of each chain's state) over each chain's four lanes. */
-template <int C>
-[[gnu::always_inline]] inline FloatLanes<C> onePoleLanes(FloatLanes<C> in,
-                                                         const Chains<C>& s,
-                                                         float SodrinEngine::State::*state,
-                                                         float SodrinEngine::State::*coefficient) noexcept
-{
-    // Through plain arrays: the recurrence then reads and writes memory instead of moving single lanes. Written
-    // v = v (1 - c) + c x: the products with the inputs are off the chain of dependent steps, which is then one
-    // multiply-add per sample instead of a subtraction and a multiply-add.
-    const FloatLanes<C> share = in * chainLanes<C>(s, coefficient);
-    alignas(32) float x[4 * C], y[4 * C];
-    std::memcpy(x, &share, sizeof x);
-    float v[C], keep[C];
-    for (int c = 0; c < C; ++c)
-    {
-        v[c] = s[static_cast<std::size_t>(c)]->*state;
-        keep[c] = 1.0f - s[static_cast<std::size_t>(c)]->*coefficient;
-    }
-    for (int i = 0; i < 4; ++i)
-        for (int c = 0; c < C; ++c)
-        {
-            v[c] = v[c] * keep[c] + x[4 * c + i];
-            y[4 * c + i] = v[c];
-        }
-    for (int c = 0; c < C; ++c)
-        s[static_cast<std::size_t>(c)]->*state = v[c];
-    FloatLanes<C> out;
-    std::memcpy(&out, y, sizeof y);
-    return out;
-}
-
-/** The core's first stage on every lane: the Miller low-pass, the soft stage and the first clip (x, bias and stage
-    gain per lane). */
-template <int C>
-[[gnu::always_inline]] inline FloatLanes<C> coreStartLanes(
-    const SodrinEngine& e, const Chains<C>& s, FloatLanes<C> x, FloatLanes<C> bias, FloatLanes<C> stageGain) noexcept
-{
-    using State = SodrinEngine::State;
-    const FloatLanes<C> m = onePoleLanes<C>(x, s, &State::millerLp, &State::millerCoeff);
-    const FloatLanes<C> v = (stageGain - 2.0f) * m + bias;
-    const FloatLanes<C> a = softLanes<C>(v, s, &State::prevSoft1, 1.8f);
-    const FloatLanes<C> t = 2.0f * m + a;
-    return clipLanes<C>(t, s, &State::prevClip1, e.clipLevel);
-}
-
-/** From the first clip to the second stage's sum w: the coupling high-pass, the interstage low-pass and the second
-    soft stage. */
-template <int C>
-[[gnu::always_inline]] inline FloatLanes<C> coreCouplingLanes(const Chains<C>& s, FloatLanes<C> h1) noexcept
-{
-    using State = SodrinEngine::State;
-    const FloatLanes<C> hp = h1 - onePoleLanes<C>(h1, s, &State::couplingLp, &State::couplingCoeff);
-    const FloatLanes<C> inter = onePoleLanes<C>(10.0f * hp, s, &State::interLp, &State::interLpCoeff);
-    const FloatLanes<C> a2 = softLanes<C>(inter, s, &State::prevSoft2, 1.3f);
-    return hp + a2;
-}
-
-/** The nonlinear core of `osChain` on every lane, up to the second stage's sum w. */
-template <int C>
-[[gnu::always_inline]] inline FloatLanes<C> coreFirstLanes(
-    const SodrinEngine& e, const Chains<C>& s, FloatLanes<C> x, FloatLanes<C> bias, FloatLanes<C> stageGain) noexcept
-{
-    return coreCouplingLanes<C>(s, coreStartLanes<C>(e, s, x, bias, stageGain));
-}
-
-/** The core from the second stage's sum w to the third clip. Its states are none of `coreFirstLanes`' nor
-    `coreLastLanes`', so the parts of successive samples may run interleaved. */
-template <int C>
-[[gnu::always_inline]] inline FloatLanes<C>
-coreMiddleLanes(const SodrinEngine& e, const Chains<C>& s, FloatLanes<C> w) noexcept
-{
-    using State = SodrinEngine::State;
-    const float level = e.clipLevel;
-    const FloatLanes<C> h2 = clipLanes<C>(-w, s, &State::prevClip2, level);
-    const FloatLanes<C> z =
-        e.trimDirectGain * h2 + e.trimLowGain * onePoleLanes<C>(h2, s, &State::trimLp, &State::trimCoeff);
-    return clipLanes<C>(-z, s, &State::prevClip3, level);
-}
-
-/** The core after the third clip: the presence low-pass and the last soft stage. */
-template <int C>
-[[gnu::always_inline]] inline FloatLanes<C> coreLastLanes(const Chains<C>& s, FloatLanes<C> h3) noexcept
-{
-    using State = SodrinEngine::State;
-    const FloatLanes<C> presence = onePoleLanes<C>(h3, s, &State::presenceLp, &State::presenceCoeff);
-    return softLanes<C>(presence, s, &State::prevSoft3, 1.75f);
-}
-
-/** The rest of the core from the second stage's sum w. */
-template <int C>
-[[gnu::always_inline]] inline FloatLanes<C>
-coreSecondLanes(const SodrinEngine& e, const Chains<C>& s, FloatLanes<C> w) noexcept
-{
-    return coreLastLanes<C>(s, coreMiddleLanes<C>(e, s, w));
-}
-
-/** The whole nonlinear core of `osChain` on every lane. */
-template <int C>
-FloatLanes<C> coreLanes(
-    const SodrinEngine& e, const Chains<C>& s, FloatLanes<C> x, FloatLanes<C> bias, FloatLanes<C> stageGain) noexcept
-{
-    return coreSecondLanes<C>(e, s, coreFirstLanes<C>(e, s, x, bias, stageGain));
-}
-
 // Both chains' cores in one vector with their lanes interleaved: lane 2k + c holds chain c's oversampled sample k.
 // The nonlinear stages act lane by lane as above; the one-poles then step both chains' recurrences together, one
 // oversampled sample at a time, and every running value stays in a register over a whole pass of a stretch.
@@ -397,11 +241,12 @@ using Pair = FloatLanes<2>;
 using PairStep = FloatLanes<1>; // lanes 0 and 1: both chains' values of one oversampled sample
 
 /** `p` as it is: a product the compiler must not merge into the sum it feeds, since the recurrences round the
-    product and the sum apart. Costs no instruction. */
+    product and the sum apart. Costs no instruction where a register holds the whole vector (a 32-byte `Pair`
+    needs AVX); elsewhere the value passes through memory. */
 template <typename V>
 [[gnu::always_inline]] inline V roundedApart(V p) noexcept
 {
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__AVX__)
     asm("" : "+x"(p));
 #else
     asm("" : "+m"(p));
@@ -440,7 +285,7 @@ struct PairMemory
 #endif
 }
 
-/** `onePoleLanes` of both chains (state and coefficient members of their states) on interleaved lanes, in the
+/** A one-pole low-pass of both chains (state and coefficient members of their states) on interleaved lanes, in the
     arithmetic of the core's recurrences: v = v (1 - c) + c x, with (1 - c) v and its sum rounded apart, or in one
     rounding (`Fused`) for the one-pole that has always taken it so: the Miller low-pass in the paired cores, the
     presence low-pass in a chain's own (`PairLanes`, `MonoLanes`). */
@@ -1016,10 +861,13 @@ float SodrinEngine::osChain(State& s, float x, float bias, float stageGain) cons
 void SodrinEngine::osChain4(
     State& s, const std::array<float, 4>& x, float bias, float stageGain, float* out) const noexcept
 {
-    const FloatLanes<1> y = coreLanes<1>(*this, {&s}, FloatLanes<1>{x[0], x[1], x[2], x[3]}, FloatLanes<1>{} + bias,
-                                         FloatLanes<1>{} + stageGain);
-    for (int k = 0; k < 4; ++k)
-        out[k] = y[k];
+    // A stretch of one sample through the chain's own stretch core, so a sample taken on its own rounds as it
+    // would have in a stretch.
+    alignas(32) float up[4]{x[0], x[1], x[2], x[3]};
+    alignas(32) float core[1][8];
+    const MonoLanes lanes{s, up, &bias, core, PairStep{} + stageGain};
+    coreParts(lanes, clipLevel, trimDirectGain, trimLowGain, 1);
+    std::memcpy(out, up, sizeof up);
 }
 
 namespace

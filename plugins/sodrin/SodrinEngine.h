@@ -108,9 +108,9 @@ public:
     /** The nonlinear core at four times the device rate, one oversampled sample. */
     float osChain(State& s, float x, float bias, float stageGain) const noexcept;
 
-    /** The same core on the four oversampled samples of one device sample, oldest first, into `out`: the stages
-        run side by side on the four (`ampSample` uses this; the same output as four `osChain` calls within float
-        precision). */
+    /** The same core on the four oversampled samples of one device sample, oldest first, into `out`: a stretch
+        of one sample through the chain's own stretch core, so it rounds as that does (`ampSample` uses this; the
+        same output as four `osChain` calls within float precision). */
     void osChain4(State& s, const std::array<float, 4>& x, float bias, float stageGain, float* out) const noexcept;
 
     // ---- parameter record and rate
@@ -192,7 +192,9 @@ private:
         float x[2][kStretch];
         float w[2][kStretch];                  // the front end's output, before the upsampler
         alignas(32) float up[2][4 * kStretch]; // chain c's four oversampled samples of sample i at [c][4i .. 4i + 3]
-        alignas(32) float core[kStretch][8];   // the cores' parts between them: paired, chain c's k at [i][2k + c]
+        // The cores' parts between them: with both chains paired, chain c's k-th oversampled value at [i][2k + c];
+        // with one chain, its four at [i][0 .. 3].
+        alignas(32) float core[kStretch][8];
         float bias[2][kStretch];
         float env[2][kStretch];
         float y[2][kStretch];

@@ -1,4 +1,5 @@
-// The parabola sine: how close it stays to the sine, and that its eight-lane form is the single call lane by lane.
+// The parabola sine and its fused-bend variant: how close they stay to the sine and to each other, and that each
+// eight-lane form is its single call lane by lane.
 #include "dsp/ParabolaSine.h"
 
 #include <gtest/gtest.h>
@@ -49,16 +50,46 @@ TEST(ParabolaSine, EightLanesAreTheSingleCallBitForBit)
                                  0.0f};
     for (std::size_t k = 16; k < phases.size(); ++k)
         phases[k] = -1.3f + 0.0531f * static_cast<float>(k);
-    for (std::size_t k = 0; k < phases.size(); k += 8)
+    struct Form
     {
-        std::array<float, 8> lanes{};
-        storeFloats8(lanes.data(), parabolaSine(loadFloats8(phases.data() + k)));
-        for (std::size_t j = 0; j < 8; ++j)
+        const char* name;
+        float (*single)(float);
+        Floats8 (*eight)(Floats8);
+    };
+    const Form forms[]{{"plain", parabolaSine, parabolaSine},
+                       {"fused bend", parabolaSineFusedBend, parabolaSineFusedBend}};
+    for (const auto& form : forms)
+        for (std::size_t k = 0; k < phases.size(); k += 8)
         {
-            const float single = parabolaSine(phases[k + j]);
-            EXPECT_EQ(std::memcmp(&lanes[j], &single, sizeof single), 0) << phases[k + j];
+            std::array<float, 8> lanes{};
+            storeFloats8(lanes.data(), form.eight(loadFloats8(phases.data() + k)));
+            for (std::size_t j = 0; j < 8; ++j)
+            {
+                const float single = form.single(phases[k + j]);
+                EXPECT_EQ(std::memcmp(&lanes[j], &single, sizeof single), 0) << form.name << " " << phases[k + j];
+            }
         }
+}
+
+TEST(ParabolaSine, FusedBendIsTheSameCurveRoundedOtherwise)
+{
+    // The two differ only in which product of the parabola takes one rounding, so they stay within a few steps of
+    // the float grid of each other, yet some phases must tell them apart (else the variant fuses nothing new).
+    int differing = 0;
+    float worst = 0.0f;
+    for (int k = -4000; k <= 4000; ++k)
+    {
+        const float p = static_cast<float>(k) / 1000.0f + 0.000137f;
+        const float plain = parabolaSine(p), bend = parabolaSineFusedBend(p);
+        differing += plain != bend ? 1 : 0;
+        worst = std::max(worst, std::fabs(plain - bend));
+        EXPECT_LT(std::fabs(bend - static_cast<float>(std::sin(2.0 * std::numbers::pi * p))), 2e-3f) << p;
     }
+    EXPECT_GT(differing, 0);
+    EXPECT_LT(worst, 1e-6f);
+    EXPECT_EQ(parabolaSineFusedBend(0.0f), 0.0f);
+    EXPECT_FLOAT_EQ(parabolaSineFusedBend(0.25f), 1.0f);
+    EXPECT_FLOAT_EQ(parabolaSineFusedBend(-0.25f), -1.0f);
 }
 
 } // namespace

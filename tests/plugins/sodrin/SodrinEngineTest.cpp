@@ -149,6 +149,31 @@ TEST(SodrinEngine, NonFiniteInputGivesOneZeroThenFiniteOutput)
     }
 }
 
+TEST(SodrinEngine, AChainRetakenAfterANonFiniteSampleRoundsAsItsStretch)
+{
+    // With the doubler's one chain alone, a poisoned sample at the start, in the middle or at the end of a stretch
+    // of 64: the rest of that stretch is taken again one sample at a time, and must come out bit for bit as in
+    // blocks of one sample, where every sample goes through the stretch path.
+    for (const int dblmode : {0, 2})
+    {
+        for (const std::size_t at : {std::size_t{2048}, std::size_t{2090}, std::size_t{2111}})
+        {
+            std::vector<float> in = noise(4800, 0.5f, 4);
+            in[at] = std::numeric_limits<float>::quiet_NaN();
+            SodrinEngine::Params p;
+            p.dbl = 1;
+            p.dblmode = dblmode;
+            p.drive = 0.8f;
+            auto stretched = preparedEngine(p);
+            auto single = preparedEngine(p);
+            const auto out = render(*stretched, in, in, 64);
+            const auto ref = render(*single, in, in, 1);
+            EXPECT_EQ(out.left, ref.left) << "mode " << dblmode << " at " << at;
+            EXPECT_EQ(out.right, ref.right) << "mode " << dblmode << " at " << at;
+        }
+    }
+}
+
 // A burst of the largest finite samples a host can send (no NaN for the input guard to catch) drives the state to
 // its limits; half a second after it the engine plays the guitar again, finite, in every doubler setting.
 TEST(SodrinEngine, AHugeFiniteBurstLeavesTheEngineFiniteAndPlaying)
