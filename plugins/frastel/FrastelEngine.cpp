@@ -678,7 +678,8 @@ void FrastelEngine::chorusAhead(const Block& b, int m) noexcept
     }
 }
 
-void FrastelEngine::chorus(const Block& b, const float* lfo, float tapeOffset, float& L, float& R) noexcept
+[[gnu::always_inline]] inline void
+FrastelEngine::chorus(const Block& b, const float* lfo, float tapeOffset, float& L, float& R) noexcept
 {
     const float nv = 2.0f + 4.0f * smoothstep(2.0f * smoothedColor.value);
     const float sweep = (1.0f + 1.6f * bloomAmount) * b.chorusSweep;
@@ -744,7 +745,8 @@ void FrastelEngine::rotary(const Block& b, float x, float tapeOffset, float& L, 
     drumPhase.next();
 }
 
-void FrastelEngine::flange(const Block& b, float mono, float tapeOffset, float& L, float& R) noexcept
+[[gnu::always_inline]] inline void
+FrastelEngine::flange(const Block& b, float mono, float tapeOffset, float& L, float& R) noexcept
 {
     const float f = std::isfinite(flangeFeedback) ? flangeFeedback : 0.0f;
     float y = mono + f;
@@ -769,7 +771,7 @@ void FrastelEngine::flange(const Block& b, float mono, float tapeOffset, float& 
         p.next();
 }
 
-void FrastelEngine::colourVoice(const Block& b, float& L, float& R) noexcept
+[[gnu::always_inline]] inline void FrastelEngine::colourVoice(const Block& b, float& L, float& R) noexcept
 {
     const float k = b.mode == kChorus ? smoothstep(2.0f * smoothedColor.value - 1.0f) : smoothedColor.value;
     if (k <= 0.0001f)
@@ -822,7 +824,7 @@ void FrastelEngine::colourVoice(const Block& b, float& L, float& R) noexcept
     R += level * g;
 }
 
-void FrastelEngine::braid(const Block& b, float m, float k, float& L, float& R) noexcept
+[[gnu::always_inline]] inline void FrastelEngine::braid(const Block& b, float m, float k, float& L, float& R) noexcept
 {
     write(freezeSourceLine, m);
     if (params.bloom)
