@@ -161,9 +161,6 @@ public:
 #if defined(__AVX2__)
         // Four lanes at a time as vectors of their own: left to itself, the compiler runs this loop lane by lane,
         // with a branch for each comparison, wherever the row is taken in with a count it knows.
-        using Doubles4 = double __attribute__((vector_size(32)));
-        using Ints4 = std::int32_t __attribute__((vector_size(16)));
-        using Floats4 = float __attribute__((vector_size(16)));
         const Doubles4 lastLanes = Doubles4{} + last, lengthLanes = Doubles4{} + length, none = Doubles4{};
         const Doubles4 from = Doubles4{} + static_cast<double>(position);
         const Ints4 size4 = Ints4{} + n;

@@ -16,6 +16,10 @@ namespace frastel
 {
 namespace
 {
+using tolvane::dsp::Floats4;
+using tolvane::dsp::Ints4;
+using tolvane::dsp::Ints8;
+
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 
 /** Values this small are stored as 0, so feedback tails never decay into denormals. */
@@ -59,8 +63,6 @@ __attribute__((always_inline)) inline std::array<float, 2> readTwoAfter(const to
                                                                         const tolvane::dsp::DelayLine& second,
                                                                         float q) noexcept
 {
-    using Floats4 = float __attribute__((vector_size(16)));
-    using Ints4 = int __attribute__((vector_size(16)));
     const Ints4 n{first.size(), second.size(), 4, 4};
     const Floats4 last = __builtin_convertvector(n - 3, Floats4);
     const Floats4 s{p, q, 1.0f, 1.0f};
@@ -98,7 +100,6 @@ __attribute__((always_inline)) inline void readSixAfter(const tolvane::dsp::Dela
                                                         std::array<float, 8>& out) noexcept
 {
     using tolvane::dsp::Floats8;
-    using Ints8 = int __attribute__((vector_size(32)));
     constexpr std::size_t kLanes = 8;
     const int n = line.size();
     // The delays come in as a vector, not as a row of floats stored one by one: loaded back as a vector, the
@@ -211,8 +212,6 @@ __attribute__((always_inline)) inline float saturate(float x) noexcept
 __attribute__((always_inline)) inline std::array<float, 4> sineFour(float a, float b, float c = 0.0f,
                                                                     float d = 0.0f) noexcept
 {
-    using Floats4 = float __attribute__((vector_size(16)));
-    using Ints4 = int __attribute__((vector_size(16)));
     const Floats4 t = _mm_setr_ps(a, b, c, d);
     const Floats4 r = t - Floats4(_mm_round_ps(t, _MM_FROUND_CUR_DIRECTION | _MM_FROUND_NO_EXC));
     const Ints4 bits = reinterpret_cast<Ints4>(r);
@@ -230,7 +229,6 @@ __attribute__((always_inline)) inline std::array<float, 4> sineFour(float a, flo
 tolvane::dsp::Floats8 saturateEight(tolvane::dsp::Floats8 x) noexcept
 {
     using tolvane::dsp::Floats8;
-    using Ints8 = int __attribute__((vector_size(32)));
     const Ints8 bits = reinterpret_cast<Ints8>(x);
     const Ints8 magnitude = bits & 0x7fffffff;
     const Floats8 a = reinterpret_cast<Floats8>(magnitude);
@@ -525,7 +523,6 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
         if (i % kAhead == 0 && b.character != kDigital)
         {
             using tolvane::dsp::Floats8;
-            using Ints8 = int __attribute__((vector_size(32)));
             const int m = std::min(kAhead, n - i);
             // Whole rows of eight straight from the input (a sample that is not finite counts as silence); a last
             // part row through a padded copy.
@@ -668,7 +665,6 @@ void FrastelEngine::chorusAhead(const Block& b, int m) noexcept
             // The three components of the six voices as three rows of eight, lane i voice i; lanes 6 and 7
             // are kept at 0.
             using tolvane::dsp::Floats8;
-            using Ints8 = int __attribute__((vector_size(32)));
             using tolvane::dsp::loadFloats8;
             const Floats8 sum =
                 (loadFloats8(sines.data()) + loadFloats8(sines.data() + 6)) + loadFloats8(sines.data() + 12);

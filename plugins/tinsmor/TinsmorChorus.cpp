@@ -50,7 +50,7 @@ bool differs(float a, float b) noexcept
 }
 
 using tolvane::dsp::Floats8;
-using Ints8 = std::int32_t __attribute__((vector_size(32)));
+using tolvane::dsp::Ints8;
 
 /** Each lane's phase brought back into [0, 2 pi) after a step of less than a turn. */
 Floats8 wrapPhases(Floats8 p) noexcept
