@@ -114,6 +114,23 @@ public:
         return a + (data[after] - a) * fraction;
     }
 
+    /** `readLinear` at a whole number of samples back, worked out in whole samples rather than in double
+        precision, with exactly the value `readLinear` gives for that delay: the fraction is 0, and the step towards
+        the next sample is still taken, so a neighbour that is not finite spoils the read as it does there. */
+    static float readWhole(const float* data, int n, int position, int delay) noexcept
+    {
+        if (n < 2)
+            return 0.0f;
+        int i = position - std::clamp(delay, 0, n - 2);
+        i += i < 0 ? n : 0;
+        const int after = i + 1 < n ? i + 1 : 0;
+        const float a = data[i];
+        return a + (data[after] - a) * 0.0f;
+    }
+
+    /** `read` at a whole number of samples back (`readWhole` over the line's storage). */
+    float readWhole(int delay) const noexcept { return readWhole(line.data(), size(), position, delay); }
+
     /** The sample `delay` pushes back, as `read` counts, with four-point Catmull-Rom interpolation through the
         samples on either side (neighbours wrap around the line, so the newest and the oldest sample meet). The
         delay is limited to 0..size() - 1 (a NaN counts as 0); 0 when the line has fewer than 4 samples. */

@@ -156,22 +156,6 @@ __attribute__((always_inline)) inline void readSixAfter(const tolvane::dsp::Dela
     out[6] = out[7] = 0.0f;
 }
 
-/** The line's linear read (`read`) at a whole number of samples back, worked out in whole samples rather than in
-    double precision, with the same value: the fraction is 0, and the step towards the next sample is still
-    taken, so a neighbour that is not finite spoils the read as it does in the line's own. */
-__attribute__((always_inline)) inline float readWhole(const tolvane::dsp::DelayLine& line, int delay) noexcept
-{
-    const int n = line.size();
-    if (n < 2)
-        return 0.0f;
-    int i = line.writeIndex() - std::clamp(delay, 0, n - 2);
-    i += i < 0 ? n : 0;
-    const int after = i + 1 < n ? i + 1 : 0;
-    const float* s = line.samples().data();
-    const float a = s[i];
-    return a + (s[after] - a) * 0.0f;
-}
-
 /** The same read for a line whose slot for this sample has not been written yet. */
 __attribute__((always_inline)) inline float readBefore(const tolvane::dsp::DelayLine& line, float samples) noexcept
 {
@@ -608,7 +592,7 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
 
         write(haasLine, R);
         if (b.haas)
-            R = readWhole(haasLine, b.haasDelay + 1) * b.haasAmount + R * (1.0f - b.haasAmount);
+            R = haasLine.readWhole(b.haasDelay + 1) * b.haasAmount + R * (1.0f - b.haasAmount);
 
         // A wet channel that is not finite is dropped for this sample; its filters start again from silence, so
         // the next samples are heard again.
