@@ -94,7 +94,7 @@ __attribute__((always_inline)) inline std::array<float, 2> readTwoAfter(const to
     read does, with the same values: the delay's whole part and its fraction are exact in single precision, so
     the index is exact and the fraction past it, 1 - (the delay's fraction), is the one float the double
     difference rounds to. Mostly no voice's four neighbours cross the line's ends: then each voice's neighbours
-    are four floats in a row, one load, and two transposes turn eight such loads into the four neighbour rows. */
+    are four floats in a row, gathered a load a voice into the four neighbour rows. */
 __attribute__((always_inline)) inline void readSixAfter(const tolvane::dsp::DelayLine& line,
                                                         tolvane::dsp::Floats8 samples,
                                                         std::array<float, 8>& out) noexcept
@@ -123,19 +123,7 @@ __attribute__((always_inline)) inline void readSixAfter(const tolvane::dsp::Dela
     const Ints8 inside = (at > 0) & (at < n - 2);
     Floats8 xm1, x0, x1, x2;
     if (_mm256_movemask_ps(_mm256_castsi256_ps(reinterpret_cast<__m256i>(inside))) == 0xff)
-    {
-        __m128 r[2][4];
-        for (std::size_t g = 0; g < 2; ++g)
-        {
-            for (std::size_t k = 0; k < 4; ++k)
-                r[g][k] = _mm_loadu_ps(d + i[4 * g + k] - 1);
-            _MM_TRANSPOSE4_PS(r[g][0], r[g][1], r[g][2], r[g][3]);
-        }
-        xm1 = _mm256_set_m128(r[1][0], r[0][0]);
-        x0 = _mm256_set_m128(r[1][1], r[0][1]);
-        x1 = _mm256_set_m128(r[1][2], r[0][2]);
-        x2 = _mm256_set_m128(r[1][3], r[0][3]);
-    }
+        tolvane::dsp::DelayLine::gatherRows(d, at, xm1, x0, x1, x2);
     else
     {
         std::array<float, kLanes> before, p0, p1, p2;

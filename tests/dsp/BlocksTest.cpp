@@ -240,6 +240,22 @@ TEST(DelayLine, WholeReadsAreTheLinearReadsBitForBit)
     EXPECT_EQ(tiny.readWhole(0), 0.0f);
 }
 
+#if defined(__AVX2__)
+TEST(DelayLine, RowGatherHoldsEachReadsFourSamples)
+{
+    // Each lane's four samples, the first and the last read a row may take included.
+    std::vector<float> data(12);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<float>(i) + 0.5f;
+    const Ints8 at{1, 9, 4, 1, 7, 2, 9, 5};
+    Floats8 rows[4];
+    DelayLine::gatherRows(data.data(), at, rows[0], rows[1], rows[2], rows[3]);
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 8; ++k)
+            EXPECT_EQ(rows[r][k], data[static_cast<std::size_t>(at[k] - 1 + r)]) << "row " << r << ", lane " << k;
+}
+#endif
+
 TEST(Remembered, CallsAgainOnlyForANewArgumentBitForBit)
 {
     int calls = 0;
