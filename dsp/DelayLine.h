@@ -114,6 +114,46 @@ public:
         return a + (data[after] - a) * fraction;
     }
 
+    /** `readLinear` at a whole number of samples back, worked out in whole samples rather than in double
+        precision, with exactly the value `readLinear` gives for that delay: the fraction is 0, and the step towards
+        the next sample is still taken, so a neighbour that is not finite spoils the read as it does there. */
+    static float readWhole(const float* data, int n, int position, int delay) noexcept
+    {
+        if (n < 2)
+            return 0.0f;
+        int i = position - std::clamp(delay, 0, n - 2);
+        i += i < 0 ? n : 0;
+        const int after = i + 1 < n ? i + 1 : 0;
+        const float a = data[i];
+        return a + (data[after] - a) * 0.0f;
+    }
+
+    /** `read` at a whole number of samples back (`readWhole` over the line's storage). */
+    float readWhole(int delay) const noexcept { return readWhole(line.data(), size(), position, delay); }
+
+#if defined(__AVX2__)
+    /** The four samples around each of eight reads of `data`, as four rows of eight: lane k of `before`, `p0`,
+        `p1` and `p2` holds data[at[k] - 1] .. data[at[k] + 2]. Every read's four must lie in the storage (each
+        at[k] from 1 to its length - 3): then each read's four are one load, and one transpose turns the eight
+        loads into the rows. */
+    static void gatherRows(const float* data, Ints8 at, Floats8& before, Floats8& p0, Floats8& p1, Floats8& p2) noexcept
+    {
+        const auto four = [data, at](int k) noexcept { return _mm_loadu_ps(data + at[k] - 1); };
+        const __m256 t0 = _mm256_set_m128(four(4), four(0));
+        const __m256 t1 = _mm256_set_m128(four(5), four(1));
+        const __m256 t2 = _mm256_set_m128(four(6), four(2));
+        const __m256 t3 = _mm256_set_m128(four(7), four(3));
+        const __m256 u0 = _mm256_unpacklo_ps(t0, t1);
+        const __m256 u1 = _mm256_unpackhi_ps(t0, t1);
+        const __m256 u2 = _mm256_unpacklo_ps(t2, t3);
+        const __m256 u3 = _mm256_unpackhi_ps(t2, t3);
+        before = _mm256_shuffle_ps(u0, u2, 0x44);
+        p0 = _mm256_shuffle_ps(u0, u2, 0xee);
+        p1 = _mm256_shuffle_ps(u1, u3, 0x44);
+        p2 = _mm256_shuffle_ps(u1, u3, 0xee);
+    }
+#endif
+
     /** The sample `delay` pushes back, as `read` counts, with four-point Catmull-Rom interpolation through the
         samples on either side (neighbours wrap around the line, so the newest and the oldest sample meet). The
         delay is limited to 0..size() - 1 (a NaN counts as 0); 0 when the line has fewer than 4 samples. */
@@ -161,9 +201,6 @@ public:
 #if defined(__AVX2__)
         // Four lanes at a time as vectors of their own: left to itself, the compiler runs this loop lane by lane,
         // with a branch for each comparison, wherever the row is taken in with a count it knows.
-        using Doubles4 = double __attribute__((vector_size(32)));
-        using Ints4 = std::int32_t __attribute__((vector_size(16)));
-        using Floats4 = float __attribute__((vector_size(16)));
         const Doubles4 lastLanes = Doubles4{} + last, lengthLanes = Doubles4{} + length, none = Doubles4{};
         const Doubles4 from = Doubles4{} + static_cast<double>(position);
         const Ints4 size4 = Ints4{} + n;
@@ -203,31 +240,18 @@ public:
 #endif
         const float* d = line.data();
 #if defined(__AVX2__)
-        // Mostly no read's four neighbours cross the line's ends: then each read's neighbours are four floats in a
-        // row, one load, and four reads' loads turn into the four neighbour rows with one transpose. The unused
-        // lanes read from the front of the line, which is always there.
+        // Mostly no read's four neighbours cross the line's ends: then they are gathered four floats a read. The
+        // unused lanes read from the front of the line, which is always there.
         const __m256i at =
             _mm256_blendv_epi8(_mm256_set1_epi32(1), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(index)), used);
         const __m256i inside = _mm256_and_si256(_mm256_cmpgt_epi32(at, _mm256_setzero_si256()),
                                                 _mm256_cmpgt_epi32(_mm256_set1_epi32(n - 2), at));
         if (_mm256_movemask_epi8(inside) == -1)
         {
-            int first[kMost];
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(first), _mm256_sub_epi32(at, _mm256_set1_epi32(1)));
-            // The two halves' neighbour rows joined into vectors of eight, and the curves run on them as they are.
-            __m128 r0 = _mm_loadu_ps(d + first[0]);
-            __m128 r1 = _mm_loadu_ps(d + first[1]);
-            __m128 r2 = _mm_loadu_ps(d + first[2]);
-            __m128 r3 = _mm_loadu_ps(d + first[3]);
-            __m128 s0 = _mm_loadu_ps(d + first[4]);
-            __m128 s1 = _mm_loadu_ps(d + first[5]);
-            __m128 s2 = _mm_loadu_ps(d + first[6]);
-            __m128 s3 = _mm_loadu_ps(d + first[7]);
-            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-            _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
-            const Floats8 all = hermite4(Floats8(_mm256_set_m128(s0, r0)), Floats8(_mm256_set_m128(s1, r1)),
-                                         Floats8(_mm256_set_m128(s2, r2)), Floats8(_mm256_set_m128(s3, r3)),
-                                         loadFloats8(f));
+            // The neighbour rows as vectors of eight, and the curves run on them as they are.
+            Floats8 r0, r1, r2, r3;
+            gatherRows(d, reinterpret_cast<Ints8>(at), r0, r1, r2, r3);
+            const Floats8 all = hermite4(r0, r1, r2, r3, loadFloats8(f));
             _mm256_maskstore_ps(out, used, __m256(all));
             return;
         }

@@ -263,13 +263,12 @@ void Wear::processSample(float& left, float& right) noexcept
         // The twelve sines of both channels as two vectors: per channel the six phases, each with that
         // channel's offset (the left's are 0), the left's six and the right's first two in one, the right's last
         // four in the other.
-        using Lanes8 = std::int32_t __attribute__((vector_size(32)));
         const dsp::Floats8 firstOffsets{kOffsets[0][0], kOffsets[0][1], kOffsets[0][2], kOffsets[0][0],
                                         kOffsets[0][1], kOffsets[0][2], kOffsets[1][0], kOffsets[1][1]};
         const dsp::Floats8 secondOffsets{kOffsets[1][2], kOffsets[1][0], kOffsets[1][1], kOffsets[1][2], 0.0f, 0.0f,
                                          0.0f, 0.0f};
-        const dsp::Floats8 first = __builtin_shuffle(phases, Lanes8{0, 1, 2, 3, 4, 5, 0, 1}) + firstOffsets;
-        const dsp::Floats8 second = __builtin_shuffle(phases, Lanes8{2, 3, 4, 5, 6, 7, 6, 7}) + secondOffsets;
+        const dsp::Floats8 first = __builtin_shuffle(phases, dsp::Ints8{0, 1, 2, 3, 4, 5, 0, 1}) + firstOffsets;
+        const dsp::Floats8 second = __builtin_shuffle(phases, dsp::Ints8{2, 3, 4, 5, 6, 7, 6, 7}) + secondOffsets;
         std::array<float, 16> sines;
         dsp::storeFloats8(sines.data(), dsp::parabolaSine(first));
         dsp::storeFloats8(sines.data() + 8, dsp::parabolaSine(second));

@@ -16,6 +16,10 @@ namespace frastel
 {
 namespace
 {
+using tolvane::dsp::Floats4;
+using tolvane::dsp::Ints4;
+using tolvane::dsp::Ints8;
+
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 
 /** Values this small are stored as 0, so feedback tails never decay into denormals. */
@@ -59,8 +63,6 @@ __attribute__((always_inline)) inline std::array<float, 2> readTwoAfter(const to
                                                                         const tolvane::dsp::DelayLine& second,
                                                                         float q) noexcept
 {
-    using Floats4 = float __attribute__((vector_size(16)));
-    using Ints4 = int __attribute__((vector_size(16)));
     const Ints4 n{first.size(), second.size(), 4, 4};
     const Floats4 last = __builtin_convertvector(n - 3, Floats4);
     const Floats4 s{p, q, 1.0f, 1.0f};
@@ -92,13 +94,12 @@ __attribute__((always_inline)) inline std::array<float, 2> readTwoAfter(const to
     read does, with the same values: the delay's whole part and its fraction are exact in single precision, so
     the index is exact and the fraction past it, 1 - (the delay's fraction), is the one float the double
     difference rounds to. Mostly no voice's four neighbours cross the line's ends: then each voice's neighbours
-    are four floats in a row, one load, and two transposes turn eight such loads into the four neighbour rows. */
+    are four floats in a row, gathered a load a voice into the four neighbour rows. */
 __attribute__((always_inline)) inline void readSixAfter(const tolvane::dsp::DelayLine& line,
                                                         tolvane::dsp::Floats8 samples,
                                                         std::array<float, 8>& out) noexcept
 {
     using tolvane::dsp::Floats8;
-    using Ints8 = int __attribute__((vector_size(32)));
     constexpr std::size_t kLanes = 8;
     const int n = line.size();
     // The delays come in as a vector, not as a row of floats stored one by one: loaded back as a vector, the
@@ -122,19 +123,7 @@ __attribute__((always_inline)) inline void readSixAfter(const tolvane::dsp::Dela
     const Ints8 inside = (at > 0) & (at < n - 2);
     Floats8 xm1, x0, x1, x2;
     if (_mm256_movemask_ps(_mm256_castsi256_ps(reinterpret_cast<__m256i>(inside))) == 0xff)
-    {
-        __m128 r[2][4];
-        for (std::size_t g = 0; g < 2; ++g)
-        {
-            for (std::size_t k = 0; k < 4; ++k)
-                r[g][k] = _mm_loadu_ps(d + i[4 * g + k] - 1);
-            _MM_TRANSPOSE4_PS(r[g][0], r[g][1], r[g][2], r[g][3]);
-        }
-        xm1 = _mm256_set_m128(r[1][0], r[0][0]);
-        x0 = _mm256_set_m128(r[1][1], r[0][1]);
-        x1 = _mm256_set_m128(r[1][2], r[0][2]);
-        x2 = _mm256_set_m128(r[1][3], r[0][3]);
-    }
+        tolvane::dsp::DelayLine::gatherRows(d, at, xm1, x0, x1, x2);
     else
     {
         std::array<float, kLanes> before, p0, p1, p2;
@@ -153,22 +142,6 @@ __attribute__((always_inline)) inline void readSixAfter(const tolvane::dsp::Dela
     }
     tolvane::dsp::storeFloats8(out.data(), tolvane::dsp::hermite4(xm1, x0, x1, x2, f));
     out[6] = out[7] = 0.0f;
-}
-
-/** The line's linear read (`read`) at a whole number of samples back, worked out in whole samples rather than in
-    double precision, with the same value: the fraction is 0, and the step towards the next sample is still
-    taken, so a neighbour that is not finite spoils the read as it does in the line's own. */
-__attribute__((always_inline)) inline float readWhole(const tolvane::dsp::DelayLine& line, int delay) noexcept
-{
-    const int n = line.size();
-    if (n < 2)
-        return 0.0f;
-    int i = line.writeIndex() - std::clamp(delay, 0, n - 2);
-    i += i < 0 ? n : 0;
-    const int after = i + 1 < n ? i + 1 : 0;
-    const float* s = line.samples().data();
-    const float a = s[i];
-    return a + (s[after] - a) * 0.0f;
 }
 
 /** The same read for a line whose slot for this sample has not been written yet. */
@@ -211,8 +184,6 @@ __attribute__((always_inline)) inline float saturate(float x) noexcept
 __attribute__((always_inline)) inline std::array<float, 4> sineFour(float a, float b, float c = 0.0f,
                                                                     float d = 0.0f) noexcept
 {
-    using Floats4 = float __attribute__((vector_size(16)));
-    using Ints4 = int __attribute__((vector_size(16)));
     const Floats4 t = _mm_setr_ps(a, b, c, d);
     const Floats4 r = t - Floats4(_mm_round_ps(t, _MM_FROUND_CUR_DIRECTION | _MM_FROUND_NO_EXC));
     const Ints4 bits = reinterpret_cast<Ints4>(r);
@@ -230,7 +201,6 @@ __attribute__((always_inline)) inline std::array<float, 4> sineFour(float a, flo
 tolvane::dsp::Floats8 saturateEight(tolvane::dsp::Floats8 x) noexcept
 {
     using tolvane::dsp::Floats8;
-    using Ints8 = int __attribute__((vector_size(32)));
     const Ints8 bits = reinterpret_cast<Ints8>(x);
     const Ints8 magnitude = bits & 0x7fffffff;
     const Floats8 a = reinterpret_cast<Floats8>(magnitude);
@@ -525,7 +495,6 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
         if (i % kAhead == 0 && b.character != kDigital)
         {
             using tolvane::dsp::Floats8;
-            using Ints8 = int __attribute__((vector_size(32)));
             const int m = std::min(kAhead, n - i);
             // Whole rows of eight straight from the input (a sample that is not finite counts as silence); a last
             // part row through a padded copy.
@@ -611,7 +580,7 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
 
         write(haasLine, R);
         if (b.haas)
-            R = readWhole(haasLine, b.haasDelay + 1) * b.haasAmount + R * (1.0f - b.haasAmount);
+            R = haasLine.readWhole(b.haasDelay + 1) * b.haasAmount + R * (1.0f - b.haasAmount);
 
         // A wet channel that is not finite is dropped for this sample; its filters start again from silence, so
         // the next samples are heard again.
@@ -668,7 +637,6 @@ void FrastelEngine::chorusAhead(const Block& b, int m) noexcept
             // The three components of the six voices as three rows of eight, lane i voice i; lanes 6 and 7
             // are kept at 0.
             using tolvane::dsp::Floats8;
-            using Ints8 = int __attribute__((vector_size(32)));
             using tolvane::dsp::loadFloats8;
             const Floats8 sum =
                 (loadFloats8(sines.data()) + loadFloats8(sines.data() + 6)) + loadFloats8(sines.data() + 12);
@@ -678,7 +646,8 @@ void FrastelEngine::chorusAhead(const Block& b, int m) noexcept
     }
 }
 
-void FrastelEngine::chorus(const Block& b, const float* lfo, float tapeOffset, float& L, float& R) noexcept
+[[gnu::always_inline]] inline void
+FrastelEngine::chorus(const Block& b, const float* lfo, float tapeOffset, float& L, float& R) noexcept
 {
     const float nv = 2.0f + 4.0f * smoothstep(2.0f * smoothedColor.value);
     const float sweep = (1.0f + 1.6f * bloomAmount) * b.chorusSweep;
@@ -744,7 +713,8 @@ void FrastelEngine::rotary(const Block& b, float x, float tapeOffset, float& L, 
     drumPhase.next();
 }
 
-void FrastelEngine::flange(const Block& b, float mono, float tapeOffset, float& L, float& R) noexcept
+[[gnu::always_inline]] inline void
+FrastelEngine::flange(const Block& b, float mono, float tapeOffset, float& L, float& R) noexcept
 {
     const float f = std::isfinite(flangeFeedback) ? flangeFeedback : 0.0f;
     float y = mono + f;
@@ -769,7 +739,7 @@ void FrastelEngine::flange(const Block& b, float mono, float tapeOffset, float& 
         p.next();
 }
 
-void FrastelEngine::colourVoice(const Block& b, float& L, float& R) noexcept
+[[gnu::always_inline]] inline void FrastelEngine::colourVoice(const Block& b, float& L, float& R) noexcept
 {
     const float k = b.mode == kChorus ? smoothstep(2.0f * smoothedColor.value - 1.0f) : smoothedColor.value;
     if (k <= 0.0001f)
@@ -822,7 +792,7 @@ void FrastelEngine::colourVoice(const Block& b, float& L, float& R) noexcept
     R += level * g;
 }
 
-void FrastelEngine::braid(const Block& b, float m, float k, float& L, float& R) noexcept
+[[gnu::always_inline]] inline void FrastelEngine::braid(const Block& b, float m, float k, float& L, float& R) noexcept
 {
     write(freezeSourceLine, m);
     if (params.bloom)

@@ -50,7 +50,7 @@ bool differs(float a, float b) noexcept
 }
 
 using tolvane::dsp::Floats8;
-using Ints8 = std::int32_t __attribute__((vector_size(32)));
+using tolvane::dsp::Ints8;
 
 /** Each lane's phase brought back into [0, 2 pi) after a step of less than a turn. */
 Floats8 wrapPhases(Floats8 p) noexcept
@@ -529,20 +529,7 @@ TinsmorChorus::BlockSetup TinsmorChorus::setUpBlock() noexcept
     const Ints8 inside = (j >= 1) & (j + 2 < bufferLen);
     if (_mm256_movemask_ps(reinterpret_cast<__m256>(inside)) == 0xff) // all four of every lane inside the line
     {
-        // Each lane's four samples in one load, turned into one vector of each of the four.
-        const auto four = [&](int k) noexcept { return _mm_loadu_ps(samples + j[k] - 1); };
-        const __m256 t0 = _mm256_set_m128(four(4), four(0));
-        const __m256 t1 = _mm256_set_m128(four(5), four(1));
-        const __m256 t2 = _mm256_set_m128(four(6), four(2));
-        const __m256 t3 = _mm256_set_m128(four(7), four(3));
-        const __m256 u0 = _mm256_unpacklo_ps(t0, t1);
-        const __m256 u1 = _mm256_unpackhi_ps(t0, t1);
-        const __m256 u2 = _mm256_unpacklo_ps(t2, t3);
-        const __m256 u3 = _mm256_unpackhi_ps(t2, t3);
-        ym1 = _mm256_shuffle_ps(u0, u2, 0x44);
-        y0 = _mm256_shuffle_ps(u0, u2, 0xee);
-        y1 = _mm256_shuffle_ps(u1, u3, 0x44);
-        y2 = _mm256_shuffle_ps(u1, u3, 0xee);
+        tolvane::dsp::DelayLine::gatherRows(samples, j, ym1, y0, y1, y2);
     }
     else
     {

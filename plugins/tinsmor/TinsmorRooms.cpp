@@ -19,9 +19,9 @@ namespace
 {
 constexpr double kPi = std::numbers::pi;
 
+using tolvane::dsp::Doubles4;
 using tolvane::dsp::Floats8;
-using Ints8 = std::int32_t __attribute__((vector_size(32)));
-using Doubles4 = double __attribute__((vector_size(32)));
+using tolvane::dsp::Ints8;
 
 // Diffuser delays in seconds (left; the right ones are 1.07 times longer) and coefficients.
 constexpr std::array<std::array<float, 2>, 4> kDiffuserSeconds{

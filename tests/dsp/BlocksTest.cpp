@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -214,6 +216,45 @@ TEST(DelayLine, CubicReadsPassThroughTheSamplesAndAgreeInBatches)
     tiny.resize(3);
     EXPECT_EQ(tiny.readCubic(1.0), 0.0f);
 }
+
+TEST(DelayLine, WholeReadsAreTheLinearReadsBitForBit)
+{
+    // Every whole delay, the limited ones beyond both ends included, at every write position (so across the
+    // wrap), reads what the linear read gives, bit for bit.
+    DelayLine line;
+    line.resize(7);
+    for (int i = 0; i < 20; ++i)
+    {
+        line.push(std::sin(static_cast<float>(i) * 1.3f));
+        for (int delay = -2; delay <= 9; ++delay)
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(line.readWhole(delay)),
+                      std::bit_cast<std::uint32_t>(line.read(static_cast<double>(delay))))
+                << "delay " << delay << " after " << i;
+    }
+    // A neighbour that is not finite spoils the read as it spoils the linear one.
+    line.push(std::numeric_limits<float>::infinity());
+    EXPECT_TRUE(std::isnan(line.readWhole(2)));
+    EXPECT_TRUE(std::isnan(line.read(2.0)));
+    DelayLine tiny;
+    tiny.resize(1);
+    EXPECT_EQ(tiny.readWhole(0), 0.0f);
+}
+
+#if defined(__AVX2__)
+TEST(DelayLine, RowGatherHoldsEachReadsFourSamples)
+{
+    // Each lane's four samples, the first and the last read a row may take included.
+    std::vector<float> data(12);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<float>(i) + 0.5f;
+    const Ints8 at{1, 9, 4, 1, 7, 2, 9, 5};
+    Floats8 rows[4];
+    DelayLine::gatherRows(data.data(), at, rows[0], rows[1], rows[2], rows[3]);
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 8; ++k)
+            EXPECT_EQ(rows[r][k], data[static_cast<std::size_t>(at[k] - 1 + r)]) << "row " << r << ", lane " << k;
+}
+#endif
 
 TEST(Remembered, CallsAgainOnlyForANewArgumentBitForBit)
 {
