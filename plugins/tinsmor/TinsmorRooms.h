@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/Lanes.h"
 #include "dsp/PowerOfTwoLine.h"
 #include "dsp/Recovery.h"
 #include "dsp/Remembered.h"
@@ -7,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
+#include <immintrin.h>
 #include <limits>
 #include <vector>
 
@@ -62,27 +65,26 @@ struct FrameRing
     bool empty() const noexcept { return samples.empty(); }
 
     /** Every line's read at once: line l's sample `whole[l]` writes back (1 is the newest) plus `fraction[l]`
-        (0..1) toward the one before it, linearly interpolated as `Ring::read` does. The positions and the
-        interpolation run as vector lanes; only the sixteen loads go one at a time. */
+        (0..1) toward the one before it, linearly interpolated as `Ring::read` does. The positions, the two
+        eight-sample gathers and the interpolation all run as vector lanes. */
     std::array<float, kLines> readAll(const std::array<int, kLines>& whole,
                                       const std::array<float, kLines>& fraction) const noexcept
     {
-        std::array<int, kLines> at, before;
-        for (int l = 0; l < kLines; ++l)
-        {
-            const auto i = static_cast<std::size_t>(l);
-            at[i] = ((write - whole[i]) & frameMask) * kLines + l;
-            before[i] = ((write - whole[i] - 1) & frameMask) * kLines + l;
-        }
-        std::array<float, kLines> a, b, out;
-        for (std::size_t l = 0; l < kLines; ++l)
-        {
-            a[l] = samples[static_cast<std::size_t>(at[l])];
-            b[l] = samples[static_cast<std::size_t>(before[l])];
-        }
-        for (std::size_t l = 0; l < kLines; ++l)
-            out[l] = a[l] + fraction[l] * (b[l] - a[l]);
-        return out;
+        using tolvane::dsp::Floats8;
+        using tolvane::dsp::Ints8;
+        const Ints8 lane{0, 1, 2, 3, 4, 5, 6, 7};
+        Ints8 back;
+        std::memcpy(&back, whole.data(), sizeof(back));
+        const Ints8 newer = write - back;
+        const Ints8 at = ((newer & frameMask) << 3) + lane;
+        const Ints8 before = (((newer - 1) & frameMask) << 3) + lane;
+        const float* base = samples.data();
+        const auto a = static_cast<Floats8>(_mm256_i32gather_ps(base, reinterpret_cast<__m256i>(at), 4));
+        const auto b = static_cast<Floats8>(_mm256_i32gather_ps(base, reinterpret_cast<__m256i>(before), 4));
+        const Floats8 out = a + tolvane::dsp::loadFloats8(fraction.data()) * (b - a);
+        std::array<float, kLines> values;
+        tolvane::dsp::storeFloats8(values.data(), out);
+        return values;
     }
     void push(const std::array<float, kLines>& frame) noexcept
     {
