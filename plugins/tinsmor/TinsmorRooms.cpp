@@ -39,17 +39,18 @@ float cosine(float x) noexcept
     return std::cos(x);
 }
 
-/** One stage of the Hadamard butterflies: each pair `Half` apart becomes its sum and its difference. */
-template <std::size_t Half>
-void butterflies(std::array<float, 8>& y) noexcept
+/** One stage of the Hadamard butterflies on eight lanes: each pair `Half` apart becomes its sum (in the lower lane)
+    and its difference, lower minus upper (in the upper one). The partner lanes are swapped in, so every lane makes
+    the one sum or difference the pair needs. */
+template <int Half>
+Floats8 butterflies(Floats8 y) noexcept
 {
-    for (std::size_t i = 0; i < 8; i += 2 * Half)
-        for (std::size_t j = i; j < i + Half; ++j)
-        {
-            const float u = y[j], v = y[j + Half];
-            y[j] = u + v;
-            y[j + Half] = u - v;
-        }
+    static_assert(Half == 1 || Half == 2 || Half == 4);
+    const Floats8 partner = Half == 4   ? __builtin_shufflevector(y, y, 4, 5, 6, 7, 0, 1, 2, 3)
+                            : Half == 2 ? __builtin_shufflevector(y, y, 2, 3, 0, 1, 6, 7, 4, 5)
+                                        : __builtin_shufflevector(y, y, 1, 0, 3, 2, 5, 4, 7, 6);
+    const Ints8 upper = (Ints8{0, 1, 2, 3, 4, 5, 6, 7} & Half) != 0;
+    return upper ? partner - y : y + partner;
 }
 
 float softLimit(float w) noexcept
@@ -449,10 +450,9 @@ void ModFx::tick(
         ++tank.xfadePos;
 
     // The Hadamard mix in three butterfly stages (natural order), scaled by 1 / sqrt(8).
-    std::array<float, 8> y = s;
-    butterflies<1>(y);
-    butterflies<2>(y);
-    butterflies<4>(y);
+    std::array<float, 8> y;
+    tolvane::dsp::storeFloats8(y.data(),
+                               butterflies<4>(butterflies<2>(butterflies<1>(tolvane::dsp::loadFloats8(s.data())))));
     const std::array<float, 8> input{inL, inR, inL, inR, inL, inR, inL, inR};
     std::array<float, 8> fed;
     for (std::size_t i = 0; i < 8; ++i)
