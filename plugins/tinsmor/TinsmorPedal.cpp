@@ -249,26 +249,53 @@ void TinsmorPedal::processPiece(
 {
     snapIfAsked();
     runChorus(inL, inR, outL, outR, n, offset);
-    for (int i = 0; i < n; ++i)
+    if (roomsRest())
     {
-        controlStep();
-        tickRooms(outL[i], outR[i], nullptr, i);
+        // controlStep's glides would leave every value as it is and tickRooms would only tick the active room.
+        tinsmod::ModFx& room = rooms[static_cast<std::size_t>(activeRoom)];
+        const float space = spaceSmoothed, mix = mixSmoothed, size = roomSpace;
+        const bool bloom = params.bloom;
+        for (int i = 0; i < n; ++i)
+        {
+            if (++sampleCount % 64 == 0)
+                flushDamping();
+            room.tick(outL[i], outR[i], space, mix, 1.0f, bloom, nullptr, size);
+        }
+        if (n > 0)
+            lastBloom = bloom;
     }
+    else
+        for (int i = 0; i < n; ++i)
+        {
+            controlStep();
+            tickRooms(outL[i], outR[i], nullptr, i);
+        }
     for (auto& room : rooms)
         room.recoverIfRanAway();
+}
+
+bool TinsmorPedal::roomsRest() const noexcept
+{
+    const auto same = [](float a, float b) noexcept
+    { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
+    const float s = clamp01(params.space);
+    return roomSwapAt < 0 && !roomXfading && roomFadeInPos >= chorusXfadeLen && same(spaceSmoothed, s) &&
+           (holdRoomSpace || same(roomSpace, s)) && same(mixSmoothed, clamp01(params.mix));
+}
+
+void TinsmorPedal::flushDamping() noexcept
+{
+    for (std::size_t r = 0; r < rooms.size(); ++r)
+        if (static_cast<int>(r) == activeRoom || roomXfading)
+            for (float& d : rooms[r].tank.damp)
+                if (std::fabs(d) < 1e-20f)
+                    d = 0.0f;
 }
 
 void TinsmorPedal::controlStep() noexcept
 {
     if (++sampleCount % 64 == 0)
-    {
-        // Keep the tank's damping states out of the subnormal range.
-        for (std::size_t r = 0; r < rooms.size(); ++r)
-            if (static_cast<int>(r) == activeRoom || roomXfading)
-                for (float& d : rooms[r].tank.damp)
-                    if (std::fabs(d) < 1e-20f)
-                        d = 0.0f;
-    }
+        flushDamping();
     const float s = clamp01(params.space);
     glideUnlessLanded(spaceSmoothed, s, spaceCoef, 0.00001f);
     if (!holdRoomSpace)

@@ -124,6 +124,11 @@ private:
     /** The engaged effect outside a bypass transition. */
     void processEngaged(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
     void controlStep() noexcept;
+    /** Keeps the tank's damping states out of the subnormal range (the rooms that run). */
+    void flushDamping() noexcept;
+    /** Whether the rooms stage holds still for the piece: the space, room and mix glides have landed on this record's
+        targets, and no room swap or fade-in runs, so each frame is the active room's tick alone. */
+    bool roomsRest() const noexcept;
     void snapIfAsked() noexcept;
     void processPiece(const float* inL, const float* inR, float* outL, float* outR, int n, int offset) noexcept;
     /** `chorus.params` for a crossfade segment: the live values with the committed structure. */
