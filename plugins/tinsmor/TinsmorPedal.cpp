@@ -255,11 +255,20 @@ void TinsmorPedal::processPiece(
         tinsmod::ModFx& room = rooms[static_cast<std::size_t>(activeRoom)];
         const float space = spaceSmoothed, mix = mixSmoothed, size = roomSpace;
         const bool bloom = params.bloom;
-        for (int i = 0; i < n; ++i)
+        if (space > 0.0f)
+            for (int i = 0; i < n; ++i)
+            {
+                if (++sampleCount % 64 == 0)
+                    flushDamping();
+                room.tick(outL[i], outR[i], space, mix, 1.0f, bloom, nullptr, size);
+            }
+        else
         {
-            if (++sampleCount % 64 == 0)
+            // No room runs (a tick would return at once), so one flush stands for every one the piece passes.
+            const std::uint32_t before = sampleCount;
+            sampleCount += static_cast<std::uint32_t>(n);
+            if (before % 64 + static_cast<std::uint32_t>(n) >= 64)
                 flushDamping();
-            room.tick(outL[i], outR[i], space, mix, 1.0f, bloom, nullptr, size);
         }
         if (n > 0)
             lastBloom = bloom;
