@@ -450,13 +450,12 @@ void ModFx::tick(
         ++tank.xfadePos;
 
     // The Hadamard mix in three butterfly stages (natural order), scaled by 1 / sqrt(8).
-    std::array<float, 8> y;
-    tolvane::dsp::storeFloats8(y.data(),
-                               butterflies<4>(butterflies<2>(butterflies<1>(tolvane::dsp::loadFloats8(s.data())))));
-    const std::array<float, 8> input{inL, inR, inL, inR, inL, inR, inL, inR};
+    const Floats8 y = butterflies<4>(butterflies<2>(butterflies<1>(tolvane::dsp::loadFloats8(s.data()))));
+    const Floats8 input{inL, inR, inL, inR, inL, inR, inL, inR};
+    // Each line's feed is its scaled mix times its gain, fused with half the input.
     std::array<float, 8> fed;
-    for (std::size_t i = 0; i < 8; ++i)
-        fed[i] = y[i] * 0.35355338f * tank.gain[i] + 0.5f * input[i];
+    tolvane::dsp::storeFloats8(
+        fed.data(), _mm256_fmadd_ps(y * 0.35355338f, tolvane::dsp::loadFloats8(tank.gain.data()), 0.5f * input));
     for (const float f : fed)
         ranAway.see(f);
     // min of max is the clamp's value for every finite input, with one comparison each (no branch in the lanes).
