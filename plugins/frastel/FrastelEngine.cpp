@@ -454,6 +454,8 @@ void FrastelEngine::beginBlock(Block& b) noexcept
     b.bloomUp = 1.0f / (4.0f * fs);
     b.bloomDown = 1.0f / (0.4f * fs);
 
+    restingGlides(b);
+
     for (std::size_t v = 0; v < 6; ++v)
         pan(kPan[v] * b.width, b.chorusLeft[v], b.chorusRight[v]);
     for (std::size_t v = 0; v < 3; ++v)
@@ -462,6 +464,24 @@ void FrastelEngine::beginBlock(Block& b) noexcept
         pan(side * 0.7f * b.width, b.braidLeft[v], b.braidRight[v]);
         pan(side * 0.6f * b.width, b.detuneLeft[v], b.detuneRight[v]);
     }
+}
+
+void FrastelEngine::restingGlides(Block& b) const noexcept
+{
+    tolvane::dsp::Smoother colour = smoothedColor;
+    b.colourRests = colour.next(b.colourTarget) == smoothedColor.value;
+    b.colourAmount = b.mode == kChorus ? smoothstep(2.0f * smoothedColor.value - 1.0f) : smoothedColor.value;
+    // The bloom rests at either end of its range: it is clamped there.
+    b.bloomRests = params.bloom ? bloomAmount == 1.0f : bloomAmount == 0.0f;
+    float freeze = freezeLevel;
+    b.freezeRests = !params.bloom && tolvane::dsp::glide(freeze, 0.0f, b.freezeOut) == freezeLevel;
+    float rate = braidRate;
+    b.braidRests = b.bloomRests && tolvane::dsp::glide(rate, std::max(1.3f * (1.0f + 4.5f * bloomAmount), b.braidFloor),
+                                                       b.rotorGlide) == braidRate;
+    b.braidHornStep = braidRate / b.fs;
+    b.braidDrumStep = 0.75f * braidRate / b.fs;
+    for (std::size_t v = 0; v < 3; ++v)
+        b.braidVoiceSteps[v] = (0.42f + 0.19f * static_cast<float>(v)) * (braidRate / 1.3f) / b.fs;
 }
 
 void FrastelEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
@@ -539,9 +559,11 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
             tapeOffset = std::fma(sines[1], 0.3f, sines[0] * b.wowDepth);
         }
 
-        smoothedColor.next(b.colourTarget);
-        bloomAmount =
-            params.bloom ? std::min(1.0f, bloomAmount + b.bloomUp) : std::max(0.0f, bloomAmount - b.bloomDown);
+        if (!b.colourRests)
+            smoothedColor.next(b.colourTarget);
+        if (!b.bloomRests)
+            bloomAmount =
+                params.bloom ? std::min(1.0f, bloomAmount + b.bloomUp) : std::max(0.0f, bloomAmount - b.bloomDown);
 
         float L = 0.0f, R = 0.0f;
         if (b.mode == kChorus)
@@ -741,7 +763,9 @@ FrastelEngine::flange(const Block& b, float mono, float tapeOffset, float& L, fl
 
 [[gnu::always_inline]] inline void FrastelEngine::colourVoice(const Block& b, float& L, float& R) noexcept
 {
-    const float k = b.mode == kChorus ? smoothstep(2.0f * smoothedColor.value - 1.0f) : smoothedColor.value;
+    const float k = b.colourRests ? b.colourAmount
+                                  : (b.mode == kChorus ? smoothstep(2.0f * smoothedColor.value - 1.0f)
+                                                       : smoothedColor.value);
     if (k <= 0.0001f)
         return;
     const float m = 0.5f * (L + R);
@@ -818,7 +842,8 @@ FrastelEngine::flange(const Block& b, float mono, float tapeOffset, float& L, fl
     else
     {
         freezeCaptured = false;
-        tolvane::dsp::glide(freezeLevel, 0.0f, b.freezeOut);
+        if (!b.freezeRests)
+            tolvane::dsp::glide(freezeLevel, 0.0f, b.freezeOut);
     }
 
     float s = m;
@@ -848,7 +873,8 @@ FrastelEngine::flange(const Block& b, float mono, float tapeOffset, float& L, fl
             freezePosition -= span;
     }
 
-    tolvane::dsp::glide(braidRate, std::max(1.3f * (1.0f + 4.5f * bloomAmount), b.braidFloor), b.rotorGlide);
+    if (!b.braidRests)
+        tolvane::dsp::glide(braidRate, std::max(1.3f * (1.0f + 4.5f * bloomAmount), b.braidFloor), b.rotorGlide);
 
     float vl = 0.0f, vr = 0.0f;
     if (b.mode == kChorus)
@@ -871,8 +897,8 @@ FrastelEngine::flange(const Block& b, float mono, float tapeOffset, float& L, fl
         // fused one).
         vl = 1.1f * std::fma(drum, dl, horn * hl);
         vr = 1.1f * std::fma(drum, dr, horn * hr);
-        braidHornPhase.increment = braidRate / b.fs;
-        braidDrumPhase.increment = 0.75f * braidRate / b.fs;
+        braidHornPhase.increment = b.braidRests ? b.braidHornStep : braidRate / b.fs;
+        braidDrumPhase.increment = b.braidRests ? b.braidDrumStep : 0.75f * braidRate / b.fs;
         braidHornPhase.next();
         braidDrumPhase.next();
     }
@@ -895,7 +921,8 @@ FrastelEngine::flange(const Block& b, float mono, float tapeOffset, float& L, fl
         {
             vl += taps[v] * b.braidLeft[v];
             vr += taps[v] * b.braidRight[v];
-            braidPhases[v].increment = (0.42f + 0.19f * static_cast<float>(v)) * (braidRate / 1.3f) / b.fs;
+            braidPhases[v].increment = b.braidRests ? b.braidVoiceSteps[v]
+                                                    : (0.42f + 0.19f * static_cast<float>(v)) * (braidRate / 1.3f) / b.fs;
             braidPhases[v].next();
         }
         vl *= 0.7f;
