@@ -76,15 +76,34 @@ __attribute__((always_inline)) inline std::array<float, 2> readTwoAfter(const to
     const Floats4 f = exact ? Floats4{} : 1.0f - over;
     Ints4 i = Ints4{first.writeIndex(), second.writeIndex(), 2, 2} - (whole + 1 + exact);
     i += (i < 0) & n;
-    const Ints4 im1 = i == 0 ? n - 1 : i - 1;
-    const Ints4 i1 = i + 1 < n ? i + 1 : i + 1 - n;
-    const Ints4 i2 = i + 2 < n ? i + 2 : i + 2 - n;
     const float* a = first.samples().data();
     const float* b = second.samples().data();
-    const Floats4 xm1{a[im1[0]], b[im1[1]], 0.0f, 0.0f};
-    const Floats4 x0{a[i[0]], b[i[1]], 0.0f, 0.0f};
-    const Floats4 x1{a[i1[0]], b[i1[1]], 0.0f, 0.0f};
-    const Floats4 x2{a[i2[0]], b[i2[1]], 0.0f, 0.0f};
+    Floats4 xm1, x0, x1, x2;
+    // Mostly neither read's four neighbours cross its line's ends: then each read's four are one load, and two
+    // unpacks lay them out as the neighbour rows (the rows' upper two lanes hold the same neighbours again and
+    // are never used).
+    const Ints4 inside = (i > 0) & (i < n - 2);
+    if ((_mm_movemask_ps(_mm_castsi128_ps(reinterpret_cast<__m128i>(inside))) & 3) == 3)
+    {
+        const Floats4 p = _mm_loadu_ps(a + i[0] - 1);
+        const Floats4 q = _mm_loadu_ps(b + i[1] - 1);
+        const Floats4 low = _mm_unpacklo_ps(p, q);
+        const Floats4 high = _mm_unpackhi_ps(p, q);
+        xm1 = low;
+        x0 = _mm_movehl_ps(low, low);
+        x1 = high;
+        x2 = _mm_movehl_ps(high, high);
+    }
+    else
+    {
+        const Ints4 im1 = i == 0 ? n - 1 : i - 1;
+        const Ints4 i1 = i + 1 < n ? i + 1 : i + 1 - n;
+        const Ints4 i2 = i + 2 < n ? i + 2 : i + 2 - n;
+        xm1 = Floats4{a[im1[0]], b[im1[1]], 0.0f, 0.0f};
+        x0 = Floats4{a[i[0]], b[i[1]], 0.0f, 0.0f};
+        x1 = Floats4{a[i1[0]], b[i1[1]], 0.0f, 0.0f};
+        x2 = Floats4{a[i2[0]], b[i2[1]], 0.0f, 0.0f};
+    }
     const Floats4 y = tolvane::dsp::hermiteCurve(xm1, x0, x1, x2, f);
     return {y[0], y[1]};
 }
