@@ -460,6 +460,9 @@ void FrastelEngine::beginBlock(Block& b) noexcept
         tiltLow[c].coefficient = crossoverCoefficient;
     }
     deriveFromDepth(b, smoothedDepth.value);
+    b.tilt = std::fabs(b.t) > 0.001f;
+    b.tiltLowShare = 1.0f - 0.9f * b.t;
+    b.tiltHighShare = 1.0f + 0.9f * b.t;
 
     const float h = (b.width - 0.7f) / 0.3f;
     b.haas = h > 0.0f;
@@ -492,6 +495,8 @@ void FrastelEngine::restingGlides(Block& b) const noexcept
     b.colourAmount = b.mode == kChorus ? smoothstep(2.0f * smoothedColor.value - 1.0f) : smoothedColor.value;
     // The bloom rests at either end of its range: it is clamped there.
     b.bloomRests = params.bloom ? bloomAmount == 1.0f : bloomAmount == 0.0f;
+    b.levelsRest = dryGain.value == dryGain.target && wetGain.value == wetGain.target &&
+                   smoothedDepth.value == smoothedDepth.target;
     float freeze = freezeLevel;
     b.freezeRests = !params.bloom && tolvane::dsp::glide(freeze, 0.0f, b.freezeOut) == freezeLevel;
     float rate = braidRate;
@@ -560,11 +565,18 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
             }
         }
 
-        const float dry = dryGain.step();
-        const float wet = wetGain.step();
-        const float depthBefore = smoothedDepth.value;
-        if (smoothedDepth.step() != depthBefore)
-            deriveFromDepth(b, smoothedDepth.value);
+        float dry = dryGain.value, wet = wetGain.value;
+        if (!b.levelsRest)
+        {
+            dry = dryGain.step();
+            wet = wetGain.step();
+            const float depthBefore = smoothedDepth.value;
+            if (smoothedDepth.step() != depthBefore)
+                deriveFromDepth(b, smoothedDepth.value);
+        }
+    b.tilt = std::fabs(b.t) > 0.001f;
+    b.tiltLowShare = 1.0f - 0.9f * b.t;
+    b.tiltHighShare = 1.0f + 0.9f * b.t;
 
         const float x = b.character == kDigital ? mono : driven[static_cast<std::size_t>(i % kAhead)];
         write(inputLine, x);
@@ -609,10 +621,10 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
                 v = toneStage2[c].state;
             if (tape)
                 v = 0.7f * saturate(1.6f * v);
-            if (std::fabs(b.t) > 0.001f)
+            if (b.tilt)
             {
                 const float low = tiltLow[c].process(v);
-                v = low * (1.0f - 0.9f * b.t) + (v - low) * (1.0f + 0.9f * b.t);
+                v = low * b.tiltLowShare + (v - low) * b.tiltHighShare;
             }
             else
                 tiltLow[c].state = v;

@@ -129,6 +129,11 @@ private:
         // stepped: the colour (and with it the colour voice's amount `colourAmount`), the bloom, the freeze's
         // fade-out and the Braid rotor's speed (and with it its phases' increments).
         bool colourRests = false, bloomRests = false, freezeRests = false, braidRests = false;
+        // The dry and wet gains and the depth, when all three sit on their targets, stay there for the block.
+        bool levelsRest = false;
+        // The tilt's two shares, and whether it tilts at all.
+        bool tilt = false;
+        float tiltLowShare = 1.0f, tiltHighShare = 1.0f;
         float colourAmount = 0.0f;
         float braidHornStep = 0.0f, braidDrumStep = 0.0f;
         std::array<float, 3> braidVoiceSteps{};
