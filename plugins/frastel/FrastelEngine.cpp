@@ -5,6 +5,7 @@
 #include "dsp/Lanes.h"
 #include "dsp/OnePole.h"
 #include "dsp/Phasor.h"
+#include "dsp/Unfused.h"
 
 #include <algorithm>
 #include <cstring>
@@ -50,15 +51,8 @@ __attribute__((always_inline)) inline float readCubicAt(const tolvane::dsp::Dela
 }
 
 /** A cubic read `samples` back from the sample just written (1 is the one before it), kept within the line's
-    usable span. */
-__attribute__((always_inline)) inline float readAfter(const tolvane::dsp::DelayLine& line, float samples) noexcept
-{
-    const float d = std::clamp(samples, 1.0f, static_cast<float>(line.size() - 3));
-    return readCubicAt(line, d + 1.0f);
-}
-
-/** `readAfter` of two lines (or one line twice) side by side: `first` at `p` into the first result, `second` at
-    `q` into the second. The steps are the single read's, lane by lane. */
+    usable span (`readCubicAt` at the clamped delay + 1), of two lines (or one line twice) side by side: `first` at
+    `p` into the first result, `second` at `q` into the second. The steps are the single read's, lane by lane. */
 __attribute__((always_inline)) inline std::array<float, 2> readTwoAfter(const tolvane::dsp::DelayLine& first, float p,
                                                                         const tolvane::dsp::DelayLine& second,
                                                                         float q) noexcept
@@ -108,7 +102,7 @@ __attribute__((always_inline)) inline std::array<float, 2> readTwoAfter(const to
     return {y[0], y[1]};
 }
 
-/** `readAfter` of the six chorus voices at once (lanes 6 and 7 read 0), every step as one pass over eight lanes.
+/** The read of `readTwoAfter` for the six chorus voices at once (lanes 6 and 7 read 0), every step as one pass over eight lanes.
     The positions are worked out in whole samples and a float fraction rather than as the line's double-precision
     read does, with the same values: the delay's whole part and its fraction are exact in single precision, so
     the index is exact and the fraction past it, 1 - (the delay's fraction), is the one float the double
@@ -163,7 +157,7 @@ __attribute__((always_inline)) inline void readSixAfter(const tolvane::dsp::Dela
     out[6] = out[7] = 0.0f;
 }
 
-/** The same read for a line whose slot for this sample has not been written yet. */
+/** The same read, one line at a time, for a line whose slot for this sample has not been written yet. */
 __attribute__((always_inline)) inline float readBefore(const tolvane::dsp::DelayLine& line, float samples) noexcept
 {
     const float d = std::clamp(samples, 1.0f, static_cast<float>(line.size() - 3));
@@ -750,10 +744,13 @@ void FrastelEngine::rotary(const Block& b, float x, float tapeOffset, float& L, 
     const auto sines = sineFour(static_cast<float>(hornPhase.phase), static_cast<float>(drumPhase.phase));
     const float sH = sines[0];
     const float sD = sines[1];
-    const float horn =
-        readAfter(rotorHighLine, (3.0f + 2.8f * sH + 0.6f * tapeOffset) * b.msToSamples) * (0.6f + 0.4f * sH);
-    const float drum =
-        readAfter(rotorLowLine, (4.0f + 2.2f * sD + 0.6f * tapeOffset) * b.msToSamples) * (0.78f + 0.22f * sD);
+    // The two reads side by side, their times in the steps they have always been rounded with: each sine's share
+    // fused, the tape's share one product of its own for both.
+    const float wobble = tolvane::dsp::unfused(0.6f * tapeOffset);
+    const auto taps = readTwoAfter(rotorHighLine, (std::fma(2.8f, sH, 3.0f) + wobble) * b.msToSamples, rotorLowLine,
+                                   (std::fma(2.2f, sD, 4.0f) + wobble) * b.msToSamples);
+    const float horn = taps[0] * (0.6f + 0.4f * sH);
+    const float drum = taps[1] * (0.78f + 0.22f * sD);
     float hl, hr, dl, dr;
     panTwo(sH * b.width, 0.5f * sD * b.width, hl, hr, dl, dr);
     // The sums spelled out as the fused steps the rotor has always rounded them with: their pans now come from
