@@ -520,22 +520,18 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
                 chorusSteps[6 * c + i] = p.increment;
             }
 
-    // The line's input, which hangs on the input alone, is worked out for up to kAhead samples at a time: the
-    // characters that colour it saturate it eight samples side by side.
-    std::array<float, kAhead> driven;
+    // The input, with any sample that is not finite counted as silence, is taken for up to kAhead samples at a
+    // time eight samples side by side; so is the line's input, which hangs on the input alone: the characters that
+    // colour it saturate it eight samples side by side.
+    std::array<float, kAhead> cleanL, cleanR, driven;
     for (int i = 0; i < n; ++i)
     {
-        // The processor never hands over a non-finite sample; one that arrives anyway counts as silence, so no
-        // smoother or line keeps it.
-        const float xL = std::isfinite(inL[i]) ? inL[i] : 0.0f;
-        const float xR = std::isfinite(inR[i]) ? inR[i] : 0.0f;
-        const float mono = 0.5f * (xL + xR);
-        if (i % kAhead == 0 && b.character != kDigital)
+        if (i % kAhead == 0)
         {
             using tolvane::dsp::Floats8;
+            const bool drive = b.character != kDigital;
             const int m = std::min(kAhead, n - i);
-            // Whole rows of eight straight from the input (a sample that is not finite counts as silence); a last
-            // part row through a padded copy.
+            // Whole rows of eight straight from the input; a last part row through a padded copy.
             const auto finite = [](Floats8 v) noexcept
             {
                 const Ints8 bits = reinterpret_cast<Ints8>(v);
@@ -546,18 +542,30 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
             {
                 const Floats8 l = finite(tolvane::dsp::loadFloats8(inL + i + j));
                 const Floats8 r = finite(tolvane::dsp::loadFloats8(inR + i + j));
-                tolvane::dsp::storeFloats8(driven.data() + j, 0.55f * saturateEight(2.2f * (0.5f * (l + r))));
+                tolvane::dsp::storeFloats8(cleanL.data() + j, l);
+                tolvane::dsp::storeFloats8(cleanR.data() + j, r);
+                if (drive)
+                    tolvane::dsp::storeFloats8(driven.data() + j, 0.55f * saturateEight(2.2f * (0.5f * (l + r))));
             }
             if (j < m)
             {
                 std::array<float, 8> l{}, r{};
                 std::copy(inL + i + j, inL + i + m, l.begin());
                 std::copy(inR + i + j, inR + i + m, r.begin());
-                const Floats8 both =
-                    finite(tolvane::dsp::loadFloats8(l.data())) + finite(tolvane::dsp::loadFloats8(r.data()));
-                tolvane::dsp::storeFloats8(driven.data() + j, 0.55f * saturateEight(2.2f * (0.5f * both)));
+                const Floats8 finiteL = finite(tolvane::dsp::loadFloats8(l.data()));
+                const Floats8 finiteR = finite(tolvane::dsp::loadFloats8(r.data()));
+                tolvane::dsp::storeFloats8(cleanL.data() + j, finiteL);
+                tolvane::dsp::storeFloats8(cleanR.data() + j, finiteR);
+                if (drive)
+                    tolvane::dsp::storeFloats8(driven.data() + j,
+                                               0.55f * saturateEight(2.2f * (0.5f * (finiteL + finiteR))));
             }
         }
+        // The processor never hands over a non-finite sample; one that arrives anyway counts as silence, so no
+        // smoother or line keeps it.
+        const float xL = cleanL[static_cast<std::size_t>(i % kAhead)];
+        const float xR = cleanR[static_cast<std::size_t>(i % kAhead)];
+        const float mono = 0.5f * (xL + xR);
 
         float dry = dryGain.value, wet = wetGain.value;
         if (!b.levelsRest)
