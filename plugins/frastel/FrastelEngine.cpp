@@ -613,10 +613,8 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
         colourVoice(b, L, R);
 
         // Tone, tape saturation and tilt, per channel.
-        float* wetSide[2] = {&L, &R};
-        for (std::size_t c = 0; c < 2; ++c)
+        const auto toneChannel = [&](std::size_t c, float v) noexcept
         {
-            float v = *wetSide[c];
             toneStage1[c].process(v);
             toneStage2[c].process(toneStage1[c].state);
             if (b.character != kDigital)
@@ -630,8 +628,10 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
             }
             else
                 tiltLow[c].state = v;
-            *wetSide[c] = v;
-        }
+            return v;
+        };
+        L = toneChannel(0, L);
+        R = toneChannel(1, R);
 
         write(haasLine, R);
         if (b.haas)
@@ -639,15 +639,17 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
 
         // A wet channel that is not finite is dropped for this sample; its filters start again from silence, so
         // the next samples are heard again.
-        for (std::size_t c = 0; c < 2; ++c)
+        const auto keepFinite = [&](std::size_t c, float& v) noexcept
         {
-            if (std::isfinite(*wetSide[c]))
-                continue;
-            *wetSide[c] = 0.0f;
+            if (std::isfinite(v))
+                return;
+            v = 0.0f;
             toneStage1[c].state = toneStage2[c].state = tiltLow[c].state = 0.0f;
             if (wet > 0.0f)
                 ++droppedWet;
-        }
+        };
+        keepFinite(0, L);
+        keepFinite(1, R);
 
         float yL = dry * xL + wet * L;
         float yR = dry * xR + wet * R;
