@@ -20,4 +20,5 @@
 #include "dsp/Remembered.h" // the last value of a pure function of one float, for calls whose argument rests
 #include "dsp/Smoother.h"  // smoothed value: plain glide or landing on its target
 #include "dsp/Tanh.h"      // a tanh without the library's cost
+#include "dsp/Unfused.h"   // a value kept from being fused with the operation that takes it
 #include "dsp/Xorshift.h"  // the 32-bit xorshift step and a generator of uniform draws

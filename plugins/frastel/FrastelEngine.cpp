@@ -5,6 +5,7 @@
 #include "dsp/Lanes.h"
 #include "dsp/OnePole.h"
 #include "dsp/Phasor.h"
+#include "dsp/Unfused.h"
 
 #include <algorithm>
 #include <cstring>
@@ -50,15 +51,8 @@ __attribute__((always_inline)) inline float readCubicAt(const tolvane::dsp::Dela
 }
 
 /** A cubic read `samples` back from the sample just written (1 is the one before it), kept within the line's
-    usable span. */
-__attribute__((always_inline)) inline float readAfter(const tolvane::dsp::DelayLine& line, float samples) noexcept
-{
-    const float d = std::clamp(samples, 1.0f, static_cast<float>(line.size() - 3));
-    return readCubicAt(line, d + 1.0f);
-}
-
-/** `readAfter` of two lines (or one line twice) side by side: `first` at `p` into the first result, `second` at
-    `q` into the second. The steps are the single read's, lane by lane. */
+    usable span (`readCubicAt` at the clamped delay + 1), of two lines (or one line twice) side by side: `first` at
+    `p` into the first result, `second` at `q` into the second. The steps are the single read's, lane by lane. */
 __attribute__((always_inline)) inline std::array<float, 2> readTwoAfter(const tolvane::dsp::DelayLine& first, float p,
                                                                         const tolvane::dsp::DelayLine& second,
                                                                         float q) noexcept
@@ -76,20 +70,39 @@ __attribute__((always_inline)) inline std::array<float, 2> readTwoAfter(const to
     const Floats4 f = exact ? Floats4{} : 1.0f - over;
     Ints4 i = Ints4{first.writeIndex(), second.writeIndex(), 2, 2} - (whole + 1 + exact);
     i += (i < 0) & n;
-    const Ints4 im1 = i == 0 ? n - 1 : i - 1;
-    const Ints4 i1 = i + 1 < n ? i + 1 : i + 1 - n;
-    const Ints4 i2 = i + 2 < n ? i + 2 : i + 2 - n;
     const float* a = first.samples().data();
     const float* b = second.samples().data();
-    const Floats4 xm1{a[im1[0]], b[im1[1]], 0.0f, 0.0f};
-    const Floats4 x0{a[i[0]], b[i[1]], 0.0f, 0.0f};
-    const Floats4 x1{a[i1[0]], b[i1[1]], 0.0f, 0.0f};
-    const Floats4 x2{a[i2[0]], b[i2[1]], 0.0f, 0.0f};
+    Floats4 xm1, x0, x1, x2;
+    // Mostly neither read's four neighbours cross its line's ends: then each read's four are one load, and two
+    // unpacks lay them out as the neighbour rows (the rows' upper two lanes hold the same neighbours again and
+    // are never used).
+    const Ints4 inside = (i > 0) & (i < n - 2);
+    if ((_mm_movemask_ps(_mm_castsi128_ps(reinterpret_cast<__m128i>(inside))) & 3) == 3)
+    {
+        const Floats4 p = _mm_loadu_ps(a + i[0] - 1);
+        const Floats4 q = _mm_loadu_ps(b + i[1] - 1);
+        const Floats4 low = _mm_unpacklo_ps(p, q);
+        const Floats4 high = _mm_unpackhi_ps(p, q);
+        xm1 = low;
+        x0 = _mm_movehl_ps(low, low);
+        x1 = high;
+        x2 = _mm_movehl_ps(high, high);
+    }
+    else
+    {
+        const Ints4 im1 = i == 0 ? n - 1 : i - 1;
+        const Ints4 i1 = i + 1 < n ? i + 1 : i + 1 - n;
+        const Ints4 i2 = i + 2 < n ? i + 2 : i + 2 - n;
+        xm1 = Floats4{a[im1[0]], b[im1[1]], 0.0f, 0.0f};
+        x0 = Floats4{a[i[0]], b[i[1]], 0.0f, 0.0f};
+        x1 = Floats4{a[i1[0]], b[i1[1]], 0.0f, 0.0f};
+        x2 = Floats4{a[i2[0]], b[i2[1]], 0.0f, 0.0f};
+    }
     const Floats4 y = tolvane::dsp::hermiteCurve(xm1, x0, x1, x2, f);
     return {y[0], y[1]};
 }
 
-/** `readAfter` of the six chorus voices at once (lanes 6 and 7 read 0), every step as one pass over eight lanes.
+/** The read of `readTwoAfter` for the six chorus voices at once (lanes 6 and 7 read 0), every step as one pass over eight lanes.
     The positions are worked out in whole samples and a float fraction rather than as the line's double-precision
     read does, with the same values: the delay's whole part and its fraction are exact in single precision, so
     the index is exact and the fraction past it, 1 - (the delay's fraction), is the one float the double
@@ -144,7 +157,7 @@ __attribute__((always_inline)) inline void readSixAfter(const tolvane::dsp::Dela
     out[6] = out[7] = 0.0f;
 }
 
-/** The same read for a line whose slot for this sample has not been written yet. */
+/** The same read, one line at a time, for a line whose slot for this sample has not been written yet. */
 __attribute__((always_inline)) inline float readBefore(const tolvane::dsp::DelayLine& line, float samples) noexcept
 {
     const float d = std::clamp(samples, 1.0f, static_cast<float>(line.size() - 3));
@@ -441,6 +454,9 @@ void FrastelEngine::beginBlock(Block& b) noexcept
         tiltLow[c].coefficient = crossoverCoefficient;
     }
     deriveFromDepth(b, smoothedDepth.value);
+    b.tilt = std::fabs(b.t) > 0.001f;
+    b.tiltLowShare = 1.0f - 0.9f * b.t;
+    b.tiltHighShare = 1.0f + 0.9f * b.t;
 
     const float h = (b.width - 0.7f) / 0.3f;
     b.haas = h > 0.0f;
@@ -454,6 +470,8 @@ void FrastelEngine::beginBlock(Block& b) noexcept
     b.bloomUp = 1.0f / (4.0f * fs);
     b.bloomDown = 1.0f / (0.4f * fs);
 
+    restingGlides(b);
+
     for (std::size_t v = 0; v < 6; ++v)
         pan(kPan[v] * b.width, b.chorusLeft[v], b.chorusRight[v]);
     for (std::size_t v = 0; v < 3; ++v)
@@ -462,6 +480,26 @@ void FrastelEngine::beginBlock(Block& b) noexcept
         pan(side * 0.7f * b.width, b.braidLeft[v], b.braidRight[v]);
         pan(side * 0.6f * b.width, b.detuneLeft[v], b.detuneRight[v]);
     }
+}
+
+void FrastelEngine::restingGlides(Block& b) const noexcept
+{
+    tolvane::dsp::Smoother colour = smoothedColor;
+    b.colourRests = colour.next(b.colourTarget) == smoothedColor.value;
+    b.colourAmount = b.mode == kChorus ? smoothstep(2.0f * smoothedColor.value - 1.0f) : smoothedColor.value;
+    // The bloom rests at either end of its range: it is clamped there.
+    b.bloomRests = params.bloom ? bloomAmount == 1.0f : bloomAmount == 0.0f;
+    b.levelsRest = dryGain.value == dryGain.target && wetGain.value == wetGain.target &&
+                   smoothedDepth.value == smoothedDepth.target;
+    float freeze = freezeLevel;
+    b.freezeRests = !params.bloom && tolvane::dsp::glide(freeze, 0.0f, b.freezeOut) == freezeLevel;
+    float rate = braidRate;
+    b.braidRests = b.bloomRests && tolvane::dsp::glide(rate, std::max(1.3f * (1.0f + 4.5f * bloomAmount), b.braidFloor),
+                                                       b.rotorGlide) == braidRate;
+    b.braidHornStep = braidRate / b.fs;
+    b.braidDrumStep = 0.75f * braidRate / b.fs;
+    for (std::size_t v = 0; v < 3; ++v)
+        b.braidVoiceSteps[v] = (0.42f + 0.19f * static_cast<float>(v)) * (braidRate / 1.3f) / b.fs;
 }
 
 void FrastelEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
@@ -482,22 +520,18 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
                 chorusSteps[6 * c + i] = p.increment;
             }
 
-    // The line's input, which hangs on the input alone, is worked out for up to kAhead samples at a time: the
-    // characters that colour it saturate it eight samples side by side.
-    std::array<float, kAhead> driven;
+    // The input, with any sample that is not finite counted as silence, is taken for up to kAhead samples at a
+    // time eight samples side by side; so is the line's input, which hangs on the input alone: the characters that
+    // colour it saturate it eight samples side by side.
+    std::array<float, kAhead> cleanL, cleanR, driven;
     for (int i = 0; i < n; ++i)
     {
-        // The processor never hands over a non-finite sample; one that arrives anyway counts as silence, so no
-        // smoother or line keeps it.
-        const float xL = std::isfinite(inL[i]) ? inL[i] : 0.0f;
-        const float xR = std::isfinite(inR[i]) ? inR[i] : 0.0f;
-        const float mono = 0.5f * (xL + xR);
-        if (i % kAhead == 0 && b.character != kDigital)
+        if (i % kAhead == 0)
         {
             using tolvane::dsp::Floats8;
+            const bool drive = b.character != kDigital;
             const int m = std::min(kAhead, n - i);
-            // Whole rows of eight straight from the input (a sample that is not finite counts as silence); a last
-            // part row through a padded copy.
+            // Whole rows of eight straight from the input; a last part row through a padded copy.
             const auto finite = [](Floats8 v) noexcept
             {
                 const Ints8 bits = reinterpret_cast<Ints8>(v);
@@ -508,24 +542,43 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
             {
                 const Floats8 l = finite(tolvane::dsp::loadFloats8(inL + i + j));
                 const Floats8 r = finite(tolvane::dsp::loadFloats8(inR + i + j));
-                tolvane::dsp::storeFloats8(driven.data() + j, 0.55f * saturateEight(2.2f * (0.5f * (l + r))));
+                tolvane::dsp::storeFloats8(cleanL.data() + j, l);
+                tolvane::dsp::storeFloats8(cleanR.data() + j, r);
+                if (drive)
+                    tolvane::dsp::storeFloats8(driven.data() + j, 0.55f * saturateEight(2.2f * (0.5f * (l + r))));
             }
             if (j < m)
             {
                 std::array<float, 8> l{}, r{};
                 std::copy(inL + i + j, inL + i + m, l.begin());
                 std::copy(inR + i + j, inR + i + m, r.begin());
-                const Floats8 both =
-                    finite(tolvane::dsp::loadFloats8(l.data())) + finite(tolvane::dsp::loadFloats8(r.data()));
-                tolvane::dsp::storeFloats8(driven.data() + j, 0.55f * saturateEight(2.2f * (0.5f * both)));
+                const Floats8 finiteL = finite(tolvane::dsp::loadFloats8(l.data()));
+                const Floats8 finiteR = finite(tolvane::dsp::loadFloats8(r.data()));
+                tolvane::dsp::storeFloats8(cleanL.data() + j, finiteL);
+                tolvane::dsp::storeFloats8(cleanR.data() + j, finiteR);
+                if (drive)
+                    tolvane::dsp::storeFloats8(driven.data() + j,
+                                               0.55f * saturateEight(2.2f * (0.5f * (finiteL + finiteR))));
             }
         }
+        // The processor never hands over a non-finite sample; one that arrives anyway counts as silence, so no
+        // smoother or line keeps it.
+        const float xL = cleanL[static_cast<std::size_t>(i % kAhead)];
+        const float xR = cleanR[static_cast<std::size_t>(i % kAhead)];
+        const float mono = 0.5f * (xL + xR);
 
-        const float dry = dryGain.step();
-        const float wet = wetGain.step();
-        const float depthBefore = smoothedDepth.value;
-        if (smoothedDepth.step() != depthBefore)
-            deriveFromDepth(b, smoothedDepth.value);
+        float dry = dryGain.value, wet = wetGain.value;
+        if (!b.levelsRest)
+        {
+            dry = dryGain.step();
+            wet = wetGain.step();
+            const float depthBefore = smoothedDepth.value;
+            if (smoothedDepth.step() != depthBefore)
+                deriveFromDepth(b, smoothedDepth.value);
+        }
+    b.tilt = std::fabs(b.t) > 0.001f;
+    b.tiltLowShare = 1.0f - 0.9f * b.t;
+    b.tiltHighShare = 1.0f + 0.9f * b.t;
 
         const float x = b.character == kDigital ? mono : driven[static_cast<std::size_t>(i % kAhead)];
         write(inputLine, x);
@@ -539,9 +592,11 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
             tapeOffset = std::fma(sines[1], 0.3f, sines[0] * b.wowDepth);
         }
 
-        smoothedColor.next(b.colourTarget);
-        bloomAmount =
-            params.bloom ? std::min(1.0f, bloomAmount + b.bloomUp) : std::max(0.0f, bloomAmount - b.bloomDown);
+        if (!b.colourRests)
+            smoothedColor.next(b.colourTarget);
+        if (!b.bloomRests)
+            bloomAmount =
+                params.bloom ? std::min(1.0f, bloomAmount + b.bloomUp) : std::max(0.0f, bloomAmount - b.bloomDown);
 
         float L = 0.0f, R = 0.0f;
         if (b.mode == kChorus)
@@ -558,25 +613,25 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
         colourVoice(b, L, R);
 
         // Tone, tape saturation and tilt, per channel.
-        float* wetSide[2] = {&L, &R};
-        for (std::size_t c = 0; c < 2; ++c)
+        const auto toneChannel = [&](std::size_t c, float v) noexcept
         {
-            float v = *wetSide[c];
             toneStage1[c].process(v);
             toneStage2[c].process(toneStage1[c].state);
             if (b.character != kDigital)
                 v = toneStage2[c].state;
             if (tape)
                 v = 0.7f * saturate(1.6f * v);
-            if (std::fabs(b.t) > 0.001f)
+            if (b.tilt)
             {
                 const float low = tiltLow[c].process(v);
-                v = low * (1.0f - 0.9f * b.t) + (v - low) * (1.0f + 0.9f * b.t);
+                v = low * b.tiltLowShare + (v - low) * b.tiltHighShare;
             }
             else
                 tiltLow[c].state = v;
-            *wetSide[c] = v;
-        }
+            return v;
+        };
+        L = toneChannel(0, L);
+        R = toneChannel(1, R);
 
         write(haasLine, R);
         if (b.haas)
@@ -584,15 +639,17 @@ void FrastelEngine::process(const float* inL, const float* inR, float* outL, flo
 
         // A wet channel that is not finite is dropped for this sample; its filters start again from silence, so
         // the next samples are heard again.
-        for (std::size_t c = 0; c < 2; ++c)
+        const auto keepFinite = [&](std::size_t c, float& v) noexcept
         {
-            if (std::isfinite(*wetSide[c]))
-                continue;
-            *wetSide[c] = 0.0f;
+            if (std::isfinite(v))
+                return;
+            v = 0.0f;
             toneStage1[c].state = toneStage2[c].state = tiltLow[c].state = 0.0f;
             if (wet > 0.0f)
                 ++droppedWet;
-        }
+        };
+        keepFinite(0, L);
+        keepFinite(1, R);
 
         float yL = dry * xL + wet * L;
         float yR = dry * xR + wet * R;
@@ -697,10 +754,13 @@ void FrastelEngine::rotary(const Block& b, float x, float tapeOffset, float& L, 
     const auto sines = sineFour(static_cast<float>(hornPhase.phase), static_cast<float>(drumPhase.phase));
     const float sH = sines[0];
     const float sD = sines[1];
-    const float horn =
-        readAfter(rotorHighLine, (3.0f + 2.8f * sH + 0.6f * tapeOffset) * b.msToSamples) * (0.6f + 0.4f * sH);
-    const float drum =
-        readAfter(rotorLowLine, (4.0f + 2.2f * sD + 0.6f * tapeOffset) * b.msToSamples) * (0.78f + 0.22f * sD);
+    // The two reads side by side, their times in the steps they have always been rounded with: each sine's share
+    // fused, the tape's share one product of its own for both.
+    const float wobble = tolvane::dsp::unfused(0.6f * tapeOffset);
+    const auto taps = readTwoAfter(rotorHighLine, (std::fma(2.8f, sH, 3.0f) + wobble) * b.msToSamples, rotorLowLine,
+                                   (std::fma(2.2f, sD, 4.0f) + wobble) * b.msToSamples);
+    const float horn = taps[0] * (0.6f + 0.4f * sH);
+    const float drum = taps[1] * (0.78f + 0.22f * sD);
     float hl, hr, dl, dr;
     panTwo(sH * b.width, 0.5f * sD * b.width, hl, hr, dl, dr);
     // The sums spelled out as the fused steps the rotor has always rounded them with: their pans now come from
@@ -741,7 +801,9 @@ FrastelEngine::flange(const Block& b, float mono, float tapeOffset, float& L, fl
 
 [[gnu::always_inline]] inline void FrastelEngine::colourVoice(const Block& b, float& L, float& R) noexcept
 {
-    const float k = b.mode == kChorus ? smoothstep(2.0f * smoothedColor.value - 1.0f) : smoothedColor.value;
+    const float k = b.colourRests ? b.colourAmount
+                                  : (b.mode == kChorus ? smoothstep(2.0f * smoothedColor.value - 1.0f)
+                                                       : smoothedColor.value);
     if (k <= 0.0001f)
         return;
     const float m = 0.5f * (L + R);
@@ -818,7 +880,8 @@ FrastelEngine::flange(const Block& b, float mono, float tapeOffset, float& L, fl
     else
     {
         freezeCaptured = false;
-        tolvane::dsp::glide(freezeLevel, 0.0f, b.freezeOut);
+        if (!b.freezeRests)
+            tolvane::dsp::glide(freezeLevel, 0.0f, b.freezeOut);
     }
 
     float s = m;
@@ -848,7 +911,8 @@ FrastelEngine::flange(const Block& b, float mono, float tapeOffset, float& L, fl
             freezePosition -= span;
     }
 
-    tolvane::dsp::glide(braidRate, std::max(1.3f * (1.0f + 4.5f * bloomAmount), b.braidFloor), b.rotorGlide);
+    if (!b.braidRests)
+        tolvane::dsp::glide(braidRate, std::max(1.3f * (1.0f + 4.5f * bloomAmount), b.braidFloor), b.rotorGlide);
 
     float vl = 0.0f, vr = 0.0f;
     if (b.mode == kChorus)
@@ -871,8 +935,8 @@ FrastelEngine::flange(const Block& b, float mono, float tapeOffset, float& L, fl
         // fused one).
         vl = 1.1f * std::fma(drum, dl, horn * hl);
         vr = 1.1f * std::fma(drum, dr, horn * hr);
-        braidHornPhase.increment = braidRate / b.fs;
-        braidDrumPhase.increment = 0.75f * braidRate / b.fs;
+        braidHornPhase.increment = b.braidRests ? b.braidHornStep : braidRate / b.fs;
+        braidDrumPhase.increment = b.braidRests ? b.braidDrumStep : 0.75f * braidRate / b.fs;
         braidHornPhase.next();
         braidDrumPhase.next();
     }
@@ -895,7 +959,8 @@ FrastelEngine::flange(const Block& b, float mono, float tapeOffset, float& L, fl
         {
             vl += taps[v] * b.braidLeft[v];
             vr += taps[v] * b.braidRight[v];
-            braidPhases[v].increment = (0.42f + 0.19f * static_cast<float>(v)) * (braidRate / 1.3f) / b.fs;
+            braidPhases[v].increment = b.braidRests ? b.braidVoiceSteps[v]
+                                                    : (0.42f + 0.19f * static_cast<float>(v)) * (braidRate / 1.3f) / b.fs;
             braidPhases[v].next();
         }
         vl *= 0.7f;

@@ -125,10 +125,24 @@ private:
         // Pans that do not move within a block.
         std::array<float, 6> chorusLeft{}, chorusRight{};
         std::array<float, 3> braidLeft{}, braidRight{}, detuneLeft{}, detuneRight{};
+        // Glides that one step would leave where they are stay there for the whole block, so they are not
+        // stepped: the colour (and with it the colour voice's amount `colourAmount`), the bloom, the freeze's
+        // fade-out and the Braid rotor's speed (and with it its phases' increments).
+        bool colourRests = false, bloomRests = false, freezeRests = false, braidRests = false;
+        // The dry and wet gains and the depth, when all three sit on their targets, stay there for the block.
+        bool levelsRest = false;
+        // The tilt's two shares, and whether it tilts at all.
+        bool tilt = false;
+        float tiltLowShare = 1.0f, tiltHighShare = 1.0f;
+        float colourAmount = 0.0f;
+        float braidHornStep = 0.0f, braidDrumStep = 0.0f;
+        std::array<float, 3> braidVoiceSteps{};
     };
 
     void beginBlock(Block& b) noexcept;
     static void deriveFromDepth(Block& b, float d) noexcept;
+    /** Which glides rest for the block, and what the resting ones hold it to. */
+    void restingGlides(Block& b) const noexcept;
     /** The chorus voices' LFO values for the next `m` samples (at most kAhead), into `chorusLfo`: their phases
         move with nothing else the block does. */
     void chorusAhead(const Block& b, int m) noexcept;

@@ -483,3 +483,33 @@ TEST(FrastelEngine, EveryModeVoiceAndCharacterStaysFiniteAndBounded)
                     }
                 }
 }
+
+// Non-finite input samples anywhere in a block, in its whole rows of eight or in its last part row, sound as silent
+// samples do, in every character.
+TEST(FrastelEngine, NonFiniteInputSoundsAsSilenceAnywhereInABlock)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int character = 0; character < 3; ++character)
+    {
+        auto in = sine(220.0, 0.1);
+        auto silenced = in;
+        // Blocks of 37: rows' first samples (0, 45, 74) and a block's last part row's first and last (32, 36).
+        for (const std::size_t at : {std::size_t{0}, std::size_t{45}, std::size_t{32}, std::size_t{36}, std::size_t{74}})
+        {
+            in[at] = at % 2 == 0 ? nan : (at % 3 == 0 ? -inf : inf);
+            silenced[at] = 0.0f;
+        }
+        auto e = makeEngine(0);
+        auto reference = makeEngine(0);
+        e.params.character = reference.params.character = character;
+        e.params.mix = reference.params.mix = 0.5f;
+        const auto out = render(e, in, 37);
+        const auto expected = render(reference, silenced, 37);
+        for (std::size_t i = 0; i < in.size(); ++i)
+        {
+            ASSERT_EQ(out.left[i], expected.left[i]) << "character " << character << ", sample " << i;
+            ASSERT_EQ(out.right[i], expected.right[i]) << "character " << character << ", sample " << i;
+        }
+    }
+}
