@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Unfused.h"
+
 #include <bit>
 #include <cstdint>
 #include <type_traits>
@@ -46,10 +48,9 @@ inline T accurateExp(T x) noexcept
 {
     x = x > 88.0f ? T{} + 88.0f : x;
     x = x < -87.0f ? T{} - 87.0f : x;
-    T scaled = x * 1.44269504f;
     // The product is rounded on its own before the rounding to a whole number below (a fused multiply-add with
     // the rounder would round it once, and so now and then pick the other neighbour of a half).
-    asm("" : "+x"(scaled));
+    const T scaled = unfused(x * 1.44269504f);
     // Adding and taking away 1.5 * 2^23 rounds |scaled| < 2^22 to the nearest whole number, ties to even.
     constexpr float kRounder = 12582912.0f;
     T n = (scaled + kRounder) - kRounder;

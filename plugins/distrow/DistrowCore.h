@@ -6,6 +6,7 @@
     whichever way the steps are grouped. */
 
 #include "dsp/Lanes.h"
+#include "dsp/Unfused.h"
 #include "plugins/distrow/DistrowEngine.h"
 
 #include <algorithm>
@@ -58,13 +59,6 @@ inline Floats fused(Floats a, Floats b, Floats c) noexcept
 inline Floats8 fused(Floats8 a, Floats8 b, Floats8 c) noexcept
 {
     return _mm256_fmadd_ps(a, b, c);
-}
-
-/** `x`, kept from being fused with the operation that takes it. */
-inline Floats unfused(Floats x) noexcept
-{
-    asm("" : "+x"(x));
-    return x;
 }
 
 /** The one-pole step of `tolvane::dsp::glide`, its product fused with the sum; `c` spread over the lanes. */
@@ -397,7 +391,7 @@ struct CorePair
         const Floats coef = env > biasEnvelope ? e.attack : e.release;
         biasEnvelope = _mm_fmadd_ps(biasEnvelope - env, coef, env);
         // Rounded apart from the sum, as when the bias is worked out on its own below 1 and is fuzzBias above.
-        x += unfused(e.bias * (biasEnvelope < 1.0f ? biasEnvelope : Floats{} + 1.0f));
+        x += tolvane::dsp::unfused(e.bias * (biasEnvelope < 1.0f ? biasEnvelope : Floats{} + 1.0f));
 
         softLp = glide(softLp, x, e.blend);
         return x;

@@ -4,6 +4,7 @@
 #include "dsp/Hermite.h"
 #include "dsp/OnePole.h"
 #include "dsp/Tanh.h"
+#include "dsp/Unfused.h"
 #include "dsp/Xorshift.h"
 
 #include <algorithm>
@@ -816,8 +817,7 @@ void followLanes(const Io& io, V v, float attack, float release, V& amp, V& squa
     level += (av - level) * (av > level ? V{} + attack : V{} + release);
     io.put(&Lanes::level, level);
     amp = maxV(V{} + 1e-6f, 1.4f * level);
-    square = v * v;
-    asm("" : "+x"(square));
+    square = tolvane::dsp::unfused(v * v);
 }
 
 /** Steps 8.3 and 8.4 on every lane: the Vint treatment and the three characters' crossfade. */
@@ -874,8 +874,7 @@ void OctaveVoices::takeSettings(const VoiceSettings& s, const PolyBank* designed
         shape.monoK = 10.0f * std::pow(cs, 1.5f);
         shape.monoNorm = cs > 0.0f ? tolvane::dsp::fastTanh(shape.monoK) : 1.0f;
         // One product for both drives, rounded on its own (a fused multiply-add would round each sum otherwise).
-        float nine = 9.0f * cs;
-        asm("" : "+x"(nine));
+        const float nine = tolvane::dsp::unfused(9.0f * cs);
         shape.downDrive = 3.0f + nine;
         shape.upDrive = 2.0f + nine;
         shape.downNorm = tolvane::dsp::fastTanh(shape.downDrive);
