@@ -183,11 +183,7 @@ void QuasmelEngine::clearRepeats() noexcept
     for (TapLanes::Lanes* lane :
          {&taps.s1, &taps.s2, &taps.s3, &taps.held, &taps.riseLp, &taps.riseBp, &taps.msM, &taps.msR})
         lane->fill(0.0f);
-    for (std::size_t k = 0; k < 4; ++k)
-    {
-        chainA[k] = {.a = kChainA[k]};
-        chainB[k] = {.a = kChainB[k]};
-    }
+    quadrature = tolvane::dsp::QuadratureNetwork(kChainA, kChainB);
     delayedA = 0.0f;
 }
 
@@ -473,6 +469,7 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
         firstBlock = false;
     }
 
+    tolvane::dsp::QuadratureNetwork network = quadrature; // a local, so its states stay in registers
     // The block runs in spans, each in two passes: the taps and everything whose state the cycle's targets
     // touch first, then the repeats' path to the output, which nothing in the first pass reads. The chain of
     // one sample then no longer holds back the next, as it did in one loop of everything.
@@ -641,15 +638,10 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
             const float W = std::clamp(wetV, -4.0f, 4.0f);
             tolvane::dsp::glide(meterMs, W * W, k400);
 
-            float a = W, b = W;
-            for (std::size_t k = 0; k < 4; ++k)
-            {
-                a = chainA[k].run(a);
-                b = chainB[k].run(b);
-            }
+            const tolvane::dsp::QuadratureNetwork::Lanes spread = network.tick(tolvane::dsp::QuadratureNetwork::Lanes{W, W, 0.0f, 0.0f});
             const float wetL = delayedA;
-            delayedA = a;
-            const float wetR = b;
+            delayedA = spread[0];
+            const float wetR = spread[1];
 
             tolvane::dsp::glide(dryS, dryT, k30);
             float dryL = xl, dryR = xr;
@@ -668,6 +660,7 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
             outR[i] = dryR * dryGain + wetR * wetGain;
         }
     }
+    quadrature = network;
     // Broken input in the captured cycles would come back as repeats for seconds: they are emptied instead.
     if (taken.tripped(tolvane::dsp::kBrokenLevel))
         clearRepeats();

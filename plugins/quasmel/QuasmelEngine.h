@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Engine.h"
+#include "dsp/Quadrature.h"
 #include "dsp/Recovery.h"
 
 #include <array>
@@ -87,16 +88,6 @@ private:
     {
         float s1 = 0, s2 = 0, s3 = 0, holdPhase = 0, held = 0;
     };
-    struct AllPass2
-    {
-        float a = 0, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-        float run(float x) noexcept
-        {
-            const float y = a * (x + y2) - x2;
-            x2 = x1, x1 = x, y2 = y1, y1 = y;
-            return y;
-        }
-    };
 
     // Run per sample for every read and both dry sides: inlined, so no call is paid for each.
     [[gnu::always_inline]] static inline float hermite(const std::vector<float>& buf, double pos) noexcept;
@@ -135,7 +126,7 @@ private:
     float dc = 0, follower = 0, flashLevel = 0, meterMs = 0;
     std::array<DryState, 2> dry{};
     float dryLow = 0, dryHigh = 0, holdRate = 0.1f, levels = 40;
-    std::array<AllPass2, 4> chainA{}, chainB{};
+    tolvane::dsp::QuadratureNetwork quadrature; ///< the stereo spread's two chains, made in clearRepeats
     float delayedA = 0;
     float dryShapeAmount = -1, dryShapeNorm = 0; ///< the dry burn's drive normaliser, for the DRY amount it was made at
     float gainsMix = -1, dryGain = 1, wetGain = 0; ///< the output gains, for the smoothed mix they were made at
