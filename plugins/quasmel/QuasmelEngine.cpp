@@ -424,6 +424,63 @@ __m128 QuasmelEngine::burnAndHold(__m128 x, __m128 on, float k20, float shaperSc
     return n;
 }
 
+void QuasmelEngine::diffuse(const float* in, float* out, int count) noexcept
+{
+    // Each all-pass runs over the whole span before the next: a stretch no longer than its line reads only what
+    // was written before the stretch, so its samples are independent and go eight at a time. They keep the
+    // roundings the sample loop always had: 0.6 times a section's output is rounded once and serves both its
+    // write and the next section's input term; the first section's input term and the last one's write are fused.
+    float* scaled = span.scaled.data();
+    const float* from = in;
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        std::vector<float>& buf = diffuser[k];
+        std::size_t& idx = diffuserIndex[k];
+        for (int done = 0; done < count;)
+        {
+            const int n = static_cast<int>(std::min(buf.size() - idx, static_cast<std::size_t>(count - done)));
+            float* at = buf.data() + idx;
+            const float* x = from + done;
+            float* y = out + done;
+            float* p = scaled + done;
+            const __m256 g = _mm256_set1_ps(0.6f);
+            int j = 0;
+            for (; j + 8 <= n; j += 8)
+            {
+                const __m256 v = _mm256_loadu_ps(x + j), line = _mm256_loadu_ps(at + j);
+                const __m256 o = k == 0 ? _mm256_fnmadd_ps(g, v, line) : _mm256_sub_ps(line, _mm256_loadu_ps(p + j));
+                if (k == 3)
+                    _mm256_storeu_ps(at + j, _mm256_fmadd_ps(g, o, v));
+                else
+                {
+                    const __m256 q = _mm256_mul_ps(g, o);
+                    _mm256_storeu_ps(at + j, _mm256_add_ps(v, q));
+                    _mm256_storeu_ps(p + j, q);
+                }
+                _mm256_storeu_ps(y + j, o);
+            }
+            for (; j < n; ++j)
+            {
+                const float v = x[j];
+                const float o = k == 0 ? __builtin_fmaf(-0.6f, v, at[j]) : at[j] - p[j];
+                if (k == 3)
+                    at[j] = __builtin_fmaf(0.6f, o, v);
+                else
+                {
+                    p[j] = 0.6f * o;
+                    at[j] = v + p[j];
+                }
+                y[j] = o;
+            }
+            idx += static_cast<std::size_t>(n);
+            if (idx >= buf.size())
+                idx = 0;
+            done += n;
+        }
+        from = out;
+    }
+}
+
 void QuasmelEngine::process(const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
 {
     if (numSamples <= 0 || line.empty())
@@ -587,9 +644,7 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
         for (int i = done; i < done + count; ++i)
         {
             const auto k = static_cast<std::size_t>(i - done);
-            const float xl = inL[i];
-            const float xr = inR[i];
-            const float sinkNow = span.sink[k], smokeNow = span.smoke[k], mixNow = span.mix[k];
+            const float sinkNow = span.sink[k];
             const float wet = span.sum[k] * span.norm[k];
             dc = (dc - wet) * 0.99707f + wet;
             const float v = wet - dc;
@@ -614,19 +669,17 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
             }
             if (++sinkIndex >= sink.size())
                 sinkIndex = 0;
-
-            float diffused = y;
-            for (std::size_t k = 0; k < 4; ++k)
-            {
-                std::vector<float>& buf = diffuser[k];
-                std::size_t& idx = diffuserIndex[k];
-                const float out = -0.6f * diffused + buf[idx];
-                buf[idx] = diffused + 0.6f * out;
-                if (++idx >= buf.size())
-                    idx = 0;
-                diffused = out;
-            }
-            const float smoked = y + clamp01(smokeNow) * (diffused - y);
+            span.y[k] = y;
+        }
+        diffuse(span.y.data(), span.diffused.data(), count);
+        for (int i = done; i < done + count; ++i)
+        {
+            const auto k = static_cast<std::size_t>(i - done);
+            const float xl = inL[i];
+            const float xr = inR[i];
+            const float smokeNow = span.smoke[k], mixNow = span.mix[k];
+            const float y = span.y[k];
+            const float smoked = y + clamp01(smokeNow) * (span.diffused[k] - y);
 
             const float level = std::abs(xl);
             tolvane::dsp::followEnvelope(follower, level, attack, release);

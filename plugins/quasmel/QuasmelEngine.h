@@ -98,6 +98,8 @@ private:
     [[gnu::always_inline]] inline __m128 rise(__m128 m, __m128 running, float k50) noexcept;
     [[gnu::always_inline]] inline __m128 burnAndHold(__m128 m, __m128 running, float k20, float shaperScale,
                                                      float tanh016) noexcept;
+    /** The four diffusing all-passes over a span: `in` through them into `out`. */
+    void diffuse(const float* in, float* out, int count) noexcept;
     double targetPeriod() const noexcept;
     /** Empties the captured cycles and everything the repeats ring in (filters, diffusion, the 90-degree network). */
     void clearRepeats() noexcept;
@@ -108,6 +110,8 @@ private:
     struct Span
     {
         std::array<float, kSpan> sum, norm, sink, smoke, mix;
+        std::array<float, kSpan> y, diffused; ///< the second pass's repeats before and after the diffusion
+        std::array<float, kSpan> scaled;      ///< 0.6 times a diffusing section's output, for the next one
     };
     Span span{};
 

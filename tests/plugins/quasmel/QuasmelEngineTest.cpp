@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -376,4 +377,41 @@ TEST(QuasmelEngine, DryBurnStaysBoundedAndFinite)
     EXPECT_GT(rms(out.left, 24000, 48000), 0.01);
     for (float v : out.left)
         ASSERT_TRUE(std::isfinite(v));
+}
+
+// At 1 kHz the diffusers' lines (34 to 79 samples) are shorter than a long block, so a block runs each of them in
+// several stretches, some crossing a line's end; it must give what one sample at a time gives, bit for bit.
+TEST(QuasmelEngine, SmokeIsTheSameInLongBlocksAsSampleBySample)
+{
+    constexpr double rate = 1000.0;
+    std::vector<float> inL(3000), inR(3000);
+    std::uint32_t seed = 12345;
+    for (std::size_t i = 0; i < inL.size(); ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        inL[i] = static_cast<float>(static_cast<int>(seed >> 8) - (1 << 23)) / static_cast<float>(1 << 23);
+        inR[i] = 0.5f * inL[i];
+    }
+    const auto play = [&](int block)
+    {
+        QuasmelEngine e;
+        e.params.wash = 1.0f;
+        e.params.mix = 0.7f;
+        e.params.bpm = 240.0;
+        e.prepare(rate, block);
+        Rendered out{std::vector<float>(inL.size()), std::vector<float>(inL.size())};
+        for (std::size_t at = 0; at < inL.size(); at += static_cast<std::size_t>(block))
+        {
+            const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(block), inL.size() - at));
+            e.process(inL.data() + at, inR.data() + at, out.left.data() + at, out.right.data() + at, n);
+        }
+        return out;
+    };
+    const Rendered whole = play(256), single = play(1);
+    EXPECT_GT(rms(whole.right, 1000, 3000), 1e-3);
+    for (std::size_t i = 0; i < inL.size(); ++i)
+    {
+        ASSERT_EQ(whole.left[i], single.left[i]) << "sample " << i;
+        ASSERT_EQ(whole.right[i], single.right[i]) << "sample " << i;
+    }
 }
