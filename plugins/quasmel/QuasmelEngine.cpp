@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <immintrin.h>
 #include <numbers>
 
@@ -526,6 +527,26 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
         firstBlock = false;
     }
 
+    // A glide that one step leaves as it is, bit for bit, stays so for the whole block, as its target and
+    // coefficient hold: the mix, smoke, burn, sink and rise weights and the period are skipped together while
+    // they all rest (the period only outside a crossfade), the dry burn amount on its own.
+    const auto stepMix = [&](float& value)
+    {
+        tolvane::dsp::glide(value, mixT, k30);
+        if (params.mix == 0.0f && value < 1e-7f)
+            value = 0.0f;
+    };
+    const auto rests = [](auto value, auto step)
+    {
+        auto moved = value;
+        step(moved);
+        return std::memcmp(&moved, &value, sizeof value) == 0; // bit for bit, so -0 is not taken for +0
+    };
+    const auto glideStep = [](auto target, auto k) { return [=](auto& v) { tolvane::dsp::glide(v, target, k); }; };
+    const bool resting = xfade >= 1.0 && rests(mixS, stepMix) && rests(smokeS, glideStep(smokeT, k30)) &&
+                         rests(burnS, glideStep(burnT, k30)) && rests(sinkW, glideStep(sinkT, k25)) &&
+                         rests(riseW, glideStep(riseT, k25)) && rests(P, glideStep(target, k80));
+    const bool dryResting = rests(dryS, glideStep(dryT, k30));
     tolvane::dsp::QuadratureNetwork network = quadrature; // a local, so its states stay in registers
     // The block runs in spans, each in two passes: the taps and everything whose state the cycle's targets
     // touch first, then the repeats' path to the output, which nothing in the first pass reads. The chain of
@@ -537,13 +558,14 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
         {
             const float xl = inL[i];
 
-            tolvane::dsp::glide(mixS, mixT, k30);
-            if (params.mix == 0.0f && mixS < 1e-7f)
-                mixS = 0.0f;
-            tolvane::dsp::glide(smokeS, smokeT, k30);
-            tolvane::dsp::glide(burnS, burnT, k30);
-            tolvane::dsp::glide(sinkW, sinkT, k25);
-            tolvane::dsp::glide(riseW, riseT, k25);
+            if (!resting)
+            {
+                stepMix(mixS);
+                tolvane::dsp::glide(smokeS, smokeT, k30);
+                tolvane::dsp::glide(burnS, burnT, k30);
+                tolvane::dsp::glide(sinkW, sinkT, k25);
+                tolvane::dsp::glide(riseW, riseT, k25);
+            }
             if (P > 1.0)
             {
                 rho += riseW * 0.25f / static_cast<float>(P);
@@ -552,7 +574,7 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
 
             if (xfade < 1.0)
                 xfade = std::min(1.0, xfade + xfadeStep);
-            else
+            else if (!resting)
                 tolvane::dsp::glide(P, target, k80);
 
             phase += 1.0;
@@ -696,7 +718,8 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
             delayedA = spread[0];
             const float wetR = spread[1];
 
-            tolvane::dsp::glide(dryS, dryT, k30);
+            if (!dryResting)
+                tolvane::dsp::glide(dryS, dryT, k30);
             float dryL = xl, dryR = xr;
             if (dryS > 1e-5f)
             {
