@@ -214,6 +214,7 @@ void QuasmelEngine::reset() noexcept
     dryShapeAmount = -1.0f;
     gainsMix = -1.0f;
     firstBlock = true;
+    shapeKnown = false;
 }
 
 double QuasmelEngine::targetPeriod() const noexcept
@@ -506,8 +507,18 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
     const float shaperScale = 0.25f / std::max(std::tanh(1.125f), 1e-4f);
     holdRate = std::min(wt.holdHz / fs, 1.0f);
     levels = wt.levels;
-    polesFor(std::pow(clamp01(params.dryburn) * clamp01(params.burnDepth), 0.7f), dryLow, dryHigh);
-    computeTapTargets();
+    // The dry poles and the taps' targets follow from these knobs alone, but for a rotating bed's counts, which
+    // move with the cycle; a second pass over the same knobs writes the same values, so it is skipped.
+    const Shape shape{params.bed, params.weight, params.feed, params.burnDepth, params.dryburn};
+    if (!shapeKnown || std::memcmp(&shape, &shapedFor, sizeof shape) != 0)
+    {
+        polesFor(std::pow(clamp01(params.dryburn) * clamp01(params.burnDepth), 0.7f), dryLow, dryHigh);
+        computeTapTargets();
+        shapedFor = shape;
+        shapeKnown = true;
+    }
+    else if (rotating(params.bed))
+        computeTapTargets();
 
     const float k30 = coefficient(0.030, fs), k25 = coefficient(0.025, fs), k80 = coefficient(0.080, fs);
     const float k5 = coefficient(0.005, fs), k20 = coefficient(0.020, fs), k400 = coefficient(0.400, fs);

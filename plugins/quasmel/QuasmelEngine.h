@@ -135,6 +135,14 @@ private:
     float dryShapeAmount = -1, dryShapeNorm = 0; ///< the dry burn's drive normaliser, for the DRY amount it was made at
     float gainsMix = -1, dryGain = 1, wetGain = 0; ///< the output gains, for the smoothed mix they were made at
     bool firstBlock = true;
+    /** The knobs the dry poles and the taps' targets were last made from. */
+    struct Shape
+    {
+        int bed, weight;
+        float feed, burnDepth, dryburn;
+    };
+    Shape shapedFor{};
+    bool shapeKnown = false;
     tolvane::dsp::PeakWatch taken; ///< what the captured cycles took in this block
 };
 

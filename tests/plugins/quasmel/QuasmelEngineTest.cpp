@@ -415,3 +415,39 @@ TEST(QuasmelEngine, SmokeIsTheSameInLongBlocksAsSampleBySample)
         ASSERT_EQ(whole.right[i], single.right[i]) << "sample " << i;
     }
 }
+
+// The taps' targets are remade only when a knob they follow moves: each move between blocks must reach them as
+// if the engine had started with the knobs as they now stand.
+TEST(QuasmelEngine, TapTargetsFollowEachKnobMovedBetweenBlocks)
+{
+    struct Step
+    {
+        int bed, weight;
+        float feed, depth;
+    };
+    const Step steps[] = {{2, 1, 0.75f, 0.55f}, {2, 1, 0.2f, 0.55f}, {2, 1, 0.2f, 0.9f}, {2, 2, 0.2f, 0.9f},
+                          {0, 2, 0.2f, 0.9f},   {5, 0, 0.2f, 0.9f},  {5, 0, 0.2f, 0.9f}, {6, 1, 1.0f, 0.0f}};
+    QuasmelEngine moved;
+    moved.prepare(kRate, kBlock);
+    for (const Step& s : steps)
+    {
+        QuasmelEngine fresh;
+        for (QuasmelEngine* e : {&moved, &fresh})
+        {
+            e->params.bed = s.bed;
+            e->params.weight = s.weight;
+            e->params.feed = s.feed;
+            e->params.burnDepth = s.depth;
+        }
+        fresh.prepare(kRate, kBlock);
+        runSilence(moved, kBlock);
+        runSilence(fresh, kBlock);
+        for (int j = 0; j < 4; ++j)
+        {
+            EXPECT_EQ(moved.tapGainTarget(j), fresh.tapGainTarget(j)) << "bed " << s.bed << " tap " << j;
+            EXPECT_EQ(moved.tapLowPole(j), fresh.tapLowPole(j)) << "bed " << s.bed << " tap " << j;
+            EXPECT_EQ(moved.tapHighPole(j), fresh.tapHighPole(j)) << "bed " << s.bed << " tap " << j;
+        }
+        EXPECT_EQ(moved.normaliserTarget(), fresh.normaliserTarget()) << "bed " << s.bed;
+    }
+}
