@@ -275,30 +275,29 @@ void QuasmelEngine::computeTapTargets() noexcept
     normT = 1.0f / std::sqrt(std::max(0.5f, sumSquares));
 }
 
-float QuasmelEngine::burnDry(int channel, float x) noexcept
+float QuasmelEngine::burnDry(DryBurn& d, int channel, float a, float x) noexcept
 {
-    DryState& s = dry[static_cast<std::size_t>(channel & 1)];
-    const float a = dryS;
-    s.s1 = dryLow * s.s1 + (1.0f - dryLow) * x;
-    s.s2 = dryLow * s.s2 + (1.0f - dryLow) * s.s1;
-    s.s3 = dryHigh * s.s3 + (1.0f - dryHigh) * s.s2;
+    DryState& s = d.side[channel & 1];
+    s.s1 = d.low * s.s1 + (1.0f - d.low) * x;
+    s.s2 = d.low * s.s2 + (1.0f - d.low) * s.s1;
+    s.s3 = d.high * s.s3 + (1.0f - d.high) * s.s2;
     const float b = s.s2 - s.s3;
     const float drive = (2.0f * a + 1.0f) * 4.5f;
-    if (a != dryShapeAmount) // both sides share it, and once DRY settles it holds
+    if (a != d.shapeAmount) // both sides share it, and once DRY settles it holds
     {
-        dryShapeAmount = a;
-        dryShapeNorm = tolvane::dsp::fastTanh(0.25f * drive);
+        d.shapeAmount = a;
+        d.shapeNorm = tolvane::dsp::fastTanh(0.25f * drive);
     }
-    const float h = dryShapeNorm;
+    const float h = d.shapeNorm;
     const float shaped =
         b +
         ((tolvane::dsp::fastTanh(drive * b + 0.16f) - tolvane::dsp::fastTanh(0.16f)) * 0.25f / std::max(h, 1e-4f) - b) *
             (0.65f * a + 0.35f);
-    s.holdPhase += holdRate;
+    s.holdPhase += d.holdRate;
     if (s.holdPhase >= 1.0f)
     {
         s.holdPhase -= std::floor(s.holdPhase);
-        s.held = roundHalfAway(levels * shaped) / levels;
+        s.held = roundHalfAway(d.levels * shaped) / d.levels;
     }
     float u = (0.6f * a + 1.0f) * (shaped + (s.held - shaped) * (0.7f * a + 0.3f));
     if (!std::isfinite(u))
@@ -705,6 +704,10 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
             span.y[k] = y;
         }
         diffuse(span.y.data(), span.diffused.data(), count);
+        // The states this loop steps are held in locals, where the output stores cannot reach them.
+        float env = follower, duck = duckSmoothed, meter = meterMs, delayed = delayedA, dryAmount = dryS;
+        float madeAt = gainsMix, gainDry = dryGain, gainWet = wetGain;
+        DryBurn burn{{dry[0], dry[1]}, dryLow, dryHigh, holdRate, levels, dryShapeAmount, dryShapeNorm};
         for (int i = done; i < done + count; ++i)
         {
             const auto k = static_cast<std::size_t>(i - done);
@@ -715,37 +718,49 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
             const float smoked = y + clamp01(smokeNow) * (span.diffused[k] - y);
 
             const float level = std::abs(xl);
-            tolvane::dsp::followEnvelope(follower, level, attack, release);
-            const float duckTarget = 1.0f + follower / (follower + 0.06f) * depth;
-            tolvane::dsp::glide(duckSmoothed, duckTarget, k30);
-            float wetV = smoked * duckSmoothed;
+            tolvane::dsp::followEnvelope(env, level, attack, release);
+            const float duckTarget = 1.0f + env / (env + 0.06f) * depth;
+            tolvane::dsp::glide(duck, duckTarget, k30);
+            float wetV = smoked * duck;
             if (!std::isfinite(wetV))
                 wetV = 0.0f;
             const float W = std::clamp(wetV, -4.0f, 4.0f);
-            tolvane::dsp::glide(meterMs, W * W, k400);
+            tolvane::dsp::glide(meter, W * W, k400);
 
-            const tolvane::dsp::QuadratureNetwork::Lanes spread = network.tick(tolvane::dsp::QuadratureNetwork::Lanes{W, W, 0.0f, 0.0f});
-            const float wetL = delayedA;
-            delayedA = spread[0];
+            using Lanes = tolvane::dsp::QuadratureNetwork::Lanes;
+            const Lanes spread = network.tick(Lanes{W, W, 0.0f, 0.0f});
+            const float wetL = delayed;
+            delayed = spread[0];
             const float wetR = spread[1];
 
             if (!dryResting)
-                tolvane::dsp::glide(dryS, dryT, k30);
+                tolvane::dsp::glide(dryAmount, dryT, k30);
             float dryL = xl, dryR = xr;
-            if (dryS > 1e-5f)
+            if (dryAmount > 1e-5f)
             {
-                dryL = burnDry(0, xl);
-                dryR = burnDry(1, xr);
+                dryL = burnDry(burn, 0, dryAmount, xl);
+                dryR = burnDry(burn, 1, dryAmount, xr);
             }
-            if (mixNow != gainsMix) // once the mix settles its two gains hold
+            if (mixNow != madeAt) // once the mix settles its two gains hold
             {
-                gainsMix = mixNow;
-                dryGain = std::sqrt(1.0f - mixNow);
-                wetGain = 1.35f * std::sqrt(mixNow);
+                madeAt = mixNow;
+                gainDry = std::sqrt(1.0f - mixNow);
+                gainWet = 1.35f * std::sqrt(mixNow);
             }
-            outL[i] = dryL * dryGain + wetL * wetGain;
-            outR[i] = dryR * dryGain + wetR * wetGain;
+            outL[i] = dryL * gainDry + wetL * gainWet;
+            outR[i] = dryR * gainDry + wetR * gainWet;
         }
+        follower = env;
+        duckSmoothed = duck;
+        meterMs = meter;
+        delayedA = delayed;
+        dryS = dryAmount;
+        gainsMix = madeAt;
+        dryGain = gainDry;
+        wetGain = gainWet;
+        dry = {burn.side[0], burn.side[1]};
+        dryShapeAmount = burn.shapeAmount;
+        dryShapeNorm = burn.shapeNorm;
     }
     quadrature = network;
     // Broken input in the captured cycles would come back as repeats for seconds: they are emptied instead.

@@ -49,7 +49,6 @@ public:
     /** Takes the block's record; `process` reads it. */
     void setParams(const Params& record) noexcept { params = record; }
     void computeTapTargets() noexcept;
-    [[gnu::always_inline]] inline float burnDry(int channel, float x) noexcept;
 
     static const char* bedLabel(int bed) noexcept;
     static int captureBeats(int bed) noexcept;
@@ -88,6 +87,15 @@ private:
     {
         float s1 = 0, s2 = 0, s3 = 0, holdPhase = 0, held = 0;
     };
+    /** Both dry sides' burn states with what they share for a block: the poles, the hold's rate and levels, and
+        the drive normaliser with the DRY amount it was made at. */
+    struct DryBurn
+    {
+        std::array<DryState, 2> side;
+        float low, high, holdRate, levels, shapeAmount, shapeNorm;
+    };
+    /** One side's dry burn at the amount `a`. Run per sample for both sides: inlined, so no call is paid. */
+    [[gnu::always_inline]] static inline float burnDry(DryBurn& d, int channel, float a, float x) noexcept;
 
     // Run per sample for every read and both dry sides: inlined, so no call is paid for each.
     [[gnu::always_inline]] static inline float hermite(const std::vector<float>& buf, double pos) noexcept;
