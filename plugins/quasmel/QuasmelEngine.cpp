@@ -557,6 +557,21 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
                          rests(burnS, glideStep(burnT, k30)) && rests(sinkW, glideStep(sinkT, k25)) &&
                          rests(riseW, glideStep(riseT, k25)) && rests(P, glideStep(target, k80));
     const bool dryResting = rests(dryS, glideStep(dryT, k30));
+    // The taps' gains, poles and burn amounts glide on four lanes each; they too are skipped while one step
+    // leaves all four lanes of each as they are, until new targets are made within the block.
+    const auto glideTaps = [](std::array<float, 4>& value, const std::array<float, 4>& target, float k)
+    {
+        const __m128 v = _mm_load_ps(value.data());
+        _mm_store_ps(value.data(), _mm_fmadd_ps(_mm_sub_ps(_mm_load_ps(target.data()), v), _mm_set1_ps(k), v));
+    };
+    const auto tapsRest = [&](const std::array<float, 4>& value, const std::array<float, 4>& target, float k)
+    {
+        alignas(16) std::array<float, 4> moved = value;
+        glideTaps(moved, target, k);
+        return std::memcmp(moved.data(), value.data(), sizeof moved) == 0;
+    };
+    bool tapsResting = tapsRest(taps.gain, taps.gainT, k5) && tapsRest(taps.lp, taps.lpT, k20) &&
+                       tapsRest(taps.hp, taps.hpT, k20) && tapsRest(taps.burn, taps.burnT, k20);
     tolvane::dsp::QuadratureNetwork network = quadrature; // a local, so its states stay in registers
     // The block runs in spans, each in two passes: the taps and everything whose state the cycle's targets
     // touch first, then the repeats' path to the output, which nothing in the first pass reads. The chain of
@@ -594,6 +609,7 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
                 ++cycleCount;
                 flashLevel = 1.0f;
                 computeTapTargets();
+                tapsResting = false;
             }
             tolvane::dsp::glide(flashLevel, 0.0f, k120);
             if (rot)
@@ -604,6 +620,7 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
                 {
                     subStep = q;
                     computeTapTargets();
+                    tapsResting = false;
                 }
             }
 
@@ -617,15 +634,13 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
             // The gains, poles and burn amounts glide on all four taps; each running tap reads its delay; then the
             // rise filters, the tap filters, saturation and hold run for all four at once.
             TapLanes& t = taps;
-            const auto glide = [](std::array<float, 4>& value, const std::array<float, 4>& target, float k)
+            if (!tapsResting)
             {
-                const __m128 v = _mm_load_ps(value.data());
-                _mm_store_ps(value.data(), _mm_fmadd_ps(_mm_sub_ps(_mm_load_ps(target.data()), v), _mm_set1_ps(k), v));
-            };
-            glide(t.gain, t.gainT, k5);
-            glide(t.lp, t.lpT, k20);
-            glide(t.hp, t.hpT, k20);
-            glide(t.burn, t.burnT, k20);
+                glideTaps(t.gain, t.gainT, k5);
+                glideTaps(t.lp, t.lpT, k20);
+                glideTaps(t.hp, t.hpT, k20);
+                glideTaps(t.burn, t.burnT, k20);
+            }
             const __m128 gain = _mm_load_ps(t.gain.data());
             const __m128 silent = _mm_and_ps(_mm_cmplt_ps(gain, _mm_set1_ps(1e-5f)),
                                              _mm_cmple_ps(_mm_load_ps(t.gainT.data()), _mm_setzero_ps()));
