@@ -557,6 +557,7 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
                          rests(burnS, glideStep(burnT, k30)) && rests(sinkW, glideStep(sinkT, k25)) &&
                          rests(riseW, glideStep(riseT, k25)) && rests(P, glideStep(target, k80));
     const bool dryResting = rests(dryS, glideStep(dryT, k30));
+    const float riseStep = riseW * 0.25f / static_cast<float>(P); // the rise phase's step while they rest
     // The taps' gains, poles and burn amounts glide on four lanes each; they too are skipped while one step
     // leaves all four lanes of each as they are, until new targets are made within the block.
     const auto glideTaps = [](std::array<float, 4>& value, const std::array<float, 4>& target, float k)
@@ -593,7 +594,7 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
             }
             if (P > 1.0)
             {
-                rho += riseW * 0.25f / static_cast<float>(P);
+                rho += resting ? riseStep : riseW * 0.25f / static_cast<float>(P);
                 rho -= std::floor(rho);
             }
 
@@ -629,7 +630,6 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
             if (++writeIndex >= line.size())
                 writeIndex = 0;
             const double w = static_cast<double>(writeIndex);
-            const double s = ease(xfade);
 
             // The gains, poles and burn amounts glide on all four taps; each running tap reads its delay; then the
             // rise filters, the tap filters, saturation and hold run for all four at once.
@@ -649,6 +649,7 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
             __m128 m;
             if (xfade < 1.0)
             {
+                const double s = ease(xfade);
                 alignas(16) std::array<float, 4> read{};
                 for (std::size_t j = 0; j < 4; ++j)
                 {
