@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <immintrin.h>
+#include <limits>
 #include <numbers>
 
 namespace quasmel
@@ -53,13 +54,6 @@ float coefficient(double seconds, float fs) noexcept
 float clamp01(float v) noexcept
 {
     return tolvane::dsp::knob(v);
-}
-
-/** std::round without the library call: halves away from zero, the same for every float, NaN and infinity. */
-float roundHalfAway(float v) noexcept
-{
-    const float t = std::trunc(v);
-    return std::fabs(v - t) >= 0.5f ? t + std::copysign(1.0f, v) : t;
 }
 
 /** The crossfade's ease, 0 at the start, 1 at the end. */
@@ -115,7 +109,8 @@ __m128 tanh4(__m128 x) noexcept
     return _mm_blendv_ps(_mm_or_ps(far, _mm_and_ps(sign, x)), near, _mm_cmplt_ps(a, _mm_set1_ps(0.5f)));
 }
 
-/** `roundHalfAway` on four lanes. */
+/** std::round without the library call, on four lanes: halves away from zero, the same for every float, NaN and
+    infinity. */
 __m128 roundHalfAway4(__m128 v) noexcept
 {
     const __m128 sign = _mm_set1_ps(-0.0f);
@@ -275,13 +270,16 @@ void QuasmelEngine::computeTapTargets() noexcept
     normT = 1.0f / std::sqrt(std::max(0.5f, sumSquares));
 }
 
-float QuasmelEngine::burnDry(DryBurn& d, int channel, float a, float x) noexcept
+__m128 QuasmelEngine::burnDry(DryBurn& d, float a, __m128 x) noexcept
 {
-    DryState& s = d.side[channel & 1];
-    s.s1 = d.low * s.s1 + (1.0f - d.low) * x;
-    s.s2 = d.low * s.s2 + (1.0f - d.low) * s.s1;
-    s.s3 = d.high * s.s3 + (1.0f - d.high) * s.s2;
-    const float b = s.s2 - s.s3;
+    // Both sides at once, the left in lane 0 and the right in lane 1, each step rounded as one side's own was:
+    // the filters' products fused with their sums, the drive's tanh from the DSP layer's fast tanh (its
+    // polynomial on the lanes, its library exponential lane by lane where |x| reaches 0.5).
+    const __m128 one = _mm_set1_ps(1.0f), low = _mm_set1_ps(d.low), high = _mm_set1_ps(d.high);
+    d.s1 = _mm_fmadd_ps(low, d.s1, _mm_mul_ps(_mm_sub_ps(one, low), x));
+    d.s2 = _mm_fmadd_ps(low, d.s2, _mm_mul_ps(_mm_sub_ps(one, low), d.s1));
+    d.s3 = _mm_fmadd_ps(high, d.s3, _mm_mul_ps(_mm_sub_ps(one, high), d.s2));
+    const __m128 b = _mm_sub_ps(d.s2, d.s3);
     const float drive = (2.0f * a + 1.0f) * 4.5f;
     if (a != d.shapeAmount) // both sides share it, and once DRY settles it holds
     {
@@ -289,20 +287,43 @@ float QuasmelEngine::burnDry(DryBurn& d, int channel, float a, float x) noexcept
         d.shapeNorm = tolvane::dsp::fastTanh(0.25f * drive);
     }
     const float h = d.shapeNorm;
-    const float shaped =
-        b +
-        ((tolvane::dsp::fastTanh(drive * b + 0.16f) - tolvane::dsp::fastTanh(0.16f)) * 0.25f / std::max(h, 1e-4f) - b) *
-            (0.65f * a + 0.35f);
-    s.holdPhase += d.holdRate;
-    if (s.holdPhase >= 1.0f)
+    const __m128 v = _mm_fmadd_ps(_mm_set1_ps(drive), b, _mm_set1_ps(0.16f));
+    const __m128 v2 = _mm_mul_ps(v, v);
+    __m128 poly = _mm_set1_ps(21844.0f / 6081075.0f);
+    for (const float c : {-1382.0f / 155925.0f, 62.0f / 2835.0f, -17.0f / 315.0f, 2.0f / 15.0f, -1.0f / 3.0f, 1.0f})
+        poly = _mm_fmadd_ps(poly, v2, _mm_set1_ps(c));
+    __m128 t = _mm_mul_ps(v, poly);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 magnitude = _mm_andnot_ps(sign, v);
+    const __m128 farLanes = _mm_cmpge_ps(magnitude, _mm_set1_ps(0.5f));
+    if ((_mm_movemask_ps(farLanes) & 3) != 0)
     {
-        s.holdPhase -= std::floor(s.holdPhase);
-        s.held = roundHalfAway(d.levels * shaped) / d.levels;
+        // 1 - 2 / (e^2|x| + 1) with the sign of x, as the fast tanh takes it; only the exponential lane by lane.
+        alignas(16) std::array<float, 4> twice{};
+        _mm_store_ps(twice.data(), _mm_mul_ps(_mm_set1_ps(2.0f), magnitude));
+        const __m128 e = _mm_setr_ps(std::exp(twice[0]), std::exp(twice[1]), 0.0f, 0.0f);
+        const __m128 far = _mm_sub_ps(one, _mm_div_ps(_mm_set1_ps(2.0f), _mm_add_ps(e, one)));
+        t = _mm_blendv_ps(t, _mm_or_ps(_mm_andnot_ps(sign, far), _mm_and_ps(sign, v)), farLanes);
     }
-    float u = (0.6f * a + 1.0f) * (shaped + (s.held - shaped) * (0.7f * a + 0.3f));
-    if (!std::isfinite(u))
-        u = 0.0f;
-    return x + a * (std::clamp(u, -4.0f, 4.0f) - x);
+    const __m128 q =
+        _mm_div_ps(_mm_mul_ps(_mm_sub_ps(t, _mm_set1_ps(tolvane::dsp::fastTanh(0.16f))), _mm_set1_ps(0.25f)),
+                   _mm_set1_ps(std::max(h, 1e-4f)));
+    const __m128 shaped = _mm_fmadd_ps(_mm_sub_ps(q, b), _mm_set1_ps(0.65f * a + 0.35f), b);
+    d.holdPhase = _mm_add_ps(d.holdPhase, _mm_set1_ps(d.holdRate));
+    const __m128 step = _mm_cmpge_ps(d.holdPhase, one);
+    if (_mm_movemask_ps(step) != 0)
+    {
+        d.holdPhase = _mm_blendv_ps(d.holdPhase, _mm_sub_ps(d.holdPhase, _mm_floor_ps(d.holdPhase)), step);
+        const __m128 L = _mm_set1_ps(d.levels);
+        d.held = _mm_blendv_ps(d.held, _mm_div_ps(roundHalfAway4(_mm_mul_ps(L, shaped)), L), step);
+    }
+    __m128 u = _mm_mul_ps(_mm_set1_ps(0.6f * a + 1.0f),
+                          _mm_fmadd_ps(_mm_sub_ps(d.held, shaped), _mm_set1_ps(0.7f * a + 0.3f), shaped));
+    const __m128 finite = _mm_cmp_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), u),
+                                     _mm_set1_ps(std::numeric_limits<float>::infinity()), _CMP_LT_OQ);
+    u = _mm_and_ps(finite, u);
+    const __m128 clamped = _mm_max_ps(_mm_set1_ps(-4.0f), _mm_min_ps(u, _mm_set1_ps(4.0f)));
+    return _mm_fmadd_ps(_mm_set1_ps(a), _mm_sub_ps(clamped, x), x);
 }
 
 float QuasmelEngine::hermite(const std::vector<float>& buf, double pos) noexcept
@@ -723,7 +744,19 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
         // The states this loop steps are held in locals, where the output stores cannot reach them.
         float env = follower, duck = duckSmoothed, meter = meterMs, delayed = delayedA, dryAmount = dryS;
         float madeAt = gainsMix, gainDry = dryGain, gainWet = wetGain;
-        DryBurn burn{{dry[0], dry[1]}, dryLow, dryHigh, holdRate, levels, dryShapeAmount, dryShapeNorm};
+        const auto sides = [this](float DryState::*field)
+        { return _mm_setr_ps(dry[0].*field, dry[1].*field, 0.0f, 0.0f); };
+        DryBurn burn{sides(&DryState::s1),
+                     sides(&DryState::s2),
+                     sides(&DryState::s3),
+                     sides(&DryState::holdPhase),
+                     sides(&DryState::held),
+                     dryLow,
+                     dryHigh,
+                     holdRate,
+                     levels,
+                     dryShapeAmount,
+                     dryShapeNorm};
         for (int i = done; i < done + count; ++i)
         {
             const auto k = static_cast<std::size_t>(i - done);
@@ -754,8 +787,9 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
             float dryL = xl, dryR = xr;
             if (dryAmount > 1e-5f)
             {
-                dryL = burnDry(burn, 0, dryAmount, xl);
-                dryR = burnDry(burn, 1, dryAmount, xr);
+                const __m128 burnt = burnDry(burn, dryAmount, _mm_setr_ps(xl, xr, 0.0f, 0.0f));
+                dryL = _mm_cvtss_f32(burnt);
+                dryR = _mm_cvtss_f32(_mm_movehdup_ps(burnt));
             }
             if (mixNow != madeAt) // once the mix settles its two gains hold
             {
@@ -774,7 +808,13 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
         gainsMix = madeAt;
         dryGain = gainDry;
         wetGain = gainWet;
-        dry = {burn.side[0], burn.side[1]};
+        for (const auto& [field, lanes] :
+             {std::pair{&DryState::s1, burn.s1}, std::pair{&DryState::s2, burn.s2}, std::pair{&DryState::s3, burn.s3},
+              std::pair{&DryState::holdPhase, burn.holdPhase}, std::pair{&DryState::held, burn.held}})
+        {
+            dry[0].*field = _mm_cvtss_f32(lanes);
+            dry[1].*field = _mm_cvtss_f32(_mm_movehdup_ps(lanes));
+        }
         dryShapeAmount = burn.shapeAmount;
         dryShapeNorm = burn.shapeNorm;
     }

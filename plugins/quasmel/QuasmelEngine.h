@@ -87,15 +87,15 @@ private:
     {
         float s1 = 0, s2 = 0, s3 = 0, holdPhase = 0, held = 0;
     };
-    /** Both dry sides' burn states with what they share for a block: the poles, the hold's rate and levels, and
-        the drive normaliser with the DRY amount it was made at. */
+    /** Both dry sides' burn states for a span, the left in lane 0 and the right in lane 1, with what they share:
+        the poles, the hold's rate and levels, and the drive normaliser with the DRY amount it was made at. */
     struct DryBurn
     {
-        std::array<DryState, 2> side;
+        __m128 s1, s2, s3, holdPhase, held;
         float low, high, holdRate, levels, shapeAmount, shapeNorm;
     };
-    /** One side's dry burn at the amount `a`. Run per sample for both sides: inlined, so no call is paid. */
-    [[gnu::always_inline]] static inline float burnDry(DryBurn& d, int channel, float a, float x) noexcept;
+    /** Both sides' dry burn at the amount `a`. Run per sample: inlined, so no call is paid. */
+    [[gnu::always_inline]] static inline __m128 burnDry(DryBurn& d, float a, __m128 x) noexcept;
 
     // Run per sample for every read and both dry sides: inlined, so no call is paid for each.
     [[gnu::always_inline]] static inline float hermite(const std::vector<float>& buf, double pos) noexcept;
@@ -104,8 +104,8 @@ private:
     [[gnu::always_inline]] inline __m128 readTaps(double w, double reach, __m128 on) const noexcept;
     void polesFor(float amount, float& lowPole, float& highPole) const noexcept;
     [[gnu::always_inline]] inline __m128 rise(__m128 m, __m128 running, float k50) noexcept;
-    [[gnu::always_inline]] inline __m128 burnAndHold(__m128 m, __m128 running, float k20, float shaperScale,
-                                                     float tanh016) noexcept;
+    [[gnu::always_inline]] inline __m128
+    burnAndHold(__m128 m, __m128 running, float k20, float shaperScale, float tanh016) noexcept;
     /** The four diffusing all-passes over a span: `in` through them into `out`. */
     void diffuse(const float* in, float* out, int count) noexcept;
     double targetPeriod() const noexcept;

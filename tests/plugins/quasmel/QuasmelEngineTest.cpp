@@ -451,3 +451,43 @@ TEST(QuasmelEngine, TapTargetsFollowEachKnobMovedBetweenBlocks)
         EXPECT_EQ(moved.normaliserTarget(), fresh.normaliserTarget()) << "bed " << s.bed;
     }
 }
+
+// The two dry sides burn side by side; with the mix at dry only, each side must come out as it does when both
+// sides play its input, whether the other side is loud (the drive's tanh past its polynomial) or quiet.
+TEST(QuasmelEngine, DrySidesBurnApartFromEachOther)
+{
+    std::vector<float> loud(24000), quiet(24000);
+    for (std::size_t i = 0; i < loud.size(); ++i)
+    {
+        loud[i] = 2.0f * static_cast<float>(std::sin(0.013 * static_cast<double>(i)));
+        quiet[i] = 0.002f * static_cast<float>(std::sin(0.31 * static_cast<double>(i)));
+    }
+    const auto play = [](const std::vector<float>& left, const std::vector<float>& right)
+    {
+        QuasmelEngine e;
+        e.params.dryburn = 0.8f;
+        e.params.burnDepth = 0.7f;
+        e.params.weight = 2;
+        e.params.mix = 0.0f;
+        e.prepare(kRate, kBlock);
+        return render(e, left, right);
+    };
+    const Rendered loudBoth = play(loud, loud), quietBoth = play(quiet, quiet);
+    struct Case
+    {
+        const std::vector<float>* left;
+        const std::vector<float>* right;
+    };
+    for (const Case c : {Case{&loud, &quiet}, Case{&quiet, &loud}})
+    {
+        const Rendered out = play(*c.left, *c.right);
+        const Rendered& asLeft = c.left == &loud ? loudBoth : quietBoth;
+        const Rendered& asRight = c.right == &loud ? loudBoth : quietBoth;
+        for (std::size_t i = 0; i < loud.size(); ++i)
+        {
+            ASSERT_EQ(out.left[i], asLeft.left[i]) << "sample " << i;
+            ASSERT_EQ(out.right[i], asRight.right[i]) << "sample " << i;
+        }
+    }
+    EXPECT_GT(rms(loudBoth.left, 12000, 24000), 0.1);
+}
