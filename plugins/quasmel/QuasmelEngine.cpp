@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <immintrin.h>
+#include <limits>
 #include <numbers>
 
 namespace quasmel
@@ -52,13 +54,6 @@ float coefficient(double seconds, float fs) noexcept
 float clamp01(float v) noexcept
 {
     return tolvane::dsp::knob(v);
-}
-
-/** std::round without the library call: halves away from zero, the same for every float, NaN and infinity. */
-float roundHalfAway(float v) noexcept
-{
-    const float t = std::trunc(v);
-    return std::fabs(v - t) >= 0.5f ? t + std::copysign(1.0f, v) : t;
 }
 
 /** The crossfade's ease, 0 at the start, 1 at the end. */
@@ -114,7 +109,8 @@ __m128 tanh4(__m128 x) noexcept
     return _mm_blendv_ps(_mm_or_ps(far, _mm_and_ps(sign, x)), near, _mm_cmplt_ps(a, _mm_set1_ps(0.5f)));
 }
 
-/** `roundHalfAway` on four lanes. */
+/** std::round without the library call, on four lanes: halves away from zero, the same for every float, NaN and
+    infinity. */
 __m128 roundHalfAway4(__m128 v) noexcept
 {
     const __m128 sign = _mm_set1_ps(-0.0f);
@@ -183,11 +179,7 @@ void QuasmelEngine::clearRepeats() noexcept
     for (TapLanes::Lanes* lane :
          {&taps.s1, &taps.s2, &taps.s3, &taps.held, &taps.riseLp, &taps.riseBp, &taps.msM, &taps.msR})
         lane->fill(0.0f);
-    for (std::size_t k = 0; k < 4; ++k)
-    {
-        chainA[k] = {.a = kChainA[k]};
-        chainB[k] = {.a = kChainB[k]};
-    }
+    quadrature = tolvane::dsp::QuadratureNetwork(kChainA, kChainB);
     delayedA = 0.0f;
 }
 
@@ -217,6 +209,7 @@ void QuasmelEngine::reset() noexcept
     dryShapeAmount = -1.0f;
     gainsMix = -1.0f;
     firstBlock = true;
+    shapeKnown = false;
 }
 
 double QuasmelEngine::targetPeriod() const noexcept
@@ -277,35 +270,60 @@ void QuasmelEngine::computeTapTargets() noexcept
     normT = 1.0f / std::sqrt(std::max(0.5f, sumSquares));
 }
 
-float QuasmelEngine::burnDry(int channel, float x) noexcept
+__m128 QuasmelEngine::burnDry(DryBurn& d, float a, __m128 x) noexcept
 {
-    DryState& s = dry[static_cast<std::size_t>(channel & 1)];
-    const float a = dryS;
-    s.s1 = dryLow * s.s1 + (1.0f - dryLow) * x;
-    s.s2 = dryLow * s.s2 + (1.0f - dryLow) * s.s1;
-    s.s3 = dryHigh * s.s3 + (1.0f - dryHigh) * s.s2;
-    const float b = s.s2 - s.s3;
+    // Both sides at once, the left in lane 0 and the right in lane 1, each step rounded as one side's own was:
+    // the filters' products fused with their sums, the drive's tanh from the DSP layer's fast tanh (its
+    // polynomial on the lanes, its library exponential lane by lane where |x| reaches 0.5).
+    const __m128 one = _mm_set1_ps(1.0f), low = _mm_set1_ps(d.low), high = _mm_set1_ps(d.high);
+    d.s1 = _mm_fmadd_ps(low, d.s1, _mm_mul_ps(_mm_sub_ps(one, low), x));
+    d.s2 = _mm_fmadd_ps(low, d.s2, _mm_mul_ps(_mm_sub_ps(one, low), d.s1));
+    d.s3 = _mm_fmadd_ps(high, d.s3, _mm_mul_ps(_mm_sub_ps(one, high), d.s2));
+    const __m128 b = _mm_sub_ps(d.s2, d.s3);
     const float drive = (2.0f * a + 1.0f) * 4.5f;
-    if (a != dryShapeAmount) // both sides share it, and once DRY settles it holds
+    if (a != d.shapeAmount) // both sides share it, and once DRY settles it holds
     {
-        dryShapeAmount = a;
-        dryShapeNorm = tolvane::dsp::fastTanh(0.25f * drive);
+        d.shapeAmount = a;
+        d.shapeNorm = tolvane::dsp::fastTanh(0.25f * drive);
     }
-    const float h = dryShapeNorm;
-    const float shaped =
-        b +
-        ((tolvane::dsp::fastTanh(drive * b + 0.16f) - tolvane::dsp::fastTanh(0.16f)) * 0.25f / std::max(h, 1e-4f) - b) *
-            (0.65f * a + 0.35f);
-    s.holdPhase += holdRate;
-    if (s.holdPhase >= 1.0f)
+    const float h = d.shapeNorm;
+    const __m128 v = _mm_fmadd_ps(_mm_set1_ps(drive), b, _mm_set1_ps(0.16f));
+    const __m128 v2 = _mm_mul_ps(v, v);
+    __m128 poly = _mm_set1_ps(21844.0f / 6081075.0f);
+    for (const float c : {-1382.0f / 155925.0f, 62.0f / 2835.0f, -17.0f / 315.0f, 2.0f / 15.0f, -1.0f / 3.0f, 1.0f})
+        poly = _mm_fmadd_ps(poly, v2, _mm_set1_ps(c));
+    __m128 t = _mm_mul_ps(v, poly);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 magnitude = _mm_andnot_ps(sign, v);
+    const __m128 farLanes = _mm_cmpge_ps(magnitude, _mm_set1_ps(0.5f));
+    if ((_mm_movemask_ps(farLanes) & 3) != 0)
     {
-        s.holdPhase -= std::floor(s.holdPhase);
-        s.held = roundHalfAway(levels * shaped) / levels;
+        // 1 - 2 / (e^2|x| + 1) with the sign of x, as the fast tanh takes it; only the exponential lane by lane.
+        alignas(16) std::array<float, 4> twice{};
+        _mm_store_ps(twice.data(), _mm_mul_ps(_mm_set1_ps(2.0f), magnitude));
+        const __m128 e = _mm_setr_ps(std::exp(twice[0]), std::exp(twice[1]), 0.0f, 0.0f);
+        const __m128 far = _mm_sub_ps(one, _mm_div_ps(_mm_set1_ps(2.0f), _mm_add_ps(e, one)));
+        t = _mm_blendv_ps(t, _mm_or_ps(_mm_andnot_ps(sign, far), _mm_and_ps(sign, v)), farLanes);
     }
-    float u = (0.6f * a + 1.0f) * (shaped + (s.held - shaped) * (0.7f * a + 0.3f));
-    if (!std::isfinite(u))
-        u = 0.0f;
-    return x + a * (std::clamp(u, -4.0f, 4.0f) - x);
+    const __m128 q =
+        _mm_div_ps(_mm_mul_ps(_mm_sub_ps(t, _mm_set1_ps(tolvane::dsp::fastTanh(0.16f))), _mm_set1_ps(0.25f)),
+                   _mm_set1_ps(std::max(h, 1e-4f)));
+    const __m128 shaped = _mm_fmadd_ps(_mm_sub_ps(q, b), _mm_set1_ps(0.65f * a + 0.35f), b);
+    d.holdPhase = _mm_add_ps(d.holdPhase, _mm_set1_ps(d.holdRate));
+    const __m128 step = _mm_cmpge_ps(d.holdPhase, one);
+    if (_mm_movemask_ps(step) != 0)
+    {
+        d.holdPhase = _mm_blendv_ps(d.holdPhase, _mm_sub_ps(d.holdPhase, _mm_floor_ps(d.holdPhase)), step);
+        const __m128 L = _mm_set1_ps(d.levels);
+        d.held = _mm_blendv_ps(d.held, _mm_div_ps(roundHalfAway4(_mm_mul_ps(L, shaped)), L), step);
+    }
+    __m128 u = _mm_mul_ps(_mm_set1_ps(0.6f * a + 1.0f),
+                          _mm_fmadd_ps(_mm_sub_ps(d.held, shaped), _mm_set1_ps(0.7f * a + 0.3f), shaped));
+    const __m128 finite = _mm_cmp_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), u),
+                                     _mm_set1_ps(std::numeric_limits<float>::infinity()), _CMP_LT_OQ);
+    u = _mm_and_ps(finite, u);
+    const __m128 clamped = _mm_max_ps(_mm_set1_ps(-4.0f), _mm_min_ps(u, _mm_set1_ps(4.0f)));
+    return _mm_fmadd_ps(_mm_set1_ps(a), _mm_sub_ps(clamped, x), x);
 }
 
 float QuasmelEngine::hermite(const std::vector<float>& buf, double pos) noexcept
@@ -428,6 +446,63 @@ __m128 QuasmelEngine::burnAndHold(__m128 x, __m128 on, float k20, float shaperSc
     return n;
 }
 
+void QuasmelEngine::diffuse(const float* in, float* out, int count) noexcept
+{
+    // Each all-pass runs over the whole span before the next: a stretch no longer than its line reads only what
+    // was written before the stretch, so its samples are independent and go eight at a time. They keep the
+    // roundings the sample loop always had: 0.6 times a section's output is rounded once and serves both its
+    // write and the next section's input term; the first section's input term and the last one's write are fused.
+    float* scaled = span.scaled.data();
+    const float* from = in;
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        std::vector<float>& buf = diffuser[k];
+        std::size_t& idx = diffuserIndex[k];
+        for (int done = 0; done < count;)
+        {
+            const int n = static_cast<int>(std::min(buf.size() - idx, static_cast<std::size_t>(count - done)));
+            float* at = buf.data() + idx;
+            const float* x = from + done;
+            float* y = out + done;
+            float* p = scaled + done;
+            const __m256 g = _mm256_set1_ps(0.6f);
+            int j = 0;
+            for (; j + 8 <= n; j += 8)
+            {
+                const __m256 v = _mm256_loadu_ps(x + j), line = _mm256_loadu_ps(at + j);
+                const __m256 o = k == 0 ? _mm256_fnmadd_ps(g, v, line) : _mm256_sub_ps(line, _mm256_loadu_ps(p + j));
+                if (k == 3)
+                    _mm256_storeu_ps(at + j, _mm256_fmadd_ps(g, o, v));
+                else
+                {
+                    const __m256 q = _mm256_mul_ps(g, o);
+                    _mm256_storeu_ps(at + j, _mm256_add_ps(v, q));
+                    _mm256_storeu_ps(p + j, q);
+                }
+                _mm256_storeu_ps(y + j, o);
+            }
+            for (; j < n; ++j)
+            {
+                const float v = x[j];
+                const float o = k == 0 ? __builtin_fmaf(-0.6f, v, at[j]) : at[j] - p[j];
+                if (k == 3)
+                    at[j] = __builtin_fmaf(0.6f, o, v);
+                else
+                {
+                    p[j] = 0.6f * o;
+                    at[j] = v + p[j];
+                }
+                y[j] = o;
+            }
+            idx += static_cast<std::size_t>(n);
+            if (idx >= buf.size())
+                idx = 0;
+            done += n;
+        }
+        from = out;
+    }
+}
+
 void QuasmelEngine::process(const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
 {
     if (numSamples <= 0 || line.empty())
@@ -452,8 +527,18 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
     const float shaperScale = 0.25f / std::max(std::tanh(1.125f), 1e-4f);
     holdRate = std::min(wt.holdHz / fs, 1.0f);
     levels = wt.levels;
-    polesFor(std::pow(clamp01(params.dryburn) * clamp01(params.burnDepth), 0.7f), dryLow, dryHigh);
-    computeTapTargets();
+    // The dry poles and the taps' targets follow from these knobs alone, but for a rotating bed's counts, which
+    // move with the cycle; a second pass over the same knobs writes the same values, so it is skipped.
+    const Shape shape{params.bed, params.weight, params.feed, params.burnDepth, params.dryburn};
+    if (!shapeKnown || std::memcmp(&shape, &shapedFor, sizeof shape) != 0)
+    {
+        polesFor(std::pow(clamp01(params.dryburn) * clamp01(params.burnDepth), 0.7f), dryLow, dryHigh);
+        computeTapTargets();
+        shapedFor = shape;
+        shapeKnown = true;
+    }
+    else if (rotating(params.bed))
+        computeTapTargets();
 
     const float k30 = coefficient(0.030, fs), k25 = coefficient(0.025, fs), k80 = coefficient(0.080, fs);
     const float k5 = coefficient(0.005, fs), k20 = coefficient(0.020, fs), k400 = coefficient(0.400, fs);
@@ -473,6 +558,43 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
         firstBlock = false;
     }
 
+    // A glide that one step leaves as it is, bit for bit, stays so for the whole block, as its target and
+    // coefficient hold: the mix, smoke, burn, sink and rise weights and the period are skipped together while
+    // they all rest (the period only outside a crossfade), the dry burn amount on its own.
+    const auto stepMix = [&](float& value)
+    {
+        tolvane::dsp::glide(value, mixT, k30);
+        if (params.mix == 0.0f && value < 1e-7f)
+            value = 0.0f;
+    };
+    const auto rests = [](auto value, auto step)
+    {
+        auto moved = value;
+        step(moved);
+        return std::memcmp(&moved, &value, sizeof value) == 0; // bit for bit, so -0 is not taken for +0
+    };
+    const auto glideStep = [](auto target, auto k) { return [=](auto& v) { tolvane::dsp::glide(v, target, k); }; };
+    const bool resting = xfade >= 1.0 && rests(mixS, stepMix) && rests(smokeS, glideStep(smokeT, k30)) &&
+                         rests(burnS, glideStep(burnT, k30)) && rests(sinkW, glideStep(sinkT, k25)) &&
+                         rests(riseW, glideStep(riseT, k25)) && rests(P, glideStep(target, k80));
+    const bool dryResting = rests(dryS, glideStep(dryT, k30));
+    const float riseStep = riseW * 0.25f / static_cast<float>(P); // the rise phase's step while they rest
+    // The taps' gains, poles and burn amounts glide on four lanes each; they too are skipped while one step
+    // leaves all four lanes of each as they are, until new targets are made within the block.
+    const auto glideTaps = [](std::array<float, 4>& value, const std::array<float, 4>& target, float k)
+    {
+        const __m128 v = _mm_load_ps(value.data());
+        _mm_store_ps(value.data(), _mm_fmadd_ps(_mm_sub_ps(_mm_load_ps(target.data()), v), _mm_set1_ps(k), v));
+    };
+    const auto tapsRest = [&](const std::array<float, 4>& value, const std::array<float, 4>& target, float k)
+    {
+        alignas(16) std::array<float, 4> moved = value;
+        glideTaps(moved, target, k);
+        return std::memcmp(moved.data(), value.data(), sizeof moved) == 0;
+    };
+    bool tapsResting = tapsRest(taps.gain, taps.gainT, k5) && tapsRest(taps.lp, taps.lpT, k20) &&
+                       tapsRest(taps.hp, taps.hpT, k20) && tapsRest(taps.burn, taps.burnT, k20);
+    tolvane::dsp::QuadratureNetwork network = quadrature; // a local, so its states stay in registers
     // The block runs in spans, each in two passes: the taps and everything whose state the cycle's targets
     // touch first, then the repeats' path to the output, which nothing in the first pass reads. The chain of
     // one sample then no longer holds back the next, as it did in one loop of everything.
@@ -483,22 +605,23 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
         {
             const float xl = inL[i];
 
-            tolvane::dsp::glide(mixS, mixT, k30);
-            if (params.mix == 0.0f && mixS < 1e-7f)
-                mixS = 0.0f;
-            tolvane::dsp::glide(smokeS, smokeT, k30);
-            tolvane::dsp::glide(burnS, burnT, k30);
-            tolvane::dsp::glide(sinkW, sinkT, k25);
-            tolvane::dsp::glide(riseW, riseT, k25);
+            if (!resting)
+            {
+                stepMix(mixS);
+                tolvane::dsp::glide(smokeS, smokeT, k30);
+                tolvane::dsp::glide(burnS, burnT, k30);
+                tolvane::dsp::glide(sinkW, sinkT, k25);
+                tolvane::dsp::glide(riseW, riseT, k25);
+            }
             if (P > 1.0)
             {
-                rho += riseW * 0.25f / static_cast<float>(P);
+                rho += resting ? riseStep : riseW * 0.25f / static_cast<float>(P);
                 rho -= std::floor(rho);
             }
 
             if (xfade < 1.0)
                 xfade = std::min(1.0, xfade + xfadeStep);
-            else
+            else if (!resting)
                 tolvane::dsp::glide(P, target, k80);
 
             phase += 1.0;
@@ -508,6 +631,7 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
                 ++cycleCount;
                 flashLevel = 1.0f;
                 computeTapTargets();
+                tapsResting = false;
             }
             tolvane::dsp::glide(flashLevel, 0.0f, k120);
             if (rot)
@@ -518,6 +642,7 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
                 {
                     subStep = q;
                     computeTapTargets();
+                    tapsResting = false;
                 }
             }
 
@@ -526,20 +651,17 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
             if (++writeIndex >= line.size())
                 writeIndex = 0;
             const double w = static_cast<double>(writeIndex);
-            const double s = ease(xfade);
 
             // The gains, poles and burn amounts glide on all four taps; each running tap reads its delay; then the
             // rise filters, the tap filters, saturation and hold run for all four at once.
             TapLanes& t = taps;
-            const auto glide = [](std::array<float, 4>& value, const std::array<float, 4>& target, float k)
+            if (!tapsResting)
             {
-                const __m128 v = _mm_load_ps(value.data());
-                _mm_store_ps(value.data(), _mm_fmadd_ps(_mm_sub_ps(_mm_load_ps(target.data()), v), _mm_set1_ps(k), v));
-            };
-            glide(t.gain, t.gainT, k5);
-            glide(t.lp, t.lpT, k20);
-            glide(t.hp, t.hpT, k20);
-            glide(t.burn, t.burnT, k20);
+                glideTaps(t.gain, t.gainT, k5);
+                glideTaps(t.lp, t.lpT, k20);
+                glideTaps(t.hp, t.hpT, k20);
+                glideTaps(t.burn, t.burnT, k20);
+            }
             const __m128 gain = _mm_load_ps(t.gain.data());
             const __m128 silent = _mm_and_ps(_mm_cmplt_ps(gain, _mm_set1_ps(1e-5f)),
                                              _mm_cmple_ps(_mm_load_ps(t.gainT.data()), _mm_setzero_ps()));
@@ -548,6 +670,7 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
             __m128 m;
             if (xfade < 1.0)
             {
+                const double s = ease(xfade);
                 alignas(16) std::array<float, 4> read{};
                 for (std::size_t j = 0; j < 4; ++j)
                 {
@@ -590,9 +713,7 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
         for (int i = done; i < done + count; ++i)
         {
             const auto k = static_cast<std::size_t>(i - done);
-            const float xl = inL[i];
-            const float xr = inR[i];
-            const float sinkNow = span.sink[k], smokeNow = span.smoke[k], mixNow = span.mix[k];
+            const float sinkNow = span.sink[k];
             const float wet = span.sum[k] * span.norm[k];
             dc = (dc - wet) * 0.99707f + wet;
             const float v = wet - dc;
@@ -617,57 +738,87 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
             }
             if (++sinkIndex >= sink.size())
                 sinkIndex = 0;
-
-            float diffused = y;
-            for (std::size_t k = 0; k < 4; ++k)
-            {
-                std::vector<float>& buf = diffuser[k];
-                std::size_t& idx = diffuserIndex[k];
-                const float out = -0.6f * diffused + buf[idx];
-                buf[idx] = diffused + 0.6f * out;
-                if (++idx >= buf.size())
-                    idx = 0;
-                diffused = out;
-            }
-            const float smoked = y + clamp01(smokeNow) * (diffused - y);
+            span.y[k] = y;
+        }
+        diffuse(span.y.data(), span.diffused.data(), count);
+        // The states this loop steps are held in locals, where the output stores cannot reach them.
+        float env = follower, duck = duckSmoothed, meter = meterMs, delayed = delayedA, dryAmount = dryS;
+        float madeAt = gainsMix, gainDry = dryGain, gainWet = wetGain;
+        const auto sides = [this](float DryState::*field)
+        { return _mm_setr_ps(dry[0].*field, dry[1].*field, 0.0f, 0.0f); };
+        DryBurn burn{sides(&DryState::s1),
+                     sides(&DryState::s2),
+                     sides(&DryState::s3),
+                     sides(&DryState::holdPhase),
+                     sides(&DryState::held),
+                     dryLow,
+                     dryHigh,
+                     holdRate,
+                     levels,
+                     dryShapeAmount,
+                     dryShapeNorm};
+        for (int i = done; i < done + count; ++i)
+        {
+            const auto k = static_cast<std::size_t>(i - done);
+            const float xl = inL[i];
+            const float xr = inR[i];
+            const float smokeNow = span.smoke[k], mixNow = span.mix[k];
+            const float y = span.y[k];
+            const float smoked = y + clamp01(smokeNow) * (span.diffused[k] - y);
 
             const float level = std::abs(xl);
-            tolvane::dsp::followEnvelope(follower, level, attack, release);
-            const float duckTarget = 1.0f + follower / (follower + 0.06f) * depth;
-            tolvane::dsp::glide(duckSmoothed, duckTarget, k30);
-            float wetV = smoked * duckSmoothed;
+            tolvane::dsp::followEnvelope(env, level, attack, release);
+            const float duckTarget = 1.0f + env / (env + 0.06f) * depth;
+            tolvane::dsp::glide(duck, duckTarget, k30);
+            float wetV = smoked * duck;
             if (!std::isfinite(wetV))
                 wetV = 0.0f;
             const float W = std::clamp(wetV, -4.0f, 4.0f);
-            tolvane::dsp::glide(meterMs, W * W, k400);
+            tolvane::dsp::glide(meter, W * W, k400);
 
-            float a = W, b = W;
-            for (std::size_t k = 0; k < 4; ++k)
-            {
-                a = chainA[k].run(a);
-                b = chainB[k].run(b);
-            }
-            const float wetL = delayedA;
-            delayedA = a;
-            const float wetR = b;
+            using Lanes = tolvane::dsp::QuadratureNetwork::Lanes;
+            const Lanes spread = network.tick(Lanes{W, W, 0.0f, 0.0f});
+            const float wetL = delayed;
+            delayed = spread[0];
+            const float wetR = spread[1];
 
-            tolvane::dsp::glide(dryS, dryT, k30);
+            if (!dryResting)
+                tolvane::dsp::glide(dryAmount, dryT, k30);
             float dryL = xl, dryR = xr;
-            if (dryS > 1e-5f)
+            if (dryAmount > 1e-5f)
             {
-                dryL = burnDry(0, xl);
-                dryR = burnDry(1, xr);
+                const __m128 burnt = burnDry(burn, dryAmount, _mm_setr_ps(xl, xr, 0.0f, 0.0f));
+                dryL = _mm_cvtss_f32(burnt);
+                dryR = _mm_cvtss_f32(_mm_movehdup_ps(burnt));
             }
-            if (mixNow != gainsMix) // once the mix settles its two gains hold
+            if (mixNow != madeAt) // once the mix settles its two gains hold
             {
-                gainsMix = mixNow;
-                dryGain = std::sqrt(1.0f - mixNow);
-                wetGain = 1.35f * std::sqrt(mixNow);
+                madeAt = mixNow;
+                gainDry = std::sqrt(1.0f - mixNow);
+                gainWet = 1.35f * std::sqrt(mixNow);
             }
-            outL[i] = dryL * dryGain + wetL * wetGain;
-            outR[i] = dryR * dryGain + wetR * wetGain;
+            outL[i] = dryL * gainDry + wetL * gainWet;
+            outR[i] = dryR * gainDry + wetR * gainWet;
         }
+        follower = env;
+        duckSmoothed = duck;
+        meterMs = meter;
+        delayedA = delayed;
+        dryS = dryAmount;
+        gainsMix = madeAt;
+        dryGain = gainDry;
+        wetGain = gainWet;
+        for (const auto& [field, lanes] :
+             {std::pair{&DryState::s1, burn.s1}, std::pair{&DryState::s2, burn.s2}, std::pair{&DryState::s3, burn.s3},
+              std::pair{&DryState::holdPhase, burn.holdPhase}, std::pair{&DryState::held, burn.held}})
+        {
+            dry[0].*field = _mm_cvtss_f32(lanes);
+            dry[1].*field = _mm_cvtss_f32(_mm_movehdup_ps(lanes));
+        }
+        dryShapeAmount = burn.shapeAmount;
+        dryShapeNorm = burn.shapeNorm;
     }
+    quadrature = network;
     // Broken input in the captured cycles would come back as repeats for seconds: they are emptied instead.
     if (taken.tripped(tolvane::dsp::kBrokenLevel))
         clearRepeats();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Engine.h"
+#include "dsp/Quadrature.h"
 #include "dsp/Recovery.h"
 
 #include <array>
@@ -48,7 +49,6 @@ public:
     /** Takes the block's record; `process` reads it. */
     void setParams(const Params& record) noexcept { params = record; }
     void computeTapTargets() noexcept;
-    [[gnu::always_inline]] inline float burnDry(int channel, float x) noexcept;
 
     static const char* bedLabel(int bed) noexcept;
     static int captureBeats(int bed) noexcept;
@@ -87,16 +87,15 @@ private:
     {
         float s1 = 0, s2 = 0, s3 = 0, holdPhase = 0, held = 0;
     };
-    struct AllPass2
+    /** Both dry sides' burn states for a span, the left in lane 0 and the right in lane 1, with what they share:
+        the poles, the hold's rate and levels, and the drive normaliser with the DRY amount it was made at. */
+    struct DryBurn
     {
-        float a = 0, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-        float run(float x) noexcept
-        {
-            const float y = a * (x + y2) - x2;
-            x2 = x1, x1 = x, y2 = y1, y1 = y;
-            return y;
-        }
+        __m128 s1, s2, s3, holdPhase, held;
+        float low, high, holdRate, levels, shapeAmount, shapeNorm;
     };
+    /** Both sides' dry burn at the amount `a`. Run per sample: inlined, so no call is paid. */
+    [[gnu::always_inline]] static inline __m128 burnDry(DryBurn& d, float a, __m128 x) noexcept;
 
     // Run per sample for every read and both dry sides: inlined, so no call is paid for each.
     [[gnu::always_inline]] static inline float hermite(const std::vector<float>& buf, double pos) noexcept;
@@ -105,8 +104,10 @@ private:
     [[gnu::always_inline]] inline __m128 readTaps(double w, double reach, __m128 on) const noexcept;
     void polesFor(float amount, float& lowPole, float& highPole) const noexcept;
     [[gnu::always_inline]] inline __m128 rise(__m128 m, __m128 running, float k50) noexcept;
-    [[gnu::always_inline]] inline __m128 burnAndHold(__m128 m, __m128 running, float k20, float shaperScale,
-                                                     float tanh016) noexcept;
+    [[gnu::always_inline]] inline __m128
+    burnAndHold(__m128 m, __m128 running, float k20, float shaperScale, float tanh016) noexcept;
+    /** The four diffusing all-passes over a span: `in` through them into `out`. */
+    void diffuse(const float* in, float* out, int count) noexcept;
     double targetPeriod() const noexcept;
     /** Empties the captured cycles and everything the repeats ring in (filters, diffusion, the 90-degree network). */
     void clearRepeats() noexcept;
@@ -117,6 +118,8 @@ private:
     struct Span
     {
         std::array<float, kSpan> sum, norm, sink, smoke, mix;
+        std::array<float, kSpan> y, diffused; ///< the second pass's repeats before and after the diffusion
+        std::array<float, kSpan> scaled;      ///< 0.6 times a diffusing section's output, for the next one
     };
     Span span{};
 
@@ -135,11 +138,19 @@ private:
     float dc = 0, follower = 0, flashLevel = 0, meterMs = 0;
     std::array<DryState, 2> dry{};
     float dryLow = 0, dryHigh = 0, holdRate = 0.1f, levels = 40;
-    std::array<AllPass2, 4> chainA{}, chainB{};
+    tolvane::dsp::QuadratureNetwork quadrature; ///< the stereo spread's two chains, made in clearRepeats
     float delayedA = 0;
     float dryShapeAmount = -1, dryShapeNorm = 0; ///< the dry burn's drive normaliser, for the DRY amount it was made at
     float gainsMix = -1, dryGain = 1, wetGain = 0; ///< the output gains, for the smoothed mix they were made at
     bool firstBlock = true;
+    /** The knobs the dry poles and the taps' targets were last made from. */
+    struct Shape
+    {
+        int bed, weight;
+        float feed, burnDepth, dryburn;
+    };
+    Shape shapedFor{};
+    bool shapeKnown = false;
     tolvane::dsp::PeakWatch taken; ///< what the captured cycles took in this block
 };
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -376,4 +377,117 @@ TEST(QuasmelEngine, DryBurnStaysBoundedAndFinite)
     EXPECT_GT(rms(out.left, 24000, 48000), 0.01);
     for (float v : out.left)
         ASSERT_TRUE(std::isfinite(v));
+}
+
+// At 1 kHz the diffusers' lines (34 to 79 samples) are shorter than a long block, so a block runs each of them in
+// several stretches, some crossing a line's end; it must give what one sample at a time gives, bit for bit.
+TEST(QuasmelEngine, SmokeIsTheSameInLongBlocksAsSampleBySample)
+{
+    constexpr double rate = 1000.0;
+    std::vector<float> inL(3000), inR(3000);
+    std::uint32_t seed = 12345;
+    for (std::size_t i = 0; i < inL.size(); ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        inL[i] = static_cast<float>(static_cast<int>(seed >> 8) - (1 << 23)) / static_cast<float>(1 << 23);
+        inR[i] = 0.5f * inL[i];
+    }
+    const auto play = [&](int block)
+    {
+        QuasmelEngine e;
+        e.params.wash = 1.0f;
+        e.params.mix = 0.7f;
+        e.params.bpm = 240.0;
+        e.prepare(rate, block);
+        Rendered out{std::vector<float>(inL.size()), std::vector<float>(inL.size())};
+        for (std::size_t at = 0; at < inL.size(); at += static_cast<std::size_t>(block))
+        {
+            const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(block), inL.size() - at));
+            e.process(inL.data() + at, inR.data() + at, out.left.data() + at, out.right.data() + at, n);
+        }
+        return out;
+    };
+    const Rendered whole = play(256), single = play(1);
+    EXPECT_GT(rms(whole.right, 1000, 3000), 1e-3);
+    for (std::size_t i = 0; i < inL.size(); ++i)
+    {
+        ASSERT_EQ(whole.left[i], single.left[i]) << "sample " << i;
+        ASSERT_EQ(whole.right[i], single.right[i]) << "sample " << i;
+    }
+}
+
+// The taps' targets are remade only when a knob they follow moves: each move between blocks must reach them as
+// if the engine had started with the knobs as they now stand.
+TEST(QuasmelEngine, TapTargetsFollowEachKnobMovedBetweenBlocks)
+{
+    struct Step
+    {
+        int bed, weight;
+        float feed, depth;
+    };
+    const Step steps[] = {{2, 1, 0.75f, 0.55f}, {2, 1, 0.2f, 0.55f}, {2, 1, 0.2f, 0.9f}, {2, 2, 0.2f, 0.9f},
+                          {0, 2, 0.2f, 0.9f},   {5, 0, 0.2f, 0.9f},  {5, 0, 0.2f, 0.9f}, {6, 1, 1.0f, 0.0f}};
+    QuasmelEngine moved;
+    moved.prepare(kRate, kBlock);
+    for (const Step& s : steps)
+    {
+        QuasmelEngine fresh;
+        for (QuasmelEngine* e : {&moved, &fresh})
+        {
+            e->params.bed = s.bed;
+            e->params.weight = s.weight;
+            e->params.feed = s.feed;
+            e->params.burnDepth = s.depth;
+        }
+        fresh.prepare(kRate, kBlock);
+        runSilence(moved, kBlock);
+        runSilence(fresh, kBlock);
+        for (int j = 0; j < 4; ++j)
+        {
+            EXPECT_EQ(moved.tapGainTarget(j), fresh.tapGainTarget(j)) << "bed " << s.bed << " tap " << j;
+            EXPECT_EQ(moved.tapLowPole(j), fresh.tapLowPole(j)) << "bed " << s.bed << " tap " << j;
+            EXPECT_EQ(moved.tapHighPole(j), fresh.tapHighPole(j)) << "bed " << s.bed << " tap " << j;
+        }
+        EXPECT_EQ(moved.normaliserTarget(), fresh.normaliserTarget()) << "bed " << s.bed;
+    }
+}
+
+// The two dry sides burn side by side; with the mix at dry only, each side must come out as it does when both
+// sides play its input, whether the other side is loud (the drive's tanh past its polynomial) or quiet.
+TEST(QuasmelEngine, DrySidesBurnApartFromEachOther)
+{
+    std::vector<float> loud(24000), quiet(24000);
+    for (std::size_t i = 0; i < loud.size(); ++i)
+    {
+        loud[i] = 2.0f * static_cast<float>(std::sin(0.013 * static_cast<double>(i)));
+        quiet[i] = 0.002f * static_cast<float>(std::sin(0.31 * static_cast<double>(i)));
+    }
+    const auto play = [](const std::vector<float>& left, const std::vector<float>& right)
+    {
+        QuasmelEngine e;
+        e.params.dryburn = 0.8f;
+        e.params.burnDepth = 0.7f;
+        e.params.weight = 2;
+        e.params.mix = 0.0f;
+        e.prepare(kRate, kBlock);
+        return render(e, left, right);
+    };
+    const Rendered loudBoth = play(loud, loud), quietBoth = play(quiet, quiet);
+    struct Case
+    {
+        const std::vector<float>* left;
+        const std::vector<float>* right;
+    };
+    for (const Case c : {Case{&loud, &quiet}, Case{&quiet, &loud}})
+    {
+        const Rendered out = play(*c.left, *c.right);
+        const Rendered& asLeft = c.left == &loud ? loudBoth : quietBoth;
+        const Rendered& asRight = c.right == &loud ? loudBoth : quietBoth;
+        for (std::size_t i = 0; i < loud.size(); ++i)
+        {
+            ASSERT_EQ(out.left[i], asLeft.left[i]) << "sample " << i;
+            ASSERT_EQ(out.right[i], asRight.right[i]) << "sample " << i;
+        }
+    }
+    EXPECT_GT(rms(loudBoth.left, 12000, 24000), 0.1);
 }
