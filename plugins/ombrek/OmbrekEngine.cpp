@@ -724,7 +724,64 @@ inline bool anyHeard(const float* weight) noexcept
     const Floats8 v = tolvane::dsp::loadFloats8(weight);
     return _mm256_movemask_ps(_mm256_cmp_ps((__m256)v, _mm256_setzero_ps(), _CMP_NEQ_UQ)) != 0;
 }
+/** `v`, kept from being fused with the operation that takes it. */
+template <class Value>
+inline Value unfused(Value v) noexcept
+{
+    asm("" : "+x"(v));
+    return v;
+}
+
+inline float fusedMulAdd(float a, float b, float c) noexcept
+{
+    return __builtin_fmaf(a, b, c);
+}
+
+inline Floats8 fusedMulAdd(Floats8 a, Floats8 b, Floats8 c) noexcept
+{
+    return (Floats8)_mm256_fmadd_ps((__m256)a, (__m256)b, (__m256)c);
+}
 } // namespace
+
+template <bool FuseIn, bool FuseOut>
+void OmbrekEngine::AllPass::run(float* x, int count, float g) noexcept
+{
+    const auto step = [g](auto in, auto slot, auto& out)
+    {
+        using Value = decltype(in);
+        const Value gain = Value{} + g;
+        out = FuseIn ? fusedMulAdd(-gain, in, slot) : slot - unfused(gain * in);
+        return FuseOut ? fusedMulAdd(gain, out, in) : in + unfused(gain * out);
+    };
+    float* const slots = buffer.data();
+    const int n = static_cast<int>(buffer.size());
+    int at = index;
+    for (int done = 0; done < count;)
+    {
+        const int stretch = std::min(count - done, n - at);
+        float* const s = slots + at;
+        float* const v = x + done;
+        int j = 0;
+        for (; j + 8 <= stretch; j += 8)
+        {
+            using tolvane::dsp::loadFloats8;
+            Floats8 out;
+            tolvane::dsp::storeFloats8(s + j, step(loadFloats8(v + j), loadFloats8(s + j), out));
+            tolvane::dsp::storeFloats8(v + j, out);
+        }
+        for (; j < stretch; ++j)
+        {
+            float out;
+            s[j] = step(v[j], s[j], out);
+            v[j] = out;
+        }
+        done += stretch;
+        at += stretch;
+        if (at >= n)
+            at = 0;
+    }
+    index = at;
+}
 
 void OmbrekEngine::shiftSpan(ShiftPath& path, const float* in, int count, float twoOctaveLevel,
                              const float* sinkWeight, const float* levelWeight, const float* riseWeight,
@@ -1009,7 +1066,8 @@ void OmbrekEngine::feedbackSpan(int count, SpanControls& c) noexcept
         c.eroded[i] = crusher.process(y, c.hold[i], c.bits[i], c.dither[i]);
     }
 
-    const int lineLength = static_cast<int>(line.size());
+    // The line's input, then its diffusion one all-pass at a time over the span (each all-pass of a chain
+    // waits only on its own input), then the wash's share of it and the line's write.
     for (int i = 0; i < count; ++i)
     {
         const float y = c.eroded[i];
@@ -1017,12 +1075,21 @@ void OmbrekEngine::feedbackSpan(int count, SpanControls& c) noexcept
         follow(repeatLevel, std::max(0.2f, wetPow > 0.09f ? 0.3f / std::sqrt(wetPow) : 1.0f), c80ms);
 
         const float wash = c.wash[i];
-        float lineIn = feed * c.dryL[i] * (1.0f - wash + wash * std::min(1.0f, c.attackRatio[i]))
-                       + settleGain * repeatLevel * y;
-        float diffused = lineIn;
-        for (AllPass& a : feedbackDiffusion)
-            diffused = a.tick(diffused, 0.55f);
-        tolvane::dsp::glide(lineIn, diffused, wash);
+        const float lineIn = feed * c.dryL[i] * (1.0f - wash + wash * std::min(1.0f, c.attackRatio[i]))
+                             + settleGain * repeatLevel * y;
+        c.eroded[i] = lineIn;
+        c.diffused[i] = lineIn;
+    }
+    feedbackDiffusion[0].run<true, false>(c.diffused.data(), count, 0.55f);
+    feedbackDiffusion[1].run<false, false>(c.diffused.data(), count, 0.55f);
+    feedbackDiffusion[2].run<false, false>(c.diffused.data(), count, 0.55f);
+    feedbackDiffusion[3].run<false, true>(c.diffused.data(), count, 0.55f);
+
+    const int lineLength = static_cast<int>(line.size());
+    for (int i = 0; i < count; ++i)
+    {
+        float lineIn = c.eroded[i];
+        tolvane::dsp::glide(lineIn, c.diffused[i], c.wash[i]);
         if (lineIn > 1.0f)
             lineIn = 1.0f + 0.5f * std::tanh(lineIn - 1.0f);
         else if (lineIn < -1.0f)
@@ -1045,13 +1112,15 @@ void OmbrekEngine::outputSpan(int count, SpanControls& c, float* outL, float* ou
     }
     shiftSpan(outputShift, c.shifted.data(), count, 0.9f, c.sink.data(), c.level.data(), c.rise.data(),
               c.shifted.data());
+    std::copy_n(c.shifted.begin(), count, c.diffused.begin());
+    outputDiffusion[0].run<true, false>(c.diffused.data(), count, 0.6f);
+    outputDiffusion[1].run<false, false>(c.diffused.data(), count, 0.6f);
+    outputDiffusion[2].run<false, false>(c.diffused.data(), count, 0.6f);
+    outputDiffusion[3].run<false, true>(c.diffused.data(), count, 0.6f);
     for (int i = 0; i < count; ++i)
     {
         const float vo = c.shifted[i];
-        float spread = vo;
-        for (AllPass& a : outputDiffusion)
-            spread = a.tick(spread, 0.6f);
-        c.eroded[i] = vo + (spread - vo) * c.wash[i];
+        c.eroded[i] = vo + (c.diffused[i] - vo) * c.wash[i];
     }
 
     // The 90-degree network in a local through the span, its states in registers.

@@ -3,6 +3,7 @@
 #include "dsp/Engine.h"
 #include "dsp/Quadrature.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <immintrin.h>
@@ -140,15 +141,13 @@ private:
     {
         std::vector<float> buffer;
         int index = 0;
-        float tick(float in, float g) noexcept
-        {
-            float& slot = buffer[static_cast<std::size_t>(index)];
-            const float out = slot - g * in;
-            slot = in + g * out;
-            if (++index >= static_cast<int>(buffer.size()))
-                index = 0;
-            return out;
-        }
+        /** `count` samples of `x` through the all-pass, in place. Each output depends only on its own input and
+            a slot written a whole length before, so the samples up to the buffer's end are independent of each
+            other and run eight to a vector. In a chain, each product of the gain is rounded on its own where
+            the chain's sample-by-sample form shared it with the next all-pass: `FuseIn` fuses the input's
+            product into the output (the chain's first), `FuseOut` the output's into the slot (its last). */
+        template <bool FuseIn, bool FuseOut>
+        void run(float* x, int count, float g) noexcept;
     };
     struct ShiftPath
     {
@@ -190,6 +189,7 @@ private:
             dither, coarse, tap1, tap2, tap3, magnitude, attackRatio;
         std::array<float, kSpan> eroded; ///< a path's signal between its passes
         std::array<float, kSpan> shifted; ///< the output path's mixture of taps, shifted in place
+        std::array<float, kSpan> diffused; ///< a path's signal through its four all-passes, in place
         std::array<std::array<float, 16>, kSpan> bands;
     };
     /** A shifter span's heads, eight samples to a vector: where each sample wrote and the phases it reads at. */
