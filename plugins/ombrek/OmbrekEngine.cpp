@@ -74,25 +74,6 @@ inline float smoothstep(float c) noexcept
 {
     return c * c * (3.0f - 2.0f * c);
 }
-/** The band bank's cascade: each of the fifteen one-pole sections takes its low band out of what the sections
-    before it left, the sixteenth band is the rest. A serial chain that the compiler's straight-line vectoriser
-    would only pack and unpack around every step, so it is kept scalar. */
-[[gnu::noinline, gnu::optimize("no-tree-slp-vectorize")]] void splitBands(std::array<float, 15>& state,
-                                                                           const std::array<float, 15>& coef, float x,
-                                                                           std::array<float, 16>& bands) noexcept
-{
-    float residual = x;
-    for (std::size_t b = 0; b < 15; ++b)
-    {
-        const float u = (residual - state[b]) * coef[b];
-        const float band = state[b] + u;
-        state[b] = band + u;
-        bands[b] = band;
-        residual -= band;
-    }
-    bands[15] = residual;
-}
-
 using tolvane::dsp::Floats8;
 typedef std::int32_t Ints8 __attribute__((vector_size(32)));
 typedef float Floats4 __attribute__((vector_size(16)));
@@ -1023,14 +1004,18 @@ void OmbrekEngine::feedbackSpan(int count, SpanControls& c) noexcept
         c.eroded[i] = x;
     }
 
-    // The cascade: each section of one sample waits only on the same section of the sample before.
-    for (int i = 0; i < count; ++i)
-        splitBands(bankState, bankCoef, c.eroded[i], c.bands[static_cast<std::size_t>(i)]);
+    splitSpan(count, c);
 
+    // Sample i's sixteen bands lie on a diagonal of the wavefront's rows.
+    const Ints8 diagonalLow{0, 17, 34, 51, 68, 85, 102, 119};
+    const Ints8 diagonalHigh = diagonalLow + 136;
     for (int i = 0; i < count; ++i)
     {
         updateMask(c.fault[i]);
-        const std::array<float, 16>& bands = c.bands[static_cast<std::size_t>(i)];
+        const float* row = c.skewed[static_cast<std::size_t>(i)].data();
+        alignas(32) std::array<float, 16> bands;
+        tolvane::dsp::storeFloats8(bands.data(), gather(row, diagonalLow));
+        tolvane::dsp::storeFloats8(bands.data() + 8, gather(row, diagonalHigh));
         // The followers and the quantiser of every band side by side, eight bands to a vector, then the sum in
         // band order.
         const float q = c.coarse[i];
@@ -1100,6 +1085,55 @@ void OmbrekEngine::feedbackSpan(int count, SpanControls& c) noexcept
         line[static_cast<std::size_t>(lineWrite)] = lineIn;
         lineWrite = lineWrite + 1 < lineLength ? lineWrite + 1 : 0;
     }
+}
+
+void OmbrekEngine::splitSpan(int count, SpanControls& c) noexcept
+{
+    // The band bank's cascade: each of the fifteen one-pole sections takes its low band out of what the sections
+    // before it left, the sixteenth band is the rest. Section b of a sample waits on section b - 1 of the same
+    // sample and on section b of the sample before, so the cascade runs as a wavefront of sixteen lanes: at step
+    // t, lane b works section b of sample t - b (lane 15 passes the rest) and hands what it leaves to lane b + 1
+    // for the next step. A lane holding no sample of the span keeps its state. Each lane takes the scalar
+    // section's own steps: the difference, then both products fused.
+    using tolvane::dsp::loadFloats8;
+    const auto fma8 = [](Floats8 a, Floats8 b, Floats8 add)
+    { return (Floats8)_mm256_fmadd_ps((__m256)a, (__m256)b, (__m256)add); };
+    const Floats8 coefLow = loadFloats8(bankCoef.data());
+    const Floats8 coefHigh{bankCoef[8], bankCoef[9], bankCoef[10], bankCoef[11], bankCoef[12], bankCoef[13],
+                           bankCoef[14], 0.0f};
+    Floats8 stateLow = loadFloats8(bankState.data());
+    Floats8 stateHigh{bankState[8], bankState[9], bankState[10], bankState[11], bankState[12], bankState[13],
+                      bankState[14], 0.0f};
+    const Ints8 laneLow{0, 1, 2, 3, 4, 5, 6, 7};
+    const Ints8 laneHigh = laneLow + 8;
+    const __m256i up = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6);
+    Floats8 restLow = Floats8{} + c.eroded[0], restHigh{};
+    const int steps = count + 15;
+    for (int t = 0; t < steps; ++t)
+    {
+        const Ints8 sampleLow = broadcast(t) - laneLow, sampleHigh = broadcast(t) - laneHigh;
+        const Ints8 heldLow = sampleLow >= 0 && sampleLow < count;
+        const Ints8 heldHigh = sampleHigh >= 0 && sampleHigh < count;
+        const Floats8 dLow = restLow - stateLow, dHigh = restHigh - stateHigh;
+        const Floats8 bandLow = fma8(dLow, coefLow, stateLow);
+        Floats8 bandHigh = fma8(dHigh, coefHigh, stateHigh);
+        stateLow = (Floats8)_mm256_blendv_ps((__m256)stateLow, (__m256)fma8(dLow, coefLow, bandLow), (__m256)heldLow);
+        stateHigh =
+            (Floats8)_mm256_blendv_ps((__m256)stateHigh, (__m256)fma8(dHigh, coefHigh, bandHigh), (__m256)heldHigh);
+        bandHigh = (Floats8)_mm256_blend_ps((__m256)bandHigh, (__m256)restHigh, 0x80);
+        float* row = c.skewed[static_cast<std::size_t>(t)].data();
+        tolvane::dsp::storeFloats8(row, bandLow);
+        tolvane::dsp::storeFloats8(row + 8, bandHigh);
+        const __m256 leftLow = _mm256_permutevar8x32_ps((__m256)(restLow - bandLow), up);
+        const __m256 leftHigh = _mm256_permutevar8x32_ps((__m256)(restHigh - bandHigh), up);
+        const float next = t + 1 < count ? c.eroded[static_cast<std::size_t>(t + 1)] : 0.0f;
+        restHigh = (Floats8)_mm256_blend_ps(leftHigh, leftLow, 0x01);
+        restLow = (Floats8)_mm256_blend_ps(leftLow, _mm256_set1_ps(next), 0x01);
+    }
+    alignas(32) float held[16];
+    tolvane::dsp::storeFloats8(held, stateLow);
+    tolvane::dsp::storeFloats8(held + 8, stateHigh);
+    std::copy_n(held, 15, bankState.begin());
 }
 
 void OmbrekEngine::outputSpan(int count, SpanControls& c, float* outL, float* outR) noexcept

@@ -190,7 +190,8 @@ private:
         std::array<float, kSpan> eroded; ///< a path's signal between its passes
         std::array<float, kSpan> shifted; ///< the output path's mixture of taps, shifted in place
         std::array<float, kSpan> diffused; ///< a path's signal through its four all-passes, in place
-        std::array<std::array<float, 16>, kSpan> bands;
+        /** The band bank's outputs by step of its wavefront: row t holds band b of sample t - b at b. */
+        std::array<std::array<float, 16>, kSpan + 15> skewed;
     };
     /** A shifter span's heads, eight samples to a vector: where each sample wrote and the phases it reads at. */
     struct ShiftLanes
@@ -202,6 +203,7 @@ private:
     ShiftLanes shiftLanes{};
     void controlSpan(const float* inL, const float* inR, int count, std::uint32_t seedR, SpanControls& c) noexcept;
     void feedbackSpan(int count, SpanControls& c) noexcept;
+    void splitSpan(int count, SpanControls& c) noexcept;
     void outputSpan(int count, SpanControls& c, float* outL, float* outR) noexcept;
     SpanControls spanControls{};
     float compensationFor(float dry) const noexcept;
