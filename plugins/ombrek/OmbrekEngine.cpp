@@ -634,10 +634,9 @@ inline float OmbrekEngine::readBehind(const float* buffer, int i, float back) co
     return tolvane::dsp::hermite4(buffer[im1], buffer[at], buffer[i1], buffer[i2], t);
 }
 
-inline void OmbrekEngine::feedShift(float* buffer, int i, float& phase, float rate, float input) const noexcept
+inline void OmbrekEngine::feedShift(float* buffer, int i, float& phase, float rate, float input, float w) noexcept
 {
     buffer[i] = input;
-    const float w = window;
     phase += 1.0f - rate;
     if (phase >= w)
         phase -= w * std::floor(phase / w);
@@ -660,7 +659,7 @@ inline float OmbrekEngine::shiftHeads(const float* buffer, int i, float phase) c
 
 float OmbrekEngine::shiftTick(float* buffer, int i, float& phase, float rate, float input) const noexcept
 {
-    feedShift(buffer, i, phase, rate, input);
+    feedShift(buffer, i, phase, rate, input, window);
     return shiftHeads(buffer, i, phase);
 }
 
@@ -779,24 +778,29 @@ void OmbrekEngine::shiftSpan(ShiftPath& path, const float* in, int count, float 
     float* octaveDown = path.buffers[0].data();
     float* twoDown = path.buffers[1].data();
     float* octaveUp = path.buffers[2].data();
+    // The running phases and splits in locals: the buffers' writes could otherwise reach them, for all the
+    // compiler knows, and each would be stored and loaded again around every write.
     int index = path.index;
+    float octaveDownPhase = path.phases[0], octaveUpPhase = path.phases[2];
+    const int length = shiftLength;
+    const float w = window;
     for (int i = 0; i < count; ++i)
     {
         const auto k = static_cast<std::size_t>(i);
         s.index[k] = index;
-        feedShift(octaveDown, index, path.phases[0], 0.5f, in[i]);
-        s.phase[0][k] = path.phases[0];
-        feedShift(octaveUp, index, path.phases[2], 2.0f, in[i]);
-        s.phase[2][k] = path.phases[2];
-        index = index + 1 < shiftLength ? index + 1 : 0;
+        feedShift(octaveDown, index, octaveDownPhase, 0.5f, in[i], w);
+        s.phase[0][k] = octaveDownPhase;
+        feedShift(octaveUp, index, octaveUpPhase, 2.0f, in[i], w);
+        s.phase[2][k] = octaveUpPhase;
+        index = index + 1 < length ? index + 1 : 0;
     }
     path.index = index;
+    path.phases[0] = octaveDownPhase, path.phases[2] = octaveUpPhase;
 
     // Lanes past the span's end read with whatever index and phase the arrays last held: always valid ones.
     using tolvane::dsp::loadFloats8;
     using tolvane::dsp::storeFloats8;
     const int n = shiftLength;
-    const float w = window;
     const auto indices = [&s](int i)
     {
         Ints8 v;
@@ -807,15 +811,18 @@ void OmbrekEngine::shiftSpan(ShiftPath& path, const float* in, int count, float 
         storeFloats8(s.octave.data() + i,
                      shiftHeads8(octaveDown, indices(i), loadFloats8(s.phase[0].data() + i), w, n));
 
+    float split1 = path.split1, split2 = path.split2, twoDownPhase = path.phases[1];
+    const float splitShare = splitCoef;
     for (int i = 0; i < count; ++i)
     {
         const auto k = static_cast<std::size_t>(i);
-        tolvane::dsp::glide(path.split1, s.octave[k], splitCoef);
-        tolvane::dsp::glide(path.split2, path.split1, splitCoef);
-        s.low[k] = path.split2;
-        feedShift(twoDown, s.index[k], path.phases[1], 4.0f, path.split2);
-        s.phase[1][k] = path.phases[1];
+        tolvane::dsp::glide(split1, s.octave[k], splitShare);
+        tolvane::dsp::glide(split2, split1, splitShare);
+        s.low[k] = split2;
+        feedShift(twoDown, s.index[k], twoDownPhase, 4.0f, split2, w);
+        s.phase[1][k] = twoDownPhase;
     }
+    path.split1 = split1, path.split2 = split2, path.phases[1] = twoDownPhase;
 
     for (int i = 0; i < count; i += 8)
     {

@@ -165,8 +165,9 @@ private:
     [[gnu::always_inline]] inline __m128 readTaps(int writeNow, int writeNext) const noexcept;
     [[gnu::always_inline]] float readLine(int writeIndex, double delaySamples) const noexcept;
     [[gnu::always_inline]] float readBehind(const float* buffer, int writeIndex, float back) const noexcept;
-    /** The write and phase step of `shiftTick`. */
-    [[gnu::always_inline]] void feedShift(float* buffer, int writeIndex, float& phase, float rate, float input) const noexcept;
+    /** The write and phase step of `shiftTick`, in a window of `w` samples. */
+    [[gnu::always_inline]] static void feedShift(float* buffer, int writeIndex, float& phase, float rate, float input,
+                                                 float w) noexcept;
     /** The read of `shiftTick`: both heads at `phase`, each in its half-sine window. */
     [[gnu::always_inline]] float shiftHeads(const float* buffer, int writeIndex, float phase) const noexcept;
     /** A span of a path's three shifters, mixed by the modes' weights (the span's own arrays of them): `in`
