@@ -940,17 +940,7 @@ void OmbrekEngine::controlSpan(const float* inL, const float* inR, int count, st
         pulse -= pulse * c120ms;
 
         // Faults of the dry path.
-        const float s = glides[6];
-        c.fault[i] = s;
-
-        const float cc2 = std::clamp((s - 0.15f) / 0.85f, 0.0f, 1.0f);
-        const float cc1 = std::clamp((s - 0.25f) / 0.75f, 0.0f, 1.0f);
-        const float s2 = smoothstep(cc2);
-        const float s1 = smoothstep(cc1);
-        c.hold[i] = 1.0f + 7.0f * s2 * s2;
-        c.bits[i] = 24.0f - 18.5f * s1;
-        c.dither[i] = s1;
-        c.coarse[i] = s > 0.001f ? 0.55f * s * s + 0.015f : 0.0f;
+        c.fault[i] = glides[6];
 
         // The line's reads: every tap lies at least 2000 samples back (and at most the line's length less 16),
         // further than a span, so no write of this span reaches them.
@@ -976,6 +966,31 @@ void OmbrekEngine::controlSpan(const float* inL, const float* inR, int count, st
         follow(slowEnv, mag, mag > slowEnv ? c240ms : c220ms);
         c.attackRatio[i] = fastEnv > 0.000001f ? slowEnv / fastEnv : 1.0f;
     }
+    // The feedback path's crush and coarsening from the fault amount. Its glide is a step of the amount alone:
+    // when the first step leaves the amount where it was, so does every step, and the span takes one set.
+    const auto faultControls = [&c](int i, float s)
+    {
+        const float cc2 = std::clamp((s - 0.15f) / 0.85f, 0.0f, 1.0f);
+        const float cc1 = std::clamp((s - 0.25f) / 0.75f, 0.0f, 1.0f);
+        const float s2 = smoothstep(cc2);
+        const float s1 = smoothstep(cc1);
+        c.hold[i] = 1.0f + 7.0f * s2 * s2;
+        c.bits[i] = 24.0f - 18.5f * s1;
+        c.dither[i] = s1;
+        c.coarse[i] = s > 0.001f ? 0.55f * s * s + 0.015f : 0.0f;
+    };
+    if (c.fault[0] == faultSmoothed)
+    {
+        faultControls(0, c.fault[0]);
+        std::fill_n(c.hold.begin() + 1, count - 1, c.hold[0]);
+        std::fill_n(c.bits.begin() + 1, count - 1, c.bits[0]);
+        std::fill_n(c.dither.begin() + 1, count - 1, c.dither[0]);
+        std::fill_n(c.coarse.begin() + 1, count - 1, c.coarse[0]);
+    }
+    else
+        for (int i = 0; i < count; ++i)
+            faultControls(i, c.fault[i]);
+
     washSmoothed = glides[0], wSink = glides[1], wLevel = glides[2], wRise = glides[3];
     lpPole = glides[4], hpPole = glides[5], faultSmoothed = glides[6];
 
