@@ -150,6 +150,8 @@ void OmbrekEngine::FailEngine::prepare(float sampleRate)
     fs = static_cast<float>(tolvane::dsp::usableRate(sampleRate));
     longHistory.assign(static_cast<std::size_t>(static_cast<int>(0.35f * fs) + 8), 0.0f);
     shortHistory.assign(static_cast<std::size_t>(static_cast<int>(0.075f * fs) + 8), 0.0f);
+    longLength = static_cast<int>(longHistory.size());
+    shortLength = static_cast<int>(shortHistory.size());
     attack = 1.0f - std::exp(-1.0f / (0.002f * fs));
     release = 1.0f - std::exp(-1.0f / (0.15f * fs));
     gateSmooth = 1.0f - std::exp(-1.0f / (0.0004f * fs));
@@ -344,8 +346,8 @@ float OmbrekEngine::FailEngine::process(float x, float p, std::uint32_t seed) no
 
 inline float OmbrekEngine::FailEngine::step(float x, float p, std::uint32_t seed) noexcept
 {
-    const int nl = static_cast<int>(longHistory.size());
-    const int ns = static_cast<int>(shortHistory.size());
+    const int nl = longLength;
+    const int ns = shortLength;
     if (nl == 0)
         return x;
     longHistory[static_cast<std::size_t>(longWrite)] = x;

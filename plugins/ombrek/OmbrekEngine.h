@@ -83,6 +83,7 @@ public:
 
         float fs = 48000.0f;
         std::vector<float> longHistory, shortHistory;
+        int longLength = 0, shortLength = 0; ///< the histories' lengths, kept apart from the vectors for the step
         int longWrite = 0, shortWrite = 0;
         int stutterLength = 480;
         int eventKind = -1;
