@@ -908,18 +908,27 @@ void OmbrekEngine::controlSpan(const float* inL, const float* inR, int count, st
                                faultTarget,
                                0.0f};
     const Floats8 glideShares{c30ms, c25ms, c25ms, c25ms, c20ms, c20ms, c30ms, 0.0f};
+
+    // The mix. Once it sits on its target (other than 0, whose sign the glide may turn), every step leaves it there.
+    if (mixSmoothed == mixTarget && mixSmoothed != 0.0f)
+        std::fill_n(c.mix.begin(), count, mixSmoothed);
+    else
+        for (int i = 0; i < count; ++i)
+        {
+            const float before = mixSmoothed;
+            tolvane::dsp::glide(mixSmoothed, mixTarget, c30ms);
+            if (mixTarget == 0.0f && mixSmoothed < 5.0e-8f)
+                mixSmoothed = 0.0f;
+            if (mixSmoothed > 0.5f && (mixSmoothed == before || std::fabs(mixSmoothed - mixTarget) < 0.0001f))
+                mixSmoothed = mixTarget;
+            c.mix[i] = mixSmoothed;
+        }
+
     for (int i = 0; i < count; ++i)
     {
         const float xl = inL[i];
 
         // Smoothed controls.
-        const float before = mixSmoothed;
-        tolvane::dsp::glide(mixSmoothed, mixTarget, c30ms);
-        if (mixTarget == 0.0f && mixSmoothed < 5.0e-8f)
-            mixSmoothed = 0.0f;
-        if (mixSmoothed > 0.5f && (mixSmoothed == before || std::fabs(mixSmoothed - mixTarget) < 0.0001f))
-            mixSmoothed = mixTarget;
-        c.mix[i] = mixSmoothed;
         tolvane::dsp::glide(glides, glideTargets, glideShares);
         c.wash[i] = glides[0];
         c.sink[i] = glides[1];
