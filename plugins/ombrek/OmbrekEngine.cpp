@@ -14,6 +14,7 @@
 #include <cstring>
 #include <immintrin.h>
 #include <numbers>
+#include <type_traits>
 
 namespace ombrek
 {
@@ -1141,18 +1142,27 @@ void OmbrekEngine::splitSpan(int count, SpanControls& c) noexcept
     const Ints8 laneHigh = laneLow + 8;
     const __m256i up = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6);
     Floats8 restLow = Floats8{} + c.eroded[0], restHigh{};
-    const int steps = count + 15;
-    for (int t = 0; t < steps; ++t)
+    // Only the first and last fifteen steps hold lanes outside the span's samples.
+    const auto step = [&](int t, auto masked)
     {
-        const Ints8 sampleLow = broadcast(t) - laneLow, sampleHigh = broadcast(t) - laneHigh;
-        const Ints8 heldLow = sampleLow >= 0 && sampleLow < count;
-        const Ints8 heldHigh = sampleHigh >= 0 && sampleHigh < count;
         const Floats8 dLow = restLow - stateLow, dHigh = restHigh - stateHigh;
         const Floats8 bandLow = fma8(dLow, coefLow, stateLow);
         Floats8 bandHigh = fma8(dHigh, coefHigh, stateHigh);
-        stateLow = (Floats8)_mm256_blendv_ps((__m256)stateLow, (__m256)fma8(dLow, coefLow, bandLow), (__m256)heldLow);
-        stateHigh =
-            (Floats8)_mm256_blendv_ps((__m256)stateHigh, (__m256)fma8(dHigh, coefHigh, bandHigh), (__m256)heldHigh);
+        if constexpr (masked)
+        {
+            const Ints8 sampleLow = broadcast(t) - laneLow, sampleHigh = broadcast(t) - laneHigh;
+            const Ints8 heldLow = sampleLow >= 0 && sampleLow < count;
+            const Ints8 heldHigh = sampleHigh >= 0 && sampleHigh < count;
+            stateLow =
+                (Floats8)_mm256_blendv_ps((__m256)stateLow, (__m256)fma8(dLow, coefLow, bandLow), (__m256)heldLow);
+            stateHigh = (Floats8)_mm256_blendv_ps((__m256)stateHigh, (__m256)fma8(dHigh, coefHigh, bandHigh),
+                                                  (__m256)heldHigh);
+        }
+        else
+        {
+            stateLow = fma8(dLow, coefLow, bandLow);
+            stateHigh = fma8(dHigh, coefHigh, bandHigh);
+        }
         bandHigh = (Floats8)_mm256_blend_ps((__m256)bandHigh, (__m256)restHigh, 0x80);
         float* row = c.skewed[static_cast<std::size_t>(t)].data();
         tolvane::dsp::storeFloats8(row, bandLow);
@@ -1162,7 +1172,15 @@ void OmbrekEngine::splitSpan(int count, SpanControls& c) noexcept
         const float next = t + 1 < count ? c.eroded[static_cast<std::size_t>(t + 1)] : 0.0f;
         restHigh = (Floats8)_mm256_blend_ps(leftHigh, leftLow, 0x01);
         restLow = (Floats8)_mm256_blend_ps(leftLow, _mm256_set1_ps(next), 0x01);
-    }
+    };
+    const int steps = count + 15;
+    int t = 0;
+    for (; t < 15; ++t)
+        step(t, std::true_type{});
+    for (; t < count; ++t)
+        step(t, std::false_type{});
+    for (; t < steps; ++t)
+        step(t, std::true_type{});
     alignas(32) float held[16];
     tolvane::dsp::storeFloats8(held, stateLow);
     tolvane::dsp::storeFloats8(held + 8, stateHigh);
