@@ -853,11 +853,8 @@ void OmbrekEngine::shiftSpan(ShiftPath& path, const float* in, int count, float 
     }
 }
 
-void OmbrekEngine::updateMask(float s) noexcept
+void OmbrekEngine::refreshMask(float s) noexcept
 {
-    hopCount += 1.0f;
-    if (hopCount < hop)
-        return;
     const long keepRaw = std::lround(16.0f - 13.0f * std::min(s, 1.0f));
     if (keepRaw > 15)
         bandMask.fill(1.0f);
@@ -1045,7 +1042,9 @@ void OmbrekEngine::feedbackSpan(int count, SpanControls& c) noexcept
     const Ints8 diagonalHigh = diagonalLow + 136;
     for (int i = 0; i < count; ++i)
     {
-        updateMask(c.fault[i]);
+        hopCount += 1.0f;
+        if (hopCount >= hop)
+            refreshMask(c.fault[i]);
         const float* row = c.skewed[static_cast<std::size_t>(i)].data();
         alignas(32) std::array<float, 16> bands;
         tolvane::dsp::storeFloats8(bands.data(), gather(row, diagonalLow));

@@ -175,7 +175,8 @@ private:
         to `out`, which may be one array. */
     void shiftSpan(ShiftPath& path, const float* in, int count, float twoOctaveLevel, const float* sinkWeight,
                    const float* levelWeight, const float* riseWeight, float* out) noexcept;
-    void updateMask(float s) noexcept;
+    /** At the end of a hop of the band mask's clock: the bands kept at fault amount `s`, and the clock wound back. */
+    void refreshMask(float s) noexcept;
     void updateGains(float mix) noexcept;
 
     /** A block runs in spans, each in passes over all its samples: the controls, the line's reads and the dry
