@@ -342,10 +342,16 @@ inline float OmbrekEngine::FailEngine::shape(float x, std::uint32_t seed) noexce
 
 float OmbrekEngine::FailEngine::process(float x, float p, std::uint32_t seed) noexcept
 {
-    return step(x, p, seed);
+    return step(x, p, crushFor(p), seed);
 }
 
-inline float OmbrekEngine::FailEngine::step(float x, float p, std::uint32_t seed) noexcept
+inline OmbrekEngine::FailEngine::Crush OmbrekEngine::FailEngine::crushFor(float p) noexcept
+{
+    const float p2 = p * p;
+    return {1.0f + 1.8f * p2, 24.0f - 10.0f * p2, p2 > 0.02f ? p2 : 0.0f};
+}
+
+inline float OmbrekEngine::FailEngine::step(float x, float p, Crush crush, std::uint32_t seed) noexcept
 {
     const int nl = longLength;
     const int ns = shortLength;
@@ -386,8 +392,7 @@ inline float OmbrekEngine::FailEngine::step(float x, float p, std::uint32_t seed
                            static_cast<int>(0.03f * fs));
         }
     }
-    const float p2 = p * p;
-    y = crusher.process(y, 1.0f + 1.8f * p2, 24.0f - 10.0f * p2, p2 > 0.02f ? p2 : 0.0f);
+    y = crusher.process(y, crush.hold, crush.bits, crush.dither);
     return clamp4(y);
 }
 
@@ -1006,8 +1011,9 @@ void OmbrekEngine::controlSpan(const float* inL, const float* inR, int count, st
     // The two fault generators, side by side in a pass of their own.
     for (int i = 0; i < count; ++i)
     {
-        c.dryL[i] = faultL.step(inL[i], c.fault[i], kFailSeed);
-        c.dryR[i] = faultR.step(inR[i], c.fault[i], seedR);
+        const FailEngine::Crush crush = FailEngine::crushFor(c.fault[i]);
+        c.dryL[i] = faultL.step(inL[i], c.fault[i], crush, kFailSeed);
+        c.dryR[i] = faultR.step(inR[i], c.fault[i], crush, seedR);
     }
 }
 

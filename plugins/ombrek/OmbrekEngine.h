@@ -75,8 +75,15 @@ public:
 
     private:
         friend class OmbrekEngine;
-        /** `process`, built into the engine's own loop. */
-        [[gnu::always_inline]] inline float step(float x, float amount, std::uint32_t seed) noexcept;
+        /** The light crush's hold, bit depth and dither at amount `p`. */
+        struct Crush
+        {
+            float hold, bits, dither;
+        };
+        [[gnu::always_inline]] static inline Crush crushFor(float p) noexcept;
+        /** `process` with its crush worked out (two generators at one amount share it), built into the engine's
+            own loop. */
+        [[gnu::always_inline]] inline float step(float x, float amount, Crush crush, std::uint32_t seed) noexcept;
         void startEvent(float amount, std::uint32_t seed) noexcept;
         void drawGate(std::uint32_t seed, float t) noexcept;
         [[gnu::always_inline]] inline float shape(float x, std::uint32_t seed) noexcept;
