@@ -14,6 +14,7 @@
 #include <cstring>
 #include <immintrin.h>
 #include <numbers>
+#include <type_traits>
 
 namespace ombrek
 {
@@ -74,25 +75,6 @@ inline float smoothstep(float c) noexcept
 {
     return c * c * (3.0f - 2.0f * c);
 }
-/** The band bank's cascade: each of the fifteen one-pole sections takes its low band out of what the sections
-    before it left, the sixteenth band is the rest. A serial chain that the compiler's straight-line vectoriser
-    would only pack and unpack around every step, so it is kept scalar. */
-[[gnu::noinline, gnu::optimize("no-tree-slp-vectorize")]] void splitBands(std::array<float, 15>& state,
-                                                                           const std::array<float, 15>& coef, float x,
-                                                                           std::array<float, 16>& bands) noexcept
-{
-    float residual = x;
-    for (std::size_t b = 0; b < 15; ++b)
-    {
-        const float u = (residual - state[b]) * coef[b];
-        const float band = state[b] + u;
-        state[b] = band + u;
-        bands[b] = band;
-        residual -= band;
-    }
-    bands[15] = residual;
-}
-
 using tolvane::dsp::Floats8;
 typedef std::int32_t Ints8 __attribute__((vector_size(32)));
 typedef float Floats4 __attribute__((vector_size(16)));
@@ -169,6 +151,8 @@ void OmbrekEngine::FailEngine::prepare(float sampleRate)
     fs = static_cast<float>(tolvane::dsp::usableRate(sampleRate));
     longHistory.assign(static_cast<std::size_t>(static_cast<int>(0.35f * fs) + 8), 0.0f);
     shortHistory.assign(static_cast<std::size_t>(static_cast<int>(0.075f * fs) + 8), 0.0f);
+    longLength = static_cast<int>(longHistory.size());
+    shortLength = static_cast<int>(shortHistory.size());
     attack = 1.0f - std::exp(-1.0f / (0.002f * fs));
     release = 1.0f - std::exp(-1.0f / (0.15f * fs));
     gateSmooth = 1.0f - std::exp(-1.0f / (0.0004f * fs));
@@ -358,13 +342,19 @@ inline float OmbrekEngine::FailEngine::shape(float x, std::uint32_t seed) noexce
 
 float OmbrekEngine::FailEngine::process(float x, float p, std::uint32_t seed) noexcept
 {
-    return step(x, p, seed);
+    return step(x, p, crushFor(p), seed);
 }
 
-inline float OmbrekEngine::FailEngine::step(float x, float p, std::uint32_t seed) noexcept
+inline OmbrekEngine::FailEngine::Crush OmbrekEngine::FailEngine::crushFor(float p) noexcept
 {
-    const int nl = static_cast<int>(longHistory.size());
-    const int ns = static_cast<int>(shortHistory.size());
+    const float p2 = p * p;
+    return {1.0f + 1.8f * p2, 24.0f - 10.0f * p2, p2 > 0.02f ? p2 : 0.0f};
+}
+
+inline float OmbrekEngine::FailEngine::step(float x, float p, Crush crush, std::uint32_t seed) noexcept
+{
+    const int nl = longLength;
+    const int ns = shortLength;
     if (nl == 0)
         return x;
     longHistory[static_cast<std::size_t>(longWrite)] = x;
@@ -402,8 +392,7 @@ inline float OmbrekEngine::FailEngine::step(float x, float p, std::uint32_t seed
                            static_cast<int>(0.03f * fs));
         }
     }
-    const float p2 = p * p;
-    y = crusher.process(y, 1.0f + 1.8f * p2, 24.0f - 10.0f * p2, p2 > 0.02f ? p2 : 0.0f);
+    y = crusher.process(y, crush.hold, crush.bits, crush.dither);
     return clamp4(y);
 }
 
@@ -653,10 +642,9 @@ inline float OmbrekEngine::readBehind(const float* buffer, int i, float back) co
     return tolvane::dsp::hermite4(buffer[im1], buffer[at], buffer[i1], buffer[i2], t);
 }
 
-inline void OmbrekEngine::feedShift(float* buffer, int i, float& phase, float rate, float input) const noexcept
+inline void OmbrekEngine::feedShift(float* buffer, int i, float& phase, float rate, float input, float w) noexcept
 {
     buffer[i] = input;
-    const float w = window;
     phase += 1.0f - rate;
     if (phase >= w)
         phase -= w * std::floor(phase / w);
@@ -679,7 +667,7 @@ inline float OmbrekEngine::shiftHeads(const float* buffer, int i, float phase) c
 
 float OmbrekEngine::shiftTick(float* buffer, int i, float& phase, float rate, float input) const noexcept
 {
-    feedShift(buffer, i, phase, rate, input);
+    feedShift(buffer, i, phase, rate, input, window);
     return shiftHeads(buffer, i, phase);
 }
 
@@ -724,7 +712,64 @@ inline bool anyHeard(const float* weight) noexcept
     const Floats8 v = tolvane::dsp::loadFloats8(weight);
     return _mm256_movemask_ps(_mm256_cmp_ps((__m256)v, _mm256_setzero_ps(), _CMP_NEQ_UQ)) != 0;
 }
+/** `v`, kept from being fused with the operation that takes it. */
+template <class Value>
+inline Value unfused(Value v) noexcept
+{
+    asm("" : "+x"(v));
+    return v;
+}
+
+inline float fusedMulAdd(float a, float b, float c) noexcept
+{
+    return __builtin_fmaf(a, b, c);
+}
+
+inline Floats8 fusedMulAdd(Floats8 a, Floats8 b, Floats8 c) noexcept
+{
+    return (Floats8)_mm256_fmadd_ps((__m256)a, (__m256)b, (__m256)c);
+}
 } // namespace
+
+template <bool FuseIn, bool FuseOut>
+void OmbrekEngine::AllPass::run(float* x, int count, float g) noexcept
+{
+    const auto step = [g](auto in, auto slot, auto& out)
+    {
+        using Value = decltype(in);
+        const Value gain = Value{} + g;
+        out = FuseIn ? fusedMulAdd(-gain, in, slot) : slot - unfused(gain * in);
+        return FuseOut ? fusedMulAdd(gain, out, in) : in + unfused(gain * out);
+    };
+    float* const slots = buffer.data();
+    const int n = static_cast<int>(buffer.size());
+    int at = index;
+    for (int done = 0; done < count;)
+    {
+        const int stretch = std::min(count - done, n - at);
+        float* const s = slots + at;
+        float* const v = x + done;
+        int j = 0;
+        for (; j + 8 <= stretch; j += 8)
+        {
+            using tolvane::dsp::loadFloats8;
+            Floats8 out;
+            tolvane::dsp::storeFloats8(s + j, step(loadFloats8(v + j), loadFloats8(s + j), out));
+            tolvane::dsp::storeFloats8(v + j, out);
+        }
+        for (; j < stretch; ++j)
+        {
+            float out;
+            s[j] = step(v[j], s[j], out);
+            v[j] = out;
+        }
+        done += stretch;
+        at += stretch;
+        if (at >= n)
+            at = 0;
+    }
+    index = at;
+}
 
 void OmbrekEngine::shiftSpan(ShiftPath& path, const float* in, int count, float twoOctaveLevel,
                              const float* sinkWeight, const float* levelWeight, const float* riseWeight,
@@ -741,24 +786,29 @@ void OmbrekEngine::shiftSpan(ShiftPath& path, const float* in, int count, float 
     float* octaveDown = path.buffers[0].data();
     float* twoDown = path.buffers[1].data();
     float* octaveUp = path.buffers[2].data();
+    // The running phases and splits in locals: the buffers' writes could otherwise reach them, for all the
+    // compiler knows, and each would be stored and loaded again around every write.
     int index = path.index;
+    float octaveDownPhase = path.phases[0], octaveUpPhase = path.phases[2];
+    const int length = shiftLength;
+    const float w = window;
     for (int i = 0; i < count; ++i)
     {
         const auto k = static_cast<std::size_t>(i);
         s.index[k] = index;
-        feedShift(octaveDown, index, path.phases[0], 0.5f, in[i]);
-        s.phase[0][k] = path.phases[0];
-        feedShift(octaveUp, index, path.phases[2], 2.0f, in[i]);
-        s.phase[2][k] = path.phases[2];
-        index = index + 1 < shiftLength ? index + 1 : 0;
+        feedShift(octaveDown, index, octaveDownPhase, 0.5f, in[i], w);
+        s.phase[0][k] = octaveDownPhase;
+        feedShift(octaveUp, index, octaveUpPhase, 2.0f, in[i], w);
+        s.phase[2][k] = octaveUpPhase;
+        index = index + 1 < length ? index + 1 : 0;
     }
     path.index = index;
+    path.phases[0] = octaveDownPhase, path.phases[2] = octaveUpPhase;
 
     // Lanes past the span's end read with whatever index and phase the arrays last held: always valid ones.
     using tolvane::dsp::loadFloats8;
     using tolvane::dsp::storeFloats8;
     const int n = shiftLength;
-    const float w = window;
     const auto indices = [&s](int i)
     {
         Ints8 v;
@@ -769,15 +819,18 @@ void OmbrekEngine::shiftSpan(ShiftPath& path, const float* in, int count, float 
         storeFloats8(s.octave.data() + i,
                      shiftHeads8(octaveDown, indices(i), loadFloats8(s.phase[0].data() + i), w, n));
 
+    float split1 = path.split1, split2 = path.split2, twoDownPhase = path.phases[1];
+    const float splitShare = splitCoef;
     for (int i = 0; i < count; ++i)
     {
         const auto k = static_cast<std::size_t>(i);
-        tolvane::dsp::glide(path.split1, s.octave[k], splitCoef);
-        tolvane::dsp::glide(path.split2, path.split1, splitCoef);
-        s.low[k] = path.split2;
-        feedShift(twoDown, s.index[k], path.phases[1], 4.0f, path.split2);
-        s.phase[1][k] = path.phases[1];
+        tolvane::dsp::glide(split1, s.octave[k], splitShare);
+        tolvane::dsp::glide(split2, split1, splitShare);
+        s.low[k] = split2;
+        feedShift(twoDown, s.index[k], twoDownPhase, 4.0f, split2, w);
+        s.phase[1][k] = twoDownPhase;
     }
+    path.split1 = split1, path.split2 = split2, path.phases[1] = twoDownPhase;
 
     for (int i = 0; i < count; i += 8)
     {
@@ -805,11 +858,8 @@ void OmbrekEngine::shiftSpan(ShiftPath& path, const float* in, int count, float 
     }
 }
 
-void OmbrekEngine::updateMask(float s) noexcept
+void OmbrekEngine::refreshMask(float s) noexcept
 {
-    hopCount += 1.0f;
-    if (hopCount < hop)
-        return;
     const long keepRaw = std::lround(16.0f - 13.0f * std::min(s, 1.0f));
     if (keepRaw > 15)
         bandMask.fill(1.0f);
@@ -861,18 +911,27 @@ void OmbrekEngine::controlSpan(const float* inL, const float* inR, int count, st
                                faultTarget,
                                0.0f};
     const Floats8 glideShares{c30ms, c25ms, c25ms, c25ms, c20ms, c20ms, c30ms, 0.0f};
+
+    // The mix. Once it sits on its target (other than 0, whose sign the glide may turn), every step leaves it there.
+    if (mixSmoothed == mixTarget && mixSmoothed != 0.0f)
+        std::fill_n(c.mix.begin(), count, mixSmoothed);
+    else
+        for (int i = 0; i < count; ++i)
+        {
+            const float before = mixSmoothed;
+            tolvane::dsp::glide(mixSmoothed, mixTarget, c30ms);
+            if (mixTarget == 0.0f && mixSmoothed < 5.0e-8f)
+                mixSmoothed = 0.0f;
+            if (mixSmoothed > 0.5f && (mixSmoothed == before || std::fabs(mixSmoothed - mixTarget) < 0.0001f))
+                mixSmoothed = mixTarget;
+            c.mix[i] = mixSmoothed;
+        }
+
     for (int i = 0; i < count; ++i)
     {
         const float xl = inL[i];
 
         // Smoothed controls.
-        const float before = mixSmoothed;
-        tolvane::dsp::glide(mixSmoothed, mixTarget, c30ms);
-        if (mixTarget == 0.0f && mixSmoothed < 5.0e-8f)
-            mixSmoothed = 0.0f;
-        if (mixSmoothed > 0.5f && (mixSmoothed == before || std::fabs(mixSmoothed - mixTarget) < 0.0001f))
-            mixSmoothed = mixTarget;
-        c.mix[i] = mixSmoothed;
         tolvane::dsp::glide(glides, glideTargets, glideShares);
         c.wash[i] = glides[0];
         c.sink[i] = glides[1];
@@ -895,17 +954,7 @@ void OmbrekEngine::controlSpan(const float* inL, const float* inR, int count, st
         pulse -= pulse * c120ms;
 
         // Faults of the dry path.
-        const float s = glides[6];
-        c.fault[i] = s;
-
-        const float cc2 = std::clamp((s - 0.15f) / 0.85f, 0.0f, 1.0f);
-        const float cc1 = std::clamp((s - 0.25f) / 0.75f, 0.0f, 1.0f);
-        const float s2 = smoothstep(cc2);
-        const float s1 = smoothstep(cc1);
-        c.hold[i] = 1.0f + 7.0f * s2 * s2;
-        c.bits[i] = 24.0f - 18.5f * s1;
-        c.dither[i] = s1;
-        c.coarse[i] = s > 0.001f ? 0.55f * s * s + 0.015f : 0.0f;
+        c.fault[i] = glides[6];
 
         // The line's reads: every tap lies at least 2000 samples back (and at most the line's length less 16),
         // further than a span, so no write of this span reaches them.
@@ -931,14 +980,40 @@ void OmbrekEngine::controlSpan(const float* inL, const float* inR, int count, st
         follow(slowEnv, mag, mag > slowEnv ? c240ms : c220ms);
         c.attackRatio[i] = fastEnv > 0.000001f ? slowEnv / fastEnv : 1.0f;
     }
+    // The feedback path's crush and coarsening from the fault amount. Its glide is a step of the amount alone:
+    // when the first step leaves the amount where it was, so does every step, and the span takes one set.
+    const auto faultControls = [&c](int i, float s)
+    {
+        const float cc2 = std::clamp((s - 0.15f) / 0.85f, 0.0f, 1.0f);
+        const float cc1 = std::clamp((s - 0.25f) / 0.75f, 0.0f, 1.0f);
+        const float s2 = smoothstep(cc2);
+        const float s1 = smoothstep(cc1);
+        c.hold[i] = 1.0f + 7.0f * s2 * s2;
+        c.bits[i] = 24.0f - 18.5f * s1;
+        c.dither[i] = s1;
+        c.coarse[i] = s > 0.001f ? 0.55f * s * s + 0.015f : 0.0f;
+    };
+    if (c.fault[0] == faultSmoothed)
+    {
+        faultControls(0, c.fault[0]);
+        std::fill_n(c.hold.begin() + 1, count - 1, c.hold[0]);
+        std::fill_n(c.bits.begin() + 1, count - 1, c.bits[0]);
+        std::fill_n(c.dither.begin() + 1, count - 1, c.dither[0]);
+        std::fill_n(c.coarse.begin() + 1, count - 1, c.coarse[0]);
+    }
+    else
+        for (int i = 0; i < count; ++i)
+            faultControls(i, c.fault[i]);
+
     washSmoothed = glides[0], wSink = glides[1], wLevel = glides[2], wRise = glides[3];
     lpPole = glides[4], hpPole = glides[5], faultSmoothed = glides[6];
 
     // The two fault generators, side by side in a pass of their own.
     for (int i = 0; i < count; ++i)
     {
-        c.dryL[i] = faultL.step(inL[i], c.fault[i], kFailSeed);
-        c.dryR[i] = faultR.step(inR[i], c.fault[i], seedR);
+        const FailEngine::Crush crush = FailEngine::crushFor(c.fault[i]);
+        c.dryL[i] = faultL.step(inL[i], c.fault[i], crush, kFailSeed);
+        c.dryR[i] = faultR.step(inR[i], c.fault[i], crush, seedR);
     }
 }
 
@@ -966,14 +1041,20 @@ void OmbrekEngine::feedbackSpan(int count, SpanControls& c) noexcept
         c.eroded[i] = x;
     }
 
-    // The cascade: each section of one sample waits only on the same section of the sample before.
-    for (int i = 0; i < count; ++i)
-        splitBands(bankState, bankCoef, c.eroded[i], c.bands[static_cast<std::size_t>(i)]);
+    splitSpan(count, c);
 
+    // Sample i's sixteen bands lie on a diagonal of the wavefront's rows.
+    const Ints8 diagonalLow{0, 17, 34, 51, 68, 85, 102, 119};
+    const Ints8 diagonalHigh = diagonalLow + 136;
     for (int i = 0; i < count; ++i)
     {
-        updateMask(c.fault[i]);
-        const std::array<float, 16>& bands = c.bands[static_cast<std::size_t>(i)];
+        hopCount += 1.0f;
+        if (hopCount >= hop)
+            refreshMask(c.fault[i]);
+        const float* row = c.skewed[static_cast<std::size_t>(i)].data();
+        alignas(32) std::array<float, 16> bands;
+        tolvane::dsp::storeFloats8(bands.data(), gather(row, diagonalLow));
+        tolvane::dsp::storeFloats8(bands.data() + 8, gather(row, diagonalHigh));
         // The followers and the quantiser of every band side by side, eight bands to a vector, then the sum in
         // band order.
         const float q = c.coarse[i];
@@ -1009,7 +1090,8 @@ void OmbrekEngine::feedbackSpan(int count, SpanControls& c) noexcept
         c.eroded[i] = crusher.process(y, c.hold[i], c.bits[i], c.dither[i]);
     }
 
-    const int lineLength = static_cast<int>(line.size());
+    // The line's input, then its diffusion one all-pass at a time over the span (each all-pass of a chain
+    // waits only on its own input), then the wash's share of it and the line's write.
     for (int i = 0; i < count; ++i)
     {
         const float y = c.eroded[i];
@@ -1017,12 +1099,21 @@ void OmbrekEngine::feedbackSpan(int count, SpanControls& c) noexcept
         follow(repeatLevel, std::max(0.2f, wetPow > 0.09f ? 0.3f / std::sqrt(wetPow) : 1.0f), c80ms);
 
         const float wash = c.wash[i];
-        float lineIn = feed * c.dryL[i] * (1.0f - wash + wash * std::min(1.0f, c.attackRatio[i]))
-                       + settleGain * repeatLevel * y;
-        float diffused = lineIn;
-        for (AllPass& a : feedbackDiffusion)
-            diffused = a.tick(diffused, 0.55f);
-        tolvane::dsp::glide(lineIn, diffused, wash);
+        const float lineIn = feed * c.dryL[i] * (1.0f - wash + wash * std::min(1.0f, c.attackRatio[i]))
+                             + settleGain * repeatLevel * y;
+        c.eroded[i] = lineIn;
+        c.diffused[i] = lineIn;
+    }
+    feedbackDiffusion[0].run<true, false>(c.diffused.data(), count, 0.55f);
+    feedbackDiffusion[1].run<false, false>(c.diffused.data(), count, 0.55f);
+    feedbackDiffusion[2].run<false, false>(c.diffused.data(), count, 0.55f);
+    feedbackDiffusion[3].run<false, true>(c.diffused.data(), count, 0.55f);
+
+    const int lineLength = static_cast<int>(line.size());
+    for (int i = 0; i < count; ++i)
+    {
+        float lineIn = c.eroded[i];
+        tolvane::dsp::glide(lineIn, c.diffused[i], c.wash[i]);
         if (lineIn > 1.0f)
             lineIn = 1.0f + 0.5f * std::tanh(lineIn - 1.0f);
         else if (lineIn < -1.0f)
@@ -1035,6 +1126,72 @@ void OmbrekEngine::feedbackSpan(int count, SpanControls& c) noexcept
     }
 }
 
+void OmbrekEngine::splitSpan(int count, SpanControls& c) noexcept
+{
+    // The band bank's cascade: each of the fifteen one-pole sections takes its low band out of what the sections
+    // before it left, the sixteenth band is the rest. Section b of a sample waits on section b - 1 of the same
+    // sample and on section b of the sample before, so the cascade runs as a wavefront of sixteen lanes: at step
+    // t, lane b works section b of sample t - b (lane 15 passes the rest) and hands what it leaves to lane b + 1
+    // for the next step. A lane holding no sample of the span keeps its state. Each lane takes the scalar
+    // section's own steps: the difference, then both products fused.
+    using tolvane::dsp::loadFloats8;
+    const auto fma8 = [](Floats8 a, Floats8 b, Floats8 add)
+    { return (Floats8)_mm256_fmadd_ps((__m256)a, (__m256)b, (__m256)add); };
+    const Floats8 coefLow = loadFloats8(bankCoef.data());
+    const Floats8 coefHigh{bankCoef[8], bankCoef[9], bankCoef[10], bankCoef[11], bankCoef[12], bankCoef[13],
+                           bankCoef[14], 0.0f};
+    Floats8 stateLow = loadFloats8(bankState.data());
+    Floats8 stateHigh{bankState[8], bankState[9], bankState[10], bankState[11], bankState[12], bankState[13],
+                      bankState[14], 0.0f};
+    const Ints8 laneLow{0, 1, 2, 3, 4, 5, 6, 7};
+    const Ints8 laneHigh = laneLow + 8;
+    const __m256i up = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6);
+    Floats8 restLow = Floats8{} + c.eroded[0], restHigh{};
+    // Only the first and last fifteen steps hold lanes outside the span's samples.
+    const auto step = [&](int t, auto masked)
+    {
+        const Floats8 dLow = restLow - stateLow, dHigh = restHigh - stateHigh;
+        const Floats8 bandLow = fma8(dLow, coefLow, stateLow);
+        Floats8 bandHigh = fma8(dHigh, coefHigh, stateHigh);
+        if constexpr (masked)
+        {
+            const Ints8 sampleLow = broadcast(t) - laneLow, sampleHigh = broadcast(t) - laneHigh;
+            const Ints8 heldLow = sampleLow >= 0 && sampleLow < count;
+            const Ints8 heldHigh = sampleHigh >= 0 && sampleHigh < count;
+            stateLow =
+                (Floats8)_mm256_blendv_ps((__m256)stateLow, (__m256)fma8(dLow, coefLow, bandLow), (__m256)heldLow);
+            stateHigh = (Floats8)_mm256_blendv_ps((__m256)stateHigh, (__m256)fma8(dHigh, coefHigh, bandHigh),
+                                                  (__m256)heldHigh);
+        }
+        else
+        {
+            stateLow = fma8(dLow, coefLow, bandLow);
+            stateHigh = fma8(dHigh, coefHigh, bandHigh);
+        }
+        bandHigh = (Floats8)_mm256_blend_ps((__m256)bandHigh, (__m256)restHigh, 0x80);
+        float* row = c.skewed[static_cast<std::size_t>(t)].data();
+        tolvane::dsp::storeFloats8(row, bandLow);
+        tolvane::dsp::storeFloats8(row + 8, bandHigh);
+        const __m256 leftLow = _mm256_permutevar8x32_ps((__m256)(restLow - bandLow), up);
+        const __m256 leftHigh = _mm256_permutevar8x32_ps((__m256)(restHigh - bandHigh), up);
+        const float next = t + 1 < count ? c.eroded[static_cast<std::size_t>(t + 1)] : 0.0f;
+        restHigh = (Floats8)_mm256_blend_ps(leftHigh, leftLow, 0x01);
+        restLow = (Floats8)_mm256_blend_ps(leftLow, _mm256_set1_ps(next), 0x01);
+    };
+    const int steps = count + 15;
+    int t = 0;
+    for (; t < 15; ++t)
+        step(t, std::true_type{});
+    for (; t < count; ++t)
+        step(t, std::false_type{});
+    for (; t < steps; ++t)
+        step(t, std::true_type{});
+    alignas(32) float held[16];
+    tolvane::dsp::storeFloats8(held, stateLow);
+    tolvane::dsp::storeFloats8(held + 8, stateHigh);
+    std::copy_n(held, 15, bankState.begin());
+}
+
 void OmbrekEngine::outputSpan(int count, SpanControls& c, float* outL, float* outR) noexcept
 {
     for (int i = 0; i < count; ++i)
@@ -1045,13 +1202,15 @@ void OmbrekEngine::outputSpan(int count, SpanControls& c, float* outL, float* ou
     }
     shiftSpan(outputShift, c.shifted.data(), count, 0.9f, c.sink.data(), c.level.data(), c.rise.data(),
               c.shifted.data());
+    std::copy_n(c.shifted.begin(), count, c.diffused.begin());
+    outputDiffusion[0].run<true, false>(c.diffused.data(), count, 0.6f);
+    outputDiffusion[1].run<false, false>(c.diffused.data(), count, 0.6f);
+    outputDiffusion[2].run<false, false>(c.diffused.data(), count, 0.6f);
+    outputDiffusion[3].run<false, true>(c.diffused.data(), count, 0.6f);
     for (int i = 0; i < count; ++i)
     {
         const float vo = c.shifted[i];
-        float spread = vo;
-        for (AllPass& a : outputDiffusion)
-            spread = a.tick(spread, 0.6f);
-        c.eroded[i] = vo + (spread - vo) * c.wash[i];
+        c.eroded[i] = vo + (c.diffused[i] - vo) * c.wash[i];
     }
 
     // The 90-degree network in a local through the span, its states in registers.

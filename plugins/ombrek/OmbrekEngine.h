@@ -3,6 +3,7 @@
 #include "dsp/Engine.h"
 #include "dsp/Quadrature.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <immintrin.h>
@@ -74,14 +75,22 @@ public:
 
     private:
         friend class OmbrekEngine;
-        /** `process`, built into the engine's own loop. */
-        [[gnu::always_inline]] inline float step(float x, float amount, std::uint32_t seed) noexcept;
+        /** The light crush's hold, bit depth and dither at amount `p`. */
+        struct Crush
+        {
+            float hold, bits, dither;
+        };
+        [[gnu::always_inline]] static inline Crush crushFor(float p) noexcept;
+        /** `process` with its crush worked out (two generators at one amount share it), built into the engine's
+            own loop. */
+        [[gnu::always_inline]] inline float step(float x, float amount, Crush crush, std::uint32_t seed) noexcept;
         void startEvent(float amount, std::uint32_t seed) noexcept;
         void drawGate(std::uint32_t seed, float t) noexcept;
         [[gnu::always_inline]] inline float shape(float x, std::uint32_t seed) noexcept;
 
         float fs = 48000.0f;
         std::vector<float> longHistory, shortHistory;
+        int longLength = 0, shortLength = 0; ///< the histories' lengths, kept apart from the vectors for the step
         int longWrite = 0, shortWrite = 0;
         int stutterLength = 480;
         int eventKind = -1;
@@ -140,15 +149,13 @@ private:
     {
         std::vector<float> buffer;
         int index = 0;
-        float tick(float in, float g) noexcept
-        {
-            float& slot = buffer[static_cast<std::size_t>(index)];
-            const float out = slot - g * in;
-            slot = in + g * out;
-            if (++index >= static_cast<int>(buffer.size()))
-                index = 0;
-            return out;
-        }
+        /** `count` samples of `x` through the all-pass, in place. Each output depends only on its own input and
+            a slot written a whole length before, so the samples up to the buffer's end are independent of each
+            other and run eight to a vector. In a chain, each product of the gain is rounded on its own where
+            the chain's sample-by-sample form shared it with the next all-pass: `FuseIn` fuses the input's
+            product into the output (the chain's first), `FuseOut` the output's into the slot (its last). */
+        template <bool FuseIn, bool FuseOut>
+        void run(float* x, int count, float g) noexcept;
     };
     struct ShiftPath
     {
@@ -166,15 +173,17 @@ private:
     [[gnu::always_inline]] inline __m128 readTaps(int writeNow, int writeNext) const noexcept;
     [[gnu::always_inline]] float readLine(int writeIndex, double delaySamples) const noexcept;
     [[gnu::always_inline]] float readBehind(const float* buffer, int writeIndex, float back) const noexcept;
-    /** The write and phase step of `shiftTick`. */
-    [[gnu::always_inline]] void feedShift(float* buffer, int writeIndex, float& phase, float rate, float input) const noexcept;
+    /** The write and phase step of `shiftTick`, in a window of `w` samples. */
+    [[gnu::always_inline]] static void feedShift(float* buffer, int writeIndex, float& phase, float rate, float input,
+                                                 float w) noexcept;
     /** The read of `shiftTick`: both heads at `phase`, each in its half-sine window. */
     [[gnu::always_inline]] float shiftHeads(const float* buffer, int writeIndex, float phase) const noexcept;
     /** A span of a path's three shifters, mixed by the modes' weights (the span's own arrays of them): `in`
         to `out`, which may be one array. */
     void shiftSpan(ShiftPath& path, const float* in, int count, float twoOctaveLevel, const float* sinkWeight,
                    const float* levelWeight, const float* riseWeight, float* out) noexcept;
-    void updateMask(float s) noexcept;
+    /** At the end of a hop of the band mask's clock: the bands kept at fault amount `s`, and the clock wound back. */
+    void refreshMask(float s) noexcept;
     void updateGains(float mix) noexcept;
 
     /** A block runs in spans, each in passes over all its samples: the controls, the line's reads and the dry
@@ -190,7 +199,9 @@ private:
             dither, coarse, tap1, tap2, tap3, magnitude, attackRatio;
         std::array<float, kSpan> eroded; ///< a path's signal between its passes
         std::array<float, kSpan> shifted; ///< the output path's mixture of taps, shifted in place
-        std::array<std::array<float, 16>, kSpan> bands;
+        std::array<float, kSpan> diffused; ///< a path's signal through its four all-passes, in place
+        /** The band bank's outputs by step of its wavefront: row t holds band b of sample t - b at b. */
+        std::array<std::array<float, 16>, kSpan + 15> skewed;
     };
     /** A shifter span's heads, eight samples to a vector: where each sample wrote and the phases it reads at. */
     struct ShiftLanes
@@ -202,6 +213,7 @@ private:
     ShiftLanes shiftLanes{};
     void controlSpan(const float* inL, const float* inR, int count, std::uint32_t seedR, SpanControls& c) noexcept;
     void feedbackSpan(int count, SpanControls& c) noexcept;
+    void splitSpan(int count, SpanControls& c) noexcept;
     void outputSpan(int count, SpanControls& c, float* outL, float* outR) noexcept;
     SpanControls spanControls{};
     float compensationFor(float dry) const noexcept;

@@ -369,3 +369,34 @@ TEST(OmbrekEngine, OutputStaysFiniteAndBoundedAtTheExtremes)
         ASSERT_LE(std::fabs(out.left[i]), 40.0f) << i;
     }
 }
+
+TEST(OmbrekEngine, BlockSizeLeavesEveryPathBitForBit)
+{
+    // Every path runs in passes over spans of the block, some of them over vector lanes with a tail (the
+    // diffusers, the band bank's wavefront) and across the ends of their buffers: cut anywhere, the floats are
+    // the same. Two seconds reach past the first repeat, so the feedback path's diffusion and bands are heard:
+    // at full fault, thinned to three bands and coarsened; without faults, all sixteen summed back.
+    OmbrekEngine::Params heavy;
+    heavy.fault = 1.0f;
+    heavy.fail = 2;
+    heavy.mix = 0.75f;
+    heavy.shift = 0;
+    OmbrekEngine::Params whole;
+    whole.fail = 0;
+    whole.shift = 2;
+    const std::vector<float> left = noise(96000, 0.5f, 3), right = noise(96000, 0.5f, 4);
+    for (const OmbrekEngine::Params& p : {heavy, whole})
+    {
+        OmbrekEngine reference;
+        prepare(reference, p);
+        const Rendered expected = render(reference, left, right);
+        for (const int block : {1, 37, 256, 300})
+        {
+            OmbrekEngine e;
+            prepare(e, p);
+            const Rendered got = render(e, left, right, block);
+            EXPECT_EQ(got.left, expected.left) << "fail " << p.fail << ", block " << block;
+            EXPECT_EQ(got.right, expected.right) << "fail " << p.fail << ", block " << block;
+        }
+    }
+}
