@@ -1,5 +1,9 @@
 #pragma once
 
+#include "dsp/Lanes.h"
+
+#include <immintrin.h>
+
 namespace tolvane::dsp
 {
 
@@ -11,6 +15,23 @@ template <class Value>
 {
     asm("" : "+x"(x));
     return x;
+}
+
+/** a b + c rounded once, whatever the compiler would have made of the expression: `unfused`'s other half, for code
+    whose floats must not depend on the compiler's choice. A float, or four or eight lanes. */
+[[gnu::always_inline]] inline float fused(float a, float b, float c) noexcept
+{
+    return __builtin_fmaf(a, b, c);
+}
+
+[[gnu::always_inline]] inline Floats4 fused(Floats4 a, Floats4 b, Floats4 c) noexcept
+{
+    return _mm_fmadd_ps(a, b, c);
+}
+
+[[gnu::always_inline]] inline Floats8 fused(Floats8 a, Floats8 b, Floats8 c) noexcept
+{
+    return _mm256_fmadd_ps(a, b, c);
 }
 
 } // namespace tolvane::dsp

@@ -28,6 +28,7 @@ using Doubles = double __attribute__((vector_size(16)));
 using Mask = std::int32_t __attribute__((vector_size(16)));
 // Four steps of the pair at once, left and right alternating: what the clippers take when a block runs in stages.
 using tolvane::dsp::Floats8;
+using tolvane::dsp::fused;
 using tolvane::dsp::loadFloats8;
 using tolvane::dsp::storeFloats8;
 
@@ -49,16 +50,6 @@ inline Floats squareRoot(Floats x) noexcept
 inline Floats8 squareRoot(Floats8 x) noexcept
 {
     return _mm256_sqrt_ps(x);
-}
-
-inline Floats fused(Floats a, Floats b, Floats c) noexcept
-{
-    return _mm_fmadd_ps(a, b, c);
-}
-
-inline Floats8 fused(Floats8 a, Floats8 b, Floats8 c) noexcept
-{
-    return _mm256_fmadd_ps(a, b, c);
 }
 
 /** The one-pole step of `tolvane::dsp::glide`, its product fused with the sum; `c` spread over the lanes. */

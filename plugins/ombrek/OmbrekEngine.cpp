@@ -8,6 +8,7 @@
 #include "dsp/Random.h"
 #include "dsp/Smoother.h"
 #include "dsp/Tanh.h"
+#include "dsp/Unfused.h"
 
 #include <algorithm>
 #include <cmath>
@@ -712,23 +713,6 @@ inline bool anyHeard(const float* weight) noexcept
     const Floats8 v = tolvane::dsp::loadFloats8(weight);
     return _mm256_movemask_ps(_mm256_cmp_ps((__m256)v, _mm256_setzero_ps(), _CMP_NEQ_UQ)) != 0;
 }
-/** `v`, kept from being fused with the operation that takes it. */
-template <class Value>
-inline Value unfused(Value v) noexcept
-{
-    asm("" : "+x"(v));
-    return v;
-}
-
-inline float fusedMulAdd(float a, float b, float c) noexcept
-{
-    return __builtin_fmaf(a, b, c);
-}
-
-inline Floats8 fusedMulAdd(Floats8 a, Floats8 b, Floats8 c) noexcept
-{
-    return (Floats8)_mm256_fmadd_ps((__m256)a, (__m256)b, (__m256)c);
-}
 } // namespace
 
 template <bool FuseIn, bool FuseOut>
@@ -737,9 +721,11 @@ void OmbrekEngine::AllPass::run(float* x, int count, float g) noexcept
     const auto step = [g](auto in, auto slot, auto& out)
     {
         using Value = decltype(in);
+        using tolvane::dsp::fused;
+        using tolvane::dsp::unfused;
         const Value gain = Value{} + g;
-        out = FuseIn ? fusedMulAdd(-gain, in, slot) : slot - unfused(gain * in);
-        return FuseOut ? fusedMulAdd(gain, out, in) : in + unfused(gain * out);
+        out = FuseIn ? fused(-gain, in, slot) : slot - unfused(gain * in);
+        return FuseOut ? fused(gain, out, in) : in + unfused(gain * out);
     };
     float* const slots = buffer.data();
     const int n = static_cast<int>(buffer.size());
@@ -1134,9 +1120,8 @@ void OmbrekEngine::splitSpan(int count, SpanControls& c) noexcept
     // t, lane b works section b of sample t - b (lane 15 passes the rest) and hands what it leaves to lane b + 1
     // for the next step. A lane holding no sample of the span keeps its state. Each lane takes the scalar
     // section's own steps: the difference, then both products fused.
+    using tolvane::dsp::fused;
     using tolvane::dsp::loadFloats8;
-    const auto fma8 = [](Floats8 a, Floats8 b, Floats8 add)
-    { return (Floats8)_mm256_fmadd_ps((__m256)a, (__m256)b, (__m256)add); };
     const Floats8 coefLow = loadFloats8(bankCoef.data());
     const Floats8 coefHigh{bankCoef[8], bankCoef[9], bankCoef[10], bankCoef[11], bankCoef[12], bankCoef[13],
                            bankCoef[14], 0.0f};
@@ -1151,22 +1136,22 @@ void OmbrekEngine::splitSpan(int count, SpanControls& c) noexcept
     const auto step = [&](int t, auto masked)
     {
         const Floats8 dLow = restLow - stateLow, dHigh = restHigh - stateHigh;
-        const Floats8 bandLow = fma8(dLow, coefLow, stateLow);
-        Floats8 bandHigh = fma8(dHigh, coefHigh, stateHigh);
+        const Floats8 bandLow = fused(dLow, coefLow, stateLow);
+        Floats8 bandHigh = fused(dHigh, coefHigh, stateHigh);
         if constexpr (masked)
         {
             const Ints8 sampleLow = broadcast(t) - laneLow, sampleHigh = broadcast(t) - laneHigh;
             const Ints8 heldLow = sampleLow >= 0 && sampleLow < count;
             const Ints8 heldHigh = sampleHigh >= 0 && sampleHigh < count;
             stateLow =
-                (Floats8)_mm256_blendv_ps((__m256)stateLow, (__m256)fma8(dLow, coefLow, bandLow), (__m256)heldLow);
-            stateHigh = (Floats8)_mm256_blendv_ps((__m256)stateHigh, (__m256)fma8(dHigh, coefHigh, bandHigh),
+                (Floats8)_mm256_blendv_ps((__m256)stateLow, (__m256)fused(dLow, coefLow, bandLow), (__m256)heldLow);
+            stateHigh = (Floats8)_mm256_blendv_ps((__m256)stateHigh, (__m256)fused(dHigh, coefHigh, bandHigh),
                                                   (__m256)heldHigh);
         }
         else
         {
-            stateLow = fma8(dLow, coefLow, bandLow);
-            stateHigh = fma8(dHigh, coefHigh, bandHigh);
+            stateLow = fused(dLow, coefLow, bandLow);
+            stateHigh = fused(dHigh, coefHigh, bandHigh);
         }
         bandHigh = (Floats8)_mm256_blend_ps((__m256)bandHigh, (__m256)restHigh, 0x80);
         float* row = c.skewed[static_cast<std::size_t>(t)].data();

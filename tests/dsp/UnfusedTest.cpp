@@ -1,5 +1,5 @@
-#include "dsp/Lanes.h"
 #include "dsp/Unfused.h"
+#include "dsp/Lanes.h"
 
 #include <gtest/gtest.h>
 
@@ -24,5 +24,22 @@ TEST(Unfused, AProductKeptApartRoundsBeforeTheSum)
     const tolvane::dsp::Floats8 sums = tolvane::dsp::unfused(lanes * b) + c;
     for (int k = 0; k < 8; ++k)
         EXPECT_EQ(sums[k], apart);
+}
+
+TEST(Unfused, FusedRoundsOnceInEveryForm)
+{
+    using tolvane::dsp::fused;
+    volatile float a = kA, b = kB, c = kC;
+    const float once = std::fma(a, b, c);
+    EXPECT_EQ(once, 0x1p-11f + 0x1p-24f);
+    EXPECT_EQ(fused(a, b, c), once);
+    const tolvane::dsp::Floats4 four =
+        fused(tolvane::dsp::Floats4{} + a, tolvane::dsp::Floats4{} + b, tolvane::dsp::Floats4{} + c);
+    const tolvane::dsp::Floats8 eight =
+        fused(tolvane::dsp::Floats8{} + a, tolvane::dsp::Floats8{} + b, tolvane::dsp::Floats8{} + c);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(four[k], once);
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(eight[k], once);
 }
 } // namespace
