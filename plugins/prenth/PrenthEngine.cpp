@@ -206,7 +206,7 @@ void PrenthEngine::process(const float* inL, const float* inR, float* outL, floa
         std::array<float, 4> weights, heads;
         advanceHeads(grainA, rA, delays.data(), weights.data());
         advanceHeads(grainB, rB, delays.data() + 2, weights.data() + 2);
-        inputRing.readCubic(delays.data(), heads.data(), 4);
+        inputRing.readCubic4(delays.data(), heads.data());
         float grainSumA = 0.0f, grainSumB = 0.0f;
         grainSumA += weights[0] * heads[0];
         grainSumA += weights[1] * heads[1];
