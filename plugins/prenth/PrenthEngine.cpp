@@ -164,24 +164,54 @@ void PrenthEngine::setParams(const Params& p) noexcept
     }
 }
 
-void PrenthEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+namespace
+{
+/** True when a glide of `x` toward `target` by `share` leaves it as it is: then every sample of the block would. */
+bool resting(float x, float target, float share) noexcept
+{
+    float next = x;
+    tolvane::dsp::glide(next, target, share);
+    return next == x;
+}
+} // namespace
+
+template <bool kSettled>
+void PrenthEngine::run(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
     using tolvane::effects::Wear;
     const float lastTap = static_cast<float>(voiceRing.size() - 6);
+    // What only the resting glides feed, worked out once for a settled block (and again each sample otherwise).
+    const auto tapFor = [lastTap](float tap) { return tap < 2.0f ? 2.0f : std::min(tap, lastTap); };
+    const auto shareFor = [](float m, float magic)
+    { return std::min(1.0f, m + std::min(1.0f, 10.0f * m) * (1.0f - m) * 0.22f * magic); };
+    float d = tapFor(tapNow);
+    float duckDepth = 0.45f * (1.0f - magicBlend);
+    float voiceGain = 0.9f + 0.5f * magicBlend;
+    float share = shareFor(mixSmoothed, magicBlend);
+    float wet = std::sqrt(share), dry = std::sqrt(1.0f - share);
+    const float secondGain = 0.8f * current.second;
     for (int i = 0; i < n; ++i)
     {
         const float L = inL[i];
         const float R = inR[i];
 
-        tolvane::dsp::glide(magicBlend, magicTarget, 0.0007f);
+        if constexpr (!kSettled)
+        {
+            tolvane::dsp::glide(magicBlend, magicTarget, 0.0007f);
+            duckDepth = 0.45f * (1.0f - magicBlend);
+            voiceGain = 0.9f + 0.5f * magicBlend;
+        }
         tolvane::dsp::followEnvelope(envelope, std::fabs(L), envAttack, envRelease);
-        tolvane::dsp::glide(tapNow, tapTarget, 0.0008f);
+        if constexpr (!kSettled)
+        {
+            tolvane::dsp::glide(tapNow, tapTarget, 0.0008f);
+            d = tapFor(tapNow);
+        }
 
         // The feedback tap, its lows taken out and softly limited; a loud input ducks it unless magic is on.
-        const float d = tapNow < 2.0f ? 2.0f : std::min(tapNow, lastTap);
         const float h = dcBlock[1].highPass(dcBlock[0].highPass(voiceRing.readCubic(d)));
         const float fb = std::tanh(1.3f * h) * 0.7692308f;
-        const float duck = 1.0f - 0.45f * (1.0f - magicBlend) * std::min(1.0f, 10.0f * envelope);
+        const float duck = 1.0f - duckDepth * std::min(1.0f, 10.0f * envelope);
         const float pushed = L + feedbackGain * duck * fb;
         taken.see(pushed);
         inputRing.push(pushed);
@@ -196,8 +226,11 @@ void PrenthEngine::process(const float* inL, const float* inR, float* outL, floa
         driftNow = driftDepth * 0.625f *
                    (tolvane::dsp::parabolaSine(lfoPhase[0]) + 0.6f * tolvane::dsp::parabolaSine(lfoPhase[1]));
 
-        tolvane::dsp::glide(centsNow, centsTarget, glideCoef);
-        tolvane::dsp::glide(secondNow, secondTarget, glideCoef);
+        if constexpr (!kSettled)
+        {
+            tolvane::dsp::glide(centsNow, centsTarget, glideCoef);
+            tolvane::dsp::glide(secondNow, secondTarget, glideCoef);
+        }
         const float rA = std::exp2((centsNow + driftNow) * kCentsToOctaves);
         const float rB = std::exp2((secondNow - driftNow) * kCentsToOctaves);
 
@@ -216,7 +249,7 @@ void PrenthEngine::process(const float* inL, const float* inR, float* outL, floa
         const float wB = warmthLp[3].lowPass(warmthLp[2].lowPass(grainSumB));
         voiceRing.push(wA);
 
-        const float G = (0.9f + 0.5f * magicBlend) * wA + 0.8f * current.second * wB;
+        const float G = voiceGain * wA + secondGain * wB;
 
         using Lanes = tolvane::dsp::QuadratureNetwork::Lanes;
         const Lanes chains = quadrature.tick(Lanes{G, G, 0.0f, 0.0f});
@@ -230,10 +263,13 @@ void PrenthEngine::process(const float* inL, const float* inR, float* outL, floa
         wetOut.see(wetL);
         wetOut.see(wetR);
 
-        const float before = mixSmoothed;
-        tolvane::dsp::glide(mixSmoothed, current.mix, mixCoef);
-        if (mixSmoothed == before || std::fabs(mixSmoothed - current.mix) < 1.0e-4f)
-            mixSmoothed = current.mix;
+        if constexpr (!kSettled)
+        {
+            const float before = mixSmoothed;
+            tolvane::dsp::glide(mixSmoothed, current.mix, mixCoef);
+            if (mixSmoothed == before || std::fabs(mixSmoothed - current.mix) < 1.0e-4f)
+                mixSmoothed = current.mix;
+        }
         if (mixSmoothed <= 0.0f)
         {
             outL[i] = L;
@@ -241,9 +277,12 @@ void PrenthEngine::process(const float* inL, const float* inR, float* outL, floa
         }
         else
         {
-            const float m = mixSmoothed;
-            const float share = std::min(1.0f, m + std::min(1.0f, 10.0f * m) * (1.0f - m) * 0.22f * magicBlend);
-            const float wet = std::sqrt(share), dry = std::sqrt(1.0f - share);
+            if constexpr (!kSettled)
+            {
+                share = shareFor(mixSmoothed, magicBlend);
+                wet = std::sqrt(share);
+                dry = std::sqrt(1.0f - share);
+            }
             outL[i] = wetL * wet + L * dry;
             outR[i] = wetR * wet + R * dry;
         }
@@ -251,6 +290,19 @@ void PrenthEngine::process(const float* inL, const float* inR, float* outL, floa
         const float g = std::fabs(G);
         tolvane::dsp::followEnvelope(levelNow, g, 0.004f, 0.0004f);
     }
+}
+
+void PrenthEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    // Once the magic blend, the feedback tap, both voices' offsets and the mix have come to rest (a glide that
+    // would leave each as it is), every sample of the block takes the same values from them.
+    const bool settled = resting(magicBlend, magicTarget, 0.0007f) && resting(tapNow, tapTarget, 0.0008f) &&
+                         resting(centsNow, centsTarget, glideCoef) && resting(secondNow, secondTarget, glideCoef) &&
+                         mixSmoothed == current.mix;
+    if (settled)
+        run<true>(inL, inR, outL, outR, n);
+    else
+        run<false>(inL, inR, outL, outR, n);
     // The grain line with its feedback, the voices' filters and the wear all feed one another: a runaway in
     // any of them (past any level the bounded input reaches, or not finite) starts them all again.
     const bool lineRanAway = taken.tripped(tolvane::dsp::kRunawayLevel);

@@ -89,6 +89,9 @@ private:
         window weight; the voice's sample is the weighted sum of the two reads. */
     void advanceHeads(std::array<float, 2>& phases, float ratio, double* delays, float* weights) noexcept;
     void clearState() noexcept;
+    /** The sample loop; `kSettled`: every glide is at rest (see `process`), so what they feed is taken once. */
+    template <bool kSettled>
+    void run(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
 
     float sampleRate = 48000.0f;
     tolvane::dsp::DelayLine inputRing; // left input plus the feedback, read by the grain heads
