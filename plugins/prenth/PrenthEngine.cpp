@@ -5,7 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+
+#if defined(__SSE4_1__)
+#include <immintrin.h>
+#endif
 
 namespace prenth
 {
@@ -77,8 +82,7 @@ void PrenthEngine::clearState() noexcept
     envAttack = 1.0f - std::exp(-1.0f / (0.005f * sampleRate));
     envRelease = 1.0f - std::exp(-1.0f / (0.18f * sampleRate));
     grainLength = 0.05f * sampleRate;
-    grainA = {0.0f, 0.5f};
-    grainB = {0.0f, 0.5f};
+    grains = {0.0f, 0.5f, 0.0f, 0.5f};
     centsNow = secondNow = driftNow = 0.0f;
     lfoPhase = {0.21f, 0.67f};
     magicBlend = 0.0f;
@@ -147,21 +151,37 @@ void PrenthEngine::setParams(const Params& p) noexcept
     secondTarget = current.secmode == 0 ? centsTarget - 1200.0f : (current.secmode == 1 ? -centsTarget : centsTarget + 1200.0f);
 }
 
-// Inlined into the sample loop: a call of its own per voice cost more than its work.
-[[gnu::always_inline]] inline void PrenthEngine::advanceHeads(std::array<float, 2>& phases, float ratio, double* delays, float* weights) noexcept
+// Inlined into the sample loop: a call of its own per voice cost more than its work. The four heads step as one
+// vector of four, each lane with the steps a single head takes; only the window's cosine is the library's, head
+// by head.
+[[gnu::always_inline]] inline void PrenthEngine::advanceHeads(float ratioA, float ratioB, double* delays, float* weights) noexcept
 {
+    using tolvane::dsp::Doubles4;
+    using tolvane::dsp::Floats4;
     // Each head's delay changes by (1 - ratio) samples a sample, which plays the ring back at `ratio`; the two
     // heads are half a window apart, so their Hann weights always add up to one.
-    const float inc = (1.0f - ratio) / grainLength;
-    const float most = static_cast<float>(inputRing.size() - 6);
-    for (std::size_t k = 0; k < phases.size(); ++k)
-    {
-        float& phi = phases[k];
-        phi += inc;
-        phi -= std::floor(phi);
-        delays[k] = std::min(grainLength * phi + 4.0f, most);
-        weights[k] = 0.5f - 0.5f * std::cos(kTwoPi * phi);
-    }
+    const float incA = (1.0f - ratioA) / grainLength;
+    const float incB = (1.0f - ratioB) / grainLength;
+    const Floats4 most = Floats4{} + static_cast<float>(inputRing.size() - 6);
+    Floats4 phi;
+    std::memcpy(&phi, grains.data(), sizeof phi);
+    phi += Floats4{incA, incA, incB, incB};
+#if defined(__SSE4_1__)
+    phi -= Floats4(_mm_floor_ps(__m128(phi)));
+#else
+    for (int k = 0; k < 4; ++k)
+        phi[k] -= std::floor(phi[k]);
+#endif
+    std::memcpy(grains.data(), &phi, sizeof phi);
+    const Floats4 reach = grainLength * phi + 4.0f;
+    const Doubles4 at = __builtin_convertvector(most < reach ? most : reach, Doubles4);
+    std::memcpy(delays, &at, sizeof at);
+    const Floats4 turn = kTwoPi * phi;
+    Floats4 cosine;
+    for (int k = 0; k < 4; ++k)
+        cosine[k] = std::cos(turn[k]);
+    const Floats4 weight = 0.5f - 0.5f * cosine;
+    std::memcpy(weights, &weight, sizeof weight);
 }
 
 namespace
@@ -237,8 +257,7 @@ void PrenthEngine::run(const float* inL, const float* inR, float* outL, float* o
         // Both voices' heads read the ring as it stands after this sample's push: the four reads go as one row.
         std::array<double, 4> delays;
         std::array<float, 4> weights, heads;
-        advanceHeads(grainA, rA, delays.data(), weights.data());
-        advanceHeads(grainB, rB, delays.data() + 2, weights.data() + 2);
+        advanceHeads(rA, rB, delays.data(), weights.data());
         inputRing.readCubic4(delays.data(), heads.data());
         float grainSumA = 0.0f, grainSumB = 0.0f;
         grainSumA += weights[0] * heads[0];
