@@ -246,11 +246,8 @@ void PrenthEngine::run(const float* inL, const float* inR, float* outL, float* o
         driftNow = driftDepth * 0.625f *
                    (tolvane::dsp::parabolaSine(lfoPhase[0]) + 0.6f * tolvane::dsp::parabolaSine(lfoPhase[1]));
 
-        if constexpr (!kSettled)
-        {
-            tolvane::dsp::glide(centsNow, centsTarget, glideCoef);
-            tolvane::dsp::glide(secondNow, secondTarget, glideCoef);
-        }
+        tolvane::dsp::glide(centsNow, centsTarget, glideCoef);
+        tolvane::dsp::glide(secondNow, secondTarget, glideCoef);
         const float rA = std::exp2((centsNow + driftNow) * kCentsToOctaves);
         const float rB = std::exp2((secondNow - driftNow) * kCentsToOctaves);
 
@@ -313,10 +310,10 @@ void PrenthEngine::run(const float* inL, const float* inR, float* outL, float* o
 
 void PrenthEngine::process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
-    // Once the magic blend, the feedback tap, both voices' offsets and the mix have come to rest (a glide that
-    // would leave each as it is), every sample of the block takes the same values from them.
+    // Once the magic blend, the feedback tap and the mix have come to rest (a glide that would leave each as it
+    // is), every sample of the block takes the same values from them. The voices' offsets glide on each sample
+    // either way: they come to rest seconds after the rest, and a glide at rest leaves them as they are.
     const bool settled = resting(magicBlend, magicTarget, 0.0007f) && resting(tapNow, tapTarget, 0.0008f) &&
-                         resting(centsNow, centsTarget, glideCoef) && resting(secondNow, secondTarget, glideCoef) &&
                          mixSmoothed == current.mix;
     if (settled)
         run<true>(inL, inR, outL, outR, n);
