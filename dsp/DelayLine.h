@@ -4,6 +4,7 @@
 #include "dsp/Lanes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -312,6 +313,36 @@ public:
         }
 #endif
         readCubic(delays, out, 4);
+    }
+
+    /** A delay for `readCubicAt`: the whole pushes back at or past it and how far it falls short of them. */
+    struct CubicDelay
+    {
+        int whole = 0;
+        float fraction = 0.0f;
+    };
+
+    /** Splits a delay within 1..size() - 1 for `readCubicAt`, once for a caller that reads the same delay push
+        after push. */
+    static CubicDelay splitCubic(float delay) noexcept
+    {
+        const double d = delay;
+        const double whole = std::ceil(d);
+        return {static_cast<int>(whole), static_cast<float>(whole - d)};
+    }
+
+    /** `readCubic` of a delay `splitCubic` made, the same value, its position worked out in whole samples: the
+        delay falls between samples at the same fraction whatever the write position, and its sample index moves
+        with that position. */
+    float readCubicAt(CubicDelay delay) const noexcept
+    {
+        if (size() < 4)
+            return 0.0f;
+        int i = position - delay.whole;
+        i += i < 0 ? size() : 0;
+        float before = 0.0f, p0 = 0.0f, p1 = 0.0f, p2 = 0.0f;
+        neighbours(i, before, p0, p1, p2);
+        return cubic(before, p0, p1, p2, delay.fraction);
     }
 
 private:

@@ -205,6 +205,7 @@ void PrenthEngine::run(const float* inL, const float* inR, float* outL, float* o
     const auto shareFor = [](float m, float magic)
     { return std::min(1.0f, m + std::min(1.0f, 10.0f * m) * (1.0f - m) * 0.22f * magic); };
     float d = tapFor(tapNow);
+    const auto restingTap = tolvane::dsp::DelayLine::splitCubic(d);
     float duckDepth = 0.45f * (1.0f - magicBlend);
     float voiceGain = 0.9f + 0.5f * magicBlend;
     float share = shareFor(mixSmoothed, magicBlend);
@@ -229,7 +230,8 @@ void PrenthEngine::run(const float* inL, const float* inR, float* outL, float* o
         }
 
         // The feedback tap, its lows taken out and softly limited; a loud input ducks it unless magic is on.
-        const float h = dcBlock[1].highPass(dcBlock[0].highPass(voiceRing.readCubic(d)));
+        const float tap = kSettled ? voiceRing.readCubicAt(restingTap) : voiceRing.readCubic(d);
+        const float h = dcBlock[1].highPass(dcBlock[0].highPass(tap));
         const float fb = std::tanh(1.3f * h) * 0.7692308f;
         const float duck = 1.0f - duckDepth * std::min(1.0f, 10.0f * envelope);
         const float pushed = L + feedbackGain * duck * fb;
