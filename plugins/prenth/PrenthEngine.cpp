@@ -211,16 +211,23 @@ void PrenthEngine::run(const float* inL, const float* inR, float* outL, float* o
     float share = shareFor(mixSmoothed, magicBlend);
     float wet = std::sqrt(share), dry = std::sqrt(1.0f - share);
     const float secondGain = 0.8f * current.second;
-    for (int i = 0; i < n; ++i)
+    // The voices and the network run a span first, the wear then takes the span in one call, and the mix last.
+    constexpr int kSpan = 64;
+    std::array<float, kSpan> wetLeft, wetRight, magicAt; // magicAt: each sample's magic blend, while it glides
+    const bool worn = !wearModel.bypassed();
+    for (int start = 0; start < n; start += kSpan)
     {
-        const float L = inL[i];
-        const float R = inR[i];
+    const int span = std::min(kSpan, n - start);
+    for (int j = 0; j < span; ++j)
+    {
+        const float L = inL[start + j];
 
         if constexpr (!kSettled)
         {
             tolvane::dsp::glide(magicBlend, magicTarget, 0.0007f);
             duckDepth = 0.45f * (1.0f - magicBlend);
             voiceGain = 0.9f + 0.5f * magicBlend;
+            magicAt[static_cast<std::size_t>(j)] = magicBlend;
         }
         tolvane::dsp::followEnvelope(envelope, std::fabs(L), envAttack, envRelease);
         if constexpr (!kSettled)
@@ -272,12 +279,22 @@ void PrenthEngine::run(const float* inL, const float* inR, float* outL, float* o
         using Lanes = tolvane::dsp::QuadratureNetwork::Lanes;
         const Lanes chains = quadrature.tick(Lanes{G, G, 0.0f, 0.0f});
         const float a = chains[0], b = chains[1];
-        float wetL = quadratureDelay;
-        float wetR = b;
+        wetLeft[static_cast<std::size_t>(j)] = quadratureDelay;
+        wetRight[static_cast<std::size_t>(j)] = b;
         quadratureDelay = a;
 
-        if (!wearModel.bypassed())
-            wearModel.processSample(wetL, wetR);
+        const float g = std::fabs(G);
+        tolvane::dsp::followEnvelope(levelNow, g, 0.004f, 0.0004f);
+    }
+    if (worn)
+        wearModel.processSpan(wetLeft.data(), wetRight.data(), span);
+    for (int j = 0; j < span; ++j)
+    {
+        const int i = start + j;
+        const float L = inL[i];
+        const float R = inR[i];
+        const float wetL = wetLeft[static_cast<std::size_t>(j)];
+        const float wetR = wetRight[static_cast<std::size_t>(j)];
         wetOut.see(wetL);
         wetOut.see(wetR);
 
@@ -297,16 +314,14 @@ void PrenthEngine::run(const float* inL, const float* inR, float* outL, float* o
         {
             if constexpr (!kSettled)
             {
-                share = shareFor(mixSmoothed, magicBlend);
+                share = shareFor(mixSmoothed, magicAt[static_cast<std::size_t>(j)]);
                 wet = std::sqrt(share);
                 dry = std::sqrt(1.0f - share);
             }
             outL[i] = wetL * wet + L * dry;
             outR[i] = wetR * wet + R * dry;
         }
-
-        const float g = std::fabs(G);
-        tolvane::dsp::followEnvelope(levelNow, g, 0.004f, 0.0004f);
+    }
     }
 }
 
