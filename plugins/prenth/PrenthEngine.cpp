@@ -154,7 +154,8 @@ void PrenthEngine::setParams(const Params& p) noexcept
 // Inlined into the sample loop: a call of its own per voice cost more than its work. The four heads step as one
 // vector of four, each lane with the steps a single head takes; only the window's cosine is the library's, head
 // by head.
-[[gnu::always_inline]] inline void PrenthEngine::advanceHeads(float ratioA, float ratioB, double* delays, float* weights) noexcept
+[[gnu::always_inline]] inline void
+PrenthEngine::advanceHeads(float ratioA, float ratioB, double* delays, float* weights) noexcept
 {
     using tolvane::dsp::Doubles4;
     using tolvane::dsp::Floats4;
@@ -217,111 +218,111 @@ void PrenthEngine::run(const float* inL, const float* inR, float* outL, float* o
     const bool worn = !wearModel.bypassed();
     for (int start = 0; start < n; start += kSpan)
     {
-    const int span = std::min(kSpan, n - start);
-    for (int j = 0; j < span; ++j)
-    {
-        const float L = inL[start + j];
-
-        if constexpr (!kSettled)
+        const int span = std::min(kSpan, n - start);
+        for (int j = 0; j < span; ++j)
         {
-            tolvane::dsp::glide(magicBlend, magicTarget, 0.0007f);
-            duckDepth = 0.45f * (1.0f - magicBlend);
-            voiceGain = 0.9f + 0.5f * magicBlend;
-            magicAt[static_cast<std::size_t>(j)] = magicBlend;
-        }
-        tolvane::dsp::followEnvelope(envelope, std::fabs(L), envAttack, envRelease);
-        if constexpr (!kSettled)
-        {
-            tolvane::dsp::glide(tapNow, tapTarget, 0.0008f);
-            d = tapFor(tapNow);
-        }
+            const float L = inL[start + j];
 
-        // The feedback tap, its lows taken out and softly limited; a loud input ducks it unless magic is on.
-        const float tap = kSettled ? voiceRing.readCubicAt(restingTap) : voiceRing.readCubic(d);
-        const float h = dcBlock[1].highPass(dcBlock[0].highPass(tap));
-        const float fb = std::tanh(1.3f * h) * 0.7692308f;
-        const float duck = 1.0f - duckDepth * std::min(1.0f, 10.0f * envelope);
-        const float pushed = L + feedbackGain * duck * fb;
-        taken.see(pushed);
-        inputRing.push(pushed);
-
-        for (int k = 0; k < 2; ++k)
-        {
-            lfoPhase[k] += lfoInc[k];
-            if (lfoPhase[k] >= 1.0f)
-                lfoPhase[k] -= 1.0f;
-        }
-        // The wear's parabola sine, taken inline from the DSP layer rather than called.
-        driftNow = driftDepth * 0.625f *
-                   (tolvane::dsp::parabolaSine(lfoPhase[0]) + 0.6f * tolvane::dsp::parabolaSine(lfoPhase[1]));
-
-        tolvane::dsp::glide(centsNow, centsTarget, glideCoef);
-        tolvane::dsp::glide(secondNow, secondTarget, glideCoef);
-        const float rA = std::exp2((centsNow + driftNow) * kCentsToOctaves);
-        const float rB = std::exp2((secondNow - driftNow) * kCentsToOctaves);
-
-        // Both voices' heads read the ring as it stands after this sample's push: the four reads go as one row.
-        std::array<double, 4> delays;
-        std::array<float, 4> weights, heads;
-        advanceHeads(rA, rB, delays.data(), weights.data());
-        inputRing.readCubic4(delays.data(), heads.data());
-        float grainSumA = 0.0f, grainSumB = 0.0f;
-        grainSumA += weights[0] * heads[0];
-        grainSumA += weights[1] * heads[1];
-        grainSumB += weights[2] * heads[2];
-        grainSumB += weights[3] * heads[3];
-        const float wA = warmthLp[1].lowPass(warmthLp[0].lowPass(grainSumA));
-        const float wB = warmthLp[3].lowPass(warmthLp[2].lowPass(grainSumB));
-        voiceRing.push(wA);
-
-        const float G = voiceGain * wA + secondGain * wB;
-
-        using Lanes = tolvane::dsp::QuadratureNetwork::Lanes;
-        const Lanes chains = quadrature.tick(Lanes{G, G, 0.0f, 0.0f});
-        const float a = chains[0], b = chains[1];
-        wetLeft[static_cast<std::size_t>(j)] = quadratureDelay;
-        wetRight[static_cast<std::size_t>(j)] = b;
-        quadratureDelay = a;
-
-        const float g = std::fabs(G);
-        tolvane::dsp::followEnvelope(levelNow, g, 0.004f, 0.0004f);
-    }
-    if (worn)
-        wearModel.processSpan(wetLeft.data(), wetRight.data(), span);
-    for (int j = 0; j < span; ++j)
-    {
-        const int i = start + j;
-        const float L = inL[i];
-        const float R = inR[i];
-        const float wetL = wetLeft[static_cast<std::size_t>(j)];
-        const float wetR = wetRight[static_cast<std::size_t>(j)];
-        wetOut.see(wetL);
-        wetOut.see(wetR);
-
-        if constexpr (!kSettled)
-        {
-            const float before = mixSmoothed;
-            tolvane::dsp::glide(mixSmoothed, current.mix, mixCoef);
-            if (mixSmoothed == before || std::fabs(mixSmoothed - current.mix) < 1.0e-4f)
-                mixSmoothed = current.mix;
-        }
-        if (mixSmoothed <= 0.0f)
-        {
-            outL[i] = L;
-            outR[i] = R;
-        }
-        else
-        {
             if constexpr (!kSettled)
             {
-                share = shareFor(mixSmoothed, magicAt[static_cast<std::size_t>(j)]);
-                wet = std::sqrt(share);
-                dry = std::sqrt(1.0f - share);
+                tolvane::dsp::glide(magicBlend, magicTarget, 0.0007f);
+                duckDepth = 0.45f * (1.0f - magicBlend);
+                voiceGain = 0.9f + 0.5f * magicBlend;
+                magicAt[static_cast<std::size_t>(j)] = magicBlend;
             }
-            outL[i] = wetL * wet + L * dry;
-            outR[i] = wetR * wet + R * dry;
+            tolvane::dsp::followEnvelope(envelope, std::fabs(L), envAttack, envRelease);
+            if constexpr (!kSettled)
+            {
+                tolvane::dsp::glide(tapNow, tapTarget, 0.0008f);
+                d = tapFor(tapNow);
+            }
+
+            // The feedback tap, its lows taken out and softly limited; a loud input ducks it unless magic is on.
+            const float tap = kSettled ? voiceRing.readCubicAt(restingTap) : voiceRing.readCubic(d);
+            const float h = dcBlock[1].highPass(dcBlock[0].highPass(tap));
+            const float fb = std::tanh(1.3f * h) * 0.7692308f;
+            const float duck = 1.0f - duckDepth * std::min(1.0f, 10.0f * envelope);
+            const float pushed = L + feedbackGain * duck * fb;
+            taken.see(pushed);
+            inputRing.push(pushed);
+
+            for (int k = 0; k < 2; ++k)
+            {
+                lfoPhase[k] += lfoInc[k];
+                if (lfoPhase[k] >= 1.0f)
+                    lfoPhase[k] -= 1.0f;
+            }
+            // The wear's parabola sine, taken inline from the DSP layer rather than called.
+            driftNow = driftDepth * 0.625f *
+                       (tolvane::dsp::parabolaSine(lfoPhase[0]) + 0.6f * tolvane::dsp::parabolaSine(lfoPhase[1]));
+
+            tolvane::dsp::glide(centsNow, centsTarget, glideCoef);
+            tolvane::dsp::glide(secondNow, secondTarget, glideCoef);
+            const float rA = std::exp2((centsNow + driftNow) * kCentsToOctaves);
+            const float rB = std::exp2((secondNow - driftNow) * kCentsToOctaves);
+
+            // Both voices' heads read the ring as it stands after this sample's push: the four reads go as one row.
+            std::array<double, 4> delays;
+            std::array<float, 4> weights, heads;
+            advanceHeads(rA, rB, delays.data(), weights.data());
+            inputRing.readCubic4(delays.data(), heads.data());
+            float grainSumA = 0.0f, grainSumB = 0.0f;
+            grainSumA += weights[0] * heads[0];
+            grainSumA += weights[1] * heads[1];
+            grainSumB += weights[2] * heads[2];
+            grainSumB += weights[3] * heads[3];
+            const float wA = warmthLp[1].lowPass(warmthLp[0].lowPass(grainSumA));
+            const float wB = warmthLp[3].lowPass(warmthLp[2].lowPass(grainSumB));
+            voiceRing.push(wA);
+
+            const float G = voiceGain * wA + secondGain * wB;
+
+            using Lanes = tolvane::dsp::QuadratureNetwork::Lanes;
+            const Lanes chains = quadrature.tick(Lanes{G, G, 0.0f, 0.0f});
+            const float a = chains[0], b = chains[1];
+            wetLeft[static_cast<std::size_t>(j)] = quadratureDelay;
+            wetRight[static_cast<std::size_t>(j)] = b;
+            quadratureDelay = a;
+
+            const float g = std::fabs(G);
+            tolvane::dsp::followEnvelope(levelNow, g, 0.004f, 0.0004f);
         }
-    }
+        if (worn)
+            wearModel.processSpan(wetLeft.data(), wetRight.data(), span);
+        for (int j = 0; j < span; ++j)
+        {
+            const int i = start + j;
+            const float L = inL[i];
+            const float R = inR[i];
+            const float wetL = wetLeft[static_cast<std::size_t>(j)];
+            const float wetR = wetRight[static_cast<std::size_t>(j)];
+            wetOut.see(wetL);
+            wetOut.see(wetR);
+
+            if constexpr (!kSettled)
+            {
+                const float before = mixSmoothed;
+                tolvane::dsp::glide(mixSmoothed, current.mix, mixCoef);
+                if (mixSmoothed == before || std::fabs(mixSmoothed - current.mix) < 1.0e-4f)
+                    mixSmoothed = current.mix;
+            }
+            if (mixSmoothed <= 0.0f)
+            {
+                outL[i] = L;
+                outR[i] = R;
+            }
+            else
+            {
+                if constexpr (!kSettled)
+                {
+                    share = shareFor(mixSmoothed, magicAt[static_cast<std::size_t>(j)]);
+                    wet = std::sqrt(share);
+                    dry = std::sqrt(1.0f - share);
+                }
+                outL[i] = wetL * wet + L * dry;
+                outR[i] = wetR * wet + R * dry;
+            }
+        }
     }
 }
 
@@ -330,8 +331,8 @@ void PrenthEngine::process(const float* inL, const float* inR, float* outL, floa
     // Once the magic blend, the feedback tap and the mix have come to rest (a glide that would leave each as it
     // is), every sample of the block takes the same values from them. The voices' offsets glide on each sample
     // either way: they come to rest seconds after the rest, and a glide at rest leaves them as they are.
-    const bool settled = resting(magicBlend, magicTarget, 0.0007f) && resting(tapNow, tapTarget, 0.0008f) &&
-                         mixSmoothed == current.mix;
+    const bool settled =
+        resting(magicBlend, magicTarget, 0.0007f) && resting(tapNow, tapTarget, 0.0008f) && mixSmoothed == current.mix;
     if (settled)
         run<true>(inL, inR, outL, outR, n);
     else

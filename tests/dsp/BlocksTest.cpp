@@ -223,9 +223,9 @@ TEST(DelayLine, FourReadsAndSplitReadsAreTheCubicReadsBitForBit)
     // At every write position (so with reads clear of the ends, at them and across the wrap), four reads in each
     // lane order, the limited delays among them, give what the row read gives, bit for bit.
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const std::vector<std::array<double, 4>> sets{{1.5, 2.25, 7.75, 11.0},    {12.0, 0.5, 6.125, 3.0},
-                                                  {0.0, 13.9, 1.0, 9.5},       {nan, -2.0, 1.0e9, 4.4},
-                                                  {4.4, 1.0e9, -2.0, nan},     {10.3, 10.3, 10.3, 10.3}};
+    const std::vector<std::array<double, 4>> sets{{1.5, 2.25, 7.75, 11.0}, {12.0, 0.5, 6.125, 3.0},
+                                                  {0.0, 13.9, 1.0, 9.5},   {nan, -2.0, 1.0e9, 4.4},
+                                                  {4.4, 1.0e9, -2.0, nan}, {10.3, 10.3, 10.3, 10.3}};
     DelayLine line;
     line.resize(14);
     for (int i = 0; i < 30; ++i)

@@ -272,8 +272,10 @@ TEST(MediaWear, ASpanSoundsAsItsSamplesOneByOne)
         }
         for (std::size_t i = 0; i < left.size(); ++i)
         {
-            ASSERT_EQ(std::bit_cast<std::uint32_t>(spanLeft[i]), std::bit_cast<std::uint32_t>(left[i])) << amount << " at " << i;
-            ASSERT_EQ(std::bit_cast<std::uint32_t>(spanRight[i]), std::bit_cast<std::uint32_t>(right[i])) << amount << " at " << i;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(spanLeft[i]), std::bit_cast<std::uint32_t>(left[i]))
+                << amount << " at " << i;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(spanRight[i]), std::bit_cast<std::uint32_t>(right[i]))
+                << amount << " at " << i;
         }
         if (amount > 0.42f)
         {
