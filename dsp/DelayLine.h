@@ -4,6 +4,7 @@
 #include "dsp/Lanes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -271,6 +272,77 @@ public:
         }
         for (int k = 0; k < count; ++k)
             out[k] = cubic(before[k], p0[k], p1[k], p2[k], f[k]);
+    }
+
+    /** `readCubic` of exactly four delays into `out`, the same value for each read: compiled into its caller, the
+        positions as one vector of four and, where no read's neighbours cross the line's ends, the neighbours as four
+        loads turned into rows and the curves as one vector of four; otherwise the row read above. For a loop that
+        reads four heads a sample, where a call and the row read's masking of unused lanes cost more than the reads. */
+    [[gnu::always_inline]] inline void readCubic4(const double* delays, float* out) const noexcept
+    {
+#if defined(__AVX2__)
+        const int n = size();
+        if (n >= 4)
+        {
+            Doubles4 delay;
+            std::memcpy(&delay, delays, sizeof delay);
+            const Doubles4 last = Doubles4{} + static_cast<double>(n - 1), none = Doubles4{};
+            const Doubles4 capped = last < delay ? last : delay;
+            const Doubles4 dk = delay > 0.0 ? capped : none;
+            Doubles4 at = (Doubles4{} + static_cast<double>(position)) - dk;
+            at += at < 0.0 ? Doubles4{} + static_cast<double>(n) : none;
+            const Ints4 i = __builtin_convertvector(at, Ints4);
+            const Floats4 fraction = __builtin_convertvector(at - __builtin_convertvector(i, Doubles4), Floats4);
+            const Floats4 above = fraction < 0.0f ? Floats4{} : fraction;
+            const Floats4 within = 1.0f < above ? Floats4{} + 1.0f : above;
+            const Ints4 size4 = Ints4{} + n;
+            const Ints4 wrapped = i >= size4 ? i - size4 : i;
+            const Ints4 inside = (wrapped > 0) & (wrapped < n - 2);
+            if (_mm_movemask_epi8(__m128i(inside)) == 0xffff)
+            {
+                const float* d = line.data();
+                __m128 r0 = _mm_loadu_ps(d + wrapped[0] - 1);
+                __m128 r1 = _mm_loadu_ps(d + wrapped[1] - 1);
+                __m128 r2 = _mm_loadu_ps(d + wrapped[2] - 1);
+                __m128 r3 = _mm_loadu_ps(d + wrapped[3] - 1);
+                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                const Floats4 curves = hermiteCurve(Floats4(r0), Floats4(r1), Floats4(r2), Floats4(r3), within);
+                std::memcpy(out, &curves, sizeof curves);
+                return;
+            }
+        }
+#endif
+        readCubic(delays, out, 4);
+    }
+
+    /** A delay for `readCubicAt`: the whole pushes back at or past it and how far it falls short of them. */
+    struct CubicDelay
+    {
+        int whole = 0;
+        float fraction = 0.0f;
+    };
+
+    /** Splits a delay within 1..size() - 1 for `readCubicAt`, once for a caller that reads the same delay push
+        after push. */
+    static CubicDelay splitCubic(float delay) noexcept
+    {
+        const double d = delay;
+        const double whole = std::ceil(d);
+        return {static_cast<int>(whole), static_cast<float>(whole - d)};
+    }
+
+    /** `readCubic` of a delay `splitCubic` made, the same value, its position worked out in whole samples: the
+        delay falls between samples at the same fraction whatever the write position, and its sample index moves
+        with that position. */
+    float readCubicAt(CubicDelay delay) const noexcept
+    {
+        if (size() < 4)
+            return 0.0f;
+        int i = position - delay.whole;
+        i += i < 0 ? size() : 0;
+        float before = 0.0f, p0 = 0.0f, p1 = 0.0f, p2 = 0.0f;
+        neighbours(i, before, p0, p1, p2);
+        return cubic(before, p0, p1, p2, delay.fraction);
     }
 
 private:

@@ -177,7 +177,8 @@ float Wear::saturate(float y) const noexcept
                 y);
 }
 
-void Wear::processSample(float& left, float& right) noexcept
+// Inlined into both callers below.
+[[gnu::always_inline]] inline void Wear::step(float& left, float& right) noexcept
 {
     const float inL = left, inR = right;
 
@@ -321,6 +322,17 @@ void Wear::processSample(float& left, float& right) noexcept
     }
     left = y[0] * followGain;
     right = y[1] * followGain;
+}
+
+void Wear::processSample(float& left, float& right) noexcept
+{
+    step(left, right);
+}
+
+void Wear::processSpan(float* left, float* right, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        step(left[i], right[i]);
 }
 
 } // namespace tolvane::effects

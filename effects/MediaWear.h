@@ -14,7 +14,8 @@ namespace tolvane::effects
     darker tone, drawn from a counter so a reset repeats them) and an asymmetric saturation above 0.58. A level
     compensation for the lost band and a slow level follower keep the result as loud as what went in.
 
-    The owner calls `update` once per block and `processSample` per sample while `bypassed()` is false.
+    The owner calls `update` once per block and `processSample` per sample (or `processSpan` over a span) while
+    `bypassed()` is false.
     Audio thread only; nothing allocates. */
 class Wear
 {
@@ -29,6 +30,8 @@ public:
     /** Clears states, rings, phases, drop-out schedule, makeup and follower; the next update snaps. */
     void reset() noexcept;
     void processSample(float& left, float& right) noexcept;
+    /** `processSample` over `n` samples of each channel in place, sample for sample the same, without a call each. */
+    void processSpan(float* left, float* right, int n) noexcept;
 
     bool bypassed() const noexcept { return isBypassed; }
 
@@ -61,6 +64,8 @@ public:
 
 private:
     float saturated(float y) const noexcept;
+    /** One sample: the body `processSample` and `processSpan` share. */
+    inline void step(float& left, float& right) noexcept;
 
     enum Shaped
     {

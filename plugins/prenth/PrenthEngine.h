@@ -85,10 +85,14 @@ private:
         float highPass(float x) noexcept { return x - lowPass(x); }
     };
 
-    /** Moves a voice's two grain heads on for a playback `ratio` and gives each head's delay into the ring and its
-        window weight; the voice's sample is the weighted sum of the two reads. */
-    void advanceHeads(std::array<float, 2>& phases, float ratio, double* delays, float* weights) noexcept;
+    /** Moves both voices' two grain heads on for their playback ratios and gives each head's delay into the ring
+        and its window weight, voice A's two heads first; a voice's sample is the weighted sum of its two reads. */
+    void advanceHeads(float ratioA, float ratioB, double* delays, float* weights) noexcept;
     void clearState() noexcept;
+    /** The sample loop; `kSettled`: the magic blend, the tap and the mix are at rest (see `process`), so what they
+        feed is taken once. */
+    template <bool kSettled>
+    void run(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
 
     float sampleRate = 48000.0f;
     tolvane::dsp::DelayLine inputRing; // left input plus the feedback, read by the grain heads
@@ -98,7 +102,7 @@ private:
     float glideCoef = 0.01f;
     float driftDepth = 0.0f;
     std::array<float, 2> lfoPhase{}, lfoInc{};
-    std::array<float, 2> grainA{}, grainB{};
+    std::array<float, 4> grains{};  // the window phases of voice A's two heads, then voice B's
     std::array<Pole, 4> warmthLp{}; // two for voice A, then two for voice B
     float feedbackGain = 0.0f;
     tolvane::dsp::DelayLine voiceRing; // voice A after its warmth, one second

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -215,6 +216,49 @@ TEST(DelayLine, CubicReadsPassThroughTheSamplesAndAgreeInBatches)
     DelayLine tiny;
     tiny.resize(3);
     EXPECT_EQ(tiny.readCubic(1.0), 0.0f);
+}
+
+TEST(DelayLine, FourReadsAndSplitReadsAreTheCubicReadsBitForBit)
+{
+    // At every write position (so with reads clear of the ends, at them and across the wrap), four reads in each
+    // lane order, the limited delays among them, give what the row read gives, bit for bit.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::array<double, 4>> sets{{1.5, 2.25, 7.75, 11.0}, {12.0, 0.5, 6.125, 3.0},
+                                                  {0.0, 13.9, 1.0, 9.5},   {nan, -2.0, 1.0e9, 4.4},
+                                                  {4.4, 1.0e9, -2.0, nan}, {10.3, 10.3, 10.3, 10.3}};
+    DelayLine line;
+    line.resize(14);
+    for (int i = 0; i < 30; ++i)
+    {
+        line.push(std::sin(static_cast<float>(i) * 0.9f) + 0.05f * static_cast<float>(i % 5));
+        for (const auto& delays : sets)
+        {
+            std::array<float, 4> four{}, row{};
+            line.readCubic4(delays.data(), four.data());
+            line.readCubic(delays.data(), row.data(), 4);
+            for (std::size_t k = 0; k < 4; ++k)
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(four[k]), std::bit_cast<std::uint32_t>(row[k]))
+                    << "after " << i << ", lane " << k << " at " << delays[k];
+        }
+    }
+    // A delay split once into whole samples and a fraction reads what the cubic read gives for it, at every write
+    // position: whole delays, fractions on either side of one half, the line's ends and across its wrap.
+    for (int i = 0; i < 30; ++i)
+    {
+        line.push(std::cos(static_cast<float>(i) * 1.7f) - 0.03f * static_cast<float>(i % 4));
+        for (const float delay : {1.0f, 1.25f, 2.0f, 2.5f, 6.999f, 7.0001f, 9.75f, 12.5f, 13.0f})
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(line.readCubicAt(DelayLine::splitCubic(delay))),
+                      std::bit_cast<std::uint32_t>(line.readCubic(static_cast<double>(delay))))
+                << "after " << i << " at " << delay;
+    }
+
+    DelayLine tiny;
+    tiny.resize(3);
+    tiny.push(1.0f);
+    EXPECT_EQ(tiny.readCubicAt(DelayLine::splitCubic(1.5f)), 0.0f);
+    std::array<float, 4> none{-1.0f, -1.0f, -1.0f, -1.0f};
+    tiny.readCubic4(sets[0].data(), none.data());
+    EXPECT_EQ(none, (std::array<float, 4>{})) << "too short for four taps";
 }
 
 TEST(DelayLine, WholeReadsAreTheLinearReadsBitForBit)

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -236,5 +239,47 @@ TEST(MediaWear, TheFastSineFollowsTheSine)
     {
         const float ph = static_cast<float>(i) * 0.0173f;
         EXPECT_NEAR(Wear::fastSine(ph), std::sin(2.0 * std::numbers::pi * ph), 2e-3) << ph;
+    }
+}
+
+TEST(MediaWear, ASpanSoundsAsItsSamplesOneByOne)
+{
+    // At the amounts that bring in the wow, the drop-outs and the saturation, and with the amount moved half way
+    // (so the shaped values glide), spans of uneven lengths give what single samples give, bit for bit.
+    for (const float amount : {0.3f, 0.52f, 1.0f})
+    {
+        auto single = made(amount), spanned = made(amount);
+        std::vector<float> left(48000 + 17), right(left.size());
+        for (std::size_t i = 0; i < left.size(); ++i)
+        {
+            left[i] = 0.6f * std::sin(0.013f * static_cast<float>(i)) + 0.2f * std::sin(0.37f * static_cast<float>(i));
+            right[i] = 0.5f * std::cos(0.021f * static_cast<float>(i));
+        }
+        std::vector<float> spanLeft = left, spanRight = right;
+        std::size_t at = 0;
+        for (int length = 1; at < left.size(); length = length % 97 + 13)
+        {
+            const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(length), left.size() - at));
+            if (at > left.size() / 2 && at - static_cast<std::size_t>(n) <= left.size() / 2)
+            {
+                single->update(amount * 0.5f, 0.0f, kRate);
+                spanned->update(amount * 0.5f, 0.0f, kRate);
+            }
+            for (int k = 0; k < n; ++k)
+                single->processSample(left[at + static_cast<std::size_t>(k)], right[at + static_cast<std::size_t>(k)]);
+            spanned->processSpan(spanLeft.data() + at, spanRight.data() + at, n);
+            at += static_cast<std::size_t>(n);
+        }
+        for (std::size_t i = 0; i < left.size(); ++i)
+        {
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(spanLeft[i]), std::bit_cast<std::uint32_t>(left[i]))
+                << amount << " at " << i;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(spanRight[i]), std::bit_cast<std::uint32_t>(right[i]))
+                << amount << " at " << i;
+        }
+        if (amount > 0.42f)
+        {
+            EXPECT_GT(single->dropCount(), 0) << amount;
+        }
     }
 }
