@@ -202,22 +202,16 @@ public:
 #if defined(__AVX2__)
         // Four lanes at a time as vectors of their own: left to itself, the compiler runs this loop lane by lane,
         // with a branch for each comparison, wherever the row is taken in with a count it knows.
-        const Doubles4 lastLanes = Doubles4{} + last, lengthLanes = Doubles4{} + length, none = Doubles4{};
+        const Doubles4 lastLanes = Doubles4{} + last, lengthLanes = Doubles4{} + length;
         const Doubles4 from = Doubles4{} + static_cast<double>(position);
         const Ints4 size4 = Ints4{} + n;
         for (int k = 0; k < kMost; k += 4)
         {
             Doubles4 delay;
             std::memcpy(&delay, lanes + k, sizeof delay);
-            const Doubles4 capped = lastLanes < delay ? lastLanes : delay;
-            const Doubles4 dk = delay > 0.0 ? capped : none;
-            Doubles4 at = from - dk;
-            at += at < 0.0 ? lengthLanes : none;
-            const Ints4 i = __builtin_convertvector(at, Ints4);
-            const Floats4 fraction = __builtin_convertvector(at - __builtin_convertvector(i, Doubles4), Floats4);
-            const Floats4 above = fraction < 0.0f ? Floats4{} : fraction;
-            const Floats4 within = 1.0f < above ? Floats4{} + 1.0f : above;
-            const Ints4 wrapped = i >= size4 ? i - size4 : i;
+            Floats4 within;
+            Ints4 wrapped;
+            locate4(delay, from, lastLanes, lengthLanes, size4, within, wrapped);
             std::memcpy(f + k, &within, sizeof within);
             std::memcpy(index + k, &wrapped, sizeof wrapped);
         }
@@ -286,17 +280,10 @@ public:
         {
             Doubles4 delay;
             std::memcpy(&delay, delays, sizeof delay);
-            const Doubles4 last = Doubles4{} + static_cast<double>(n - 1), none = Doubles4{};
-            const Doubles4 capped = last < delay ? last : delay;
-            const Doubles4 dk = delay > 0.0 ? capped : none;
-            Doubles4 at = (Doubles4{} + static_cast<double>(position)) - dk;
-            at += at < 0.0 ? Doubles4{} + static_cast<double>(n) : none;
-            const Ints4 i = __builtin_convertvector(at, Ints4);
-            const Floats4 fraction = __builtin_convertvector(at - __builtin_convertvector(i, Doubles4), Floats4);
-            const Floats4 above = fraction < 0.0f ? Floats4{} : fraction;
-            const Floats4 within = 1.0f < above ? Floats4{} + 1.0f : above;
-            const Ints4 size4 = Ints4{} + n;
-            const Ints4 wrapped = i >= size4 ? i - size4 : i;
+            Floats4 within;
+            Ints4 wrapped;
+            locate4(delay, Doubles4{} + static_cast<double>(position), Doubles4{} + static_cast<double>(n - 1),
+                    Doubles4{} + static_cast<double>(n), Ints4{} + n, within, wrapped);
             const Ints4 inside = (wrapped > 0) & (wrapped < n - 2);
             if (_mm_movemask_epi8(__m128i(inside)) == 0xffff)
             {
@@ -346,6 +333,25 @@ public:
     }
 
 private:
+#if defined(__AVX2__)
+    /** `locate` of four delays side by side, without its branches: from the write position `from`, the line's
+        last index and length, the fraction `within` past the sample index `wrapped` each read lands on. */
+    [[gnu::always_inline]] static void locate4(Doubles4 delay, Doubles4 from, Doubles4 last, Doubles4 length,
+                                               Ints4 size4, Floats4& within, Ints4& wrapped) noexcept
+    {
+        const Doubles4 none = Doubles4{};
+        const Doubles4 capped = last < delay ? last : delay;
+        const Doubles4 dk = delay > 0.0 ? capped : none;
+        Doubles4 at = from - dk;
+        at += at < 0.0 ? length : none;
+        const Ints4 i = __builtin_convertvector(at, Ints4);
+        const Floats4 fraction = __builtin_convertvector(at - __builtin_convertvector(i, Doubles4), Floats4);
+        const Floats4 above = fraction < 0.0f ? Floats4{} : fraction;
+        within = 1.0f < above ? Floats4{} + 1.0f : above;
+        wrapped = i >= size4 ? i - size4 : i;
+    }
+#endif
+
     /** Where a cubic read `delay` pushes back lands: the sample index at or before it and the fraction past it
         (a line of at least 4 samples). */
     void locate(double delay, int& index, float& fraction) const noexcept
