@@ -4,7 +4,6 @@
 #include "dsp/Lanes.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -310,12 +309,15 @@ public:
     };
 
     /** Splits a delay within 1..size() - 1 for `readCubicAt`, once for a caller that reads the same delay push
-        after push. */
+        after push, or per read. Worked out in single precision: at a delay of at least 1 the part past the whole
+        samples and what it falls short of the next one are exact floats, the values the double difference rounds
+        to. A NaN reads as no delay, as `readCubic` takes it. */
     static CubicDelay splitCubic(float delay) noexcept
     {
-        const double d = delay;
-        const double whole = std::ceil(d);
-        return {static_cast<int>(whole), static_cast<float>(whole - d)};
+        const float d = delay == delay ? delay : 0.0f;
+        const int whole = static_cast<int>(d);
+        const float over = d - static_cast<float>(whole);
+        return over == 0.0f ? CubicDelay{whole, 0.0f} : CubicDelay{whole + 1, 1.0f - over};
     }
 
     /** `readCubic` of a delay `splitCubic` made, the same value, its position worked out in whole samples: the

@@ -9,11 +9,19 @@ namespace tolvane::dsp
 
 /** `x` as it is, kept in its register so that the compiler cannot fuse the operation that made it with the one that
     takes it: a product that has to round on its own before it is added stays a separate rounding, whatever the
-    code around it lets the compiler contract. A float or a vector of floats. */
+    code around it lets the compiler contract. A float or a vector of floats. Costs no instruction where a register
+    holds the whole value (a vector of eight floats needs AVX); elsewhere the value passes through memory. */
 template <class Value>
 [[gnu::always_inline]] inline Value unfused(Value x) noexcept
 {
+#if defined(__AVX__)
     asm("" : "+x"(x));
+#else
+    if constexpr (sizeof(Value) <= 16)
+        asm("" : "+x"(x));
+    else
+        asm("" : "+m"(x));
+#endif
     return x;
 }
 

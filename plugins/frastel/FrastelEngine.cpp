@@ -29,30 +29,10 @@ void write(tolvane::dsp::DelayLine& line, float value) noexcept
     line.push(std::fabs(value) < 1.0e-20f ? 0.0f : value);
 }
 
-/** The line's cubic read (`readCubic`) at a single-precision delay of at least 1, worked out in whole samples and
-    a float fraction rather than in double precision, with the same values: the delay's whole part and its
-    fraction are exact in single precision, so the index is exact and the fraction past it, 1 - (the delay's
-    fraction), is the one float the double difference rounds to. A NaN reads as no delay, as the line's own read
-    takes it. */
-__attribute__((always_inline)) inline float readCubicAt(const tolvane::dsp::DelayLine& line, float delay) noexcept
-{
-    const int n = line.size();
-    const float d = delay == delay ? delay : 0.0f;
-    const int whole = static_cast<int>(d);
-    const float over = d - static_cast<float>(whole);
-    int i = line.writeIndex() - whole - (over == 0.0f ? 0 : 1);
-    i += i < 0 ? n : 0;
-    const float f = over == 0.0f ? 0.0f : 1.0f - over;
-    const float* s = line.samples().data();
-    const int im1 = i == 0 ? n - 1 : i - 1;
-    const int i1 = i + 1 < n ? i + 1 : i + 1 - n;
-    const int i2 = i + 2 < n ? i + 2 : i + 2 - n;
-    return tolvane::dsp::hermite4(s[im1], s[i], s[i1], s[i2], f);
-}
-
 /** A cubic read `samples` back from the sample just written (1 is the one before it), kept within the line's
-    usable span (`readCubicAt` at the clamped delay + 1), of two lines (or one line twice) side by side: `first` at
-    `p` into the first result, `second` at `q` into the second. The steps are the single read's, lane by lane. */
+    usable span (the line's `readCubicAt` at the clamped delay + 1), of two lines (or one line twice) side by
+    side: `first` at `p` into the first result, `second` at `q` into the second. The steps are the single read's,
+    lane by lane. */
 __attribute__((always_inline)) inline std::array<float, 2> readTwoAfter(const tolvane::dsp::DelayLine& first, float p,
                                                                         const tolvane::dsp::DelayLine& second,
                                                                         float q) noexcept
@@ -161,7 +141,7 @@ __attribute__((always_inline)) inline void readSixAfter(const tolvane::dsp::Dela
 __attribute__((always_inline)) inline float readBefore(const tolvane::dsp::DelayLine& line, float samples) noexcept
 {
     const float d = std::clamp(samples, 1.0f, static_cast<float>(line.size() - 3));
-    return readCubicAt(line, d);
+    return line.readCubicAt(tolvane::dsp::DelayLine::splitCubic(d));
 }
 
 /** sin(2 pi t) for a phase `t` in turns, to within 1e-7: the phase is folded onto a quarter turn either side of

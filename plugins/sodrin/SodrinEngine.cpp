@@ -3,6 +3,7 @@
 #include "dsp/DcBlocker.h"
 #include "dsp/OnePole.h"
 #include "dsp/Tanh.h"
+#include "dsp/Unfused.h"
 #include "dsp/Xorshift.h"
 
 #include <algorithm>
@@ -240,19 +241,8 @@ template <int C>
 using Pair = FloatLanes<2>;
 using PairStep = FloatLanes<1>; // lanes 0 and 1: both chains' values of one oversampled sample
 
-/** `p` as it is: a product the compiler must not merge into the sum it feeds, since the recurrences round the
-    product and the sum apart. Costs no instruction where a register holds the whole vector (a 32-byte `Pair`
-    needs AVX); elsewhere the value passes through memory. */
-template <typename V>
-[[gnu::always_inline]] inline V roundedApart(V p) noexcept
-{
-#if defined(__AVX__)
-    asm("" : "+x"(p));
-#else
-    asm("" : "+m"(p));
-#endif
-    return p;
-}
+// The recurrences round a product and the sum it feeds apart: `unfused` keeps the compiler from merging them.
+using tolvane::dsp::unfused;
 
 /** A stage's previous inputs for both chains: the last group's, whose lanes 6 and 7 come before the next group. */
 struct PairMemory
@@ -315,9 +305,9 @@ struct PairPole
             if constexpr (Fused)
                 return fusedStep(keep, y, share);
             else
-                return roundedApart(y * keep) + share;
+                return unfused(y * keep) + share;
         };
-        const Pair share = roundedApart(in * coefficient);
+        const Pair share = unfused(in * coefficient);
         const PairStep low = __builtin_shufflevector(share, share, 0, 1, 2, 3);
         const PairStep high = __builtin_shufflevector(share, share, 4, 5, 6, 7);
         const PairStep y0 = next(v, low);
@@ -379,9 +369,9 @@ struct MonoPole
             if constexpr (Fused)
                 return std::fma(keep, y, share);
             else
-                return roundedApart(y * keep) + share;
+                return unfused(y * keep) + share;
         };
-        const PairStep share = roundedApart(in * coefficient);
+        const PairStep share = unfused(in * coefficient);
         const float y0 = next(v, share[0]);
         const float y1 = next(y0, share[1]);
         const float y2 = next(y1, share[2]);
