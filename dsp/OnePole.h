@@ -22,6 +22,16 @@ constexpr State glide(State& x, Target target, Share c) noexcept
     return x;
 }
 
+/** Whether one `glide` step of `x` toward `target` by `c` leaves it as it is, sign of a zero included: then so does
+    every later step toward the same target, and a block may hold the value still. A NaN never rests. */
+template <typename State, typename Target, typename Share>
+constexpr bool glideRests(State x, Target target, Share c) noexcept
+{
+    State moved = x;
+    glide(moved, target, c);
+    return moved == x && std::signbit(moved) == std::signbit(x);
+}
+
 /** One-pole low-pass: y = y + (x - y) x c. */
 struct OnePole
 {

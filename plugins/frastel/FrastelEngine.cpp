@@ -464,18 +464,16 @@ void FrastelEngine::beginBlock(Block& b) noexcept
 
 void FrastelEngine::restingGlides(Block& b) const noexcept
 {
-    tolvane::dsp::Smoother colour = smoothedColor;
-    b.colourRests = colour.next(b.colourTarget) == smoothedColor.value;
+    using tolvane::dsp::glideRests;
+    b.colourRests = glideRests(smoothedColor.value, b.colourTarget, smoothedColor.coefficient);
     b.colourAmount = b.mode == kChorus ? smoothstep(2.0f * smoothedColor.value - 1.0f) : smoothedColor.value;
     // The bloom rests at either end of its range: it is clamped there.
     b.bloomRests = params.bloom ? bloomAmount == 1.0f : bloomAmount == 0.0f;
     b.levelsRest = dryGain.value == dryGain.target && wetGain.value == wetGain.target &&
                    smoothedDepth.value == smoothedDepth.target;
-    float freeze = freezeLevel;
-    b.freezeRests = !params.bloom && tolvane::dsp::glide(freeze, 0.0f, b.freezeOut) == freezeLevel;
-    float rate = braidRate;
-    b.braidRests = b.bloomRests && tolvane::dsp::glide(rate, std::max(1.3f * (1.0f + 4.5f * bloomAmount), b.braidFloor),
-                                                       b.rotorGlide) == braidRate;
+    b.freezeRests = !params.bloom && glideRests(freezeLevel, 0.0f, b.freezeOut);
+    b.braidRests = b.bloomRests &&
+                   glideRests(braidRate, std::max(1.3f * (1.0f + 4.5f * bloomAmount), b.braidFloor), b.rotorGlide);
     b.braidHornStep = braidRate / b.fs;
     b.braidDrumStep = 0.75f * braidRate / b.fs;
     for (std::size_t v = 0; v < 3; ++v)

@@ -185,17 +185,6 @@ PrenthEngine::advanceHeads(float ratioA, float ratioB, double* delays, float* we
     std::memcpy(weights, &weight, sizeof weight);
 }
 
-namespace
-{
-/** True when a glide of `x` toward `target` by `share` leaves it as it is: then every sample of the block would. */
-bool resting(float x, float target, float share) noexcept
-{
-    float next = x;
-    tolvane::dsp::glide(next, target, share);
-    return next == x;
-}
-} // namespace
-
 template <bool kSettled>
 void PrenthEngine::run(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
@@ -331,8 +320,10 @@ void PrenthEngine::process(const float* inL, const float* inR, float* outL, floa
     // Once the magic blend, the feedback tap and the mix have come to rest (a glide that would leave each as it
     // is), every sample of the block takes the same values from them. The voices' offsets glide on each sample
     // either way: they come to rest seconds after the rest, and a glide at rest leaves them as they are.
+    using tolvane::dsp::glideRests;
     const bool settled =
-        resting(magicBlend, magicTarget, 0.0007f) && resting(tapNow, tapTarget, 0.0008f) && mixSmoothed == current.mix;
+        glideRests(magicBlend, magicTarget, 0.0007f) && glideRests(tapNow, tapTarget, 0.0008f) &&
+        mixSmoothed == current.mix;
     if (settled)
         run<true>(inL, inR, outL, outR, n);
     else

@@ -573,11 +573,11 @@ void QuasmelEngine::process(const float* inL, const float* inR, float* outL, flo
         step(moved);
         return std::memcmp(&moved, &value, sizeof value) == 0; // bit for bit, so -0 is not taken for +0
     };
-    const auto glideStep = [](auto target, auto k) { return [=](auto& v) { tolvane::dsp::glide(v, target, k); }; };
-    const bool resting = xfade >= 1.0 && rests(mixS, stepMix) && rests(smokeS, glideStep(smokeT, k30)) &&
-                         rests(burnS, glideStep(burnT, k30)) && rests(sinkW, glideStep(sinkT, k25)) &&
-                         rests(riseW, glideStep(riseT, k25)) && rests(P, glideStep(target, k80));
-    const bool dryResting = rests(dryS, glideStep(dryT, k30));
+    using tolvane::dsp::glideRests;
+    const bool resting = xfade >= 1.0 && rests(mixS, stepMix) && glideRests(smokeS, smokeT, k30) &&
+                         glideRests(burnS, burnT, k30) && glideRests(sinkW, sinkT, k25) &&
+                         glideRests(riseW, riseT, k25) && glideRests(P, target, k80);
+    const bool dryResting = glideRests(dryS, dryT, k30);
     const float riseStep = riseW * 0.25f / static_cast<float>(P); // the rise phase's step while they rest
     // The taps' gains, poles and burn amounts glide on four lanes each; they too are skipped while one step
     // leaves all four lanes of each as they are, until new targets are made within the block.

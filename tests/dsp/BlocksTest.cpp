@@ -42,6 +42,22 @@ TEST(DspBlocks, RateAndKnobSanitising)
     EXPECT_FLOAT_EQ(dbToGain(-6.0206f), 0.5f);
 }
 
+TEST(Smoother, AGlideRestsOnlyWhereAStepLeavesItsBits)
+{
+    // A slow glide stalls short of its target: from there a step changes nothing, and it rests.
+    const float c = smoothingCoefficient(0.010, 48000.0);
+    float stalled = 0.0f;
+    for (int i = 0; i < 48000; ++i)
+        glide(stalled, 1.0f, c);
+    ASSERT_NE(stalled, 1.0f);
+    EXPECT_TRUE(glideRests(stalled, 1.0f, c));
+    EXPECT_TRUE(glideRests(0.25f, 0.25f, c));
+    EXPECT_FALSE(glideRests(0.0f, 1.0f, c));
+    // -0 gliding to +0 becomes +0: equal as numbers, not the same bits.
+    EXPECT_FALSE(glideRests(-0.0f, 0.0f, 1.0f));
+    EXPECT_FALSE(glideRests(std::numeric_limits<float>::quiet_NaN(), 0.0f, c));
+}
+
 TEST(Smoother, GlidesOneTimeConstantAndOnlyStepLands)
 {
     // Both ways cover 1 - 1/e of the distance in one time constant.
